@@ -1,0 +1,150 @@
+#pragma once
+// The library's INI file class. The whole file is held as an array of line records; sections
+// are found through a 256-bucket hash table with a one-entry cache; lines are parsed only when a
+// lookup passes them; a file with 250 or more unparsed lines per section switches on a hashed
+// key index per section. The file is read on first access and written back only when something
+// changed; inline comments keep their column when a value changes.
+//
+// Writing is crash-safe: the new text goes to a temporary file in the same folder, which then
+// replaces the old file in one rename, so a full disk or a crash leaves the previous file. From
+// the first read until the flush the object holds the file exclusively, so two processes that
+// update the same file one after the other do not lose each other's changes.
+#include "platform/rtl/IniFiles.h"
+#include "platform/rtl/Streams.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// How long TFileStreamEx keeps retrying a file that another process holds (milliseconds;
+// 10,000 by default). Tests shorten it.
+unsigned FileStreamExRetryTime();
+void SetFileStreamExRetryTime(unsigned milliseconds);
+
+// A file stream that waits for a file held by another process: the open (or create) is retried
+// every 10 ms until it succeeds or FileStreamExRetryTime() has passed. Only errors that can pass
+// (a sharing or lock conflict) are retried; any other failure raises at once. Raises
+// EFCreateError "Datei %s kann nicht erstellt werden" (fmCreate) or EFOpenError
+// "Datei %s kann nicht geöffnet werden".
+class TFileStreamEx : public THandleStream {
+public:
+  TFileStreamEx(const AnsiString& fileName, std::uint16_t mode);
+  ~TFileStreamEx() override;
+  const AnsiString& FileName() const { return fileName_; }
+
+private:
+  AnsiString fileName_;
+};
+
+// Line kinds of the line store.
+enum TIniLineKind : std::uint8_t {
+  ilKey = 0,      // parsed key line: Text is the name, Value the value
+  ilText = 1,     // parsed line without "=" (leading blanks removed)
+  ilUnparsed = 2, // not looked at yet
+  ilSection = 3,  // "[name]"
+  ilComment = 4,  // first character ";"
+  ilBlank = 5,
+};
+
+struct TIniLine {
+  TIniLineKind Kind = ilUnparsed;
+  std::uint32_t Hash = 0;
+  AnsiString Text;
+  AnsiString Value;
+};
+
+// The hash of a section or key name: rotate left by 2, XOR the 1252 upper-case byte.
+std::uint32_t IniNameHash(std::string_view name);
+// Names compare equal when their 1252 upper-case forms are equal.
+bool SameIniName(std::string_view a, std::string_view b);
+
+class TFastIniFile : public TCustomIniFile {
+  RP_DECLARE_CLASS(TFastIniFile)
+public:
+  explicit TFastIniFile(const AnsiString& fileName);
+  // Flushes. A failure of that flush cannot leave a destructor; callers that must know call
+  // UpdateFile first.
+  ~TFastIniFile() override;
+
+  AnsiString ReadString(const AnsiString& section, const AnsiString& ident,
+                        const AnsiString& defaultValue) override;
+  void WriteString(const AnsiString& section, const AnsiString& ident,
+                   const AnsiString& value) override;
+  void ReadSection(const AnsiString& section, TStrings& strings) override;
+  void ReadSections(TStrings& strings) override;
+  void ReadSectionValues(const AnsiString& section, TStrings& strings) override;
+  void EraseSection(const AnsiString& section) override;
+  void DeleteKey(const AnsiString& section, const AnsiString& ident) override;
+  void UpdateFile() override { Flush(); }
+
+  virtual void Clear();
+  virtual int CompareLists(TStrings& listA, TStrings& listB);
+  virtual void Flush();
+  virtual void Load();
+
+  // Inline ";" comments are cut off values when reading (on by default).
+  bool StripComments() const { return stripComments_; }
+  void SetStripComments(bool value) { stripComments_ = value; }
+  // Values enclosed in matching double or single quotes lose them when reading (off by default).
+  bool RemoveQuotes() const { return removeQuotes_; }
+  void SetRemoveQuotes(bool value) { removeQuotes_ = value; }
+
+  bool Loaded() const { return loaded_; }
+  bool Modified() const { return modified_; }
+  bool KeyIndexOn() const { return keyIndexOn_; }
+  int LineCount() const { return static_cast<int>(lines_.size()); }
+  // The line record at index; EListError "Der Index der Liste überschreitet das Maximum (%d)"
+  // outside the array.
+  const TIniLine& Line(int index) const;
+
+private:
+  struct KeyIndex {
+    std::array<std::vector<TIniLine*>, 256> Slots;
+  };
+  struct Section {
+    AnsiString Name;
+    std::uint32_t Hash = 0;
+    int FirstLine = 0; // the line after the header
+    std::unique_ptr<KeyIndex> Index;
+    std::unique_ptr<Section> Next;
+  };
+
+  void EnsureLoaded() {
+    if (!loaded_) Load();
+  }
+  void ResetStore();
+  void AddLine(AnsiString text);
+  void InsertLine(int index, std::unique_ptr<TIniLine> line);
+  void DeleteLines(int first, int count);
+  void Grow();
+  void ShiftSections(int fromLine, int delta);
+  void ParseLine(TIniLine& line);
+  Section* FindSection(const AnsiString& name);
+  Section* AddSection(const AnsiString& name);
+  int SectionEnd(const Section& section) const; // index of the next header or the line count
+  TIniLine* FindKey(Section& section, const AnsiString& key);
+  void BuildKeyIndex(Section& section);
+  AnsiString ValueAsRead(const TIniLine& line) const;
+  void WriteText(const AnsiString& text);
+  void ReleaseLock();
+
+  std::vector<std::unique_ptr<TIniLine>> lines_;
+  std::array<std::unique_ptr<Section>, 256> buckets_{};
+  Section* cache_ = nullptr;
+  bool keyIndexOn_ = false;
+  int blankLines_ = 0;
+  int comments_ = 0;
+  int otherLines_ = 0;
+  int sections_ = 0;
+
+  bool loaded_ = false;
+  bool modified_ = false;
+  bool stripComments_ = true;
+  bool removeQuotes_ = false;
+
+  // The handle that holds the file from Load to Flush, and whether this object registered it.
+  std::unique_ptr<TFileStreamEx> lock_;
+  std::uint64_t lockedDevice_ = 0;
+  std::uint64_t lockedInode_ = 0;
+};

@@ -1,0 +1,153 @@
+#include "import/CompoundFile.h"
+
+#include <gsf/gsf-infile-msole.h>
+#include <gsf/gsf-infile.h>
+#include <gsf/gsf-input-memory.h>
+#include <gsf/gsf-input-stdio.h>
+#include <gsf/gsf-input.h>
+#include <gsf/gsf-utils.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+namespace compound {
+namespace {
+
+const uint8_t kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+
+// The library reports damaged containers through glib warnings on standard error as well
+// as through its error results; we report the error result only, so the warnings of its
+// own log domains are dropped.
+void DropLibraryMessage(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
+
+void InitLibrary() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    gsf_init();
+    const auto levels = GLogLevelFlags(G_LOG_LEVEL_MASK & ~G_LOG_LEVEL_ERROR);
+    for (const char* domain : {"libgsf", "libgsf:msole"})
+      g_log_set_handler(domain, levels, DropLibraryMessage, nullptr);
+  });
+}
+
+std::string TakeErrorText(GError* error, const char* fallback) {
+  std::string text = error && error->message ? error->message : fallback;
+  if (error) g_error_free(error);
+  return text;
+}
+
+} // namespace
+
+// ---- CompoundStream
+
+CompoundStream::CompoundStream(void* input)
+    : input_(input), size_(gsf_input_size(static_cast<GsfInput*>(input))) {
+  if (size_ < 0) size_ = 0;
+}
+
+CompoundStream::~CompoundStream() { g_object_unref(static_cast<GsfInput*>(input_)); }
+
+int64_t CompoundStream::Position() const { return gsf_input_tell(static_cast<GsfInput*>(input_)); }
+
+bool CompoundStream::Seek(int64_t Position) {
+  if (Position < 0 || Position > size_) return false;
+  // gsf_input_seek answers TRUE on failure.
+  return !gsf_input_seek(static_cast<GsfInput*>(input_), Position, G_SEEK_SET);
+}
+
+size_t CompoundStream::Read(void* Buffer, size_t Count) {
+  auto* input = static_cast<GsfInput*>(input_);
+  const gsf_off_t remaining = gsf_input_remaining(input);
+  if (remaining <= 0 || Count == 0) return 0;
+  size_t n = std::min<size_t>(Count, size_t(remaining));
+  // The library reads all or nothing; a damaged sector chain makes the read fail.
+  if (!gsf_input_read(input, n, static_cast<guint8*>(Buffer))) return 0;
+  return n;
+}
+
+// ---- CompoundFile
+
+CompoundFile::CompoundFile(void* infile) : infile_(infile) {}
+
+std::unique_ptr<CompoundFile> CompoundFile::FromInput(void* Input, const std::string& What) {
+  auto* input = static_cast<GsfInput*>(Input);
+  GError* error = nullptr;
+  GsfInfile* infile = gsf_infile_msole_new(input, &error);
+  g_object_unref(input); // the container holds its own reference
+  if (!infile)
+    throw ECompoundFileError(What + ": " + TakeErrorText(error, "not a compound document"));
+  if (error) g_error_free(error);
+  return std::unique_ptr<CompoundFile>(new CompoundFile(infile));
+}
+
+CompoundFile::~CompoundFile() { g_object_unref(static_cast<GsfInfile*>(infile_)); }
+
+bool CompoundFile::HasSignature(const void* Data, size_t Size) {
+  return Data && Size >= sizeof kSignature && std::memcmp(Data, kSignature, sizeof kSignature) == 0;
+}
+
+bool CompoundFile::IsCompoundFile(const std::string& NativePath) {
+  FILE* f = std::fopen(NativePath.c_str(), "rb");
+  if (!f) return false;
+  uint8_t head[sizeof kSignature];
+  const size_t n = std::fread(head, 1, sizeof head, f);
+  std::fclose(f);
+  return HasSignature(head, n);
+}
+
+std::unique_ptr<CompoundFile> CompoundFile::OpenFile(const std::string& NativePath) {
+  InitLibrary();
+  GError* error = nullptr;
+  GsfInput* input = gsf_input_mmap_new(NativePath.c_str(), nullptr);
+  if (!input) input = gsf_input_stdio_new(NativePath.c_str(), &error);
+  if (!input) throw ECompoundFileError(NativePath + ": " + TakeErrorText(error, "cannot open"));
+  if (error) g_error_free(error);
+  return FromInput(input, NativePath);
+}
+
+std::unique_ptr<CompoundFile> CompoundFile::OpenMemory(const void* Data, size_t Size) {
+  InitLibrary();
+  // The input owns the copy, so the streams opened from it keep it alive.
+  auto* copy = static_cast<guint8*>(g_try_malloc(Size ? Size : 1));
+  if (!copy) throw ECompoundFileError("Out of memory");
+  if (Size) std::memcpy(copy, Data, Size);
+  GsfInput* input = gsf_input_memory_new(copy, gsf_off_t(Size), TRUE);
+  if (!input) {
+    g_free(copy);
+    throw ECompoundFileError("Out of memory");
+  }
+  return FromInput(input, "Compound document");
+}
+
+std::vector<std::string> CompoundFile::Names() const {
+  auto* infile = static_cast<GsfInfile*>(infile_);
+  std::vector<std::string> names;
+  const int count = gsf_infile_num_children(infile);
+  for (int i = 0; i < count; ++i) {
+    const char* name = gsf_infile_name_by_index(infile, i);
+    names.emplace_back(name ? name : "");
+  }
+  return names;
+}
+
+std::unique_ptr<CompoundStream> CompoundFile::OpenStream(const std::string& Name) const {
+  auto* infile = static_cast<GsfInfile*>(infile_);
+  const int count = gsf_infile_num_children(infile);
+  for (int i = 0; i < count; ++i) {
+    const char* name = gsf_infile_name_by_index(infile, i);
+    if (!name || Name != name) continue;
+    GsfInput* child = gsf_infile_child_by_index(infile, i);
+    if (!child) return nullptr;
+    // A storage is itself a container; only plain streams are asked for here.
+    if (GSF_IS_INFILE(child) && gsf_infile_num_children(GSF_INFILE(child)) >= 0) {
+      g_object_unref(child);
+      return nullptr;
+    }
+    return std::unique_ptr<CompoundStream>(new CompoundStream(child));
+  }
+  return nullptr;
+}
+
+} // namespace compound

@@ -1,0 +1,365 @@
+#include "import/SMCells.h"
+
+#include "import/ImpCnst.h"
+#include "platform/rtl/CodePages.h"
+#include "platform/rtl/Files.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+// ---- class information ---------------------------------------------------------------------------
+RP_IMPLEMENT_CLASS(TSMICell, TPersistent) {
+  c.Property(
+      "Value", [](TSMICell& x) { return x.Value; },
+      [](TSMICell& x, const Variant& v) { x.Value = v; });
+  c.Property(
+      "Alignment", [](TSMICell& x) { return x.Alignment; },
+      [](TSMICell& x, TAlignment v) { x.Alignment = v; }, "TAlignment",
+      {"taLeftJustify", "taRightJustify", "taCenter"});
+  c.Property(
+      "FormatIndex", [](TSMICell& x) { return x.FormatIndex; },
+      [](TSMICell& x, int v) { x.FormatIndex = v; });
+}
+RP_IMPLEMENT_CLASS(TSpreadSheetCols, TList) {}
+RP_IMPLEMENT_CLASS(TSpreadSheetRow, TPersistent) {}
+RP_IMPLEMENT_CLASS(TSpreadSheetCells, TList) {}
+RP_IMPLEMENT_CLASS(TSpreadSheet, TComponent) {}
+RP_IMPLEMENT_CLASS(TSpreadSheets, TList) {}
+RP_IMPLEMENT_CLASS(TSMRange, TPersistent) {
+  c.Property(
+      "FirstRow", [](TSMRange& x) { return x.FirstRow; }, [](TSMRange& x, int v) { x.FirstRow = v; });
+  c.Property(
+      "LastRow", [](TSMRange& x) { return x.LastRow; }, [](TSMRange& x, int v) { x.LastRow = v; });
+  c.Property(
+      "FirstCol", [](TSMRange& x) { return x.FirstCol; }, [](TSMRange& x, int v) { x.FirstCol = v; });
+  c.Property(
+      "LastCol", [](TSMRange& x) { return x.LastCol; }, [](TSMRange& x, int v) { x.LastCol = v; });
+}
+RP_IMPLEMENT_CLASS(TCustomSpreadSheetFile, TComponent) {
+  using F = TCustomSpreadSheetFile;
+  c.Property(
+      "FileName", [](F& x) { return x.FileName; }, [](F& x, const AnsiString& v) { x.FileName = v; });
+  c.Property(
+      "LoadNULLs", [](F& x) { return x.LoadNULLs; }, [](F& x, bool v) { x.LoadNULLs = v; });
+  c.Event("OnColumnWidth", "TOnColumnWidth", &F::OnColumnWidth);
+  c.Event("OnRowHeight", "TOnRowHeight", &F::OnRowHeight);
+  c.Event("OnDimensions", "TOnDimensions", &F::OnDimensions);
+  c.Event("OnCellValue", "TOnCellValue", &F::OnCellValue);
+  c.Event("OnGetCellValue", "TOnGetCellValue", &F::OnGetCellValue);
+  c.Event("OnSheet", "TOnSheet", &F::OnSheet);
+  c.Event("OnRecord", "TOnRecord", &F::OnRecord);
+  c.Event("OnErrorProcess", "TErrorParseRecord", &F::OnErrorProcess);
+}
+RP_IMPLEMENT_CLASS(TSpreadSheetFile, TCustomSpreadSheetFile) {
+  using F = TSpreadSheetFile;
+  c.Property(
+      "NameKind", [](F& x) { return x.NameKind; },
+      [](F& x, TSMIColumnNameKind v) { x.NameKind = v; }, "TSMIColumnNameKind",
+      {"nkAlphabet", "nkFieldName"});
+  c.Property(
+      "LoadRowStatutes", [](F& x) { return x.LoadRowStatutes; },
+      [](F& x, TSMIRowStatuses v) { x.LoadRowStatutes = v; }, "TSMIRowStatuses",
+      {"rsNormal", "rsDeleted", "rsError"});
+  c.Event("OnLoadProgress", "TOnLoadProgress", &F::OnLoadProgress);
+  c.Property(
+      "ParseBLOB", [](F& x) { return x.ParseBLOB; }, [](F& x, bool v) { x.ParseBLOB = v; });
+}
+
+// ---- cells and rows -------------------------------------------------------------------------------
+void TSMICell::Assign(TPersistent* Source) {
+  if (auto* cell = dynamic_cast<TSMICell*>(Source)) {
+    Value = cell->Value;
+    Alignment = cell->Alignment;
+    FormatIndex = cell->FormatIndex;
+    return;
+  }
+  TPersistent::Assign(Source);
+}
+
+TSpreadSheetRow::~TSpreadSheetRow() {
+  for (int i = cols_.Count() - 1; i >= 0; --i) delete static_cast<TSMICell*>(cols_.List()[i]);
+  cols_.Clear();
+}
+
+TSpreadSheetCells::~TSpreadSheetCells() { Clear(); }
+
+void TSpreadSheetCells::Clear() {
+  for (int i = Count() - 1; i >= 0; --i) delete static_cast<TSpreadSheetRow*>(List()[i]);
+  TList::Clear();
+  FileLastColumn = FileLastRow = ColCount = RowCount = 0;
+}
+
+void TSpreadSheetCells::DeleteRow(int Index) {
+  auto* row = static_cast<TSpreadSheetRow*>(Get(Index));
+  delete row;
+  Delete(Index);
+}
+
+void* ItemOrNil(const TList* List, int Index) {
+  if (!List || Index < 0 || Index >= List->Count()) return nullptr;
+  return List->List()[Index];
+}
+
+int EnsureRow(TSpreadSheetCells* Cells, int Row) {
+  if (Row >= Cells->Capacity()) Cells->SetCapacity(Row + 1);
+  while (Cells->Count() <= Row) {
+    auto row = std::make_unique<TSpreadSheetRow>(Cells->Count());
+    Cells->Add(row.get());
+    row.release();
+  }
+  return Row;
+}
+
+void GetCellValue(const TSpreadSheetCells* Cells, int Column, int Row, Variant& Value) {
+  const TSpreadSheetRow* row = Cells ? Cells->Row(Row) : nullptr;
+  const TSMICell* cell = row ? row->Cols()->Cell(Column) : nullptr;
+  Value = cell ? cell->Value : Null();
+}
+
+void SetCellValue(TSpreadSheetCells* Cells, int Column, int Row, const Variant& Value,
+                  TAlignment Alignment, int FormatIndex) {
+  if (Value.IsNull() || Value.IsEmpty() || Column < 0 || Row < 0) return;
+  EnsureRow(Cells, Row);
+  TSpreadSheetCols* cols = Cells->Row(Row)->Cols();
+  if (cols->Count() <= Column) cols->SetCount(Column + 1);
+  auto* cell = static_cast<TSMICell*>(cols->List()[Column]);
+  if (!cell) {
+    cell = new TSMICell;
+    cols->Put(Column, cell);
+  }
+  cell->Value = Value;
+  cell->Alignment = Alignment;
+  cell->FormatIndex = FormatIndex;
+  if (Cells->CountFromCells) {
+    if (Cells->ColCount <= Column) Cells->ColCount = Column + 1;
+    if (Cells->RowCount <= Row) Cells->RowCount = Row + 1;
+  }
+}
+
+// ---- sheets ---------------------------------------------------------------------------------------
+TSpreadSheet::TSpreadSheet(TComponent* AOwner)
+    : TComponent(AOwner), cells_(std::make_unique<TSpreadSheetCells>()),
+      columnWidths_(std::make_unique<TList>()) {}
+
+TSpreadSheet::~TSpreadSheet() = default;
+
+int TSpreadSheet::ColumnWidth(int Column) const {
+  return int(reinterpret_cast<intptr_t>(ItemOrNil(columnWidths_.get(), Column)));
+}
+
+void TSpreadSheet::SetColumnWidth(int Column, int Width) {
+  if (Column < 0) return;
+  if (columnWidths_->Count() <= Column) columnWidths_->SetCount(Column + 1);
+  columnWidths_->Put(Column, reinterpret_cast<void*>(intptr_t(Width)));
+}
+
+TSpreadSheets::~TSpreadSheets() { Clear(); }
+
+int TSpreadSheets::AddSheet() {
+  auto sheet = std::make_unique<TSpreadSheet>(nullptr);
+  sheet->SheetCaption = AnsiToWide(SDefaultSheetName() + IntToStr(Count() + 1));
+  const int index = Add(sheet.get());
+  sheet.release();
+  return index;
+}
+
+TSpreadSheet* TSpreadSheets::GetSheet(int Index) {
+  if (Index < 0) Index = 0;
+  if (Index >= Count()) Index = AddSheet();
+  return Sheet(Index);
+}
+
+void TSpreadSheets::DeleteSheet(int Index) {
+  delete Sheet(Index);
+  Delete(Index);
+}
+
+void TSpreadSheets::Clear() {
+  for (int i = Count() - 1; i >= 0; --i) delete static_cast<TSpreadSheet*>(List()[i]);
+  TList::Clear();
+}
+
+int SheetIndexByName(const TSpreadSheets* Sheets, const WideString& Name) {
+  if (!Sheets) return -1;
+  for (int i = 0; i < Sheets->Count(); ++i)
+    if (Sheets->Sheet(i)->SheetCaption == Name) return i;
+  return -1;
+}
+
+void TSMRange::Assign(TPersistent* Source) {
+  if (auto* range = dynamic_cast<TSMRange*>(Source)) {
+    FirstRow = range->FirstRow;
+    LastRow = range->LastRow;
+    FirstCol = range->FirstCol;
+    LastCol = range->LastCol;
+    return;
+  }
+  TPersistent::Assign(Source);
+}
+
+// ---- readers --------------------------------------------------------------------------------------
+TCustomSpreadSheetFile::TCustomSpreadSheetFile(TComponent* AOwner)
+    : TComponent(AOwner), range_(std::make_unique<TSMRange>()) {}
+
+TCustomSpreadSheetFile::~TCustomSpreadSheetFile() = default;
+
+TSpreadSheetFile::TSpreadSheetFile(TComponent* AOwner)
+    : TCustomSpreadSheetFile(AOwner), sheets_(std::make_unique<TSpreadSheets>()) {}
+
+TSpreadSheetFile::~TSpreadSheetFile() {
+  sheets_.reset(); // the sheets go before the range, as they were made after it
+}
+
+WideString TSpreadSheetFile::AnsiToWideName(const AnsiString& Name) { return AnsiToWide(Name); }
+
+void TSpreadSheetFile::PrepareLoad() {
+  sheets_->Clear();
+  if (!OnDimensions) OnDimensions = TOnDimensions(this, &TSpreadSheetFile::DefaultDimensions);
+  if (!OnCellValue) OnCellValue = TOnCellValue(this, &TSpreadSheetFile::DefaultCellValue);
+  if (!OnGetCellValue)
+    OnGetCellValue = TOnGetCellValue(this, &TSpreadSheetFile::DefaultGetCellValue);
+  if (!OnSheet) OnSheet = TOnSheet(this, &TSpreadSheetFile::DefaultSheet);
+  if (!OnColumnWidth) OnColumnWidth = TOnColumnWidth(this, &TSpreadSheetFile::DefaultColumnWidth);
+}
+
+void TSpreadSheetFile::LoadFromFile(const WideString& Name) {
+  if (Trim(std::u16string_view(Name)).empty()) throw Exception("File is not defined.");
+  const AnsiString name = WideToAnsi(Name);
+  if (!FileExists(name)) throw Exception("File is not exists.");
+  FileName = name;
+  PrepareLoad();
+}
+
+void TSpreadSheetFile::LoadFromStream(TStream&) { PrepareLoad(); }
+
+void TSpreadSheetFile::DoLoadProgress(int Position, int TotalSize) {
+  if (ProgressCallback) ProgressCallback(Position, TotalSize);
+  if (OnLoadProgress) OnLoadProgress(this, Position, TotalSize);
+}
+
+void TSpreadSheetFile::SetRowStatus(int SheetNo, int RowIndex, TSMIRowStatus Status) {
+  if (TSpreadSheetRow* row = sheets_->GetSheet(SheetNo)->Cells()->Row(RowIndex))
+    row->Status = Status;
+}
+
+void TSpreadSheetFile::DefaultDimensions(TObject*, int SheetNo, int, int LastRow, int,
+                                         int LastColumn) {
+  TSpreadSheetCells* cells = sheets_->GetSheet(SheetNo)->Cells();
+  cells->FileLastRow = LastRow;
+  cells->FileLastColumn = LastColumn > Range()->LastCol ? Range()->LastCol : LastColumn;
+  if (!cells->CountFromCells) {
+    cells->RowCount = cells->FileLastRow;
+    cells->ColCount = cells->FileLastColumn;
+  }
+}
+
+void TSpreadSheetFile::DefaultCellValue(TObject*, int SheetNo, int Row, int Column,
+                                        int FormatIndex, const Variant& Value,
+                                        TAlignment Alignment) {
+  if (Column > Range()->LastCol || Row > Range()->LastRow) return;
+  // A cell that cannot be stored is lost; the load goes on.
+  try {
+    SetCellValue(sheets_->GetSheet(SheetNo)->Cells(), Column, Row, Value, Alignment, FormatIndex);
+  } catch (...) {
+  }
+}
+
+void TSpreadSheetFile::DefaultGetCellValue(TObject*, int SheetNo, int Row, int Column,
+                                           Variant& Value) {
+  GetCellValue(sheets_->GetSheet(SheetNo)->Cells(), Column, Row, Value);
+}
+
+void TSpreadSheetFile::DefaultSheet(TObject*, const WideString& Caption, int Index, bool& Skip) {
+  if (WantedSheet >= 0) Skip = Index != WantedSheet;
+  sheets_->Sheet(sheets_->AddSheet())->SheetCaption = Caption;
+}
+
+void TSpreadSheetFile::DefaultColumnWidth(TObject*, int SheetNo, int ColumnNo, int Width) {
+  sheets_->GetSheet(SheetNo)->SetColumnWidth(ColumnNo, Width);
+}
+
+// ---- small routines -------------------------------------------------------------------------------
+AnsiString ColumnLetters(int N) {
+  AnsiString result;
+  while (N > 0) {
+    result.insert(result.begin(), char('A' + (N - 1) % 26));
+    N = (N - 1) / 26;
+  }
+  return result;
+}
+
+int ColumnIndexFromLetters(const AnsiString& Text, int ColumnCount) {
+  int64_t value = 0;
+  for (char c : UpperCase(Text)) {
+    if (c < 'A' || c > 'Z') return -1;
+    value = value * 26 + (c - 'A' + 1);
+    if (value > ColumnCount) return -1; // also keeps long texts from overflowing
+  }
+  if (Text.empty()) value = 1;
+  if (value > ColumnCount) return -1;
+  return int(value - 1);
+}
+
+bool DecodePackedBCD(const TBcd& Bcd, Currency& Value) {
+  const int places = Bcd.SignSpecialPlaces & 0x3F;
+  const int digits = Bcd.Precision > 64 ? 64 : Bcd.Precision;
+  long double number = 0;
+  for (int i = 0; i < digits; ++i) {
+    const uint8_t byte = Bcd.Fraction[i / 2];
+    number = number * 10 + ((i % 2 == 0) ? byte >> 4 : byte & 15);
+  }
+  if (Bcd.SignSpecialPlaces & 0x80) number = -number;
+  number *= std::pow(10.0L, 4 - places);
+  const long double rounded = std::nearbyint(number);
+  // The fixed-point form holds a signed 64-bit count of ten-thousandths; beyond it the
+  // conversion is invalid.
+  if (!std::isfinite(rounded) || rounded >= 9223372036854775808.0L ||
+      rounded < -9223372036854775808.0L)
+    return false;
+  Value = Currency::FromRaw(int64_t(rounded));
+  return true;
+}
+
+bool PackedBCDToFloat(const uint8_t* Field, int Length, double& Value) {
+  if (!Field || Length < 0) return false;
+  const uint8_t head = Field[0];
+  const bool negative = head >= 64 && head <= 127;
+  const int places = head & 0x3F;
+  AnsiString text(size_t(Length) + 1, '0');
+  text[0] = negative ? '-' : '+';
+  // Positions 2, 3, ... (1-based) take the nibbles in order while they fit.
+  size_t position = 1;
+  for (int i = 1; i < 16 && position < text.size(); ++i) {
+    const uint8_t byte = negative ? uint8_t(~Field[i]) : Field[i];
+    for (int nibble : {byte >> 4, byte & 15}) {
+      if (position >= text.size()) break;
+      text[position++] = char('0' + nibble);
+    }
+  }
+  const int dot = Length - places + 2; // 1-based insert position
+  if (dot >= 1 && dot <= int(text.size())) text.insert(size_t(dot - 1), 1, '.');
+  // The text is made here with "." whatever the process-wide decimal separator is.
+  const char* first = text.data() + (text[0] == '+' ? 1 : 0);
+  const char* last = text.data() + text.size();
+  double value = 0;
+  const auto [end, error] = std::from_chars(first, last, value);
+  if (error != std::errc() || end != last) return false;
+  Value = value;
+  return true;
+}
+
+TDateTime JulianDayToDate(int JD) {
+  int64_t l = int64_t(JD) + 68569;
+  const int64_t n = 4 * l / 146097;
+  l = l - (146097 * n + 3) / 4;
+  const int64_t i = 4000 * (l + 1) / 1461001;
+  l = l - 1461 * i / 4 + 31;
+  const int64_t j = 80 * l / 2447;
+  const int64_t day = l - 2447 * j / 80;
+  l = j / 11;
+  const int64_t month = j + 2 - 12 * l;
+  const int64_t year = 100 * (n - 49) + i + l;
+  return EncodeDate(int(year), int(month), int(day));
+}

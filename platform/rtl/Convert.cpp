@@ -1,0 +1,1095 @@
+#include "platform/rtl/Convert.h"
+
+#include "platform/rtl/CodePages.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Variant.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace {
+
+// ---- decimal digits of a value --------------------------------------------------------------
+// The platform's floating-point record: the value is 0.Digits x 10^Exponent; Digits carries no
+// trailing zeros and is empty for zero.
+struct FloatRec {
+  int Exponent = 0;
+  bool Negative = false;
+  bool Nan = false;
+  bool Infinite = false;
+  std::string Digits;
+  bool IsZero() const { return Digits.empty() && !Nan && !Infinite; }
+};
+
+// Rounds raw significant digits (point after `exponent` digits) to `wanted` significant digits,
+// halves away from zero, and strips trailing zeros.
+void RoundDigits(FloatRec& rec, const std::string& raw, int wanted) {
+  if (wanted <= 0) {
+    // Only the first digit decides whether the value reaches one unit of the last place.
+    if (wanted == 0 && !raw.empty() && raw[0] >= '5') {
+      rec.Digits = "1";
+      rec.Exponent += 1;
+    } else {
+      rec.Digits.clear();
+    }
+  } else {
+    rec.Digits = raw.substr(0, static_cast<std::size_t>(wanted));
+    if (static_cast<std::size_t>(wanted) < raw.size() &&
+        raw[static_cast<std::size_t>(wanted)] >= '5') {
+      int i = static_cast<int>(rec.Digits.size()) - 1;
+      while (i >= 0 && rec.Digits[static_cast<std::size_t>(i)] == '9') {
+        rec.Digits[static_cast<std::size_t>(i)] = '0';
+        --i;
+      }
+      if (i >= 0) {
+        rec.Digits[static_cast<std::size_t>(i)]++;
+      } else {
+        rec.Digits.insert(rec.Digits.begin(), '1');
+        rec.Exponent += 1;
+      }
+    }
+  }
+  while (!rec.Digits.empty() && rec.Digits.back() == '0')
+    rec.Digits.pop_back();
+  if (rec.Digits.empty()) {
+    rec.Exponent = 0;
+    rec.Negative = false;
+  }
+}
+
+// The value is first taken to 18 significant digits (as the platform's decimal conversion of an
+// extended value does) and then rounded to min(precision, integer digits + decimals).
+FloatRec FloatToDecimal(double value, int precision, int decimals) {
+  FloatRec rec;
+  if (std::isnan(value)) {
+    rec.Nan = true;
+    return rec;
+  }
+  rec.Negative = std::signbit(value);
+  if (std::isinf(value)) {
+    rec.Infinite = true;
+    return rec;
+  }
+  if (value == 0) {
+    rec.Negative = false;
+    return rec;
+  }
+  char buffer[64];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
+                              std::chars_format::scientific, 17);
+  std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
+  std::size_t ePos = text.find('e');
+  std::string raw;
+  raw.reserve(18);
+  for (std::size_t i = 0; i < ePos; ++i)
+    if (text[i] != '.') raw.push_back(text[i]);
+  int exponent10 = 0;
+  std::string_view expText = text.substr(ePos + 1);
+  if (!expText.empty() && expText[0] == '+') expText.remove_prefix(1);
+  std::from_chars(expText.data(), expText.data() + expText.size(), exponent10);
+  rec.Exponent = exponent10 + 1;
+  precision = std::clamp(precision, 1, 18);
+  long long wanted =
+      std::min<long long>(precision, static_cast<long long>(rec.Exponent) + decimals);
+  RoundDigits(rec, raw, static_cast<int>(std::max<long long>(wanted, -1)));
+  return rec;
+}
+
+// Currency digits are exact (up to 19); rounding as above.
+FloatRec CurrencyToDecimal(Currency value, int decimals) {
+  FloatRec rec;
+  rec.Negative = value.Value < 0;
+  std::uint64_t magnitude = rec.Negative ? 0 - static_cast<std::uint64_t>(value.Value)
+                                         : static_cast<std::uint64_t>(value.Value);
+  if (magnitude == 0) {
+    rec.Negative = false;
+    return rec;
+  }
+  std::string raw = std::to_string(magnitude);
+  // The amount has four implied decimals.
+  rec.Exponent = static_cast<int>(raw.size()) - 4;
+  long long wanted = static_cast<long long>(rec.Exponent) + std::clamp(decimals, 0, 4);
+  RoundDigits(rec, raw, static_cast<int>(std::max<long long>(wanted, -1)));
+  return rec;
+}
+
+// ---- text building --------------------------------------------------------------------------
+AnsiString DigitsBeforePoint(const FloatRec& rec) {
+  if (rec.Exponent <= 0) return "0";
+  AnsiString out;
+  for (int i = 0; i < rec.Exponent; ++i)
+    out.push_back(static_cast<std::size_t>(i) < rec.Digits.size()
+                      ? rec.Digits[static_cast<std::size_t>(i)]
+                      : '0');
+  return out;
+}
+
+AnsiString DigitsAfterPoint(const FloatRec& rec, int count) {
+  AnsiString out;
+  for (int i = 0; i < count; ++i) {
+    long long index = static_cast<long long>(rec.Exponent) + i;
+    out.push_back(index >= 0 && static_cast<std::size_t>(index) < rec.Digits.size()
+                      ? rec.Digits[static_cast<std::size_t>(index)]
+                      : '0');
+  }
+  return out;
+}
+
+AnsiString GroupThousands(const AnsiString& digits) {
+  char separator = FormatSettings().ThousandSeparator;
+  if (separator == 0 || digits.size() <= 3) return digits;
+  AnsiString out;
+  std::size_t firstGroup = digits.size() % 3;
+  if (firstGroup == 0) firstGroup = 3;
+  out.append(digits, 0, firstGroup);
+  for (std::size_t i = firstGroup; i < digits.size(); i += 3) {
+    out.push_back(separator);
+    out.append(digits, i, 3);
+  }
+  return out;
+}
+
+AnsiString ExponentText(int exponent, int minDigits, bool alwaysSign) {
+  AnsiString out;
+  if (exponent < 0)
+    out.push_back('-');
+  else if (alwaysSign)
+    out.push_back('+');
+  AnsiString digits = std::to_string(exponent < 0 ? -static_cast<long long>(exponent) : exponent);
+  if (static_cast<int>(digits.size()) < minDigits)
+    out.append(static_cast<std::size_t>(minDigits) - digits.size(), '0');
+  out += digits;
+  return out;
+}
+
+AnsiString SpecialText(const FloatRec& rec) {
+  if (rec.Nan) return "NAN";
+  return rec.Negative ? "-INF" : "INF";
+}
+
+AnsiString GeneralText(const FloatRec& rec, int precision, int expDigits) {
+  if (rec.IsZero()) return "0";
+  AnsiString out;
+  if (rec.Negative) out.push_back('-');
+  char decimal = FormatSettings().DecimalSeparator;
+  if (rec.Exponent > precision || rec.Exponent < -3) {
+    out.push_back(rec.Digits[0]);
+    if (rec.Digits.size() > 1) {
+      out.push_back(decimal);
+      out.append(rec.Digits, 1, std::string::npos);
+    }
+    out.push_back('E');
+    out += ExponentText(rec.Exponent - 1, expDigits, false);
+    return out;
+  }
+  if (rec.Exponent <= 0) {
+    out += "0";
+    out.push_back(decimal);
+    out.append(static_cast<std::size_t>(-rec.Exponent), '0');
+    out += rec.Digits;
+    return out;
+  }
+  out += DigitsBeforePoint(rec);
+  if (rec.Digits.size() > static_cast<std::size_t>(rec.Exponent)) {
+    out.push_back(decimal);
+    out.append(rec.Digits, static_cast<std::size_t>(rec.Exponent), std::string::npos);
+  }
+  return out;
+}
+
+AnsiString ExponentFormText(const FloatRec& rec, int precision, int expDigits) {
+  AnsiString out;
+  if (rec.Negative) out.push_back('-');
+  out.push_back(rec.Digits.empty() ? '0' : rec.Digits[0]);
+  if (precision > 1) {
+    out.push_back(FormatSettings().DecimalSeparator);
+    for (int i = 1; i < precision; ++i)
+      out.push_back(static_cast<std::size_t>(i) < rec.Digits.size()
+                        ? rec.Digits[static_cast<std::size_t>(i)]
+                        : '0');
+  }
+  out.push_back('E');
+  out += ExponentText(rec.IsZero() ? 0 : rec.Exponent - 1, expDigits, true);
+  return out;
+}
+
+// Amount text without sign: integer digits (grouped when asked) and `decimals` decimals.
+AnsiString AmountText(const FloatRec& rec, int decimals, bool thousands) {
+  AnsiString out = DigitsBeforePoint(rec);
+  if (thousands) out = GroupThousands(out);
+  if (decimals > 0) {
+    out.push_back(FormatSettings().DecimalSeparator);
+    out += DigitsAfterPoint(rec, decimals);
+  }
+  return out;
+}
+
+AnsiString CurrencyText(const AnsiString& amount, bool negative) {
+  const TFormatSettings& fs = FormatSettings();
+  const AnsiString& c = fs.CurrencyString;
+  if (!negative) {
+    switch (fs.CurrencyFormat) {
+    case 0:
+      return c + amount;
+    case 1:
+      return amount + c;
+    case 2:
+      return c + " " + amount;
+    default:
+      return amount + " " + c;
+    }
+  }
+  switch (fs.NegCurrFormat) {
+  case 0:
+    return "(" + c + amount + ")";
+  case 1:
+    return "-" + c + amount;
+  case 2:
+    return c + "-" + amount;
+  case 3:
+    return c + amount + "-";
+  case 4:
+    return "(" + amount + c + ")";
+  case 5:
+    return "-" + amount + c;
+  case 6:
+    return amount + "-" + c;
+  case 7:
+    return amount + c + "-";
+  case 8:
+    return "-" + amount + " " + c;
+  case 9:
+    return "-" + c + " " + amount;
+  case 10:
+    return amount + " " + c + "-";
+  case 11:
+    return c + " " + amount + "-";
+  case 12:
+    return c + " -" + amount;
+  case 13:
+    return amount + "- " + c;
+  case 14:
+    return "(" + c + " " + amount + ")";
+  default:
+    return "(" + amount + " " + c + ")";
+  }
+}
+
+// FloatToText for a record producer (double or currency).
+template <typename Producer>
+AnsiString FloatToTextWith(Producer produce, TFloatFormat format, int precision, int digits) {
+  precision = std::clamp(precision, 1, 18);
+  switch (format) {
+  case ffGeneral: {
+    FloatRec rec = produce(precision, 9999);
+    if (rec.Nan || rec.Infinite) return SpecialText(rec);
+    return GeneralText(rec, precision, std::clamp(digits, 0, 4));
+  }
+  case ffExponent: {
+    FloatRec rec = produce(precision, 9999);
+    if (rec.Nan || rec.Infinite) return SpecialText(rec);
+    return ExponentFormText(rec, precision, std::clamp(digits, 0, 4));
+  }
+  default: {
+    digits = std::clamp(digits, 0, 18);
+    FloatRec rec = produce(precision, digits);
+    if (rec.Nan || rec.Infinite) return SpecialText(rec);
+    // More integer digits than the precision can show: the platform falls back to the
+    // general format.
+    if (rec.Exponent > precision) return GeneralText(produce(precision, 9999), precision, 0);
+    AnsiString amount = AmountText(rec, digits, format != ffFixed);
+    if (format == ffCurrency) return CurrencyText(amount, rec.Negative);
+    return rec.Negative ? "-" + amount : amount;
+  }
+  }
+}
+
+// ---- the picture format of FormatFloat --------------------------------------------------------
+std::vector<std::string_view> SplitSections(std::string_view format) {
+  std::vector<std::string_view> sections;
+  std::size_t start = 0;
+  char quote = 0;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    char c = format[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == ';') {
+      sections.push_back(format.substr(start, i - start));
+      start = i + 1;
+      if (sections.size() == 3) return sections;
+    }
+  }
+  sections.push_back(format.substr(start));
+  return sections;
+}
+
+struct SectionLayout {
+  int digitCount = 0;    // placeholders in total
+  int decimalIndex = -1; // placeholders before the decimal point
+  int firstZero = -1;    // index of the first '0' placeholder
+  int lastZero = -1;     // index after the last '0' placeholder
+  bool thousands = false;
+  bool scientific = false;
+};
+
+SectionLayout ScanSection(std::string_view section) {
+  SectionLayout layout;
+  char quote = 0;
+  for (std::size_t i = 0; i < section.size(); ++i) {
+    char c = section[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+      continue;
+    }
+    switch (c) {
+    case '"':
+    case '\'':
+      quote = c;
+      break;
+    case '0':
+    case '#':
+      if (c == '0') {
+        if (layout.firstZero < 0) layout.firstZero = layout.digitCount;
+        layout.lastZero = layout.digitCount + 1;
+      }
+      ++layout.digitCount;
+      break;
+    case '.':
+      if (layout.decimalIndex < 0) layout.decimalIndex = layout.digitCount;
+      break;
+    case ',':
+      layout.thousands = true;
+      break;
+    case 'E':
+    case 'e':
+      if (i + 1 < section.size() && (section[i + 1] == '+' || section[i + 1] == '-')) {
+        layout.scientific = true;
+        i += 1;
+        while (i + 1 < section.size() && section[i + 1] == '0')
+          ++i;
+      }
+      break;
+    default:
+      break;
+    }
+  }
+  if (layout.decimalIndex < 0) layout.decimalIndex = layout.digitCount;
+  return layout;
+}
+
+AnsiString ApplySection(std::string_view section, const SectionLayout& layout, FloatRec rec,
+                        bool writeMinus, int exponentValue) {
+  const TFormatSettings& fs = FormatSettings();
+  int integerPlaces = layout.decimalIndex;
+  int fractionPlaces = layout.digitCount - layout.decimalIndex;
+
+  // Integer digits to print, padded to the forced '0' placeholders.
+  AnsiString integerDigits;
+  if (rec.Exponent > 0) integerDigits = DigitsBeforePoint(rec);
+  int forcedInteger = (layout.firstZero >= 0 && layout.firstZero < integerPlaces)
+                          ? integerPlaces - layout.firstZero
+                          : 0;
+  if (static_cast<int>(integerDigits.size()) < forcedInteger)
+    integerDigits.insert(0, static_cast<std::size_t>(forcedInteger) - integerDigits.size(), '0');
+
+  // Fraction digits: the forced ones always, the optional ones when they are not zero.
+  int forcedFraction =
+      layout.lastZero > layout.decimalIndex ? layout.lastZero - layout.decimalIndex : 0;
+  AnsiString fractionDigits = DigitsAfterPoint(rec, fractionPlaces);
+  int keep = static_cast<int>(fractionDigits.size());
+  while (keep > forcedFraction && fractionDigits[static_cast<std::size_t>(keep) - 1] == '0')
+    --keep;
+  fractionDigits.resize(static_cast<std::size_t>(keep));
+
+  AnsiString out;
+  if (writeMinus) out.push_back('-');
+  int integerLength = static_cast<int>(integerDigits.size());
+  int placeIndex = 0; // placeholders seen so far
+  int emitted = 0;    // integer digits written so far
+  bool pointWritten = false;
+  auto emitIntegerDigit = [&](int count) {
+    for (int k = 0; k < count; ++k) {
+      out.push_back(integerDigits[static_cast<std::size_t>(emitted)]);
+      ++emitted;
+      int remaining = integerLength - emitted;
+      if (layout.thousands && remaining > 0 && remaining % 3 == 0)
+        out.push_back(fs.ThousandSeparator);
+    }
+  };
+  char quote = 0;
+  for (std::size_t i = 0; i < section.size(); ++i) {
+    char c = section[i];
+    if (quote) {
+      if (c == quote)
+        quote = 0;
+      else
+        out.push_back(c);
+      continue;
+    }
+    switch (c) {
+    case '"':
+    case '\'':
+      quote = c;
+      break;
+    case '0':
+    case '#':
+      if (placeIndex < integerPlaces) {
+        int offset = integerPlaces - integerLength; // placeholders left of the first digit
+        if (placeIndex == 0 && offset < 0)
+          emitIntegerDigit(1 - offset);
+        else if (placeIndex >= offset)
+          emitIntegerDigit(1);
+      } else {
+        int k = placeIndex - integerPlaces;
+        if (k < static_cast<int>(fractionDigits.size()))
+          out.push_back(fractionDigits[static_cast<std::size_t>(k)]);
+      }
+      ++placeIndex;
+      break;
+    case '.':
+      if (!pointWritten) {
+        pointWritten = true;
+        if (!fractionDigits.empty()) out.push_back(fs.DecimalSeparator);
+      }
+      break;
+    case ',':
+      break;
+    case 'E':
+    case 'e':
+      if (layout.scientific && i + 1 < section.size() &&
+          (section[i + 1] == '+' || section[i + 1] == '-')) {
+        bool plus = section[i + 1] == '+';
+        i += 1;
+        int zeros = 0;
+        while (i + 1 < section.size() && section[i + 1] == '0') {
+          ++i;
+          ++zeros;
+        }
+        out.push_back(c);
+        out += ExponentText(exponentValue, std::min(zeros, 4), plus);
+      } else {
+        out.push_back(c);
+      }
+      break;
+    default:
+      out.push_back(c);
+      break;
+    }
+  }
+  return out;
+}
+
+template <typename Producer>
+AnsiString FormatPicture(std::string_view format, int sign, Producer produce, int maxPrecision) {
+  if (format.empty()) return FloatToTextWith(produce, ffGeneral, 15, 0);
+  std::vector<std::string_view> sections = SplitSections(format);
+  std::size_t index = 0;
+  if (sign < 0 && sections.size() > 1 && !sections[1].empty()) index = 1;
+  if (sign == 0 && sections.size() > 2 && !sections[2].empty()) index = 2;
+
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    std::string_view section = sections[index];
+    SectionLayout layout = ScanSection(section);
+    FloatRec rec;
+    int exponentValue = 0;
+    if (layout.scientific) {
+      rec = produce(std::clamp(layout.digitCount, 1, maxPrecision), 9999);
+      if (rec.Nan || rec.Infinite) return SpecialText(rec);
+      if (!rec.IsZero()) {
+        exponentValue = rec.Exponent - layout.decimalIndex;
+        rec.Exponent = layout.decimalIndex;
+      }
+    } else {
+      rec = produce(maxPrecision, layout.digitCount - layout.decimalIndex);
+      if (rec.Nan || rec.Infinite) return SpecialText(rec);
+      if (rec.Exponent > 18) return FloatToTextWith(produce, ffGeneral, 15, 0);
+    }
+    // A value that rounds to zero takes the zero section when there is one.
+    if (rec.IsZero() && index != 2 && sections.size() > 2 && !sections[2].empty()) {
+      index = 2;
+      continue;
+    }
+    bool writeMinus = index == 0 && rec.Negative && !rec.IsZero();
+    return ApplySection(section, layout, rec, writeMinus, exponentValue);
+  }
+  return AnsiString();
+}
+
+// ---- parsing ----------------------------------------------------------------------------------
+[[noreturn]] void RaiseConvert(const AnsiString& pattern, const AnsiString& text) {
+  throw EConvertError(FormatErrorText(pattern, {text}));
+}
+
+// Val-like integer scan: blanks before, a sign, decimal digits or "$"/"0x"/"x" hexadecimal,
+// nothing after. Hexadecimal values use the full unsigned width and wrap into the signed type.
+template <typename Int> bool ScanInteger(std::string_view text, Int& value) {
+  using Unsigned = std::make_unsigned_t<Int>;
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ')
+    ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  bool hex = false;
+  if (i < text.size() && text[i] == '$') {
+    hex = true;
+    ++i;
+  } else if (i < text.size() && (text[i] == 'x' || text[i] == 'X')) {
+    hex = true;
+    ++i;
+  } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    hex = true;
+    i += 2;
+  }
+  if (i >= text.size()) return false;
+  Unsigned accumulated = 0;
+  const Unsigned limit = negative ? static_cast<Unsigned>(std::numeric_limits<Int>::max()) + 1u
+                                  : static_cast<Unsigned>(std::numeric_limits<Int>::max());
+  for (; i < text.size(); ++i) {
+    char c = text[i];
+    unsigned digit;
+    if (c >= '0' && c <= '9')
+      digit = static_cast<unsigned>(c - '0');
+    else if (hex && c >= 'a' && c <= 'f')
+      digit = static_cast<unsigned>(c - 'a' + 10);
+    else if (hex && c >= 'A' && c <= 'F')
+      digit = static_cast<unsigned>(c - 'A' + 10);
+    else
+      return false;
+    if (hex) {
+      if (accumulated > (std::numeric_limits<Unsigned>::max() >> 4)) return false;
+      accumulated = static_cast<Unsigned>((accumulated << 4) | digit);
+    } else {
+      if (accumulated > (limit - digit) / 10) return false;
+      accumulated = static_cast<Unsigned>(accumulated * 10u + digit);
+    }
+  }
+  if (negative) accumulated = static_cast<Unsigned>(0u - accumulated);
+  value = static_cast<Int>(accumulated);
+  return true;
+}
+
+// The platform's text-to-float scan: blanks around, a sign, digits with the current decimal
+// separator (no thousands separators), an optional exponent. The digits are handed to
+// from_chars in a neutral spelling so no locale is involved.
+bool ScanFloat(std::string_view text, double& value) {
+  char decimal = FormatSettings().DecimalSeparator;
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ')
+    ++i;
+  std::string neutral;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    if (text[i] == '-') neutral.push_back('-');
+    ++i;
+  }
+  bool anyDigit = false;
+  long long integerDigits = 0;
+  bool leading = true;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+    anyDigit = true;
+    if (!(leading && text[i] == '0')) {
+      leading = false;
+      neutral.push_back(text[i]);
+      ++integerDigits;
+    }
+    ++i;
+  }
+  if (leading) neutral.push_back('0');
+  if (i < text.size() && text[i] == decimal) {
+    ++i;
+    neutral.push_back('.');
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+      anyDigit = true;
+      neutral.push_back(text[i]);
+      ++i;
+    }
+  }
+  if (!anyDigit) return false;
+  long long exponent = 0;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    bool negativeExponent = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+      negativeExponent = text[i] == '-';
+      ++i;
+    }
+    if (i >= text.size() || text[i] < '0' || text[i] > '9') return false;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+      if (exponent < 100000) exponent = exponent * 10 + (text[i] - '0');
+      ++i;
+    }
+    if (negativeExponent) exponent = -exponent;
+    neutral += "e" + std::to_string(exponent);
+  }
+  while (i < text.size() && text[i] == ' ')
+    ++i;
+  if (i != text.size()) return false;
+  double parsed = 0;
+  auto result = std::from_chars(neutral.data(), neutral.data() + neutral.size(), parsed);
+  if (result.ec == std::errc::result_out_of_range) {
+    // Too small for a double becomes zero; too large is no valid number.
+    if (integerDigits + exponent > 0) return false;
+    parsed = 0;
+  } else if (result.ec != std::errc() || result.ptr != neutral.data() + neutral.size()) {
+    return false;
+  }
+  if (!std::isfinite(parsed)) return false;
+  value = parsed;
+  return true;
+}
+
+// ---- Format -----------------------------------------------------------------------------------
+[[noreturn]] void RaiseInvalidFormat(const AnsiString& format) {
+  RaiseConvert(SInvalidFormat(), format);
+}
+
+AnsiString HexText(std::uint64_t value, int minDigits) {
+  char buffer[32];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value, 16);
+  AnsiString digits(buffer, result.ptr);
+  for (char& c : digits)
+    if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
+  if (static_cast<int>(digits.size()) < minDigits)
+    digits.insert(0, static_cast<std::size_t>(minDigits) - digits.size(), '0');
+  return digits;
+}
+
+AnsiString DecimalWithPrecision(std::int64_t value, bool isUnsigned, std::uint64_t unsignedValue,
+                                int precision) {
+  bool negative = !isUnsigned && value < 0;
+  std::uint64_t magnitude = isUnsigned ? unsignedValue
+                                       : (negative ? 0 - static_cast<std::uint64_t>(value)
+                                                   : static_cast<std::uint64_t>(value));
+  AnsiString digits = std::to_string(magnitude);
+  if (precision >= 0 && static_cast<int>(digits.size()) < precision)
+    digits.insert(0, static_cast<std::size_t>(precision) - digits.size(), '0');
+  return negative ? "-" + digits : digits;
+}
+
+AnsiString FormatImpl(const AnsiString& format, const TVarRec* args, std::size_t count) {
+  AnsiString out;
+  out.reserve(format.size() + 16);
+  std::size_t next = 0;
+  std::size_t i = 0;
+  const std::size_t n = format.size();
+  auto argument = [&](std::size_t index) -> const TVarRec& {
+    if (index >= count) RaiseConvert(SArgumentMissing(), format);
+    return args[index];
+  };
+  auto readNumber = [&](int& number) -> bool {
+    // '*' takes the number from the argument list.
+    if (i < n && format[i] == '*') {
+      ++i;
+      const TVarRec& arg = argument(next++);
+      if (arg.VType != vtInteger) RaiseInvalidFormat(format);
+      number = arg.VInteger;
+      return true;
+    }
+    if (i >= n || format[i] < '0' || format[i] > '9') return false;
+    long long accumulated = 0;
+    while (i < n && format[i] >= '0' && format[i] <= '9') {
+      if (accumulated < 100000000) accumulated = accumulated * 10 + (format[i] - '0');
+      ++i;
+    }
+    if (accumulated > 1000000) RaiseInvalidFormat(format);
+    number = static_cast<int>(accumulated);
+    return true;
+  };
+
+  while (i < n) {
+    char c = format[i];
+    if (c != '%') {
+      out.push_back(c);
+      ++i;
+      continue;
+    }
+    ++i;
+    if (i >= n) RaiseInvalidFormat(format);
+    if (format[i] == '%') {
+      out.push_back('%');
+      ++i;
+      continue;
+    }
+    // [index ":"] ["-"] [width] ["." precision] type
+    int first = -1;
+    bool haveFirst = readNumber(first);
+    if (haveFirst && i < n && format[i] == ':') {
+      ++i;
+      if (first < 0) RaiseInvalidFormat(format);
+      next = static_cast<std::size_t>(first);
+      haveFirst = false;
+    }
+    bool leftJustify = false;
+    if (i < n && format[i] == '-') {
+      leftJustify = true;
+      ++i;
+    }
+    int width = -1;
+    if (haveFirst)
+      width = first;
+    else
+      readNumber(width);
+    int precision = -1;
+    if (i < n && format[i] == '.') {
+      ++i;
+      if (!readNumber(precision)) precision = 0;
+    }
+    if (i >= n) RaiseInvalidFormat(format);
+    char type = format[i];
+    if (type >= 'a' && type <= 'z') type = static_cast<char>(type - 'a' + 'A');
+    ++i;
+    if (std::string_view("DUXEFGNMSP").find(type) == std::string_view::npos)
+      RaiseInvalidFormat(format);
+    const TVarRec& arg = argument(next++);
+
+    AnsiString piece;
+    auto integerOf = [&](std::int64_t& value, bool& isInt64) {
+      isInt64 = false;
+      switch (arg.VType) {
+      case vtInteger:
+        value = arg.VInteger;
+        return;
+      case vtInt64:
+        value = arg.VInt64;
+        isInt64 = true;
+        return;
+      case vtVariant:
+        value = arg.VVariant->AsInt64();
+        isInt64 = true;
+        return;
+      default:
+        RaiseInvalidFormat(format);
+      }
+    };
+    auto floatOf = [&]() -> double {
+      switch (arg.VType) {
+      case vtExtended:
+        return arg.VExtended;
+      case vtCurrency:
+        return arg.VCurrency.ToDouble();
+      case vtVariant:
+        return arg.VVariant->AsDouble();
+      default:
+        RaiseInvalidFormat(format);
+      }
+    };
+    switch (type) {
+    case 'D': {
+      std::int64_t value;
+      bool isInt64;
+      integerOf(value, isInt64);
+      piece = DecimalWithPrecision(value, false, 0, precision);
+      break;
+    }
+    case 'U': {
+      std::int64_t value;
+      bool isInt64;
+      integerOf(value, isInt64);
+      std::uint64_t u = isInt64 ? static_cast<std::uint64_t>(value)
+                                : static_cast<std::uint64_t>(static_cast<std::uint32_t>(value));
+      piece = DecimalWithPrecision(0, true, u, precision);
+      break;
+    }
+    case 'X': {
+      std::int64_t value;
+      bool isInt64;
+      integerOf(value, isInt64);
+      std::uint64_t u = isInt64 ? static_cast<std::uint64_t>(value)
+                                : static_cast<std::uint64_t>(static_cast<std::uint32_t>(value));
+      piece = HexText(u, precision);
+      break;
+    }
+    case 'E':
+    case 'G': {
+      double value = floatOf();
+      int digitsPrecision = (precision >= 0 && precision <= 18) ? precision : 15;
+      piece = FloatToStrF(value, type == 'E' ? ffExponent : ffGeneral, digitsPrecision, 3);
+      break;
+    }
+    case 'F':
+    case 'N':
+    case 'M': {
+      int decimals = precision >= 0 ? std::min(precision, 18)
+                                    : (type == 'M' ? FormatSettings().CurrencyDecimals : 2);
+      TFloatFormat ff = type == 'F' ? ffFixed : (type == 'N' ? ffNumber : ffCurrency);
+      if (arg.VType == vtCurrency)
+        piece = CurrToStrF(arg.VCurrency, ff, decimals);
+      else
+        piece = FloatToStrF(floatOf(), ff, 18, decimals);
+      break;
+    }
+    case 'S': {
+      switch (arg.VType) {
+      case vtChar:
+        piece = AnsiString(1, arg.VChar);
+        break;
+      case vtWideChar:
+        piece = WideToAnsi(std::u16string_view(&arg.VWideChar, 1));
+        break;
+      case vtString:
+      case vtPChar:
+      case vtAnsiString:
+        piece = arg.VString;
+        break;
+      case vtWideString:
+      case vtPWideChar:
+        piece = WideToAnsi(arg.VWideString);
+        break;
+      case vtVariant:
+        piece = VarToStr(*arg.VVariant);
+        break;
+      default:
+        RaiseInvalidFormat(format);
+      }
+      if (precision >= 0 && static_cast<std::size_t>(precision) < piece.size())
+        piece.resize(static_cast<std::size_t>(precision));
+      break;
+    }
+    case 'P': {
+      if (arg.VType != vtPointer) RaiseInvalidFormat(format);
+      piece = HexText(reinterpret_cast<std::uintptr_t>(arg.VPointer), 8);
+      break;
+    }
+    }
+    if (width > 0 && static_cast<std::size_t>(width) > piece.size()) {
+      std::size_t pad = static_cast<std::size_t>(width) - piece.size();
+      if (leftJustify)
+        piece.append(pad, ' ');
+      else
+        piece.insert(0, pad, ' ');
+    }
+    out += piece;
+  }
+  return out;
+}
+
+} // namespace
+
+// ---- Currency ----------------------------------------------------------------------------------
+Currency Currency::FromDouble(double value) {
+  if (!std::isfinite(value)) throw EInvalidOp(SInvalidOp());
+  double scaled = value * static_cast<double>(Scale);
+  // Halves to even, as the processor's store of a scaled value does.
+  double rounded = std::nearbyint(scaled);
+  if (std::fabs(scaled - std::trunc(scaled)) == 0.5) {
+    double f = std::floor(scaled);
+    rounded = std::fmod(f, 2.0) == 0 ? f : f + 1;
+  }
+  if (!(rounded >= -9223372036854775808.0 && rounded < 9223372036854775808.0))
+    throw EOverflow(SOverflow());
+  return Currency{static_cast<std::int64_t>(rounded)};
+}
+
+Currency CurrencyAdd(Currency a, Currency b) {
+  std::int64_t r;
+  if (__builtin_add_overflow(a.Value, b.Value, &r)) throw EOverflow(SOverflow());
+  return Currency{r};
+}
+
+Currency CurrencySubtract(Currency a, Currency b) {
+  std::int64_t r;
+  if (__builtin_sub_overflow(a.Value, b.Value, &r)) throw EOverflow(SOverflow());
+  return Currency{r};
+}
+
+namespace {
+// Divides a 128-bit value, rounding halves to even; EOverflow outside 64 bits.
+Currency RoundQuotient(__int128 numerator, __int128 denominator) {
+  if (denominator < 0) {
+    numerator = -numerator;
+    denominator = -denominator;
+  }
+  __int128 quotient = numerator / denominator;
+  __int128 remainder = numerator % denominator;
+  __int128 twice = remainder < 0 ? -remainder * 2 : remainder * 2;
+  if (twice > denominator || (twice == denominator && (quotient & 1) != 0))
+    quotient += numerator < 0 ? -1 : 1;
+  if (quotient > std::numeric_limits<std::int64_t>::max() ||
+      quotient < std::numeric_limits<std::int64_t>::min())
+    throw EOverflow(SOverflow());
+  return Currency{static_cast<std::int64_t>(quotient)};
+}
+} // namespace
+
+Currency CurrencyMultiply(Currency a, Currency b) {
+  return RoundQuotient(static_cast<__int128>(a.Value) * b.Value, Currency::Scale);
+}
+
+Currency CurrencyDivide(Currency a, Currency b) {
+  if (b.Value == 0) {
+    if (a.Value == 0) throw EInvalidOp(SInvalidOp());
+    throw EZeroDivide(SZeroDivide());
+  }
+  return RoundQuotient(static_cast<__int128>(a.Value) * Currency::Scale, b.Value);
+}
+
+// ---- integers ----------------------------------------------------------------------------------
+AnsiString IntToStr(std::int32_t value) {
+  char buffer[16];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return AnsiString(buffer, result.ptr);
+}
+
+AnsiString IntToStr(std::int64_t value) {
+  char buffer[24];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return AnsiString(buffer, result.ptr);
+}
+
+AnsiString IntToHex(std::int64_t value, int digits) {
+  return HexText(static_cast<std::uint64_t>(value), std::clamp(digits, 0, 32));
+}
+
+bool TryStrToInt(const AnsiString& text, std::int32_t& value) {
+  return ScanInteger(text, value);
+}
+
+std::int32_t StrToInt(const AnsiString& text) {
+  std::int32_t value = 0;
+  if (!ScanInteger(text, value)) RaiseConvert(SInvalidInteger(), text);
+  return value;
+}
+
+std::int32_t StrToIntDef(const AnsiString& text, std::int32_t defaultValue) {
+  std::int32_t value = 0;
+  return ScanInteger(text, value) ? value : defaultValue;
+}
+
+bool TryStrToInt64(const AnsiString& text, std::int64_t& value) {
+  return ScanInteger(text, value);
+}
+
+std::int64_t StrToInt64(const AnsiString& text) {
+  std::int64_t value = 0;
+  if (!ScanInteger(text, value)) RaiseConvert(SInvalidInteger(), text);
+  return value;
+}
+
+std::int64_t StrToInt64Def(const AnsiString& text, std::int64_t defaultValue) {
+  std::int64_t value = 0;
+  return ScanInteger(text, value) ? value : defaultValue;
+}
+
+// ---- floating point ----------------------------------------------------------------------------
+AnsiString FloatToStr(double value) {
+  return FloatToStrF(value, ffGeneral, 15, 0);
+}
+
+AnsiString FloatToStrF(double value, TFloatFormat format, int precision, int digits) {
+  auto produce = [value](int p, int d) { return FloatToDecimal(value, p, d); };
+  return FloatToTextWith(produce, format, precision, digits);
+}
+
+AnsiString CurrToStr(Currency value) {
+  return CurrToStrF(value, ffGeneral, 0);
+}
+
+AnsiString CurrToStrF(Currency value, TFloatFormat format, int digits) {
+  auto produce = [value](int, int d) { return CurrencyToDecimal(value, d); };
+  if (format == ffGeneral) {
+    // Currency never switches to an exponent: all significant digits, fixed.
+    FloatRec rec = CurrencyToDecimal(value, 4);
+    return GeneralText(rec, 19, 0);
+  }
+  return FloatToTextWith(produce, format, 18, digits);
+}
+
+bool TryStrToFloat(const AnsiString& text, double& value) {
+  return ScanFloat(text, value);
+}
+
+double StrToFloat(const AnsiString& text) {
+  double value = 0;
+  if (!ScanFloat(text, value)) RaiseConvert(SInvalidFloat(), text);
+  return value;
+}
+
+double StrToFloatDef(const AnsiString& text, double defaultValue) {
+  double value = 0;
+  return ScanFloat(text, value) ? value : defaultValue;
+}
+
+bool TryStrToCurr(const AnsiString& text, Currency& value) {
+  double parsed = 0;
+  if (!ScanFloat(text, parsed)) return false;
+  if (!(std::fabs(parsed) < 922337203685477.0)) return false;
+  value = Currency::FromDouble(parsed);
+  return true;
+}
+
+Currency StrToCurr(const AnsiString& text) {
+  Currency value;
+  if (!TryStrToCurr(text, value)) RaiseConvert(SInvalidFloat(), text);
+  return value;
+}
+
+Currency StrToCurrDef(const AnsiString& text, Currency defaultValue) {
+  Currency value;
+  return TryStrToCurr(text, value) ? value : defaultValue;
+}
+
+AnsiString FormatFloat(const AnsiString& format, double value) {
+  auto produce = [value](int p, int d) { return FloatToDecimal(value, p, d); };
+  int sign = value > 0 ? 1 : (value < 0 ? -1 : 0);
+  if (std::isnan(value)) sign = 1;
+  return FormatPicture(format, sign, produce, 15);
+}
+
+AnsiString FormatCurr(const AnsiString& format, Currency value) {
+  auto produce = [value](int, int d) { return CurrencyToDecimal(value, d); };
+  int sign = value.Value > 0 ? 1 : (value.Value < 0 ? -1 : 0);
+  return FormatPicture(format, sign, produce, 18);
+}
+
+// ---- Booleans -----------------------------------------------------------------------------------
+AnsiString BoolToStr(bool value, bool useBoolStrs) {
+  if (useBoolStrs) return value ? "True" : "False";
+  return value ? "-1" : "0";
+}
+
+bool TryStrToBool(const AnsiString& text, bool& value) {
+  double number = 0;
+  if (ScanFloat(text, number)) {
+    value = number != 0;
+    return true;
+  }
+  if (SameText(text, "True")) {
+    value = true;
+    return true;
+  }
+  if (SameText(text, "False")) {
+    value = false;
+    return true;
+  }
+  return false;
+}
+
+bool StrToBool(const AnsiString& text) {
+  bool value = false;
+  if (!TryStrToBool(text, value)) RaiseConvert(SInvalidBoolean(), text);
+  return value;
+}
+
+bool StrToBoolDef(const AnsiString& text, bool defaultValue) {
+  bool value = false;
+  return TryStrToBool(text, value) ? value : defaultValue;
+}
+
+// ---- Format -------------------------------------------------------------------------------------
+TVarRec::TVarRec(const Variant& value)
+    : VType(vtVariant), VVariant(std::make_shared<const Variant>(value)) {}
+
+AnsiString Format(const AnsiString& format, std::initializer_list<TVarRec> args) {
+  return FormatImpl(format, args.begin(), args.size());
+}
+
+AnsiString Format(const AnsiString& format, const std::vector<TVarRec>& args) {
+  return FormatImpl(format, args.data(), args.size());
+}

@@ -1,0 +1,487 @@
+#pragma once
+// The one value type of the script engine, the import and the mapping language: the platform's
+// variant with its kinds, operators, comparisons and conversions.
+//
+// A Variant is 16 bytes: a kind code plus an 8-byte payload. Texts, wide texts, dispatch objects
+// and arrays live in reference-counted blocks, so copying or assigning any Variant never
+// allocates. Texts are immutable once stored; arrays are shared until one holder changes them
+// (copy on write), which gives the platform's "assignment copies the array" semantics cheaply.
+//
+// Operator rules by operand class (invalid, Null, date, currency, string, Boolean, integer,
+// float) follow the platform's table; in short: Null propagates through arithmetic and sorts
+// below everything; integer +, -, * are 32-bit and redone in floating point on overflow; "/" is
+// always floating point; True is -1; float-to-integer conversion rounds halves to even; empty,
+// dispatch and the other kinds raise the invalid-operation error.
+#include "platform/rtl/Convert.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Strings.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <utility>
+#include <vector>
+
+// Kind codes as the platform numbers them (scripts see these numbers as varXxx constants).
+enum : std::uint16_t {
+  varEmpty = 0,
+  varNull = 1,
+  varSmallint = 2,
+  varInteger = 3,
+  varSingle = 4,
+  varDouble = 5,
+  varCurrency = 6,
+  varDate = 7,
+  varOleStr = 8,
+  varDispatch = 9,
+  varError = 10,
+  varBoolean = 11,
+  varVariant = 12,
+  varUnknown = 13,
+  varShortInt = 16,
+  varByte = 17,
+  varWord = 18,
+  varLongWord = 19,
+  varInt64 = 20,
+  varStrArg = 72,
+  varString = 256,
+  varAny = 257,
+  varTypeMask = 0x0FFF,
+  varArray = 0x2000,
+  varByRef = 0x4000
+};
+
+class Variant;
+class VariantArray;
+
+// ---- late-bound automation objects ------------------------------------------------------------
+// Result codes of the automation calls (HRESULT values).
+using DispatchResult = std::int32_t;
+inline constexpr DispatchResult S_DISPATCH_OK = 0;
+inline constexpr DispatchResult DISP_E_UNKNOWNINTERFACE = static_cast<std::int32_t>(0x80020001u);
+inline constexpr DispatchResult DISP_E_MEMBERNOTFOUND = static_cast<std::int32_t>(0x80020003u);
+inline constexpr DispatchResult DISP_E_PARAMNOTFOUND = static_cast<std::int32_t>(0x80020004u);
+inline constexpr DispatchResult DISP_E_TYPEMISMATCH = static_cast<std::int32_t>(0x80020005u);
+inline constexpr DispatchResult DISP_E_UNKNOWNNAME = static_cast<std::int32_t>(0x80020006u);
+inline constexpr DispatchResult DISP_E_EXCEPTION = static_cast<std::int32_t>(0x80020009u);
+inline constexpr DispatchResult DISP_E_BADPARAMCOUNT = static_cast<std::int32_t>(0x8002000Eu);
+inline constexpr DispatchResult E_DISPATCH_FAIL = static_cast<std::int32_t>(0x80004005u);
+
+inline constexpr std::int32_t DISPID_UNKNOWN = -1;
+inline constexpr std::int32_t DISPID_PROPERTYPUT = -3;
+
+enum DispatchFlags : unsigned {
+  DISPATCH_METHOD = 1,
+  DISPATCH_PROPERTYGET = 2,
+  DISPATCH_PROPERTYPUT = 4,
+};
+
+// The exception record an object may fill when a call fails.
+struct DispatchExceptionInfo {
+  WideString Source;
+  WideString Description;
+  WideString HelpFile;
+};
+
+// An automation object reached by member name. Objects are reference counted intrusively; a
+// Variant holding one keeps it alive. Create them with `new` and hand them to a Variant.
+class IDispatchLike {
+public:
+  virtual ~IDispatchLike() = default;
+
+  // The member id of a name (matched as the object likes, usually without regard to case), or
+  // DISPID_UNKNOWN with a failure code.
+  virtual DispatchResult GetIDOfName(const WideString& name, std::int32_t& dispId) = 0;
+  // Calls member dispId. args are in source order (first argument first); for
+  // DISPATCH_PROPERTYPUT the last element is the value being assigned. result is null when the
+  // caller wants none. Returns 0 on success or a failure code, optionally filling info.
+  virtual DispatchResult Invoke(std::int32_t dispId, unsigned flags, std::vector<Variant>& args,
+                                Variant* result, DispatchExceptionInfo* info) = 0;
+
+  void AddRef() noexcept { refs_.fetch_add(1, std::memory_order_relaxed); }
+  void Release() noexcept {
+    if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+  }
+
+private:
+  std::atomic<std::int32_t> refs_{0};
+};
+
+// The system's message text for an automation result code (as the platform's message table
+// gives it; unknown codes give an empty text).
+AnsiString DispatchErrorMessage(DispatchResult code);
+
+// Convenience calls that raise EOleError ("OLE error XXXXXXXX: name: text ...") on failure.
+Variant DispatchGetProperty(IDispatchLike& object, const AnsiString& name);
+void DispatchSetProperty(IDispatchLike& object, const AnsiString& name, const Variant& value);
+Variant DispatchCallMethod(IDispatchLike& object, const AnsiString& name,
+                           std::vector<Variant>& args);
+
+// Creating automation objects by registered class name (stands in for the system registry).
+using OleClassFactory = IDispatchLike* (*)();
+void RegisterOleClass(const AnsiString& className, OleClassFactory factory);
+void UnRegisterOleClass(const AnsiString& className);
+// Raises EOleSysError "Ungültige Klassenzeichenfolge" for an unknown name.
+Variant CreateOleObject(const AnsiString& className);
+
+namespace variant_detail {
+struct StringBlock {
+  std::atomic<std::int32_t> refs{1};
+  AnsiString text;
+};
+struct WideStringBlock {
+  std::atomic<std::int32_t> refs{1};
+  WideString text;
+};
+} // namespace variant_detail
+
+// ---- the value ---------------------------------------------------------------------------------
+class Variant {
+public:
+  Variant() noexcept : type_(varEmpty) { payload_.i64 = 0; }
+  Variant(std::int32_t value) noexcept : type_(varInteger) {
+    payload_.i64 = 0;
+    payload_.i32 = value;
+  }
+  Variant(double value) noexcept : type_(varDouble) { payload_.f64 = value; }
+  Variant(float value) noexcept : type_(varDouble) { payload_.f64 = value; }
+  Variant(bool value) noexcept : type_(varBoolean) {
+    payload_.i64 = 0;
+    payload_.b = value;
+  }
+  Variant(char value); // a one-character string
+  Variant(const char* value);
+  Variant(const AnsiString& value);
+  Variant(AnsiString&& value);
+  Variant(std::string_view value);
+  Variant(const WideString& value); // varOleStr
+  Variant(WideString&& value);
+  Variant(const char16_t* value);
+  Variant(Currency value) noexcept : type_(varCurrency) { payload_.i64 = value.Value; }
+  Variant(IDispatchLike* object) noexcept : type_(varDispatch) {
+    payload_.disp = object;
+    if (object) object->AddRef();
+  }
+
+  static Variant FromDate(TDateTime value) noexcept {
+    Variant v(value);
+    v.type_ = varDate;
+    return v;
+  }
+  static Variant FromInt64(std::int64_t value) noexcept { return FromBits(varInt64, value); }
+  static Variant FromSmallint(std::int16_t value) noexcept { return FromInt32(varSmallint, value); }
+  static Variant FromShortInt(std::int8_t value) noexcept { return FromInt32(varShortInt, value); }
+  static Variant FromByte(std::uint8_t value) noexcept { return FromInt32(varByte, value); }
+  static Variant FromWord(std::uint16_t value) noexcept { return FromInt32(varWord, value); }
+  static Variant FromLongWord(std::uint32_t value) noexcept {
+    return FromBits(varLongWord, static_cast<std::int64_t>(value));
+  }
+  static Variant FromSingle(float value) noexcept {
+    Variant v;
+    v.type_ = varSingle;
+    v.payload_.f32 = value;
+    return v;
+  }
+  static Variant FromError(std::int32_t code) noexcept { return FromInt32(varError, code); }
+  static Variant MakeNull() noexcept {
+    Variant v;
+    v.type_ = varNull;
+    return v;
+  }
+
+  Variant(const Variant& other) noexcept : type_(other.type_), payload_(other.payload_) {
+    if (IsManaged()) AddRefPayload();
+  }
+  Variant(Variant&& other) noexcept : type_(other.type_), payload_(other.payload_) {
+    other.type_ = varEmpty;
+    other.payload_.i64 = 0;
+  }
+  Variant& operator=(const Variant& other) noexcept {
+    if (other.IsManaged()) other.AddRefPayload();
+    if (IsManaged()) ReleasePayload();
+    type_ = other.type_;
+    payload_ = other.payload_;
+    return *this;
+  }
+  Variant& operator=(Variant&& other) noexcept {
+    if (this != &other) {
+      if (IsManaged()) ReleasePayload();
+      type_ = other.type_;
+      payload_ = other.payload_;
+      other.type_ = varEmpty;
+      other.payload_.i64 = 0;
+    }
+    return *this;
+  }
+  ~Variant() {
+    if (IsManaged()) ReleasePayload();
+  }
+
+  void Clear() noexcept { *this = Variant(); }
+
+  // ---- kind ----
+  std::uint16_t Type() const noexcept { return type_; }
+  bool IsEmpty() const noexcept { return type_ == varEmpty; }
+  bool IsNull() const noexcept { return type_ == varNull; }
+  bool IsArray() const noexcept { return (type_ & varArray) != 0; }
+  bool IsString() const noexcept { return type_ == varString || type_ == varOleStr; }
+  bool IsInteger() const noexcept { return type_ == varInteger; }
+  bool IsDouble() const noexcept { return type_ == varDouble; }
+
+  // ---- unchecked payload reads (only for the matching kind) ----
+  std::int32_t RawInteger() const noexcept { return payload_.i32; }
+  double RawDouble() const noexcept { return payload_.f64; }
+  bool RawBoolean() const noexcept { return payload_.b; }
+  // The text of a varString / varOleStr value.
+  const AnsiString& RawString() const noexcept { return payload_.str->text; }
+  const WideString& RawWideString() const noexcept { return payload_.wstr->text; }
+
+  // ---- conversions (platform rules; failures raise EVariantTypeCastError or
+  // EVariantOverflowError; Null raises except where stated) ----
+  std::int32_t AsInteger() const; // halves to even, True = -1
+  std::int64_t AsInt64() const;
+  double AsDouble() const;
+  Currency AsCurrency() const;
+  TDateTime AsDate() const;
+  bool AsBoolean() const;
+  AnsiString AsString() const; // empty gives "", Null raises
+  WideString AsWideString() const;
+  // The dispatch object (empty gives nullptr; other kinds raise the cast error).
+  IDispatchLike* AsDispatch() const;
+
+  // ---- arrays ----
+  // Low bound / element count per dimension, element kind, elements in row-major order (the
+  // last index varies fastest).
+  const VariantArray& ArrayData() const; // raises EVariantNotAnArrayError when not an array
+  VariantArray& MutableArrayData();      // unshares first
+  // Element access; wrong index count or out-of-range indices raise EVariantBadIndexError.
+  Variant GetElement(std::span<const std::int32_t> indices) const;
+  Variant GetElement(std::initializer_list<std::int32_t> indices) const {
+    return GetElement(std::span<const std::int32_t>(indices.begin(), indices.size()));
+  }
+  // Stores a copy converted to the element kind (unless the array holds variants).
+  void PutElement(std::span<const std::int32_t> indices, const Variant& value);
+  void PutElement(std::initializer_list<std::int32_t> indices, const Variant& value) {
+    PutElement(std::span<const std::int32_t>(indices.begin(), indices.size()), value);
+  }
+
+  Variant& operator+=(const Variant& other);
+  Variant& operator-=(const Variant& other);
+  Variant& operator*=(const Variant& other);
+  Variant& operator/=(const Variant& other);
+
+  friend Variant operator+(const Variant& a, const Variant& b);
+  friend Variant operator-(const Variant& a, const Variant& b);
+  friend Variant operator*(const Variant& a, const Variant& b);
+  friend bool operator==(const Variant& a, const Variant& b);
+  friend bool operator<(const Variant& a, const Variant& b);
+
+private:
+  friend class VariantArray;
+  union Payload {
+    std::int32_t i32;
+    std::int64_t i64;
+    float f32;
+    double f64;
+    bool b;
+    variant_detail::StringBlock* str;
+    variant_detail::WideStringBlock* wstr;
+    IDispatchLike* disp;
+    VariantArray* arr;
+  };
+
+  static Variant FromInt32(std::uint16_t type, std::int32_t value) noexcept {
+    Variant v(value);
+    v.type_ = type;
+    return v;
+  }
+  static Variant FromBits(std::uint16_t type, std::int64_t value) noexcept {
+    Variant v;
+    v.type_ = type;
+    v.payload_.i64 = value;
+    return v;
+  }
+  bool IsManaged() const noexcept {
+    return type_ == varString || type_ == varOleStr || type_ == varDispatch ||
+           (type_ & varArray) != 0;
+  }
+  void AddRefPayload() const noexcept;
+  void ReleasePayload() noexcept;
+
+  std::uint16_t type_;
+  Payload payload_;
+};
+
+static_assert(sizeof(Variant) == 16, "Variant must stay compact");
+
+// The body of a variant array.
+struct VarArrayBound {
+  std::int32_t LowBound = 0;
+  std::int32_t ElementCount = 0;
+};
+
+class VariantArray {
+public:
+  std::uint16_t ElementType = varVariant;
+  std::vector<VarArrayBound> Bounds; // dimension 1 first
+  std::vector<Variant> Items;
+
+  // The flat position of an index tuple; raises EVariantBadIndexError when out of range.
+  std::size_t Offset(std::span<const std::int32_t> indices) const;
+
+private:
+  friend class Variant;
+  std::atomic<std::int32_t> refs_{1};
+};
+
+// ---- operators ---------------------------------------------------------------------------------
+// The general paths (every class pair of the platform's table).
+Variant VarAdd(const Variant& a, const Variant& b);
+Variant VarSubtract(const Variant& a, const Variant& b);
+Variant VarMultiply(const Variant& a, const Variant& b);
+Variant VarDivide(const Variant& a, const Variant& b);    // "/"
+Variant VarIntDivide(const Variant& a, const Variant& b); // "div"
+Variant VarModulus(const Variant& a, const Variant& b);   // "mod"
+Variant VarAnd(const Variant& a, const Variant& b);
+Variant VarOr(const Variant& a, const Variant& b);
+Variant VarXor(const Variant& a, const Variant& b);
+Variant VarShl(const Variant& a, const Variant& b);
+Variant VarShr(const Variant& a, const Variant& b);
+Variant VarNot(const Variant& a);
+Variant VarNegate(const Variant& a);
+
+// -1, 0 or 1 by the platform's comparison (Null equals Null and is below every other value;
+// texts byte-wise). Invalid kinds and failed conversions raise.
+int VarCompareValue(const Variant& a, const Variant& b);
+
+inline Variant operator+(const Variant& a, const Variant& b) {
+  if (a.type_ == varInteger && b.type_ == varInteger) {
+    std::int32_t r;
+    if (!__builtin_add_overflow(a.payload_.i32, b.payload_.i32, &r)) return Variant(r);
+    return Variant(static_cast<double>(a.payload_.i32) + static_cast<double>(b.payload_.i32));
+  }
+  if (a.type_ == varDouble && b.type_ == varDouble) {
+    double r = a.payload_.f64 + b.payload_.f64;
+    if (std::isfinite(r)) return Variant(r);
+  }
+  return VarAdd(a, b);
+}
+inline Variant operator-(const Variant& a, const Variant& b) {
+  if (a.type_ == varInteger && b.type_ == varInteger) {
+    std::int32_t r;
+    if (!__builtin_sub_overflow(a.payload_.i32, b.payload_.i32, &r)) return Variant(r);
+    return Variant(static_cast<double>(a.payload_.i32) - static_cast<double>(b.payload_.i32));
+  }
+  if (a.type_ == varDouble && b.type_ == varDouble) {
+    double r = a.payload_.f64 - b.payload_.f64;
+    if (std::isfinite(r)) return Variant(r);
+  }
+  return VarSubtract(a, b);
+}
+inline Variant operator*(const Variant& a, const Variant& b) {
+  if (a.type_ == varInteger && b.type_ == varInteger) {
+    std::int32_t r;
+    if (!__builtin_mul_overflow(a.payload_.i32, b.payload_.i32, &r)) return Variant(r);
+    return Variant(static_cast<double>(a.payload_.i32) * static_cast<double>(b.payload_.i32));
+  }
+  if (a.type_ == varDouble && b.type_ == varDouble) {
+    double r = a.payload_.f64 * b.payload_.f64;
+    if (std::isfinite(r)) return Variant(r);
+  }
+  return VarMultiply(a, b);
+}
+inline Variant operator/(const Variant& a, const Variant& b) {
+  return VarDivide(a, b);
+}
+inline Variant operator-(const Variant& a) {
+  return VarNegate(a);
+}
+
+inline bool operator==(const Variant& a, const Variant& b) {
+  if (a.type_ == varInteger && b.type_ == varInteger) return a.payload_.i32 == b.payload_.i32;
+  if (a.type_ == varDouble && b.type_ == varDouble) return a.payload_.f64 == b.payload_.f64;
+  return VarCompareValue(a, b) == 0;
+}
+inline bool operator<(const Variant& a, const Variant& b) {
+  if (a.type_ == varInteger && b.type_ == varInteger) return a.payload_.i32 < b.payload_.i32;
+  if (a.type_ == varDouble && b.type_ == varDouble) return a.payload_.f64 < b.payload_.f64;
+  return VarCompareValue(a, b) < 0;
+}
+inline bool operator!=(const Variant& a, const Variant& b) {
+  return !(a == b);
+}
+inline bool operator>(const Variant& a, const Variant& b) {
+  return b < a;
+}
+inline bool operator<=(const Variant& a, const Variant& b) {
+  return !(b < a);
+}
+inline bool operator>=(const Variant& a, const Variant& b) {
+  return !(a < b);
+}
+
+inline Variant& Variant::operator+=(const Variant& other) {
+  return *this = *this + other;
+}
+inline Variant& Variant::operator-=(const Variant& other) {
+  return *this = *this - other;
+}
+inline Variant& Variant::operator*=(const Variant& other) {
+  return *this = *this * other;
+}
+inline Variant& Variant::operator/=(const Variant& other) {
+  return *this = *this / other;
+}
+
+// ---- the platform's variant routines
+// -------------------------------------------------------------
+inline Variant Null() noexcept {
+  return Variant::MakeNull();
+}
+inline Variant Unassigned() noexcept {
+  return Variant();
+}
+inline std::uint16_t VarType(const Variant& v) noexcept {
+  return v.Type();
+}
+inline bool VarIsNull(const Variant& v) noexcept {
+  return v.IsNull();
+}
+inline bool VarIsEmpty(const Variant& v) noexcept {
+  return v.IsEmpty();
+}
+inline bool VarIsArray(const Variant& v) noexcept {
+  return v.IsArray();
+}
+inline bool VarIsStr(const Variant& v) noexcept {
+  return v.IsString();
+}
+// Text of a value; Null gives "" (the one conversion of Null to text that does not raise).
+AnsiString VarToStr(const Variant& v);
+WideString VarToWideStr(const Variant& v);
+TDateTime VarToDateTime(const Variant& v);
+// Converts to a simple kind (not to an array); raises EVariantTypeCastError when impossible.
+Variant VarAsType(const Variant& v, std::uint16_t type);
+
+// bounds: low and high bound per dimension, in order ({0, 4} is one dimension 0..4). Raises
+// EVariantArrayCreateError for an odd count, no dimension, a high bound below low - 1 or an
+// unsupported element kind.
+Variant VarArrayCreate(std::span<const std::int32_t> bounds, std::uint16_t elementType);
+inline Variant VarArrayCreate(std::initializer_list<std::int32_t> bounds,
+                              std::uint16_t elementType) {
+  return VarArrayCreate(std::span<const std::int32_t>(bounds.begin(), bounds.size()), elementType);
+}
+// A one-dimensional array 0..n-1 of variants.
+Variant VarArrayOf(std::span<const Variant> values);
+inline Variant VarArrayOf(std::initializer_list<Variant> values) {
+  return VarArrayOf(std::span<const Variant>(values.begin(), values.size()));
+}
+// Dimensions counted from 1; a wrong dimension raises EVariantBadIndexError, a value that is
+// no array raises EVariantNotAnArrayError ("Variante ist kein Array").
+int VarArrayDimCount(const Variant& v);
+std::int32_t VarArrayLowBound(const Variant& v, int dimension);
+std::int32_t VarArrayHighBound(const Variant& v, int dimension);
+// Changes the high bound of the last dimension, keeping the elements that remain.
+void VarArrayRedim(Variant& v, std::int32_t highBound);

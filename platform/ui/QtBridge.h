@@ -1,0 +1,40 @@
+#pragma once
+// The seam between the layer and Qt. Only the layer's own .cpp files include this header, so Qt's
+// headers stay out of every unit that merely uses controls.
+#include "platform/rtl/Strings.h"
+#include "platform/ui/Types.h"
+
+#include <QtCore/QRect>
+#include <QtCore/QString>
+
+class QWidget;
+class TControl;
+class TWinControl;
+
+namespace ui_bridge {
+
+// Creates the QApplication on the calling thread the first time the layer needs one (the host is
+// not a Qt program). It lives until the process ends. Without any display the offscreen platform
+// is chosen, so a headless host never aborts inside Qt.
+void EnsureApplication();
+
+// The system's 1252 text <-> QString. Every byte maps to one UTF-16 unit and back.
+QString ToQString(const AnsiString& text);
+AnsiString FromQString(const QString& text);
+
+inline QRect ToQRect(const TRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
+inline TRect FromQRect(const QRect& r) { return Bounds(r.x(), r.y(), r.width(), r.height()); }
+
+// The control a widget stands for (its bridge), or nullptr for a widget of no control.
+TWinControl* ControlOfWidget(const QWidget* widget);
+
+// Keys the layer saw go down and up, for GetKeyState on the desktop.
+void NoteKeyState(int virtualKey, bool down);
+bool KeyNotedDown(int virtualKey);
+
+} // namespace ui_bridge
+
+namespace ui_bridge {
+// The innermost control (windowed or not) under a screen point, or nullptr.
+TControl* ControlAtScreenPoint(TPoint screenPos);
+} // namespace ui_bridge

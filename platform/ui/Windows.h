@@ -1,0 +1,327 @@
+#pragma once
+// The platform's window and drawing interface as far as the system uses it: virtual keys, key
+// state, system metrics, window handles (a windowed control's bridge), device contexts, regions,
+// DrawText, DrawEdge and friends. Names and values are the platform's.
+#include "platform/rtl/Strings.h"
+#include "platform/ui/Graphics.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/PlatformServices.h"
+#include "platform/ui/Types.h"
+
+#include <cstdint>
+#include <vector>
+
+// A window: the handle of a windowed control (TWinControl::Handle). Opaque.
+struct HWND__;
+using HWND = HWND__*;
+// A region (window shapes, clipping). Created by the Create*Rgn functions, freed by DeleteObject.
+struct TRegionData;
+using HRGN = TRegionData*;
+using COLORREF = std::uint32_t;
+
+// ---------------------------------------------------------------------------------------------
+// Virtual keys
+
+enum : int {
+  VK_LBUTTON = 0x01,
+  VK_RBUTTON = 0x02,
+  VK_CANCEL = 0x03,
+  VK_MBUTTON = 0x04,
+  VK_BACK = 0x08,
+  VK_TAB = 0x09,
+  VK_CLEAR = 0x0C,
+  VK_RETURN = 0x0D,
+  VK_SHIFT = 0x10,
+  VK_CONTROL = 0x11,
+  VK_MENU = 0x12,
+  VK_PAUSE = 0x13,
+  VK_CAPITAL = 0x14,
+  VK_ESCAPE = 0x1B,
+  VK_SPACE = 0x20,
+  VK_PRIOR = 0x21,
+  VK_NEXT = 0x22,
+  VK_END = 0x23,
+  VK_HOME = 0x24,
+  VK_LEFT = 0x25,
+  VK_UP = 0x26,
+  VK_RIGHT = 0x27,
+  VK_DOWN = 0x28,
+  VK_SELECT = 0x29,
+  VK_PRINT = 0x2A,
+  VK_EXECUTE = 0x2B,
+  VK_SNAPSHOT = 0x2C,
+  VK_INSERT = 0x2D,
+  VK_DELETE = 0x2E,
+  VK_HELP = 0x2F,
+  VK_LWIN = 0x5B,
+  VK_RWIN = 0x5C,
+  VK_APPS = 0x5D,
+  VK_NUMPAD0 = 0x60,
+  VK_NUMPAD1 = 0x61,
+  VK_NUMPAD2 = 0x62,
+  VK_NUMPAD3 = 0x63,
+  VK_NUMPAD4 = 0x64,
+  VK_NUMPAD5 = 0x65,
+  VK_NUMPAD6 = 0x66,
+  VK_NUMPAD7 = 0x67,
+  VK_NUMPAD8 = 0x68,
+  VK_NUMPAD9 = 0x69,
+  VK_MULTIPLY = 0x6A,
+  VK_ADD = 0x6B,
+  VK_SEPARATOR = 0x6C,
+  VK_SUBTRACT = 0x6D,
+  VK_DECIMAL = 0x6E,
+  VK_DIVIDE = 0x6F,
+  VK_F1 = 0x70,
+  VK_F2 = 0x71,
+  VK_F3 = 0x72,
+  VK_F4 = 0x73,
+  VK_F5 = 0x74,
+  VK_F6 = 0x75,
+  VK_F7 = 0x76,
+  VK_F8 = 0x77,
+  VK_F9 = 0x78,
+  VK_F10 = 0x79,
+  VK_F11 = 0x7A,
+  VK_F12 = 0x7B,
+  VK_NUMLOCK = 0x90,
+  VK_SCROLL = 0x91,
+  VK_LSHIFT = 0xA0,
+  VK_RSHIFT = 0xA1,
+  VK_LCONTROL = 0xA2,
+  VK_RCONTROL = 0xA3,
+  VK_LMENU = 0xA4,
+  VK_RMENU = 0xA5,
+};
+
+// Negative (high bit set) while the key is down, as the platform's GetKeyState.
+std::int16_t GetKeyState(int virtualKey);
+std::int16_t GetAsyncKeyState(int virtualKey);
+
+// ---------------------------------------------------------------------------------------------
+// System metrics and parameters
+
+enum : int {
+  SM_CXSCREEN = 0,
+  SM_CYSCREEN = 1,
+  SM_CXVSCROLL = 2,
+  SM_CYHSCROLL = 3,
+  SM_CYCAPTION = 4,
+  SM_CXBORDER = 5,
+  SM_CYBORDER = 6,
+  SM_CXDLGFRAME = 7,
+  SM_CYDLGFRAME = 8,
+  SM_CXICON = 11,
+  SM_CYICON = 12,
+  SM_CXCURSOR = 13,
+  SM_CYCURSOR = 14,
+  SM_CYMENU = 15,
+  SM_CXFULLSCREEN = 16,
+  SM_CYFULLSCREEN = 17,
+  SM_CYVSCROLL = 20,
+  SM_CXHSCROLL = 21,
+  SM_CXFRAME = 32,
+  SM_CYFRAME = 33,
+  SM_CXDOUBLECLK = 36,
+  SM_CYDOUBLECLK = 37,
+  SM_CXEDGE = 45,
+  SM_CYEDGE = 46,
+  SM_CXSMICON = 49,
+  SM_CYSMICON = 50,
+  SM_CXMENUCHECK = 71,
+  SM_CYMENUCHECK = 72,
+  SM_CXDRAG = 68,
+  SM_CYDRAG = 69,
+  SM_CMONITORS = 80,
+};
+// The platform's classic-look metrics (fixed table) and the screen sizes from the services.
+int GetSystemMetrics(int index);
+
+enum : unsigned { SPI_GETWORKAREA = 0x0030 };
+// Only SPI_GETWORKAREA is served: the primary monitor's work area into *(TRect*)param.
+bool SystemParametersInfo(unsigned action, unsigned uiParam, void* param, unsigned winIni);
+
+inline int MulDiv(int number, int numerator, int denominator) {
+  if (denominator == 0) return -1;
+  long long product = static_cast<long long>(number) * numerator;
+  // Rounds half away from zero, as the platform does.
+  long long half = (denominator > 0 ? denominator : -denominator) / 2;
+  long long q = (product >= 0) == (denominator > 0) ? (product + (product >= 0 ? half : -half)) / denominator
+                                                    : (product + (product >= 0 ? half : -half)) / denominator;
+  return static_cast<int>(q);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Device contexts (drawing)
+
+enum : int { TRANSPARENT = 1, OPAQUE = 2 };
+enum : int {
+  R2_BLACK = 1,
+  R2_NOTMERGEPEN = 2,
+  R2_MASKNOTPEN = 3,
+  R2_NOTCOPYPEN = 4,
+  R2_MASKPENNOT = 5,
+  R2_NOT = 6,
+  R2_XORPEN = 7,
+  R2_NOTMASKPEN = 8,
+  R2_MASKPEN = 9,
+  R2_NOTXORPEN = 10,
+  R2_NOP = 11,
+  R2_MERGENOTPEN = 12,
+  R2_COPYPEN = 13,
+  R2_MERGEPENNOT = 14,
+  R2_MERGEPEN = 15,
+  R2_WHITE = 16,
+};
+constexpr std::uint32_t SRCCOPY = 0x00CC0020, SRCPAINT = 0x00EE0086, SRCAND = 0x008800C6,
+                        SRCINVERT = 0x00660046, NOTSRCCOPY = 0x00330008, DSTINVERT = 0x00550009,
+                        BLACKNESS = 0x00000042, WHITENESS = 0x00FF0062, PATCOPY = 0x00F00021;
+
+// DrawEdge.
+enum : unsigned {
+  BDR_RAISEDOUTER = 0x0001,
+  BDR_SUNKENOUTER = 0x0002,
+  BDR_RAISEDINNER = 0x0004,
+  BDR_SUNKENINNER = 0x0008,
+  BDR_OUTER = 0x0003,
+  BDR_INNER = 0x000C,
+  BDR_RAISED = 0x0005,
+  BDR_SUNKEN = 0x000A,
+  EDGE_RAISED = BDR_RAISEDOUTER | BDR_RAISEDINNER,
+  EDGE_SUNKEN = BDR_SUNKENOUTER | BDR_SUNKENINNER,
+  EDGE_ETCHED = BDR_SUNKENOUTER | BDR_RAISEDINNER,
+  EDGE_BUMP = BDR_RAISEDOUTER | BDR_SUNKENINNER,
+  BF_LEFT = 0x0001,
+  BF_TOP = 0x0002,
+  BF_RIGHT = 0x0004,
+  BF_BOTTOM = 0x0008,
+  BF_TOPLEFT = BF_TOP | BF_LEFT,
+  BF_TOPRIGHT = BF_TOP | BF_RIGHT,
+  BF_BOTTOMLEFT = BF_BOTTOM | BF_LEFT,
+  BF_BOTTOMRIGHT = BF_BOTTOM | BF_RIGHT,
+  BF_RECT = BF_LEFT | BF_TOP | BF_RIGHT | BF_BOTTOM,
+  BF_DIAGONAL = 0x0010,
+  BF_MIDDLE = 0x0800,
+  BF_SOFT = 0x1000,
+  BF_ADJUST = 0x2000,
+  BF_FLAT = 0x4000,
+  BF_MONO = 0x8000,
+};
+
+int SaveDC(HDC dc);
+bool RestoreDC(HDC dc, int saved);
+int SetBkMode(HDC dc, int mode);
+int GetBkMode(HDC dc);
+COLORREF SetBkColor(HDC dc, COLORREF color);
+COLORREF SetTextColor(HDC dc, COLORREF color);
+COLORREF GetTextColor(HDC dc);
+int SetROP2(HDC dc, int mode);
+COLORREF GetPixel(HDC dc, int x, int y);
+COLORREF SetPixel(HDC dc, int x, int y, COLORREF color);
+bool MoveToEx(HDC dc, int x, int y, TPoint* previous);
+bool LineTo(HDC dc, int x, int y);
+// Fills the rectangle (right and bottom excluded) with a colour (system colours allowed).
+void FillRect(HDC dc, const TRect& rect, TColor color);
+void FrameRect(HDC dc, const TRect& rect, TColor color);
+void InvertRect(HDC dc, const TRect& rect);
+void DrawFocusRect(HDC dc, const TRect& rect);
+bool DrawEdge(HDC dc, TRect& rect, unsigned edge, unsigned flags);
+// Draws (or with DT_CALCRECT measures) text in the rectangle with the DC's font and text colour;
+// returns the text height (with DT_VCENTER or DT_BOTTOM the offset from the rectangle's top to
+// the bottom of the text). DT_MODIFYSTRING writes the shortened text to *modified when given.
+int DrawText(HDC dc, const AnsiString& text, TRect& rect, unsigned format,
+             AnsiString* modified = nullptr);
+bool TextOut(HDC dc, int x, int y, const AnsiString& text);
+bool GetTextExtentPoint32(HDC dc, const AnsiString& text, TSize& size);
+bool GetTextMetrics(HDC dc, TTextMetric& metrics);
+// Origin of the DC's logical coordinates (the platform's window origin).
+bool SetWindowOrgEx(HDC dc, int x, int y, TPoint* previous);
+bool GetWindowOrgEx(HDC dc, TPoint& origin);
+bool OffsetWindowOrgEx(HDC dc, int dx, int dy, TPoint* previous);
+// Clipping (logical coordinates). Results: the platform's region kinds.
+enum : int { ERROR_REGION = 0, NULLREGION = 1, SIMPLEREGION = 2, COMPLEXREGION = 3 };
+int IntersectClipRect(HDC dc, int left, int top, int right, int bottom);
+int ExcludeClipRect(HDC dc, int left, int top, int right, int bottom);
+int SelectClipRgn(HDC dc, HRGN region);
+int GetClipBox(HDC dc, TRect& rect);
+bool BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
+            std::uint32_t rop);
+bool StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX,
+                int sourceY, int sourceWidth, int sourceHeight, std::uint32_t rop);
+// A device context drawing into a new bitmap of the given size (the platform's memory DC with a
+// compatible bitmap selected); freed by DeleteDC together with its bitmap.
+HDC CreateMemoryDC(int width, int height);
+bool DeleteDC(HDC dc);
+
+// ---------------------------------------------------------------------------------------------
+// Regions
+
+enum : int { RGN_AND = 1, RGN_OR = 2, RGN_XOR = 3, RGN_DIFF = 4, RGN_COPY = 5 };
+HRGN CreateRectRgn(int left, int top, int right, int bottom);
+HRGN CreateRectRgnIndirect(const TRect& rect);
+// Corner width and height are the ellipse's diameters, as the platform takes them.
+HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int cornerWidth,
+                        int cornerHeight);
+HRGN CreateEllipticRgn(int left, int top, int right, int bottom);
+enum : int { ALTERNATE = 1, WINDING = 2 };
+HRGN CreatePolygonRgn(const std::vector<TPoint>& points, int fillMode);
+int CombineRgn(HRGN dest, HRGN source1, HRGN source2, int mode);
+bool PtInRegion(HRGN region, int x, int y);
+bool RectInRegion(HRGN region, const TRect& rect);
+int GetRgnBox(HRGN region, TRect& box);
+int OffsetRgn(HRGN region, int dx, int dy);
+bool EqualRgn(HRGN a, HRGN b);
+bool DeleteObject(HRGN region);
+
+// ---------------------------------------------------------------------------------------------
+// Windows
+
+LRESULT SendMessage(HWND window, unsigned msg, WPARAM wParam, LPARAM lParam);
+// Queued for the GUI thread's next message processing; False for a dead window.
+bool PostMessage(HWND window, unsigned msg, WPARAM wParam, LPARAM lParam);
+bool IsWindow(HWND window);
+bool IsWindowVisible(HWND window);
+bool IsWindowEnabled(HWND window);
+bool EnableWindow(HWND window, bool enable);
+HWND GetParent(HWND window);
+bool GetWindowRect(HWND window, TRect& rect);
+bool GetClientRect(HWND window, TRect& rect);
+bool ScreenToClient(HWND window, TPoint& point);
+bool ClientToScreen(HWND window, TPoint& point);
+enum : unsigned {
+  SWP_NOSIZE = 0x0001,
+  SWP_NOMOVE = 0x0002,
+  SWP_NOZORDER = 0x0004,
+  SWP_NOREDRAW = 0x0008,
+  SWP_NOACTIVATE = 0x0010,
+  SWP_FRAMECHANGED = 0x0020,
+  SWP_SHOWWINDOW = 0x0040,
+  SWP_HIDEWINDOW = 0x0080,
+  SWP_NOOWNERZORDER = 0x0200,
+};
+inline HWND const HWND_TOP = nullptr;
+inline HWND const HWND_TOPMOST = reinterpret_cast<HWND>(static_cast<std::intptr_t>(-1));
+inline HWND const HWND_NOTOPMOST = reinterpret_cast<HWND>(static_cast<std::intptr_t>(-2));
+bool SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, unsigned flags);
+bool ShowWindow(HWND window, int showCommand);
+bool InvalidateRect(HWND window, const TRect* rect, bool erase);
+bool ValidateRect(HWND window, const TRect* rect);
+bool UpdateWindow(HWND window);
+// A DC on the client area (GetDC) or on the whole window (GetWindowDC); freed by ReleaseDC.
+HDC GetDC(HWND window);
+HDC GetWindowDC(HWND window);
+int ReleaseDC(HWND window, HDC dc);
+// Takes ownership of the region.
+int SetWindowRgn(HWND window, HRGN region, bool redraw);
+HWND GetFocus();
+HWND SetFocus(HWND window);
+HWND GetCapture();
+HWND SetCapture(HWND window);
+bool ReleaseCapture();
+HWND WindowFromPoint(TPoint screenPoint);
+HWND GetActiveWindow();
+HWND GetForegroundWindow();
+bool SetForegroundWindow(HWND window);
+bool GetCursorPos(TPoint& point);
+bool SetCursorPos(int x, int y);
+int MessageBox(HWND window, const AnsiString& text, const AnsiString& caption, unsigned flags);

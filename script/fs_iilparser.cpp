@@ -1,0 +1,646 @@
+#include "script/fs_iilparser.h"
+
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/Streams.h"
+#include "script/fs_iinterpreter.h"
+#include "script/fs_itools.h"
+
+#include <deque>
+#include <map>
+#include <mutex>
+
+namespace fs_grammar {
+
+enum class Kind : std::uint8_t {
+  Rule,
+  Char,
+  Keyword,
+  Ident,
+  Number,
+  String,
+  FrString,
+  Eol,
+  Sequence,
+  Switch,
+  OptionalSwitch,
+  Loop,
+  OptionalLoop,
+  Optional,
+  Reference
+};
+
+// One grammar element with everything the walker needs resolved in advance: its kind, its
+// lower-cased texts, the message its err names and, for a rule reference, the rule itself.
+struct GrammarItem {
+  Kind kind = Kind::Reference;
+  bool isRule = false;
+  bool noSkip = false;   // char skip="0"
+  bool loopSkip = false; // loop skip="1"
+  bool term = false;
+  bool hasNode = false;
+  bool usesNode = false;
+  bool exprNode = false;
+  bool hasAdd = false;
+  bool hasAddText = false;
+  bool hasError = false;
+  AnsiString name;
+  AnsiString text;
+  AnsiString node;
+  AnsiString add;
+  AnsiString addText;
+  AnsiString errorText;
+  const GrammarItem* target = nullptr;
+  std::vector<const GrammarItem*> children;
+};
+
+struct Setting {
+  AnsiString name; // lower case
+  AnsiString value;
+};
+
+struct CompiledGrammar {
+  AnsiString source;
+  TfsXMLDocument document;
+  std::deque<GrammarItem> items;
+  const GrammarItem* program = nullptr;
+  std::vector<AnsiString> keywords;
+  std::vector<Setting> settings;
+  const TfsXMLItem* types = nullptr;
+};
+
+// One line of the walker's output: a start tag, an end tag, a leaf element, or the finished tree
+// of a "uses" unit. Positions are kept as text offsets and turned into "line:col" at the end.
+struct OutLine {
+  enum Type : std::uint8_t { Open, OpenUses, Close, Leaf, Subtree };
+  Type type = Open;
+  const AnsiString* name = nullptr;
+  int pos = 0;
+  int pos1 = -1;
+  AnsiString text;
+  std::unique_ptr<TfsXMLItem> tree;
+};
+
+} // namespace fs_grammar
+
+using namespace fs_grammar;
+
+namespace {
+
+// Deep enough for any real program (some hundred nested parentheses or blocks), shallow enough
+// for the stack of a sanitizer build.
+constexpr int kMaxWalkDepth = 5000;
+
+struct WalkTooDeep {};
+
+const AnsiString kDsgn = "dsgn";
+const AnsiString kNode = "node";
+const AnsiString kExpr = "expr";
+const AnsiString kString = "string";
+const AnsiString kUses = "uses";
+
+AnsiString Fold(std::string_view s) { return AnsiLowerCase(s); }
+
+Kind KindOfName(const AnsiString& lower) {
+  static const std::map<AnsiString, Kind> kinds = {
+      {"char", Kind::Char},
+      {"keyword", Kind::Keyword},
+      {"ident", Kind::Ident},
+      {"number", Kind::Number},
+      {"string", Kind::String},
+      {"frstring", Kind::FrString},
+      {"eol", Kind::Eol},
+      {"sequence", Kind::Sequence},
+      {"switch", Kind::Switch},
+      {"optionalswitch", Kind::OptionalSwitch},
+      {"loop", Kind::Loop},
+      {"optionalloop", Kind::OptionalLoop},
+      {"optional", Kind::Optional},
+  };
+  auto it = kinds.find(lower);
+  return it == kinds.end() ? Kind::Reference : it->second;
+}
+
+class GrammarCompiler {
+public:
+  explicit GrammarCompiler(CompiledGrammar& g) : g_(g) {}
+
+  void Compile() {
+    TfsXMLItem* root = g_.document.Root();
+    int parserIndex = root->Find("parser");
+    if (parserIndex >= 0) {
+      parser_ = root->Items(parserIndex);
+      for (int i = 0; i < parser_->Count(); ++i) {
+        TfsXMLItem* setting = parser_->Items(i);
+        g_.settings.push_back({Fold(setting->Name), setting->Prop("text")});
+      }
+      int keywords = parser_->Find("keywords");
+      if (keywords >= 0)
+        for (int i = 0; i < parser_->Items(keywords)->Count(); ++i)
+          g_.keywords.push_back(parser_->Items(keywords)->Items(i)->Name);
+      int errors = parser_->Find("errors");
+      if (errors >= 0) errors_ = parser_->Items(errors);
+    }
+    int typesIndex = root->Find("types");
+    if (typesIndex >= 0) g_.types = root->Items(typesIndex);
+
+    std::vector<std::pair<GrammarItem*, const TfsXMLItem*>> rules;
+    for (int i = 0; i < root->Count(); ++i) {
+      const TfsXMLItem* element = root->Items(i);
+      GrammarItem& rule = g_.items.emplace_back();
+      rule.kind = Kind::Rule;
+      rule.isRule = true;
+      ReadAttributes(rule, element);
+      rules.emplace_back(&rule, element);
+      ruleByName_.emplace(Fold(element->Name), &rule); // the first of a name wins
+    }
+    for (auto& [rule, element] : rules) CompileChildren(*rule, element);
+    for (GrammarItem& item : g_.items) {
+      if (item.kind != Kind::Reference) continue;
+      auto it = ruleByName_.find(Fold(item.name));
+      if (it != ruleByName_.end()) item.target = it->second;
+    }
+    auto program = ruleByName_.find("program");
+    if (program != ruleByName_.end()) {
+      g_.program = program->second;
+    } else {
+      GrammarItem& empty = g_.items.emplace_back();
+      empty.kind = Kind::Rule;
+      empty.isRule = true;
+      empty.name = "program";
+      g_.program = &empty;
+    }
+  }
+
+private:
+  void ReadAttributes(GrammarItem& item, const TfsXMLItem* element) {
+    item.name = element->Name;
+    item.text = Fold(element->Prop("text"));
+    item.node = Fold(element->Prop("node"));
+    item.hasNode = !item.node.empty();
+    item.usesNode = item.node == "uses";
+    item.exprNode = item.node == "expr";
+    std::string_view raw;
+    if (element->RawProp("add", raw)) {
+      item.add = element->Prop("add");
+      item.hasAdd = !item.add.empty();
+    }
+    if (element->RawProp("addtext", raw)) {
+      item.addText = element->Prop("addtext");
+      item.hasAddText = !item.addText.empty();
+    }
+    item.term = element->Prop("term") == "1";
+    AnsiString skip = element->Prop("skip");
+    item.noSkip = skip == "0";
+    item.loopSkip = skip == "1";
+    AnsiString err = element->Prop("err");
+    if (!err.empty() && errors_) {
+      int index = errors_->Find(err);
+      if (index >= 0) item.errorText = errors_->Items(index)->Prop("text");
+      // A missing or empty entry records nothing.
+      item.hasError = !item.errorText.empty();
+    }
+  }
+
+  void CompileChildren(GrammarItem& parent, const TfsXMLItem* element) {
+    for (int i = 0; i < element->Count(); ++i) {
+      const TfsXMLItem* childElement = element->Items(i);
+      GrammarItem& child = g_.items.emplace_back();
+      child.kind = KindOfName(Fold(childElement->Name));
+      ReadAttributes(child, childElement);
+      parent.children.push_back(&child);
+      CompileChildren(child, childElement);
+    }
+  }
+
+  CompiledGrammar& g_;
+  const TfsXMLItem* parser_ = nullptr;
+  const TfsXMLItem* errors_ = nullptr;
+  std::map<AnsiString, GrammarItem*> ruleByName_;
+};
+
+// Grammars are parsed once per process and language; a grammar replaced in the registry is
+// parsed again on its next use.
+std::shared_ptr<const CompiledGrammar> CompiledGrammarFor(const AnsiString& name) {
+  static std::mutex mutex;
+  static std::map<AnsiString, std::shared_ptr<const CompiledGrammar>> cache;
+  const AnsiString& source = LanguageGrammarByName(name);
+  std::lock_guard<std::mutex> lock(mutex);
+  auto& slot = cache[Fold(name)];
+  if (slot && slot->source == source) return slot;
+  auto grammar = std::make_shared<CompiledGrammar>();
+  grammar->source = source;
+  grammar->document.LoadFromString(source);
+  GrammarCompiler(*grammar).Compile();
+  slot = grammar;
+  return slot;
+}
+
+AnsiString ReadUnitFile(const AnsiString& name) {
+  TFileStream stream(name, fmOpenRead | fmShareDenyWrite);
+  return stream.ReadString(stream.Size());
+}
+
+class DepthGuard {
+public:
+  explicit DepthGuard(int& depth) : depth_(depth) {
+    if (++depth_ > kMaxWalkDepth) {
+      --depth_;
+      throw WalkTooDeep{};
+    }
+  }
+  ~DepthGuard() { --depth_; }
+  DepthGuard(const DepthGuard&) = delete;
+  DepthGuard& operator=(const DepthGuard&) = delete;
+
+private:
+  int& depth_;
+};
+
+} // namespace
+
+TfsILParser::TfsILParser(TfsScript* script)
+    : script_(script), syntaxTree_(std::make_unique<TfsXMLDocument>()) {}
+
+TfsILParser::~TfsILParser() = default;
+
+const TfsXMLDocument& TfsILParser::Grammar() const {
+  static const TfsXMLDocument empty;
+  return grammar_ ? grammar_->document : empty;
+}
+
+void TfsILParser::UseGrammar(const AnsiString& name) {
+  parser_.ResetDefaults();
+  languageName_ = name;
+  grammar_ = CompiledGrammarFor(name);
+  for (const AnsiString& keyword : grammar_->keywords) parser_.AddKeyword(keyword);
+  for (const Setting& s : grammar_->settings) {
+    if (s.name == "commentline1") {
+      parser_.SetCommentLine1(s.value);
+    } else if (s.name == "commentline2") {
+      parser_.SetCommentLine2(s.value);
+    } else if (s.name == "commentblock1") {
+      parser_.SetCommentBlock1(s.value);
+    } else if (s.name == "commentblock2") {
+      parser_.SetCommentBlock2(s.value);
+    } else if (s.name == "stringquotes") {
+      parser_.SetStringQuotes(s.value);
+    } else if (s.name == "hexsequence") {
+      parser_.SetHexSequence(s.value);
+    } else if (s.name == "identchars") {
+      parser_.SetIdentChars(s.value);
+    } else if (s.name == "skipchar") {
+      parser_.SetSkipChar(s.value);
+    } else if (s.name == "skipeol") {
+      if (s.value == "0") parser_.SetSkipEOL(false);
+    } else if (s.name == "casesensitive") {
+      if (s.value == "1") parser_.SetCaseSensitive(true);
+    } else if (s.name == "declarevars") {
+      if (s.value == "0") declarationsRequired_ = false;
+    }
+  }
+}
+
+bool TfsILParser::SourceToIL(const AnsiString& text) {
+  output_.clear();
+  errorText_.clear();
+  errorPos_.clear();
+  errorTerm_ = false;
+  furthest_ = 1;
+  if (script_ && unitName_.empty()) script_->CompileErrorUnit.clear();
+  parser_.SetSourceText(text);
+
+  int start = 1;
+  if (!text.empty() && text[0] == '#') {
+    parser_.SetPosition(2);
+    if (SameText(parser_.ReadIdentifier(), "language")) {
+      std::size_t from = static_cast<std::size_t>(parser_.Position() - 1);
+      std::size_t end = text.find_first_of("\r\n", from);
+      if (end == AnsiString::npos) end = text.size();
+      UseGrammar(Trim(std::string_view(text).substr(from, end - from)));
+      if (end < text.size() && text[end] == '\r') ++end;
+      if (end < text.size() && text[end] == '\n') ++end;
+      start = static_cast<int>(end) + 1;
+    }
+  }
+  if (!grammar_) throw Exception(AnsiString(SInvalidLanguage));
+  parser_.SetPosition(start);
+
+  bool matched;
+  try {
+    matched = Apply(grammar_->program);
+  } catch (const WalkTooDeep&) {
+    matched = false;
+    if (errorText_.empty()) {
+      errorText_ = STooComplex;
+      errorPos_ = parser_.PositionText();
+    }
+  }
+  if (!matched && errorText_.empty()) {
+    // A failed walk must never look like success: report the furthest point the walk reached.
+    errorText_ = "Syntax error";
+    parser_.SetPosition(furthest_);
+    parser_.SkipBlanks();
+    errorPos_ = parser_.PositionText();
+  }
+  bool result = matched && errorText_.empty();
+  if (result) {
+    errorPos_.clear();
+    BuildTree();
+  }
+  output_.clear();
+  if (script_) {
+    script_->CompileErrorPos = errorPos_;
+    script_->CompileErrorText = errorText_;
+  }
+  return result;
+}
+
+bool TfsILParser::TokenMatches(const GrammarItem* item, const AnsiString& token) const {
+  if (token.empty()) return false;
+  if (item->text.empty()) return true;
+  if (token.size() != item->text.size()) return false;
+  if (parser_.CaseSensitive()) return token == item->text;
+  const unsigned char* lower = AnsiLowerTable();
+  for (std::size_t i = 0; i < token.size(); ++i)
+    if (lower[static_cast<unsigned char>(token[i])] != static_cast<unsigned char>(item->text[i]))
+      return false;
+  return true;
+}
+
+bool TfsILParser::Apply(const GrammarItem* item) {
+  DepthGuard guard(depth_);
+  const int startPosition = parser_.Position();
+  const std::size_t startLine = output_.size();
+  bool matched = false;
+  AnsiString token;
+  switch (item->kind) {
+  case Kind::Rule:
+  case Kind::Sequence:
+    matched = true;
+    break;
+  case Kind::Char:
+    if (!item->noSkip) parser_.SkipBlanks();
+    token = parser_.ReadPunctuation();
+    matched = TokenMatches(item, token);
+    break;
+  case Kind::Keyword:
+    token = parser_.ReadWord();
+    matched = TokenMatches(item, token);
+    break;
+  case Kind::Ident:
+    token = parser_.ReadIdentifier();
+    matched = TokenMatches(item, token);
+    break;
+  case Kind::Number:
+    token = parser_.ReadNumber();
+    matched = TokenMatches(item, token);
+    break;
+  case Kind::String:
+    token = parser_.ReadString();
+    matched = TokenMatches(item, token);
+    break;
+  case Kind::FrString: {
+    token = parser_.ReadRawText();
+    const int p = parser_.Position();
+    // A raw text in angle brackets is a call of Get with the text as its argument.
+    output_.push_back(OutLine{OutLine::Open, &kDsgn, p, -1, {}, nullptr});
+    output_.push_back(OutLine{OutLine::Leaf, &kNode, p, -1, "Get", nullptr});
+    output_.push_back(OutLine{OutLine::Open, &kExpr, p, -1, {}, nullptr});
+    output_.push_back(OutLine{OutLine::Leaf, &kString, p, -1, "'" + token + "'", nullptr});
+    output_.push_back(OutLine{OutLine::Close, &kExpr, 0, -1, {}, nullptr});
+    output_.push_back(OutLine{OutLine::Close, &kDsgn, 0, -1, {}, nullptr});
+    matched = TokenMatches(item, token);
+    break;
+  }
+  case Kind::Eol:
+    matched = parser_.ReadLineEnd();
+    break;
+  case Kind::Switch:
+  case Kind::OptionalSwitch:
+    for (const GrammarItem* child : item->children)
+      if (Apply(child)) return true;
+    if (item->kind == Kind::OptionalSwitch) return true;
+    RecordError(item, startPosition);
+    return false;
+  case Kind::Loop:
+  case Kind::OptionalLoop:
+    return ApplyLoop(item, startPosition);
+  case Kind::Optional:
+    for (const GrammarItem* child : item->children) {
+      if (!Apply(child)) {
+        parser_.SetPosition(startPosition);
+        break;
+      }
+    }
+    return true;
+  case Kind::Reference:
+    if (!item->target) throw Exception(AnsiString(SInvalidLanguage));
+    matched = Apply(item->target);
+    break;
+  }
+
+  bool result = matched;
+  if (!matched) {
+    RecordError(item, startPosition);
+  } else {
+    if (item->kind != Kind::Rule && item->kind != Kind::Sequence &&
+        item->kind != Kind::Reference && parser_.Position() > furthest_)
+      furthest_ = parser_.Position();
+    if (!item->isRule && item->hasNode) EmitNode(item, true, startPosition, startLine);
+    if (item->hasAdd)
+      output_.push_back(OutLine{OutLine::Leaf, &item->add, parser_.Position(), -1,
+                                item->hasAddText ? item->addText : token, nullptr});
+    for (const GrammarItem* child : item->children) {
+      result = Apply(child);
+      if (!result) break;
+    }
+  }
+  if (!result) parser_.SetPosition(startPosition);
+  if (item->isRule && item->hasNode) EmitNode(item, result, startPosition, startLine);
+  return result;
+}
+
+bool TfsILParser::ApplyLoop(const GrammarItem* item, int startPosition) {
+  int passes = 0;
+  bool passSucceeded = false;
+  int afterChildren = startPosition;
+  for (;;) {
+    ++passes;
+    const int passStart = parser_.Position();
+    passSucceeded = true;
+    for (const GrammarItem* child : item->children) {
+      if (!Apply(child)) {
+        passSucceeded = false;
+        break;
+      }
+    }
+    afterChildren = parser_.Position();
+    bool stop = !passSucceeded;
+    if (passSucceeded && !item->text.empty()) {
+      parser_.SkipBlanks();
+      if (!TokenMatches(item, parser_.ReadPunctuation())) {
+        parser_.SetPosition(afterChildren);
+        stop = true;
+      }
+    }
+    // An empty pass ends the loop.
+    if (parser_.Position() == passStart) stop = true;
+    if (stop) break;
+  }
+  if (passes > 1) {
+    if (item->loopSkip || errorTerm_) {
+      errorText_.clear();
+      errorPos_.clear();
+      errorTerm_ = false;
+    }
+    parser_.SetPosition(afterChildren);
+    return true;
+  }
+  if (passSucceeded) return true;
+  if (item->kind == Kind::OptionalLoop) {
+    parser_.SetPosition(startPosition);
+    return true;
+  }
+  return false;
+}
+
+void TfsILParser::RecordError(const GrammarItem* item, int startPosition) {
+  if (!item->hasError || !errorText_.empty()) return;
+  errorText_ = item->errorText;
+  const int current = parser_.Position();
+  parser_.SetPosition(startPosition);
+  parser_.SkipBlanks();
+  errorPos_ = parser_.PositionText();
+  parser_.SetPosition(current);
+  errorTerm_ = item->term;
+}
+
+void TfsILParser::EmitNode(const GrammarItem* item, bool success, int startPosition,
+                           std::size_t startLine) {
+  if (item->usesNode) {
+    // Each file leaf written inside becomes the compiled unit of that name; the units end up in
+    // the reverse order of the clause.
+    std::size_t line = startLine;
+    while (output_.size() > line) {
+      OutLine& last = output_.back();
+      if (last.type == OutLine::Leaf) {
+        AnsiString name = last.text.size() >= 2 ? last.text.substr(1, last.text.size() - 2)
+                                                : AnsiString();
+        LoadUsesUnit(name, line);
+      }
+      output_.pop_back();
+    }
+    return;
+  }
+  if (!success) {
+    output_.erase(output_.begin() + static_cast<std::ptrdiff_t>(startLine), output_.end());
+    return;
+  }
+  const int current = parser_.Position();
+  parser_.SetPosition(startPosition);
+  parser_.SkipBlanks();
+  const int pos = parser_.Position();
+  parser_.SetPosition(current);
+  output_.insert(output_.begin() + static_cast<std::ptrdiff_t>(startLine),
+                 OutLine{OutLine::Open, &item->node, pos, item->exprNode ? current : -1, {},
+                         nullptr});
+  output_.push_back(OutLine{OutLine::Close, &item->node, 0, -1, {}, nullptr});
+}
+
+void TfsILParser::LoadUsesUnit(const AnsiString& name, std::size_t& line) {
+  for (const AnsiString& used : usesList_)
+    if (AnsiSameText(used, name)) return;
+  usesList_.push_back(name);
+  AnsiString text;
+  if (script_ && script_->OnGetUnit)
+    script_->OnGetUnit(script_, name, text);
+  else
+    text = ReadUnitFile(name);
+
+  std::unique_ptr<TfsXMLItem> tree;
+  if (!text.empty()) {
+    TfsILParser child(script_);
+    child.unitName_ = name;
+    child.UseGrammar(languageName_);
+    child.usesList_ = usesList_;
+    if (child.SourceToIL(text)) {
+      usesList_ = child.usesList_;
+      TfsXMLItem* root = child.syntaxTree_->Root();
+      tree = std::make_unique<TfsXMLItem>();
+      tree->Name = root->Name;
+      tree->Text = root->Text;
+      while (root->Count() > 0) tree->AddItem(root->Items(0));
+    } else {
+      // The unit's error replaces whatever was recorded here, and the innermost failing unit
+      // is the one named.
+      errorText_ = child.errorText_;
+      errorPos_ = child.errorPos_;
+      errorTerm_ = false;
+      if (script_) {
+        script_->CompileErrorText = child.errorText_;
+        script_->CompileErrorPos = child.errorPos_;
+        if (script_->CompileErrorUnit.empty()) script_->CompileErrorUnit = name;
+      }
+    }
+  }
+  auto at = output_.begin() + static_cast<std::ptrdiff_t>(line);
+  at = output_.insert(at, OutLine{OutLine::OpenUses, &kUses, 0, -1, name, nullptr});
+  at = output_.insert(at + 1, OutLine{OutLine::Subtree, nullptr, 0, -1, {}, std::move(tree)});
+  output_.insert(at + 1, OutLine{OutLine::Close, &kUses, 0, -1, {}, nullptr});
+  line += 3;
+}
+
+void TfsILParser::BuildTree() {
+  TfsXMLItem* root = syntaxTree_->Root();
+  root->Clear();
+  root->Name = "program";
+  root->Text.clear();
+  std::vector<TfsXMLItem*> stack{root};
+  auto posAttr = [this](AnsiString& out, const char* name, int position) {
+    out += name;
+    out += "=\"";
+    out += parser_.PositionText(position);
+    out += '"';
+  };
+  for (OutLine& line : output_) {
+    switch (line.type) {
+    case OutLine::Open: {
+      TfsXMLItem* item = stack.back()->Add();
+      item->Name = *line.name;
+      posAttr(item->Text, "pos", line.pos);
+      if (line.pos1 >= 0) {
+        item->Text += ' ';
+        posAttr(item->Text, "pos1", line.pos1);
+      }
+      stack.push_back(item);
+      break;
+    }
+    case OutLine::OpenUses: {
+      TfsXMLItem* item = stack.back()->Add();
+      item->Name = *line.name;
+      item->Text = "unit=\"" + XmlEscape(line.text) + "\"";
+      stack.push_back(item);
+      break;
+    }
+    case OutLine::Close:
+      if (stack.size() > 1) stack.pop_back();
+      break;
+    case OutLine::Leaf: {
+      TfsXMLItem* item = stack.back()->Add();
+      item->Name = *line.name;
+      item->Text = "text=\"" + XmlEscape(line.text) + "\" ";
+      posAttr(item->Text, "pos", line.pos);
+      break;
+    }
+    case OutLine::Subtree:
+      if (line.tree) stack.back()->AddItem(line.tree.release());
+      break;
+    }
+  }
+  TfsXMLItem* types = root->Add();
+  if (grammar_ && grammar_->types)
+    types->Assign(grammar_->types);
+  else
+    types->Name = "types";
+}

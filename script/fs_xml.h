@@ -1,0 +1,80 @@
+#pragma once
+// The small XML element tree that holds the grammars and the syntax trees of the script engine.
+// The dialect is elements with an unsplit attribute text and nothing else: character data,
+// DOCTYPE and CDATA are not part of it.
+#include "platform/rtl/Strings.h"
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+class TStream;
+
+class TfsXMLItem {
+public:
+  TfsXMLItem() = default;
+  TfsXMLItem(const TfsXMLItem&) = delete;
+  TfsXMLItem& operator=(const TfsXMLItem&) = delete;
+  // Frees the children first, then leaves the parent's child list.
+  ~TfsXMLItem();
+
+  int Count() const { return static_cast<int>(items_.size()); }
+  TfsXMLItem* Items(int index) const { return items_[static_cast<std::size_t>(index)]; }
+  TfsXMLItem* operator[](int index) const { return Items(index); }
+  TfsXMLItem* Parent() const { return parent_; }
+
+  TfsXMLItem* Add();
+  // Moves an item (from its old parent, if any) to the end of this item's children.
+  void AddItem(TfsXMLItem* item);
+  void InsertItem(int index, TfsXMLItem* item);
+  // Index of the first child named name (locale-aware, case-insensitive), -1 when none.
+  int Find(std::string_view name) const;
+  // The first child named name; a missing one is appended, so this never returns null.
+  TfsXMLItem* FindItem(std::string_view name);
+  // One attribute's value, unescaped; empty when absent. A name is found only with one blank
+  // before it and `="` right after it.
+  AnsiString Prop(std::string_view name) const;
+  // True when Prop(name) would find the attribute; value receives the raw (escaped) value.
+  bool RawProp(std::string_view name, std::string_view& value) const;
+  TfsXMLItem* Root();
+  void Clear();
+  // Deep copy of item's name, text, data and children (after Clear); a null item only clears.
+  void Assign(const TfsXMLItem* item);
+  // Takes the item out of this item's children without freeing it.
+  void RemoveItem(TfsXMLItem* item);
+
+  std::int32_t Data = 0;
+  AnsiString Name;
+  // The whole attribute part of the start tag, in escaped form.
+  AnsiString Text;
+
+private:
+  std::vector<TfsXMLItem*> items_; // owned
+  TfsXMLItem* parent_ = nullptr;
+};
+
+class TfsXMLDocument {
+public:
+  TfsXMLDocument();
+  TfsXMLDocument(const TfsXMLDocument&) = delete;
+  TfsXMLDocument& operator=(const TfsXMLDocument&) = delete;
+  ~TfsXMLDocument();
+
+  TfsXMLItem* Root() const { return root_.get(); }
+  // Reads from the stream's current position to its end; raises Exception "Invalid file format".
+  void LoadFromStream(TStream& stream);
+  void SaveToStream(TStream& stream) const;
+  void LoadFromFile(const AnsiString& fileName);
+  void SaveToFile(const AnsiString& fileName) const;
+  // Convenience for texts held in memory (grammars, syntax trees of units).
+  void LoadFromString(std::string_view text);
+  AnsiString SaveToString() const;
+
+private:
+  std::unique_ptr<TfsXMLItem> root_;
+};
+
+// The form in which a token text is written into an attribute value, and its inverse.
+AnsiString XmlEscape(std::string_view value);
+AnsiString XmlUnescape(std::string_view value);

@@ -1,0 +1,389 @@
+#include "platform/rtl/Files.h"
+
+#include "platform/rtl/CodePages.h"
+#include "platform/rtl/Exceptions.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// A fresh folder per test, removed afterwards. native() is the UTF-8 path, system() the 1252
+// path with "\" and a trailing delimiter.
+class TempFolder {
+public:
+  TempFolder() {
+    std::string pattern = std::filesystem::temp_directory_path().string() + "/rtlfilesXXXXXX";
+    native_ = mkdtemp(pattern.data());
+  }
+  ~TempFolder() { std::filesystem::remove_all(native_); }
+  const std::string& native() const { return native_; }
+  AnsiString system() const { return FromNativePath(native_) + "\\"; }
+  void Touch(const std::string& relative, const std::string& content = "x") const {
+    std::filesystem::create_directories(
+        std::filesystem::path(native_ + "/" + relative).parent_path());
+    std::ofstream(native_ + "/" + relative) << content;
+  }
+
+private:
+  std::string native_;
+};
+
+std::string ReadAll(const std::string& native) {
+  std::ifstream in(native, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+} // namespace
+
+TEST(FileNameParts, SplitLikeThePlatform) {
+  struct Case {
+    const char* name;
+    const char* path;
+    const char* dir;
+    const char* file;
+    const char* ext;
+  } cases[] = {
+      {"C:\\Preise\\Liste.xls", "C:\\Preise\\", "C:\\Preise", "Liste.xls", ".xls"},
+      {"RASTERFILES\\", "RASTERFILES\\", "RASTERFILES", "", ""},
+      {"C:\\", "C:\\", "C:\\", "", ""},
+      {"C:Datei.txt", "C:", "C:", "Datei.txt", ".txt"},
+      {"a.b\\c", "a.b\\", "a.b", "c", ""},
+      {"datei.", "", "", "datei.", "."},
+      {".profil", "", "", ".profil", ".profil"},
+      {"archiv.tar.gz", "", "", "archiv.tar.gz", ".gz"},
+      {"/tmp/host/req.txt", "/tmp/host/", "/tmp/host", "req.txt", ".txt"},
+      {"\\\\server\\share\\x.y", "\\\\server\\share\\", "\\\\server\\share", "x.y", ".y"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ExtractFilePath(c.name), c.path);
+    EXPECT_EQ(ExtractFileDir(c.name), c.dir);
+    EXPECT_EQ(ExtractFileName(c.name), c.file);
+    EXPECT_EQ(ExtractFileExt(c.name), c.ext);
+  }
+}
+
+TEST(FileNameParts, ChangeExtensionAndDelimiters) {
+  EXPECT_EQ(ChangeFileExt("a.b\\datei.ini", ".bak"), "a.b\\datei.bak");
+  EXPECT_EQ(ChangeFileExt("a.b\\datei", ".bak"), "a.b\\datei.bak");
+  EXPECT_EQ(ChangeFileExt("datei.ini", ""), "datei");
+  EXPECT_EQ(IncludeTrailingPathDelimiter("RASTERFILES"), "RASTERFILES\\");
+  EXPECT_EQ(IncludeTrailingPathDelimiter("RASTERFILES\\"), "RASTERFILES\\");
+  EXPECT_EQ(IncludeTrailingPathDelimiter(""), "\\");
+  EXPECT_EQ(ExcludeTrailingPathDelimiter("a\\b\\"), "a\\b");
+  EXPECT_EQ(ExcludeTrailingPathDelimiter("a\\b"), "a\\b");
+  EXPECT_EQ(ExtractFileDrive("C:\\x"), "C:");
+  EXPECT_EQ(ExtractFileDrive("\\\\srv\\share\\x"), "\\\\srv\\share");
+  EXPECT_EQ(ExtractFileDrive("\\x"), "");
+}
+
+TEST(FileNameParts, ExpandFileNameFoldsDots) {
+  AnsiString cwd = GetCurrentDir();
+  EXPECT_EQ(ExpandFileName("a\\.\\b\\..\\c.txt"), cwd + "\\a\\c.txt");
+  EXPECT_EQ(ExpandFileName("C:\\a\\..\\..\\b"), "C:\\b");
+  EXPECT_EQ(ExpandFileName("\\x\\\\y\\"), "\\x\\y\\");
+  EXPECT_EQ(ExpandFileName("/x/y"), "\\x\\y");
+  EXPECT_TRUE(IsAbsolutePath(ExpandFileName("rel")));
+}
+
+TEST(NativePath, ResolvesLetterCaseComponentByComponent) {
+  TempFolder dir;
+  dir.Touch("RasterFiles/Preise.XLS");
+  dir.Touch("Ümlaut/Datei.txt"); // the real name on disk is UTF-8
+  const AnsiString base = dir.system();
+  const std::string root = dir.native() + "/";
+  struct Case {
+    AnsiString systemPath;
+    std::string expected;
+  } cases[] = {
+      {base + "rasterfiles\\preise.xls", root + "RasterFiles/Preise.XLS"},
+      {base + "RASTERFILES\\", root + "RasterFiles/"},
+      // A missing tail keeps its spelling; the existing part still resolves.
+      {base + "RASTERFILES\\Neu\\x.txt", root + "RasterFiles/Neu/x.txt"},
+      {base + Utf8ToAnsi("ümlaut\\DATEI.TXT"), root + "Ümlaut/Datei.txt"},
+      {base + "RasterFiles\\..\\RASTERFILES\\Preise.xls",
+       root + "RasterFiles/../RasterFiles/Preise.XLS"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.systemPath);
+    EXPECT_EQ(ToNativePath(c.systemPath), c.expected);
+  }
+  EXPECT_EQ(ToNativePath(""), "");
+  EXPECT_EQ(FromNativePath(root + "Ümlaut/x"), base + Utf8ToAnsi("Ümlaut\\x"));
+}
+
+TEST(NativePath, ExactNameWinsOverCaseVariants) {
+  TempFolder dir;
+  dir.Touch("datei.ini", "klein");
+  dir.Touch("DATEI.INI", "gross");
+  dir.Touch("Datei.Ini", "mixed");
+  EXPECT_EQ(ToNativePath(dir.system() + "DATEI.INI"), dir.native() + "/DATEI.INI");
+  // Without an exact match the choice is stable: the byte-wise smallest name.
+  EXPECT_EQ(ToNativePath(dir.system() + "datei.INI"), dir.native() + "/DATEI.INI");
+}
+
+TEST(Files, ExistenceAndFolders) {
+  TempFolder dir;
+  const AnsiString base = dir.system();
+  dir.Touch("Ordner/Datei.txt");
+  EXPECT_TRUE(FileExists(base + "ordner\\datei.TXT"));
+  EXPECT_FALSE(FileExists(base + "ordner"));
+  EXPECT_TRUE(DirectoryExists(base + "ORDNER"));
+  EXPECT_FALSE(DirectoryExists(base + "ordner\\datei.txt"));
+  EXPECT_FALSE(FileExists(""));
+
+  // New levels below an existing one that is spelled differently join the existing folder.
+  EXPECT_TRUE(ForceDirectories(base + "ORDNER\\a\\b\\"));
+  EXPECT_TRUE(std::filesystem::is_directory(dir.native() + "/Ordner/a/b"));
+  EXPECT_TRUE(ForceDirectories(base + "ordner\\a"));               // exists already
+  EXPECT_FALSE(ForceDirectories(base + "Ordner\\Datei.txt\\sub")); // a file is in the way
+  EXPECT_THROW(ForceDirectories(""), Exception);
+
+  EXPECT_TRUE(CreateDir(base + "neu"));
+  EXPECT_FALSE(CreateDir(base + "NEU"));
+  EXPECT_FALSE(RemoveDir(base + "ordner")); // not empty
+  EXPECT_TRUE(RemoveDir(base + "Neu\\"));
+  EXPECT_FALSE(DeleteFile(base + "Ordner")); // a folder is no file
+  EXPECT_TRUE(DeleteFile(base + "ordner\\DATEI.txt"));
+  EXPECT_FALSE(DeleteFile(base + "ordner\\DATEI.txt"));
+  EXPECT_EQ(GetLastOSError(), ENOENT);
+}
+
+TEST(Files, RenameRefusesToReplaceButReplaceFileDoes) {
+  TempFolder dir;
+  const AnsiString base = dir.system();
+  dir.Touch("alt.txt", "alt");
+  dir.Touch("ziel.txt", "ziel");
+  EXPECT_FALSE(RenameFile(base + "alt.txt", base + "ziel.txt"));
+  EXPECT_EQ(ReadAll(dir.native() + "/ziel.txt"), "ziel");
+  EXPECT_TRUE(RenameFile(base + "ALT.txt", base + "neu.txt"));
+  EXPECT_TRUE(ReplaceFile(base + "neu.txt", base + "ZIEL.TXT"));
+  EXPECT_EQ(ReadAll(dir.native() + "/ziel.txt"), "alt");
+  EXPECT_FALSE(std::filesystem::exists(dir.native() + "/neu.txt"));
+}
+
+TEST(Files, SizeAndAge) {
+  TempFolder dir;
+  dir.Touch("d.bin", "12345");
+  const AnsiString name = dir.system() + "D.BIN";
+  EXPECT_EQ(FileSize(name), 5);
+  EXPECT_EQ(FileSize(dir.system() + "fehlt"), -1);
+  EXPECT_EQ(FileAge(dir.system() + "fehlt"), -1);
+
+  // 14.03.2024 10:20:31 local time; DOS time keeps seconds in steps of two.
+  struct tm local {};
+  local.tm_year = 124;
+  local.tm_mon = 2;
+  local.tm_mday = 14;
+  local.tm_hour = 10;
+  local.tm_min = 20;
+  local.tm_sec = 31;
+  local.tm_isdst = -1;
+  struct timespec times[2];
+  times[0].tv_sec = times[1].tv_sec = mktime(&local);
+  times[0].tv_nsec = times[1].tv_nsec = 500000000;
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir.native() + "/d.bin").c_str(), times, 0), 0);
+  const int expectedDos =
+      ((2024 - 1980) << 25) | (3 << 21) | (14 << 16) | (10 << 11) | (20 << 5) | (31 / 2);
+  EXPECT_EQ(FileAge(name), expectedDos);
+  double dateTime = 0;
+  ASSERT_TRUE(FileAge(name, dateTime));
+  // 45365 = 14.03.2024 counted from 30.12.1899.
+  EXPECT_NEAR(dateTime, 45365 + (10 * 3600 + 20 * 60 + 31.5) / 86400.0, 1e-8);
+}
+
+TEST(Files, HostAndLibraryFolders) {
+  EXPECT_TRUE(DirectoryExists(HostFolder()));
+  EXPECT_EQ(HostFolder().back(), '\\');
+  char exe[4096] = {};
+  ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
+  EXPECT_EQ(HostFolder(), ExtractFilePath(FromNativePath(exe)));
+  SetHostFolder("\\tmp\\host");
+  EXPECT_EQ(HostFolder(), "\\tmp\\host\\");
+  SetHostFolder("");
+  EXPECT_EQ(HostFolder(), ExtractFilePath(FromNativePath(exe)));
+
+  // The test program links the runtime statically, so "our library" is the program itself.
+  EXPECT_EQ(LibraryFolder(), HostFolder());
+  SetLibraryFolder("\\opt\\plugin\\");
+  EXPECT_EQ(LibraryFolder(), "\\opt\\plugin\\");
+  SetLibraryFolder("");
+}
+
+TEST(Files, TempFilesAreNewPrivateAndUnpredictable) {
+  TempFolder dir;
+  std::set<AnsiString> names;
+  for (int i = 0; i < 20; ++i) {
+    AnsiString name = CreateTempFile(dir.system(), "ini", ".tmp");
+    EXPECT_EQ(ExtractFilePath(name), dir.system());
+    EXPECT_EQ(ExtractFileExt(name), ".tmp");
+    EXPECT_EQ(ExtractFileName(name).substr(0, 3), "ini");
+    names.insert(name);
+    struct stat st;
+    ASSERT_EQ(stat(ToNativePath(name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_size, 0);
+  }
+  EXPECT_EQ(names.size(), 20u);
+  EXPECT_EQ(ExtractFilePath(CreateTempFile()), GetTempDir());
+  EXPECT_THROW(CreateTempFile(dir.system() + "fehlt\\"), EFCreateError);
+
+  AnsiString held;
+  int handle = CreateTempFileHandle(held, dir.system());
+  ASSERT_GE(handle, 0);
+  EXPECT_EQ(FileOpen(held, fmOpenRead | fmShareDenyNone), -1); // held exclusively
+  FileClose(handle);
+}
+
+TEST(Files, SharingModesConflictAsOnThePlatform) {
+  TempFolder dir;
+  dir.Touch("geteilt.txt", "inhalt");
+  const AnsiString name = dir.system() + "geteilt.txt";
+  struct Case {
+    std::uint32_t first;
+    std::uint32_t second;
+    bool secondOpens;
+  } cases[] = {
+      {fmOpenRead | fmShareDenyWrite, fmOpenRead | fmShareDenyWrite, true},
+      {fmOpenRead | fmShareDenyWrite, fmOpenWrite | fmShareDenyNone, false},
+      {fmOpenRead | fmShareDenyWrite, fmOpenRead | fmShareDenyNone, true},
+      {fmOpenRead | fmShareDenyNone, fmOpenReadWrite | fmShareDenyNone, true},
+      {fmOpenReadWrite | fmShareDenyNone, fmOpenRead | fmShareDenyWrite, false},
+      {fmOpenRead | fmShareExclusive, fmOpenRead | fmShareDenyNone, false},
+      {fmOpenRead | fmShareCompat, fmOpenRead | fmShareDenyNone, false},
+      {fmOpenWrite | fmShareDenyRead, fmOpenRead | fmShareDenyNone, false},
+      {fmOpenWrite | fmShareDenyRead, fmOpenWrite | fmShareDenyRead, true},
+      {fmOpenRead | fmShareDenyNone, fmOpenRead | fmShareExclusive, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.first << " then " << c.second);
+    int first = FileOpen(name, c.first);
+    ASSERT_GE(first, 0);
+    int second = FileOpen(name, c.second);
+    EXPECT_EQ(second >= 0, c.secondOpens);
+    if (second < 0) {
+      EXPECT_EQ(GetLastOSError(), EBUSY);
+      EXPECT_TRUE(IsFileLockError(GetLastOSError()));
+    }
+    FileClose(second);
+    FileClose(first);
+  }
+  // Closing releases: the file opens exclusively again.
+  int again = FileOpen(name, fmOpenReadWrite | fmShareExclusive);
+  EXPECT_GE(again, 0);
+  FileClose(again);
+}
+
+TEST(Files, RefusedCreateLeavesTheHoldersFileIntactAcrossProcesses) {
+  TempFolder dir;
+  dir.Touch("daten.ini", "[S]\r\nK=V\r\n");
+  const AnsiString name = dir.system() + "daten.ini";
+  int held = FileOpen(name, fmOpenRead | fmShareDenyWrite);
+  ASSERT_GE(held, 0);
+  pid_t child = fork();
+  if (child == 0) {
+    // Another process: the create must be refused, the open for reading allowed.
+    int created = FileCreate(name);
+    int createError = GetLastOSError();
+    int reader = FileOpen(name, fmOpenRead | fmShareDenyWrite);
+    _exit(created < 0 && createError == EBUSY && reader >= 0 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(FileCreate(name), -1);
+  EXPECT_EQ(ReadAll(dir.native() + "/daten.ini"), "[S]\r\nK=V\r\n");
+  FileClose(held);
+  int created = FileCreate(name);
+  EXPECT_GE(created, 0);
+  FileClose(created);
+  EXPECT_EQ(ReadAll(dir.native() + "/daten.ini"), "");
+}
+
+TEST(Files, LowLevelErrors) {
+  TempFolder dir;
+  EXPECT_EQ(FileOpen(dir.system() + "fehlt.txt", fmOpenRead), -1);
+  EXPECT_EQ(GetLastOSError(), ENOENT);
+  EXPECT_FALSE(IsFileLockError(GetLastOSError()));
+  EXPECT_EQ(FileOpen(dir.system(), fmOpenRead), -1); // a folder
+  EXPECT_EQ(FileCreate(dir.system() + "fehlt\\x.txt"), -1);
+  EXPECT_EQ(GetLastOSError(), ENOENT);
+  dir.Touch("x.txt");
+  EXPECT_EQ(FileOpen(dir.system() + "x.txt", 3), -1); // no such access value
+  EXPECT_EQ(GetLastOSError(), EINVAL);
+}
+
+TEST(FindFiles, MasksAttributesAndOrder) {
+  TempFolder dir;
+  dir.Touch("b.xls");
+  dir.Touch("A.XLS", "12");
+  dir.Touch("c.txt");
+  dir.Touch(".versteckt.xls");
+  dir.Touch("Unter/x.xls");
+  auto find = [&](const AnsiString& mask, int attr) {
+    std::vector<AnsiString> names;
+    TSearchRec rec;
+    if (FindFirst(dir.system() + mask, attr, rec) == 0) {
+      do
+        names.push_back(rec.Name);
+      while (FindNext(rec) == 0);
+      FindClose(rec);
+    }
+    return names;
+  };
+  using Names = std::vector<AnsiString>;
+  EXPECT_EQ(find("*.xls", faAnyFile & ~faHidden & ~faDirectory), (Names{"A.XLS", "b.xls"}));
+  EXPECT_EQ(find("*.XLS", faHidden), (Names{".versteckt.xls", "A.XLS", "b.xls"}));
+  EXPECT_EQ(find("*", faDirectory), (Names{".", "..", "A.XLS", "b.xls", "c.txt", "Unter"}));
+  EXPECT_EQ(find("*.*", 0), (Names{"A.XLS", "b.xls", "c.txt"}));
+  EXPECT_EQ(find("?.txt", 0), (Names{"c.txt"}));
+  EXPECT_EQ(find("unter\\*.xls", 0), (Names{"x.xls"}));
+  EXPECT_TRUE(find("*.doc", faAnyFile).empty());
+
+  TSearchRec rec;
+  ASSERT_EQ(FindFirst(dir.system() + "a.xls", 0, rec), 0);
+  EXPECT_EQ(rec.Name, "A.XLS");
+  EXPECT_EQ(rec.Size, 2);
+  EXPECT_EQ(rec.Attr & faDirectory, 0);
+  EXPECT_NE(rec.Time, 0);
+  EXPECT_EQ(FindNext(rec), ENOENT);
+  FindClose(rec);
+  EXPECT_EQ(FindFirst(dir.system() + "fehlt\\*.*", faAnyFile, rec), ENOTDIR);
+  EXPECT_EQ(FindFirst(dir.system() + "*.doc", faAnyFile, rec), ENOENT);
+}
+
+TEST(FindFiles, WindowsMaskRules) {
+  struct Case {
+    const char* name;
+    const char* mask;
+    bool matches;
+  } cases[] = {
+      {"Preise.xls", "*.XLS", true},
+      {"Preise", "*.*", true},
+      {"Preise", "Preise.*", true},
+      {"Preise.xlsx", "*.xls", false},
+      {"a.b.c", "*.c", true},
+      {"abc", "a?c", true},
+      {"ac", "a?c", false},
+      {"abc", "*b*", true},
+      {"abc", "", false},
+      {"mAIN.ini", "main.INI", true},
+      {"x", "*x*", true},
+      {"xyz", "x*z*", true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(MatchesFileMask(c.name, c.mask), c.matches) << c.name << " " << c.mask;
+  EXPECT_TRUE(MatchesFileMask(Utf8ToAnsi("ÄRGER.txt"), Utf8ToAnsi("ärger.TXT")));
+}
