@@ -77,6 +77,8 @@ public:
   void EraseSection(const AnsiString& section) override;
   void DeleteKey(const AnsiString& section, const AnsiString& ident) override;
   void UpdateFile() override { Flush(); }
+  // A direct lookup of the key (no section listing).
+  bool ValueExists(const AnsiString& section, const AnsiString& ident) override;
 
   virtual void Clear();
   virtual int CompareLists(TStrings& listA, TStrings& listB);

@@ -8,13 +8,16 @@
 #include <cmath>
 
 namespace {
-inline char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+inline char AsciiUpper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+}
 } // namespace
 
 void ReplaceAllText(AnsiString& text, const AnsiString& find, const AnsiString& repl) {
   if (text.empty() || find.empty()) return;
   AnsiString upperFind = find;
-  for (char& c : upperFind) c = AsciiUpper(c);
+  for (char& c : upperFind)
+    c = AsciiUpper(c);
 
   // The end of the text is its first NUL, as for the platform's null-terminated scan.
   const size_t end = std::min(text.size(), text.find('\0'));
@@ -29,7 +32,8 @@ void ReplaceAllText(AnsiString& text, const AnsiString& find, const AnsiString& 
   while (i < end) {
     if (AsciiUpper(text[i]) == upperFind[0] && end - i >= findLength) {
       size_t k = 1;
-      while (k < findLength && AsciiUpper(text[i + k]) == upperFind[k]) ++k;
+      while (k < findLength && AsciiUpper(text[i + k]) == upperFind[k])
+        ++k;
       if (k == findLength) {
         result += repl;
         i += findLength;
@@ -53,7 +57,9 @@ AnsiString LineBreaksToBr(const AnsiString& text, const AnsiString& token) {
   return result;
 }
 
-bool IsOneText(const AnsiString& text) { return text == "1"; }
+bool IsOneText(const AnsiString& text) {
+  return text == "1";
+}
 
 double StrToFloatOrZero(const AnsiString& text) {
   try {

@@ -6,6 +6,7 @@
 #include "platform/rtl/Maths.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -60,6 +61,7 @@ constexpr OperatorInfo kOperators[] = {
     {"NOT", Op::Not, 1, 14},
 };
 constexpr int kAdditiveRank = 8;
+constexpr int kMaxRank = 14;
 
 // Operator texts are compared case-sensitively: only upper-case AND, OR, NOT are operators.
 const OperatorInfo* FindOperator(std::string_view text) {
@@ -126,12 +128,26 @@ void CheckFloat(double value) {
   if (std::isinf(value)) throw EOverflow(SOverflow());
 }
 
+// Integral exponents multiply by repeated squaring (a negative one takes the reciprocal), so
+// that results match the language's own arithmetic to the last bit.
+double SquaringPower(double base, std::int64_t exponent) {
+  std::uint64_t remaining = static_cast<std::uint64_t>(exponent < 0 ? -exponent : exponent);
+  double result = 1, factor = base;
+  while (remaining > 0) {
+    if (remaining & 1) result *= factor;
+    remaining >>= 1;
+    if (remaining > 0) factor *= factor;
+  }
+  return exponent < 0 ? 1 / result : result;
+}
+
 double PowerOf(double base, double exponent) {
   if (exponent == 0) return 1;
   if (base == 0 && exponent > 0) return 0;
+  if (base == 0 && exponent < 0) throw EZeroDivide(SZeroDivide());
   double result;
   if (exponent == std::trunc(exponent) && std::fabs(exponent) <= 2147483647.0)
-    result = IntPower(base, static_cast<int>(exponent));
+    result = SquaringPower(base, static_cast<std::int64_t>(exponent));
   else
     result = Exp(exponent * Ln(base));
   CheckFloat(result);
@@ -683,13 +699,12 @@ int TExpNode::FindSplitOperator() const {
 
   // Unknown operator texts rank below all, so that they are split at and rejected.
   auto rankOf = [](const Candidate& c) { return c.Info ? c.Info->Rank : 0; };
-  std::vector<int> ranks;
+  std::array<bool, kMaxRank + 1> present{};
   for (const Candidate& c : candidates)
-    ranks.push_back(rankOf(c));
-  std::sort(ranks.begin(), ranks.end());
-  ranks.erase(std::unique(ranks.begin(), ranks.end()), ranks.end());
+    present[static_cast<std::size_t>(rankOf(c))] = true;
 
-  for (int rank : ranks) {
+  for (int rank = 0; rank <= kMaxRank; ++rank) {
+    if (!present[static_cast<std::size_t>(rank)]) continue;
     if (rank == kAdditiveRank) {
       // Rightmost binary "+"/"-" (left grouping); a sign after another operator belongs to the
       // operand on its right and is split at only when its own subexpression is compiled.

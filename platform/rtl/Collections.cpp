@@ -100,7 +100,8 @@ void TCollection::Assign(TPersistent* source) {
     BeginUpdate();
     try {
       Clear();
-      for (TCollectionItem* item : other->items_) Add()->Assign(item);
+      for (TCollectionItem* item : other->items_)
+        Add()->Assign(item);
     } catch (...) {
       EndUpdate();
       throw;
@@ -127,7 +128,8 @@ void TCollection::Changed() {
 void TCollection::Clear() {
   if (items_.empty()) return;
   BeginUpdate();
-  while (!items_.empty()) delete items_.back();
+  while (!items_.empty())
+    delete items_.back();
   EndUpdate();
 }
 

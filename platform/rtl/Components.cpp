@@ -139,7 +139,8 @@ void TComponent::DestroyComponents() {
 void TComponent::Destroying() {
   if (state_.Contains(csDestroying)) return;
   state_.Include(csDestroying);
-  for (TComponent* component : components_) component->Destroying();
+  for (TComponent* component : components_)
+    component->Destroying();
 }
 
 void TComponent::Notification(TComponent* component, TOperation operation) {

@@ -577,42 +577,46 @@ template <typename Int> bool ScanInteger(std::string_view text, Int& value) {
 }
 
 // The platform's text-to-float scan: blanks around, a sign, digits with the current decimal
-// separator (no thousands separators), an optional exponent. The digits are handed to
-// from_chars in a neutral spelling so no locale is involved.
-bool ScanFloat(std::string_view text, double& value) {
+// separator (no thousands separators), an optional exponent. Produces the number in a neutral
+// spelling: sign, significant digits and the decimal exponent of the last digit.
+struct ScannedNumber {
+  bool negative = false;
+  std::string digits;     // significant digits, no leading zeros; empty for zero
+  long long exponent = 0; // value = digits x 10^exponent
+  bool dropped = false;   // a non-zero digit beyond the 40 kept was dropped
+};
+
+bool ScanNumberText(std::string_view text, ScannedNumber& number) {
+  constexpr std::size_t kKeptDigits = 40;
   char decimal = FormatSettings().DecimalSeparator;
   std::size_t i = 0;
   while (i < text.size() && text[i] == ' ')
     ++i;
-  std::string neutral;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    if (text[i] == '-') neutral.push_back('-');
+    number.negative = text[i] == '-';
     ++i;
   }
   bool anyDigit = false;
-  long long integerDigits = 0;
-  bool leading = true;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+  auto takeDigit = [&](char c, bool fraction) {
     anyDigit = true;
-    if (!(leading && text[i] == '0')) {
-      leading = false;
-      neutral.push_back(text[i]);
-      ++integerDigits;
+    if (number.digits.empty() && c == '0') {
+      if (fraction) --number.exponent;
+    } else if (number.digits.size() < kKeptDigits) {
+      number.digits.push_back(c);
+      if (fraction) --number.exponent;
+    } else {
+      if (!fraction) ++number.exponent;
+      if (c != '0') number.dropped = true;
     }
-    ++i;
-  }
-  if (leading) neutral.push_back('0');
+  };
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+    takeDigit(text[i++], false);
   if (i < text.size() && text[i] == decimal) {
     ++i;
-    neutral.push_back('.');
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-      anyDigit = true;
-      neutral.push_back(text[i]);
-      ++i;
-    }
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+      takeDigit(text[i++], true);
   }
   if (!anyDigit) return false;
-  long long exponent = 0;
   if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
     ++i;
     bool negativeExponent = false;
@@ -621,27 +625,75 @@ bool ScanFloat(std::string_view text, double& value) {
       ++i;
     }
     if (i >= text.size() || text[i] < '0' || text[i] > '9') return false;
+    long long exponent = 0;
     while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
       if (exponent < 100000) exponent = exponent * 10 + (text[i] - '0');
       ++i;
     }
-    if (negativeExponent) exponent = -exponent;
-    neutral += "e" + std::to_string(exponent);
+    number.exponent += negativeExponent ? -exponent : exponent;
   }
   while (i < text.size() && text[i] == ' ')
     ++i;
   if (i != text.size()) return false;
+  while (!number.digits.empty() && number.digits.back() == '0') {
+    number.digits.pop_back();
+    ++number.exponent;
+  }
+  if (number.digits.empty()) number.exponent = 0;
+  return true;
+}
+
+bool ScanFloat(std::string_view text, double& value) {
+  ScannedNumber number;
+  if (!ScanNumberText(text, number)) return false;
+  if (number.digits.empty()) {
+    value = number.negative ? -0.0 : 0.0;
+    return true;
+  }
+  long long magnitude = static_cast<long long>(number.digits.size()) + number.exponent;
+  if (magnitude > 400) return false;
+  if (magnitude < -400) {
+    value = 0; // too small for a double
+    return true;
+  }
+  std::string neutral = number.digits + "e" + std::to_string(number.exponent);
   double parsed = 0;
   auto result = std::from_chars(neutral.data(), neutral.data() + neutral.size(), parsed);
   if (result.ec == std::errc::result_out_of_range) {
-    // Too small for a double becomes zero; too large is no valid number.
-    if (integerDigits + exponent > 0) return false;
+    if (magnitude > 0) return false;
     parsed = 0;
-  } else if (result.ec != std::errc() || result.ptr != neutral.data() + neutral.size()) {
+  } else if (result.ec != std::errc()) {
     return false;
   }
   if (!std::isfinite(parsed)) return false;
-  value = parsed;
+  value = number.negative ? -parsed : parsed;
+  return true;
+}
+
+// Exact decimal to currency: four decimals kept, the rest rounded half to even.
+bool ScanCurrency(std::string_view text, Currency& value) {
+  ScannedNumber number;
+  if (!ScanNumberText(text, number)) return false;
+  const long long length = static_cast<long long>(number.digits.size());
+  const long long shift = number.exponent + 4; // value in units of 1/10000 = digits x 10^shift
+  if (length > 0 && length + shift > 19) return false;
+  unsigned __int128 units = 0;
+  long long keep = shift >= 0 ? length : length + shift;
+  for (long long k = 0; k < keep; ++k)
+    units = units * 10 + static_cast<unsigned>(number.digits[static_cast<std::size_t>(k)] - '0');
+  for (long long k = 0; k < shift; ++k)
+    units *= 10;
+  if (keep >= 0 && keep < length) {
+    char first = number.digits[static_cast<std::size_t>(keep)];
+    bool rest = number.dropped || number.digits.find_first_not_of(
+                                      '0', static_cast<std::size_t>(keep) + 1) != std::string::npos;
+    if (first > '5' || (first == '5' && (rest || (units & 1) != 0))) units += 1;
+  }
+  const unsigned __int128 limit = number.negative ? (static_cast<unsigned __int128>(1) << 63)
+                                                  : (static_cast<unsigned __int128>(1) << 63) - 1;
+  if (units > limit) return false;
+  std::uint64_t magnitude = static_cast<std::uint64_t>(units);
+  value.Value = static_cast<std::int64_t>(number.negative ? 0 - magnitude : magnitude);
   return true;
 }
 
@@ -1017,11 +1069,7 @@ double StrToFloatDef(const AnsiString& text, double defaultValue) {
 }
 
 bool TryStrToCurr(const AnsiString& text, Currency& value) {
-  double parsed = 0;
-  if (!ScanFloat(text, parsed)) return false;
-  if (!(std::fabs(parsed) < 922337203685477.0)) return false;
-  value = Currency::FromDouble(parsed);
-  return true;
+  return ScanCurrency(text, value);
 }
 
 Currency StrToCurr(const AnsiString& text) {

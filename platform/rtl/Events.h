@@ -25,8 +25,7 @@ public:
 
   // Bound to a member function of object; identity is (object, member).
   template <class C, class Base>
-    requires std::is_base_of_v<Base, C>
-  TEvent(C* object, R (Base::*method)(Args...))
+  requires std::is_base_of_v<Base, C> TEvent(C* object, R (Base::*method)(Args...))
       : function_([object, method](Args... args) -> R {
           return (static_cast<Base*>(object)->*method)(std::forward<Args>(args)...);
         }),
@@ -38,8 +37,7 @@ public:
   // Bound to any callable on behalf of object (the data part of the identity, may be null). Each
   // such construction gets its own code identity; copies of it compare equal to it.
   template <class F>
-    requires std::is_invocable_r_v<R, F&, Args...>
-  TEvent(const void* object, F&& function)
+  requires std::is_invocable_r_v<R, F&, Args...> TEvent(const void* object, F&& function)
       : function_(std::forward<F>(function)), data_(object) {
     std::uint64_t token = NextToken();
     std::memcpy(code_, &token, sizeof(token));

@@ -33,8 +33,7 @@ double TCustomIniFile::ReadFloat(const AnsiString& section, const AnsiString& id
   return value;
 }
 
-void TCustomIniFile::WriteFloat(const AnsiString& section, const AnsiString& ident,
-                                double value) {
+void TCustomIniFile::WriteFloat(const AnsiString& section, const AnsiString& ident, double value) {
   WriteString(section, ident, FloatToStr(value));
 }
 

@@ -28,8 +28,7 @@ public:
   // Decimal text; "0x"/"0X" introduces hexadecimal; an unreadable value gives the default.
   virtual std::int32_t ReadInteger(const AnsiString& section, const AnsiString& ident,
                                    std::int32_t defaultValue);
-  virtual void WriteInteger(const AnsiString& section, const AnsiString& ident,
-                            std::int32_t value);
+  virtual void WriteInteger(const AnsiString& section, const AnsiString& ident, std::int32_t value);
   // "1"/"0"; any non-zero number reads as True.
   virtual bool ReadBool(const AnsiString& section, const AnsiString& ident, bool defaultValue);
   virtual void WriteBool(const AnsiString& section, const AnsiString& ident, bool value);
@@ -41,8 +40,7 @@ public:
   virtual void WriteDate(const AnsiString& section, const AnsiString& ident, TDateTime value);
   virtual TDateTime ReadDateTime(const AnsiString& section, const AnsiString& ident,
                                  TDateTime defaultValue);
-  virtual void WriteDateTime(const AnsiString& section, const AnsiString& ident,
-                             TDateTime value);
+  virtual void WriteDateTime(const AnsiString& section, const AnsiString& ident, TDateTime value);
   virtual TDateTime ReadTime(const AnsiString& section, const AnsiString& ident,
                              TDateTime defaultValue);
   virtual void WriteTime(const AnsiString& section, const AnsiString& ident, TDateTime value);

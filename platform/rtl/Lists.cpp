@@ -63,7 +63,8 @@ void TList::SetCount(int newCount) {
   if (newCount > Count())
     items_.resize(static_cast<std::size_t>(newCount), nullptr);
   else
-    for (int i = Count() - 1; i >= newCount; --i) Delete(i);
+    for (int i = Count() - 1; i >= newCount; --i)
+      Delete(i);
 }
 
 int TList::Add(void* item) {
@@ -152,15 +153,18 @@ namespace {
 // The platform's quicksort. Its order among equal items is part of the observable behaviour, so
 // the partition steps are kept exactly; only the recursion goes into the smaller part first
 // (the parts are independent, so the result is the same) to bound the stack depth.
-template <class Compare, class Swap> void PlatformQuickSort(int left, int right, Compare compare, Swap swap) {
+template <class Compare, class Swap>
+void PlatformQuickSort(int left, int right, Compare compare, Swap swap) {
   while (left < right) {
     int i = left;
     int j = right;
     int pivot = left + (right - left) / 2;
     do {
       // The bounds only matter for a comparison that is not a consistent order.
-      while (i < right && compare(i, pivot) < 0) ++i;
-      while (j > left && compare(j, pivot) > 0) --j;
+      while (i < right && compare(i, pivot) < 0)
+        ++i;
+      while (j > left && compare(j, pivot) > 0)
+        --j;
       if (i <= j) {
         if (i != j) swap(i, j);
         if (pivot == i)

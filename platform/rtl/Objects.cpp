@@ -73,7 +73,8 @@ const std::vector<TMethodInfo>& TClassInfo::OwnMethods() const {
 
 std::vector<const TPropInfo*> TClassInfo::PropertyList() const {
   std::vector<TClass> chain;
-  for (TClass c = this; c != nullptr; c = c->parent_) chain.push_back(c);
+  for (TClass c = this; c != nullptr; c = c->parent_)
+    chain.push_back(c);
   std::vector<const TPropInfo*> result;
   for (auto c = chain.rbegin(); c != chain.rend(); ++c) {
     for (const TPropInfo& prop : (*c)->OwnProperties()) {
@@ -139,7 +140,8 @@ void RegisterClass(TClass aClass) {
 }
 
 void RegisterClasses(std::initializer_list<TClass> classes) {
-  for (TClass c : classes) RegisterClass(c);
+  for (TClass c : classes)
+    RegisterClass(c);
 }
 
 void UnRegisterClass(TClass aClass) {

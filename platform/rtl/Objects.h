@@ -73,7 +73,8 @@ template <class E> class TSet {
 public:
   constexpr TSet() noexcept = default;
   constexpr TSet(std::initializer_list<E> members) noexcept {
-    for (E m : members) Include(m);
+    for (E m : members)
+      Include(m);
   }
   static constexpr TSet FromBits(std::uint64_t bits) noexcept {
     TSet s;
@@ -169,8 +170,7 @@ struct TMethodInfo {
 using TObjectFactory = TObject* (*)(TObject* owner);
 
 struct TClassInfo {
-  TClassInfo(const char* name, TClass parent, TObjectFactory factory,
-             void (*describe)(TClassInfo&))
+  TClassInfo(const char* name, TClass parent, TObjectFactory factory, void (*describe)(TClassInfo&))
       : name_(name), parent_(parent), factory_(factory), describe_(describe) {}
   TClassInfo(const TClassInfo&) = delete;
   TClassInfo& operator=(const TClassInfo&) = delete;
@@ -306,14 +306,16 @@ private:
 #define RP_IMPLEMENT_CLASS(T, Parent)                                                              \
   static void RpDescribeClass_##T(TClassBuilder<T>& c);                                            \
   TClass T::StaticClass() {                                                                        \
-    static const TClassInfo info(#T, Parent::StaticClass(), rtl_detail::FactoryOf<T>(),           \
+    static const TClassInfo info(#T, Parent::StaticClass(), rtl_detail::FactoryOf<T>(),            \
                                  [](TClassInfo& target) {                                          \
                                    TClassBuilder<T> builder(target);                               \
                                    RpDescribeClass_##T(builder);                                   \
                                  });                                                               \
     return &info;                                                                                  \
   }                                                                                                \
-  TClass T::ClassType() const { return T::StaticClass(); }                                         \
+  TClass T::ClassType() const {                                                                    \
+    return T::StaticClass();                                                                       \
+  }                                                                                                \
   static void RpDescribeClass_##T([[maybe_unused]] TClassBuilder<T>& c)
 
 namespace rtl_detail {

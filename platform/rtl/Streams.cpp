@@ -7,6 +7,12 @@
 #include <new>
 #include <stdexcept>
 
+RP_IMPLEMENT_CLASS(TStream, TObject) {}
+RP_IMPLEMENT_CLASS(THandleStream, TStream) {}
+RP_IMPLEMENT_CLASS(TFileStream, THandleStream) {}
+RP_IMPLEMENT_CLASS(TMemoryStream, TStream) {}
+RP_IMPLEMENT_CLASS(TStringStream, TStream) {}
+
 // ---- TStream -----------------------------------------------------------------------------------
 
 std::int64_t TStream::Position() {

@@ -2,6 +2,7 @@
 // Byte streams of the platform: the abstract TStream, streams over an OS file handle, a file
 // stream that opens by name and mode, and the memory and string streams.
 #include "platform/rtl/Files.h"
+#include "platform/rtl/Objects.h"
 #include "platform/rtl/Strings.h"
 #include <cstdint>
 #include <vector>
@@ -13,12 +14,10 @@ constexpr TSeekOrigin soFromBeginning = soBeginning;
 constexpr TSeekOrigin soFromCurrent = soCurrent;
 constexpr TSeekOrigin soFromEnd = soEnd;
 
-class TStream {
+class TStream : public TObject {
+  RP_DECLARE_CLASS(TStream)
 public:
   TStream() = default;
-  TStream(const TStream&) = delete;
-  TStream& operator=(const TStream&) = delete;
-  virtual ~TStream() = default;
 
   // Read and Write move up to count bytes and return how many moved (0 at the end or on failure).
   virtual std::int64_t Read(void* buffer, std::int64_t count) = 0;
@@ -45,6 +44,7 @@ public:
 
 // A stream over an OS file handle it does not own.
 class THandleStream : public TStream {
+  RP_DECLARE_CLASS(THandleStream)
 public:
   explicit THandleStream(int handle) : handle_(handle) {}
   int Handle() const { return handle_; }
@@ -64,6 +64,7 @@ protected:
 // "Datei %s kann nicht erstellt werden". Sharing modes are honoured between all openers that go
 // through this layer (see FileOpen in Files.h).
 class TFileStream : public THandleStream {
+  RP_DECLARE_CLASS(TFileStream)
 public:
   TFileStream(const AnsiString& fileName, std::uint16_t mode);
   ~TFileStream() override;
@@ -74,6 +75,7 @@ private:
 };
 
 class TMemoryStream : public TStream {
+  RP_DECLARE_CLASS(TMemoryStream)
 public:
   TMemoryStream() = default;
 
@@ -101,6 +103,7 @@ private:
 };
 
 class TStringStream : public TStream {
+  RP_DECLARE_CLASS(TStringStream)
 public:
   explicit TStringStream(AnsiString text = AnsiString()) : data_(std::move(text)) {}
 

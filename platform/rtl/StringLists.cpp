@@ -70,7 +70,8 @@ void TStrings::AddStrings(TStrings* strings) {
   UpdateScope update(*this);
   // Counted first: adding a list to itself copies it once.
   int count = strings->GetCount();
-  for (int i = 0; i < count; ++i) AddObject(strings->Get(i), strings->GetObject(i));
+  for (int i = 0; i < count; ++i)
+    AddObject(strings->Get(i), strings->GetObject(i));
 }
 
 void TStrings::Assign(TPersistent* source) {
@@ -203,7 +204,8 @@ void TStrings::SetTextStr(const AnsiString& value) {
   std::size_t end = value.size();
   while (p < end) {
     std::size_t start = p;
-    while (p < end && value[p] != '\n' && value[p] != '\r') ++p;
+    while (p < end && value[p] != '\n' && value[p] != '\r')
+      ++p;
     Add(value.substr(start, p - start));
     if (p < end && value[p] == '\r') ++p;
     if (p < end && value[p] == '\n') ++p;
@@ -277,7 +279,8 @@ void TStrings::SetDelimitedTextWith(const AnsiString& value, AnsiChar delimiter,
   std::size_t p = 0;
   std::size_t end = value.size();
   auto skipBlanks = [&] {
-    while (p < end && IsBlank(value[p])) ++p;
+    while (p < end && IsBlank(value[p]))
+      ++p;
   };
   skipBlanks();
   while (p < end) {
@@ -300,7 +303,8 @@ void TStrings::SetDelimitedTextWith(const AnsiString& value, AnsiChar delimiter,
       }
     } else {
       std::size_t start = p;
-      while (p < end && !IsBlank(value[p]) && value[p] != delimiter) ++p;
+      while (p < end && !IsBlank(value[p]) && value[p] != delimiter)
+        ++p;
       item = value.substr(start, p - start);
     }
     Add(item);
@@ -494,6 +498,18 @@ int TStringList::IndexOf(const AnsiString& s) const {
   return Find(s, index) ? index : -1;
 }
 
+int TStringList::IndexOfName(const AnsiString& name) const {
+  // As TStrings::IndexOfName, without copying every line (request lists are searched often).
+  AnsiChar separator = NameValueSeparator();
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    std::string_view line = items_[i].String;
+    std::size_t found = line.find(separator);
+    if (found != std::string_view::npos && CompareStrings(line.substr(0, found), name) == 0)
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
 void TStringList::Insert(int index, const AnsiString& s) {
   InsertObject(index, s, nullptr);
 }
@@ -578,8 +594,10 @@ void TStringList::QuickSort(int left, int right, const TStringListSortCompare& c
     int pivot = left + (right - left) / 2;
     do {
       // The bounds only matter for a comparison that is not a consistent order.
-      while (i < right && compare(this, i, pivot) < 0) ++i;
-      while (j > left && compare(this, j, pivot) > 0) --j;
+      while (i < right && compare(this, i, pivot) < 0)
+        ++i;
+      while (j > left && compare(this, j, pivot) > 0)
+        --j;
       if (i <= j) {
         ExchangeItems(i, j);
         if (pivot == i)
@@ -602,7 +620,8 @@ void TStringList::QuickSort(int left, int right, const TStringListSortCompare& c
 
 AnsiString TStringList::GetTextStr() const {
   std::size_t size = 0;
-  for (const Item& item : items_) size += item.String.size() + 2;
+  for (const Item& item : items_)
+    size += item.String.size() + 2;
   AnsiString result;
   result.reserve(size);
   for (const Item& item : items_) {

@@ -139,6 +139,7 @@ public:
   // first equal line with dupAccept, else an equal line, or the insertion place when absent.
   virtual bool Find(const AnsiString& s, int& index) const;
   int IndexOf(const AnsiString& s) const override;
+  int IndexOfName(const AnsiString& name) const override;
   // Sorted lists raise EStringListError "Operation bei sortierten Stringlisten nicht erlaubt".
   void Insert(int index, const AnsiString& s) override;
   void InsertObject(int index, const AnsiString& s, TObject* object) override;

@@ -17,35 +17,57 @@ using variant_detail::WideStringBlock;
 namespace {
 
 // ---- errors ----------------------------------------------------------------------------------
-[[noreturn]] void RaiseCast() { throw EVariantTypeCastError(SInvalidVarCast()); }
-[[noreturn]] void RaiseInvalidOp() { throw EVariantInvalidOpError(SInvalidVarOp()); }
-[[noreturn]] void RaiseOverflow() { throw EVariantOverflowError(SVarOverflow()); }
-[[noreturn]] void RaiseBadIndex() { throw EVariantBadIndexError(SVarArrayBounds()); }
-[[noreturn]] void RaiseNotArray() { throw EVariantNotAnArrayError(SVarNotArray()); }
-[[noreturn]] void RaiseArrayCreate() { throw EVariantArrayCreateError(SVarArrayCreate()); }
+[[noreturn]] void RaiseCast() {
+  throw EVariantTypeCastError(SInvalidVarCast());
+}
+[[noreturn]] void RaiseInvalidOp() {
+  throw EVariantInvalidOpError(SInvalidVarOp());
+}
+[[noreturn]] void RaiseOverflow() {
+  throw EVariantOverflowError(SVarOverflow());
+}
+[[noreturn]] void RaiseBadIndex() {
+  throw EVariantBadIndexError(SVarArrayBounds());
+}
+[[noreturn]] void RaiseNotArray() {
+  throw EVariantNotAnArrayError(SVarNotArray());
+}
+[[noreturn]] void RaiseArrayCreate() {
+  throw EVariantArrayCreateError(SVarArrayCreate());
+}
 
 // ---- operand classes ---------------------------------------------------------------------------
 enum class OperandClass { Invalid, Null, Integer, Float, Currency, String, Boolean, Date };
 
 OperandClass ClassOf(std::uint16_t type) {
   switch (type) {
-  case varNull: return OperandClass::Null;
+  case varNull:
+    return OperandClass::Null;
   case varSmallint:
   case varInteger:
-  case varByte: return OperandClass::Integer;
+  case varByte:
+    return OperandClass::Integer;
   case varSingle:
-  case varDouble: return OperandClass::Float;
-  case varCurrency: return OperandClass::Currency;
+  case varDouble:
+    return OperandClass::Float;
+  case varCurrency:
+    return OperandClass::Currency;
   case varString:
-  case varOleStr: return OperandClass::String;
-  case varBoolean: return OperandClass::Boolean;
-  case varDate: return OperandClass::Date;
-  default: return OperandClass::Invalid; // empty, dispatch, error, arrays and the other kinds
+  case varOleStr:
+    return OperandClass::String;
+  case varBoolean:
+    return OperandClass::Boolean;
+  case varDate:
+    return OperandClass::Date;
+  default:
+    return OperandClass::Invalid; // empty, dispatch, error, arrays and the other kinds
   }
 }
 
 // ---- text to number by the automation conversion rules ----------------------------------------
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 // Blanks around, a sign before or after (or parentheses), the currency text, thousands
 // separators in the integer part, the decimal separator, an exponent, or "&H"/"&O" numbers.
@@ -53,8 +75,10 @@ bool TextToDouble(std::string_view text, double& value) {
   const TFormatSettings& fs = FormatSettings();
   std::size_t begin = 0;
   std::size_t end = text.size();
-  while (begin < end && IsBlank(text[begin])) ++begin;
-  while (end > begin && IsBlank(text[end - 1])) --end;
+  while (begin < end && IsBlank(text[begin]))
+    ++begin;
+  while (end > begin && IsBlank(text[end - 1]))
+    --end;
   text = text.substr(begin, end - begin);
   if (text.empty()) return false;
 
@@ -66,15 +90,20 @@ bool TextToDouble(std::string_view text, double& value) {
     text = text.substr(1, text.size() - 2);
   }
   auto stripBlanks = [&]() {
-    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    while (!text.empty() && IsBlank(text.front()))
+      text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back()))
+      text.remove_suffix(1);
   };
   auto stripCurrency = [&]() {
     std::string_view c = fs.CurrencyString;
-    while (!c.empty() && c.front() == ' ') c.remove_prefix(1);
-    while (!c.empty() && c.back() == ' ') c.remove_suffix(1);
+    while (!c.empty() && c.front() == ' ')
+      c.remove_prefix(1);
+    while (!c.empty() && c.back() == ' ')
+      c.remove_suffix(1);
     if (c.empty()) return;
-    if (text.size() >= c.size() && text.substr(0, c.size()) == c) text.remove_prefix(c.size());
+    if (text.size() >= c.size() && text.substr(0, c.size()) == c)
+      text.remove_prefix(c.size());
     else if (text.size() >= c.size() && text.substr(text.size() - c.size()) == c)
       text.remove_suffix(c.size());
     stripBlanks();
@@ -98,10 +127,12 @@ bool TextToDouble(std::string_view text, double& value) {
   stripCurrency();
   if (text.empty()) return false;
 
-  if (text.size() > 2 && text[0] == '&' && (text[1] == 'H' || text[1] == 'h' || text[1] == 'O' || text[1] == 'o')) {
+  if (text.size() > 2 && text[0] == '&' &&
+      (text[1] == 'H' || text[1] == 'h' || text[1] == 'O' || text[1] == 'o')) {
     unsigned base = (text[1] == 'H' || text[1] == 'h') ? 16 : 8;
     std::uint32_t number = 0;
-    auto result = std::from_chars(text.data() + 2, text.data() + text.size(), number, static_cast<int>(base));
+    auto result =
+        std::from_chars(text.data() + 2, text.data() + text.size(), number, static_cast<int>(base));
     if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return false;
     // Hexadecimal and octal numbers are 32-bit patterns.
     double v = static_cast<double>(static_cast<std::int32_t>(number));
@@ -161,8 +192,10 @@ bool TextToDouble(std::string_view text, double& value) {
 bool TextToBoolean(std::string_view text, bool& value) {
   std::size_t begin = 0;
   std::size_t end = text.size();
-  while (begin < end && IsBlank(text[begin])) ++begin;
-  while (end > begin && IsBlank(text[end - 1])) --end;
+  while (begin < end && IsBlank(text[begin]))
+    ++begin;
+  while (end > begin && IsBlank(text[end - 1]))
+    --end;
   std::string_view t = text.substr(begin, end - begin);
   if (SameText(t, "True") || SameText(t, "#TRUE#")) {
     value = true;
@@ -191,8 +224,7 @@ double TextAsDouble(const Variant& v) {
 }
 
 // Halves to even; values outside the target range raise the overflow error.
-template <typename Int>
-Int RoundToInteger(double value) {
+template <typename Int> Int RoundToInteger(double value) {
   if (std::isnan(value)) RaiseOverflow();
   double floor = std::floor(value);
   double diff = value - floor;
@@ -238,14 +270,22 @@ double FloatDivide(double a, double b) {
 
 Variant IntegerOnly(Op op, std::int32_t x, std::int32_t y) {
   switch (op) {
-  case Op::IntDivide: return Variant(DivInt32(x, y));
-  case Op::Modulus: return Variant(ModInt32(x, y));
-  case Op::And: return Variant(x & y);
-  case Op::Or: return Variant(x | y);
-  case Op::Xor: return Variant(x ^ y);
-  case Op::Shl: return Variant(ShlInt32(x, y));
-  case Op::Shr: return Variant(ShrInt32(x, y));
-  default: RaiseInvalidOp();
+  case Op::IntDivide:
+    return Variant(DivInt32(x, y));
+  case Op::Modulus:
+    return Variant(ModInt32(x, y));
+  case Op::And:
+    return Variant(x & y);
+  case Op::Or:
+    return Variant(x | y);
+  case Op::Xor:
+    return Variant(x ^ y);
+  case Op::Shl:
+    return Variant(ShlInt32(x, y));
+  case Op::Shr:
+    return Variant(ShrInt32(x, y));
+  default:
+    RaiseInvalidOp();
   }
 }
 
@@ -261,29 +301,41 @@ Variant IntegerOp(Op op, std::int32_t x, std::int32_t y) {
   case Op::Multiply:
     if (!__builtin_mul_overflow(x, y, &r)) return Variant(r);
     return Variant(static_cast<double>(x) * static_cast<double>(y));
-  case Op::Divide: return Variant(FloatDivide(x, y));
-  default: return IntegerOnly(op, x, y);
+  case Op::Divide:
+    return Variant(FloatDivide(x, y));
+  default:
+    return IntegerOnly(op, x, y);
   }
 }
 
 Variant FloatOp(Op op, const Variant& a, const Variant& b) {
   switch (op) {
-  case Op::Add: return Variant(CheckedFloat(a.AsDouble() + b.AsDouble()));
-  case Op::Subtract: return Variant(CheckedFloat(a.AsDouble() - b.AsDouble()));
-  case Op::Multiply: return Variant(CheckedFloat(a.AsDouble() * b.AsDouble()));
-  case Op::Divide: return Variant(FloatDivide(a.AsDouble(), b.AsDouble()));
-  default: return IntegerOnly(op, a.AsInteger(), b.AsInteger());
+  case Op::Add:
+    return Variant(CheckedFloat(a.AsDouble() + b.AsDouble()));
+  case Op::Subtract:
+    return Variant(CheckedFloat(a.AsDouble() - b.AsDouble()));
+  case Op::Multiply:
+    return Variant(CheckedFloat(a.AsDouble() * b.AsDouble()));
+  case Op::Divide:
+    return Variant(FloatDivide(a.AsDouble(), b.AsDouble()));
+  default:
+    return IntegerOnly(op, a.AsInteger(), b.AsInteger());
   }
 }
 
 Variant CurrencyOp(Op op, const Variant& a, const Variant& b) {
   try {
     switch (op) {
-    case Op::Add: return Variant(CurrencyAdd(a.AsCurrency(), b.AsCurrency()));
-    case Op::Subtract: return Variant(CurrencySubtract(a.AsCurrency(), b.AsCurrency()));
-    case Op::Multiply: return Variant(CurrencyMultiply(a.AsCurrency(), b.AsCurrency()));
-    case Op::Divide: return Variant(CurrencyDivide(a.AsCurrency(), b.AsCurrency()));
-    default: break;
+    case Op::Add:
+      return Variant(CurrencyAdd(a.AsCurrency(), b.AsCurrency()));
+    case Op::Subtract:
+      return Variant(CurrencySubtract(a.AsCurrency(), b.AsCurrency()));
+    case Op::Multiply:
+      return Variant(CurrencyMultiply(a.AsCurrency(), b.AsCurrency()));
+    case Op::Divide:
+      return Variant(CurrencyDivide(a.AsCurrency(), b.AsCurrency()));
+    default:
+      break;
     }
   } catch (const EOverflow&) {
     RaiseOverflow();
@@ -308,7 +360,8 @@ Variant BinaryOp(Op op, const Variant& a, const Variant& b) {
   if (ca == OperandClass::Currency || cb == OperandClass::Currency) return CurrencyOp(op, a, b);
   if (ca == OperandClass::String && cb == OperandClass::String) {
     if (op != Op::Add) return FloatOp(op, a, b);
-    if (a.Type() == varString && b.Type() == varString) return Variant(a.RawString() + b.RawString());
+    if (a.Type() == varString && b.Type() == varString)
+      return Variant(a.RawString() + b.RawString());
     return Variant(a.AsWideString() + b.AsWideString());
   }
   bool booleans = (ca == OperandClass::Boolean && cb == OperandClass::Boolean) ||
@@ -316,10 +369,14 @@ Variant BinaryOp(Op op, const Variant& a, const Variant& b) {
                   (ca == OperandClass::Boolean && cb == OperandClass::String);
   if (booleans) {
     switch (op) {
-    case Op::And: return Variant(a.AsBoolean() && b.AsBoolean());
-    case Op::Or: return Variant(a.AsBoolean() || b.AsBoolean());
-    case Op::Xor: return Variant(a.AsBoolean() != b.AsBoolean());
-    default: return FloatOp(op, a, b);
+    case Op::And:
+      return Variant(a.AsBoolean() && b.AsBoolean());
+    case Op::Or:
+      return Variant(a.AsBoolean() || b.AsBoolean());
+    case Op::Xor:
+      return Variant(a.AsBoolean() != b.AsBoolean());
+    default:
+      return FloatOp(op, a, b);
     }
   }
   bool integers = (ca == OperandClass::Integer || ca == OperandClass::Boolean) &&
@@ -328,9 +385,7 @@ Variant BinaryOp(Op op, const Variant& a, const Variant& b) {
   return FloatOp(op, a, b);
 }
 
-int Sign(double d) { return d < 0 ? -1 : (d > 0 ? 1 : 0); }
-template <typename T>
-int Compare3(const T& x, const T& y) {
+template <typename T> int Compare3(const T& x, const T& y) {
   return x < y ? -1 : (y < x ? 1 : 0);
 }
 
@@ -352,17 +407,23 @@ bool ArrayElementAllowed(std::uint16_t type) {
   case varByte:
   case varWord:
   case varLongWord:
-  case varInt64: return true;
-  default: return false;
+  case varInt64:
+    return true;
+  default:
+    return false;
   }
 }
 
 Variant DefaultElement(std::uint16_t type) {
   switch (type) {
-  case varVariant: return Variant();
-  case varOleStr: return Variant(WideString());
-  case varDispatch: return Variant(static_cast<IDispatchLike*>(nullptr));
-  default: return VarAsType(Variant(0), type);
+  case varVariant:
+    return Variant();
+  case varOleStr:
+    return Variant(WideString());
+  case varDispatch:
+    return Variant(static_cast<IDispatchLike*>(nullptr));
+  default:
+    return VarAsType(Variant(0), type);
   }
 }
 
@@ -444,86 +505,114 @@ void Variant::ReleasePayload() noexcept {
 // ---- conversions -------------------------------------------------------------------------------
 std::int32_t Variant::AsInteger() const {
   switch (type_) {
-  case varEmpty: return 0;
+  case varEmpty:
+    return 0;
   case varSmallint:
   case varInteger:
   case varShortInt:
   case varByte:
-  case varWord: return payload_.i32;
+  case varWord:
+    return payload_.i32;
   case varLongWord:
   case varInt64:
     if (payload_.i64 < std::numeric_limits<std::int32_t>::min() ||
         payload_.i64 > std::numeric_limits<std::int32_t>::max())
       RaiseOverflow();
     return static_cast<std::int32_t>(payload_.i64);
-  case varSingle: return RoundToInteger<std::int32_t>(payload_.f32);
+  case varSingle:
+    return RoundToInteger<std::int32_t>(payload_.f32);
   case varDouble:
-  case varDate: return RoundToInteger<std::int32_t>(payload_.f64);
+  case varDate:
+    return RoundToInteger<std::int32_t>(payload_.f64);
   case varCurrency: {
     std::int64_t v = CurrencyToInt64(Currency{payload_.i64});
-    if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
+    if (v < std::numeric_limits<std::int32_t>::min() ||
+        v > std::numeric_limits<std::int32_t>::max())
       RaiseOverflow();
     return static_cast<std::int32_t>(v);
   }
-  case varBoolean: return payload_.b ? -1 : 0;
+  case varBoolean:
+    return payload_.b ? -1 : 0;
   case varString:
-  case varOleStr: return RoundToInteger<std::int32_t>(TextAsDouble(*this));
-  default: RaiseCast();
+  case varOleStr:
+    return RoundToInteger<std::int32_t>(TextAsDouble(*this));
+  default:
+    RaiseCast();
   }
 }
 
 std::int64_t Variant::AsInt64() const {
   switch (type_) {
   case varLongWord:
-  case varInt64: return payload_.i64;
-  case varSingle: return RoundToInteger<std::int64_t>(payload_.f32);
+  case varInt64:
+    return payload_.i64;
+  case varSingle:
+    return RoundToInteger<std::int64_t>(payload_.f32);
   case varDouble:
-  case varDate: return RoundToInteger<std::int64_t>(payload_.f64);
-  case varCurrency: return CurrencyToInt64(Currency{payload_.i64});
+  case varDate:
+    return RoundToInteger<std::int64_t>(payload_.f64);
+  case varCurrency:
+    return CurrencyToInt64(Currency{payload_.i64});
   case varString:
-  case varOleStr: return RoundToInteger<std::int64_t>(TextAsDouble(*this));
-  default: return AsInteger();
+  case varOleStr:
+    return RoundToInteger<std::int64_t>(TextAsDouble(*this));
+  default:
+    return AsInteger();
   }
 }
 
 double Variant::AsDouble() const {
   switch (type_) {
-  case varEmpty: return 0.0;
+  case varEmpty:
+    return 0.0;
   case varSmallint:
   case varInteger:
   case varShortInt:
   case varByte:
-  case varWord: return payload_.i32;
+  case varWord:
+    return payload_.i32;
   case varLongWord:
-  case varInt64: return static_cast<double>(payload_.i64);
-  case varSingle: return payload_.f32;
+  case varInt64:
+    return static_cast<double>(payload_.i64);
+  case varSingle:
+    return payload_.f32;
   case varDouble:
-  case varDate: return payload_.f64;
-  case varCurrency: return Currency{payload_.i64}.ToDouble();
-  case varBoolean: return payload_.b ? -1.0 : 0.0;
+  case varDate:
+    return payload_.f64;
+  case varCurrency:
+    return Currency{payload_.i64}.ToDouble();
+  case varBoolean:
+    return payload_.b ? -1.0 : 0.0;
   case varString:
-  case varOleStr: return TextAsDouble(*this);
-  default: RaiseCast();
+  case varOleStr:
+    return TextAsDouble(*this);
+  default:
+    RaiseCast();
   }
 }
 
 Currency Variant::AsCurrency() const {
   switch (type_) {
-  case varEmpty: return Currency{};
+  case varEmpty:
+    return Currency{};
   case varSmallint:
   case varInteger:
   case varShortInt:
   case varByte:
-  case varWord: return Currency::FromInt(payload_.i32);
+  case varWord:
+    return Currency::FromInt(payload_.i32);
   case varLongWord:
   case varInt64:
     if (payload_.i64 > std::numeric_limits<std::int64_t>::max() / Currency::Scale ||
         payload_.i64 < std::numeric_limits<std::int64_t>::min() / Currency::Scale)
       RaiseOverflow();
     return Currency{payload_.i64 * Currency::Scale};
-  case varCurrency: return Currency{payload_.i64};
-  case varBoolean: return Currency::FromInt(payload_.b ? -1 : 0);
-  default: return DoubleToCurrency(AsDouble());
+  case varCurrency:
+    return Currency{payload_.i64};
+  case varBoolean:
+    return Currency::FromInt(payload_.b ? -1 : 0);
+  default:
+    return DoubleToCurrency(AsDouble());
   }
 }
 
@@ -541,37 +630,52 @@ TDateTime Variant::AsDate() const {
 
 bool Variant::AsBoolean() const {
   switch (type_) {
-  case varEmpty: return false;
-  case varBoolean: return payload_.b;
+  case varEmpty:
+    return false;
+  case varBoolean:
+    return payload_.b;
   case varString:
   case varOleStr: {
     bool value = false;
     if (!TextToBoolean(TextOf(*this), value)) RaiseCast();
     return value;
   }
-  case varCurrency: return payload_.i64 != 0;
-  default: return AsDouble() != 0.0;
+  case varCurrency:
+    return payload_.i64 != 0;
+  default:
+    return AsDouble() != 0.0;
   }
 }
 
 AnsiString Variant::AsString() const {
   switch (type_) {
-  case varEmpty: return AnsiString();
+  case varEmpty:
+    return AnsiString();
   case varSmallint:
   case varInteger:
   case varShortInt:
   case varByte:
-  case varWord: return IntToStr(payload_.i32);
+  case varWord:
+    return IntToStr(payload_.i32);
   case varLongWord:
-  case varInt64: return IntToStr(payload_.i64);
-  case varSingle: return FloatToStr(payload_.f32);
-  case varDouble: return FloatToStr(payload_.f64);
-  case varDate: return DateTimeToStr(payload_.f64);
-  case varCurrency: return CurrToStr(Currency{payload_.i64});
-  case varBoolean: return payload_.b ? "True" : "False";
-  case varString: return payload_.str->text;
-  case varOleStr: return WideToAnsi(payload_.wstr->text);
-  default: RaiseCast();
+  case varInt64:
+    return IntToStr(payload_.i64);
+  case varSingle:
+    return FloatToStr(payload_.f32);
+  case varDouble:
+    return FloatToStr(payload_.f64);
+  case varDate:
+    return DateTimeToStr(payload_.f64);
+  case varCurrency:
+    return CurrToStr(Currency{payload_.i64});
+  case varBoolean:
+    return payload_.b ? "True" : "False";
+  case varString:
+    return payload_.str->text;
+  case varOleStr:
+    return WideToAnsi(payload_.wstr->text);
+  default:
+    RaiseCast();
   }
 }
 
@@ -593,7 +697,8 @@ std::size_t VariantArray::Offset(std::span<const std::int32_t> indices) const {
   for (std::size_t d = 0; d < Bounds.size(); ++d) {
     std::int64_t relative = static_cast<std::int64_t>(indices[d]) - Bounds[d].LowBound;
     if (relative < 0 || relative >= Bounds[d].ElementCount) RaiseBadIndex();
-    offset = offset * static_cast<std::size_t>(Bounds[d].ElementCount) + static_cast<std::size_t>(relative);
+    offset = offset * static_cast<std::size_t>(Bounds[d].ElementCount) +
+             static_cast<std::size_t>(relative);
   }
   return offset;
 }
@@ -623,37 +728,66 @@ Variant Variant::GetElement(std::span<const std::int32_t> indices) const {
 }
 
 void Variant::PutElement(std::span<const std::int32_t> indices, const Variant& value) {
-  Variant stored = ArrayData().ElementType == varVariant ? value : VarAsType(value, ArrayData().ElementType);
+  Variant stored =
+      ArrayData().ElementType == varVariant ? value : VarAsType(value, ArrayData().ElementType);
   VariantArray& body = MutableArrayData();
   body.Items[body.Offset(indices)] = std::move(stored);
 }
 
 // ---- operators ---------------------------------------------------------------------------------
-Variant VarAdd(const Variant& a, const Variant& b) { return BinaryOp(Op::Add, a, b); }
-Variant VarSubtract(const Variant& a, const Variant& b) { return BinaryOp(Op::Subtract, a, b); }
-Variant VarMultiply(const Variant& a, const Variant& b) { return BinaryOp(Op::Multiply, a, b); }
-Variant VarDivide(const Variant& a, const Variant& b) { return BinaryOp(Op::Divide, a, b); }
-Variant VarIntDivide(const Variant& a, const Variant& b) { return BinaryOp(Op::IntDivide, a, b); }
-Variant VarModulus(const Variant& a, const Variant& b) { return BinaryOp(Op::Modulus, a, b); }
-Variant VarAnd(const Variant& a, const Variant& b) { return BinaryOp(Op::And, a, b); }
-Variant VarOr(const Variant& a, const Variant& b) { return BinaryOp(Op::Or, a, b); }
-Variant VarXor(const Variant& a, const Variant& b) { return BinaryOp(Op::Xor, a, b); }
-Variant VarShl(const Variant& a, const Variant& b) { return BinaryOp(Op::Shl, a, b); }
-Variant VarShr(const Variant& a, const Variant& b) { return BinaryOp(Op::Shr, a, b); }
+Variant VarAdd(const Variant& a, const Variant& b) {
+  return BinaryOp(Op::Add, a, b);
+}
+Variant VarSubtract(const Variant& a, const Variant& b) {
+  return BinaryOp(Op::Subtract, a, b);
+}
+Variant VarMultiply(const Variant& a, const Variant& b) {
+  return BinaryOp(Op::Multiply, a, b);
+}
+Variant VarDivide(const Variant& a, const Variant& b) {
+  return BinaryOp(Op::Divide, a, b);
+}
+Variant VarIntDivide(const Variant& a, const Variant& b) {
+  return BinaryOp(Op::IntDivide, a, b);
+}
+Variant VarModulus(const Variant& a, const Variant& b) {
+  return BinaryOp(Op::Modulus, a, b);
+}
+Variant VarAnd(const Variant& a, const Variant& b) {
+  return BinaryOp(Op::And, a, b);
+}
+Variant VarOr(const Variant& a, const Variant& b) {
+  return BinaryOp(Op::Or, a, b);
+}
+Variant VarXor(const Variant& a, const Variant& b) {
+  return BinaryOp(Op::Xor, a, b);
+}
+Variant VarShl(const Variant& a, const Variant& b) {
+  return BinaryOp(Op::Shl, a, b);
+}
+Variant VarShr(const Variant& a, const Variant& b) {
+  return BinaryOp(Op::Shr, a, b);
+}
 
 Variant VarNot(const Variant& a) {
   switch (ClassOf(a.Type())) {
-  case OperandClass::Invalid: RaiseInvalidOp();
-  case OperandClass::Null: return Null();
-  case OperandClass::Boolean: return Variant(!a.RawBoolean());
-  default: return Variant(~a.AsInteger());
+  case OperandClass::Invalid:
+    RaiseInvalidOp();
+  case OperandClass::Null:
+    return Null();
+  case OperandClass::Boolean:
+    return Variant(!a.RawBoolean());
+  default:
+    return Variant(~a.AsInteger());
   }
 }
 
 Variant VarNegate(const Variant& a) {
   switch (ClassOf(a.Type())) {
-  case OperandClass::Invalid: RaiseInvalidOp();
-  case OperandClass::Null: return Null();
+  case OperandClass::Invalid:
+    RaiseInvalidOp();
+  case OperandClass::Null:
+    return Null();
   case OperandClass::Integer: {
     std::int32_t v = a.AsInteger();
     if (v == std::numeric_limits<std::int32_t>::min()) return Variant(-static_cast<double>(v));
@@ -664,8 +798,10 @@ Variant VarNegate(const Variant& a) {
     if (c.Value == std::numeric_limits<std::int64_t>::min()) RaiseOverflow();
     return Variant(Currency{-c.Value});
   }
-  case OperandClass::Date: return Variant::FromDate(-a.AsDouble());
-  default: return Variant(-a.AsDouble());
+  case OperandClass::Date:
+    return Variant::FromDate(-a.AsDouble());
+  default:
+    return Variant(-a.AsDouble());
   }
 }
 
@@ -677,7 +813,8 @@ int VarCompareValue(const Variant& a, const Variant& b) {
     if (ca == cb) return 0;
     return ca == OperandClass::Null ? -1 : 1;
   }
-  if (ca == OperandClass::Date || cb == OperandClass::Date) return Compare3(a.AsDouble(), b.AsDouble());
+  if (ca == OperandClass::Date || cb == OperandClass::Date)
+    return Compare3(a.AsDouble(), b.AsDouble());
   if (ca == OperandClass::Currency || cb == OperandClass::Currency)
     return Compare3(a.AsCurrency(), b.AsCurrency());
   if (ca == OperandClass::String && cb == OperandClass::String) {
@@ -696,7 +833,7 @@ int VarCompareValue(const Variant& a, const Variant& b) {
   bool integers = (ca == OperandClass::Integer || ca == OperandClass::Boolean) &&
                   (cb == OperandClass::Integer || cb == OperandClass::Boolean);
   if (integers) return Compare3(a.AsInteger(), b.AsInteger());
-  return Sign(a.AsDouble() - b.AsDouble()) == 0 ? 0 : Compare3(a.AsDouble(), b.AsDouble());
+  return Compare3(a.AsDouble(), b.AsDouble());
 }
 
 // ---- routines ----------------------------------------------------------------------------------
@@ -710,7 +847,9 @@ WideString VarToWideStr(const Variant& v) {
   return v.AsWideString();
 }
 
-TDateTime VarToDateTime(const Variant& v) { return v.AsDate(); }
+TDateTime VarToDateTime(const Variant& v) {
+  return v.AsDate();
+}
 
 Variant VarAsType(const Variant& v, std::uint16_t type) {
   if (v.IsArray()) {
@@ -728,32 +867,45 @@ Variant VarAsType(const Variant& v, std::uint16_t type) {
   switch (type) {
   case varSmallint:
     return Variant::FromSmallint(static_cast<std::int16_t>(inRange(v.AsInteger(), -32768, 32767)));
-  case varInteger: return Variant(v.AsInteger());
+  case varInteger:
+    return Variant(v.AsInteger());
   case varShortInt:
     return Variant::FromShortInt(static_cast<std::int8_t>(inRange(v.AsInteger(), -128, 127)));
-  case varByte: return Variant::FromByte(static_cast<std::uint8_t>(inRange(v.AsInteger(), 0, 255)));
-  case varWord: return Variant::FromWord(static_cast<std::uint16_t>(inRange(v.AsInteger(), 0, 65535)));
+  case varByte:
+    return Variant::FromByte(static_cast<std::uint8_t>(inRange(v.AsInteger(), 0, 255)));
+  case varWord:
+    return Variant::FromWord(static_cast<std::uint16_t>(inRange(v.AsInteger(), 0, 65535)));
   case varLongWord:
     return Variant::FromLongWord(static_cast<std::uint32_t>(inRange(v.AsInt64(), 0, 4294967295LL)));
-  case varInt64: return Variant::FromInt64(v.AsInt64());
+  case varInt64:
+    return Variant::FromInt64(v.AsInt64());
   case varSingle: {
     double d = v.AsDouble();
     if (std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max())) RaiseOverflow();
     return Variant::FromSingle(static_cast<float>(d));
   }
-  case varDouble: return Variant(v.AsDouble());
-  case varCurrency: return Variant(v.AsCurrency());
-  case varDate: return Variant::FromDate(v.AsDate());
-  case varBoolean: return Variant(v.AsBoolean());
-  case varString: return Variant(v.AsString());
-  case varOleStr: return Variant(v.AsWideString());
-  case varDispatch: return Variant(v.AsDispatch());
-  default: RaiseCast();
+  case varDouble:
+    return Variant(v.AsDouble());
+  case varCurrency:
+    return Variant(v.AsCurrency());
+  case varDate:
+    return Variant::FromDate(v.AsDate());
+  case varBoolean:
+    return Variant(v.AsBoolean());
+  case varString:
+    return Variant(v.AsString());
+  case varOleStr:
+    return Variant(v.AsWideString());
+  case varDispatch:
+    return Variant(v.AsDispatch());
+  default:
+    RaiseCast();
   }
 }
 
 Variant VarArrayCreate(std::span<const std::int32_t> bounds, std::uint16_t elementType) {
-  if (bounds.empty() || bounds.size() % 2 != 0 || !ArrayElementAllowed(elementType)) RaiseArrayCreate();
+  if (bounds.empty() || bounds.size() % 2 != 0 || !ArrayElementAllowed(elementType))
+    RaiseArrayCreate();
   auto* body = new VariantArray;
   Variant result;
   result.type_ = static_cast<std::uint16_t>(varArray | elementType);
@@ -763,7 +915,8 @@ Variant VarArrayCreate(std::span<const std::int32_t> bounds, std::uint16_t eleme
   for (std::size_t i = 0; i < bounds.size(); i += 2) {
     std::int64_t count = static_cast<std::int64_t>(bounds[i + 1]) - bounds[i] + 1;
     if (count < 0) RaiseArrayCreate();
-    if (count > 0 && total > kMaxArrayElements / static_cast<std::size_t>(count)) RaiseArrayCreate();
+    if (count > 0 && total > kMaxArrayElements / static_cast<std::size_t>(count))
+      RaiseArrayCreate();
     total *= static_cast<std::size_t>(count);
     body->Bounds.push_back(VarArrayBound{bounds[i], static_cast<std::int32_t>(count)});
   }
@@ -806,31 +959,54 @@ void VarArrayRedim(Variant& v, std::int32_t highBound) {
   std::size_t outer = 1;
   for (std::size_t d = 0; d + 1 < body.Bounds.size(); ++d)
     outer *= static_cast<std::size_t>(body.Bounds[d].ElementCount);
-  if (newCount > 0 && outer > kMaxArrayElements / static_cast<std::size_t>(newCount)) RaiseArrayCreate();
+  if (newCount > 0 && outer > kMaxArrayElements / static_cast<std::size_t>(newCount))
+    RaiseArrayCreate();
   std::size_t oldCount = static_cast<std::size_t>(last.ElementCount);
   std::size_t count = static_cast<std::size_t>(newCount);
   std::vector<Variant> items(outer * count, DefaultElement(body.ElementType));
   std::size_t keep = std::min(oldCount, count);
   for (std::size_t o = 0; o < outer; ++o)
-    for (std::size_t k = 0; k < keep; ++k) items[o * count + k] = std::move(body.Items[o * oldCount + k]);
+    for (std::size_t k = 0; k < keep; ++k)
+      items[o * count + k] = std::move(body.Items[o * oldCount + k]);
   body.Items = std::move(items);
   last.ElementCount = static_cast<std::int32_t>(count);
 }
 
 // ---- automation --------------------------------------------------------------------------------
 AnsiString DispatchErrorMessage(DispatchResult code) {
+  const char* text = "";
   switch (static_cast<std::uint32_t>(code)) {
-  case 0x80020001u: return "Unbekannte Schnittstelle.";
-  case 0x80020003u: return "Mitglied nicht gefunden.";
-  case 0x80020004u: return "Parameter nicht gefunden.";
-  case 0x80020005u: return "Typkonflikt.";
-  case 0x80020006u: return "Unbekannter Name.";
-  case 0x80020009u: return "Ausnahmefehler.";
-  case 0x8002000Eu: return "Unzulässige Anzahl an Parametern.";
-  case 0x80004005u: return "Unbekannter Fehler";
-  case 0x800401F3u: return "Ungültige Klassenzeichenfolge";
-  default: return AnsiString();
+  case 0x80020001u:
+    text = "Unbekannte Schnittstelle.";
+    break;
+  case 0x80020003u:
+    text = "Mitglied nicht gefunden.";
+    break;
+  case 0x80020004u:
+    text = "Parameter nicht gefunden.";
+    break;
+  case 0x80020005u:
+    text = "Typenkonflikt.";
+    break;
+  case 0x80020006u:
+    text = "Unbekannter Name.";
+    break;
+  case 0x80020009u:
+    text = "Ausnahmefehler aufgetreten.";
+    break;
+  case 0x8002000Eu:
+    text = "Unzulässige Parameteranzahl.";
+    break;
+  case 0x80004005u:
+    text = "Unbekannter Fehler";
+    break;
+  case 0x800401F3u:
+    text = "Ungültige Klassenzeichenfolge";
+    break;
+  default:
+    break;
   }
+  return Utf8ToAnsi(text);
 }
 
 Variant DispatchGetProperty(IDispatchLike& object, const AnsiString& name) {
@@ -846,11 +1022,13 @@ void DispatchSetProperty(IDispatchLike& object, const AnsiString& name, const Va
   if (code != S_DISPATCH_OK) RaiseDispatchError(code, name, &info);
 }
 
-Variant DispatchCallMethod(IDispatchLike& object, const AnsiString& name, std::vector<Variant>& args) {
+Variant DispatchCallMethod(IDispatchLike& object, const AnsiString& name,
+                           std::vector<Variant>& args) {
   std::int32_t id = LookUpMember(object, name);
   Variant result;
   DispatchExceptionInfo info;
-  DispatchResult code = object.Invoke(id, DISPATCH_METHOD | DISPATCH_PROPERTYGET, args, &result, &info);
+  DispatchResult code =
+      object.Invoke(id, DISPATCH_METHOD | DISPATCH_PROPERTYGET, args, &result, &info);
   if (code != S_DISPATCH_OK) RaiseDispatchError(code, name, &info);
   return result;
 }

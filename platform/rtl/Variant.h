@@ -280,6 +280,7 @@ public:
 
 private:
   friend class VariantArray;
+  friend Variant VarArrayCreate(std::span<const std::int32_t> bounds, std::uint16_t elementType);
   union Payload {
     std::int32_t i32;
     std::int64_t i64;

@@ -141,14 +141,16 @@ enum : unsigned { SPI_GETWORKAREA = 0x0030 };
 // Only SPI_GETWORKAREA is served: the primary monitor's work area into *(TRect*)param.
 bool SystemParametersInfo(unsigned action, unsigned uiParam, void* param, unsigned winIni);
 
+// number * numerator / denominator rounded half away from zero; -1 for a zero denominator.
 inline int MulDiv(int number, int numerator, int denominator) {
   if (denominator == 0) return -1;
   long long product = static_cast<long long>(number) * numerator;
-  // Rounds half away from zero, as the platform does.
-  long long half = (denominator > 0 ? denominator : -denominator) / 2;
-  long long q = (product >= 0) == (denominator > 0) ? (product + (product >= 0 ? half : -half)) / denominator
-                                                    : (product + (product >= 0 ? half : -half)) / denominator;
-  return static_cast<int>(q);
+  long long d = denominator;
+  const bool negative = (product < 0) != (d < 0);
+  if (product < 0) product = -product;
+  if (d < 0) d = -d;
+  long long q = (product + d / 2) / d;
+  return static_cast<int>(negative ? -q : q);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -224,6 +226,13 @@ bool LineTo(HDC dc, int x, int y);
 void FillRect(HDC dc, const TRect& rect, TColor color);
 void FrameRect(HDC dc, const TRect& rect, TColor color);
 void InvertRect(HDC dc, const TRect& rect);
+// Shapes with the selected pen and brush (right and bottom excluded; polylines without their
+// last point).
+bool Rectangle(HDC dc, int left, int top, int right, int bottom);
+bool Ellipse(HDC dc, int left, int top, int right, int bottom);
+bool RoundRect(HDC dc, int left, int top, int right, int bottom, int cornerWidth, int cornerHeight);
+bool Polygon(HDC dc, const std::vector<TPoint>& points);
+bool Polyline(HDC dc, const std::vector<TPoint>& points);
 void DrawFocusRect(HDC dc, const TRect& rect);
 bool DrawEdge(HDC dc, TRect& rect, unsigned edge, unsigned flags);
 // Draws (or with DT_CALCRECT measures) text in the rectangle with the DC's font and text colour;

@@ -67,8 +67,10 @@ TEST(Handles, ConcurrentExposureGivesOneHandlePerObject) {
         slot = ObjectToHandle(&shared);
       }
     });
-  for (auto& t : threads) t.join();
-  for (TObjectHandle h : seen) EXPECT_EQ(h, seen[0]);
+  for (auto& t : threads)
+    t.join();
+  for (TObjectHandle h : seen)
+    EXPECT_EQ(h, seen[0]);
   EXPECT_EQ(HandleToObject(seen[0]), &shared);
 }
 

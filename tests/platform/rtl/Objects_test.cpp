@@ -83,21 +83,14 @@ RP_IMPLEMENT_CLASS(TSampleChild, TSample) {
   c.Property("width", &TSampleChild::DoubleWidth);
 }
 
-class TAbstractSample : public TObject {
-  RP_DECLARE_CLASS(TAbstractSample)
-public:
-  virtual void Run() = 0;
-};
-
-RP_IMPLEMENT_CLASS(TAbstractSample, TObject) {}
-
 TEST(Objects, ClassReferencesFollowTheHierarchy) {
   TStringList list;
   TClass cls = list.ClassType();
   EXPECT_EQ(cls, TStringList::StaticClass());
   EXPECT_EQ(list.ClassName(), "TStringList");
   std::vector<AnsiString> chain;
-  for (TClass c = cls; c != nullptr; c = c->ClassParent()) chain.push_back(c->ClassName());
+  for (TClass c = cls; c != nullptr; c = c->ClassParent())
+    chain.push_back(c->ClassName());
   EXPECT_EQ(chain, (std::vector<AnsiString>{"TStringList", "TStrings", "TPersistent", "TObject"}));
   EXPECT_TRUE(list.InheritsFrom(TPersistent::StaticClass()));
   EXPECT_FALSE(list.InheritsFrom(TComponent::StaticClass()));
@@ -130,8 +123,9 @@ TEST(Objects, RegistryFindsAndConstructsByName) {
   TStringList notAComponent;
   EXPECT_THROW(FindClass("TComponent")->Create(&notAComponent), EInvalidCast);
 
-  EXPECT_FALSE(TAbstractSample::StaticClass()->CanCreate());
-  EXPECT_THROW(TAbstractSample::StaticClass()->Create(), EInvalidOperation);
+  // Abstract classes have no factory.
+  EXPECT_FALSE(TStrings::StaticClass()->CanCreate());
+  EXPECT_THROW(TStrings::StaticClass()->Create(), EInvalidOperation);
 
   UnRegisterClass(TStringList::StaticClass());
   EXPECT_EQ(GetClass("TStringList"), nullptr);
@@ -162,11 +156,16 @@ TEST(Objects, PublishedPropertiesDescribeTheirKinds) {
     const char* typeName;
   };
   const Case cases[] = {
-      {"Width", tkInteger, "Integer"},  {"Visible", tkEnumeration, "Boolean"},
-      {"Align", tkEnumeration, "TSampleAlign"}, {"Styles", tkSet, "TSampleStyles"},
-      {"Caption", tkLString, "String"}, {"Ratio", tkFloat, "Double"},
-      {"Accel", tkChar, "Char"},        {"Big", tkInt64, "Int64"},
-      {"Buddy", tkClass, "TSample"},    {"Version", tkInteger, "Integer"},
+      {"Width", tkInteger, "Integer"},
+      {"Visible", tkEnumeration, "Boolean"},
+      {"Align", tkEnumeration, "TSampleAlign"},
+      {"Styles", tkSet, "TSampleStyles"},
+      {"Caption", tkLString, "String"},
+      {"Ratio", tkFloat, "Double"},
+      {"Accel", tkChar, "Char"},
+      {"Big", tkInt64, "Int64"},
+      {"Buddy", tkClass, "TSample"},
+      {"Version", tkInteger, "Integer"},
       {"OnClick", tkMethod, "TNotifyEvent"},
   };
   for (const Case& c : cases) {
@@ -186,10 +185,11 @@ TEST(Objects, PublishedPropertiesDescribeTheirKinds) {
 
 TEST(Objects, PropertyListPutsAncestorsFirstAndRedeclarationsInPlace) {
   std::vector<AnsiString> names;
-  for (const TPropInfo* info : GetPropList(TSampleChild::StaticClass())) names.push_back(info->Name);
-  EXPECT_EQ(names, (std::vector<AnsiString>{"width", "Visible", "Align", "Styles", "Caption",
-                                            "Ratio", "Accel", "Big", "Buddy", "Version", "OnClick",
-                                            "Extra"}));
+  for (const TPropInfo* info : GetPropList(TSampleChild::StaticClass()))
+    names.push_back(info->Name);
+  EXPECT_EQ(names,
+            (std::vector<AnsiString>{"width", "Visible", "Align", "Styles", "Caption", "Ratio",
+                                     "Accel", "Big", "Buddy", "Version", "OnClick", "Extra"}));
   TSampleChild child;
   child.SetWidth(5);
   EXPECT_EQ(GetPropValue(&child, "Width").AsInteger(), 10); // the descendant's reading wins
@@ -197,7 +197,8 @@ TEST(Objects, PropertyListPutsAncestorsFirstAndRedeclarationsInPlace) {
 
   // Components publish Name and Tag.
   names.clear();
-  for (const TPropInfo* info : GetPropList(TComponent::StaticClass())) names.push_back(info->Name);
+  for (const TPropInfo* info : GetPropList(TComponent::StaticClass()))
+    names.push_back(info->Name);
   EXPECT_EQ(names, (std::vector<AnsiString>{"Name", "Tag"}));
 }
 

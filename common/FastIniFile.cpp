@@ -1,0 +1,673 @@
+#include "common/FastIniFile.h"
+
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/StringLists.h"
+#include "platform/ui/PlatformServices.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+RP_IMPLEMENT_CLASS(TFastIniFile, TCustomIniFile) {}
+
+// ---- TFileStreamEx
+// -------------------------------------------------------------------------------
+
+namespace {
+
+unsigned retryTime = 10000;
+
+bool IsBlank(char c) {
+  return static_cast<unsigned char>(c) <= 32;
+}
+
+AnsiString TrimBlanks(std::string_view s) {
+  size_t first = 0;
+  size_t last = s.size();
+  while (first < last && IsBlank(s[first]))
+    ++first;
+  while (last > first && IsBlank(s[last - 1]))
+    --last;
+  return AnsiString(s.substr(first, last - first));
+}
+
+AnsiString TrimBlanksRight(std::string_view s) {
+  size_t last = s.size();
+  while (last > 0 && IsBlank(s[last - 1]))
+    --last;
+  return AnsiString(s.substr(0, last));
+}
+
+// The first ";" outside double quotes (each double quote toggles), or npos.
+size_t UnquotedSemicolon(const AnsiString& value) {
+  bool quoted = false;
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '"')
+      quoted = !quoted;
+    else if (value[i] == ';' && !quoted)
+      return i;
+  }
+  return AnsiString::npos;
+}
+
+int OpenRetrying(const AnsiString& fileName, std::uint16_t mode) {
+  const bool create = (mode & 0xFF00) == 0xFF00;
+  TPlatformServices& services = PlatformServices();
+  const std::uint32_t start = services.TickCount();
+  for (;;) {
+    int handle = create ? FileCreate(fileName, mode & 0x00F0) : FileOpen(fileName, mode);
+    if (handle >= 0) return handle;
+    const int error = GetLastOSError();
+    // Only a file that someone else holds can become free by waiting; a missing folder or a
+    // refused permission will not, so waiting ten seconds for it only froze the host.
+    if (!IsFileLockError(error) ||
+        static_cast<std::uint32_t>(services.TickCount() - start) > retryTime) {
+      SetLastOSError(error);
+      if (create) throw EFCreateError(FormatErrorText(SFCreateError(), {fileName}));
+      throw EFOpenError(FormatErrorText(SFOpenError(), {fileName}));
+    }
+    services.Sleep(10);
+  }
+}
+
+// Files this process holds through a TFastIniFile, by device and inode. A second object of the
+// same process on the same file reads it without the lock: all callers run on one thread, so
+// waiting for the first object would only wait for ourselves.
+std::mutex heldMutex;
+std::map<std::pair<std::uint64_t, std::uint64_t>, int> heldFiles;
+
+bool HeldInProcess(std::uint64_t device, std::uint64_t inode) {
+  std::lock_guard<std::mutex> lock(heldMutex);
+  return heldFiles.count({device, inode}) != 0;
+}
+
+AnsiString ReadWholeFile(int handle) {
+  AnsiString text;
+  char buffer[65536];
+  for (;;) {
+    std::int64_t n = FileRead(handle, buffer, sizeof buffer);
+    if (n < 0) throw EReadError(SReadError());
+    if (n == 0) break;
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  return text;
+}
+
+bool WriteAll(int handle, const AnsiString& text) {
+  return FileWrite(handle, text.data(), static_cast<std::int64_t>(text.size())) ==
+         static_cast<std::int64_t>(text.size());
+}
+
+std::string NativeFolderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+} // namespace
+
+unsigned FileStreamExRetryTime() {
+  return retryTime;
+}
+void SetFileStreamExRetryTime(unsigned milliseconds) {
+  retryTime = milliseconds;
+}
+
+TFileStreamEx::TFileStreamEx(const AnsiString& fileName, std::uint16_t mode)
+    : THandleStream(OpenRetrying(fileName, mode)), fileName_(fileName) {}
+
+TFileStreamEx::~TFileStreamEx() {
+  if (handle_ >= 0) FileClose(handle_);
+}
+
+// ---- names -----------------------------------------------------------------------------------
+
+std::uint32_t IniNameHash(std::string_view name) {
+  const unsigned char* upper = AnsiUpperTable();
+  std::uint32_t hash = 0;
+  for (char c : name)
+    hash = ((hash << 2) | (hash >> 30)) ^ upper[static_cast<unsigned char>(c)];
+  return hash;
+}
+
+bool SameIniName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  const unsigned char* upper = AnsiUpperTable();
+  for (size_t i = 0; i < a.size(); ++i)
+    if (upper[static_cast<unsigned char>(a[i])] != upper[static_cast<unsigned char>(b[i])])
+      return false;
+  return true;
+}
+
+// ---- the line store --------------------------------------------------------------------------
+
+TFastIniFile::TFastIniFile(const AnsiString& fileName) : TCustomIniFile(fileName) {}
+
+TFastIniFile::~TFastIniFile() {
+  try {
+    Flush();
+  } catch (...) {
+    // A destructor cannot pass the failure on; the previous file is still intact.
+  }
+  Clear();
+}
+
+void TFastIniFile::ResetStore() {
+  lines_.clear();
+  lines_.shrink_to_fit();
+  for (auto& bucket : buckets_) {
+    // Unlink iteratively: a long chain must not recurse through the destructors.
+    while (bucket)
+      bucket = std::move(bucket->Next);
+  }
+  cache_ = nullptr;
+  keyIndexOn_ = false;
+  blankLines_ = comments_ = otherLines_ = sections_ = 0;
+}
+
+void TFastIniFile::Clear() {
+  ReleaseLock();
+  ResetStore();
+  loaded_ = false;
+  modified_ = false;
+}
+
+void TFastIniFile::Grow() {
+  const size_t capacity = lines_.capacity();
+  if (lines_.size() < capacity) return;
+  size_t grown = capacity <= 256    ? capacity + 128
+                 : capacity <= 1024 ? capacity + 512
+                                    : capacity + capacity / 4;
+  lines_.reserve(grown);
+}
+
+void TFastIniFile::AddLine(AnsiString text) {
+  Grow();
+  auto line = std::make_unique<TIniLine>();
+  // Leading blanks are not skipped here: an indented header or comment is an ordinary line.
+  if (text.empty()) {
+    line->Kind = ilBlank;
+    ++blankLines_;
+  } else if (text[0] == ';') {
+    line->Kind = ilComment;
+    ++comments_;
+  } else if (text[0] == '[' && text.back() == ']' && text.size() >= 2) {
+    line->Kind = ilSection;
+    ++sections_;
+    AddSection(text.substr(1, text.size() - 2))->FirstLine = static_cast<int>(lines_.size()) + 1;
+  } else {
+    line->Kind = ilUnparsed;
+    ++otherLines_;
+  }
+  line->Text = std::move(text);
+  lines_.push_back(std::move(line));
+}
+
+void TFastIniFile::InsertLine(int index, std::unique_ptr<TIniLine> line) {
+  Grow();
+  lines_.insert(lines_.begin() + index, std::move(line));
+  ShiftSections(index, 1);
+}
+
+void TFastIniFile::DeleteLines(int first, int count) {
+  lines_.erase(lines_.begin() + first, lines_.begin() + first + count);
+  ShiftSections(first + count - 1, -count);
+}
+
+void TFastIniFile::ShiftSections(int fromLine, int delta) {
+  for (auto& bucket : buckets_)
+    for (Section* s = bucket.get(); s; s = s->Next.get())
+      if (s->FirstLine > fromLine) s->FirstLine += delta;
+}
+
+const TIniLine& TFastIniFile::Line(int index) const {
+  if (index < 0 || index >= static_cast<int>(lines_.size()))
+    throw EListError(FormatErrorText(SListIndexError(), {index}));
+  return *lines_[index];
+}
+
+void TFastIniFile::ParseLine(TIniLine& line) {
+  if (line.Kind != ilUnparsed) return;
+  std::string_view text = line.Text;
+  size_t start = 0;
+  while (start < text.size() && IsBlank(text[start]))
+    ++start;
+  std::string_view rest = text.substr(start);
+  size_t equals = rest.find('=');
+  if (equals != std::string_view::npos) {
+    AnsiString name = TrimBlanksRight(rest.substr(0, equals));
+    line.Value = TrimBlanks(rest.substr(equals + 1));
+    line.Text = std::move(name);
+    line.Kind = ilKey;
+    line.Hash = IniNameHash(line.Text);
+  } else {
+    line.Text = AnsiString(rest);
+    line.Kind = ilText;
+  }
+}
+
+TFastIniFile::Section* TFastIniFile::FindSection(const AnsiString& name) {
+  if (cache_ && SameIniName(cache_->Name, name)) return cache_;
+  const std::uint32_t hash = IniNameHash(name);
+  for (Section* s = buckets_[hash & 0xFF].get(); s; s = s->Next.get()) {
+    if (s->Hash == hash && SameIniName(s->Name, name)) {
+      cache_ = s;
+      return s;
+    }
+  }
+  return nullptr;
+}
+
+TFastIniFile::Section* TFastIniFile::AddSection(const AnsiString& name) {
+  auto entry = std::make_unique<Section>();
+  entry->Name = name;
+  entry->Hash = IniNameHash(name);
+  auto& bucket = buckets_[entry->Hash & 0xFF];
+  entry->Next = std::move(bucket);
+  bucket = std::move(entry);
+  return bucket.get();
+}
+
+int TFastIniFile::SectionEnd(const Section& section) const {
+  int i = section.FirstLine;
+  const int count = static_cast<int>(lines_.size());
+  while (i < count && lines_[i]->Kind != ilSection)
+    ++i;
+  return i;
+}
+
+void TFastIniFile::BuildKeyIndex(Section& section) {
+  section.Index = std::make_unique<KeyIndex>();
+  const int end = SectionEnd(section);
+  for (int i = section.FirstLine; i < end; ++i) {
+    TIniLine& line = *lines_[i];
+    ParseLine(line);
+    if (line.Kind == ilKey) section.Index->Slots[line.Hash & 0xFF].push_back(&line);
+  }
+}
+
+TIniLine* TFastIniFile::FindKey(Section& section, const AnsiString& key) {
+  const std::uint32_t hash = IniNameHash(key);
+  if (keyIndexOn_) {
+    if (!section.Index) BuildKeyIndex(section);
+    const auto& slot = section.Index->Slots[hash & 0xFF];
+    for (auto it = slot.rbegin(); it != slot.rend(); ++it)
+      if ((*it)->Hash == hash && SameIniName((*it)->Text, key)) return *it;
+    return nullptr;
+  }
+  const int count = static_cast<int>(lines_.size());
+  for (int i = section.FirstLine; i < count; ++i) {
+    TIniLine& line = *lines_[i];
+    if (line.Kind == ilSection) break;
+    ParseLine(line);
+    if (line.Kind == ilKey && line.Hash == hash && SameIniName(line.Text, key)) return &line;
+  }
+  return nullptr;
+}
+
+AnsiString TFastIniFile::ValueAsRead(const TIniLine& line) const {
+  AnsiString result = line.Value;
+  if (stripComments_) {
+    size_t semicolon = UnquotedSemicolon(result);
+    if (semicolon != AnsiString::npos)
+      result = TrimBlanks(std::string_view(result).substr(0, semicolon));
+  }
+  if (removeQuotes_ && result.size() >= 2 && (result[0] == '"' || result[0] == '\'') &&
+      result.back() == result[0])
+    result = result.substr(1, result.size() - 2);
+  return result;
+}
+
+// ---- reading and writing the file ------------------------------------------------------------
+
+namespace {
+
+// Opens the file for holding it exclusively: read-write when allowed (so an in-place write can
+// use the same handle), else read-only.
+std::unique_ptr<TFileStreamEx> OpenHeld(const AnsiString& fileName) {
+  try {
+    return std::make_unique<TFileStreamEx>(fileName, fmOpenReadWrite | fmShareExclusive);
+  } catch (const EFOpenError&) {
+    const int error = GetLastOSError();
+    if (error != EACCES && error != EPERM && error != EROFS) throw;
+  }
+  return std::make_unique<TFileStreamEx>(fileName, fmOpenRead | fmShareExclusive);
+}
+
+} // namespace
+
+void TFastIniFile::ReleaseLock() {
+  if (!lock_) return;
+  {
+    std::lock_guard<std::mutex> guard(heldMutex);
+    auto it = heldFiles.find({lockedDevice_, lockedInode_});
+    if (it != heldFiles.end() && --it->second <= 0) heldFiles.erase(it);
+  }
+  lock_.reset();
+}
+
+void TFastIniFile::Load() {
+  Clear();
+  if (FileName().empty() || !FileExists(FileName())) {
+    loaded_ = true;
+    return;
+  }
+  AnsiString text;
+  const std::string native = ToNativePath(FileName());
+  struct stat byName;
+  if (stat(native.c_str(), &byName) == 0 && HeldInProcess(byName.st_dev, byName.st_ino)) {
+    // Another object of this process holds the file; its share lock refuses every open through
+    // the runtime layer, so read it natively, as it is.
+    int handle = open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    if (handle < 0) throw EFOpenError(FormatErrorText(SFOpenError(), {FileName()}));
+    try {
+      text = ReadWholeFile(handle);
+    } catch (...) {
+      FileClose(handle);
+      throw;
+    }
+    FileClose(handle);
+  } else {
+    // Hold the file from here to the flush. When another process replaced the file while we
+    // waited, the handle belongs to the old file: take the new one instead.
+    for (int attempt = 0;; ++attempt) {
+      auto held = OpenHeld(FileName());
+      struct stat byHandle;
+      if (fstat(held->Handle(), &byHandle) != 0) RaiseLastOSError();
+      if (stat(native.c_str(), &byName) == 0 && byName.st_ino == byHandle.st_ino &&
+          byName.st_dev == byHandle.st_dev) {
+        lock_ = std::move(held);
+        lockedDevice_ = byHandle.st_dev;
+        lockedInode_ = byHandle.st_ino;
+        break;
+      }
+      if (attempt > 100) throw EFOpenError(FormatErrorText(SFOpenError(), {FileName()}));
+    }
+    {
+      std::lock_guard<std::mutex> guard(heldMutex);
+      ++heldFiles[{lockedDevice_, lockedInode_}];
+    }
+    text = ReadWholeFile(lock_->Handle());
+  }
+
+  // A NUL ends the text, as for the platform's null-terminated text.
+  size_t end = text.find('\0');
+  if (end != AnsiString::npos) text.resize(end);
+  lines_.reserve(text.size() / 16);
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t stop = text.find_first_of("\r\n", pos);
+    if (stop == AnsiString::npos) {
+      AddLine(text.substr(pos));
+      break;
+    }
+    AddLine(text.substr(pos, stop - pos));
+    pos = stop + 1;
+    if (text[stop] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
+  }
+  lines_.shrink_to_fit();
+  if (sections_ > 0 && otherLines_ / sections_ >= 250) keyIndexOn_ = true;
+  loaded_ = true;
+}
+
+void TFastIniFile::Flush() {
+  if (!modified_) {
+    ReleaseLock();
+    return;
+  }
+  size_t size = 0;
+  for (const auto& line : lines_)
+    size += line->Text.size() + (line->Kind == ilKey ? line->Value.size() + 1 : 0) + 2;
+  AnsiString text;
+  text.reserve(size);
+  for (const auto& line : lines_) {
+    text += line->Text;
+    if (line->Kind == ilKey) {
+      text += '=';
+      text += line->Value;
+    }
+    text += "\r\n";
+  }
+  WriteText(text);
+  modified_ = false;
+  ReleaseLock();
+}
+
+// The new text goes to a temporary file beside the old one, which it then replaces in one
+// rename: the old file stays complete until the new one is complete on the disk. (Writing in
+// place, as the engine once did, lost every setting on a full disk or a crash mid-write.)
+void TFastIniFile::WriteText(const AnsiString& text) {
+  std::string target = ToNativePath(FileName());
+  char resolved[PATH_MAX];
+  // Replace the file a symbolic link points to, not the link.
+  if (realpath(target.c_str(), resolved)) target = resolved;
+
+  struct stat old {};
+  const bool exists = stat(target.c_str(), &old) == 0;
+  // Serialise with other processes when this object does not hold the file yet.
+  std::unique_ptr<TFileStreamEx> guard;
+  if (!lock_ && exists && !HeldInProcess(old.st_dev, old.st_ino))
+    guard = OpenHeld(FromNativePath(target));
+  TFileStreamEx* held = lock_ ? lock_.get() : guard.get();
+
+  const std::string folder = NativeFolderOf(target);
+  const AnsiString baseName = ExtractFileName(FromNativePath(target));
+  AnsiString tempName;
+  int handle = -1;
+  try {
+    handle =
+        CreateTempFileHandle(tempName, FromNativePath(folder) + "\\", "." + baseName + "~", ".tmp");
+  } catch (const EFCreateError&) {
+    const int error = GetLastOSError();
+    if (error != EACCES && error != EPERM && error != EROFS)
+      throw EFCreateError(FormatErrorText(SFCreateError(), {FileName()}));
+    // The folder takes no new files, but the file itself may be writable: write in place.
+    if (held && (fcntl(held->Handle(), F_GETFL) & O_ACCMODE) == O_RDWR) {
+      held->SetSize(0);
+      held->Seek(0, soBeginning);
+      held->WriteBuffer(text.data(), static_cast<std::int64_t>(text.size()));
+      return;
+    }
+    TFileStreamEx file(FileName(), fmCreate);
+    file.WriteBuffer(text.data(), static_cast<std::int64_t>(text.size()));
+    return;
+  }
+
+  const std::string tempNative = ToNativePath(tempName);
+  auto discard = [&] {
+    FileClose(handle);
+    unlink(tempNative.c_str());
+  };
+  // New files get the permissions a plain create would give; a replaced file keeps its own.
+  mode_t mode = exists ? (old.st_mode & 07777) : 0666;
+  if (!exists) {
+    mode_t mask = umask(0);
+    umask(mask);
+    mode &= ~mask;
+  }
+  if (!WriteAll(handle, text) || fchmod(handle, mode) != 0 || !FileFlush(handle)) {
+    discard();
+    throw EWriteError(SWriteError());
+  }
+  FileClose(handle);
+  if (rename(tempNative.c_str(), target.c_str()) != 0) {
+    unlink(tempNative.c_str());
+    throw EFCreateError(FormatErrorText(SFCreateError(), {FileName()}));
+  }
+  // Make the rename itself durable.
+  int directory = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory >= 0) {
+    fsync(directory);
+    close(directory);
+  }
+}
+
+// ---- the INI interface -------------------------------------------------------------------------
+
+AnsiString TFastIniFile::ReadString(const AnsiString& section, const AnsiString& ident,
+                                    const AnsiString& defaultValue) {
+  EnsureLoaded();
+  Section* s = FindSection(section);
+  if (!s) return defaultValue;
+  TIniLine* key = FindKey(*s, ident);
+  if (!key) return defaultValue;
+  return ValueAsRead(*key);
+}
+
+void TFastIniFile::WriteString(const AnsiString& section, const AnsiString& ident,
+                               const AnsiString& value) {
+  EnsureLoaded();
+  if (ident.empty()) {
+    if (!value.empty()) return;
+    if (!section.empty())
+      EraseSection(section);
+    else
+      Flush();
+    return;
+  }
+  Section* s = FindSection(section);
+  if (!s) {
+    if (!lines_.empty() && lines_.back()->Kind != ilBlank) AddLine(AnsiString());
+    AddLine("[" + section + "]");
+    s = FindSection(section);
+    modified_ = true;
+  }
+  TIniLine* key = FindKey(*s, ident);
+  if (!key) {
+    // After the section's last key or text line, before its trailing comments and blank lines.
+    int at = s->FirstLine;
+    const int end = SectionEnd(*s);
+    for (int i = s->FirstLine; i < end; ++i) {
+      TIniLineKind kind = lines_[i]->Kind;
+      if (kind == ilKey || kind == ilText || kind == ilUnparsed) at = i + 1;
+    }
+    auto line = std::make_unique<TIniLine>();
+    line->Kind = ilKey;
+    line->Text = TrimBlanks(ident);
+    line->Hash = IniNameHash(line->Text);
+    key = line.get();
+    InsertLine(at, std::move(line));
+    if (keyIndexOn_ && s->Index) s->Index->Slots[key->Hash & 0xFF].push_back(key);
+    modified_ = true;
+  }
+
+  AnsiString oldValue = key->Value;
+  AnsiString comment;
+  size_t commentAt = AnsiString::npos;
+  if (stripComments_) {
+    commentAt = UnquotedSemicolon(key->Value);
+    if (commentAt != AnsiString::npos) {
+      comment = key->Value.substr(commentAt, 255);
+      oldValue = TrimBlanks(std::string_view(key->Value).substr(0, commentAt));
+    }
+  }
+  if (oldValue == value) return;
+  if (commentAt == AnsiString::npos)
+    key->Value = value;
+  else if (value.size() + 1 < commentAt + 1)
+    key->Value = value + AnsiString(commentAt - value.size(), ' ') + comment; // keeps the column
+  else
+    key->Value = value + " " + comment;
+  modified_ = true;
+}
+
+bool TFastIniFile::ValueExists(const AnsiString& section, const AnsiString& ident) {
+  EnsureLoaded();
+  Section* s = FindSection(section);
+  return s && FindKey(*s, ident);
+}
+
+void TFastIniFile::ReadSection(const AnsiString& section, TStrings& strings) {
+  EnsureLoaded();
+  strings.Clear();
+  Section* s = FindSection(section);
+  if (!s) return;
+  const int end = SectionEnd(*s);
+  for (int i = s->FirstLine; i < end; ++i) {
+    ParseLine(*lines_[i]);
+    if (lines_[i]->Kind == ilKey) strings.Add(lines_[i]->Text);
+  }
+}
+
+void TFastIniFile::ReadSections(TStrings& strings) {
+  EnsureLoaded();
+  strings.Clear();
+  for (const auto& line : lines_)
+    if (line->Kind == ilSection) strings.Add(line->Text.substr(1, line->Text.size() - 2));
+}
+
+void TFastIniFile::ReadSectionValues(const AnsiString& section, TStrings& strings) {
+  EnsureLoaded();
+  strings.Clear();
+  Section* s = FindSection(section);
+  if (!s) return;
+  const int end = SectionEnd(*s);
+  for (int i = s->FirstLine; i < end; ++i) {
+    ParseLine(*lines_[i]);
+    if (lines_[i]->Kind == ilKey) strings.Add(lines_[i]->Text + "=" + ValueAsRead(*lines_[i]));
+  }
+}
+
+void TFastIniFile::EraseSection(const AnsiString& section) {
+  EnsureLoaded();
+  Section* s = FindSection(section);
+  if (!s) return;
+  const int header = s->FirstLine - 1;
+  // Up to the last key, text or blank line; a comment at the end of the section and what
+  // follows it belong to the next section and stay.
+  int last = header;
+  bool commentSeen = false;
+  const int end = SectionEnd(*s);
+  for (int i = s->FirstLine; i < end; ++i) {
+    TIniLineKind kind = lines_[i]->Kind;
+    if (kind == ilKey || kind == ilText || kind == ilUnparsed) {
+      last = i;
+      commentSeen = false;
+    } else if (kind == ilBlank && !commentSeen) {
+      last = i;
+    } else if (kind == ilComment) {
+      commentSeen = true;
+    }
+  }
+  // Forget the section before the lines go, so the shift below does not touch it.
+  if (cache_ == s) cache_ = nullptr;
+  auto* link = &buckets_[s->Hash & 0xFF];
+  while (link->get() != s)
+    link = &(*link)->Next;
+  *link = std::move(s->Next);
+  --sections_;
+  DeleteLines(header, last - header + 1);
+  modified_ = true;
+}
+
+void TFastIniFile::DeleteKey(const AnsiString& section, const AnsiString& ident) {
+  EnsureLoaded();
+  Section* s = FindSection(section);
+  if (!s) return;
+  TIniLine* key = FindKey(*s, ident);
+  if (!key) return;
+  const int end = SectionEnd(*s);
+  for (int i = s->FirstLine; i < end; ++i) {
+    if (lines_[i].get() != key) continue;
+    DeleteLines(i, 1);
+    break;
+  }
+  if (keyIndexOn_) s->Index.reset();
+  modified_ = true;
+}
+
+int TFastIniFile::CompareLists(TStrings& listA, TStrings& listB) {
+  if (listA.Count() > listB.Count()) return 1;
+  if (listA.Count() < listB.Count()) return -1;
+  for (int i = 0; i < listA.Count(); ++i) {
+    int result = CompareStr(listA[i], listB[i]);
+    if (result != 0) return result;
+  }
+  return 0;
+}

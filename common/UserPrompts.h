@@ -1,0 +1,34 @@
+#pragma once
+// The few window steps of the common services — a yes/no question, a message, the busy cursor —
+// go through one replaceable object. The default shows them through the platform services'
+// message box (HTML reduced to text) and Qt's override cursor; the HTML message box of the
+// library takes over with SetUserPrompts once it exists, and tests answer through the platform
+// services' test object.
+#include "platform/rtl/Strings.h"
+
+#include <memory>
+
+class TUserPrompts {
+public:
+  virtual ~TUserPrompts() = default;
+  // True when the user answered yes.
+  virtual bool AskHtmlQuestion(const AnsiString& msg, const AnsiString& helpText,
+                               const AnsiString& caption);
+  virtual void ShowHtmlMessage(const AnsiString& msg, const AnsiString& helpText,
+                               const AnsiString& caption);
+  // Sets the screen cursor: crDefault, or one of the installed cursor numbers.
+  virtual void SetScreenCursor(int cursor);
+  int ScreenCursor() const { return cursor_; }
+
+protected:
+  int cursor_ = 0;
+  bool overrideSet_ = false;
+};
+
+TUserPrompts& UserPrompts();
+// Installs other prompts and returns the previous ones; nullptr restores the default.
+std::unique_ptr<TUserPrompts> SetUserPrompts(std::unique_ptr<TUserPrompts> prompts);
+
+// The text of a small HTML fragment for a plain message box: "<BR>" (any case) becomes a line
+// break, other tags are dropped, and the entities &lt; &gt; &amp; &quot; &nbsp; are decoded.
+AnsiString HtmlToPlainText(const AnsiString& html);

@@ -1,0 +1,241 @@
+#pragma once
+// The workbook reader: Excel workbooks of the BIFF2 to BIFF8 generations, as plain record
+// streams (BIFF2-4) or as the workbook stream of a compound document (BIFF5-8), loaded into the
+// cell model of SMCells. Records are handled as they are read, never kept.
+#include "import/ImpCnst.h"
+#include "import/SMCells.h"
+#include "import/SMI_Sum.h"
+#include "platform/rtl/StringLists.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace compound {
+class CompoundFile;
+}
+
+enum TExcelVersion {
+  evUnknown,
+  evExcel2,
+  evExcel3,
+  evExcel4,
+  evExcel5,
+  evExcel7,
+  evExcel8,
+  evExcel9,
+  evExcel12
+};
+
+// One XF record: the list index is the XF index that cell records refer to.
+class TXLSFormat : public TObject {
+  RP_DECLARE_CLASS(TXLSFormat)
+public:
+  AnsiString FormatText;  // empty for XF records
+  int FormatIndex = 0;    // into FormatStrings
+  int FontIndex = 0;
+  bool IsDate = false;    // set only for entries made with a format text
+  uint8_t Alignment = 0;  // horizontal alignment 0-7 as in the XF record
+  uint8_t Reserved = 0;
+};
+
+// One NAME record. Nothing in the system reads them.
+class TXLSName : public TObject {
+  RP_DECLARE_CLASS(TXLSName)
+public:
+  AnsiString Name;
+  AnsiString Definition; // the definition bytes taken as text
+  int Options = 0;
+};
+
+// One SHRFMLA record met after a FORMULA record. Nothing in the system reads them.
+class TXLSSharedFormula : public TObject {
+  RP_DECLARE_CLASS(TXLSSharedFormula)
+public:
+  uint16_t FirstRow = 0;
+  uint16_t LastRow = 0;
+  uint8_t FirstCol = 0;
+  uint8_t LastCol = 0;
+  uint16_t FormulaLength = 0;
+  std::vector<uint8_t> Formula;
+};
+
+// One FONT record. The reader keeps what the record says; nothing in the system reads it, so
+// it is a plain record here rather than a drawing font of the GUI layer.
+class TXLSFont : public TObject {
+  RP_DECLARE_CLASS(TXLSFont)
+public:
+  AnsiString Name;
+  int Size = 0; // points
+  bool Bold = false, Italic = false, Underline = false, StrikeOut = false;
+  uint8_t Charset = 0;
+  int Color = 0; // $00BBGGRR
+};
+
+using TSMIOnPasswordEvent = TEvent<void(TObject* Sender, AnsiString& APassword, bool& Continue)>;
+
+// The record stream the reader walks: a buffered view of the workbook stream of a compound
+// document or of a plain file. Reads never go past the end.
+class TBiffInput {
+public:
+  virtual ~TBiffInput();
+  // Up to Count bytes; fewer only at the end.
+  size_t Read(void* Buffer, size_t Count);
+  // False (position unchanged) outside 0..Size.
+  bool Seek(int64_t Position);
+  int64_t Position() const { return bufferStart_ + int64_t(bufferPos_); }
+  int64_t Size() const { return size_; }
+
+protected:
+  explicit TBiffInput(int64_t Size) : size_(Size < 0 ? 0 : Size) {}
+  virtual size_t RawRead(void* Buffer, size_t Count) = 0;
+  virtual bool RawSeek(int64_t Position) = 0;
+
+private:
+  bool Fill();
+  int64_t size_;
+  std::vector<uint8_t> buffer_;
+  int64_t bufferStart_ = 0; // stream offset of buffer_[0]
+  size_t bufferPos_ = 0;
+  size_t bufferLength_ = 0;
+  int64_t rawPosition_ = 0; // where the underlying stream stands
+};
+
+class TCustomMSExcel : public TSpreadSheetFile {
+  RP_DECLARE_CLASS(TCustomMSExcel)
+public:
+  explicit TCustomMSExcel(TComponent* AOwner);
+  ~TCustomMSExcel() override;
+
+  void PrepareLoad() override;
+
+  TSMISummaryInformation* SummaryInformation() const { return summaryInformation_.get(); }
+  // Copies the given object's values.
+  void SetSummaryInformation(TSMISummaryInformation* Value);
+  TObjectList* Fonts() const { return fonts_.get(); }           // of TXLSFont
+  TObjectList* FormatList() const { return formatList_.get(); } // of TXLSFormat
+  TStringList* FormatStrings() const { return formatStrings_.get(); }
+  // One entry per BOUNDSHEET record: the sheet name, with the stream offset of the sheet's
+  // BOF record as the entry's object.
+  TWideStrings* SheetNames() const { return sheetNames_.get(); }
+  TWideStrings* SharedStrings() const { return sharedStrings_.get(); }
+
+  TExcelVersion Version = evExcel12;
+  // The 0-based number of the worksheet being read; -1 before the first one.
+  int SheetIndex = -1;
+  bool ParseVBA = false;
+  AnsiString MacroText;
+  bool ReadDrawings = false;
+
+private:
+  std::unique_ptr<TSMISummaryInformation> summaryInformation_;
+  std::unique_ptr<TObjectList> fonts_;
+  std::unique_ptr<TObjectList> formatList_;
+  std::unique_ptr<TStringList> formatStrings_;
+  std::unique_ptr<TWideStrings> sheetNames_;
+  std::unique_ptr<TWideStrings> sharedStrings_;
+};
+
+class TMSExcel : public TCustomMSExcel {
+  RP_DECLARE_CLASS(TMSExcel)
+public:
+  explicit TMSExcel(TComponent* AOwner);
+  ~TMSExcel() override;
+
+  bool IsProtected() override { return ProtectedSeen; }
+  void PrepareLoad() override;
+  using TSpreadSheetFile::LoadFromFile;
+  void LoadFromFile(const WideString& Name) override;
+  // Compound documents only; a plain BIFF stream cannot be loaded this way.
+  void LoadFromStream(TStream& Stream) override;
+
+  // Walk a compound document / a plain BIFF stream (after PrepareLoad).
+  void ReadStorage(compound::CompoundFile& Storage);
+  void ReadBiffStream(TStream& Stream);
+
+  int MaxRecordSize() const { return Version < evExcel8 ? 2080 : 8224; }
+  // Takes the version from a BOF record; raises "File is not a Excel file" for a BOF of an
+  // unknown version, and for any other record when MustBeBof is set.
+  void CheckBof(TBiffInput* Stream, bool ReadHeader, bool MustBeBof);
+  // Handles the record in RecordHeader/RecordBuffer. Stream is the record stream (for records
+  // that read on: SST, FORMULA with STRING and SHRFMLA), or null. True for the record types the
+  // reader knows, whether or not they produced anything.
+  bool HandleRecord(TBiffInput* Stream);
+  // Reports one cell of the current record: row at offset 0, column at offset 2 (plus
+  // ColumnOffset), alignment from the BIFF2 attribute byte at AttributePos (when > 0) or from
+  // the XF.
+  void EmitCellValue(int ColumnOffset, int XFIndex, int AttributePos, const Variant& Value);
+  WideString ReadShortString(int Pos, int Count, bool Compressed) const;
+  WideString ReadCharBytes(int Pos, int Options, int ByteCount) const;
+  void AddFormat(bool IsFormatText, const AnsiString& Text, int Alignment, int FontIndex,
+                 int Index);
+  bool IsDateXF(int XFIndex);
+  static AnsiString ErrorCodeText(int Code);
+  static int PaletteColor(int Index);
+  bool RequestPassword();
+  void ReadContinueHeader(TBiffInput* Stream);
+
+  AnsiString Password;
+  TSMIOnPasswordEvent OnPassword;
+
+  TBIFFRecordHeader RecordHeader;
+  TByteArray RecordBuffer{};
+  int64_t StreamPosition = 0;
+  bool ProtectedSeen = false;
+  int MaxRowSeen = 0;
+  int MaxColSeen = 0;
+  bool DimensionsSeen = false;
+  int DimLastRow = 0;
+  int DimLastCol = 0;
+  // Set by a DATEMODE record: the file counts days from 1904-01-01.
+  bool DateMode1904 = false;
+  TObjectList* NameList() const { return nameList_.get(); }             // of TXLSName
+  TObjectList* SharedFormulas() const { return sharedFormulas_.get(); } // of TXLSSharedFormula
+
+private:
+  class SheetWalker;
+  struct RecordView;
+  void ReadRecordStream(TBiffInput& Input, bool WithSheets);
+  bool ReadRecordData(TBiffInput& Input);
+  bool DispatchRecord(TBiffInput* Stream);
+  void EmitNumber(int ColumnOffset, int XFIndex, double Value);
+  void HandleFormula(TBiffInput* Stream);
+  void HandleSharedStrings(TBiffInput* Stream);
+  void HandleBoundSheet();
+  void HandleName();
+  void HandleFont();
+  void ReadSummaryStream(compound::CompoundFile& Storage, const std::string& Name,
+                         bool DocumentSummary);
+  void StartSheet();
+  void ChargeRows(int Row);
+
+  std::unique_ptr<TObjectList> nameList_;
+  std::unique_ptr<TObjectList> sharedFormulas_;
+  // Date flag per format index: -1 not yet known, 0 or 1.
+  std::vector<int8_t> dateFormatCache_;
+  // One shared value per shared string, made on first use, so that cells share the text.
+  std::vector<Variant> sharedStringValues_;
+  int formatRecordCount_ = 0; // BIFF2-3 FORMAT records are numbered by their order
+  // Row objects the cell model may still create for this load beyond the rows cells name
+  // (see ChargeRows), and the highest row charged in the current sheet.
+  int64_t rowBudget_ = 0;
+  int sheetRowsCharged_ = 0;
+};
+
+// The reader for the XML-based workbook kinds: it reads nothing.
+class TMSExcelX : public TCustomMSExcel {
+  RP_DECLARE_CLASS(TMSExcelX)
+public:
+  explicit TMSExcelX(TComponent* AOwner);
+  using TSpreadSheetFile::LoadFromFile;
+  void LoadFromFile(const WideString& Name) override;
+  void LoadFromStream(TStream& Stream) override;
+};
+
+// True when the format text has the date letters "dd", "mm" or "yy" outside quoted text,
+// escaped characters and bracketed parts (so 0 "mm" is a number format).
+bool IsDateFormatText(const AnsiString& Text);
+// The RK number encoding.
+double DecodeRK(uint32_t RK);
+// BIFF2 attribute byte: 3 -> right, bit 1 -> centre, else left.
+TAlignment Biff2Alignment(uint8_t A);
