@@ -1,4 +1,6 @@
 # Turns resource files into `EmbeddedResource(name)` entries: name is the file name.
+# FILES is a "|"-separated list.
+string(REPLACE "|" ";" FILES "${FILES}")
 set(body "#include <string_view>\n#include <cstring>\nnamespace {\nstruct Entry { const char* name; std::string_view text; };\n")
 set(table "")
 set(i 0)

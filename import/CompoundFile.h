@@ -13,7 +13,7 @@
 namespace compound {
 
 // Raised when a container cannot be opened or is damaged; the message says why.
-RP_EXCEPTION_CLASS(ECompoundFileError, Exception)
+RP_EXCEPTION_CLASS(ECompoundFileError, EOleSysError)
 
 // One stream of a container. Reads never go past its end; the size is the one the
 // container's directory gives, checked by the library against the sectors that exist.

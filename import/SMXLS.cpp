@@ -47,7 +47,7 @@ WideString AnsiText(const uint8_t* bytes, size_t count) {
 const char* const kBuiltInFormats[50] = {
     "General", "0", "0.00", "#,##0", "#,##0.00", "($#,##0_);($#,##0)", "($#,##0_);[Red]($#,##0)",
     "($#,##0.00_);($#,##0.00)", "($#,##0.00_);[Red]($#,##0.00)", "0%", "0.00%", "0.00E+00",
-    "# ?/?", "# ??/??", "m/d/yy", "d-mmm-yy", "d-mmm", "mmm-yy", "h:mm AM/PM", "h:mm:ss AM/PM",
+    "# ?/?", "# ?\?/?\?", "m/d/yy", "d-mmm-yy", "d-mmm", "mmm-yy", "h:mm AM/PM", "h:mm:ss AM/PM",
     "h:mm", "h:mm:ss", "m/d/yy h:mm", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "(#,##0_);(#,##0)",
     "(#,##0_);[Red](#,##0)", "(#,##0.00_);(#,##0.00)", "(#,##0.00_);[Red](#,##0.00)",
@@ -89,3 +89,1101 @@ private:
 };
 
 } // namespace
+
+// ---- class information ---------------------------------------------------------------------------
+RP_IMPLEMENT_CLASS(TXLSFormat, TObject) {}
+RP_IMPLEMENT_CLASS(TXLSName, TObject) {}
+RP_IMPLEMENT_CLASS(TXLSSharedFormula, TObject) {}
+RP_IMPLEMENT_CLASS(TXLSFont, TObject) {}
+RP_IMPLEMENT_CLASS(TCustomMSExcel, TSpreadSheetFile) {
+  using F = TCustomMSExcel;
+  c.Property(
+      "SummaryInformation", [](F& x) { return x.SummaryInformation(); },
+      [](F& x, TSMISummaryInformation* v) { x.SetSummaryInformation(v); });
+  c.Property(
+      "Version", [](F& x) { return x.Version; }, [](F& x, TExcelVersion v) { x.Version = v; },
+      "TExcelVersion",
+      {"evUnknown", "evExcel2", "evExcel3", "evExcel4", "evExcel5", "evExcel7", "evExcel8",
+       "evExcel9", "evExcel12"});
+  c.Property(
+      "SheetIndex", [](F& x) { return x.SheetIndex; }, [](F& x, int v) { x.SheetIndex = v; });
+  c.Property(
+      "ParseVBA", [](F& x) { return x.ParseVBA; }, [](F& x, bool v) { x.ParseVBA = v; });
+}
+RP_IMPLEMENT_CLASS(TMSExcel, TCustomMSExcel) {
+  c.Property(
+      "Password", [](TMSExcel& x) { return x.Password; },
+      [](TMSExcel& x, const AnsiString& v) { x.Password = v; });
+  c.Event("OnPassword", "TSMIOnPasswordEvent", &TMSExcel::OnPassword);
+}
+RP_IMPLEMENT_CLASS(TMSExcelX, TCustomMSExcel) {}
+
+// ---- TBiffInput ----------------------------------------------------------------------------------
+TBiffInput::~TBiffInput() = default;
+
+bool TBiffInput::Fill() {
+  const int64_t position = Position();
+  if (position >= size_) return false;
+  if (buffer_.empty()) buffer_.resize(size_t(std::min<int64_t>(size_, 65536)));
+  if (rawPosition_ != position) {
+    if (!RawSeek(position)) return false;
+    rawPosition_ = position;
+  }
+  const size_t wanted = size_t(std::min<int64_t>(int64_t(buffer_.size()), size_ - position));
+  const size_t n = RawRead(buffer_.data(), wanted);
+  rawPosition_ += int64_t(n);
+  bufferStart_ = position;
+  bufferPos_ = 0;
+  bufferLength_ = n;
+  return n > 0;
+}
+
+size_t TBiffInput::Read(void* Buffer, size_t Count) {
+  auto* target = static_cast<uint8_t*>(Buffer);
+  size_t done = 0;
+  while (done < Count) {
+    if (bufferPos_ == bufferLength_ && !Fill()) break;
+    const size_t n = std::min(Count - done, bufferLength_ - bufferPos_);
+    std::memcpy(target + done, buffer_.data() + bufferPos_, n);
+    bufferPos_ += n;
+    done += n;
+  }
+  return done;
+}
+
+bool TBiffInput::Seek(int64_t Position) {
+  if (Position < 0 || Position > size_) return false;
+  if (Position >= bufferStart_ && Position <= bufferStart_ + int64_t(bufferLength_)) {
+    bufferPos_ = size_t(Position - bufferStart_);
+  } else {
+    bufferStart_ = Position;
+    bufferPos_ = bufferLength_ = 0;
+  }
+  return true;
+}
+
+// ---- TCustomMSExcel ------------------------------------------------------------------------------
+TCustomMSExcel::TCustomMSExcel(TComponent* AOwner)
+    : TSpreadSheetFile(AOwner), summaryInformation_(std::make_unique<TSMISummaryInformation>()),
+      fonts_(std::make_unique<TObjectList>(true)),
+      formatList_(std::make_unique<TObjectList>(true)),
+      formatStrings_(std::make_unique<TStringList>()),
+      sheetNames_(std::make_unique<TWideStrings>()),
+      sharedStrings_(std::make_unique<TWideStrings>()) {}
+
+TCustomMSExcel::~TCustomMSExcel() = default;
+
+void TCustomMSExcel::SetSummaryInformation(TSMISummaryInformation* Value) {
+  summaryInformation_->Assign(Value);
+}
+
+void TCustomMSExcel::PrepareLoad() {
+  TSpreadSheetFile::PrepareLoad();
+  summaryInformation_->Clear();
+  MacroText.clear();
+  fonts_->Clear();
+  SheetIndex = -1;
+  sheetNames_->Clear();
+  sharedStrings_->Clear();
+}
+
+// ---- TMSExcel: the record view -------------------------------------------------------------------
+// The bytes of the current record. Every field read goes through Has first, so no handler reads
+// past the record (the buffer beyond it holds older records).
+struct TMSExcel::RecordView {
+  const uint8_t* data;
+  size_t size;
+  bool Has(size_t offset, size_t count) const { return offset <= size && count <= size - offset; }
+  uint8_t u8(size_t offset) const { return data[offset]; }
+  uint16_t u16(size_t offset) const { return U16(data + offset); }
+  uint32_t u32(size_t offset) const { return U32(data + offset); }
+  double f64(size_t offset) const { return F64(data + offset); }
+};
+
+namespace {
+
+// Decodes a string of a record: BIFF8 puts an option byte (bit 0: 16-bit characters) before
+// the characters, earlier versions store 8-bit ANSI text. Characters beyond the record are not
+// there and are not read.
+WideString DecodeShortString(const uint8_t* data, size_t size, size_t pos, size_t count,
+                             bool compressed, bool biff8) {
+  WideString result;
+  if (pos > size) return result;
+  if (biff8) {
+    if (pos == size) return result;
+    ++pos; // the option byte
+  }
+  if (compressed || !biff8) {
+    const size_t n = std::min(count, size - pos);
+    if (!biff8) return AnsiText(data + pos, n);
+    AppendLatin1(result, data + pos, n);
+  } else {
+    AppendUtf16(result, data + pos, std::min(count, (size - pos) / 2));
+  }
+  return result;
+}
+
+} // namespace
+
+// ---- TMSExcel ------------------------------------------------------------------------------------
+TMSExcel::TMSExcel(TComponent* AOwner)
+    : TCustomMSExcel(AOwner), nameList_(std::make_unique<TObjectList>(true)),
+      sharedFormulas_(std::make_unique<TObjectList>(true)) {
+  Version = evUnknown;
+}
+
+TMSExcel::~TMSExcel() = default;
+
+void TMSExcel::PrepareLoad() {
+  TCustomMSExcel::PrepareLoad();
+  ProtectedSeen = false;
+  FormatList()->Clear();
+  FormatStrings()->Clear();
+  nameList_->Clear();
+  sharedFormulas_->Clear();
+  for (int i = 0; i < 50; ++i) FormatStrings()->Add(kBuiltInFormats[i] ? kBuiltInFormats[i] : "");
+  dateFormatCache_.clear();
+  sharedStringValues_.clear();
+  formatRecordCount_ = 0;
+  DateMode1904 = false;
+  DimensionsSeen = false;
+  DimLastRow = DimLastCol = MaxRowSeen = MaxColSeen = 0;
+  rowBudget_ = 0;
+  sheetRowsCharged_ = 0;
+}
+
+void TMSExcel::LoadFromFile(const WideString& Name) {
+  TSpreadSheetFile::LoadFromFile(Name);
+  const std::string native = ToNativePath(FileName);
+  if (compound::CompoundFile::IsCompoundFile(native)) {
+    auto storage = compound::CompoundFile::OpenFile(native);
+    ReadStorage(*storage);
+    return;
+  }
+  TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+  ReadBiffStream(file);
+}
+
+void TMSExcel::LoadFromStream(TStream& Stream) {
+  PrepareLoad();
+  // The bytes from the current position on; the buffer grows with what arrives rather than
+  // with what Size promises.
+  std::vector<uint8_t> bytes;
+  const int64_t expected = Stream.Size() - Stream.Position();
+  if (expected > 0) bytes.reserve(size_t(std::min<int64_t>(expected, int64_t(1) << 24)));
+  uint8_t chunk[65536];
+  for (;;) {
+    const int64_t n = Stream.Read(chunk, sizeof chunk);
+    if (n <= 0) break;
+    bytes.insert(bytes.end(), chunk, chunk + n);
+  }
+  auto storage = compound::CompoundFile::OpenMemory(bytes.data(), bytes.size());
+  bytes = std::vector<uint8_t>(); // the container keeps its own copy
+  ReadStorage(*storage);
+}
+
+void TMSExcel::ReadStorage(compound::CompoundFile& Storage) {
+  std::string workbook;
+  for (const std::string& name : Storage.Names()) {
+    const AnsiString upper = UpperCase(name);
+    if (upper == "WORKBOOK")
+      workbook = name;
+    else if (upper == "BOOK") {
+      if (workbook.empty()) workbook = name;
+    } else if (name == "\005SummaryInformation")
+      ReadSummaryStream(Storage, name, false);
+    else if (name == "\005DocumentSummaryInformation")
+      ReadSummaryStream(Storage, name, true);
+  }
+  if (workbook.empty()) workbook = "Workbook";
+  Version = workbook == "Book" ? evExcel7 : evExcel8;
+  auto stream = Storage.OpenStream(workbook);
+  if (!stream) throw Exception("File is not valid Excel Workbook");
+  CompoundInput input(std::move(stream));
+  ReadRecordStream(input, true);
+}
+
+void TMSExcel::ReadSummaryStream(compound::CompoundFile& Storage, const std::string& Name,
+                                 bool DocumentSummary) {
+  // The properties are informational: a damaged property set is passed over rather than
+  // failing a workbook whose cells are intact.
+  auto stream = Storage.OpenStream(Name);
+  if (!stream) return;
+  std::vector<uint8_t> data;
+  uint8_t chunk[4096];
+  for (size_t n; (n = stream->Read(chunk, sizeof chunk)) > 0;)
+    data.insert(data.end(), chunk, chunk + n);
+  const size_t size = data.size();
+  auto has = [&](size_t offset, size_t count) { return offset <= size && count <= size - offset; };
+  if (!has(44, 4)) return;
+  const size_t section = U32(&data[44]);
+  if (!has(section, 8)) return;
+  const size_t count = U32(&data[section + 4]);
+  for (size_t i = 0; i < count && has(section + 8 + 8 * i, 8); ++i) {
+    const uint8_t* pair = &data[section + 8 + 8 * i];
+    const uint32_t id = U32(pair);
+    const size_t at = section + size_t(U32(pair + 4));
+    if (at < section || !has(at, 4)) continue;
+    switch (U32(&data[at])) {
+    case 3: // VT_I4
+      if (has(at + 4, 4)) SummaryInformation()->SetProperty(id, &data[at + 4], 4, DocumentSummary);
+      break;
+    case 30: // VT_LPSTR
+      if (has(at + 4, 4)) {
+        const size_t length = std::min<size_t>(U32(&data[at + 4]), size - std::min(size, at + 8));
+        if (has(at + 8, length))
+          SummaryInformation()->SetProperty(id, data.data() + at + 8, length, DocumentSummary);
+      }
+      break;
+    case 64: // VT_FILETIME
+      if (has(at + 4, 8)) SummaryInformation()->SetProperty(id, &data[at + 4], 8, DocumentSummary);
+      break;
+    default:
+      break;
+    }
+  }
+}
+
+void TMSExcel::ReadBiffStream(TStream& Stream) {
+  DimensionsSeen = false;
+  DimLastRow = DimLastCol = MaxRowSeen = MaxColSeen = 0;
+  PlatformInput input(Stream);
+  input.Seek(0);
+  CheckBof(&input, true, true);
+  input.Seek(0);
+  ReadRecordStream(input, false);
+  if (!(DimensionsSeen && DimLastRow >= MaxRowSeen && DimLastCol >= MaxColSeen) && OnDimensions)
+    OnDimensions(this, SheetIndex, 0, MaxRowSeen + 1, 0, MaxColSeen + 1);
+}
+
+void TMSExcel::CheckBof(TBiffInput* Stream, bool ReadHeader, bool MustBeBof) {
+  if (ReadHeader) {
+    uint8_t header[4];
+    if (!Stream || Stream->Read(header, 4) < 4) throw Exception("File is not a Excel file");
+    RecordHeader.RecordType = U16(header);
+    RecordHeader.Length = U16(header + 2);
+  }
+  const uint16_t type = RecordHeader.RecordType;
+  if ((type & 0xFF) != 0x09) {
+    if (MustBeBof) throw Exception("File is not a Excel file");
+    return;
+  }
+  switch (type >> 8) {
+  case 0x00: Version = evExcel2; break;
+  case 0x02: Version = evExcel3; break;
+  case 0x04: Version = evExcel4; break;
+  case 0x08: Version = evExcel5; break;
+  default: throw Exception("File is not a Excel file");
+  }
+}
+
+bool TMSExcel::ReadRecordData(TBiffInput& Input) {
+  const uint16_t length = RecordHeader.Length;
+  return Input.Read(RecordBuffer.data(), length) == length;
+}
+
+// The record loop of both containers. With sheets (compound documents) it follows the sheet
+// structure: each BOF is matched to its BOUNDSHEET entry by its stream offset, so that chart
+// sheets listed before a worksheet shift neither the caption nor the sheet skipped to; a BOF
+// that matches no entry inside a sheet opens an embedded substream (an embedded chart), whose
+// records are passed over up to its own EOF.
+void TMSExcel::ReadRecordStream(TBiffInput& Input, bool WithSheets) {
+  const int64_t size = Input.Size();
+  // Rows are created densely in the cell model, so a far row number alone would cost memory
+  // the file never paid for; the rows charged to one load are bounded by the stream's size.
+  rowBudget_ = 4 * 65536 + size / 2;
+  sheetRowsCharged_ = 0;
+
+  bool skip = false;
+  int entry = -1;                // the BOUNDSHEET entry of the current sheet
+  int depth = 0;                 // open substreams (BOF without EOF yet)
+  std::vector<char> outerSkip;   // skip states of the substreams that embed the current one
+  std::unordered_map<uint32_t, int> entryByOffset;
+  int entriesMapped = 0;
+
+  for (;;) {
+    const int64_t headerPosition = Input.Position();
+    if (!WithSheets && headerPosition >= size) break;
+    uint8_t header[4];
+    if (Input.Read(header, 4) < 4) break;
+    RecordHeader.RecordType = U16(header);
+    RecordHeader.Length = U16(header + 2);
+    const uint16_t type = RecordHeader.RecordType;
+    const uint16_t length = RecordHeader.Length;
+    StreamPosition = Input.Position();
+    DoLoadProgress(int(std::min<int64_t>(StreamPosition, INT_MAX)), int(std::min<int64_t>(size, INT_MAX)));
+
+    if (type == kSst) {
+      // The shared string table reads its own data across its CONTINUE records.
+      if (skip) {
+        if (!Input.Seek(StreamPosition + length)) break;
+        continue;
+      }
+      const int64_t end = StreamPosition + length;
+      if (!DispatchRecord(&Input) && !Input.Seek(end)) break;
+      continue;
+    }
+    if (length > MaxRecordSize()) {
+      // Passed over without effect: not dispatched, and not looked at for sheet structure.
+      if (!Input.Seek(StreamPosition + length)) break;
+      continue;
+    }
+    if (length && !ReadRecordData(Input)) break; // a record cut off by the end of the stream
+    StreamPosition = Input.Position();
+    DoLoadProgress(int(std::min<int64_t>(StreamPosition, INT_MAX)), int(std::min<int64_t>(size, INT_MAX)));
+
+    if (!skip && DispatchRecord(&Input)) continue;
+
+    if (!WithSheets) {
+      if ((type & 0xFF) == 0x09) CheckBof(nullptr, false, false);
+      continue;
+    }
+
+    if (type == kEof) {
+      if (depth > 1) { // an embedded substream ends; its sheet goes on
+        --depth;
+        skip = outerSkip.empty() ? skip : outerSkip.back() != 0;
+        if (!outerSkip.empty()) outerSkip.pop_back();
+        continue;
+      }
+      depth = 0;
+      outerSkip.clear();
+      if (entry >= 0 && entry >= SheetNames()->Count() - 1) break; // the last listed sheet is done
+      continue;
+    }
+    if ((type & 0xFF) != 0x09) continue;
+
+    // A BOF.
+    if (entriesMapped != SheetNames()->Count()) {
+      entryByOffset.clear();
+      for (int i = SheetNames()->Count() - 1; i >= 0; --i)
+        entryByOffset[uint32_t(SheetNames()->GetObject(i))] = i;
+      entriesMapped = SheetNames()->Count();
+    }
+    const auto found = entryByOffset.find(uint32_t(headerPosition));
+    const int matched = found == entryByOffset.end() ? -1 : found->second;
+    if (matched < 0 && depth > 0) {
+      outerSkip.push_back(skip);
+      ++depth;
+      skip = true;
+      continue;
+    }
+    depth = 1;
+    outerSkip.clear();
+    const int sheetType = length >= 4 ? U16(RecordBuffer.data() + 2) : -1;
+    if (sheetType == 0x0005) continue; // workbook globals
+    entry = matched >= 0 ? matched : entry + 1;
+    if (sheetType != 0x0010 && sheetType != 0x0040) {
+      skip = true; // chart, module or dialog sheet: passed over up to the next BOF
+      continue;
+    }
+    ++SheetIndex;
+    StartSheet();
+    skip = false;
+    if (OnSheet) OnSheet(this, SheetNames()->Text(entry), SheetIndex, skip);
+    if (!skip) continue;
+    if (entry >= SheetNames()->Count() - 1) break;
+    // Straight to the next listed sheet; only forward, so a damaged offset cannot make the
+    // loop read the same records again. Otherwise the records are passed over one by one.
+    const int64_t next = uint32_t(SheetNames()->GetObject(entry + 1));
+    if (next > headerPosition && next < size && Input.Seek(next)) depth = 0;
+  }
+}
+
+bool TMSExcel::DispatchRecord(TBiffInput* Stream) {
+  try {
+    return HandleRecord(Stream);
+  } catch (Exception& error) {
+    bool abort = true;
+    if (OnErrorProcess) OnErrorProcess(this, error, abort);
+    if (abort) throw;
+    return true;
+  }
+}
+
+void TMSExcel::StartSheet() { sheetRowsCharged_ = 0; }
+
+void TMSExcel::ChargeRows(int Row) {
+  if (Row < sheetRowsCharged_) return;
+  rowBudget_ -= int64_t(Row) + 1 - sheetRowsCharged_;
+  sheetRowsCharged_ = Row + 1;
+  if (rowBudget_ < 0) throw Exception("The workbook names more rows than its size can hold");
+}
+
+// ---- records -------------------------------------------------------------------------------------
+bool TMSExcel::HandleRecord(TBiffInput* Stream) {
+  if (OnRecord) OnRecord(this, RecordHeader, RecordBuffer);
+  const RecordView r{RecordBuffer.data(), std::min<size_t>(RecordHeader.Length, RecordBuffer.size())};
+  const bool biff8 = Version >= evExcel8;
+  switch (RecordHeader.RecordType) {
+  case 0x0001: // BLANK (BIFF2)
+    if (LoadNULLs && OnCellValue && r.Has(0, 7)) EmitCellValue(0, r.u16(4), 6, Null());
+    return true;
+  case 0x0201: // BLANK
+    if (LoadNULLs && OnCellValue && r.Has(0, 6)) EmitCellValue(0, r.u16(4), 0, Null());
+    return true;
+  case 0x00BE: // MULBLANK
+    if (LoadNULLs && OnCellValue && r.size >= 6) {
+      const int count = int((r.size - 6) / 2);
+      for (int i = 0; i < count && i <= kLastBiffColumn; ++i)
+        EmitCellValue(i, r.u16(4 + 2 * size_t(i)), 0, Null());
+    }
+    return true;
+  case 0x0002: // INTEGER (BIFF2)
+    if (OnCellValue && r.Has(7, 2)) EmitCellValue(0, -1, 6, Variant(int32_t(r.u16(7))));
+    return true;
+  case 0x0003: // NUMBER (BIFF2): never a date
+    if (OnCellValue && r.Has(7, 8)) EmitCellValue(0, -1, 6, Variant(r.f64(7)));
+    return true;
+  case 0x0203: // NUMBER
+    if (OnCellValue && r.Has(6, 8)) EmitNumber(0, r.u16(4), r.f64(6));
+    return true;
+  case 0x007E:
+  case 0x027E: // RK
+    if (OnCellValue && r.Has(6, 4)) EmitNumber(0, r.u16(4), DecodeRK(r.u32(6)));
+    return true;
+  case 0x00BD: // MULRK
+    if (OnCellValue && r.size >= 6) {
+      const int count = int((r.size - 6) / 6);
+      for (int i = 0; i < count && i <= kLastBiffColumn; ++i)
+        EmitNumber(i, r.u16(4 + 6 * size_t(i)), DecodeRK(r.u32(6 + 6 * size_t(i))));
+    }
+    return true;
+  case 0x0004: // LABEL (BIFF2): 8-bit text
+    if (OnCellValue && r.Has(0, 8)) {
+      const size_t n = std::min<size_t>(r.u8(7), r.size - 8);
+      const AnsiString text(reinterpret_cast<const char*>(r.data + 8), n);
+      EmitCellValue(0, r.u8(5) >> 6, 6, Variant(text));
+    }
+    return true;
+  case 0x0204: // LABEL
+    if (OnCellValue && r.Has(0, 8)) {
+      const bool compressed = !(biff8 && r.Has(8, 1) && (r.u8(8) & 1));
+      EmitCellValue(0, r.u16(4), 0, Variant(ReadShortString(8, r.u16(6), compressed)));
+    }
+    return true;
+  case 0x00FD: // LABELSST
+    if (OnCellValue && r.Has(6, 4)) {
+      const uint32_t index = r.u32(6);
+      if (index < uint32_t(SharedStrings()->Count())) {
+        if (sharedStringValues_.size() < size_t(SharedStrings()->Count()))
+          sharedStringValues_.resize(size_t(SharedStrings()->Count()));
+        Variant& value = sharedStringValues_[index];
+        if (value.IsEmpty()) value = Variant(SharedStrings()->Text(int(index)));
+        EmitCellValue(0, r.u16(4), 0, value);
+      } else {
+        EmitCellValue(0, r.u16(4), 0, Variant(WideString()));
+      }
+    }
+    return true;
+  case 0x0005: // BOOLERR (BIFF2)
+    if (OnCellValue && r.Has(0, 9)) {
+      const uint8_t value = r.u8(7);
+      EmitCellValue(0, r.u16(4), 6, r.u8(8) == 0 ? Variant(value != 0) : Variant(ErrorCodeText(value)));
+    }
+    return true;
+  case 0x0205: // BOOLERR
+    if (OnCellValue && r.Has(0, 8)) {
+      const uint8_t value = r.u8(6);
+      EmitCellValue(0, r.u16(4), 0, r.u8(7) == 0 ? Variant(value != 0) : Variant(ErrorCodeText(value)));
+    }
+    return true;
+  case 0x0006:
+  case 0x0206:
+  case 0x0406: // FORMULA
+    HandleFormula(Stream);
+    return true;
+  case kSst:
+    HandleSharedStrings(Stream);
+    return true;
+  case 0x0085: // BOUNDSHEET
+    HandleBoundSheet();
+    return true;
+  case 0x0200: // DIMENSIONS
+    if (biff8 ? r.Has(0, 12) : r.Has(0, 8)) {
+      DimensionsSeen = true;
+      int firstRow = 0, lastRow, firstColumn = 0, lastColumn;
+      if (biff8) {
+        firstRow = ClampToInt(r.u32(0));
+        lastRow = ClampToInt(r.u32(4));
+        firstColumn = r.u16(8);
+        lastColumn = r.u16(10);
+      } else {
+        lastRow = r.u16(2) + 1;
+        lastColumn = r.u16(6) + 1;
+      }
+      DimLastRow = lastRow;
+      DimLastCol = lastColumn;
+      if (OnDimensions) OnDimensions(this, SheetIndex, firstRow, lastRow, firstColumn, lastColumn);
+    }
+    return true;
+  case 0x0018:
+  case 0x0218: // NAME
+    HandleName();
+    return true;
+  case 0x001E: // FORMAT (BIFF2-3): numbered by their order in the file
+    if (r.Has(0, 1)) {
+      const size_t n = std::min<size_t>(r.u8(0), r.size - 1);
+      AddFormat(true, AnsiString(reinterpret_cast<const char*>(r.data + 1), n), -1, 0,
+                formatRecordCount_);
+    }
+    ++formatRecordCount_;
+    return true;
+  case 0x041E: // FORMAT
+    if (biff8 && r.Has(0, 5)) {
+      const bool compressed = !(r.u8(4) & 1);
+      AddFormat(true, WideToAnsi(ReadShortString(4, r.u16(2), compressed)), -1, 0, r.u16(0));
+    } else if (!biff8 && r.Has(0, 3)) {
+      const size_t n = std::min<size_t>(r.u8(2), r.size - 3);
+      AddFormat(true, AnsiString(reinterpret_cast<const char*>(r.data + 3), n), -1, 0, r.u16(0));
+    }
+    return true;
+  case 0x0043: // XF (BIFF2)
+    if (r.Has(0, 3)) AddFormat(false, AnsiString(), -1, r.u8(0), r.u8(2) & 0x3F);
+    return true;
+  case 0x0243: // XF (BIFF3)
+  case 0x0443: // XF (BIFF4)
+    if (r.Has(0, 2)) AddFormat(false, AnsiString(), -1, r.u8(0), r.u8(1));
+    return true;
+  case 0x00E0: // XF
+    if (r.Has(0, 7)) AddFormat(false, AnsiString(), r.u8(6), r.u16(0), r.u16(2));
+    return true;
+  case 0x0031:
+  case 0x0231: // FONT
+    HandleFont();
+    return true;
+  case 0x0024: // COLWIDTH (BIFF2)
+    if (OnColumnWidth && r.Has(0, 4))
+      for (int column = r.u8(0); column <= r.u8(1); ++column)
+        OnColumnWidth(this, SheetIndex, column, r.u8(3));
+    return true;
+  case 0x007D: // COLINFO
+    if (OnColumnWidth && r.Has(0, 6)) {
+      const int last = std::min<int>(r.u16(2), kLastBiffColumn);
+      for (int column = r.u16(0); column <= last; ++column)
+        OnColumnWidth(this, SheetIndex, column, r.u16(4));
+    }
+    return true;
+  case 0x0208: // ROW
+    if (OnRowHeight && r.Has(0, 8)) OnRowHeight(this, SheetIndex, r.u16(0), r.u16(6));
+    return true;
+  case 0x002F: // FILEPASS
+    ProtectedSeen = true;
+    if (!RequestPassword()) throw Exception("Could not read the password protected file");
+    return true;
+  case 0x005D: // OBJ: no object matters to the cells, so none may end the load
+    return true;
+  case 0x00EB:
+  case 0x00EC: // drawing group, drawing: read only with ReadDrawings, which nothing sets
+    return true;
+  case 0x01C0: // written by Excel 9 and later
+    Version = evExcel9;
+    return true;
+  case 0x0022: // DATEMODE
+    if (r.Has(0, 2)) DateMode1904 = r.u16(0) == 1;
+    return true;
+  default:
+    return false;
+  }
+}
+
+void TMSExcel::EmitCellValue(int ColumnOffset, int XFIndex, int AttributePos,
+                             const Variant& Value) {
+  const RecordView r{RecordBuffer.data(), std::min<size_t>(RecordHeader.Length, RecordBuffer.size())};
+  if (!r.Has(0, 4)) return;
+  const int row = r.u16(0);
+  const int column = r.u16(2) + ColumnOffset;
+  if (column > kLastBiffColumn) return;
+  TAlignment alignment = taLeftJustify;
+  if (AttributePos > 0) {
+    if (r.Has(size_t(AttributePos), 1)) alignment = Biff2Alignment(r.u8(size_t(AttributePos)));
+  } else if (XFIndex >= 0 && XFIndex < FormatList()->Count()) {
+    alignment = Biff2Alignment(static_cast<TXLSFormat*>(FormatList()->List()[XFIndex])->Alignment);
+  }
+  ChargeRows(row);
+  if (OnCellValue) OnCellValue(this, SheetIndex, row, column, XFIndex, Value, alignment);
+  if (row > MaxRowSeen) MaxRowSeen = row;
+  if (column > MaxColSeen) MaxColSeen = column;
+}
+
+void TMSExcel::EmitNumber(int ColumnOffset, int XFIndex, double Value) {
+  if (IsDateXF(XFIndex)) {
+    // The 1904 date system counts from 1904-01-01, 1462 days after the 1900 system's start.
+    EmitCellValue(ColumnOffset, XFIndex, 0, Variant::FromDate(DateMode1904 ? Value + 1462 : Value));
+  } else {
+    EmitCellValue(ColumnOffset, XFIndex, 0, Variant(Value));
+  }
+}
+
+void TMSExcel::HandleFormula(TBiffInput* Stream) {
+  if (!OnCellValue) return;
+  const RecordView r{RecordBuffer.data(), std::min<size_t>(RecordHeader.Length, RecordBuffer.size())};
+  // The layout follows the file's version: BIFF5-8 use the record type of BIFF2's formula.
+  if (Version < evExcel3) {
+    if (r.Has(7, 8)) EmitCellValue(0, -1, 6, Variant(r.f64(7)));
+    return;
+  }
+  if (!r.Has(0, 16)) return;
+  const int xf = r.u16(4);
+  const uint16_t options = r.u16(14);
+  uint8_t result[8];
+  std::memcpy(result, r.data + 6, 8);
+
+  // Reads the next record header from the stream; false at the end.
+  auto readHeader = [&](uint16_t& type, uint16_t& length) {
+    uint8_t header[4];
+    if (Stream->Read(header, 4) < 4) return false;
+    type = U16(header);
+    length = U16(header + 2);
+    return true;
+  };
+  auto isSharedFormula = [](uint16_t type) { return type == 0x00BC || type == 0x04BC; };
+  std::vector<uint8_t> data;
+  auto readData = [&](uint16_t length) {
+    data.resize(length);
+    return Stream->Read(data.data(), length) == length;
+  };
+
+  if ((options & 0x0008) && Stream) {
+    const int64_t start = Stream->Position();
+    uint16_t type, length;
+    if (readHeader(type, length) && isSharedFormula(type) && length <= MaxRecordSize() &&
+        readData(length)) {
+      auto shared = std::make_unique<TXLSSharedFormula>();
+      if (length >= 10) {
+        shared->FirstRow = U16(&data[0]);
+        shared->LastRow = U16(&data[2]);
+        shared->FirstCol = data[4];
+        shared->LastCol = data[5];
+        shared->FormulaLength = std::min<uint16_t>(U16(&data[8]), uint16_t(length - 10));
+        shared->Formula.assign(data.begin() + 10, data.begin() + 10 + shared->FormulaLength);
+      }
+      SharedFormulas()->Add(shared.release());
+    } else {
+      Stream->Seek(start); // put back
+    }
+  }
+
+  if (!(result[6] == 0xFF && result[7] == 0xFF)) {
+    EmitNumber(0, xf, F64(result));
+    return;
+  }
+  switch (result[0]) {
+  case 1:
+    EmitCellValue(0, xf, 0, Variant(result[2] == 1));
+    return;
+  case 2:
+    EmitCellValue(0, xf, 0, Variant(ErrorCodeText(result[2])));
+    return;
+  case 3:
+    EmitCellValue(0, xf, 0, Variant(WideString()));
+    return;
+  case 0:
+    break;
+  default:
+    return;
+  }
+  // A string result follows in a STRING record.
+  if (!Stream) return;
+  int64_t sharedFormulaAt = -1;
+  int64_t headerAt = Stream->Position();
+  uint16_t type, length;
+  if (!readHeader(type, length)) return;
+  if (isSharedFormula(type)) {
+    sharedFormulaAt = headerAt;
+    if (!Stream->Seek(Stream->Position() + length)) {
+      Stream->Seek(sharedFormulaAt);
+      return;
+    }
+    headerAt = Stream->Position();
+    if (!readHeader(type, length)) {
+      Stream->Seek(sharedFormulaAt);
+      return;
+    }
+  }
+  if (type == 0x0207) {
+    if (length > MaxRecordSize()) {
+      Stream->Seek(Stream->Position() + length);
+    } else if (readData(length) && length >= 2) {
+      const bool compressed = !(Version >= evExcel8 && length >= 3 && (data[2] & 1));
+      EmitCellValue(0, xf, 0,
+                    Variant(DecodeShortString(data.data(), length, 2, U16(&data[0]), compressed,
+                                              Version >= evExcel8)));
+    }
+  } else if (type == 0x0007) { // BIFF2 STRING
+    if (length <= MaxRecordSize() && readData(length) && length >= 1) {
+      const size_t n = std::min<size_t>(data[0], length - 1);
+      EmitCellValue(0, 0, 0, Variant(AnsiString(reinterpret_cast<const char*>(&data[1]), n)));
+    }
+  } else {
+    Stream->Seek(headerAt); // put back: no value
+  }
+  if (sharedFormulaAt >= 0) Stream->Seek(sharedFormulaAt);
+}
+
+void TMSExcel::ReadContinueHeader(TBiffInput* Stream) {
+  uint8_t header[4];
+  if (!Stream || Stream->Read(header, 4) < 4 || U16(header) != kContinue)
+    throw Exception("CONTINUE record is not found in the stream");
+  RecordHeader.RecordType = U16(header);
+  RecordHeader.Length = U16(header + 2);
+}
+
+void TMSExcel::HandleSharedStrings(TBiffInput* Stream) {
+  if (!Stream) return; // without the stream the table cannot be read; the record is accepted
+  TBiffInput& in = *Stream;
+  size_t left = RecordHeader.Length; // bytes of the current record not yet read
+  auto skipRest = [&] {
+    in.Seek(in.Position() + int64_t(left));
+    left = 0;
+  };
+  auto readInRecord = [&](void* target, size_t count) {
+    if (count > left || in.Read(target, count) < count) return false;
+    left -= count;
+    return true;
+  };
+  auto nextContinue = [&] {
+    skipRest();
+    ReadContinueHeader(Stream);
+    left = RecordHeader.Length;
+  };
+  // Formatting runs and extended data: skipped, crossing into CONTINUE records (without an
+  // option byte) where needed.
+  auto skipAcross = [&](uint64_t count) {
+    while (count > 0) {
+      if (left == 0) nextContinue();
+      const size_t n = size_t(std::min<uint64_t>(count, left));
+      in.Seek(in.Position() + int64_t(n));
+      left -= n;
+      count -= n;
+    }
+  };
+  auto readAcross = [&](uint8_t* target, size_t count) {
+    while (count > 0) {
+      if (left == 0) nextContinue();
+      const size_t n = std::min(count, left);
+      if (in.Read(target, n) < n) throw Exception("CONTINUE record is not found in the stream");
+      left -= n;
+      target += n;
+      count -= n;
+    }
+  };
+
+  uint8_t head[8];
+  if (!readInRecord(head, 8)) {
+    skipRest();
+    return;
+  }
+  const uint32_t count = U32(head + 4);
+  uint8_t chunk[4096];
+  for (uint32_t k = 0; k < count; ++k) {
+    if (left < 3) {
+      // At a string boundary the table may end where its records end: a unique count larger
+      // than the strings present is a damaged count, not a damaged table.
+      skipRest();
+      uint8_t header[4];
+      const int64_t at = in.Position();
+      if (in.Read(header, 4) < 4 || U16(header) != kContinue) {
+        in.Seek(at);
+        break;
+      }
+      RecordHeader.RecordType = U16(header);
+      RecordHeader.Length = U16(header + 2);
+      left = RecordHeader.Length;
+      if (left < 3) {
+        --k; // an empty continuation: look at the next one
+        continue;
+      }
+    }
+    uint8_t stringHead[3];
+    readInRecord(stringHead, 3);
+    size_t chars = U16(stringHead);
+    uint8_t option = stringHead[2];
+    if (!(option == 0 || option == 1 || (option & 0x0C)))
+      throw Exception(FormatErrorText(
+          "String in SST (Options byte is 0x%.2x) can not be processed.", {unsigned(option)}));
+    uint64_t runsBytes = 0, extBytes = 0;
+    if (option & 0x08) {
+      uint8_t b[2];
+      readAcross(b, 2);
+      runsBytes = uint64_t(U16(b)) * 4;
+    }
+    if (option & 0x04) {
+      uint8_t b[4];
+      readAcross(b, 4);
+      extBytes = U32(b);
+    }
+    WideString text;
+    text.reserve(chars);
+    bool wide = option & 1;
+    for (;;) {
+      const size_t size = wide ? 2 : 1;
+      size_t take = std::min(chars, left / size);
+      chars -= take;
+      while (take > 0) {
+        const size_t n = std::min(take, sizeof chunk / size);
+        if (!readInRecord(chunk, n * size)) throw Exception("CONTINUE record is not found in the stream");
+        if (wide)
+          AppendUtf16(text, chunk, n);
+        else
+          AppendLatin1(text, chunk, n);
+        take -= n;
+      }
+      if (chars == 0) break;
+      // The characters go on in a CONTINUE record whose first byte is the new option byte.
+      nextContinue();
+      uint8_t next;
+      if (readInRecord(&next, 1)) wide = next & 1;
+    }
+    SharedStrings()->Add(std::move(text));
+    skipAcross(runsBytes + extBytes);
+  }
+  skipRest();
+}
+
+void TMSExcel::HandleBoundSheet() {
+  const RecordView r{RecordBuffer.data(), std::min<size_t>(RecordHeader.Length, RecordBuffer.size())};
+  if (!r.Has(0, 7)) return;
+  const uint8_t length = r.u8(6);
+  WideString name;
+  if (Version < evExcel8)
+    name = ReadShortString(7, length, true);
+  else if (r.Has(7, 1))
+    name = ReadCharBytes(8, r.u8(7), (r.u8(7) & 1) ? 2 * length : length);
+  SheetNames()->AddObject(name, int(r.u32(0)));
+}
+
+void TMSExcel::HandleName() {
+  const RecordView r{RecordBuffer.data(), std::min<size_t>(RecordHeader.Length, RecordBuffer.size())};
+  auto name = std::make_unique<TXLSName>();
+  size_t nameAt, nameLength, definitionLength;
+  if (Version <= evExcel2) {
+    if (!r.Has(0, 4)) return;
+    name->Options = r.u8(0);
+    nameLength = r.u8(2);
+    definitionLength = r.u8(3);
+    nameAt = 4;
+  } else if (Version <= evExcel4) {
+    if (!r.Has(0, 6)) return;
+    name->Options = r.u16(0);
+    nameLength = r.u8(3);
+    definitionLength = r.u16(4);
+    nameAt = 6;
+  } else {
+    if (!r.Has(0, 14)) return;
+    name->Options = r.u16(0);
+    nameLength = r.u8(3);
+    definitionLength = r.u16(4);
+    nameAt = 14;
+  }
+  size_t definitionAt;
+  if (Version >= evExcel8 && r.Has(nameAt, 1)) {
+    const bool wide = r.u8(nameAt) & 1;
+    name->Name = WideToAnsi(ReadShortString(int(nameAt), int(nameLength), !wide));
+    definitionAt = nameAt + 1 + nameLength * (wide ? 2 : 1);
+  } else {
+    const size_t n = r.Has(nameAt, 0) ? std::min(nameLength, r.size - nameAt) : 0;
+    name->Name.assign(reinterpret_cast<const char*>(r.data + std::min(nameAt, r.size)), n);
+    definitionAt = nameAt + nameLength;
+  }
+  if (definitionAt < r.size)
+    name->Definition.assign(reinterpret_cast<const char*>(r.data + definitionAt),
+                            std::min(definitionLength, r.size - definitionAt));
+  NameList()->Add(name.release());
+}
+
+void TMSExcel::HandleFont() {
+  const RecordView r{RecordBuffer.data(), std::min<size_t>(RecordHeader.Length, RecordBuffer.size())};
+  auto font = std::make_unique<TXLSFont>();
+  if (r.Has(0, 4)) {
+    font->Size = r.u16(0) / 20;
+    const uint16_t flags = r.u16(2);
+    font->Italic = flags & 0x02;
+    font->Underline = flags & 0x04;
+    font->StrikeOut = flags & 0x08;
+  }
+  if (Version >= evExcel5) {
+    if (r.Has(6, 2)) font->Bold = r.u16(6) >= 700;
+    if (r.Has(10, 1) && r.u8(10) != 0) font->Underline = true;
+    if (r.Has(12, 1)) font->Charset = r.u8(12);
+    if (r.Has(4, 2)) font->Color = r.u8(5) != 0 ? 0 : PaletteColor(r.u8(4));
+    if (r.Has(14, 1)) {
+      const bool wide = Version >= evExcel8 && r.Has(15, 1) && (r.u8(15) & 1);
+      font->Name = WideToAnsi(ReadShortString(15, r.u8(14), !wide));
+    }
+  } else {
+    // BIFF2 names the font after the flags, BIFF3-4 after a colour index.
+    const size_t at = RecordHeader.RecordType == 0x0231 ? 6 : 4;
+    if (r.Has(at, 1)) font->Name = WideToAnsi(ReadShortString(int(at + 1), r.u8(at), true));
+  }
+  Fonts()->Add(font.release());
+}
+
+WideString TMSExcel::ReadShortString(int Pos, int Count, bool Compressed) const {
+  if (Pos < 0 || Count <= 0) return WideString();
+  const size_t size = std::min<size_t>(RecordHeader.Length, RecordBuffer.size());
+  return DecodeShortString(RecordBuffer.data(), size, size_t(Pos), size_t(Count), Compressed,
+                           Version >= evExcel8);
+}
+
+WideString TMSExcel::ReadCharBytes(int Pos, int Options, int ByteCount) const {
+  WideString result;
+  const size_t size = std::min<size_t>(RecordHeader.Length, RecordBuffer.size());
+  if (Pos < 0 || ByteCount <= 0 || size_t(Pos) >= size) return result;
+  const size_t n = std::min<size_t>(size_t(ByteCount), size - size_t(Pos));
+  const uint8_t* bytes = RecordBuffer.data() + Pos;
+  if (Options & 1)
+    AppendUtf16(result, bytes, n / 2);
+  else if (Version >= evExcel8)
+    AppendLatin1(result, bytes, n);
+  else
+    result = AnsiText(bytes, n);
+  return result;
+}
+
+void TMSExcel::AddFormat(bool IsFormatText, const AnsiString& Text, int Alignment, int FontIndex,
+                         int Index) {
+  TStringList* strings = FormatStrings();
+  if (IsFormatText) {
+    if (Index < 0) return;
+    while (strings->Count() <= Index) strings->Add(AnsiString());
+    strings->Put(Index, Text);
+    if (size_t(Index) < dateFormatCache_.size()) dateFormatCache_[size_t(Index)] = -1;
+    return;
+  }
+  auto format = std::make_unique<TXLSFormat>();
+  format->FormatIndex = Index;
+  format->FontIndex = FontIndex;
+  if (Alignment != -1) {
+    format->Alignment = uint8_t(Alignment & 7);
+    format->Reserved = 0;
+  }
+  if (!Text.empty()) {
+    int at = strings->IndexOf(Text);
+    if (at < 0) {
+      at = strings->Add(Text);
+      if (size_t(at) < dateFormatCache_.size()) dateFormatCache_[size_t(at)] = -1;
+    }
+    format->FormatText = Text;
+    format->FormatIndex = at;
+    format->IsDate = IsDateFormatText(LowerCase(Text));
+  }
+  FormatList()->Add(format.release());
+}
+
+bool TMSExcel::IsDateXF(int XFIndex) {
+  if (XFIndex < 0) return false;
+  int index = XFIndex;
+  if (XFIndex < FormatList()->Count()) {
+    index = static_cast<TXLSFormat*>(FormatList()->List()[XFIndex])->FormatIndex;
+    if (index <= 0) return false;
+  }
+  if (index >= FormatStrings()->Count()) return false;
+  if (dateFormatCache_.size() < size_t(FormatStrings()->Count()))
+    dateFormatCache_.resize(size_t(FormatStrings()->Count()), -1);
+  int8_t& known = dateFormatCache_[size_t(index)];
+  if (known < 0) known = IsDateFormatText(LowerCase(FormatStrings()->Get(index))) ? 1 : 0;
+  return known == 1;
+}
+
+AnsiString TMSExcel::ErrorCodeText(int Code) {
+  switch (Code) {
+  case 0: return "#NULL!";
+  case 7: return "#DIV/0!";
+  case 15: return "#VALUE!";
+  case 23: return "#REF!";
+  case 29: return "#NAME?";
+  case 36: return "#NUM!";
+  case 42: return "#N/A";
+  default: return "Unknown error code " + IntToStr(Code);
+  }
+}
+
+int TMSExcel::PaletteColor(int Index) {
+  switch (Index) {
+  case 2: return 0xFF0000;
+  case 3: return 0xFFFF00;
+  case 4: return 0x00FF00;
+  case 5: return 0xFF00FF;
+  case 6: return 0x0000FF;
+  case 7: return 0x00FFFF;
+  case 8: return 0xFFFFFF;
+  case 9: return 0x800000;
+  case 10: return 0x808000;
+  case 11: return 0x008000;
+  case 12: return 0x800080;
+  case 13: return 0x000080;
+  case 14: return 0x008080;
+  case 15: return 0x808080;
+  case 16: return 0xC0C0C0;
+  default: return 0;
+  }
+}
+
+bool TMSExcel::RequestPassword() {
+  AnsiString text = Password;
+  bool proceed = true;
+  while (proceed && OnPassword) OnPassword(this, text, proceed);
+  return false; // the reader cannot decrypt
+}
+
+// ---- TMSExcelX -----------------------------------------------------------------------------------
+TMSExcelX::TMSExcelX(TComponent* AOwner) : TCustomMSExcel(AOwner) {}
+
+void TMSExcelX::LoadFromFile(const WideString& Name) {
+  TSpreadSheetFile::LoadFromFile(Name);
+  TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+  file.SetPosition(0);
+  LoadFromStream(file);
+}
+
+void TMSExcelX::LoadFromStream(TStream&) {
+  PrepareLoad();
+  SummaryInformation()->Clear();
+}
+
+// ---- routines ------------------------------------------------------------------------------------
+bool IsDateFormatText(const AnsiString& Text) {
+  // Only the format's own letters count: quoted text, backslash-escaped characters and the
+  // characters after "_" (padding) and "*" (fill) are literal text.
+  char previous = 0;
+  bool quoted = false;
+  for (size_t i = 0; i < Text.size(); ++i) {
+    const char c = Text[i];
+    if (quoted) {
+      if (c == '"') quoted = false;
+      previous = 0;
+      continue;
+    }
+    if (c == '"') {
+      quoted = true;
+      previous = 0;
+      continue;
+    }
+    if (c == '\\' || c == '_' || c == '*') {
+      ++i;
+      previous = 0;
+      continue;
+    }
+    if ((c == 'd' || c == 'm' || c == 'y') && previous == c) return true;
+    previous = c;
+  }
+  return false;
+}
+
+double DecodeRK(uint32_t RK) {
+  double value;
+  if (RK & 2) {
+    value = double(int32_t(RK) >> 2);
+  } else {
+    const uint64_t bits = uint64_t(RK & 0xFFFFFFFCu) << 32;
+    std::memcpy(&value, &bits, sizeof value);
+  }
+  return (RK & 1) ? value / 100 : value;
+}
+
+TAlignment Biff2Alignment(uint8_t A) {
+  if ((A & 3) == 3) return taRightJustify;
+  if (A & 2) return taCenter;
+  return taLeftJustify;
+}

@@ -93,6 +93,12 @@ constexpr int kMaxWalkDepth = 5000;
 
 struct WalkTooDeep {};
 
+bool IsTokenKind(Kind kind) { return kind >= Kind::Char && kind <= Kind::Eol; }
+
+[[noreturn, gnu::noinline]] void RaiseInvalidLanguage() {
+  throw Exception(AnsiString(SInvalidLanguage));
+}
+
 const AnsiString kDsgn = "dsgn";
 const AnsiString kNode = "node";
 const AnsiString kExpr = "expr";
@@ -368,53 +374,58 @@ bool TfsILParser::TokenMatches(const GrammarItem* item, const AnsiString& token)
   return true;
 }
 
+[[gnu::noinline]] bool TfsILParser::ReadToken(const GrammarItem* item, AnsiString& token) {
+  switch (item->kind) {
+  case Kind::Char:
+    if (!item->noSkip) parser_.SkipBlanks();
+    token = parser_.ReadPunctuation();
+    break;
+  case Kind::Keyword:
+    token = parser_.ReadWord();
+    break;
+  case Kind::Ident:
+    token = parser_.ReadIdentifier();
+    break;
+  case Kind::Number:
+    token = parser_.ReadNumber();
+    break;
+  case Kind::String:
+    token = parser_.ReadString();
+    break;
+  case Kind::FrString:
+    token = parser_.ReadRawText();
+    WriteGetCall(token);
+    break;
+  case Kind::Eol:
+    token.clear();
+    // The end of the text ends the last line too, so that a last line without a line end
+    // does not fail with "End of line expected".
+    return parser_.ReadLineEnd() ||
+           parser_.Position() >= static_cast<int>(parser_.Text().size());
+  default:
+    return false;
+  }
+  return TokenMatches(item, token);
+}
+
 bool TfsILParser::Apply(const GrammarItem* item) {
   DepthGuard guard(depth_);
   const int startPosition = parser_.Position();
   const std::size_t startLine = output_.size();
   bool matched = false;
-  AnsiString token;
   switch (item->kind) {
   case Kind::Rule:
   case Kind::Sequence:
     matched = true;
     break;
   case Kind::Char:
-    if (!item->noSkip) parser_.SkipBlanks();
-    token = parser_.ReadPunctuation();
-    matched = TokenMatches(item, token);
-    break;
   case Kind::Keyword:
-    token = parser_.ReadWord();
-    matched = TokenMatches(item, token);
-    break;
   case Kind::Ident:
-    token = parser_.ReadIdentifier();
-    matched = TokenMatches(item, token);
-    break;
   case Kind::Number:
-    token = parser_.ReadNumber();
-    matched = TokenMatches(item, token);
-    break;
   case Kind::String:
-    token = parser_.ReadString();
-    matched = TokenMatches(item, token);
-    break;
-  case Kind::FrString: {
-    token = parser_.ReadRawText();
-    const int p = parser_.Position();
-    // A raw text in angle brackets is a call of Get with the text as its argument.
-    output_.push_back(OutLine{OutLine::Open, &kDsgn, p, -1, {}, nullptr});
-    output_.push_back(OutLine{OutLine::Leaf, &kNode, p, -1, "Get", nullptr});
-    output_.push_back(OutLine{OutLine::Open, &kExpr, p, -1, {}, nullptr});
-    output_.push_back(OutLine{OutLine::Leaf, &kString, p, -1, "'" + token + "'", nullptr});
-    output_.push_back(OutLine{OutLine::Close, &kExpr, 0, -1, {}, nullptr});
-    output_.push_back(OutLine{OutLine::Close, &kDsgn, 0, -1, {}, nullptr});
-    matched = TokenMatches(item, token);
-    break;
-  }
+  case Kind::FrString:
   case Kind::Eol:
-    matched = parser_.ReadLineEnd();
+    matched = ReadToken(item, token_);
     break;
   case Kind::Switch:
   case Kind::OptionalSwitch:
@@ -425,17 +436,19 @@ bool TfsILParser::Apply(const GrammarItem* item) {
     return false;
   case Kind::Loop:
   case Kind::OptionalLoop:
-    return ApplyLoop(item, startPosition);
+    if (ApplyLoop(item, startPosition, startLine)) return true;
+    GiveBack(startPosition, startLine);
+    return false;
   case Kind::Optional:
     for (const GrammarItem* child : item->children) {
       if (!Apply(child)) {
-        parser_.SetPosition(startPosition);
+        GiveBack(startPosition, startLine);
         break;
       }
     }
     return true;
   case Kind::Reference:
-    if (!item->target) throw Exception(AnsiString(SInvalidLanguage));
+    if (!item->target) RaiseInvalidLanguage();
     matched = Apply(item->target);
     break;
   }
@@ -448,20 +461,44 @@ bool TfsILParser::Apply(const GrammarItem* item) {
         item->kind != Kind::Reference && parser_.Position() > furthest_)
       furthest_ = parser_.Position();
     if (!item->isRule && item->hasNode) EmitNode(item, true, startPosition, startLine);
-    if (item->hasAdd)
-      output_.push_back(OutLine{OutLine::Leaf, &item->add, parser_.Position(), -1,
-                                item->hasAddText ? item->addText : token, nullptr});
+    if (item->hasAdd) WriteLeaf(item, IsTokenKind(item->kind) ? token_ : AnsiString());
     for (const GrammarItem* child : item->children) {
       result = Apply(child);
       if (!result) break;
     }
   }
-  if (!result) parser_.SetPosition(startPosition);
+  if (!result) GiveBack(startPosition, startLine);
   if (item->isRule && item->hasNode) EmitNode(item, result, startPosition, startLine);
   return result;
 }
 
-bool TfsILParser::ApplyLoop(const GrammarItem* item, int startPosition) {
+[[gnu::noinline]] void TfsILParser::GiveBack(int startPosition, std::size_t startLine) {
+  // Whatever gives its input back also gives back what it wrote: a failed alternative leaves
+  // nothing behind (so "array[3]" has one bound, not the half-read range's expression twice).
+  parser_.SetPosition(startPosition);
+  if (output_.size() > startLine)
+    output_.erase(output_.begin() + static_cast<std::ptrdiff_t>(startLine), output_.end());
+}
+
+[[gnu::noinline]] void TfsILParser::WriteGetCall(const AnsiString& rawText) {
+  // A raw text in angle brackets is a call of Get with the text as its argument; the lines are
+  // written before the walker knows whether the text was empty.
+  const int p = parser_.Position();
+  output_.push_back(OutLine{OutLine::Open, &kDsgn, p, -1, {}, nullptr});
+  output_.push_back(OutLine{OutLine::Leaf, &kNode, p, -1, "Get", nullptr});
+  output_.push_back(OutLine{OutLine::Open, &kExpr, p, -1, {}, nullptr});
+  output_.push_back(OutLine{OutLine::Leaf, &kString, p, -1, "'" + rawText + "'", nullptr});
+  output_.push_back(OutLine{OutLine::Close, &kExpr, 0, -1, {}, nullptr});
+  output_.push_back(OutLine{OutLine::Close, &kDsgn, 0, -1, {}, nullptr});
+}
+
+[[gnu::noinline]] void TfsILParser::WriteLeaf(const GrammarItem* item, const AnsiString& token) {
+  output_.push_back(OutLine{OutLine::Leaf, &item->add, parser_.Position(), -1,
+                            item->hasAddText ? item->addText : token, nullptr});
+}
+
+// Kept out of line so that the recursive walker's stack frame stays small.
+[[gnu::noinline]] bool TfsILParser::ApplyLoop(const GrammarItem* item, int startPosition, std::size_t startLine) {
   int passes = 0;
   bool passSucceeded = false;
   int afterChildren = startPosition;
@@ -499,13 +536,13 @@ bool TfsILParser::ApplyLoop(const GrammarItem* item, int startPosition) {
   }
   if (passSucceeded) return true;
   if (item->kind == Kind::OptionalLoop) {
-    parser_.SetPosition(startPosition);
+    GiveBack(startPosition, startLine);
     return true;
   }
   return false;
 }
 
-void TfsILParser::RecordError(const GrammarItem* item, int startPosition) {
+[[gnu::noinline]] void TfsILParser::RecordError(const GrammarItem* item, int startPosition) {
   if (!item->hasError || !errorText_.empty()) return;
   errorText_ = item->errorText;
   const int current = parser_.Position();
@@ -516,7 +553,7 @@ void TfsILParser::RecordError(const GrammarItem* item, int startPosition) {
   errorTerm_ = item->term;
 }
 
-void TfsILParser::EmitNode(const GrammarItem* item, bool success, int startPosition,
+[[gnu::noinline]] void TfsILParser::EmitNode(const GrammarItem* item, bool success, int startPosition,
                            std::size_t startLine) {
   if (item->usesNode) {
     // Each file leaf written inside becomes the compiled unit of that name; the units end up in

@@ -44,7 +44,11 @@ public:
 
 private:
   bool Apply(const fs_grammar::GrammarItem* item);
-  bool ApplyLoop(const fs_grammar::GrammarItem* item, int startPosition);
+  bool ReadToken(const fs_grammar::GrammarItem* item, AnsiString& token);
+  bool ApplyLoop(const fs_grammar::GrammarItem* item, int startPosition, std::size_t startLine);
+  void GiveBack(int startPosition, std::size_t startLine);
+  void WriteGetCall(const AnsiString& rawText);
+  void WriteLeaf(const fs_grammar::GrammarItem* item, const AnsiString& token);
   void RecordError(const fs_grammar::GrammarItem* item, int startPosition);
   void EmitNode(const fs_grammar::GrammarItem* item, bool success, int startPosition,
                 std::size_t startLine);
@@ -68,4 +72,7 @@ private:
   bool errorTerm_ = false;
   int depth_ = 0;
   int furthest_ = 1;
+  // The token of the item being applied; used only until its leaf is written, before any
+  // child is applied, so one buffer serves the whole recursion.
+  AnsiString token_;
 };

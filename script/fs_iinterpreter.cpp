@@ -1,7 +1,635 @@
 #include "script/fs_iinterpreter.h"
 
-RP_IMPLEMENT_CLASS(TfsScript, TComponent) {}
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Handles.h"
+#include "script/fs_iclasses.h"
+#include "script/fs_iilparser.h"
+#include "script/fs_istatements.h"
+#include "script/fs_itypes.h"
 
-TfsScript::TfsScript(TComponent* owner) : TComponent(owner) {}
+#include <algorithm>
+#include <mutex>
 
-TfsScript::~TfsScript() = default;
+// ---- runtime helpers ---------------------------------------------------------------------------
+namespace fs_runtime {
+
+void RaiseScriptError(std::string_view text) {
+  throw Exception(AnsiString(text));
+}
+
+TObject* ValueToObject(const Variant& value) {
+  std::int64_t handle;
+  switch (value.Type()) {
+  case varEmpty:
+  case varNull:
+    return nullptr;
+  case varInteger:
+  case varSmallint:
+  case varShortInt:
+  case varByte:
+  case varWord:
+  case varLongWord:
+  case varInt64:
+    handle = value.AsInt64();
+    break;
+  default:
+    // A float, a text or a Boolean is never an object reference, even when its value would
+    // convert to the number of a live handle.
+    RaiseScriptError(SClassRequired);
+  }
+  if (handle == 0) return nullptr;
+  if (handle < INT32_MIN || handle > INT32_MAX ||
+      !IsLiveHandle(static_cast<TObjectHandle>(handle)))
+    RaiseScriptError(SClassRequired);
+  return HandleToObject(static_cast<TObjectHandle>(handle));
+}
+
+TObject* ValueToLiveObject(const Variant& value) {
+  TObject* object = ValueToObject(value);
+  if (object == nullptr) throw EAccessViolation(SAccessViolation());
+  return object;
+}
+
+const Variant& CharValue(unsigned char c) {
+  static const std::vector<Variant> table = [] {
+    std::vector<Variant> values;
+    values.reserve(256);
+    for (int i = 0; i < 256; ++i)
+      values.emplace_back(AnsiString(1, static_cast<char>(i)));
+    return values;
+  }();
+  return table[c];
+}
+
+} // namespace fs_runtime
+
+// ---- TfsItemList -------------------------------------------------------------------------------
+TfsItemList::~TfsItemList() {
+  TfsItemList::FreeChildren();
+}
+
+void TfsItemList::FreeChildren() {
+  std::vector<TObject*> doomed;
+  doomed.swap(children_);
+  for (TObject* child : doomed)
+    delete child;
+}
+
+int TfsItemList::AddChild(TObject* child) {
+  children_.push_back(child);
+  return static_cast<int>(children_.size()) - 1;
+}
+
+void TfsItemList::RemoveChild(TObject* child) {
+  auto found = std::find(children_.begin(), children_.end(), child);
+  if (found != children_.end()) children_.erase(found);
+}
+
+// ---- TfsCustomVariable and the plain items -----------------------------------------------------
+TfsCustomVariable::TfsCustomVariable(const AnsiString& name, TfsVarType typeCode,
+                                     const AnsiString& typeText)
+    : TypeCode(typeCode), TypeText(typeText) {
+  SetItemName(name);
+}
+
+void TfsCustomVariable::SetItemName(const AnsiString& name) {
+  itemName_ = name;
+  upperName_ = AnsiUpperCase(name);
+}
+
+void TfsCustomVariable::WriteValue(const Variant& value) {
+  if (!WriteLocked) StoredValue = value;
+}
+
+Variant TfsCustomVariable::ReadValue() {
+  return StoredValue;
+}
+
+TfsParamItem* TfsCustomVariable::ParamAt(int index) const {
+  return static_cast<TfsParamItem*>(Child(index));
+}
+
+void TfsCustomVariable::AddParam(TfsParamItem* param) {
+  AddChild(param);
+}
+
+int TfsCustomVariable::RequiredParamCount() const {
+  int count = 0;
+  for (int i = 0; i < ParamCount(); ++i)
+    if (!ParamAt(i)->MayOmit) ++count;
+  return count;
+}
+
+AnsiString TfsCustomVariable::TypeDisplayName() const {
+  switch (TypeCode) {
+  case fvtInt:
+    return "Integer";
+  case fvtBool:
+    return "Boolean";
+  case fvtFloat:
+    return "Extended";
+  case fvtChar:
+    return "Char";
+  case fvtString:
+    return "String";
+  case fvtClass:
+  case fvtEnum:
+    return TypeText;
+  case fvtArray:
+    return "Array";
+  default:
+    return "Variant";
+  }
+}
+
+bool TfsCustomVariable::ReadAtCompileTime(Variant&) {
+  return false;
+}
+
+TfsVariable::TfsVariable(const AnsiString& name, TfsVarType typeCode, const AnsiString& typeText)
+    : TfsCustomVariable(name, typeCode, typeText) {
+  roles_ |= fsrVariable;
+}
+
+bool TfsVariable::ReadAtCompileTime(Variant& value) {
+  value = ReadValue();
+  return true;
+}
+
+TfsTypeVariable::TfsTypeVariable(const AnsiString& name, TfsVarType typeCode,
+                                 const AnsiString& typeText)
+    : TfsCustomVariable(name, typeCode, typeText) {
+  roles_ |= fsrType;
+}
+
+TfsStringVariable::TfsStringVariable(const AnsiString& name, TfsVarType typeCode,
+                                     const AnsiString& typeText)
+    : TfsVariable(name, typeCode, typeText) {
+  roles_ |= fsrString;
+  StoredValue = Variant(AnsiString());
+}
+
+void TfsStringVariable::WriteValue(const Variant& value) {
+  if (WriteLocked) return;
+  // A string value is shared as it is; anything else is converted (Null raises).
+  if (value.Type() == varString)
+    StoredValue = value;
+  else
+    StoredValue = Variant(value.AsString());
+}
+
+const AnsiString& TfsStringVariable::TextValue() const {
+  return StoredValue.RawString();
+}
+
+TfsParamItem::TfsParamItem(const AnsiString& name, TfsVarType typeCode, const AnsiString& typeText,
+                           bool mayOmit, bool byReference)
+    : TfsCustomVariable(name, typeCode, typeText), MayOmit(mayOmit), ByReference(byReference) {
+  roles_ |= fsrParam;
+}
+
+// ---- procedures --------------------------------------------------------------------------------
+TfsProcVariable::TfsProcVariable(const AnsiString& name, TfsVarType typeCode,
+                                 const AnsiString& typeText, TfsScript* parentScript,
+                                 bool hasResult)
+    : TfsCustomVariable(name, typeCode, typeText), HasResult(hasResult),
+      localScript_(std::make_unique<TfsScript>(nullptr)) {
+  roles_ |= fsrProc;
+  WriteLocked = true;
+  localScript_->ParentScript = parentScript;
+  if (hasResult) {
+    auto* result = new TfsVariable("Result", typeCode, typeText);
+    localScript_->AddScriptItem("Result", result);
+    LinkedItem = result;
+  }
+}
+
+TfsProcVariable::~TfsProcVariable() {
+  // The parameters are children (the parameter list) and entries of LocalScript: they are freed
+  // once, as children.
+  for (TObject* param : children_)
+    localScript_->RemoveScriptItem(param);
+  localScript_.reset();
+  FreeChildren();
+}
+
+void TfsProcVariable::AddProcParam(TfsParamItem* param) {
+  AddParam(param);
+  localScript_->AddScriptItem(param->ItemName(), param);
+}
+
+namespace {
+// Restores a procedure's Running flag and clears its frame's run flags on every way out.
+class ProcRunScope {
+public:
+  ProcRunScope(TfsProcVariable& proc, TfsScript& frame)
+      : proc_(proc), frame_(frame), wasRunning_(proc.Running) {
+    proc.Running = true;
+    ClearFlags();
+  }
+  ~ProcRunScope() {
+    ClearFlags();
+    proc_.Running = wasRunning_;
+  }
+
+private:
+  // A break or continue outside any loop must not leak into the next call or statement of the
+  // caller, so all three flags are cleared at entry and exit.
+  void ClearFlags() {
+    frame_.ExitPending = false;
+    frame_.BreakPending = false;
+    frame_.ContinuePending = false;
+  }
+  TfsProcVariable& proc_;
+  TfsScript& frame_;
+  bool wasRunning_;
+};
+} // namespace
+
+Variant TfsProcVariable::ReadValue() {
+  TfsScript& frame = *localScript_;
+  {
+    ProcRunScope scope(*this, frame);
+    frame.MainStatement()->Run();
+  }
+  if (HasResult && LinkedItem) return LinkedItem->ReadValue();
+  return Null();
+}
+
+void TfsProcVariable::CollectFrameItems() {
+  frameItems_.clear();
+  const TfsItemTable& table = localScript_->ItemTable();
+  for (int i = 0; i < table.Count(); ++i) {
+    auto* item = dynamic_cast<TfsCustomVariable*>(table.At(i).Object);
+    if (item && (item->HasRole(fsrVariable) || item->HasRole(fsrParam)))
+      frameItems_.push_back(item);
+  }
+  frameVersion_ = table.Version();
+}
+
+void TfsProcVariable::SaveFrame() {
+  if (frameVersion_ != localScript_->ItemTable().Version()) CollectFrameItems();
+  frameMarks_.push_back(frameStack_.size());
+  for (TfsCustomVariable* item : frameItems_)
+    frameStack_.emplace_back(item, item->StoredValue);
+}
+
+void TfsProcVariable::RestoreFrame() {
+  if (frameMarks_.empty()) return;
+  const std::size_t mark = frameMarks_.back();
+  frameMarks_.pop_back();
+  for (std::size_t i = mark; i < frameStack_.size(); ++i)
+    frameStack_[i].first->StoredValue = std::move(frameStack_[i].second);
+  frameStack_.resize(mark);
+}
+
+// ---- the item table ----------------------------------------------------------------------------
+std::size_t TfsItemTable::FoldedHash::operator()(std::string_view name) const noexcept {
+  const unsigned char* upper = AnsiUpperTable();
+  std::uint64_t hash = 1469598103934665603ull;
+  for (char c : name) {
+    hash ^= upper[static_cast<unsigned char>(c)];
+    hash *= 1099511628211ull;
+  }
+  return static_cast<std::size_t>(hash);
+}
+
+bool TfsItemTable::FoldedEqual::operator()(std::string_view a, std::string_view b) const noexcept {
+  return AnsiSameText(a, b);
+}
+
+TfsItemTable::~TfsItemTable() {
+  FreeAll();
+}
+
+void TfsItemTable::Add(const AnsiString& name, TObject* object) {
+  entries_.push_back(Entry{name, object});
+  auto found = index_.find(std::string_view(name));
+  if (found == index_.end())
+    index_.emplace(name, std::vector<TObject*>{object});
+  else
+    found->second.push_back(object);
+  ++version_;
+}
+
+TObject* TfsItemTable::Find(std::string_view name) const {
+  auto found = index_.find(name);
+  if (found == index_.end() || found->second.empty()) return nullptr;
+  return found->second.back();
+}
+
+void TfsItemTable::RemoveFromIndex(const AnsiString& name, TObject* object) {
+  auto found = index_.find(std::string_view(name));
+  if (found == index_.end()) return;
+  auto& bucket = found->second;
+  for (auto it = bucket.end(); it != bucket.begin();) {
+    --it;
+    if (*it == object) {
+      bucket.erase(it);
+      break;
+    }
+  }
+  if (bucket.empty()) index_.erase(found);
+}
+
+bool TfsItemTable::Remove(TObject* object) {
+  for (std::size_t i = entries_.size(); i-- > 0;) {
+    if (entries_[i].Object != object) continue;
+    RemoveFromIndex(entries_[i].Name, object);
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+    ++version_;
+    return true;
+  }
+  return false;
+}
+
+void TfsItemTable::FreeAll() {
+  std::vector<Entry> doomed;
+  doomed.swap(entries_);
+  index_.clear();
+  ++version_;
+  for (Entry& entry : doomed)
+    delete entry.Object;
+}
+
+// ---- binding module classes --------------------------------------------------------------------
+namespace {
+std::vector<TfsBindingModuleClass>& ModuleClassList() {
+  static std::vector<TfsBindingModuleClass> list;
+  return list;
+}
+std::mutex& ModuleClassLock() {
+  static std::mutex lock;
+  return lock;
+}
+} // namespace
+
+void RegisterBindingModuleClass(const AnsiString& name, TfsRTTIModuleFactory create, int order) {
+  std::lock_guard guard(ModuleClassLock());
+  auto& list = ModuleClassList();
+  std::erase_if(list, [&](const TfsBindingModuleClass& c) { return SameText(c.Name, name); });
+  auto position = std::upper_bound(
+      list.begin(), list.end(), order,
+      [](int value, const TfsBindingModuleClass& c) { return value < c.Order; });
+  list.insert(position, TfsBindingModuleClass{name, create, order});
+}
+
+void UnRegisterBindingModuleClass(const AnsiString& name) {
+  std::lock_guard guard(ModuleClassLock());
+  std::erase_if(ModuleClassList(),
+                [&](const TfsBindingModuleClass& c) { return SameText(c.Name, name); });
+}
+
+std::vector<TfsBindingModuleClass> BindingModuleClasses() {
+  std::lock_guard guard(ModuleClassLock());
+  return ModuleClassList();
+}
+
+// ---- TfsScript ---------------------------------------------------------------------------------
+RP_IMPLEMENT_CLASS(TfsScript, TComponent) {
+  c.Property("Lines", &TfsScript::Lines, &TfsScript::SetLines);
+  c.Property("SyntaxType", &TfsScript::SyntaxType, &TfsScript::SetSyntaxType);
+  c.Event("OnGetILUnit", "TfsGetUnitEvent", &TfsScript::OnGetILUnit);
+  c.Event("OnGetUnit", "TfsGetUnitEvent", &TfsScript::OnGetUnit);
+  c.Event("OnRunLine", "TfsRunLineEvent", &TfsScript::OnRunLine);
+}
+
+TfsScript::TfsScript(TComponent* owner)
+    : TComponent(owner), lines_(std::make_unique<TStringList>()),
+      mainStatement_(std::make_unique<TfsStatement>(this, AnsiString(), AnsiString())) {}
+
+TfsScript::~TfsScript() {
+  ClearScriptProgram();
+  RemoveBindingModules();
+  items_.FreeAll();
+  mainStatement_.reset();
+}
+
+TStrings* TfsScript::Lines() const {
+  return lines_.get();
+}
+
+void TfsScript::SetLines(TStrings* value) {
+  if (value == nullptr)
+    lines_->Clear();
+  else if (value != lines_.get())
+    lines_->Assign(value);
+}
+
+void TfsScript::ClearScriptProgram() {
+  items_.FreeWhere([](const TfsItemTable::Entry& entry) {
+    if (dynamic_cast<TfsRTTIModule*>(entry.Object)) return false;
+    auto* item = dynamic_cast<TfsCustomVariable*>(entry.Object);
+    return !(item && item->FromBindings);
+  });
+  mainStatement_ = std::make_unique<TfsStatement>(this, AnsiString(), AnsiString());
+  CompileErrorPos.clear();
+  CompileErrorText.clear();
+  CompileErrorUnit.clear();
+}
+
+namespace {
+// The second half of the front end (syntax tree to program) is written on top of this model; the
+// compile uses it as soon as the parser offers it.
+template <class Parser> void BuildProgram(Parser& parser, TfsScript& script) {
+  if constexpr (requires { parser.ILToProgram(); }) {
+    parser.ILToProgram();
+  } else {
+    script.CompileErrorText = "Program builder not available";
+  }
+}
+} // namespace
+
+bool TfsScript::CompileSource() {
+  CompileErrorText.clear();
+  {
+    TfsILParser parser(this);
+    parser.UseGrammar(syntaxType_);
+    if (parser.SourceToIL(lines_->Text())) BuildProgram(parser, *this);
+  }
+  if (!CompileErrorText.empty()) return false;
+  CompileErrorPos.clear();
+  return true;
+}
+
+void TfsScript::RunProgram() {
+  struct FlagScope {
+    explicit FlagScope(TfsScript& s) : script(s) { Clear(); }
+    ~FlagScope() { Clear(); }
+    // Break and continue are cleared as well: a stray one must not skip statements of the next
+    // run.
+    void Clear() {
+      script.ExitPending = false;
+      script.BreakPending = false;
+      script.ContinuePending = false;
+    }
+    TfsScript& script;
+  } scope(*this);
+  mainStatement_->Run();
+}
+
+void TfsScript::AddScriptItem(const AnsiString& name, TObject* object) {
+  items_.Add(name, object);
+  if (auto* item = dynamic_cast<TfsCustomVariable*>(object)) item->FromBindings = InstallingModules;
+}
+
+TfsCustomVariable* TfsScript::FindLocalScriptItem(std::string_view name) const {
+  return dynamic_cast<TfsCustomVariable*>(items_.Find(name));
+}
+
+TfsCustomVariable* TfsScript::FindScriptItem(std::string_view name) const {
+  for (const TfsScript* s = this; s != nullptr; s = s->ParentScript)
+    if (TfsCustomVariable* item = s->FindLocalScriptItem(name)) return item;
+  return nullptr;
+}
+
+TfsClassVariable* TfsScript::FindScriptClass(std::string_view name) const {
+  TfsCustomVariable* item = FindScriptItem(name);
+  return item && item->HasRole(fsrClass) ? static_cast<TfsClassVariable*>(item) : nullptr;
+}
+
+void TfsScript::DeclareScriptVariable(const AnsiString& name, const AnsiString& typeName,
+                                      const Variant& value) {
+  if (FindScriptItem(name)) return;
+  auto variable = std::make_unique<TfsVariable>(name, TypeCodeOfName(typeName, this), typeName);
+  variable->WriteValue(value);
+  AddScriptItem(name, variable.release());
+}
+
+void TfsScript::DeclareScriptConst(const AnsiString& name, const AnsiString& typeName,
+                                   const Variant& value) {
+  if (FindScriptItem(name)) return;
+  auto constant = std::make_unique<TfsVariable>(name, TypeCodeOfName(typeName, this), typeName);
+  constant->WriteValue(value);
+  constant->WriteLocked = true;
+  AddScriptItem(name, constant.release());
+}
+
+void TfsScript::DeclareScriptType(const AnsiString& name, TfsVarType typeCode) {
+  if (FindScriptItem(name)) return;
+  AddScriptItem(name, new TfsTypeVariable(name, typeCode, AnsiString()));
+}
+
+void TfsScript::DeclareScriptObject(const AnsiString& name, TObject* object) {
+  DeclareScriptVariable(name, object ? object->ClassName() : AnsiString(),
+                        Variant(ObjectToHandle(object)));
+}
+
+namespace {
+void DeclareEnumeration(TfsScript& script, const AnsiString& typeName, const AnsiString& names,
+                        bool asSet) {
+  auto* type = new TfsVariable(typeName, fvtEnum, typeName);
+  script.AddScriptItem(typeName, type);
+  std::int64_t value = asSet ? 1 : 0;
+  std::size_t start = 0;
+  while (start <= names.size()) {
+    std::size_t comma = names.find(',', start);
+    if (comma == AnsiString::npos) comma = names.size();
+    AnsiString entry = Trim(std::string_view(names).substr(start, comma - start));
+    auto* item = new TfsVariable(entry, fvtEnum, typeName);
+    item->StoredValue = Variant(static_cast<std::int32_t>(value));
+    item->WriteLocked = true;
+    script.AddScriptItem(entry, item);
+    value = asSet ? value * 2 : value + 1;
+    start = comma + 1;
+  }
+}
+} // namespace
+
+void TfsScript::DeclareScriptEnum(const AnsiString& typeName, const AnsiString& names) {
+  DeclareEnumeration(*this, typeName, names, false);
+}
+
+void TfsScript::DeclareScriptEnumSet(const AnsiString& typeName, const AnsiString& names) {
+  DeclareEnumeration(*this, typeName, names, true);
+}
+
+TfsMethodHelper* TfsScript::DeclareScriptMethod(const AnsiString& declaration,
+                                                ScriptMethodHandler handler,
+                                                const AnsiString& category,
+                                                const AnsiString& description) {
+  auto helper = std::make_unique<TfsMethodHelper>(declaration, this);
+  helper->HostHandler = std::move(handler);
+  helper->GroupText = category;
+  helper->HelpText = description.empty() ? helper->ItemName() : description;
+  TfsMethodHelper* result = helper.get();
+  AddScriptItem(result->ItemName(), helper.release());
+  return result;
+}
+
+TfsMethodHelper* TfsScript::DeclareModuleMethod(const AnsiString& declaration,
+                                                ScriptModuleMethodHandler handler,
+                                                const AnsiString& category,
+                                                const AnsiString& description) {
+  auto helper = std::make_unique<TfsMethodHelper>(declaration, this);
+  helper->ModuleHandler = std::move(handler);
+  helper->GroupText = category;
+  helper->HelpText = description.empty() ? helper->ItemName() : description;
+  TfsMethodHelper* result = helper.get();
+  AddScriptItem(result->ItemName(), helper.release());
+  return result;
+}
+
+TfsClassVariable* TfsScript::DeclareScriptClass(TClass platformClass,
+                                                const AnsiString& ancestorName) {
+  if (platformClass == nullptr || FindScriptItem(platformClass->ClassName())) return nullptr;
+  auto classVariable = std::make_unique<TfsClassVariable>(platformClass, ancestorName);
+  classVariable->OwnerScript = this;
+  if (TfsClassVariable* ancestor = FindScriptClass(ancestorName))
+    classVariable->DefaultIndexed = ancestor->DefaultIndexed;
+  TfsClassVariable* result = classVariable.get();
+  AddScriptItem(platformClass->ClassName(), classVariable.release());
+  return result;
+}
+
+void TfsScript::InstallBindingModules() {
+  if (ModulesInstalled) return;
+  struct InstallScope {
+    explicit InstallScope(TfsScript& s) : script(s) { script.InstallingModules = true; }
+    ~InstallScope() { script.InstallingModules = false; }
+    TfsScript& script;
+  } scope(*this);
+  for (const TfsBindingModuleClass& moduleClass : BindingModuleClasses()) {
+    std::unique_ptr<TfsRTTIModule> module(moduleClass.Create(this));
+    AddScriptItem(AnsiString(), module.release());
+  }
+  ModulesInstalled = true;
+}
+
+void TfsScript::RemoveBindingModules() {
+  items_.FreeWhere([](const TfsItemTable::Entry& entry) {
+    if (dynamic_cast<TfsRTTIModule*>(entry.Object)) return true;
+    auto* item = dynamic_cast<TfsCustomVariable*>(entry.Object);
+    return item != nullptr && item->FromBindings;
+  });
+  ModulesInstalled = false;
+}
+
+// ---- the global unit ---------------------------------------------------------------------------
+namespace {
+// Trivially destructible, so it can still be read while other statics are being destroyed.
+bool globalUnitFinalized = false;
+
+struct GlobalUnitHolder {
+  std::unique_ptr<TfsScript> script;
+  ~GlobalUnitHolder() {
+    globalUnitFinalized = true;
+    script.reset();
+  }
+};
+GlobalUnitHolder& GlobalUnit() {
+  static GlobalUnitHolder holder;
+  return holder;
+}
+} // namespace
+
+TfsScript* GlobalScriptUnit() {
+  if (globalUnitFinalized) return nullptr;
+  GlobalUnitHolder& holder = GlobalUnit();
+  if (!holder.script) {
+    auto script = std::make_unique<TfsScript>(nullptr);
+    script->InstallBindingModules();
+    holder.script = std::move(script);
+  }
+  return holder.script.get();
+}

@@ -1,12 +1,36 @@
 #pragma once
-// The script object: one script program with its language, the events through which the host
-// supplies "uses" units and follows the run, the result of the last compile and the parent
-// script searched for names.
+// The script object and the items that hold values.
+//
+// TfsScript is one script program: its source lines, its item table (variables, constants, types,
+// classes, procedures, added functions, binding modules), its compiled main statement, the result
+// of the last compile and the run-line notification. A script may have a ParentScript that is
+// searched after it for names; every price script takes GlobalScriptUnit() (which holds the
+// function library and the class bindings) as its parent.
+//
+// The item table is a hash on the name folded with the 1252 case table, so that names equal under
+// the locale-aware comparison (AnsiCompareText) meet in one bucket. Several items may share a
+// name; the one added last is found. Names are resolved when a program is built, never per run.
 #include "platform/rtl/Components.h"
 #include "platform/rtl/Events.h"
+#include "platform/rtl/StringLists.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/Variant.h"
+#include "script/fs_itools.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 class TfsScript;
+class TfsStatement;
+class TfsParamItem;
+class TfsClassVariable;
+class TfsMethodHelper;
+class TfsRTTIModule;
 
 // procedure(Sender: TfsScript; const UnitName: String; var UnitText: String) of object
 using TfsGetUnitEvent =
@@ -15,29 +39,426 @@ using TfsGetUnitEvent =
 using TfsRunLineEvent =
     TEvent<void(TfsScript* Sender, const AnsiString& UnitName, const AnsiString& SourcePos)>;
 
+// A function added by the host. Obj and Cls are empty for global functions; Member is the
+// method's upper-case name; Args is a variant array 0 .. parameter count - 1 with the argument
+// values in declaration order. The result is the call's value (ignored for procedures). A handler
+// returns a var argument by writing its element of Args.
+using ScriptMethodHandler =
+    std::function<Variant(TObject* Obj, TClass Cls, const AnsiString& Member, Variant& Args)>;
+// The same for binding modules: the calling helper stands in place of the argument array and
+// gives the arguments through GetParam / SetParam.
+using ScriptModuleMethodHandler = std::function<Variant(TObject* Obj, TClass Cls,
+                                                        const AnsiString& Member,
+                                                        TfsMethodHelper* Caller)>;
+using ScriptPropertyGetter =
+    std::function<Variant(TObject* Obj, TClass Cls, const AnsiString& Member)>;
+using ScriptPropertySetter = std::function<void(TObject* Obj, TClass Cls,
+                                                const AnsiString& Member, const Variant& NewValue)>;
+
+// ---- items -------------------------------------------------------------------------------------
+
+// Common base of statements and items: an owned list of children.
+class TfsItemList : public TObject {
+public:
+  TfsItemList() = default;
+  ~TfsItemList() override;
+
+  // Frees all children, first to last.
+  virtual void FreeChildren();
+  int ChildCount() const { return static_cast<int>(children_.size()); }
+  TObject* Child(int index) const { return children_[static_cast<std::size_t>(index)]; }
+  const std::vector<TObject*>& Children() const { return children_; }
+  // Takes ownership; returns the child's index.
+  int AddChild(TObject* child);
+  // Gives up ownership without freeing.
+  void RemoveChild(TObject* child);
+
+protected:
+  std::vector<TObject*> children_;
+};
+
+// Kinds of items, so that the interpreter can tell them apart without a cast per use.
+enum TfsItemRole : std::uint16_t {
+  fsrVariable = 1 << 0,   // TfsVariable and its descendants
+  fsrString = 1 << 1,     // TfsStringVariable
+  fsrParam = 1 << 2,      // TfsParamItem
+  fsrProc = 1 << 3,       // TfsProcVariable
+  fsrHelper = 1 << 4,     // TfsCustomHelper descendants
+  fsrDesignator = 1 << 5, // TfsDesignator descendants
+  fsrClass = 1 << 6,      // TfsClassVariable
+  fsrExpression = 1 << 7, // TfsCustomExpression descendants
+  fsrType = 1 << 8,       // TfsTypeVariable
+  fsrNode = 1 << 9,       // expression tree nodes
+  fsrMethod = 1 << 10,    // TfsMethodHelper
+};
+
+// A named, typed value. Its children are its parameters (TfsParamItem).
+class TfsCustomVariable : public TfsItemList {
+public:
+  TfsCustomVariable(const AnsiString& name, TfsVarType typeCode, const AnsiString& typeText);
+
+  bool FromBindings = false; // added while binding modules installed; survives a clear
+  bool PassesSource = false; // arguments are passed as their source text
+  bool WriteLocked = false;  // WriteValue does nothing
+  bool ResultUsed = true;    // the caller uses the value
+  // A function's "Result" variable, an array variable's element helper, a designator's target.
+  TfsCustomVariable* LinkedItem = nullptr;
+  AnsiString PosText;
+  AnsiString DeclUnit;
+  TfsVarType TypeCode;
+  AnsiString TypeText;
+  Variant StoredValue = Null();
+
+  const AnsiString& ItemName() const { return itemName_; }
+  // The upper-case name (the 1252 case table) handed to function handlers.
+  const AnsiString& UpperName() const { return upperName_; }
+  void SetItemName(const AnsiString& name);
+
+  virtual void WriteValue(const Variant& value);
+  virtual Variant ReadValue();
+
+  TfsParamItem* ParamAt(int index) const;
+  int ParamCount() const { return ChildCount(); }
+  // Adds a parameter as the next child.
+  void AddParam(TfsParamItem* param);
+  // Parameters whose MayOmit is False.
+  int RequiredParamCount() const;
+  // The type as text for messages: "Integer", "Boolean", "Extended", "Char", "String", the type
+  // name for classes and enumerations, "Array", else "Variant".
+  AnsiString TypeDisplayName() const;
+
+  std::uint16_t Roles() const { return roles_; }
+  bool HasRole(TfsItemRole role) const { return (roles_ & role) != 0; }
+
+  // The value the compiler may read while it builds (late binding of variant values): only
+  // variables and constants answer, with their current value; everything else (a function, a
+  // host method, a parameter) returns false, because reading it would run it with whatever
+  // arguments it last had.
+  virtual bool ReadAtCompileTime(Variant& value);
+
+protected:
+  std::uint16_t roles_ = 0;
+
+private:
+  AnsiString itemName_;
+  AnsiString upperName_;
+};
+
+// A variable or a constant.
+class TfsVariable : public TfsCustomVariable {
+public:
+  TfsVariable(const AnsiString& name, TfsVarType typeCode, const AnsiString& typeText);
+  bool ReadAtCompileTime(Variant& value) override;
+};
+
+// A declared type name with its type code.
+class TfsTypeVariable : public TfsCustomVariable {
+public:
+  TfsTypeVariable(const AnsiString& name, TfsVarType typeCode, const AnsiString& typeText);
+};
+
+// A variable of type Char or String: whatever is written is stored as text (Null raises the
+// platform's conversion error), and reading gives a string value.
+class TfsStringVariable : public TfsVariable {
+public:
+  TfsStringVariable(const AnsiString& name, TfsVarType typeCode, const AnsiString& typeText);
+  void WriteValue(const Variant& value) override;
+  Variant ReadValue() override { return StoredValue; }
+  const AnsiString& TextValue() const;
+  void SetTextValue(const AnsiString& text) { StoredValue = Variant(text); }
+};
+
+// A formal parameter.
+class TfsParamItem : public TfsCustomVariable {
+public:
+  TfsParamItem(const AnsiString& name, TfsVarType typeCode, const AnsiString& typeText,
+               bool mayOmit = false, bool byReference = false);
+  Variant DefaultArg = Null();
+  bool MayOmit;
+  bool ByReference;
+};
+
+// A script procedure or function with its own frame: parameters, locals, "Result" and the body
+// live in LocalScript, whose ParentScript is the declaring script.
+class TfsProcVariable : public TfsCustomVariable {
+public:
+  TfsProcVariable(const AnsiString& name, TfsVarType typeCode, const AnsiString& typeText,
+                  TfsScript* parentScript, bool hasResult = true);
+  ~TfsProcVariable() override;
+
+  bool Running = false;
+  bool HasResult;
+  TfsScript* LocalScript() const { return localScript_.get(); }
+
+  // Adds a parameter both as a child (the parameter list) and to LocalScript under its name.
+  void AddProcParam(TfsParamItem* param);
+
+  // Runs the body (the caller has stored the arguments into the parameters); a function returns
+  // "Result".
+  Variant ReadValue() override;
+
+  // Recursion support: a caller that finds the procedure Running saves every variable and
+  // parameter of LocalScript before it stores the arguments, and restores them afterwards.
+  // Frames are kept on a stack owned by the procedure, so a recursive call allocates nothing once
+  // the stack has grown.
+  void SaveFrame();
+  void RestoreFrame();
+
+private:
+  void CollectFrameItems();
+
+  std::unique_ptr<TfsScript> localScript_;
+  std::vector<TfsCustomVariable*> frameItems_;
+  std::uint64_t frameVersion_ = ~std::uint64_t{0};
+  // Saved values with their items (so a frame restores exactly what it saved), and where each
+  // saved frame starts.
+  std::vector<std::pair<TfsCustomVariable*, Variant>> frameStack_;
+  std::vector<std::size_t> frameMarks_;
+};
+
+// ---- the item table ----------------------------------------------------------------------------
+class TfsItemTable {
+public:
+  TfsItemTable() = default;
+  TfsItemTable(const TfsItemTable&) = delete;
+  TfsItemTable& operator=(const TfsItemTable&) = delete;
+  ~TfsItemTable();
+
+  struct Entry {
+    AnsiString Name;
+    TObject* Object;
+  };
+
+  // Takes ownership. A name that is already present is shadowed: Find returns the newest.
+  void Add(const AnsiString& name, TObject* object);
+  // The newest entry of that name (compared as AnsiCompareText does), nullptr when none.
+  TObject* Find(std::string_view name) const;
+  // Removes the entry holding object without freeing it; false when absent.
+  bool Remove(TObject* object);
+  // Frees and removes every entry for which drop(entry) is true, oldest first.
+  template <class Pred> void FreeWhere(Pred drop);
+  void FreeAll();
+
+  int Count() const { return static_cast<int>(entries_.size()); }
+  const Entry& At(int index) const { return entries_[static_cast<std::size_t>(index)]; }
+  // Grows with every change, so that caches built from the table can tell they are stale.
+  std::uint64_t Version() const { return version_; }
+
+private:
+  struct FoldedHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const noexcept;
+  };
+  struct FoldedEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const noexcept;
+  };
+  void RemoveFromIndex(const AnsiString& name, TObject* object);
+
+  std::vector<Entry> entries_; // oldest first
+  // Per name the entries' objects, newest last.
+  std::unordered_map<AnsiString, std::vector<TObject*>, FoldedHash, FoldedEqual> index_;
+  std::uint64_t version_ = 0;
+};
+
+// ---- binding modules ---------------------------------------------------------------------------
+
+// A bundle of registrations: its constructor declares types, constants, functions and classes on
+// the target script.
+class TfsRTTIModule : public TObject {
+public:
+  explicit TfsRTTIModule(TfsScript* script) : TargetScript(script) {}
+  TfsScript* TargetScript;
+};
+
+using TfsRTTIModuleFactory = TfsRTTIModule* (*)(TfsScript* script);
+
+// The position of a module in BindingModuleClasses: the system functions first, then the maths
+// functions, then the binding units in the order in which the library initialises them. Units
+// register themselves in any order; the list keeps this one.
+enum TfsModuleOrder : int {
+  fmoSysFunctions = 0,
+  fmoMathFunctions = 10,
+  fmoIniFiles = 20,
+  fmoClasses = 30,
+  fmoDialogs = 40,
+  fmoGraphics = 50,
+  fmoForms = 60,
+  fmoDataSets = 70,
+  fmoDataControls = 80,
+  fmoExtraControls = 90,
+};
+
+struct TfsBindingModuleClass {
+  AnsiString Name;
+  TfsRTTIModuleFactory Create;
+  int Order;
+};
+
+// Enters a module class (a second registration of the same name replaces the first).
+void RegisterBindingModuleClass(const AnsiString& name, TfsRTTIModuleFactory create, int order);
+void UnRegisterBindingModuleClass(const AnsiString& name);
+// The registered module classes in installation order.
+std::vector<TfsBindingModuleClass> BindingModuleClasses();
+
+// Registers T (constructible from TfsScript*) at load time:
+//   static TfsBindingModuleRegistration<TfsClassesModule> registration("Classes", fmoClasses);
+template <class T> struct TfsBindingModuleRegistration {
+  TfsBindingModuleRegistration(const char* name, int order) : name_(name) {
+    RegisterBindingModuleClass(name_, [](TfsScript* s) -> TfsRTTIModule* { return new T(s); },
+                               order);
+  }
+  ~TfsBindingModuleRegistration() { UnRegisterBindingModuleClass(name_); }
+  AnsiString name_;
+};
+
+// ---- the script --------------------------------------------------------------------------------
 class TfsScript : public TComponent {
   RP_DECLARE_CLASS(TfsScript)
 public:
   explicit TfsScript(TComponent* owner);
   ~TfsScript() override;
 
-  // Name of the registered language used by the compiler; "PascalScript" after creation.
+  // ---- published ----
+  TStrings* Lines() const;
+  // Copies the given lines into the script's own list.
+  void SetLines(TStrings* value);
+  void AssignLines(TStrings* value) { SetLines(value); }
+  // Name of the registered language used by CompileSource; "PascalScript" after creation.
   const AnsiString& SyntaxType() const { return syntaxType_; }
   void SetSyntaxType(const AnsiString& value) { syntaxType_ = value; }
 
-  TfsGetUnitEvent OnGetILUnit;
-  TfsGetUnitEvent OnGetUnit;
-  TfsRunLineEvent OnRunLine;
+  TfsGetUnitEvent OnGetILUnit; // asked for a ready syntax tree of a "uses" unit
+  TfsGetUnitEvent OnGetUnit;   // asked for the source text of a "uses" unit
+  TfsRunLineEvent OnRunLine;   // raised before each line-bearing statement runs
 
+  // ---- state ----
+  bool InstallingModules = false; // copied into FromBindings of every item added meanwhile
+  bool BreakPending = false;
+  bool ContinuePending = false;
+  bool ExitPending = false;
   // The last compile's error: message (empty = success), "line:col" and the "uses" unit in
   // which it arose (empty for the main text).
   AnsiString CompileErrorText;
   AnsiString CompileErrorPos;
   AnsiString CompileErrorUnit;
-
-  // Searched after this script for names; not owned.
+  // Searched after this script for names and run-line handlers; not owned.
   TfsScript* ParentScript = nullptr;
+  bool ModulesInstalled = false;
+
+  // The statements of the main program.
+  TfsStatement* MainStatement() const { return mainStatement_.get(); }
+
+  // ---- program ----
+  // Frees every item except binding modules and items added by them, empties MainStatement and
+  // clears the compile error. Lines, SyntaxType, ParentScript and the events stay.
+  void ClearScriptProgram();
+  // Compiles Lines with the language SyntaxType into this script. Source errors go into the
+  // three compile-error fields (result False); an unknown language or a broken grammar raises.
+  bool CompileSource();
+  // Runs MainStatement. Run-time errors leave as exceptions; the run flags are cleared before
+  // and after, also when the run ends by an exception.
+  void RunProgram();
+  // Raises OnRunLine of the first script in the chain this, ParentScript, ... that has a
+  // handler, with Sender = this script.
+  void NotifyRunLine(const AnsiString& unitName, const AnsiString& sourcePos) {
+    for (TfsScript* s = this; s != nullptr; s = s->ParentScript)
+      if (s->OnRunLine.Assigned()) {
+        s->OnRunLine(this, unitName, sourcePos);
+        return;
+      }
+  }
+
+  // ---- items ----
+  // Takes ownership of object; a TfsCustomVariable gets FromBindings from InstallingModules.
+  void AddScriptItem(const AnsiString& name, TObject* object);
+  // The newest entry of that name in this script when it is a TfsCustomVariable.
+  TfsCustomVariable* FindLocalScriptItem(std::string_view name) const;
+  // This script, then each ParentScript in turn.
+  TfsCustomVariable* FindScriptItem(std::string_view name) const;
+  TfsClassVariable* FindScriptClass(std::string_view name) const;
+  const TfsItemTable& ItemTable() const { return items_; }
+  // Removes the entry holding object from the table without freeing it.
+  bool RemoveScriptItem(TObject* object) { return items_.Remove(object); }
+
+  // ---- declarations (names already known to this script or a parent are skipped) ----
+  void DeclareScriptVariable(const AnsiString& name, const AnsiString& typeName,
+                             const Variant& value);
+  void DeclareScriptConst(const AnsiString& name, const AnsiString& typeName,
+                          const Variant& value);
+  void DeclareScriptType(const AnsiString& name, TfsVarType typeCode);
+  // The object travels as its handle (an integer value).
+  void DeclareScriptObject(const AnsiString& name, TObject* object);
+  // A type item and one read-only item per entry of the comma list with values 0, 1, 2, ...
+  // (DeclareScriptEnumSet: 1, 2, 4, ...). Added even when the names exist.
+  void DeclareScriptEnum(const AnsiString& typeName, const AnsiString& names);
+  void DeclareScriptEnumSet(const AnsiString& typeName, const AnsiString& names);
+  // A method built from its declaration text; added even when the name exists, so the newest
+  // declaration is the one called. Description defaults to the method's name.
+  TfsMethodHelper* DeclareScriptMethod(const AnsiString& declaration, ScriptMethodHandler handler,
+                                       const AnsiString& category = AnsiString(),
+                                       const AnsiString& description = AnsiString());
+  TfsMethodHelper* DeclareModuleMethod(const AnsiString& declaration,
+                                       ScriptModuleMethodHandler handler,
+                                       const AnsiString& category = AnsiString(),
+                                       const AnsiString& description = AnsiString());
+  // The script's view of a platform class; nullptr (nothing declared) when the class name is
+  // already known to this script or a parent.
+  TfsClassVariable* DeclareScriptClass(TClass platformClass, const AnsiString& ancestorName);
+
+  // ---- binding modules ----
+  // Creates one instance of every class in BindingModuleClasses (once per script).
+  void InstallBindingModules();
+  // Frees the module objects and every item they added.
+  void RemoveBindingModules();
 
 private:
+  TfsItemTable items_;
+  std::unique_ptr<TStringList> lines_;
+  std::unique_ptr<TfsStatement> mainStatement_;
   AnsiString syntaxType_ = "PascalScript";
 };
+
+// The process-wide script holding every binding module, created on first call. After the
+// engine's unit has been finalised it returns nullptr.
+TfsScript* GlobalScriptUnit();
+
+// ---- shared helpers of the interpreter units ---------------------------------------------------
+namespace fs_runtime {
+// Conversions with the common kinds inline.
+inline std::int32_t ToInteger(const Variant& v) {
+  return v.IsInteger() ? v.RawInteger() : v.AsInteger();
+}
+inline bool ToBoolean(const Variant& v) {
+  return v.Type() == varBoolean ? v.RawBoolean() : v.AsBoolean();
+}
+// The object an object reference value stands for: nullptr for nil (0), Null and empty. A value
+// that is not a handle of a live object raises "Class type required".
+TObject* ValueToObject(const Variant& value);
+// The same, but nil raises the platform's access violation: a member is being used.
+TObject* ValueToLiveObject(const Variant& value);
+// A one-character string value (shared, allocation free).
+const Variant& CharValue(unsigned char c);
+// Raises a plain Exception with the text.
+[[noreturn]] void RaiseScriptError(std::string_view text);
+} // namespace fs_runtime
+
+template <class Pred> void TfsItemTable::FreeWhere(Pred drop) {
+  std::vector<Entry> kept;
+  std::vector<TObject*> doomed;
+  kept.reserve(entries_.size());
+  for (Entry& entry : entries_) {
+    if (drop(entry))
+      doomed.push_back(entry.Object);
+    else
+      kept.push_back(std::move(entry));
+  }
+  if (doomed.empty()) return;
+  entries_ = std::move(kept);
+  index_.clear();
+  for (const Entry& entry : entries_)
+    index_[entry.Name].push_back(entry.Object);
+  ++version_;
+  for (TObject* object : doomed)
+    delete object;
+}

@@ -166,7 +166,9 @@ void TfsParser::SkipBlanks() {
   // Each continuation character owes one line-end run, consumed where the blanks after it end.
   int pendingLineEnds = 0;
   for (;;) {
-    while (position_ <= size && IsBlank(At(position_))) ++position_;
+    // The character 0 appended to the source is not stepped over, so that the end of the text
+    // has the column just after the last character.
+    while (position_ <= sourceLength && IsBlank(At(position_))) ++position_;
     if (!skipChar_.empty() && position_ <= sourceLength &&
         At(position_) == static_cast<unsigned char>(skipChar_[0])) {
       ++position_;

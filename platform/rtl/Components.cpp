@@ -1,5 +1,6 @@
 #include "platform/rtl/Components.h"
 
+#include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <algorithm>
@@ -111,8 +112,18 @@ void TComponent::Remove(TComponent* component) {
 }
 
 void TComponent::InsertComponent(TComponent* component) {
+  // The platform trusted callers to remove the component from its old owner first and never to
+  // make an ownership cycle; either mistake ends in a double free, so both are handled here.
+  for (TComponent* c = this; c != nullptr; c = c->owner_)
+    if (c == component) {
+      static const AnsiString text =
+          Utf8ToAnsi("Die Komponente %s kann weder sich selbst noch ihren Besitzer besitzen");
+      throw EComponentError(FormatErrorText(text, {component->name_}));
+    }
+  if (component->owner_ == this) return;
   component->ValidateContainer(this);
   ValidateRename(component, AnsiString(), component->name_);
+  if (component->owner_ != nullptr) component->owner_->RemoveComponent(component);
   Insert(component);
   Notification(component, opInsert);
 }

@@ -58,7 +58,9 @@ public:
   void FreeNotification(TComponent* component);
   void RemoveFreeNotification(TComponent* component);
 
-  // Ownership changes (the constructor and the destructor use them).
+  // Ownership changes (the constructor and the destructor use them). Inserting a component that
+  // has another owner moves it; making a component own itself or one of its owners raises
+  // EComponentError.
   void InsertComponent(TComponent* component);
   void RemoveComponent(TComponent* component);
   // Frees all owned components, the last first.

@@ -12,6 +12,18 @@
 
 namespace {
 
+// Decimal digits through to_chars: never the C library's locale-dependent printf family.
+std::string DecimalText(long long value) {
+  char buffer[24];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+std::string DecimalText(std::uint64_t value) {
+  char buffer[24];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
 // ---- decimal digits of a value --------------------------------------------------------------
 // The platform's floating-point record: the value is 0.Digits x 10^Exponent; Digits carries no
 // trailing zeros and is empty for zero.
@@ -108,7 +120,7 @@ FloatRec CurrencyToDecimal(Currency value, int decimals) {
     rec.Negative = false;
     return rec;
   }
-  std::string raw = std::to_string(magnitude);
+  std::string raw = DecimalText(magnitude);
   // The amount has four implied decimals.
   rec.Exponent = static_cast<int>(raw.size()) - 4;
   long long wanted = static_cast<long long>(rec.Exponent) + std::clamp(decimals, 0, 4);
@@ -158,7 +170,8 @@ AnsiString ExponentText(int exponent, int minDigits, bool alwaysSign) {
     out.push_back('-');
   else if (alwaysSign)
     out.push_back('+');
-  AnsiString digits = std::to_string(exponent < 0 ? -static_cast<long long>(exponent) : exponent);
+  AnsiString digits = DecimalText(exponent < 0 ? -static_cast<long long>(exponent)
+                                               : static_cast<long long>(exponent));
   if (static_cast<int>(digits.size()) < minDigits)
     out.append(static_cast<std::size_t>(minDigits) - digits.size(), '0');
   out += digits;
@@ -656,7 +669,7 @@ bool ScanFloat(std::string_view text, double& value) {
     value = 0; // too small for a double
     return true;
   }
-  std::string neutral = number.digits + "e" + std::to_string(number.exponent);
+  std::string neutral = number.digits + "e" + DecimalText(number.exponent);
   double parsed = 0;
   auto result = std::from_chars(neutral.data(), neutral.data() + neutral.size(), parsed);
   if (result.ec == std::errc::result_out_of_range) {
@@ -719,7 +732,7 @@ AnsiString DecimalWithPrecision(std::int64_t value, bool isUnsigned, std::uint64
   std::uint64_t magnitude = isUnsigned ? unsignedValue
                                        : (negative ? 0 - static_cast<std::uint64_t>(value)
                                                    : static_cast<std::uint64_t>(value));
-  AnsiString digits = std::to_string(magnitude);
+  AnsiString digits = DecimalText(magnitude);
   if (precision >= 0 && static_cast<int>(digits.size()) < precision)
     digits.insert(0, static_cast<std::size_t>(precision) - digits.size(), '0');
   return negative ? "-" + digits : digits;

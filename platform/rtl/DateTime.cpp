@@ -23,7 +23,9 @@ struct TimeStamp {
 };
 
 bool ToTimeStamp(TDateTime value, TimeStamp& stamp) {
-  if (!std::isfinite(value) || value < MinDateTime - 1 || value > MaxDateTime + 1) return false;
+  if (!std::isfinite(value) || value <= -static_cast<double>(DateDelta) - 1 ||
+      value > MaxDateTime + 1)
+    return false;
   double whole = std::trunc(value);
   stamp.Date = DateDelta + static_cast<std::int64_t>(whole);
   stamp.Time = static_cast<std::int64_t>(std::llround(std::fabs(value - whole) * kMSecsPerDay));
@@ -108,7 +110,7 @@ bool StartsWithNoCase(std::string_view text, std::size_t pos, std::string_view w
 }
 
 void AppendNumber(AnsiString& out, int value, int digits) {
-  AnsiString text = std::to_string(value);
+  AnsiString text = IntToStr(static_cast<std::int32_t>(value));
   if (static_cast<int>(text.size()) < digits)
     out.append(static_cast<std::size_t>(digits) - text.size(), '0');
   out += text;

@@ -256,6 +256,11 @@ void RaiseInvalidEventValue(const AnsiString& propName) {
   throw EPropertyError(SInvalidPropertyValue());
 }
 
+void RaiseIncompleteDescription(const AnsiString& propName) {
+  throw EInvalidOperation("published property " + propName +
+                          ": enumerations and sets need their type name and value names");
+}
+
 void RaiseRangeError() {
   throw ERangeError(SRangeError());
 }

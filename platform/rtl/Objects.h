@@ -7,18 +7,18 @@
 // published properties and methods. Declaring one takes two lines:
 //
 //   // header, first thing in the class body
-//   class TStringList : public TStrings {
-//     RP_DECLARE_CLASS(TStringList)
+//   class TTimer : public TComponent {
+//     RP_DECLARE_CLASS(TTimer)
 //   public:
+//     explicit TTimer(TComponent* owner);
 //     ...
 //   };
 //
 //   // .cpp: the published properties and methods, in the order the class publishes them
-//   RP_IMPLEMENT_CLASS(TStringList, TStrings) {
-//     c.Property("Sorted", &TStringList::Sorted, &TStringList::SetSorted);
-//     c.Property("Duplicates", &TStringList::Duplicates, &TStringList::SetDuplicates,
-//                "TDuplicates", {"dupIgnore", "dupAccept", "dupError"});
-//     c.Event("OnChange", "TNotifyEvent", &TStringList::OnChange);
+//   RP_IMPLEMENT_CLASS(TTimer, TComponent) {
+//     c.Property("Enabled", &TTimer::Enabled, &TTimer::SetEnabled);
+//     c.Property("Interval", &TTimer::Interval, &TTimer::SetInterval, "Cardinal");
+//     c.Event("OnTimer", "TNotifyEvent", &TTimer::OnTimer);
 //   }
 //
 // The body of RP_IMPLEMENT_CLASS runs once, the first time anybody asks for the class's
@@ -325,6 +325,8 @@ TCollection* OwnerAsCollection(TObject* owner);
 [[noreturn]] void RaiseNotInstance(const char* className);
 [[noreturn]] void RaiseInvalidEventValue(const AnsiString& propName);
 [[noreturn]] void RaiseRangeError();
+// An enumeration or set property registered without its type name and value names.
+[[noreturn]] void RaiseIncompleteDescription(const AnsiString& propName);
 
 template <class T> TObject* ConstructInstance(TObject* owner) {
   if constexpr (std::is_base_of_v<TComponent, T>)
@@ -505,6 +507,9 @@ public:
     rtl_detail::DescribeValueType<V>(info);
     if (!typeName.empty()) info.TypeName = AnsiString(typeName);
     if (names.size() != 0) info.EnumNames.assign(names.begin(), names.end());
+    if constexpr (std::is_enum_v<V> || rtl_detail::IsSet<V>::value)
+      if (info.EnumNames.empty() || info.TypeName.empty())
+        rtl_detail::RaiseIncompleteDescription(info.Name);
     info.Get = [getter](TObject* instance) -> Variant {
       return rtl_detail::ToVariant<V>(std::invoke(getter, rtl_detail::Cast<T>(instance)));
     };

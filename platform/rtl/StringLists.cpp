@@ -337,14 +337,9 @@ void TStrings::SetDelimitedText(const AnsiString& value) {
 // =============================================================================================
 // TStringList
 
-RP_IMPLEMENT_CLASS(TStringList, TStrings) {
-  c.Property("Duplicates", &TStringList::Duplicates, &TStringList::SetDuplicates, "TDuplicates",
-             {"dupIgnore", "dupAccept", "dupError"});
-  c.Property("Sorted", &TStringList::Sorted, &TStringList::SetSorted);
-  c.Property("CaseSensitive", &TStringList::CaseSensitive, &TStringList::SetCaseSensitive);
-  c.Event("OnChange", "TNotifyEvent", &TStringList::OnChange);
-  c.Event("OnChanging", "TNotifyEvent", &TStringList::OnChanging);
-}
+// Like the platform's, a string list publishes nothing: Sorted, Duplicates, CaseSensitive and the
+// events are public only, so type information does not show them to scripts.
+RP_IMPLEMENT_CLASS(TStringList, TStrings) {}
 
 TStringList::~TStringList() {
   // The platform clears the events first: nobody hears about the list going away.

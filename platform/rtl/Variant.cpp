@@ -512,7 +512,7 @@ std::int32_t Variant::AsInteger() const {
   case varShortInt:
   case varByte:
   case varWord:
-    return payload_.i32;
+    return RawInteger();
   case varLongWord:
   case varInt64:
     if (payload_.i64 < std::numeric_limits<std::int32_t>::min() ||
@@ -520,7 +520,7 @@ std::int32_t Variant::AsInteger() const {
       RaiseOverflow();
     return static_cast<std::int32_t>(payload_.i64);
   case varSingle:
-    return RoundToInteger<std::int32_t>(payload_.f32);
+    return RoundToInteger<std::int32_t>(static_cast<float>(payload_.f64));
   case varDouble:
   case varDate:
     return RoundToInteger<std::int32_t>(payload_.f64);
@@ -532,7 +532,7 @@ std::int32_t Variant::AsInteger() const {
     return static_cast<std::int32_t>(v);
   }
   case varBoolean:
-    return payload_.b ? -1 : 0;
+    return RawBoolean() ? -1 : 0;
   case varString:
   case varOleStr:
     return RoundToInteger<std::int32_t>(TextAsDouble(*this));
@@ -547,7 +547,7 @@ std::int64_t Variant::AsInt64() const {
   case varInt64:
     return payload_.i64;
   case varSingle:
-    return RoundToInteger<std::int64_t>(payload_.f32);
+    return RoundToInteger<std::int64_t>(static_cast<float>(payload_.f64));
   case varDouble:
   case varDate:
     return RoundToInteger<std::int64_t>(payload_.f64);
@@ -570,19 +570,19 @@ double Variant::AsDouble() const {
   case varShortInt:
   case varByte:
   case varWord:
-    return payload_.i32;
+    return RawInteger();
   case varLongWord:
   case varInt64:
     return static_cast<double>(payload_.i64);
   case varSingle:
-    return payload_.f32;
+    return static_cast<float>(payload_.f64);
   case varDouble:
   case varDate:
     return payload_.f64;
   case varCurrency:
     return Currency{payload_.i64}.ToDouble();
   case varBoolean:
-    return payload_.b ? -1.0 : 0.0;
+    return RawBoolean() ? -1.0 : 0.0;
   case varString:
   case varOleStr:
     return TextAsDouble(*this);
@@ -600,7 +600,7 @@ Currency Variant::AsCurrency() const {
   case varShortInt:
   case varByte:
   case varWord:
-    return Currency::FromInt(payload_.i32);
+    return Currency::FromInt(RawInteger());
   case varLongWord:
   case varInt64:
     if (payload_.i64 > std::numeric_limits<std::int64_t>::max() / Currency::Scale ||
@@ -610,7 +610,7 @@ Currency Variant::AsCurrency() const {
   case varCurrency:
     return Currency{payload_.i64};
   case varBoolean:
-    return Currency::FromInt(payload_.b ? -1 : 0);
+    return Currency::FromInt(RawBoolean() ? -1 : 0);
   default:
     return DoubleToCurrency(AsDouble());
   }
@@ -633,7 +633,7 @@ bool Variant::AsBoolean() const {
   case varEmpty:
     return false;
   case varBoolean:
-    return payload_.b;
+    return RawBoolean();
   case varString:
   case varOleStr: {
     bool value = false;
@@ -656,12 +656,12 @@ AnsiString Variant::AsString() const {
   case varShortInt:
   case varByte:
   case varWord:
-    return IntToStr(payload_.i32);
+    return IntToStr(RawInteger());
   case varLongWord:
   case varInt64:
     return IntToStr(payload_.i64);
   case varSingle:
-    return FloatToStr(payload_.f32);
+    return FloatToStr(static_cast<float>(payload_.f64));
   case varDouble:
     return FloatToStr(payload_.f64);
   case varDate:
@@ -669,7 +669,7 @@ AnsiString Variant::AsString() const {
   case varCurrency:
     return CurrToStr(Currency{payload_.i64});
   case varBoolean:
-    return payload_.b ? "True" : "False";
+    return RawBoolean() ? "True" : "False";
   case varString:
     return payload_.str->text;
   case varOleStr:
@@ -974,39 +974,20 @@ void VarArrayRedim(Variant& v, std::int32_t highBound) {
 
 // ---- automation --------------------------------------------------------------------------------
 AnsiString DispatchErrorMessage(DispatchResult code) {
-  const char* text = "";
-  switch (static_cast<std::uint32_t>(code)) {
-  case 0x80020001u:
-    text = "Unbekannte Schnittstelle.";
-    break;
-  case 0x80020003u:
-    text = "Mitglied nicht gefunden.";
-    break;
-  case 0x80020004u:
-    text = "Parameter nicht gefunden.";
-    break;
-  case 0x80020005u:
-    text = "Typenkonflikt.";
-    break;
-  case 0x80020006u:
-    text = "Unbekannter Name.";
-    break;
-  case 0x80020009u:
-    text = "Ausnahmefehler aufgetreten.";
-    break;
-  case 0x8002000Eu:
-    text = "Unzulässige Parameteranzahl.";
-    break;
-  case 0x80004005u:
-    text = "Unbekannter Fehler";
-    break;
-  case 0x800401F3u:
-    text = "Ungültige Klassenzeichenfolge";
-    break;
-  default:
-    break;
-  }
-  return Utf8ToAnsi(text);
+  // The system's texts, converted to 1252 once.
+  static const std::map<std::uint32_t, AnsiString> texts = {
+      {0x80020001u, Utf8ToAnsi("Unbekannte Schnittstelle.")},
+      {0x80020003u, Utf8ToAnsi("Mitglied nicht gefunden.")},
+      {0x80020004u, Utf8ToAnsi("Parameter nicht gefunden.")},
+      {0x80020005u, Utf8ToAnsi("Typenkonflikt.")},
+      {0x80020006u, Utf8ToAnsi("Unbekannter Name.")},
+      {0x80020009u, Utf8ToAnsi("Ausnahmefehler aufgetreten.")},
+      {0x8002000Eu, Utf8ToAnsi("Unzulässige Parameteranzahl.")},
+      {0x80004005u, Utf8ToAnsi("Unbekannter Fehler")},
+      {0x800401F3u, Utf8ToAnsi("Ungültige Klassenzeichenfolge")},
+  };
+  auto it = texts.find(static_cast<std::uint32_t>(code));
+  return it == texts.end() ? AnsiString() : it->second;
 }
 
 Variant DispatchGetProperty(IDispatchLike& object, const AnsiString& name) {

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -141,16 +142,10 @@ struct WideStringBlock {
 class Variant {
 public:
   Variant() noexcept : type_(varEmpty) { payload_.i64 = 0; }
-  Variant(std::int32_t value) noexcept : type_(varInteger) {
-    payload_.i64 = 0;
-    payload_.i32 = value;
-  }
+  Variant(std::int32_t value) noexcept : type_(varInteger) { payload_.i64 = value; }
   Variant(double value) noexcept : type_(varDouble) { payload_.f64 = value; }
   Variant(float value) noexcept : type_(varDouble) { payload_.f64 = value; }
-  Variant(bool value) noexcept : type_(varBoolean) {
-    payload_.i64 = 0;
-    payload_.b = value;
-  }
+  Variant(bool value) noexcept : type_(varBoolean) { payload_.i64 = value ? 1 : 0; }
   Variant(char value); // a one-character string
   Variant(const char* value);
   Variant(const AnsiString& value);
@@ -160,6 +155,12 @@ public:
   Variant(WideString&& value);
   Variant(const char16_t* value);
   Variant(Currency value) noexcept : type_(varCurrency) { payload_.i64 = value.Value; }
+  // Object pointers are no values (objects travel as their handles); without this they would
+  // silently turn into Booleans.
+  template <typename T>
+  requires(!std::is_base_of_v<IDispatchLike, T> && !std::is_same_v<std::remove_cv_t<T>, char> &&
+           !std::is_same_v<std::remove_cv_t<T>, char16_t>) Variant(T*)
+  = delete;
   Variant(IDispatchLike* object) noexcept : type_(varDispatch) {
     payload_.disp = object;
     if (object) object->AddRef();
@@ -181,7 +182,7 @@ public:
   static Variant FromSingle(float value) noexcept {
     Variant v;
     v.type_ = varSingle;
-    v.payload_.f32 = value;
+    v.payload_.f64 = value;
     return v;
   }
   static Variant FromError(std::int32_t code) noexcept { return FromInt32(varError, code); }
@@ -231,9 +232,9 @@ public:
   bool IsDouble() const noexcept { return type_ == varDouble; }
 
   // ---- unchecked payload reads (only for the matching kind) ----
-  std::int32_t RawInteger() const noexcept { return payload_.i32; }
+  std::int32_t RawInteger() const noexcept { return static_cast<std::int32_t>(payload_.i64); }
   double RawDouble() const noexcept { return payload_.f64; }
-  bool RawBoolean() const noexcept { return payload_.b; }
+  bool RawBoolean() const noexcept { return payload_.i64 != 0; }
   // The text of a varString / varOleStr value.
   const AnsiString& RawString() const noexcept { return payload_.str->text; }
   const WideString& RawWideString() const noexcept { return payload_.wstr->text; }
@@ -281,12 +282,11 @@ public:
 private:
   friend class VariantArray;
   friend Variant VarArrayCreate(std::span<const std::int32_t> bounds, std::uint16_t elementType);
+  // Integers and Booleans are kept sign-extended in i64 and singles widened in f64, so every
+  // scalar is written and read as one 8-byte member (no partial stores, no type punning).
   union Payload {
-    std::int32_t i32;
     std::int64_t i64;
-    float f32;
     double f64;
-    bool b;
     variant_detail::StringBlock* str;
     variant_detail::WideStringBlock* wstr;
     IDispatchLike* disp;
@@ -304,10 +304,9 @@ private:
     v.payload_.i64 = value;
     return v;
   }
-  bool IsManaged() const noexcept {
-    return type_ == varString || type_ == varOleStr || type_ == varDispatch ||
-           (type_ & varArray) != 0;
-  }
+  // Texts, wide texts, dispatch objects and arrays hold a reference; every other stored kind
+  // is below varString and is neither varOleStr (8) nor varDispatch (9).
+  bool IsManaged() const noexcept { return type_ >= varString || (type_ | 1) == varDispatch; }
   void AddRefPayload() const noexcept;
   void ReleasePayload() noexcept;
 
@@ -360,8 +359,8 @@ int VarCompareValue(const Variant& a, const Variant& b);
 inline Variant operator+(const Variant& a, const Variant& b) {
   if (a.type_ == varInteger && b.type_ == varInteger) {
     std::int32_t r;
-    if (!__builtin_add_overflow(a.payload_.i32, b.payload_.i32, &r)) return Variant(r);
-    return Variant(static_cast<double>(a.payload_.i32) + static_cast<double>(b.payload_.i32));
+    if (!__builtin_add_overflow(a.RawInteger(), b.RawInteger(), &r)) return Variant(r);
+    return Variant(static_cast<double>(a.RawInteger()) + static_cast<double>(b.RawInteger()));
   }
   if (a.type_ == varDouble && b.type_ == varDouble) {
     double r = a.payload_.f64 + b.payload_.f64;
@@ -372,8 +371,8 @@ inline Variant operator+(const Variant& a, const Variant& b) {
 inline Variant operator-(const Variant& a, const Variant& b) {
   if (a.type_ == varInteger && b.type_ == varInteger) {
     std::int32_t r;
-    if (!__builtin_sub_overflow(a.payload_.i32, b.payload_.i32, &r)) return Variant(r);
-    return Variant(static_cast<double>(a.payload_.i32) - static_cast<double>(b.payload_.i32));
+    if (!__builtin_sub_overflow(a.RawInteger(), b.RawInteger(), &r)) return Variant(r);
+    return Variant(static_cast<double>(a.RawInteger()) - static_cast<double>(b.RawInteger()));
   }
   if (a.type_ == varDouble && b.type_ == varDouble) {
     double r = a.payload_.f64 - b.payload_.f64;
@@ -384,8 +383,8 @@ inline Variant operator-(const Variant& a, const Variant& b) {
 inline Variant operator*(const Variant& a, const Variant& b) {
   if (a.type_ == varInteger && b.type_ == varInteger) {
     std::int32_t r;
-    if (!__builtin_mul_overflow(a.payload_.i32, b.payload_.i32, &r)) return Variant(r);
-    return Variant(static_cast<double>(a.payload_.i32) * static_cast<double>(b.payload_.i32));
+    if (!__builtin_mul_overflow(a.RawInteger(), b.RawInteger(), &r)) return Variant(r);
+    return Variant(static_cast<double>(a.RawInteger()) * static_cast<double>(b.RawInteger()));
   }
   if (a.type_ == varDouble && b.type_ == varDouble) {
     double r = a.payload_.f64 * b.payload_.f64;
@@ -401,12 +400,12 @@ inline Variant operator-(const Variant& a) {
 }
 
 inline bool operator==(const Variant& a, const Variant& b) {
-  if (a.type_ == varInteger && b.type_ == varInteger) return a.payload_.i32 == b.payload_.i32;
+  if (a.type_ == varInteger && b.type_ == varInteger) return a.RawInteger() == b.RawInteger();
   if (a.type_ == varDouble && b.type_ == varDouble) return a.payload_.f64 == b.payload_.f64;
   return VarCompareValue(a, b) == 0;
 }
 inline bool operator<(const Variant& a, const Variant& b) {
-  if (a.type_ == varInteger && b.type_ == varInteger) return a.payload_.i32 < b.payload_.i32;
+  if (a.type_ == varInteger && b.type_ == varInteger) return a.RawInteger() < b.RawInteger();
   if (a.type_ == varDouble && b.type_ == varDouble) return a.payload_.f64 < b.payload_.f64;
   return VarCompareValue(a, b) < 0;
 }

@@ -215,6 +215,7 @@ public:
   void SetPixelsPerInch(int value) { pixelsPerInch_ = value; }
 
 private:
+  int MulDivHeight(const TFont* other) const;
   AnsiString name_;
   int height_;
   TColor color_ = clWindowText;

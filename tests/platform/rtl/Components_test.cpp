@@ -139,6 +139,22 @@ TEST(TComponent, NamesAreValidatedAsThePlatformDoes) {
   EXPECT_EQ(first->Name(), "BUTTON1");
 }
 
+TEST(TComponent, InsertComponentMovesBetweenOwnersAndRefusesCycles) {
+  std::vector<std::string> log;
+  TComponent first(nullptr);
+  TComponent second(nullptr);
+  auto* moved = new TProbe(&first, "m", &log);
+  auto* child = new TComponent(moved);
+  second.InsertComponent(moved);
+  EXPECT_EQ(first.ComponentCount(), 0);
+  EXPECT_EQ(second.Components(0), moved);
+  EXPECT_EQ(moved->Owner(), &second);
+  EXPECT_THROW(child->InsertComponent(moved), EComponentError);
+  EXPECT_THROW(moved->InsertComponent(moved), EComponentError);
+  EXPECT_EQ(moved->Owner(), &second);
+  // Only the new owner frees it (a double free would show under the sanitizers).
+}
+
 TEST(TComponent, FindComponentIgnoresLetterCase) {
   TComponent owner(nullptr);
   auto* edit = new TComponent(&owner);

@@ -33,19 +33,19 @@ TEST(DateTime, EncodeAndDecodeDates) {
     int y, m, d;
     double value;
   } cases[] = {
-      {1899, 12, 30, 0},       {1900, 1, 1, 2},        {1899, 12, 29, -1},
-      {2000, 2, 29, 36585},    {2024, 12, 31, 45657},  {1, 1, 1, -693593},
-      {9999, 12, 31, 2958465}, {1600, 3, 1, -109511},
+      {1899, 12, 30, 0},     {1900, 1, 1, 2},    {1899, 12, 29, -1},      {2000, 2, 29, 36585},
+      {2024, 12, 31, 45657}, {1, 1, 1, -693593}, {9999, 12, 31, 2958465}, {1600, 3, 1, -109511},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(EncodeDate(c.y, c.m, c.d), c.value) << c.y << "-" << c.m << "-" << c.d;
-    Ymd back = Decoded(c.value + 0.75);
+    // 18:00 on that day; before 1899-12-30 the fraction is subtracted.
+    Ymd back = Decoded(c.value >= 0 ? c.value + 0.75 : c.value - 0.75);
     EXPECT_EQ(back.y, c.y);
     EXPECT_EQ(back.m, c.m);
     EXPECT_EQ(back.d, c.d);
   }
-  const int invalid[][3] = {{1900, 2, 29}, {2023, 4, 31}, {0, 1, 1}, {10000, 1, 1}, {2024, 13, 1},
-                            {2024, 0, 1},  {2024, 1, 0}};
+  const int invalid[][3] = {{1900, 2, 29}, {2023, 4, 31}, {0, 1, 1},   {10000, 1, 1},
+                            {2024, 13, 1}, {2024, 0, 1},  {2024, 1, 0}};
   for (const auto& c : invalid) {
     TDateTime value;
     EXPECT_FALSE(TryEncodeDate(c[0], c[1], c[2], value));
@@ -95,7 +95,7 @@ TEST(DateTime, CalendarRoutines) {
   EXPECT_EQ(DaysInAMonth(1900, 2), 28);
   EXPECT_THROW(DaysInAMonth(2000, 13), EConvertError);
 
-  EXPECT_EQ(DayOfWeek(EncodeDate(2024, 1, 1)), 2); // Monday
+  EXPECT_EQ(DayOfWeek(EncodeDate(2024, 1, 1)), 2);  // Monday
   EXPECT_EQ(DayOfWeek(EncodeDate(2024, 3, 10)), 1); // Sunday
   EXPECT_EQ(DayOfWeek(EncodeDate(1899, 12, 30) - 0.5), 7);
 
@@ -110,7 +110,8 @@ TEST(DateTime, CalendarRoutines) {
       {EncodeDate(2024, 1, 15), -13, EncodeDate(2022, 12, 15)},
       {EncodeDate(2024, 11, 30) + 0.25, 3, EncodeDate(2025, 2, 28) + 0.25},
   };
-  for (const Case& c : cases) EXPECT_EQ(IncMonth(c.from, c.months), c.expected);
+  for (const Case& c : cases)
+    EXPECT_EQ(IncMonth(c.from, c.months), c.expected);
   EXPECT_THROW(IncMonth(EncodeDate(9999, 12, 1), 1), EConvertError);
 }
 
@@ -157,7 +158,8 @@ TEST(DateTime, FormatDateTimePatterns) {
       {"'Tag' d \"yy\"", "Tag 5 yy"},
       {"x@#", "x@#"},
   };
-  for (const Case& c : cases) EXPECT_EQ(FormatDateTime(c.format, value), Utf8ToAnsi(c.utf8Text)) << c.format;
+  for (const Case& c : cases)
+    EXPECT_EQ(FormatDateTime(c.format, value), Utf8ToAnsi(c.utf8Text)) << c.format;
 
   EXPECT_EQ(FormatDateTime("c", EncodeDate(2024, 3, 5)), "05.03.2024");
   EXPECT_EQ(FormatDateTime("h am/pm", EncodeTime(0, 30, 0, 0)), "12 am");
@@ -223,7 +225,8 @@ TEST(DateTime, ParsingDatesAndTimes) {
   }
   EXPECT_THROW(StrToTime("25:00"), EConvertError);
 
-  EXPECT_DOUBLE_EQ(StrToDateTime("05.03.2024 14:07"), EncodeDate(2024, 3, 5) + EncodeTime(14, 7, 0, 0));
+  EXPECT_DOUBLE_EQ(StrToDateTime("05.03.2024 14:07"),
+                   EncodeDate(2024, 3, 5) + EncodeTime(14, 7, 0, 0));
   EXPECT_EQ(StrToDateTime("05.03.2024"), EncodeDate(2024, 3, 5));
   EXPECT_DOUBLE_EQ(StrToDateTime("14:07"), EncodeTime(14, 7, 0, 0));
   EXPECT_DOUBLE_EQ(StrToDateTime("29.12.1899 06:00"), -1.25);

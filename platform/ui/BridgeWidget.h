@@ -1,0 +1,96 @@
+#pragma once
+// The bridge between a windowed control and its Qt widget. Layer-internal.
+//
+// A bridge widget covers the control's whole window (client and non-client area). It keeps the
+// window's pixels in a surface image, as the platform's window keeps them on the screen: the
+// paint messages draw into the surface (through device contexts) and paintEvent only shows it.
+// Input events become messages that run through the application's queue rules (message
+// filters, OnMessage, the key pipeline) and the control's WindowProc. Controls backed by a
+// native Qt widget (edits) pass the messages they do not consume to that widget, as the
+// platform's controls pass them to their window class.
+#include "platform/ui/Controls.h"
+#include "platform/ui/DeviceContext.h"
+#include "platform/ui/QtBridge.h"
+
+#include <QtGui/QImage>
+#include <QtGui/QRegion>
+#include <QtWidgets/QWidget>
+
+class QKeyEvent;
+class QMouseEvent;
+class QEvent;
+
+namespace ui_bridge {
+
+class Bridge {
+public:
+  virtual ~Bridge() = default;
+  virtual QWidget* AsWidget() = 0;
+  TWinControl* Control() const { return control_; }
+  void Detach() { control_ = nullptr; }
+
+  // --- painting
+  // Marks a region (window coordinates) for the next paint; erase asks for WM_ERASEBKGND.
+  void Invalidate(const QRegion& region, bool erase);
+  void Validate(const QRegion& region);
+  // Runs the pending paint messages now (UpdateWindow).
+  void UpdateNow();
+  // DCs on the surface: the client area (GetDC) or the whole window (GetWindowDC).
+  HDC CreateClientDC();
+  HDC CreateWindowDC();
+  // The paint DC of the running WM_PAINT (BeginPaint), nullptr outside one.
+  HDC BeginPaint();
+  void EndPaint(HDC dc);
+  QImage& Surface() { return surface_; }
+  // A picture of the window as it would show now (pending paints are run first).
+  QImage Grab();
+
+  // --- native default handling (controls backed by a Qt widget)
+  virtual bool IsNative() const { return false; }
+  // The platform's window-class procedure: what the native widget does with a message.
+  virtual void NativeMessage(TMessage& message) { (void)message; }
+  virtual void NativePaint(HDC dc) { (void)dc; }
+
+  // Client area offset inside the window (non-client insets).
+  QPoint ClientOffset() const;
+
+protected:
+  explicit Bridge(TWinControl* control) : control_(control) {}
+  // Shared event handling for every bridge; returns true when consumed.
+  bool HandleEvent(QEvent* event);
+  void PaintEvent(const QRegion& region);
+  void ResizeSurface(const QSize& size);
+  // The Qt event being translated (native handling replays it).
+  QEvent* currentEvent_ = nullptr;
+  bool nativeRendering_ = false;
+
+private:
+  void RunPaintMessages();
+  bool MouseEvent(QMouseEvent* event);
+  TWinControl* control_;
+  QImage surface_;
+  QRegion invalid_;
+  QRegion eraseRegion_;
+  QRegion paintRegion_; // of the running WM_PAINT
+  int paintDepth_ = 0;
+  friend struct BridgeAccess;
+};
+
+// The bridge of a widget (nullptr for a foreign widget).
+Bridge* BridgeOf(const QWidget* widget);
+Bridge* BridgeOf(HWND handle);
+HWND HandleOf(QWidget* widget);
+void RegisterBridge(QWidget* widget, Bridge* bridge);
+void UnregisterBridge(QWidget* widget);
+
+// The Qt event being processed for the current message (keys and mouse replayed to native
+// widgets); nullptr when the message did not come from Qt.
+QEvent* CurrentNativeEvent();
+
+// Creates the plain bridge widget of a windowed control.
+QWidget* CreatePlainBridge(TWinControl* control, QWidget* parent);
+
+// Qt cursor of a platform cursor value.
+int QtCursorShape(TCursor cursor);
+
+} // namespace ui_bridge

@@ -1,0 +1,291 @@
+#pragma once
+// Expressions, set constructors and designators.
+//
+// An expression is an operator tree that the front end grows left to right, feeding operands and
+// operator texts in source order; precedence is resolved while the tree grows. CloseTree checks
+// the operand types once and marks the operator nodes whose operands are both integers (they then
+// compute on 32-bit integers, wrapping) or both Booleans (and/or then short-circuit). Everything
+// else uses the platform variant's operators.
+//
+// A designator is a chain such as a.b[c].d(e) whose steps are items of the script. Evaluating it
+// calls each step in turn, passes the arguments, writes var arguments back and protects recursive
+// procedure calls. Arguments are evaluated into a buffer on the machine stack, so a call
+// allocates nothing of its own.
+#include "script/fs_iinterpreter.h"
+
+#include <memory>
+
+class TfsXMLItem;
+class TfsDesignator;
+class TfsSetExpression;
+class TfsExpressionNode;
+
+// ---- expressions -------------------------------------------------------------------------------
+
+class TfsCustomExpression : public TfsCustomVariable {
+public:
+  TfsCustomExpression(const AnsiString& name, TfsVarType typeCode, const AnsiString& typeText);
+};
+
+// Operator kinds.
+enum TfsOpKind : std::uint8_t {
+  opNone = 0,
+  opGreat = 1,
+  opLess = 2,
+  opLessEq = 3,
+  opGreatEq = 4,
+  opNonEq = 5,
+  opEq = 6,
+  opPlus = 7, // also STRCAT
+  opMinus = 8,
+  opOr = 9,
+  opXor = 10,
+  opMul = 11,
+  opDivFloat = 12,
+  opDivInt = 13,
+  opMod = 14,
+  opAnd = 15,
+  opShl = 16,
+  opShr = 17,
+  opLeftBracket = 18,
+  opRightBracket = 19,
+  opNot = 20,
+  opUnMinus = 21,
+  opIn = 22,
+  opIs = 23
+};
+
+class TfsExpression : public TfsCustomExpression {
+public:
+  explicit TfsExpression(TfsScript* program);
+  ~TfsExpression() override;
+
+  TfsScript* OwnerScript;
+  AnsiString ExprText; // the source text (macro arguments)
+
+  // ---- building, in source order ----
+  void PushConstant(const Variant& value);
+  // Takes ownership of the designator / set expression.
+  void PushDesignator(TfsDesignator* designator);
+  void PushSet(TfsSetExpression* set);
+  // Prefix operators exactly as "(", "unminus" and "not"; binary operators in any case. An
+  // unknown text adds nothing.
+  void PushOperator(const AnsiString& text);
+  // Removes the starting node and type-checks. Returns the "line:col" of the first operator whose
+  // operand types do not fit, empty when all fit.
+  AnsiString CloseTree();
+  // The operator of a compound assignment the expression can be folded into (target := target op
+  // rest becomes target op= rest): "+", "-", "*", "/", or " " when there is none.
+  AnsiString FoldSelfAssignment(TfsDesignator* designator);
+  // The root's designator (or its variable for a single-variable designator), the root itself
+  // when it is a constant or a set constructor; else nullptr.
+  TfsCustomVariable* LoneOperand() const;
+
+  TfsExpressionNode* TreeRoot() const { return treeRoot_; }
+
+  Variant ReadValue() override;
+  // Hands the value to the designator under the root (when the expression is assignable).
+  void WriteValue(const Variant& value) override;
+
+private:
+  void Attach(TfsExpressionNode* node, TfsExpressionNode* at);
+  void PushOperand(TfsExpressionNode* node);
+
+  TfsExpressionNode* insertPoint_;
+  TfsExpressionNode* treeRoot_;
+};
+
+// A node of the tree. Nodes own their children.
+class TfsExpressionNode : public TfsCustomVariable {
+public:
+  TfsExpressionNode();
+  ~TfsExpressionNode() override;
+
+  TfsExpressionNode* LeftChild = nullptr;
+  TfsExpressionNode* RightChild = nullptr;
+  TfsExpressionNode* ParentNode = nullptr;
+
+  // Lower binds tighter; operands 0.
+  virtual int BindingRank() const = 0;
+  void FreeChildren() override;
+};
+
+// A constant.
+class TfsOperandNode : public TfsExpressionNode {
+public:
+  explicit TfsOperandNode(const Variant& value);
+  int BindingRank() const override { return 0; }
+  Variant ReadValue() override { return StoredValue; }
+};
+
+class TfsDesignatorNode : public TfsOperandNode {
+public:
+  explicit TfsDesignatorNode(TfsDesignator* designator);
+  ~TfsDesignatorNode() override;
+  std::unique_ptr<TfsDesignator> NodeDesignator;
+  // The designator, or the variable it stands for when it is a single-variable designator.
+  TfsCustomVariable* ValueSource;
+  Variant ReadValue() override;
+};
+
+class TfsSetNode : public TfsOperandNode {
+public:
+  explicit TfsSetNode(TfsSetExpression* set);
+  ~TfsSetNode() override;
+  std::unique_ptr<TfsSetExpression> NodeSet;
+  Variant ReadValue() override;
+};
+
+class TfsOperatorNode : public TfsExpressionNode {
+public:
+  explicit TfsOperatorNode(TfsOpKind kind) : OpKind(kind) {}
+  TfsOpKind OpKind;
+  bool IntegerOperands = false;
+  bool BooleanOperands = false;
+  int BindingRank() const override;
+  // The operator text as the factory knows it ("+", "DIV", "UNMINUS", ...).
+  static TfsOperatorNode* Create(const AnsiString& text);
+};
+
+#define FS_OPERATOR_NODE(Name)                                                                     \
+  class Name : public TfsOperatorNode {                                                            \
+  public:                                                                                          \
+    using TfsOperatorNode::TfsOperatorNode;                                                        \
+    Variant ReadValue() override;                                                                  \
+  };
+FS_OPERATOR_NODE(TNoneNode)
+FS_OPERATOR_NODE(TGreatNode)
+FS_OPERATOR_NODE(TLessNode)
+FS_OPERATOR_NODE(TLessEqNode)
+FS_OPERATOR_NODE(TGreatEqNode)
+FS_OPERATOR_NODE(TNonEqNode)
+FS_OPERATOR_NODE(TEqNode)
+FS_OPERATOR_NODE(TPlusNode)
+FS_OPERATOR_NODE(TStrCatNode)
+FS_OPERATOR_NODE(TMinusNode)
+FS_OPERATOR_NODE(TOrNode)
+FS_OPERATOR_NODE(TXorNode)
+FS_OPERATOR_NODE(TMulNode)
+FS_OPERATOR_NODE(TDivFloatNode)
+FS_OPERATOR_NODE(TDivIntNode)
+FS_OPERATOR_NODE(TModNode)
+FS_OPERATOR_NODE(TAndNode)
+FS_OPERATOR_NODE(TShlNode)
+FS_OPERATOR_NODE(TShrNode)
+FS_OPERATOR_NODE(TLeftBracketNode)
+FS_OPERATOR_NODE(TRightBracketNode)
+FS_OPERATOR_NODE(TNotNode)
+FS_OPERATOR_NODE(TUnMinusNode)
+FS_OPERATOR_NODE(TInNode)
+FS_OPERATOR_NODE(TIsNode)
+#undef FS_OPERATOR_NODE
+
+// ---- set constructors and case labels ----------------------------------------------------------
+
+// Children: element expressions in source order; a range a..b is a, an empty entry (nullptr), b.
+class TfsSetExpression : public TfsCustomVariable {
+public:
+  TfsSetExpression();
+  void AddElement(TfsCustomExpression* element) { AddChild(element); }
+  // The marker between the bounds of a range.
+  void AddRangeMarker() { AddChild(nullptr); }
+  // Single elements by equality, ranges by lower <= value <= upper (platform comparison).
+  bool Contains(const Variant& value);
+  // A variant array 0 .. child count - 1 with each element's value and Null for each marker.
+  Variant ReadValue() override;
+
+private:
+  TfsCustomVariable* ElementAt(int index) const {
+    return static_cast<TfsCustomVariable*>(Child(index));
+  }
+};
+
+// ---- designators -------------------------------------------------------------------------------
+
+// One step of a designator. Children: the argument expressions.
+class TfsDesignatorItem : public TfsItemList {
+public:
+  TfsDesignatorItem(TfsCustomVariable* stepItem, const AnsiString& pos)
+      : StepItem(stepItem), PosText(pos) {}
+  TfsCustomVariable* StepItem; // not owned
+  AnsiString PosText;
+  void AddArgument(TfsCustomExpression* argument) { AddChild(argument); }
+  int ArgumentCount() const { return ChildCount(); }
+  TfsCustomExpression* Argument(int index) const {
+    return static_cast<TfsCustomExpression*>(Child(index));
+  }
+};
+
+// How a finished designator reaches its value.
+enum TfsAccessKind : std::uint8_t {
+  akGeneral = 0,
+  akVariable = 1, // a single variable
+  akCharacter = 2, // a character of a string variable
+  akElement = 3    // an element of an array variable
+};
+
+class TfsDesignator : public TfsCustomVariable {
+public:
+  explicit TfsDesignator(TfsScript* program);
+  ~TfsDesignator() override;
+
+  TfsAccessKind AccessKind = akGeneral;
+  TfsScript* OwnerScript;
+  // akCharacter: the index expression; akElement: the array variable's element helper.
+  TfsCustomVariable* ElementAccess = nullptr; // not owned
+  // akElement: the step holding the index expressions.
+  TfsDesignatorItem* IndexList = nullptr; // not owned
+  // A syntax subtree still to be built (late binding); built at first use.
+  std::unique_ptr<TfsXMLItem> DeferredTree;
+
+  // ---- building ----
+  TfsDesignatorItem* AddStep(TfsCustomVariable* stepItem, const AnsiString& pos);
+  int StepCount() const { return ChildCount(); }
+  TfsDesignatorItem* Step(int index) const { return static_cast<TfsDesignatorItem*>(Child(index)); }
+  TfsDesignatorItem* LastStep() const { return StepCount() ? Step(StepCount() - 1) : nullptr; }
+  // Type, read-only flag and access kind from the steps (called when all steps are added).
+  void ResolveKind();
+  // Takes over the other designator's steps, kind fields, type and read-only flag, leaving the
+  // other empty.
+  void TakeOver(TfsDesignator& other);
+
+  Variant ReadValue() override;
+  void WriteValue(const Variant& value) override;
+
+protected:
+  void BuildDeferred();
+
+private:
+  struct StepPlan;
+  Variant Evaluate(const Variant* assigned);
+  void Prepare();
+  std::vector<StepPlan> plans_;
+  bool prepared_ = false;
+};
+
+// A single variable: reads and writes go straight to it.
+class TfsVariableDesignator : public TfsDesignator {
+public:
+  using TfsDesignator::TfsDesignator;
+  Variant ReadValue() override;
+  void WriteValue(const Variant& value) override;
+};
+
+// s[i] on a string variable.
+class TfsStringDesignator : public TfsDesignator {
+public:
+  using TfsDesignator::TfsDesignator;
+  Variant ReadValue() override;
+  void WriteValue(const Variant& value) override;
+};
+
+// a[i, j] on an array variable.
+class TfsArrayDesignator : public TfsDesignator {
+public:
+  using TfsDesignator::TfsDesignator;
+  Variant ReadValue() override;
+  void WriteValue(const Variant& value) override;
+
+private:
+  void StoreIndexes();
+};

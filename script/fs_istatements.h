@@ -1,0 +1,213 @@
+#pragma once
+// The statements of a compiled script. A compiled program is a tree of statement objects; the
+// plain TfsStatement is also the statement list (a compound statement, a branch, a loop body).
+// One statement set serves all four languages.
+//
+// Run flags live on the statement's OwnerScript (the main script, or a procedure's LocalScript):
+// a break or continue stops every enclosing list up to the innermost loop, which clears the flag;
+// exit stops every list up to the procedure body or the main program, whose caller clears it.
+// Statements that carry a source line raise the run-line notification of their OwnerScript before
+// they run (the setup dialog single-steps through it).
+#include "script/fs_iinterpreter.h"
+
+#include <memory>
+
+class TfsExpression;
+class TfsCustomExpression;
+class TfsDesignator;
+class TfsSetExpression;
+
+class TfsStatement : public TfsItemList {
+public:
+  TfsStatement(TfsScript* program, const AnsiString& unitName, const AnsiString& sourcePos);
+  ~TfsStatement() override;
+
+  TfsScript* OwnerScript;
+  AnsiString PosText;  // "line:col"
+  AnsiString CodeUnit; // empty for the main text
+
+  // A plain statement runs its children in order, stopping after a child that left a break,
+  // continue or exit pending.
+  virtual void Run();
+
+  // Appends a statement (owned).
+  void AddStatement(TfsStatement* statement) { AddChild(statement); }
+  TfsStatement* Statement(int index) const { return static_cast<TfsStatement*>(Child(index)); }
+
+protected:
+  void RunList();
+  void NotifyRunLine() { OwnerScript->NotifyRunLine(CodeUnit, PosText); }
+  bool AnyPending() const {
+    return OwnerScript->BreakPending || OwnerScript->ContinuePending || OwnerScript->ExitPending;
+  }
+};
+
+// LeftSide := RightSide.
+class TfsAssignmentStmt : public TfsStatement {
+public:
+  using TfsStatement::TfsStatement;
+  ~TfsAssignmentStmt() override;
+
+  std::unique_ptr<TfsDesignator> LeftSide;
+  std::unique_ptr<TfsExpression> RightSide;
+  // Set by ResolveSides (not owned): the single variable behind a single-variable designator,
+  // and the single operand behind an expression that is nothing else.
+  TfsCustomVariable* WriteTo = nullptr;
+  TfsCustomVariable* ReadFrom = nullptr;
+
+  // Called by the front end once both sides are set.
+  void ResolveSides();
+  void Run() override;
+};
+
+// LeftSide := LeftSide + RightSide (and -, *, / with the platform's variant operators).
+class TfsAssignPlusStmt : public TfsAssignmentStmt {
+public:
+  using TfsAssignmentStmt::TfsAssignmentStmt;
+  void Run() override;
+};
+class TfsAssignMinusStmt : public TfsAssignmentStmt {
+public:
+  using TfsAssignmentStmt::TfsAssignmentStmt;
+  void Run() override;
+};
+class TfsAssignMulStmt : public TfsAssignmentStmt {
+public:
+  using TfsAssignmentStmt::TfsAssignmentStmt;
+  void Run() override;
+};
+class TfsAssignDivStmt : public TfsAssignmentStmt {
+public:
+  using TfsAssignmentStmt::TfsAssignmentStmt;
+  void Run() override;
+};
+
+// A call (value discarded), or with IncDec "+" / "-" an increment or decrement of the callee.
+class TfsCallStmt : public TfsStatement {
+public:
+  using TfsStatement::TfsStatement;
+  ~TfsCallStmt() override;
+  std::unique_ptr<TfsDesignator> Callee;
+  AnsiString IncDec;
+  void Run() override;
+};
+
+// Children: the then-branch.
+class TfsIfStmt : public TfsStatement {
+public:
+  TfsIfStmt(TfsScript* program, const AnsiString& unitName, const AnsiString& sourcePos);
+  ~TfsIfStmt() override;
+  std::unique_ptr<TfsExpression> Test;
+  std::unique_ptr<TfsStatement> ElseBranch;
+  void Run() override;
+};
+
+// Children: the branch's statements.
+class TfsCaseSelector : public TfsStatement {
+public:
+  using TfsStatement::TfsStatement;
+  ~TfsCaseSelector() override;
+  std::unique_ptr<TfsSetExpression> Labels;
+};
+
+// Children: TfsCaseSelector objects in source order.
+class TfsCaseStmt : public TfsStatement {
+public:
+  TfsCaseStmt(TfsScript* program, const AnsiString& unitName, const AnsiString& sourcePos);
+  ~TfsCaseStmt() override;
+  std::unique_ptr<TfsExpression> Test;
+  std::unique_ptr<TfsStatement> ElseBranch;
+  void Run() override;
+};
+
+// Children: the body. repeat ... until Test, or with WhileForm do ... while Test.
+class TfsRepeatStmt : public TfsStatement {
+public:
+  using TfsStatement::TfsStatement;
+  ~TfsRepeatStmt() override;
+  std::unique_ptr<TfsExpression> Test;
+  bool WhileForm = false;
+  void Run() override;
+};
+
+class TfsWhileStmt : public TfsStatement {
+public:
+  using TfsStatement::TfsStatement;
+  ~TfsWhileStmt() override;
+  std::unique_ptr<TfsExpression> Test;
+  void Run() override;
+};
+
+// for Counter := StartExpr to/downto LimitExpr: bounds are evaluated once and converted to 32-bit
+// integers; the counter is stored directly into its StoredValue.
+class TfsForStmt : public TfsStatement {
+public:
+  using TfsStatement::TfsStatement;
+  ~TfsForStmt() override;
+  std::unique_ptr<TfsExpression> StartExpr;
+  bool Downward = false;
+  std::unique_ptr<TfsExpression> LimitExpr;
+  TfsCustomVariable* Counter = nullptr; // not owned
+  void Run() override;
+};
+
+// for Counter = StartExpr to LimitExpr [step StepExpr]: values stay Script values.
+class TfsVbForStmt : public TfsStatement {
+public:
+  using TfsStatement::TfsStatement;
+  ~TfsVbForStmt() override;
+  std::unique_ptr<TfsExpression> StartExpr;
+  std::unique_ptr<TfsExpression> LimitExpr;
+  std::unique_ptr<TfsExpression> StepExpr; // may be empty
+  TfsCustomVariable* Counter = nullptr;    // not owned
+  void Run() override;
+};
+
+// for (InitPart; Test; StepPart) body
+class TfsCppForStmt : public TfsStatement {
+public:
+  TfsCppForStmt(TfsScript* program, const AnsiString& unitName, const AnsiString& sourcePos);
+  ~TfsCppForStmt() override;
+  std::unique_ptr<TfsStatement> InitPart;
+  std::unique_ptr<TfsExpression> Test;
+  std::unique_ptr<TfsStatement> StepPart;
+  void Run() override;
+};
+
+// Children: the protected statements; RecoveryPart: the except or finally part.
+class TfsTryStmt : public TfsStatement {
+public:
+  TfsTryStmt(TfsScript* program, const AnsiString& unitName, const AnsiString& sourcePos);
+  ~TfsTryStmt() override;
+  bool IsTryExcept = false;
+  std::unique_ptr<TfsStatement> RecoveryPart;
+  void Run() override;
+};
+
+class TfsBreakStmt : public TfsStatement {
+public:
+  using TfsStatement::TfsStatement;
+  void Run() override { OwnerScript->BreakPending = true; }
+};
+
+class TfsContinueStmt : public TfsStatement {
+public:
+  using TfsStatement::TfsStatement;
+  void Run() override { OwnerScript->ContinuePending = true; }
+};
+
+class TfsExitStmt : public TfsStatement {
+public:
+  using TfsStatement::TfsStatement;
+  void Run() override { OwnerScript->ExitPending = true; }
+};
+
+// Stores the with-object into the hidden variable through which the body reaches its members.
+class TfsWithStmt : public TfsStatement {
+public:
+  using TfsStatement::TfsStatement;
+  ~TfsWithStmt() override;
+  std::unique_ptr<TfsDesignator> WithObject;
+  TfsCustomVariable* WithVar = nullptr; // not owned
+  void Run() override;
+};

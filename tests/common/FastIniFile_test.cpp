@@ -1,0 +1,415 @@
+#include "common/FastIniFile.h"
+
+#include "platform/rtl/CodePages.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/StringLists.h"
+#include "platform/ui/TestPlatformServices.h"
+#include "tests/common/support/TestFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+class IniTest : public testing::Test {
+protected:
+  AnsiString Name(const std::string& file = "t.ini") const { return dir.System() + file; }
+  TestFolder dir;
+};
+
+std::vector<AnsiString> Lines(TStrings& list) {
+  std::vector<AnsiString> lines;
+  for (int i = 0; i < list.Count(); ++i)
+    lines.push_back(list[i]);
+  return lines;
+}
+
+using Lines_t = std::vector<AnsiString>;
+
+} // namespace
+
+TEST_F(IniTest, ReadingRules) {
+  dir.Write("t.ini", Utf8ToAnsi("[Allgemein]\r\n"
+                                "Wert = abc ; note\r\n"
+                                "Quoted=\"a;b\" ; rest\r\n"
+                                "Single='x'\r\n"
+                                "  Eingerückt  =  v  \r\n"
+                                "Doppelt=erster\r\n"
+                                "Doppelt=zweiter\r\n"
+                                "Hex=0x1F\r\n"
+                                "Kaputt=12a\r\n"
+                                "Zwei=2\r\n"
+                                "  [Kein]\r\n"
+                                "InKein=1\r\n"
+                                "[Äpfel]\n"
+                                "Größe=7\r"
+                                "Ende=\0nach NUL\r\n"));
+  TFastIniFile ini(Name());
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* expected;
+  } cases[] = {
+      {"Allgemein", "Wert", "abc"},
+      {"ALLGEMEIN", "wert", "abc"},
+      {"Allgemein", "Quoted", "\"a;b\""},
+      {"Allgemein", "Single", "'x'"},
+      {"Allgemein", "Eingerückt", "v"},
+      {"Allgemein", "Doppelt", "erster"}, // without the key index the first one wins
+      {"Allgemein", "InKein", "1"},       // an indented header is no header
+      {"Kein", "InKein", "default"},
+      {"äPFEL", "GRÖßE", "7"}, // umlauts fold by the 1252 table
+      {"Äpfel", "Ende", ""},   // a NUL ends the text
+      {"Äpfel", "fehlt", "default"},
+      {"Fehlt", "Wert", "default"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.section) + "/" + c.key);
+    EXPECT_EQ(ini.ReadString(Utf8ToAnsi(c.section), Utf8ToAnsi(c.key), "default"),
+              Utf8ToAnsi(c.expected));
+  }
+  EXPECT_EQ(ini.ReadInteger("Allgemein", "Hex", 0), 31);
+  EXPECT_EQ(ini.ReadInteger("Allgemein", "Kaputt", -1), -1);
+  EXPECT_TRUE(ini.ReadBool("Allgemein", "Zwei", false));
+  EXPECT_FALSE(ini.Modified());
+
+  ini.SetRemoveQuotes(true);
+  EXPECT_EQ(ini.ReadString("Allgemein", "Quoted", ""), "a;b");
+  EXPECT_EQ(ini.ReadString("Allgemein", "Single", ""), "x");
+  ini.SetStripComments(false);
+  EXPECT_EQ(ini.ReadString("Allgemein", "Wert", ""), "abc ; note");
+}
+
+TEST_F(IniTest, ListsSectionsKeysAndValues) {
+  dir.Write("t.ini",
+            "[A]\r\nx=1 ;c\r\ntext line\r\n;comment\r\ny = 2\r\n\r\n[B]\r\nz=3\r\n[A]\r\n");
+  TFastIniFile ini(Name());
+  TStringList list;
+  ini.ReadSections(list);
+  EXPECT_EQ(Lines(list), (Lines_t{"A", "B", "A"}));
+  ini.ReadSection("b", list);
+  EXPECT_EQ(Lines(list), (Lines_t{"z"}));
+  // A repeated header: the later section is the one found.
+  ini.ReadSection("A", list);
+  EXPECT_TRUE(Lines(list).empty());
+  ini.ReadSectionValues("B", list);
+  EXPECT_EQ(Lines(list), (Lines_t{"z=3"}));
+  EXPECT_TRUE(ini.SectionExists("B"));
+  EXPECT_FALSE(ini.SectionExists("A"));
+  EXPECT_TRUE(ini.ValueExists("b", "Z"));
+  EXPECT_FALSE(ini.ValueExists("B", "x"));
+}
+
+TEST_F(IniTest, WriteKeepsCommentColumnsAndUnparsedLines) {
+  const std::string original = "  ; indented comment\r\n"
+                               "[S]\r\n"
+                               "Comment=1      ;note\r\n"
+                               "Long=1 ;note\r\n"
+                               "Spaced = alt\r\n"
+                               "  odd line without equals\r\n"
+                               "Keep = as it was\r\n"
+                               "\r\n"
+                               "[T]\r\n"
+                               "t=1\r\n";
+  dir.Write("t.ini", original);
+  {
+    TFastIniFile ini(Name());
+    ini.WriteString("S", "Comment", "22");
+    ini.WriteString("S", "Long", "longer than the gap");
+    ini.WriteString("S", "Spaced", "neu");
+    EXPECT_TRUE(ini.Modified());
+  }
+  EXPECT_EQ(dir.Read("t.ini"), "  ; indented comment\r\n"
+                               "[S]\r\n"
+                               "Comment=22     ;note\r\n"
+                               "Long=longer than the gap ;note\r\n"
+                               "Spaced=neu\r\n"
+                               "  odd line without equals\r\n"
+                               "Keep = as it was\r\n"
+                               "\r\n"
+                               "[T]\r\n"
+                               "t=1\r\n");
+}
+
+TEST_F(IniTest, WritingTheStoredValueChangesNothing) {
+  const std::string original = "[S]\r\nKey = same ; comment\r\nNum=5\r\n";
+  dir.Write("t.ini", original);
+  struct stat before;
+  ASSERT_EQ(stat((dir.Native() + "/t.ini").c_str(), &before), 0);
+  {
+    TFastIniFile ini(Name());
+    ini.WriteString("s", "KEY", "same");
+    ini.WriteInteger("S", "Num", 5);
+    EXPECT_FALSE(ini.Modified());
+  }
+  struct stat after;
+  ASSERT_EQ(stat((dir.Native() + "/t.ini").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino); // not replaced
+  EXPECT_EQ(dir.Read("t.ini"), original);
+}
+
+TEST_F(IniTest, NewKeysAndSectionsLandWhereTheyBelong) {
+  struct Case {
+    const char* name;
+    std::string before;
+    const char* section;
+    const char* key;
+    std::string after;
+  } cases[] = {
+      {"after the last key, before the trailing comment and blank",
+       "[A]\r\na=1\r\n;trailing\r\n\r\n[B]\r\nb=1\r\n", "A", " neu ",
+       "[A]\r\na=1\r\nneu=v\r\n;trailing\r\n\r\n[B]\r\nb=1\r\n"},
+      {"directly after the header of an empty section", "[A]\r\n\r\n[B]\r\n", "A", "k",
+       "[A]\r\nk=v\r\n\r\n[B]\r\n"},
+      {"new section after a blank line", "[A]\r\na=1", "Neu", "k",
+       "[A]\r\na=1\r\n\r\n[Neu]\r\nk=v\r\n"},
+      {"no second blank line", "[A]\r\na=1\r\n\r\n", "Neu", "k",
+       "[A]\r\na=1\r\n\r\n[Neu]\r\nk=v\r\n"},
+      {"empty file", "", "Neu", "k", "[Neu]\r\nk=v\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.Write("t.ini", c.before);
+    {
+      TFastIniFile ini(Name());
+      ini.WriteString(c.section, c.key, "v");
+    }
+    EXPECT_EQ(dir.Read("t.ini"), c.after);
+  }
+
+  // Later sections move with every inserted line and are still found.
+  dir.Write("t.ini", "[A]\r\na=1\r\n[B]\r\nb=1\r\n[C]\r\n");
+  TFastIniFile ini(Name());
+  ini.WriteString("A", "x", "1");
+  ini.WriteString("A", "y", "2");
+  ini.WriteString("B", "b", "2");
+  ini.WriteString("C", "c", "3");
+  EXPECT_EQ(ini.ReadString("B", "b", ""), "2");
+  ini.UpdateFile();
+  EXPECT_EQ(dir.Read("t.ini"), "[A]\r\na=1\r\nx=1\r\ny=2\r\n[B]\r\nb=2\r\n[C]\r\nc=3\r\n");
+}
+
+TEST_F(IniTest, EraseSectionKeepsTheNextSectionsComment) {
+  dir.Write("t.ini", "[A]\r\na=1\r\n;in A\r\nb=2\r\n\r\n;belongs to B\r\n\r\n[B]\r\nc=3\r\n");
+  TFastIniFile ini(Name());
+  ini.EraseSection("a");
+  ini.DeleteKey("B", "fehlt");
+  EXPECT_EQ(ini.ReadString("B", "c", ""), "3");
+  ini.WriteString("B", "d", "4");
+  ini.UpdateFile();
+  EXPECT_EQ(dir.Read("t.ini"), ";belongs to B\r\n\r\n[B]\r\nc=3\r\nd=4\r\n");
+  ini.DeleteKey("B", "C");
+  ini.WriteString("", "", ""); // flushes
+  EXPECT_EQ(dir.Read("t.ini"), ";belongs to B\r\n\r\n[B]\r\nd=4\r\n");
+  ini.WriteString("B", "", "");  // erases B
+  ini.WriteString("B", "", "x"); // does nothing
+  ini.UpdateFile();
+  EXPECT_EQ(dir.Read("t.ini"), ";belongs to B\r\n\r\n");
+}
+
+TEST_F(IniTest, KeyIndexForLargeSections) {
+  std::string text = "[Big]\r\n";
+  for (int i = 0; i < 600; ++i)
+    text += "Key" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
+  // (601 + 1) unparsed lines / 2 sections >= 250 switches the index on.
+  text += "Key7=later\r\n[Small]\r\ns=1\r\n";
+  dir.Write("t.ini", text);
+  TFastIniFile ini(Name());
+  EXPECT_EQ(ini.ReadString("Small", "s", ""), "1");
+  EXPECT_TRUE(ini.KeyIndexOn());
+  EXPECT_EQ(ini.ReadString("BIG", "key599", ""), "599");
+  EXPECT_EQ(ini.ReadString("Big", "Key7", ""), "later"); // the index tests the newest first
+  ini.WriteString("Big", "Neu", "n");
+  EXPECT_EQ(ini.ReadString("Big", "neu", ""), "n");
+  ini.DeleteKey("Big", "Key0");
+  EXPECT_EQ(ini.ReadString("Big", "Key0", "weg"), "weg");
+  EXPECT_EQ(ini.ReadString("Big", "Key1", ""), "1");
+  EXPECT_EQ(ini.ReadString("Small", "s", ""), "1");
+  ini.UpdateFile();
+
+  TFastIniFile small(Name("small.ini"));
+  dir.Write("small.ini", "[A]\r\na=1\r\n");
+  EXPECT_FALSE(small.KeyIndexOn());
+  EXPECT_EQ(small.ReadString("A", "a", ""), "1");
+  EXPECT_FALSE(small.KeyIndexOn());
+}
+
+TEST_F(IniTest, LineIndexOutsideRaisesListError) {
+  dir.Write("t.ini", "[A]\r\n");
+  TFastIniFile ini(Name());
+  ini.Load();
+  EXPECT_EQ(ini.Line(0).Kind, ilSection);
+  try {
+    ini.Line(1);
+    FAIL() << "no error";
+  } catch (const EListError& e) {
+    EXPECT_EQ(e.Message(), Utf8ToAnsi("Der Index der Liste überschreitet das Maximum (1)"));
+  }
+}
+
+TEST_F(IniTest, MissingFileReadsEmptyAndWritingCreatesIt) {
+  TFastIniFile ini(Name("neu.ini"));
+  EXPECT_EQ(ini.ReadString("A", "b", "d"), "d");
+  EXPECT_FALSE(dir.Exists("neu.ini"));
+  ini.WriteBool("A", "b", true);
+  ini.UpdateFile();
+  EXPECT_EQ(dir.Read("neu.ini"), "[A]\r\nb=1\r\n");
+  // Nothing but the file itself is left in the folder (no temporary files).
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"neu.ini"}));
+
+  TFastIniFile nowhere(dir.System() + "fehlt\\x.ini");
+  nowhere.WriteString("A", "b", "c");
+  EXPECT_THROW(nowhere.UpdateFile(), EFCreateError);
+}
+
+TEST_F(IniTest, AFailedWriteLeavesThePreviousFile) {
+  std::string original = "[S]\r\nkey=old\r\n";
+  dir.Write("t.ini", original);
+  chmod((dir.Native() + "/t.ini").c_str(), 0640);
+  pid_t child = fork();
+  if (child == 0) {
+    // The disk "fills up" after a few bytes: every larger write fails part-way.
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {
+      4096, 4096
+    };
+    setrlimit(RLIMIT_FSIZE, &limit);
+    TFastIniFile ini(Name());
+    ini.WriteString("S", "key", std::string(100000, 'x'));
+    try {
+      ini.UpdateFile();
+    } catch (const EWriteError&) {
+      _exit(0);
+    } catch (...) {
+      _exit(2);
+    }
+    _exit(1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(dir.Read("t.ini"), original);
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"t.ini"}));
+
+  // A successful write keeps the file's permissions.
+  {
+    TFastIniFile ini(Name());
+    ini.WriteString("S", "key", "new");
+  }
+  struct stat st;
+  ASSERT_EQ(stat((dir.Native() + "/t.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(dir.Read("t.ini"), "[S]\r\nkey=new\r\n");
+}
+
+TEST_F(IniTest, AFileHeldElsewhereIsRetriedOnlyForLocks) {
+  auto services = TTestPlatformServices::Install();
+  const unsigned savedRetry = FileStreamExRetryTime();
+  SetFileStreamExRetryTime(200);
+  dir.Write("t.ini", "[S]\r\nk=1\r\n");
+
+  // Another process holds the file: the open is retried every 10 ms until the wait is over.
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    TFastIniFile holder(Name());
+    holder.ReadString("S", "k", "");
+    char c = 0;
+    ssize_t ignored = write(pipeFds[1], "r", 1);
+    ignored = read(pipeFds[0], &c, 1); // until the parent says so
+    (void)ignored;
+    _exit(0);
+  }
+  char ready = 0;
+  ASSERT_EQ(read(pipeFds[0], &ready, 1), 1);
+  try {
+    TFastIniFile blocked(Name());
+    blocked.ReadString("S", "k", "");
+    FAIL() << "read a held file";
+  } catch (const EFOpenError& e) {
+    EXPECT_EQ(e.Message(), "Datei " + Name() + Utf8ToAnsi(" kann nicht geöffnet werden"));
+  }
+  EXPECT_GE(services->Sleeps.size(), 20u);
+  EXPECT_EQ(services->Sleeps.front(), 10u);
+  ASSERT_EQ(write(pipeFds[1], "x", 1), 1);
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(pipeFds[0]);
+  close(pipeFds[1]);
+
+  // Free again: the read succeeds at once.
+  services->Sleeps.clear();
+  TFastIniFile free(Name());
+  EXPECT_EQ(free.ReadString("S", "k", ""), "1");
+  EXPECT_TRUE(services->Sleeps.empty());
+
+  // An error that waiting cannot cure is raised without waiting.
+  EXPECT_THROW(TFileStreamEx(dir.System() + "fehlt\\x.ini", fmCreate), EFCreateError);
+  EXPECT_THROW(TFileStreamEx(dir.System() + "fehlt.ini", fmOpenRead), EFOpenError);
+  EXPECT_TRUE(services->Sleeps.empty());
+  SetFileStreamExRetryTime(savedRetry);
+}
+
+TEST_F(IniTest, TwoProcessesDoNotLoseEachOthersUpdates) {
+  auto services = TTestPlatformServices::Install();
+  const unsigned savedRetry = FileStreamExRetryTime();
+  // The fake clock moves 10 ms per retry; allow far more retries than the other process needs.
+  SetFileStreamExRetryTime(100000000);
+  dir.Write("t.ini", "[S]\r\ncount=0\r\n");
+  constexpr int kRounds = 40;
+  pid_t children[2];
+  for (pid_t& child : children) {
+    child = fork();
+    if (child == 0) {
+      for (int i = 0; i < kRounds; ++i) {
+        TFastIniFile ini(Name());
+        ini.WriteInteger("S", "count", ini.ReadInteger("S", "count", -1000) + 1);
+        ini.UpdateFile();
+      }
+      _exit(0);
+    }
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  TFastIniFile ini(Name());
+  EXPECT_EQ(ini.ReadInteger("S", "count", 0), 2 * kRounds);
+  SetFileStreamExRetryTime(savedRetry);
+}
+
+TEST_F(IniTest, ASecondObjectOfTheSameProcessDoesNotWaitForTheFirst) {
+  auto services = TTestPlatformServices::Install();
+  dir.Write("t.ini", "[S]\r\na=1\r\n");
+  TFastIniFile outer(Name());
+  EXPECT_EQ(outer.ReadString("S", "a", ""), "1");
+  {
+    TFastIniFile inner(Name());
+    EXPECT_EQ(inner.ReadString("S", "a", ""), "1");
+    inner.WriteString("S", "b", "2");
+  }
+  EXPECT_TRUE(services->Sleeps.empty());
+  EXPECT_EQ(dir.Read("t.ini"), "[S]\r\na=1\r\nb=2\r\n");
+}
+
+TEST(IniNames, HashAndComparisonFoldBy1252Table) {
+  EXPECT_EQ(IniNameHash(""), 0u);
+  EXPECT_EQ(IniNameHash("a"), static_cast<std::uint32_t>('A'));
+  EXPECT_EQ(IniNameHash("ab"), (static_cast<std::uint32_t>('A') << 2) ^ 'B');
+  EXPECT_EQ(IniNameHash(Utf8ToAnsi("größe")), IniNameHash(Utf8ToAnsi("GRÖßE")));
+  EXPECT_TRUE(SameIniName(Utf8ToAnsi("äpfel"), Utf8ToAnsi("ÄPFEL")));
+  EXPECT_FALSE(SameIniName("a", "a "));
+  // Rotation, not shift: the high bits come back.
+  std::uint32_t h = 0;
+  for (char c : std::string(20, 'Z'))
+    h = ((h << 2) | (h >> 30)) ^ static_cast<unsigned char>(c);
+  EXPECT_EQ(IniNameHash(std::string(20, 'z')), h);
+}

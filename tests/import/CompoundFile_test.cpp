@@ -1,0 +1,108 @@
+#include "import/CompoundFile.h"
+#include "tests/import/support/BiffBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+using compound::CompoundFile;
+using compound::ECompoundFileError;
+
+namespace {
+
+biff::Bytes Pattern(size_t size, uint8_t seed) {
+  biff::Bytes b(size);
+  for (size_t i = 0; i < size; ++i) b[i] = uint8_t(seed + i * 7);
+  return b;
+}
+
+biff::Bytes ReadAll(compound::CompoundStream& s) {
+  biff::Bytes out(size_t(s.Size()) + 10);
+  out.resize(s.Read(out.data(), out.size()));
+  return out;
+}
+
+} // namespace
+
+// Small streams live in the mini stream, large ones in regular sectors: both must read back
+// byte for byte, with seeking and short reads at the end.
+TEST(CompoundFile, ReadsSmallAndLargeStreamsFromMemory) {
+  const biff::Bytes small = Pattern(300, 1), large = Pattern(9000, 5);
+  const biff::Bytes doc = biff::CompoundDocument({{"Workbook", large}, {"\005SummaryInformation", small}});
+  ASSERT_TRUE(CompoundFile::HasSignature(doc.data(), doc.size()));
+  auto file = CompoundFile::OpenMemory(doc.data(), doc.size());
+
+  auto names = file->Names();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"\005SummaryInformation", "Workbook"}));
+
+  auto wb = file->OpenStream("Workbook");
+  ASSERT_TRUE(wb);
+  EXPECT_EQ(wb->Size(), 9000);
+  EXPECT_EQ(ReadAll(*wb), large);
+  ASSERT_TRUE(wb->Seek(8990));
+  uint8_t tail[32];
+  EXPECT_EQ(wb->Read(tail, sizeof tail), 10u);
+  EXPECT_EQ(tail[9], large[8999]);
+  EXPECT_FALSE(wb->Seek(9001));
+  EXPECT_EQ(wb->Position(), 9000);
+
+  auto summary = file->OpenStream("\005SummaryInformation");
+  ASSERT_TRUE(summary);
+  EXPECT_EQ(ReadAll(*summary), small);
+
+  // Names are exact: the reader decides about letter case itself.
+  EXPECT_FALSE(file->OpenStream("WORKBOOK"));
+  EXPECT_FALSE(file->OpenStream("Missing"));
+}
+
+TEST(CompoundFile, StreamOutlivesTheContainerObject) {
+  const biff::Bytes data = Pattern(5000, 9);
+  const biff::Bytes doc = biff::CompoundDocument({{"Book", data}});
+  std::unique_ptr<compound::CompoundStream> stream;
+  {
+    auto file = CompoundFile::OpenMemory(doc.data(), doc.size());
+    stream = file->OpenStream("Book");
+  }
+  ASSERT_TRUE(stream);
+  EXPECT_EQ(ReadAll(*stream), data);
+}
+
+TEST(CompoundFile, DamagedOrForeignInputRaisesWithMessage) {
+  const biff::Bytes doc = biff::CompoundDocument({{"Workbook", Pattern(6000, 3)}});
+  const struct {
+    const char* what;
+    biff::Bytes bytes;
+  } cases[] = {
+      {"empty", {}},
+      {"not a compound document", {'P', 'K', 3, 4, 0, 0, 0, 0, 0, 0}},
+      {"header only", biff::Bytes(doc.begin(), doc.begin() + 512)},
+      {"allocation table cut off", biff::Bytes(doc.begin(), doc.end() - 512)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      CompoundFile::OpenMemory(c.bytes.data(), c.bytes.size());
+      ADD_FAILURE() << "opened";
+    } catch (const ECompoundFileError& e) {
+      EXPECT_FALSE(e.Message().empty());
+    }
+  }
+}
+
+TEST(CompoundFile, OpensFilesAndTellsThemApart) {
+  const std::string xls = std::string(RP_CORPUS_DIR) + "/xls/calamine__date.xls";
+  const std::string biff4 = std::string(RP_CORPUS_DIR) + "/xls/xlrd__biff4_no_format_no_window2.xls";
+  EXPECT_TRUE(CompoundFile::IsCompoundFile(xls));
+  EXPECT_FALSE(CompoundFile::IsCompoundFile(biff4));
+  EXPECT_FALSE(CompoundFile::IsCompoundFile("/nonexistent/file.xls"));
+  auto file = CompoundFile::OpenFile(xls);
+  auto wb = file->OpenStream("Workbook");
+  ASSERT_TRUE(wb);
+  uint8_t bof[2];
+  ASSERT_EQ(wb->Read(bof, 2), 2u);
+  EXPECT_EQ(bof[0], 0x09);
+  EXPECT_EQ(bof[1], 0x08);
+  EXPECT_THROW(CompoundFile::OpenFile(biff4), ECompoundFileError);
+}
