@@ -332,12 +332,12 @@ namespace {
 // use the same handle), else read-only.
 std::unique_ptr<TFileStreamEx> OpenHeld(const AnsiString& fileName) {
   try {
-    return std::make_unique<TFileStreamEx>(fileName, fmOpenReadWrite | fmShareDenyNone);
+    return std::make_unique<TFileStreamEx>(fileName, fmOpenReadWrite | fmShareExclusive);
   } catch (const EFOpenError&) {
     const int error = GetLastOSError();
     if (error != EACCES && error != EPERM && error != EROFS) throw;
   }
-  return std::make_unique<TFileStreamEx>(fileName, fmOpenRead | fmShareDenyNone);
+  return std::make_unique<TFileStreamEx>(fileName, fmOpenRead | fmShareExclusive);
 }
 
 } // namespace

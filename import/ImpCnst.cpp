@@ -54,19 +54,21 @@ void TWideStrings::IndexError() { throw EWideStringsError("WideStrings index out
 
 WideString TWideStrings::Get(int Index) const { return Text(Index); }
 
-const WideString& TWideStrings::Text(int Index) const {
-  static const WideString empty;
+const WideString& TWideStrings::Text(int Index) const { return Value(Index).RawWideString(); }
+
+const Variant& TWideStrings::Value(int Index) const {
+  static const Variant empty{WideString()};
   if (Index < 0 || Index >= Count()) return empty;
   return entries_[size_t(Index)].Text;
 }
 
 int TWideStrings::Add(const WideString& S) {
-  entries_.push_back(Entry{S, 0});
+  entries_.push_back(Entry{Variant(S), 0});
   return Count() - 1;
 }
 
 int TWideStrings::Add(WideString&& S) {
-  entries_.push_back(Entry{std::move(S), 0});
+  entries_.push_back(Entry{Variant(std::move(S)), 0});
   return Count() - 1;
 }
 
@@ -76,7 +78,7 @@ void TWideStrings::Put(int Index, const WideString& S) {
     return;
   }
   if (Index < 0 || Index > Count()) IndexError();
-  entries_[size_t(Index)].Text = S;
+  entries_[size_t(Index)].Text = Variant(S);
 }
 
 void TWideStrings::Clear() {

@@ -5,6 +5,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Objects.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/Variant.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -59,6 +60,9 @@ public:
   // A reference to the text (a shared empty text outside the list), for readers that must
   // not copy.
   const WideString& Text(int Index) const;
+  // The text as a wide-string value sharing the entry's storage (an empty text outside the
+  // list): cells that show one shared string hold one copy of it.
+  const Variant& Value(int Index) const;
   int Add(const WideString& S);
   int Add(WideString&& S);
   // Index = Count appends; other indexes outside 0..Count-1 raise.
@@ -74,7 +78,7 @@ public:
 
 private:
   struct Entry {
-    WideString Text;
+    Variant Text; // always a wide string
     int Object = 0;
   };
   [[noreturn]] static void IndexError();

@@ -4,6 +4,9 @@
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
 
+#include <algorithm>
+#include <atomic>
+#include <vector>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -68,6 +71,105 @@ RP_IMPLEMENT_CLASS(TSpreadSheetFile, TCustomSpreadSheetFile) {
 }
 
 // ---- cells and rows -------------------------------------------------------------------------------
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+#define SMCELLS_POOL 0 // the address sanitizer watches every cell on its own
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SMCELLS_POOL 0
+#endif
+#endif
+#ifndef SMCELLS_POOL
+#define SMCELLS_POOL 1
+#endif
+
+// Fixed-size blocks carved from large chunks. All chunks go back to the heap when the last
+// cell dies, which is when the last reader (or cell store) holding cells is freed.
+class CellPool {
+public:
+  void* Allocate() {
+    Guard guard(lock_);
+    ++live_;
+    if (free_) {
+      FreeBlock* block = free_;
+      free_ = block->next;
+      return block;
+    }
+    if (next_ == end_) {
+      auto* chunk = static_cast<char*>(::operator new(kBlock * kBlocksPerChunk));
+      chunks_.push_back(chunk);
+      next_ = chunk;
+      end_ = chunk + kBlock * kBlocksPerChunk;
+    }
+    void* block = next_;
+    next_ += kBlock;
+    return block;
+  }
+
+  void Release(void* block) noexcept {
+    Guard guard(lock_);
+    auto* freed = static_cast<FreeBlock*>(block);
+    freed->next = free_;
+    free_ = freed;
+    if (--live_ == 0) {
+      for (char* chunk : chunks_) ::operator delete(chunk);
+      chunks_.clear();
+      free_ = nullptr;
+      next_ = end_ = nullptr;
+    }
+  }
+
+  static constexpr size_t kBlock = (sizeof(TSMICell) + 7) / 8 * 8;
+
+private:
+  static constexpr size_t kBlocksPerChunk = 1024;
+  struct FreeBlock {
+    FreeBlock* next;
+  };
+  // The system reads workbooks on one thread; the lock only keeps a stray second thread safe.
+  class Guard {
+  public:
+    explicit Guard(std::atomic_flag& flag) : flag_(flag) {
+      while (flag_.test_and_set(std::memory_order_acquire)) {
+      }
+    }
+    ~Guard() { flag_.clear(std::memory_order_release); }
+
+  private:
+    std::atomic_flag& flag_;
+  };
+
+  std::atomic_flag lock_ = ATOMIC_FLAG_INIT;
+  std::vector<char*> chunks_;
+  FreeBlock* free_ = nullptr;
+  char* next_ = nullptr;
+  char* end_ = nullptr;
+  size_t live_ = 0;
+};
+
+// Never destroyed: cells freed during the process's exit still find it.
+CellPool& Pool() {
+  static CellPool* pool = new CellPool;
+  return *pool;
+}
+
+} // namespace
+
+void* TSMICell::operator new(size_t Size) {
+  if (!SMCELLS_POOL || Size != sizeof(TSMICell)) return ::operator new(Size);
+  return Pool().Allocate();
+}
+
+void TSMICell::operator delete(void* Block, size_t Size) noexcept {
+  if (!Block) return;
+  if (!SMCELLS_POOL || Size != sizeof(TSMICell)) {
+    ::operator delete(Block);
+    return;
+  }
+  Pool().Release(Block);
+}
+
 void TSMICell::Assign(TPersistent* Source) {
   if (auto* cell = dynamic_cast<TSMICell*>(Source)) {
     Value = cell->Value;
@@ -103,7 +205,9 @@ void* ItemOrNil(const TList* List, int Index) {
 }
 
 int EnsureRow(TSpreadSheetCells* Cells, int Row) {
-  if (Row >= Cells->Capacity()) Cells->SetCapacity(Row + 1);
+  // Room for a far row at once, and geometric growth for rows that come one by one.
+  if (Row >= Cells->Capacity())
+    Cells->SetCapacity(std::max(Row + 1, Cells->Capacity() + Cells->Capacity() / 2 + 16));
   while (Cells->Count() <= Row) {
     auto row = std::make_unique<TSpreadSheetRow>(Cells->Count());
     Cells->Add(row.get());
@@ -123,7 +227,12 @@ void SetCellValue(TSpreadSheetCells* Cells, int Column, int Row, const Variant& 
   if (Value.IsNull() || Value.IsEmpty() || Column < 0 || Row < 0) return;
   EnsureRow(Cells, Row);
   TSpreadSheetCols* cols = Cells->Row(Row)->Cols();
-  if (cols->Count() <= Column) cols->SetCount(Column + 1);
+  if (cols->Count() <= Column) {
+    // A new row is likely as wide as the sheet so far: one allocation for its cell list.
+    if (cols->Capacity() <= Column)
+      cols->SetCapacity(std::max({Column + 1, Cells->ColCount, 2 * cols->Capacity()}));
+    cols->SetCount(Column + 1);
+  }
   auto* cell = static_cast<TSMICell*>(cols->List()[Column]);
   if (!cell) {
     cell = new TSMICell;
@@ -234,7 +343,7 @@ void TSpreadSheetFile::LoadFromFile(const WideString& Name) {
 
 void TSpreadSheetFile::LoadFromStream(TStream&) { PrepareLoad(); }
 
-void TSpreadSheetFile::DoLoadProgress(int Position, int TotalSize) {
+void TSpreadSheetFile::ReportLoadProgress(int Position, int TotalSize) {
   if (ProgressCallback) ProgressCallback(Position, TotalSize);
   if (OnLoadProgress) OnLoadProgress(this, Position, TotalSize);
 }

@@ -39,6 +39,11 @@ public:
   // Assign.
   void Assign(TPersistent* Source) override;
 
+  // A sheet holds hundreds of thousands of cells that live and die together: they come from a
+  // shared pool instead of one heap block each (descendants use the heap).
+  static void* operator new(size_t Size);
+  static void operator delete(void* Block, size_t Size) noexcept;
+
   Variant Value;
   TAlignment Alignment = taLeftJustify;
   // The format index the reader reports for the cell (normally its XF index), -1 when none.
@@ -227,7 +232,9 @@ public:
   virtual void StopRowStream() {}
   virtual void ReadStreamRow(int Row) { StreamedRow = Row; }
 
-  void DoLoadProgress(int Position, int TotalSize);
+  void DoLoadProgress(int Position, int TotalSize) {
+    if (ProgressCallback || OnLoadProgress) ReportLoadProgress(Position, TotalSize);
+  }
   void SetRowStatus(int SheetNo, int RowIndex, TSMIRowStatus Status);
 
   // The default handlers.
@@ -248,6 +255,7 @@ public:
   int StreamedRow = 0;
 
 private:
+  void ReportLoadProgress(int Position, int TotalSize);
   static WideString AnsiToWideName(const AnsiString& Name);
   std::unique_ptr<TSpreadSheets> sheets_;
 };

@@ -138,7 +138,7 @@ bool TBiffInput::Fill() {
   return n > 0;
 }
 
-size_t TBiffInput::Read(void* Buffer, size_t Count) {
+size_t TBiffInput::ReadSlow(void* Buffer, size_t Count) {
   auto* target = static_cast<uint8_t*>(Buffer);
   size_t done = 0;
   while (done < Count) {
@@ -243,7 +243,7 @@ void TMSExcel::PrepareLoad() {
   sharedFormulas_->Clear();
   for (int i = 0; i < 50; ++i) FormatStrings()->Add(kBuiltInFormats[i] ? kBuiltInFormats[i] : "");
   dateFormatCache_.clear();
-  sharedStringValues_.clear();
+  xfCache_.clear();
   formatRecordCount_ = 0;
   DateMode1904 = false;
   DimensionsSeen = false;
@@ -419,8 +419,9 @@ void TMSExcel::ReadRecordStream(TBiffInput& Input, bool WithSheets) {
         if (!Input.Seek(StreamPosition + length)) break;
         continue;
       }
-      const int64_t end = StreamPosition + length;
-      if (!DispatchRecord(&Input) && !Input.Seek(end)) break;
+      sstRecordEnd_ = StreamPosition + length;
+      DispatchRecord(&Input);
+      if (Input.Position() != sstRecordEnd_ && !Input.Seek(sstRecordEnd_)) break;
       continue;
     }
     if (length > MaxRecordSize()) {
@@ -565,15 +566,9 @@ bool TMSExcel::HandleRecord(TBiffInput* Stream) {
   case 0x00FD: // LABELSST
     if (OnCellValue && r.Has(6, 4)) {
       const uint32_t index = r.u32(6);
-      if (index < uint32_t(SharedStrings()->Count())) {
-        if (sharedStringValues_.size() < size_t(SharedStrings()->Count()))
-          sharedStringValues_.resize(size_t(SharedStrings()->Count()));
-        Variant& value = sharedStringValues_[index];
-        if (value.IsEmpty()) value = Variant(SharedStrings()->Text(int(index)));
-        EmitCellValue(0, r.u16(4), 0, value);
-      } else {
-        EmitCellValue(0, r.u16(4), 0, Variant(WideString()));
-      }
+      // Outside the table: Value gives an empty text.
+      EmitCellValue(0, r.u16(4), 0,
+                    SharedStrings()->Value(index > uint32_t(INT_MAX) ? -1 : int(index)));
     }
     return true;
   case 0x0005: // BOOLERR (BIFF2)
@@ -697,8 +692,8 @@ void TMSExcel::EmitCellValue(int ColumnOffset, int XFIndex, int AttributePos,
   TAlignment alignment = taLeftJustify;
   if (AttributePos > 0) {
     if (r.Has(size_t(AttributePos), 1)) alignment = Biff2Alignment(r.u8(size_t(AttributePos)));
-  } else if (XFIndex >= 0 && XFIndex < FormatList()->Count()) {
-    alignment = Biff2Alignment(static_cast<TXLSFormat*>(FormatList()->List()[XFIndex])->Alignment);
+  } else if (XFIndex >= 0) {
+    alignment = TAlignment(XfTraits(XFIndex) >> 2);
   }
   ChargeRows(row);
   if (OnCellValue) OnCellValue(this, SheetIndex, row, column, XFIndex, Value, alignment);
@@ -706,8 +701,21 @@ void TMSExcel::EmitCellValue(int ColumnOffset, int XFIndex, int AttributePos,
   if (column > MaxColSeen) MaxColSeen = column;
 }
 
+uint8_t TMSExcel::XfTraits(int XFIndex) {
+  if (size_t(XFIndex) < xfCache_.size() && (xfCache_[size_t(XFIndex)] & 1))
+    return xfCache_[size_t(XFIndex)];
+  uint8_t traits = 1;
+  if (IsDateXF(XFIndex)) traits |= 2;
+  if (XFIndex < FormatList()->Count())
+    traits |= uint8_t(Biff2Alignment(static_cast<TXLSFormat*>(FormatList()->List()[XFIndex])->Alignment)) << 2;
+  // XF indexes are 16-bit; the cache covers them all at most.
+  if (size_t(XFIndex) >= xfCache_.size()) xfCache_.resize(size_t(XFIndex) + 1, 0);
+  xfCache_[size_t(XFIndex)] = traits;
+  return traits;
+}
+
 void TMSExcel::EmitNumber(int ColumnOffset, int XFIndex, double Value) {
-  if (IsDateXF(XFIndex)) {
+  if (XFIndex >= 0 && (XfTraits(XFIndex) & 2)) {
     // The 1904 date system counts from 1904-01-01, 1462 days after the 1900 system's start.
     EmitCellValue(ColumnOffset, XFIndex, 0, Variant::FromDate(DateMode1904 ? Value + 1462 : Value));
   } else {
@@ -833,6 +841,7 @@ void TMSExcel::HandleSharedStrings(TBiffInput* Stream) {
   if (!Stream) return; // without the stream the table cannot be read; the record is accepted
   TBiffInput& in = *Stream;
   size_t left = RecordHeader.Length; // bytes of the current record not yet read
+  sstRecordEnd_ = in.Position() + int64_t(left);
   auto skipRest = [&] {
     in.Seek(in.Position() + int64_t(left));
     left = 0;
@@ -846,6 +855,7 @@ void TMSExcel::HandleSharedStrings(TBiffInput* Stream) {
     skipRest();
     ReadContinueHeader(Stream);
     left = RecordHeader.Length;
+    sstRecordEnd_ = in.Position() + int64_t(left);
   };
   // Formatting runs and extended data: skipped, crossing into CONTINUE records (without an
   // option byte) where needed.
@@ -875,6 +885,10 @@ void TMSExcel::HandleSharedStrings(TBiffInput* Stream) {
     return;
   }
   const uint32_t count = U32(head + 4);
+  // Room for the strings at once, but never more than the rest of the stream can hold (each
+  // string takes at least three bytes).
+  SharedStrings()->Reserve(SharedStrings()->Count() +
+                           int(std::min<int64_t>(count, (in.Size() - in.Position()) / 3)));
   uint8_t chunk[4096];
   for (uint32_t k = 0; k < count; ++k) {
     if (left < 3) {
@@ -890,6 +904,7 @@ void TMSExcel::HandleSharedStrings(TBiffInput* Stream) {
       RecordHeader.RecordType = U16(header);
       RecordHeader.Length = U16(header + 2);
       left = RecordHeader.Length;
+      sstRecordEnd_ = in.Position() + int64_t(left);
       if (left < 3) {
         --k; // an empty continuation: look at the next one
         continue;
@@ -1043,6 +1058,7 @@ WideString TMSExcel::ReadCharBytes(int Pos, int Options, int ByteCount) const {
 
 void TMSExcel::AddFormat(bool IsFormatText, const AnsiString& Text, int Alignment, int FontIndex,
                          int Index) {
+  xfCache_.clear();
   TStringList* strings = FormatStrings();
   if (IsFormatText) {
     if (Index < 0) return;

@@ -8,6 +8,7 @@
 #include "platform/rtl/StringLists.h"
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -80,7 +81,14 @@ class TBiffInput {
 public:
   virtual ~TBiffInput();
   // Up to Count bytes; fewer only at the end.
-  size_t Read(void* Buffer, size_t Count);
+  size_t Read(void* Buffer, size_t Count) {
+    if (bufferLength_ - bufferPos_ >= Count) { // the common case: a small read from the buffer
+      std::memcpy(Buffer, buffer_.data() + bufferPos_, Count);
+      bufferPos_ += Count;
+      return Count;
+    }
+    return ReadSlow(Buffer, Count);
+  }
   // False (position unchanged) outside 0..Size.
   bool Seek(int64_t Position);
   int64_t Position() const { return bufferStart_ + int64_t(bufferPos_); }
@@ -93,12 +101,13 @@ protected:
 
 private:
   bool Fill();
+  size_t ReadSlow(void* Buffer, size_t Count);
   int64_t size_;
   std::vector<uint8_t> buffer_;
   int64_t bufferStart_ = 0; // stream offset of buffer_[0]
   size_t bufferPos_ = 0;
   size_t bufferLength_ = 0;
-  int64_t rawPosition_ = 0; // where the underlying stream stands
+  int64_t rawPosition_ = -1; // where the underlying stream stands (-1: not known yet)
 };
 
 class TCustomMSExcel : public TSpreadSheetFile {
@@ -213,9 +222,13 @@ private:
   std::unique_ptr<TObjectList> sharedFormulas_;
   // Date flag per format index: -1 not yet known, 0 or 1.
   std::vector<int8_t> dateFormatCache_;
-  // One shared value per shared string, made on first use, so that cells share the text.
-  std::vector<Variant> sharedStringValues_;
-  int formatRecordCount_ = 0; // BIFF2-3 FORMAT records are numbered by their order
+  // Per XF index, what a cell needs from it: bit 0 known, bit 1 date, bits 2-3 alignment.
+  std::vector<uint8_t> xfCache_;
+  uint8_t XfTraits(int XFIndex);
+  int formatRecordCount_ = 0;
+  // The end of the record the shared-string table is reading, to go on from after an error
+  // that the error handler lets pass.
+  int64_t sstRecordEnd_ = 0; // BIFF2-3 FORMAT records are numbered by their order
   // Row objects the cell model may still create for this load beyond the rows cells name
   // (see ChargeRows), and the highest row charged in the current sheet.
   int64_t rowBudget_ = 0;

@@ -2,4 +2,8 @@
 
 #include "script/fs_itools.h"
 
-std::string_view BasicScriptGrammar() { return EmbeddedResource("BasicScript.xml"); }
+RP_IMPLEMENT_CLASS(TfsBasic, TComponent) {}
+
+std::string_view BasicScriptGrammar() {
+  return EmbeddedResource("BasicScript.xml");
+}

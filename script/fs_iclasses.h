@@ -11,6 +11,7 @@
 #include "script/fs_iinterpreter.h"
 
 #include <any>
+#include <functional>
 #include <array>
 #include <span>
 #include <type_traits>
@@ -57,6 +58,7 @@ public:
 
 private:
   TObject* Instance() const;
+  AnsiString getName_;    // UpperName + ".GET", made on the first indexed read
   Variant argumentArray_; // 0 .. parameter count - 1, reused for every HostHandler call
 };
 
@@ -175,8 +177,9 @@ public:
   Variant ParamValue(int index) const;
 
 protected:
-  // True when the source's event property still holds this adapter's handler.
-  virtual bool IsHookedTo(const std::any& current) const = 0;
+  // Called by the adapter's destructor: clears the source's event property when the source is
+  // still alive and still holds this adapter's handler (isOurs tells).
+  void Unhook(const std::function<bool(const std::any& current)>& isOurs) noexcept;
 
 private:
   TObjectHandle sourceHandle_;
@@ -227,6 +230,13 @@ template <class... Args> class TfsEventAdapter<void(Args...)> : public TfsCustom
 public:
   using Event = TEvent<void(Args...)>;
   using TfsCustomEvent::TfsCustomEvent;
+  ~TfsEventAdapter() override {
+    if (!handler_.Assigned()) return;
+    Unhook([this](const std::any& current) {
+      const Event* event = std::any_cast<Event>(&current);
+      return event != nullptr && *event == handler_;
+    });
+  }
 
   std::any HandlerMethod() override {
     if (!handler_.Assigned())
@@ -236,12 +246,6 @@ public:
 
   static TfsCustomEvent* Create(TObject* source, TfsProcVariable* proc) {
     return new TfsEventAdapter(source, proc);
-  }
-
-protected:
-  bool IsHookedTo(const std::any& current) const override {
-    const Event* event = std::any_cast<Event>(&current);
-    return event != nullptr && handler_.Assigned() && *event == handler_;
   }
 
 private:

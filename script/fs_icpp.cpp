@@ -2,4 +2,8 @@
 
 #include "script/fs_itools.h"
 
-std::string_view CppScriptGrammar() { return EmbeddedResource("CppScript.xml"); }
+RP_IMPLEMENT_CLASS(TfsCPP, TComponent) {}
+
+std::string_view CppScriptGrammar() {
+  return EmbeddedResource("CppScript.xml");
+}

@@ -6,6 +6,7 @@
 #include "script/fs_iinterpreter.h"
 #include "script/fs_itools.h"
 
+#include <charconv>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -64,21 +65,24 @@ struct CompiledGrammar {
   TfsXMLDocument document;
   std::deque<GrammarItem> items;
   const GrammarItem* program = nullptr;
-  std::vector<AnsiString> keywords;
+  // Holds the language's keywords, which every compile's tokenizer shares.
+  TfsParser keywords;
   std::vector<Setting> settings;
   const TfsXMLItem* types = nullptr;
 };
 
 // One line of the walker's output: a start tag, an end tag, a leaf element, or the finished tree
-// of a "uses" unit. Positions are kept as text offsets and turned into "line:col" at the end.
+// of a "uses" unit. Positions are kept as text offsets and turned into "line:col" at the end;
+// texts live in the walker's pools, so that lines are plain values that move cheaply when a
+// start tag is inserted before them.
 struct OutLine {
   enum Type : std::uint8_t { Open, OpenUses, Close, Leaf, Subtree };
   Type type = Open;
-  const AnsiString* name = nullptr;
   int pos = 0;
   int pos1 = -1;
-  AnsiString text;
-  std::unique_ptr<TfsXMLItem> tree;
+  int tree = -1; // Subtree: index in the tree pool
+  const AnsiString* name = nullptr;
+  const AnsiString* value = nullptr; // Leaf: its text; OpenUses: the unit name
 };
 
 } // namespace fs_grammar
@@ -93,7 +97,19 @@ constexpr int kMaxWalkDepth = 5000;
 
 struct WalkTooDeep {};
 
-bool IsTokenKind(Kind kind) { return kind >= Kind::Char && kind <= Kind::Eol; }
+void AppendEscaped(AnsiString& out, const AnsiString& value) {
+  for (char c : value) {
+    if (c == '\n' || c == '\r' || c == '"' || c == '<' || c == '>' || c == '&') {
+      out += XmlEscape(std::string_view(&c, 1));
+    } else {
+      out += c;
+    }
+  }
+}
+
+bool IsTokenKind(Kind kind) {
+  return kind >= Kind::Char && kind <= Kind::Eol;
+}
 
 [[noreturn, gnu::noinline]] void RaiseInvalidLanguage() {
   throw Exception(AnsiString(SInvalidLanguage));
@@ -104,23 +120,20 @@ const AnsiString kNode = "node";
 const AnsiString kExpr = "expr";
 const AnsiString kString = "string";
 const AnsiString kUses = "uses";
+const AnsiString kGet = "Get";
 
-AnsiString Fold(std::string_view s) { return AnsiLowerCase(s); }
+AnsiString Fold(std::string_view s) {
+  return AnsiLowerCase(s);
+}
 
 Kind KindOfName(const AnsiString& lower) {
   static const std::map<AnsiString, Kind> kinds = {
-      {"char", Kind::Char},
-      {"keyword", Kind::Keyword},
-      {"ident", Kind::Ident},
-      {"number", Kind::Number},
-      {"string", Kind::String},
-      {"frstring", Kind::FrString},
-      {"eol", Kind::Eol},
-      {"sequence", Kind::Sequence},
-      {"switch", Kind::Switch},
-      {"optionalswitch", Kind::OptionalSwitch},
-      {"loop", Kind::Loop},
-      {"optionalloop", Kind::OptionalLoop},
+      {"char", Kind::Char},         {"keyword", Kind::Keyword},
+      {"ident", Kind::Ident},       {"number", Kind::Number},
+      {"string", Kind::String},     {"frstring", Kind::FrString},
+      {"eol", Kind::Eol},           {"sequence", Kind::Sequence},
+      {"switch", Kind::Switch},     {"optionalswitch", Kind::OptionalSwitch},
+      {"loop", Kind::Loop},         {"optionalloop", Kind::OptionalLoop},
       {"optional", Kind::Optional},
   };
   auto it = kinds.find(lower);
@@ -143,7 +156,7 @@ public:
       int keywords = parser_->Find("keywords");
       if (keywords >= 0)
         for (int i = 0; i < parser_->Items(keywords)->Count(); ++i)
-          g_.keywords.push_back(parser_->Items(keywords)->Items(i)->Name);
+          g_.keywords.AddKeyword(parser_->Items(keywords)->Items(i)->Name);
       int errors = parser_->Find("errors");
       if (errors >= 0) errors_ = parser_->Items(errors);
     }
@@ -160,7 +173,8 @@ public:
       rules.emplace_back(&rule, element);
       ruleByName_.emplace(Fold(element->Name), &rule); // the first of a name wins
     }
-    for (auto& [rule, element] : rules) CompileChildren(*rule, element);
+    for (auto& [rule, element] : rules)
+      CompileChildren(*rule, element);
     for (GrammarItem& item : g_.items) {
       if (item.kind != Kind::Reference) continue;
       auto it = ruleByName_.find(Fold(item.name));
@@ -228,18 +242,27 @@ private:
 // Grammars are parsed once per process and language; a grammar replaced in the registry is
 // parsed again on its next use.
 std::shared_ptr<const CompiledGrammar> CompiledGrammarFor(const AnsiString& name) {
+  struct CacheEntry {
+    std::shared_ptr<const CompiledGrammar> grammar;
+    std::uint64_t revision = 0; // of the registry when the entry was last found valid
+  };
   static std::mutex mutex;
-  static std::map<AnsiString, std::shared_ptr<const CompiledGrammar>> cache;
+  static std::map<AnsiString, CacheEntry> cache;
   const AnsiString& source = LanguageGrammarByName(name);
+  const std::uint64_t revision = LanguageRegistryRevision();
   std::lock_guard<std::mutex> lock(mutex);
-  auto& slot = cache[Fold(name)];
-  if (slot && slot->source == source) return slot;
+  CacheEntry& slot = cache[Fold(name)];
+  if (slot.grammar && (slot.revision == revision || slot.grammar->source == source)) {
+    slot.revision = revision;
+    return slot.grammar;
+  }
   auto grammar = std::make_shared<CompiledGrammar>();
   grammar->source = source;
   grammar->document.LoadFromString(source);
   GrammarCompiler(*grammar).Compile();
-  slot = grammar;
-  return slot;
+  slot.grammar = grammar;
+  slot.revision = revision;
+  return slot.grammar;
 }
 
 AnsiString ReadUnitFile(const AnsiString& name) {
@@ -279,7 +302,7 @@ void TfsILParser::UseGrammar(const AnsiString& name) {
   parser_.ResetDefaults();
   languageName_ = name;
   grammar_ = CompiledGrammarFor(name);
-  for (const AnsiString& keyword : grammar_->keywords) parser_.AddKeyword(keyword);
+  parser_.ShareKeywords(grammar_->keywords);
   for (const Setting& s : grammar_->settings) {
     if (s.name == "commentline1") {
       parser_.SetCommentLine1(s.value);
@@ -309,6 +332,8 @@ void TfsILParser::UseGrammar(const AnsiString& name) {
 
 bool TfsILParser::SourceToIL(const AnsiString& text) {
   output_.clear();
+  texts_.clear();
+  trees_.clear();
   errorText_.clear();
   errorPos_.clear();
   errorTerm_ = false;
@@ -355,6 +380,8 @@ bool TfsILParser::SourceToIL(const AnsiString& text) {
     BuildTree();
   }
   output_.clear();
+  texts_.clear();
+  trees_.clear();
   if (script_) {
     script_->CompileErrorPos = errorPos_;
     script_->CompileErrorText = errorText_;
@@ -362,7 +389,7 @@ bool TfsILParser::SourceToIL(const AnsiString& text) {
   return result;
 }
 
-bool TfsILParser::TokenMatches(const GrammarItem* item, const AnsiString& token) const {
+bool TfsILParser::TokenMatches(const GrammarItem* item, std::string_view token) const {
   if (token.empty()) return false;
   if (item->text.empty()) return true;
   if (token.size() != item->text.size()) return false;
@@ -374,38 +401,40 @@ bool TfsILParser::TokenMatches(const GrammarItem* item, const AnsiString& token)
   return true;
 }
 
-[[gnu::noinline]] bool TfsILParser::ReadToken(const GrammarItem* item, AnsiString& token) {
+[[gnu::noinline]] bool TfsILParser::ReadToken(const GrammarItem* item) {
   switch (item->kind) {
   case Kind::Char:
     if (!item->noSkip) parser_.SkipBlanks();
-    token = parser_.ReadPunctuation();
+    token_ = parser_.ReadPunctuationView();
     break;
   case Kind::Keyword:
-    token = parser_.ReadWord();
+    token_ = parser_.ReadWordView();
     break;
   case Kind::Ident:
-    token = parser_.ReadIdentifier();
+    token_ = parser_.ReadIdentifierView();
     break;
   case Kind::Number:
-    token = parser_.ReadNumber();
+    tokenText_ = parser_.ReadNumber();
+    token_ = tokenText_;
     break;
   case Kind::String:
-    token = parser_.ReadString();
+    tokenText_ = parser_.ReadString();
+    token_ = tokenText_;
     break;
   case Kind::FrString:
-    token = parser_.ReadRawText();
-    WriteGetCall(token);
+    tokenText_ = parser_.ReadRawText();
+    token_ = tokenText_;
+    WriteGetCall(tokenText_);
     break;
   case Kind::Eol:
-    token.clear();
+    token_ = std::string_view();
     // The end of the text ends the last line too, so that a last line without a line end
     // does not fail with "End of line expected".
-    return parser_.ReadLineEnd() ||
-           parser_.Position() >= static_cast<int>(parser_.Text().size());
+    return parser_.ReadLineEnd() || parser_.Position() >= static_cast<int>(parser_.Text().size());
   default:
     return false;
   }
-  return TokenMatches(item, token);
+  return TokenMatches(item, token_);
 }
 
 bool TfsILParser::Apply(const GrammarItem* item) {
@@ -425,7 +454,7 @@ bool TfsILParser::Apply(const GrammarItem* item) {
   case Kind::String:
   case Kind::FrString:
   case Kind::Eol:
-    matched = ReadToken(item, token_);
+    matched = ReadToken(item);
     break;
   case Kind::Switch:
   case Kind::OptionalSwitch:
@@ -457,11 +486,11 @@ bool TfsILParser::Apply(const GrammarItem* item) {
   if (!matched) {
     RecordError(item, startPosition);
   } else {
-    if (item->kind != Kind::Rule && item->kind != Kind::Sequence &&
-        item->kind != Kind::Reference && parser_.Position() > furthest_)
+    if (item->kind != Kind::Rule && item->kind != Kind::Sequence && item->kind != Kind::Reference &&
+        parser_.Position() > furthest_)
       furthest_ = parser_.Position();
     if (!item->isRule && item->hasNode) EmitNode(item, true, startPosition, startLine);
-    if (item->hasAdd) WriteLeaf(item, IsTokenKind(item->kind) ? token_ : AnsiString());
+    if (item->hasAdd) WriteLeaf(item, IsTokenKind(item->kind) ? token_ : std::string_view());
     for (const GrammarItem* child : item->children) {
       result = Apply(child);
       if (!result) break;
@@ -476,29 +505,34 @@ bool TfsILParser::Apply(const GrammarItem* item) {
   // Whatever gives its input back also gives back what it wrote: a failed alternative leaves
   // nothing behind (so "array[3]" has one bound, not the half-read range's expression twice).
   parser_.SetPosition(startPosition);
-  if (output_.size() > startLine)
-    output_.erase(output_.begin() + static_cast<std::ptrdiff_t>(startLine), output_.end());
+  if (output_.size() > startLine) output_.resize(startLine);
 }
 
 [[gnu::noinline]] void TfsILParser::WriteGetCall(const AnsiString& rawText) {
   // A raw text in angle brackets is a call of Get with the text as its argument; the lines are
   // written before the walker knows whether the text was empty.
   const int p = parser_.Position();
-  output_.push_back(OutLine{OutLine::Open, &kDsgn, p, -1, {}, nullptr});
-  output_.push_back(OutLine{OutLine::Leaf, &kNode, p, -1, "Get", nullptr});
-  output_.push_back(OutLine{OutLine::Open, &kExpr, p, -1, {}, nullptr});
-  output_.push_back(OutLine{OutLine::Leaf, &kString, p, -1, "'" + rawText + "'", nullptr});
-  output_.push_back(OutLine{OutLine::Close, &kExpr, 0, -1, {}, nullptr});
-  output_.push_back(OutLine{OutLine::Close, &kDsgn, 0, -1, {}, nullptr});
+  output_.push_back(OutLine{OutLine::Open, p, -1, -1, &kDsgn, nullptr});
+  output_.push_back(OutLine{OutLine::Leaf, p, -1, -1, &kNode, &kGet});
+  output_.push_back(OutLine{OutLine::Open, p, -1, -1, &kExpr, nullptr});
+  output_.push_back(OutLine{OutLine::Leaf, p, -1, -1, &kString, &Keep("'" + rawText + "'")});
+  output_.push_back(OutLine{OutLine::Close, 0, -1, -1, &kExpr, nullptr});
+  output_.push_back(OutLine{OutLine::Close, 0, -1, -1, &kDsgn, nullptr});
 }
 
-[[gnu::noinline]] void TfsILParser::WriteLeaf(const GrammarItem* item, const AnsiString& token) {
-  output_.push_back(OutLine{OutLine::Leaf, &item->add, parser_.Position(), -1,
-                            item->hasAddText ? item->addText : token, nullptr});
+[[gnu::noinline]] void TfsILParser::WriteLeaf(const GrammarItem* item, std::string_view token) {
+  output_.push_back(OutLine{OutLine::Leaf, parser_.Position(), -1, -1, &item->add,
+                            item->hasAddText ? &item->addText : &Keep(token)});
+}
+
+const AnsiString& TfsILParser::Keep(std::string_view text) {
+  texts_.emplace_back(text);
+  return texts_.back();
 }
 
 // Kept out of line so that the recursive walker's stack frame stays small.
-[[gnu::noinline]] bool TfsILParser::ApplyLoop(const GrammarItem* item, int startPosition, std::size_t startLine) {
+[[gnu::noinline]] bool TfsILParser::ApplyLoop(const GrammarItem* item, int startPosition,
+                                              std::size_t startLine) {
   int passes = 0;
   bool passSucceeded = false;
   int afterChildren = startPosition;
@@ -516,7 +550,7 @@ bool TfsILParser::Apply(const GrammarItem* item) {
     bool stop = !passSucceeded;
     if (passSucceeded && !item->text.empty()) {
       parser_.SkipBlanks();
-      if (!TokenMatches(item, parser_.ReadPunctuation())) {
+      if (!TokenMatches(item, parser_.ReadPunctuationView())) {
         parser_.SetPosition(afterChildren);
         stop = true;
       }
@@ -553,25 +587,24 @@ bool TfsILParser::Apply(const GrammarItem* item) {
   errorTerm_ = item->term;
 }
 
-[[gnu::noinline]] void TfsILParser::EmitNode(const GrammarItem* item, bool success, int startPosition,
-                           std::size_t startLine) {
+[[gnu::noinline]] void TfsILParser::EmitNode(const GrammarItem* item, bool success,
+                                             int startPosition, std::size_t startLine) {
   if (item->usesNode) {
     // Each file leaf written inside becomes the compiled unit of that name; the units end up in
     // the reverse order of the clause.
     std::size_t line = startLine;
     while (output_.size() > line) {
-      OutLine& last = output_.back();
+      const OutLine last = output_.back();
       if (last.type == OutLine::Leaf) {
-        AnsiString name = last.text.size() >= 2 ? last.text.substr(1, last.text.size() - 2)
-                                                : AnsiString();
-        LoadUsesUnit(name, line);
+        const AnsiString& token = *last.value;
+        LoadUsesUnit(token.size() >= 2 ? token.substr(1, token.size() - 2) : AnsiString(), line);
       }
       output_.pop_back();
     }
     return;
   }
   if (!success) {
-    output_.erase(output_.begin() + static_cast<std::ptrdiff_t>(startLine), output_.end());
+    if (output_.size() > startLine) output_.resize(startLine);
     return;
   }
   const int current = parser_.Position();
@@ -579,10 +612,10 @@ bool TfsILParser::Apply(const GrammarItem* item) {
   parser_.SkipBlanks();
   const int pos = parser_.Position();
   parser_.SetPosition(current);
-  output_.insert(output_.begin() + static_cast<std::ptrdiff_t>(startLine),
-                 OutLine{OutLine::Open, &item->node, pos, item->exprNode ? current : -1, {},
-                         nullptr});
-  output_.push_back(OutLine{OutLine::Close, &item->node, 0, -1, {}, nullptr});
+  output_.insert(
+      output_.begin() + static_cast<std::ptrdiff_t>(startLine),
+      OutLine{OutLine::Open, pos, item->exprNode ? current : -1, -1, &item->node, nullptr});
+  output_.push_back(OutLine{OutLine::Close, 0, -1, -1, &item->node, nullptr});
 }
 
 void TfsILParser::LoadUsesUnit(const AnsiString& name, std::size_t& line) {
@@ -598,6 +631,8 @@ void TfsILParser::LoadUsesUnit(const AnsiString& name, std::size_t& line) {
   std::unique_ptr<TfsXMLItem> tree;
   if (!text.empty()) {
     TfsILParser child(script_);
+    // Units nest on the stack as well: the child continues this walk's depth count.
+    child.depth_ = depth_;
     child.unitName_ = name;
     child.UseGrammar(languageName_);
     child.usesList_ = usesList_;
@@ -607,7 +642,8 @@ void TfsILParser::LoadUsesUnit(const AnsiString& name, std::size_t& line) {
       tree = std::make_unique<TfsXMLItem>();
       tree->Name = root->Name;
       tree->Text = root->Text;
-      while (root->Count() > 0) tree->AddItem(root->Items(0));
+      while (root->Count() > 0)
+        tree->AddItem(root->Items(0));
     } else {
       // The unit's error replaces whatever was recorded here, and the innermost failing unit
       // is the one named.
@@ -621,10 +657,12 @@ void TfsILParser::LoadUsesUnit(const AnsiString& name, std::size_t& line) {
       }
     }
   }
-  auto at = output_.begin() + static_cast<std::ptrdiff_t>(line);
-  at = output_.insert(at, OutLine{OutLine::OpenUses, &kUses, 0, -1, name, nullptr});
-  at = output_.insert(at + 1, OutLine{OutLine::Subtree, nullptr, 0, -1, {}, std::move(tree)});
-  output_.insert(at + 1, OutLine{OutLine::Close, &kUses, 0, -1, {}, nullptr});
+  trees_.push_back(std::move(tree));
+  const OutLine lines[3] = {
+      {OutLine::OpenUses, 0, -1, -1, &kUses, &Keep(name)},
+      {OutLine::Subtree, 0, -1, static_cast<int>(trees_.size()) - 1, nullptr, nullptr},
+      {OutLine::Close, 0, -1, -1, &kUses, nullptr}};
+  output_.insert(output_.begin() + static_cast<std::ptrdiff_t>(line), lines, lines + 3);
   line += 3;
 }
 
@@ -635,9 +673,15 @@ void TfsILParser::BuildTree() {
   root->Text.clear();
   std::vector<TfsXMLItem*> stack{root};
   auto posAttr = [this](AnsiString& out, const char* name, int position) {
+    int line, col;
+    parser_.PositionLineCol(position, line, col);
+    char digits[32];
+    char* end = std::to_chars(digits, digits + sizeof digits, line).ptr;
+    *end++ = ':';
+    end = std::to_chars(end, digits + sizeof digits, col).ptr;
     out += name;
     out += "=\"";
-    out += parser_.PositionText(position);
+    out.append(digits, end);
     out += '"';
   };
   for (OutLine& line : output_) {
@@ -656,7 +700,7 @@ void TfsILParser::BuildTree() {
     case OutLine::OpenUses: {
       TfsXMLItem* item = stack.back()->Add();
       item->Name = *line.name;
-      item->Text = "unit=\"" + XmlEscape(line.text) + "\"";
+      item->Text = "unit=\"" + XmlEscape(*line.value) + "\"";
       stack.push_back(item);
       break;
     }
@@ -666,12 +710,16 @@ void TfsILParser::BuildTree() {
     case OutLine::Leaf: {
       TfsXMLItem* item = stack.back()->Add();
       item->Name = *line.name;
-      item->Text = "text=\"" + XmlEscape(line.text) + "\" ";
+      item->Text.reserve(line.value->size() + 24);
+      item->Text += "text=\"";
+      AppendEscaped(item->Text, *line.value);
+      item->Text += "\" ";
       posAttr(item->Text, "pos", line.pos);
       break;
     }
     case OutLine::Subtree:
-      if (line.tree) stack.back()->AddItem(line.tree.release());
+      if (auto& tree = trees_[static_cast<std::size_t>(line.tree)])
+        stack.back()->AddItem(tree.release());
       break;
     }
   }

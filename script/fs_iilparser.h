@@ -6,6 +6,7 @@
 #include "script/fs_iparser.h"
 #include "script/fs_xml.h"
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -44,16 +45,18 @@ public:
 
 private:
   bool Apply(const fs_grammar::GrammarItem* item);
-  bool ReadToken(const fs_grammar::GrammarItem* item, AnsiString& token);
+  bool ReadToken(const fs_grammar::GrammarItem* item);
   bool ApplyLoop(const fs_grammar::GrammarItem* item, int startPosition, std::size_t startLine);
   void GiveBack(int startPosition, std::size_t startLine);
   void WriteGetCall(const AnsiString& rawText);
-  void WriteLeaf(const fs_grammar::GrammarItem* item, const AnsiString& token);
+  void WriteLeaf(const fs_grammar::GrammarItem* item, std::string_view token);
+  // A copy of text that lives until the walk ends.
+  const AnsiString& Keep(std::string_view text);
   void RecordError(const fs_grammar::GrammarItem* item, int startPosition);
   void EmitNode(const fs_grammar::GrammarItem* item, bool success, int startPosition,
                 std::size_t startLine);
   void LoadUsesUnit(const AnsiString& name, std::size_t& line);
-  bool TokenMatches(const fs_grammar::GrammarItem* item, const AnsiString& token) const;
+  bool TokenMatches(const fs_grammar::GrammarItem* item, std::string_view token) const;
   void BuildTree();
 
   TfsScript* script_;
@@ -67,12 +70,15 @@ private:
 
   // Walk state of one SourceToIL.
   std::vector<fs_grammar::OutLine> output_;
+  std::deque<AnsiString> texts_;
+  std::vector<std::unique_ptr<TfsXMLItem>> trees_;
   AnsiString errorText_;
   AnsiString errorPos_;
   bool errorTerm_ = false;
   int depth_ = 0;
   int furthest_ = 1;
-  // The token of the item being applied; used only until its leaf is written, before any
-  // child is applied, so one buffer serves the whole recursion.
-  AnsiString token_;
+  // The token of the item being applied (a view into the source or into tokenText_); used only
+  // until its leaf is written, before any child is applied, so one buffer serves the recursion.
+  std::string_view token_;
+  AnsiString tokenText_;
 };

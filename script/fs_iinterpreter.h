@@ -90,6 +90,8 @@ enum TfsItemRole : std::uint16_t {
   fsrType = 1 << 8,       // TfsTypeVariable
   fsrNode = 1 << 9,       // expression tree nodes
   fsrMethod = 1 << 10,    // TfsMethodHelper
+  fsrSetNode = 1 << 11,   // TfsSetNode
+  fsrOperand = 1 << 12,   // expression operand nodes (constants, designators, sets)
 };
 
 // A named, typed value. Its children are its parameters (TfsParamItem).

@@ -2,4 +2,8 @@
 
 #include "script/fs_itools.h"
 
-std::string_view JScriptGrammar() { return EmbeddedResource("JScript.xml"); }
+RP_IMPLEMENT_CLASS(TfsJScript, TComponent) {}
+
+std::string_view JScriptGrammar() {
+  return EmbeddedResource("JScript.xml");
+}

@@ -1,10 +1,13 @@
 #include "script/fs_iparser.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace {
 
-bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(unsigned char c) {
+  return c >= '0' && c <= '9';
+}
 bool IsHexDigit(unsigned char c) {
   return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
@@ -18,16 +21,47 @@ bool IsPunctuation(unsigned char c) {
          (c >= 123 && c <= 126);
 }
 
-AnsiString FoldKeyword(std::string_view word) {
-  const unsigned char* lower = AnsiLowerTable();
-  AnsiString folded(word);
-  for (char& c : folded) c = static_cast<char>(lower[static_cast<unsigned char>(c)]);
-  return folded;
-}
+// Hashing and comparing through the 1252 lower-case table, so that a word is looked up
+// without building a folded copy of it.
+struct FoldedHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const noexcept {
+    const unsigned char* lower = AnsiLowerTable();
+    std::size_t h = 1469598103934665603ull;
+    for (char c : s)
+      h = (h ^ lower[static_cast<unsigned char>(c)]) * 1099511628211ull;
+    return h;
+  }
+};
+struct FoldedEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const noexcept {
+    if (a.size() != b.size()) return false;
+    const unsigned char* lower = AnsiLowerTable();
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (lower[static_cast<unsigned char>(a[i])] != lower[static_cast<unsigned char>(b[i])])
+        return false;
+    return true;
+  }
+};
+struct ExactHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const noexcept {
+    return std::hash<std::string_view>()(s);
+  }
+};
 
 } // namespace
 
-TfsParser::TfsParser() { ResetDefaults(); }
+struct TfsParser::KeywordTable {
+  std::vector<AnsiString> sorted;
+  std::unordered_set<AnsiString, FoldedHash, FoldedEqual> folded;
+  std::unordered_set<AnsiString, ExactHash, std::equal_to<>> exact;
+};
+
+TfsParser::TfsParser() {
+  ResetDefaults();
+}
 
 void TfsParser::ResetDefaults() {
   commentLine1_ = "//";
@@ -35,9 +69,12 @@ void TfsParser::ResetDefaults() {
   SetCommentBlock2("(*,*)");
   hexSequence_ = "$";
   identChars_.reset();
-  for (int c = '0'; c <= '9'; ++c) identChars_.set(static_cast<std::size_t>(c));
-  for (int c = 'A'; c <= 'Z'; ++c) identChars_.set(static_cast<std::size_t>(c));
-  for (int c = 'a'; c <= 'z'; ++c) identChars_.set(static_cast<std::size_t>(c));
+  for (int c = '0'; c <= '9'; ++c)
+    identChars_.set(static_cast<std::size_t>(c));
+  for (int c = 'A'; c <= 'Z'; ++c)
+    identChars_.set(static_cast<std::size_t>(c));
+  for (int c = 'a'; c <= 'z'; ++c)
+    identChars_.set(static_cast<std::size_t>(c));
   identChars_.set('_');
   ClearKeywords();
   skipChar_.clear();
@@ -81,7 +118,8 @@ void TfsParser::SetHexSequence(std::string_view prefix) {
 }
 void TfsParser::SetIdentChars(std::string_view chars) {
   identChars_.reset();
-  for (char c : chars) identChars_.set(static_cast<unsigned char>(c));
+  for (char c : chars)
+    identChars_.set(static_cast<unsigned char>(c));
   SettingsChanged();
 }
 void TfsParser::SetSkipChar(std::string_view skipChar) {
@@ -97,28 +135,32 @@ void TfsParser::SetStringQuotes(std::string_view quotes) {
   SettingsChanged();
 }
 
+const std::vector<AnsiString>& TfsParser::Keywords() const {
+  return keywords_->sorted;
+}
+
 void TfsParser::AddKeyword(std::string_view word) {
-  AnsiString folded = FoldKeyword(word);
-  if (keywordSet_.count(folded)) return; // a sorted list ignores duplicates
-  keywordSet_.insert(folded);
-  keywordExact_.insert(AnsiString(word));
-  auto at = std::lower_bound(keywords_.begin(), keywords_.end(), word,
-                             [](const AnsiString& a, std::string_view b) {
-                               return AnsiCompareText(a, b) < 0;
-                             });
-  keywords_.insert(at, AnsiString(word));
+  if (keywords_->folded.find(word) != keywords_->folded.end())
+    return; // a sorted list ignores duplicates
+  auto table = std::make_shared<KeywordTable>(*keywords_);
+  table->folded.emplace(word);
+  table->exact.emplace(word);
+  auto at = std::lower_bound(
+      table->sorted.begin(), table->sorted.end(), word,
+      [](const AnsiString& a, std::string_view b) { return AnsiCompareText(a, b) < 0; });
+  table->sorted.insert(at, AnsiString(word));
+  keywords_ = std::move(table);
 }
 
 void TfsParser::ClearKeywords() {
-  keywords_.clear();
-  keywordSet_.clear();
-  keywordExact_.clear();
+  static const std::shared_ptr<const KeywordTable> empty = std::make_shared<KeywordTable>();
+  keywords_ = empty;
 }
 
 bool TfsParser::IsKeyword(std::string_view word) const {
   if (word.empty()) return false;
-  if (caseSensitive_) return keywordExact_.count(AnsiString(word)) != 0;
-  return keywordSet_.count(FoldKeyword(word)) != 0;
+  if (caseSensitive_) return keywords_->exact.find(word) != keywords_->exact.end();
+  return keywords_->folded.find(word) != keywords_->folded.end();
 }
 
 void TfsParser::SetSourceText(std::string_view text) {
@@ -149,7 +191,8 @@ bool TfsParser::LineCommentAt(int position, const AnsiString& marker) const {
 }
 
 void TfsParser::SkipLineEndRun() {
-  while (At(position_) == 10 || At(position_) == 13) ++position_;
+  while (At(position_) == 10 || At(position_) == 13)
+    ++position_;
 }
 
 void TfsParser::SkipBlanks() {
@@ -168,7 +211,8 @@ void TfsParser::SkipBlanks() {
   for (;;) {
     // The character 0 appended to the source is not stepped over, so that the end of the text
     // has the column just after the last character.
-    while (position_ <= sourceLength && IsBlank(At(position_))) ++position_;
+    while (position_ <= sourceLength && IsBlank(At(position_)))
+      ++position_;
     if (!skipChar_.empty() && position_ <= sourceLength &&
         At(position_) == static_cast<unsigned char>(skipChar_[0])) {
       ++position_;
@@ -202,7 +246,8 @@ void TfsParser::SkipBlanks() {
         // long), so "(*)" does not close itself.
         position_ += static_cast<int>(close->size());
         (void)openLength;
-        while (position_ <= sourceLength && !MatchesAt(position_, *close)) ++position_;
+        while (position_ <= sourceLength && !MatchesAt(position_, *close))
+          ++position_;
         position_ = std::min(position_ + static_cast<int>(close->size()), size + 1);
         continue;
       }
@@ -218,35 +263,46 @@ void TfsParser::SkipBlanks() {
   if (start >= 1 && start <= size + 1) skipCache_[static_cast<std::size_t>(start)] = position_;
 }
 
-AnsiString TfsParser::ReadPunctuation() {
+std::string_view TfsParser::ReadPunctuationView() {
   unsigned char c = At(position_);
-  if (!IsPunctuation(c)) return AnsiString();
-  ++position_;
-  return AnsiString(1, static_cast<char>(c));
+  if (!IsPunctuation(c)) return std::string_view();
+  return std::string_view(text_).substr(static_cast<std::size_t>(position_++ - 1), 1);
 }
 
-AnsiString TfsParser::ReadWord() {
+std::string_view TfsParser::ReadWordView() {
   SkipBlanks();
   unsigned char c = At(position_);
-  if (c == 0 || !identChars_[c] || IsDigit(c)) return AnsiString();
+  if (c == 0 || !identChars_[c] || IsDigit(c)) return std::string_view();
   const int size = static_cast<int>(text_.size());
-  while (position_ < size && identChars_[At(position_)]) ++position_;
-  return text_.substr(static_cast<std::size_t>(tokenStart_ - 1),
-                      static_cast<std::size_t>(position_ - tokenStart_));
+  while (position_ < size && identChars_[At(position_)])
+    ++position_;
+  return std::string_view(text_).substr(static_cast<std::size_t>(tokenStart_ - 1),
+                                        static_cast<std::size_t>(position_ - tokenStart_));
 }
 
-AnsiString TfsParser::ReadIdentifier() {
-  AnsiString word = ReadWord();
+std::string_view TfsParser::ReadIdentifierView() {
+  std::string_view word = ReadWordView();
   if (!word.empty() && IsKeyword(word)) {
     position_ = tokenStart_;
-    return AnsiString();
+    return std::string_view();
   }
   return word;
 }
 
+AnsiString TfsParser::ReadPunctuation() {
+  return AnsiString(ReadPunctuationView());
+}
+AnsiString TfsParser::ReadWord() {
+  return AnsiString(ReadWordView());
+}
+AnsiString TfsParser::ReadIdentifier() {
+  return AnsiString(ReadIdentifierView());
+}
+
 bool TfsParser::ReadDigits() {
   int start = position_;
-  while (IsDigit(At(position_))) ++position_;
+  while (IsDigit(At(position_)))
+    ++position_;
   return position_ > start;
 }
 
@@ -255,7 +311,8 @@ bool TfsParser::ReadInteger() {
   if (!hexSequence_.empty() && MatchesAt(position_, hexSequence_)) {
     position_ += static_cast<int>(hexSequence_.size());
     int digits = position_;
-    while (IsHexDigit(At(position_))) ++position_;
+    while (IsHexDigit(At(position_)))
+      ++position_;
     if (position_ > digits) return true;
     position_ = start;
     return false;

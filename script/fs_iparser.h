@@ -5,9 +5,9 @@
 #include "platform/rtl/Strings.h"
 
 #include <bitset>
+#include <memory>
 #include <cstdint>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 class TfsParser {
@@ -42,10 +42,13 @@ public:
   void SetCaseSensitive(bool value) { caseSensitive_ = value; }
 
   // Reserved words, kept sorted (case-insensitively, as the platform's sorted list).
-  const std::vector<AnsiString>& Keywords() const { return keywords_; }
+  const std::vector<AnsiString>& Keywords() const;
   void AddKeyword(std::string_view word);
   void ClearKeywords();
   bool IsKeyword(std::string_view word) const;
+  // Takes over another tokenizer's keywords without copying them (they are shared until one of
+  // the two changes its list): every compile of a language starts from the same list.
+  void ShareKeywords(const TfsParser& other) { keywords_ = other.keywords_; }
 
   // ---- source and position ----
   void SetSourceText(std::string_view text);
@@ -61,6 +64,10 @@ public:
   AnsiString ReadPunctuation();
   AnsiString ReadWord();
   AnsiString ReadIdentifier();
+  // The same three as views into Text(), for callers that only compare the token.
+  std::string_view ReadPunctuationView();
+  std::string_view ReadWordView();
+  std::string_view ReadIdentifierView();
   AnsiString ReadNumber();
   AnsiString ReadString();
   AnsiString ReadRawText();
@@ -94,9 +101,8 @@ private:
   AnsiString commentBlock2_, block2Open_, block2Close_;
   AnsiString hexSequence_;
   std::bitset<256> identChars_;
-  std::vector<AnsiString> keywords_;
-  std::unordered_set<AnsiString> keywordSet_; // folded (1252 lower case) when case-insensitive
-  std::unordered_set<AnsiString> keywordExact_;
+  struct KeywordTable;
+  std::shared_ptr<const KeywordTable> keywords_;
   AnsiString skipChar_;
   bool skipEOL_ = true;
   AnsiString stringQuotes_;

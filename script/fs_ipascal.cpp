@@ -2,4 +2,8 @@
 
 #include "script/fs_itools.h"
 
-std::string_view PascalScriptGrammar() { return EmbeddedResource("PascalScript.xml"); }
+RP_IMPLEMENT_CLASS(TfsPascal, TComponent) {}
+
+std::string_view PascalScriptGrammar() {
+  return EmbeddedResource("PascalScript.xml");
+}

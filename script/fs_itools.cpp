@@ -34,6 +34,8 @@ std::vector<std::unique_ptr<LanguageEntry>>& Registry() {
   return registry;
 }
 
+std::uint64_t revision = 1;
+
 LanguageEntry* FindEntry(std::string_view name) {
   for (auto& entry : Registry())
     if (AnsiSameText(entry->name, name)) return entry.get();
@@ -71,13 +73,19 @@ bool ParseInt64Literal(const AnsiString& text, std::int64_t& value, bool& hex) {
     return true;
   }
   if (magnitude > static_cast<std::uint64_t>(INT64_MAX) + (negative ? 1 : 0)) return false;
-  value = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+  value =
+      negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
   return true;
 }
 
 } // namespace
 
+std::uint64_t LanguageRegistryRevision() {
+  return revision;
+}
+
 void AddLanguageGrammar(const AnsiString& name, const AnsiString& grammar) {
+  ++revision;
   if (LanguageEntry* entry = FindEntry(name)) {
     entry->grammar = grammar;
     return;
@@ -94,7 +102,8 @@ const AnsiString& LanguageGrammarByName(const AnsiString& name) {
 
 std::vector<AnsiString> LanguageNames() {
   std::vector<AnsiString> names;
-  for (auto& entry : Registry()) names.push_back(entry->name);
+  for (auto& entry : Registry())
+    names.push_back(entry->name);
   return names;
 }
 

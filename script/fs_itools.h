@@ -58,6 +58,8 @@ void AddLanguageGrammar(const AnsiString& name, const AnsiString& grammar);
 const AnsiString& LanguageGrammarByName(const AnsiString& name);
 // The registered names in the order they were first entered.
 std::vector<AnsiString> LanguageNames();
+// Grows with every AddLanguageGrammar: a cache of parsed grammars is valid while it stays.
+std::uint64_t LanguageRegistryRevision();
 
 // ---- literals and records --------------------------------------------------------------------
 // A source literal (number token or string token in single quotes) as a script value.

@@ -15,7 +15,9 @@ constexpr std::size_t kBufferSize = 4096;
 // cannot exhaust the stack (neither here nor when the tree is freed).
 constexpr int kMaxDepth = 10000;
 
-[[noreturn]] void InvalidFormat() { throw Exception("Invalid file format"); }
+[[noreturn]] void InvalidFormat() {
+  throw Exception("Invalid file format");
+}
 
 // Pulls bytes from a stream (4,096 at a time) or from a text held in memory.
 class TfsXMLReader {
@@ -112,9 +114,8 @@ public:
       }
     }
     // A document that stops before its closing tags is accepted.
-    if (!lastTag_.empty() &&
-        !(lastTag_.size() == item->Name.size() + 1 &&
-          AnsiSameText(std::string_view(lastTag_).substr(1), item->Name)))
+    if (!lastTag_.empty() && !(lastTag_.size() == item->Name.size() + 1 &&
+                               AnsiSameText(std::string_view(lastTag_).substr(1), item->Name)))
       InvalidFormat();
     return false;
   }
@@ -125,8 +126,7 @@ private:
     std::int64_t left = size_ - (start_ + consumed_);
     if (left <= 0) return false;
     buffer_.resize(kBufferSize);
-    std::int64_t got =
-        stream_->Read(buffer_.data(), std::min<std::int64_t>(left, kBufferSize));
+    std::int64_t got = stream_->Read(buffer_.data(), std::min<std::int64_t>(left, kBufferSize));
     if (got <= 0) return false;
     data_ = buffer_.data();
     fill_ = static_cast<std::size_t>(got);
@@ -285,7 +285,8 @@ AnsiString TfsXMLItem::Prop(std::string_view name) const {
 
 TfsXMLItem* TfsXMLItem::Root() {
   TfsXMLItem* item = this;
-  while (item->parent_) item = item->parent_;
+  while (item->parent_)
+    item = item->parent_;
   return item;
 }
 
@@ -305,7 +306,8 @@ void TfsXMLItem::Assign(const TfsXMLItem* item) {
   Text = item->Text;
   Data = item->Data;
   items_.reserve(item->items_.size());
-  for (const TfsXMLItem* child : item->items_) Add()->Assign(child);
+  for (const TfsXMLItem* child : item->items_)
+    Add()->Assign(child);
 }
 
 // ---- TfsXMLDocument -------------------------------------------------------------------------

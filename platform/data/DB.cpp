@@ -17,13 +17,12 @@ void DatabaseError(const AnsiString& message, const TComponent* component) {
 
 const AnsiString& FieldTypeName(TFieldType type) {
   static const std::array<AnsiString, ftFMTBcd + 1> names = {
-      "Unknown",     "String",    "SmallInt",   "Integer",  "Word",        "Boolean",
-      "Float",       "Currency",  "BCD",        "Date",     "Time",        "DateTime",
-      "Bytes",       "VarBytes",  "AutoInc",    "Blob",     "Memo",        "Graphic",
-      "FmtMemo",     "ParadoxOle", "dBaseOle",  "TypedBinary", "Cursor",   "FixedChar",
-      "WideString",  "Largeint",  "ADT",        "Array",    "Reference",   "DataSet",
-      "OraBlob",     "OraClob",   "Variant",    "Interface", "IDispatch",  "Guid",
-      "TimeStamp",   "FMTBcd"};
+      "Unknown",     "String",    "SmallInt",  "Integer",    "Word",     "Boolean",    "Float",
+      "Currency",    "BCD",       "Date",      "Time",       "DateTime", "Bytes",      "VarBytes",
+      "AutoInc",     "Blob",      "Memo",      "Graphic",    "FmtMemo",  "ParadoxOle", "dBaseOle",
+      "TypedBinary", "Cursor",    "FixedChar", "WideString", "Largeint", "ADT",        "Array",
+      "Reference",   "DataSet",   "OraBlob",   "OraClob",    "Variant",  "Interface",  "IDispatch",
+      "Guid",        "TimeStamp", "FMTBcd"};
   int index = static_cast<int>(type);
   if (index < 0 || index > ftFMTBcd) index = 0;
   return names[static_cast<std::size_t>(index)];
@@ -82,13 +81,13 @@ bool IsVariable(Storage storage) {
 
 const std::initializer_list<const char*>& FieldTypeEnumNames() {
   static const std::initializer_list<const char*> names = {
-      "ftUnknown",     "ftString",   "ftSmallint",  "ftInteger",   "ftWord",     "ftBoolean",
-      "ftFloat",       "ftCurrency", "ftBCD",       "ftDate",      "ftTime",     "ftDateTime",
-      "ftBytes",       "ftVarBytes", "ftAutoInc",   "ftBlob",      "ftMemo",     "ftGraphic",
-      "ftFmtMemo",     "ftParadoxOle", "ftDBaseOle", "ftTypedBinary", "ftCursor", "ftFixedChar",
-      "ftWideString",  "ftLargeint", "ftADT",       "ftArray",     "ftReference", "ftDataSet",
-      "ftOraBlob",     "ftOraClob",  "ftVariant",   "ftInterface", "ftIDispatch", "ftGuid",
-      "ftTimeStamp",   "ftFMTBcd"};
+      "ftUnknown",    "ftString",     "ftSmallint", "ftInteger",     "ftWord",      "ftBoolean",
+      "ftFloat",      "ftCurrency",   "ftBCD",      "ftDate",        "ftTime",      "ftDateTime",
+      "ftBytes",      "ftVarBytes",   "ftAutoInc",  "ftBlob",        "ftMemo",      "ftGraphic",
+      "ftFmtMemo",    "ftParadoxOle", "ftDBaseOle", "ftTypedBinary", "ftCursor",    "ftFixedChar",
+      "ftWideString", "ftLargeint",   "ftADT",      "ftArray",       "ftReference", "ftDataSet",
+      "ftOraBlob",    "ftOraClob",    "ftVariant",  "ftInterface",   "ftIDispatch", "ftGuid",
+      "ftTimeStamp",  "ftFMTBcd"};
   return names;
 }
 } // namespace data_detail
@@ -97,9 +96,9 @@ namespace {
 using data_detail::Storage;
 
 const std::initializer_list<const char*> kDataSetStateNames = {
-    "dsInactive",     "dsBrowse",   "dsEdit",     "dsInsert",      "dsSetKey",
-    "dsCalcFields",   "dsFilter",   "dsNewValue", "dsOldValue",    "dsCurValue",
-    "dsBlockRead",    "dsInternalCalc", "dsOpening"};
+    "dsInactive",   "dsBrowse",       "dsEdit",     "dsInsert",   "dsSetKey",
+    "dsCalcFields", "dsFilter",       "dsNewValue", "dsOldValue", "dsCurValue",
+    "dsBlockRead",  "dsInternalCalc", "dsOpening"};
 
 bool InEditModes(TDataSetState state) {
   return state == dsEdit || state == dsInsert || state == dsSetKey;
@@ -196,6 +195,8 @@ LocateKey MakeLocateKey(TField* field, const Variant& value) {
     break;
   default:
     key.text = VarToStr(value);
+    // Empty texts are stored as null, so an empty key looks for null.
+    key.isNull = key.text.empty();
     break;
   }
   return key;
@@ -262,8 +263,8 @@ RP_IMPLEMENT_CLASS(TField, TComponent) {
   c.Property("AsBoolean", &TField::AsBoolean, &TField::SetAsBoolean);
   data_detail::AddVariantProperty<TField>(c, "AsCurrency", tkFloat, "Currency", &FieldAsCurrency,
                                           &SetFieldAsCurrency);
-  data_detail::AddVariantProperty<TField>(c, "AsDateTime", tkFloat, "TDateTime",
-                                          &FieldAsDateTime, &SetFieldAsDateTime);
+  data_detail::AddVariantProperty<TField>(c, "AsDateTime", tkFloat, "TDateTime", &FieldAsDateTime,
+                                          &SetFieldAsDateTime);
   c.Property("AsFloat", &TField::AsFloat, &TField::SetAsFloat);
   c.Property("AsInteger", &TField::AsInteger, &TField::SetAsInteger);
   c.Property("AsString", &TField::AsString, &TField::SetAsString);
@@ -484,15 +485,13 @@ void TField::SetVarValue(const Variant&) {
 }
 
 bool TField::GetData(void* buffer) const {
-  if (dataSet_ == nullptr)
-    DatabaseError(FormatErrorText(SDataSetMissing(), {DisplayName()}));
+  if (dataSet_ == nullptr) DatabaseError(FormatErrorText(SDataSetMissing(), {DisplayName()}));
   if (fieldNo_ <= 0 || !dataSet_->Active()) return false;
   return dataSet_->GetFieldData(this, buffer);
 }
 
 void TField::SetData(const void* buffer) {
-  if (dataSet_ == nullptr)
-    DatabaseError(FormatErrorText(SDataSetMissing(), {DisplayName()}));
+  if (dataSet_ == nullptr) DatabaseError(FormatErrorText(SDataSetMissing(), {DisplayName()}));
   dataSet_->CheckCanWrite(this);
   if (OnValidate.Assigned()) {
     // The handler sees the new value; when it refuses it, the old one comes back.
@@ -524,12 +523,12 @@ RP_IMPLEMENT_CLASS(TFields, TObject) {
 }
 
 TFields::~TFields() {
-  for (TField* field : list_) field->dataSet_ = nullptr;
+  for (TField* field : list_)
+    field->dataSet_ = nullptr;
 }
 
 TField* TFields::Fields(int index) const {
-  if (index < 0 || index >= Count())
-    throw EListError(FormatErrorText(SListIndexError(), {index}));
+  if (index < 0 || index >= Count()) throw EListError(FormatErrorText(SListIndexError(), {index}));
   return list_[static_cast<std::size_t>(index)];
 }
 
@@ -541,8 +540,7 @@ TField* TFields::FindField(std::string_view fieldName) const {
 
 TField* TFields::FieldByName(std::string_view fieldName) const {
   TField* field = FindField(fieldName);
-  if (field == nullptr)
-    DatabaseError(FormatErrorText(SFieldNotFound(), {fieldName}), dataSet_);
+  if (field == nullptr) DatabaseError(FormatErrorText(SFieldNotFound(), {fieldName}), dataSet_);
   return field;
 }
 
@@ -561,7 +559,8 @@ void TFields::GetFieldNames(TStrings* list) const {
   list->BeginUpdate();
   try {
     list->Clear();
-    for (TField* field : list_) list->Add(field->FieldName());
+    for (TField* field : list_)
+      list->Add(field->FieldName());
   } catch (...) {
     list->EndUpdate();
     throw;
@@ -672,11 +671,9 @@ RP_IMPLEMENT_CLASS(TFieldDefs, TOwnedCollection) {
 TFieldDefs::TFieldDefs(TDataSet* dataSet)
     : TOwnedCollection(dataSet, TFieldDef::StaticClass()), dataSet_(dataSet) {}
 
-TFieldDef* TFieldDefs::Add(const AnsiString& name, TFieldType dataType, int size,
-                           bool required) {
+TFieldDef* TFieldDefs::Add(const AnsiString& name, TFieldType dataType, int size, bool required) {
   if (name.empty()) DatabaseError(SFieldNameMissing(), dataSet_);
-  if (IndexOf(name) >= 0)
-    DatabaseError(FormatErrorText(SDuplicateFieldName(), {name}), dataSet_);
+  if (IndexOf(name) >= 0) DatabaseError(FormatErrorText(SDuplicateFieldName(), {name}), dataSet_);
   if (size < 0) DatabaseError(SInvalidFieldSize(), dataSet_);
   BeginUpdate();
   TFieldDef* def = nullptr;
@@ -757,7 +754,8 @@ TDataSet::~TDataSet() {
   // Descendants close in their own destructor (closing needs their storage); what is left here
   // is unhooking the consumers and the fields.
   state_ = dsInactive;
-  while (!dataSources_.empty()) dataSources_.back()->SetDataSet(nullptr);
+  while (!dataSources_.empty())
+    dataSources_.back()->SetDataSet(nullptr);
   if (defaultFields_) DestroyFields();
   delete fields_;
   delete fieldDefs_;
@@ -772,8 +770,8 @@ void TDataSet::SetActive(bool value) {
     try {
       InternalInitFieldDefs();
       if (fields_->Count() == 0) {
+        madeFields = true; // also when a later definition fails halfway
         CreateFields();
-        madeFields = true;
       } else {
         InitFieldDefsFromFields();
       }
@@ -783,7 +781,8 @@ void TDataSet::SetActive(bool value) {
     } catch (...) {
       if (madeFields) DestroyFields();
       defaultFields_ = false;
-      for (TField* field : fields_->list_) field->Bind(0);
+      for (TField* field : fields_->list_)
+        field->Bind(0);
       throw;
     }
     found_ = false;
@@ -802,14 +801,16 @@ void TDataSet::SetActive(bool value) {
     InternalClose();
     if (defaultFields_) DestroyFields();
     defaultFields_ = false;
-    for (TField* field : fields_->list_) field->Bind(0);
+    for (TField* field : fields_->list_)
+      field->Bind(0);
     bof_ = eof_ = true;
     if (!destroying) AfterClose(this);
   }
 }
 
 void TDataSet::CreateFields() {
-  for (int i = 0; i < fieldDefs_->Count(); ++i) fieldDefs_->Items(i)->CreateField(this);
+  for (int i = 0; i < fieldDefs_->Count(); ++i)
+    fieldDefs_->Items(i)->CreateField(this);
 }
 
 void TDataSet::DestroyFields() {
@@ -824,8 +825,8 @@ void TDataSet::DestroyFields() {
 void TDataSet::InitFieldDefsFromFields() {
   if (fieldDefs_->Count() != 0) return;
   for (TField* field : fields_->list_) {
-    TFieldDef* def = fieldDefs_->Add(field->FieldName(), field->DataType(), field->Size(),
-                                     field->Required());
+    TFieldDef* def =
+        fieldDefs_->Add(field->FieldName(), field->DataType(), field->Size(), field->Required());
     if (auto* floatField = dynamic_cast<TFloatField*>(field))
       def->SetPrecision(floatField->Precision());
   }
@@ -848,9 +849,9 @@ void TDataSet::BindFields() {
     Storage storage = data_detail::StorageOf(def->DataType());
     if ((storage == Storage::Text || storage == Storage::WideText || storage == Storage::Bytes) &&
         def->Size() != field->Size())
-      DatabaseError(FormatErrorText(SFieldSizeMismatch(),
-                                    {field->FieldName(), field->Size(), def->Size()}),
-                    this);
+      DatabaseError(
+          FormatErrorText(SFieldSizeMismatch(), {field->FieldName(), field->Size(), def->Size()}),
+          this);
     field->Bind(index + 1);
   }
 }
@@ -866,7 +867,8 @@ void TDataSet::GetFieldNames(TStrings* list) const {
   }
   list->BeginUpdate();
   list->Clear();
-  for (int i = 0; i < fieldDefs_->Count(); ++i) list->Add(fieldDefs_->Items(i)->Name());
+  for (int i = 0; i < fieldDefs_->Count(); ++i)
+    list->Add(fieldDefs_->Items(i)->Name());
   list->EndUpdate();
 }
 
@@ -1329,7 +1331,8 @@ TDataSource::~TDataSource() {
   Destroying();
   OnStateChange = nullptr;
   SetDataSet(nullptr);
-  while (!dataLinks_.empty()) dataLinks_.back()->SetDataSource(nullptr);
+  while (!dataLinks_.empty())
+    dataLinks_.back()->SetDataSource(nullptr);
 }
 
 void TDataSource::SetDataSet(TDataSet* value) {
@@ -1371,7 +1374,8 @@ void TDataSource::DataEvent(TDataEvent event, TField* field, int info) {
     return;
   }
   if (state_ == dsInactive) return;
-  for (std::size_t i = 0; i < dataLinks_.size(); ++i) dataLinks_[i]->DataEvent(event, field, info);
+  for (std::size_t i = 0; i < dataLinks_.size(); ++i)
+    dataLinks_[i]->DataEvent(event, field, info);
   switch (event) {
   case deFieldChange:
   case deRecordChange:

@@ -165,9 +165,8 @@ const std::initializer_list<const char*>& FieldTypeEnumNames();
 // Publishes a property read and written as a Variant of the given kind and type name (for the
 // value kinds the builder does not derive from a C++ type: Currency, TDateTime).
 template <class T>
-void AddVariantProperty(TClassBuilder<T>& c, const char* name, TTypeKind kind,
-                        const char* typeName, Variant (*get)(T&),
-                        void (*set)(T&, const Variant&) = nullptr) {
+void AddVariantProperty(TClassBuilder<T>& c, const char* name, TTypeKind kind, const char* typeName,
+                        Variant (*get)(T&), void (*set)(T&, const Variant&) = nullptr) {
   TPropInfo info;
   info.Name = name;
   info.Kind = kind;
@@ -474,6 +473,9 @@ public:
   void ClearFields();
   bool Modified() const { return modified_; }
   bool CanModify() const { return Active(); }
+  // Raise "Operation bei geschlossener/geöffneter Datenmenge nicht ausführbar".
+  void CheckActive() const;
+  void CheckInactive() const;
   // Re-reads the records and re-applies the filter.
   void Refresh();
 
@@ -575,8 +577,6 @@ protected:
   // Raises "Datenmenge ist nicht im Bearbeitungs- oder Einfügemodus" unless a field may be
   // written now.
   void CheckCanWrite(const TField* field) const;
-  void CheckActive() const;
-  void CheckInactive() const;
 
 private:
   friend class TField;
@@ -632,7 +632,9 @@ public:
   TDataSetState State() const { return state_; }
   // With AutoEdit, puts a browsing data set into the edit state.
   void Edit();
-  bool IsLinkedTo(const TDataSet* dataSet) const { return dataSet != nullptr && dataSet == dataSet_; }
+  bool IsLinkedTo(const TDataSet* dataSet) const {
+    return dataSet != nullptr && dataSet == dataSet_;
+  }
 
   TNotifyEvent OnStateChange;
   TDataChangeEvent OnDataChange;

@@ -13,8 +13,12 @@
 #include "platform/ui/QtBridge.h"
 
 #include <QtGui/QImage>
+#include <QtGui/QPaintEvent>
 #include <QtGui/QRegion>
+#include <QtGui/QResizeEvent>
 #include <QtWidgets/QWidget>
+
+#include <functional>
 
 class QKeyEvent;
 class QMouseEvent;
@@ -47,8 +51,14 @@ public:
 
   // --- native default handling (controls backed by a Qt widget)
   virtual bool IsNative() const { return false; }
-  // The platform's window-class procedure: what the native widget does with a message.
-  virtual void NativeMessage(TMessage& message) { (void)message; }
+  // Paints the native widget's own picture onto the widget (before the overlay).
+  virtual void PaintNative(QPaintEvent* event) { (void)event; }
+  // The platform's window-class procedure: what the native widget does with a message; false
+  // leaves it to the layer's default handling.
+  virtual bool NativeMessage(TMessage& message) {
+    (void)message;
+    return false;
+  }
   virtual void NativePaint(HDC dc) { (void)dc; }
 
   // Client area offset inside the window (non-client insets).
@@ -58,11 +68,10 @@ protected:
   explicit Bridge(TWinControl* control) : control_(control) {}
   // Shared event handling for every bridge; returns true when consumed.
   bool HandleEvent(QEvent* event);
-  void PaintEvent(const QRegion& region);
+  void PaintEvent(QPaintEvent* event);
   void ResizeSurface(const QSize& size);
   // The Qt event being translated (native handling replays it).
   QEvent* currentEvent_ = nullptr;
-  bool nativeRendering_ = false;
 
 private:
   void RunPaintMessages();
@@ -92,5 +101,45 @@ QWidget* CreatePlainBridge(TWinControl* control, QWidget* parent);
 
 // Qt cursor of a platform cursor value.
 int QtCursorShape(TCursor cursor);
+
+// Runs a call from the GUI thread's event queue (after the events already queued).
+void PostCall(std::function<void()> call);
+
+// A bridge over a Qt widget class: the plain bridge uses QWidget, native controls their own
+// widget class (and override the native hooks).
+template <class Base> class BridgeWidget : public Base, public Bridge {
+public:
+  BridgeWidget(TWinControl* control, QWidget* parent) : Base(parent), Bridge(control) {
+    RegisterBridge(this, this);
+    this->setMouseTracking(true);
+    // The layer decides about focus; Qt never moves it by itself (Tab, clicks).
+    this->setFocusPolicy(Qt::NoFocus);
+    if (!IsNativeClass()) {
+      this->setAttribute(Qt::WA_OpaquePaintEvent);
+      this->setAttribute(Qt::WA_NoSystemBackground);
+    }
+  }
+  ~BridgeWidget() override {
+    UnregisterBridge(this);
+    if (TWinControl* c = Control()) c->ReleaseWidget();
+  }
+  QWidget* AsWidget() override { return this; }
+  // Base-class handlers, for native default handling.
+  void BaseEvent(QEvent* e) { Base::event(e); }
+
+protected:
+  virtual bool IsNativeClass() const { return false; }
+  bool event(QEvent* e) override {
+    if (HandleEvent(e)) return true;
+    return Base::event(e);
+  }
+  void paintEvent(QPaintEvent* e) override { PaintEvent(e); }
+  void PaintNative(QPaintEvent* e) override { Base::paintEvent(e); }
+  void resizeEvent(QResizeEvent* e) override {
+    ResizeSurface(e->size());
+    Base::resizeEvent(e);
+  }
+  bool focusNextPrevChild(bool) override { return false; }
+};
 
 } // namespace ui_bridge

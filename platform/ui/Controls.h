@@ -315,6 +315,8 @@ protected:
 
 private:
   friend class TWinControl;
+  friend class TCustomForm;
+  friend class THintWindow;
   void FontChanged(TObject* sender);
   void ConstraintsChanged(TObject* sender);
   void UpdateAnchorRules();
@@ -373,8 +375,9 @@ public:
   void HandleNeeded();
   // Destroys and creates the window again (style changes).
   void RecreateWnd();
-  // Layer access: the bridge widget (nullptr without handle).
+  // Layer access: the bridge widget (nullptr without handle); the bridge tells when it goes.
   QWidget* Widget() const { return widget_; }
+  void ReleaseWidget();
 
   // --- children (non-windowed first, then windowed, each in z-order)
   int ControlCount() const;
@@ -389,7 +392,13 @@ public:
   void NotifyControls(unsigned msg);
   void PaintTo(HDC dc, int x, int y);
 
+  // Moves a child to the front or back of its kind's z-order.
+  void ChangeZOrder(TControl* control, bool toFront);
+
   // --- layout
+  // A child changed place, size, alignment or visibility: lay the children out again (the
+  // platform's AlignControl), unless alignment is disabled.
+  void RequestAlignOf(TControl* control);
   void DisableAlign();
   void EnableAlign();
   void Realign();
@@ -504,10 +513,9 @@ protected:
 private:
   friend class TControl;
   friend class TCustomForm;
-  friend struct ui_widgets;
+  friend class THintWindow;
   void InsertTab(TWinControl* control);
   void RemoveTab(TWinControl* control);
-  void ReleaseWidget(); // the bridge is going away
   void DoAlign();
 
   QWidget* widget_ = nullptr;

@@ -310,6 +310,11 @@ public:
   // Layer use: the queue rules for one message (filters, OnMessage, the key pipeline, then
   // dispatch to the window). Returns True when something consumed it before dispatch.
   bool ProcessQueuedMessage(TMsg& msg);
+  // Layer use: one key going down (with the characters it types) or up, for the focused
+  // control target: key-down through the queue rules, then each character as WM_CHAR unless
+  // the key was consumed before dispatch, as the platform's translation works.
+  void ProcessKey(TWinControl* target, int virtualKey, const AnsiString& chars, bool down,
+                  bool alt, bool repeat = false);
   // Tracks the control under the mouse (CM_MOUSEENTER / CM_MOUSELEAVE and hints).
   void MouseMoved(TPoint screenPos);
   void HintMouseMessage(TControl* control, TMessage& message);
@@ -361,6 +366,18 @@ protected:
 // globals; they live until the process ends).
 TApplication* Application();
 TScreen* Screen();
+// The same without creating them (nullptr before first use).
+TApplication* ExistingApplication();
+TScreen* ExistingScreen();
+
+// Hooks of the modal driver (ModalDriver.h installs them): a form has just been shown (modal or
+// not), and a message box is about to show (an answer replaces it).
+namespace ui_hooks {
+extern std::function<void(TCustomForm* form, bool modal)> FormShown;
+extern std::function<bool(const AnsiString& text, const AnsiString& caption, unsigned flags,
+                          int& answer)>
+    MessageBoxShown;
+} // namespace ui_hooks
 
 // The form a control sits on (nullptr when none).
 TCustomForm* GetParentForm(const TControl* control);

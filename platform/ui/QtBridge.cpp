@@ -1,15 +1,850 @@
-// Registry of bridge widgets and the screen-point lookup.
-#include "platform/ui/QtBridge.h"
+// The bridge widgets and the platform's window functions (Windows.h) over Qt.
+#include "platform/ui/BridgeWidget.h"
 
+#include "platform/ui/Forms.h"
+#include "platform/ui/KeyPipeline.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
+#include <QtGui/QCursor>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QWheelEvent>
+#include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QWidget>
 
 #include <unordered_map>
+#include <set>
 
 namespace ui_bridge {
 
-TWinControl* ControlOfWidget(const QWidget*) { return nullptr; }
+namespace {
 
-TControl* ControlAtScreenPoint(TPoint) { return nullptr; }
+std::unordered_map<const QWidget*, Bridge*>& Registry() {
+  static std::unordered_map<const QWidget*, Bridge*> registry;
+  return registry;
+}
+
+TWinControl* g_focus = nullptr;
+HWND g_capture = nullptr;
+QEvent* g_currentEvent = nullptr;
+// Modifier keys a synthetic or translated key holds down while it is processed.
+std::set<int> g_heldKeys;
+
+class CurrentEventScope {
+public:
+  explicit CurrentEventScope(QEvent* e) : previous_(g_currentEvent) { g_currentEvent = e; }
+  ~CurrentEventScope() { g_currentEvent = previous_; }
+
+private:
+  QEvent* previous_;
+};
+
+// Posted messages and calls travel as Qt events to one dispatcher object.
+class PostedEvent : public QEvent {
+public:
+  static QEvent::Type EventType() {
+    static const int type = QEvent::registerEventType();
+    return static_cast<QEvent::Type>(type);
+  }
+  explicit PostedEvent(std::function<void()> call) : QEvent(EventType()), Call(std::move(call)) {}
+  std::function<void()> Call;
+};
+
+class Dispatcher : public QObject {
+public:
+  bool event(QEvent* e) override {
+    if (e->type() == PostedEvent::EventType()) {
+      auto call = std::move(static_cast<PostedEvent*>(e)->Call);
+      if (call) call();
+      return true;
+    }
+    return QObject::event(e);
+  }
+};
+
+Dispatcher& TheDispatcher() {
+  static Dispatcher* dispatcher = [] {
+    EnsureApplication();
+    return new Dispatcher;
+  }();
+  return *dispatcher;
+}
+
+TCustomForm* FormOf(TWinControl* control) { return dynamic_cast<TCustomForm*>(control); }
+
+} // namespace
+
+void PostCall(std::function<void()> call) {
+  QCoreApplication::postEvent(&TheDispatcher(), new PostedEvent(std::move(call)));
+}
+
+Bridge* BridgeOf(const QWidget* widget) {
+  auto& registry = Registry();
+  auto it = registry.find(widget);
+  return it == registry.end() ? nullptr : it->second;
+}
+
+Bridge* BridgeOf(HWND handle) { return BridgeOf(reinterpret_cast<const QWidget*>(handle)); }
+HWND HandleOf(QWidget* widget) { return reinterpret_cast<HWND>(widget); }
+void RegisterBridge(QWidget* widget, Bridge* bridge) { Registry()[widget] = bridge; }
+void UnregisterBridge(QWidget* widget) { Registry().erase(widget); }
+QEvent* CurrentNativeEvent() { return g_currentEvent; }
+
+TWinControl* ControlOfWidget(const QWidget* widget) {
+  for (const QWidget* w = widget; w != nullptr; w = w->parentWidget())
+    if (Bridge* b = BridgeOf(w))
+      if (b->Control() != nullptr) return b->Control();
+  return nullptr;
+}
+
+TControl* ControlAtScreenPoint(TPoint screenPos) { return FindDragTarget(screenPos, false); }
+
+void ControlGone(TControl* control) {
+  if (g_focus == control) g_focus = nullptr;
+  if (auto* win = dynamic_cast<TWinControl*>(control))
+    if (win->HandleAllocated() && g_capture == HandleOf(win->Widget())) g_capture = nullptr;
+  if (TApplication* app = ExistingApplication()) app->ControlDestroyed(control);
+  if (TScreen* screen = ExistingScreen()) screen->ControlDestroyed(control);
+}
+
+void NoteFocusLost(TWinControl* control) {
+  if (g_focus == control) g_focus = nullptr;
+}
+
+void PlaceTopLevel(TWinControl* control) {
+  QWidget* w = control->Widget();
+  if (w == nullptr) return;
+  w->move(control->Left(), control->Top());
+  w->resize(std::max(1, control->Width()), std::max(1, control->Height()));
+}
+
+int QtCursorShape(TCursor cursor) {
+  switch (cursor) {
+  case crNone: return Qt::BlankCursor;
+  case crCross: return Qt::CrossCursor;
+  case crIBeam: return Qt::IBeamCursor;
+  case crSizeNESW: return Qt::SizeBDiagCursor;
+  case crSizeNS: return Qt::SizeVerCursor;
+  case crSizeNWSE: return Qt::SizeFDiagCursor;
+  case crSizeWE: return Qt::SizeHorCursor;
+  case crUpArrow: return Qt::UpArrowCursor;
+  case crHourGlass:
+  case crSQLWait: return Qt::WaitCursor;
+  case crDrag:
+  case crMultiDrag: return Qt::DragCopyCursor;
+  case crNoDrop:
+  case crNo: return Qt::ForbiddenCursor;
+  case crHSplit: return Qt::SplitHCursor;
+  case crVSplit: return Qt::SplitVCursor;
+  case crAppStart: return Qt::BusyCursor;
+  case crHelp: return Qt::WhatsThisCursor;
+  case crHandPoint: return Qt::PointingHandCursor;
+  case crSizeAll: return Qt::SizeAllCursor;
+  default:
+    // The busy cursors of the library (-4997 .. -4994) show as the platform's wait shape.
+    if (cursor <= -4994 && cursor >= -4997) return Qt::WaitCursor;
+    return Qt::ArrowCursor;
+  }
+}
+
+void RefreshCursor(TWinControl* control) {
+  QWidget* w = control->Widget();
+  if (w == nullptr) return;
+  TCursor cursor = ExistingScreen() != nullptr ? ExistingScreen()->Cursor() : crDefault;
+  if (cursor == crDefault) {
+    cursor = control->Cursor();
+    // A graphic child under the mouse shows its own cursor.
+    QPoint local = w->mapFromGlobal(QCursor::pos());
+    QPoint client = local - BridgeOf(w)->ClientOffset();
+    if (TControl* child = control->ControlAtPos(Point(client.x(), client.y()), false))
+      cursor = child->Cursor();
+  }
+  if (cursor == crDefault && BridgeOf(w)->IsNative()) {
+    w->unsetCursor();
+    return;
+  }
+  w->setCursor(QCursor(static_cast<Qt::CursorShape>(QtCursorShape(cursor))));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bridge
+
+QPoint Bridge::ClientOffset() const {
+  if (control_ == nullptr) return QPoint();
+  TRect insets = control_->NonClientInsets();
+  return QPoint(insets.Left, insets.Top);
+}
+
+void Bridge::Invalidate(const QRegion& region, bool erase) {
+  QWidget* w = AsWidget();
+  QRegion r = region.intersected(w->rect());
+  if (r.isEmpty()) return;
+  invalid_ += r;
+  if (erase) eraseRegion_ += r;
+  w->update(r);
+}
+
+void Bridge::Validate(const QRegion& region) {
+  invalid_ -= region;
+  eraseRegion_ -= region;
+}
+
+void Bridge::UpdateNow() {
+  if (!invalid_.isEmpty() && !IsNative()) RunPaintMessages();
+}
+
+void Bridge::ResizeSurface(const QSize& size) {
+  if (surface_.size() == size) return;
+  QImage next(size.expandedTo(QSize(1, 1)),
+              IsNative() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+  next.fill(IsNative() ? QColor(Qt::transparent) : ui_graphics::ToQColor(control_ ? control_->Color() : clBtnFace));
+  if (!surface_.isNull()) {
+    QPainter p(&next);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(0, 0, surface_);
+  }
+  surface_ = next;
+  Invalidate(QRegion(AsWidget()->rect()), true);
+}
+
+HDC Bridge::CreateClientDC() {
+  HDC dc = ui_graphics::CreateImageDC(&surface_);
+  QPoint offset = ClientOffset();
+  dc->DeviceOffset = offset;
+  TRect client = control_ != nullptr ? control_->ClientRect() : TRect{};
+  dc->BaseClip = QRegion(QRect(offset, QSize(client.Width(), client.Height())));
+  QPointer<QWidget> widget(AsWidget());
+  dc->OnDrawn = [this, widget](const QRect& r) {
+    if (paintDepth_ == 0 && widget) widget->update(r);
+  };
+  return dc;
+}
+
+HDC Bridge::CreateWindowDC() {
+  HDC dc = ui_graphics::CreateImageDC(&surface_);
+  dc->BaseClip = QRegion(surface_.rect());
+  QPointer<QWidget> widget(AsWidget());
+  dc->OnDrawn = [this, widget](const QRect& r) {
+    if (paintDepth_ == 0 && widget) widget->update(r);
+  };
+  return dc;
+}
+
+HDC Bridge::BeginPaint() {
+  if (control_ == nullptr) return nullptr;
+  QRect window = AsWidget()->rect();
+  QPoint offset = ClientOffset();
+  TRect clientRect = control_->ClientRect();
+  QRect client(offset, QSize(clientRect.Width(), clientRect.Height()));
+  QRegion frame = QRegion(window).subtracted(client);
+  if (!frame.isEmpty() && paintRegion_.intersects(frame)) control_->Perform(WM_NCPAINT, 1, 0);
+  if (control_ == nullptr) return nullptr;
+  HDC dc = CreateClientDC();
+  dc->BaseClip = paintRegion_.intersected(client);
+  dc->OnDrawn = nullptr;
+  if (!IsNative() && eraseRegion_.intersects(paintRegion_)) {
+    eraseRegion_ -= paintRegion_;
+    control_->Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+  }
+  return dc;
+}
+
+void Bridge::EndPaint(HDC dc) { DeleteDC(dc); }
+
+void Bridge::RunPaintMessages() {
+  if (control_ == nullptr) return;
+  ++paintDepth_;
+  paintRegion_ = invalid_;
+  invalid_ = QRegion();
+  if (IsNative()) {
+    // The overlay starts clear over the native picture every time.
+    QPainter p(&surface_);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& r : paintRegion_) p.fillRect(r, Qt::transparent);
+  }
+  TWinControl* control = control_;
+  control->Perform(WM_PAINT, 0, 0);
+  paintRegion_ = QRegion();
+  --paintDepth_;
+}
+
+void Bridge::PaintEvent(QPaintEvent* event) {
+  if (IsNative()) {
+    PaintNative(event);
+    // Everything Qt repaints, the control's paint messages draw over again.
+    invalid_ += event->region();
+  }
+  if (!invalid_.isEmpty()) RunPaintMessages();
+  QPainter p(AsWidget());
+  p.setClipRegion(event->region());
+  if (IsNative()) p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  p.drawImage(0, 0, surface_);
+}
+
+QImage Bridge::Grab() {
+  QWidget* w = AsWidget();
+  UpdateNow();
+  return w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// --- input
+
+namespace {
+
+unsigned MouseKeys(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
+  unsigned keys = 0;
+  if (buttons & Qt::LeftButton) keys |= MK_LBUTTON;
+  if (buttons & Qt::RightButton) keys |= MK_RBUTTON;
+  if (buttons & Qt::MiddleButton) keys |= MK_MBUTTON;
+  if (mods & Qt::ShiftModifier) keys |= MK_SHIFT;
+  if (mods & Qt::ControlModifier) keys |= MK_CONTROL;
+  return keys;
+}
+
+Qt::Edges EdgesOf(LRESULT hit) {
+  switch (hit) {
+  case HTLEFT: return Qt::LeftEdge;
+  case HTRIGHT: return Qt::RightEdge;
+  case HTTOP: return Qt::TopEdge;
+  case HTBOTTOM: return Qt::BottomEdge;
+  case HTTOPLEFT: return Qt::TopEdge | Qt::LeftEdge;
+  case HTTOPRIGHT: return Qt::TopEdge | Qt::RightEdge;
+  case HTBOTTOMLEFT: return Qt::BottomEdge | Qt::LeftEdge;
+  case HTBOTTOMRIGHT: return Qt::BottomEdge | Qt::RightEdge;
+  default: return {};
+  }
+}
+
+class HeldModifiers {
+public:
+  explicit HeldModifiers(Qt::KeyboardModifiers mods) : saved_(g_heldKeys) {
+    if (mods & Qt::ShiftModifier) g_heldKeys.insert(VK_SHIFT);
+    if (mods & Qt::ControlModifier) g_heldKeys.insert(VK_CONTROL);
+    if (mods & Qt::AltModifier) g_heldKeys.insert(VK_MENU);
+  }
+  ~HeldModifiers() { g_heldKeys = saved_; }
+
+private:
+  std::set<int> saved_;
+};
+
+} // namespace
+
+bool Bridge::MouseEvent(QMouseEvent* e) {
+  TWinControl* control = control_;
+  if (control == nullptr) return false;
+  Bridge* target = this;
+  QPoint global = e->globalPosition().toPoint();
+  if (g_capture != nullptr && g_capture != HandleOf(AsWidget())) {
+    if (Bridge* captured = BridgeOf(g_capture); captured != nullptr && captured->control_ != nullptr)
+      target = captured;
+  }
+  TWinControl* targetControl = target->control_;
+  QPoint windowPos = target->AsWidget()->mapFromGlobal(global);
+  HeldModifiers held(e->modifiers());
+  if (e->type() == QEvent::MouseMove) Application()->MouseMoved(Point(global.x(), global.y()));
+  if (target->control_ == nullptr) return true;
+
+  LRESULT hit = HTCLIENT;
+  if (g_capture == nullptr)
+    hit = targetControl->Perform(WM_NCHITTEST, 0, MakeLParam(global.x(), global.y()));
+  if (hit == HTTRANSPARENT) {
+    e->ignore();
+    return true;
+  }
+  const bool client = hit == HTCLIENT || g_capture != nullptr;
+  unsigned msg = 0;
+  const Qt::MouseButton button = e->button();
+  auto pick = [&](unsigned l, unsigned r, unsigned m) {
+    return button == Qt::RightButton ? r : button == Qt::MiddleButton ? m : l;
+  };
+  switch (e->type()) {
+  case QEvent::MouseButtonPress:
+    msg = client ? pick(WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN) : WM_NCLBUTTONDOWN;
+    break;
+  case QEvent::MouseButtonDblClick:
+    msg = client ? pick(WM_LBUTTONDBLCLK, WM_RBUTTONDBLCLK, WM_MBUTTONDBLCLK) : WM_NCLBUTTONDBLCLK;
+    break;
+  case QEvent::MouseButtonRelease:
+    msg = client ? pick(WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP) : WM_NCLBUTTONUP;
+    break;
+  default: msg = client ? WM_MOUSEMOVE : WM_NCMOUSEMOVE; break;
+  }
+  TMsg queued;
+  queued.hwnd = HandleOf(target->AsWidget());
+  queued.message = msg;
+  queued.time = PlatformServices().TickCount();
+  queued.pt = Point(global.x(), global.y());
+  if (client) {
+    QPoint p = windowPos - target->ClientOffset();
+    queued.wParam = MouseKeys(e->buttons(), e->modifiers());
+    queued.lParam = MakeLParam(p.x(), p.y());
+  } else {
+    queued.wParam = static_cast<WPARAM>(hit);
+    queued.lParam = MakeLParam(global.x(), global.y());
+    // Sizing corners and captions move or size the top-level window, as the platform does.
+    if (msg == WM_NCLBUTTONDOWN) {
+      QWindow* window = target->AsWidget()->window()->windowHandle();
+      TCustomForm* form = GetParentForm(targetControl);
+      if (window != nullptr && form != nullptr && form->WindowState() != wsMaximized) {
+        if (hit == HTCAPTION)
+          window->startSystemMove();
+        else if (Qt::Edges edges = EdgesOf(hit))
+          window->startSystemResize(edges);
+      }
+    }
+  }
+  {
+    CurrentEventScope scope(e);
+    Application()->ProcessQueuedMessage(queued);
+  }
+  if (e->type() == QEvent::MouseMove && target->control_ != nullptr) RefreshCursor(target->control_);
+  e->accept();
+  return true;
+}
+
+bool Bridge::HandleEvent(QEvent* e) {
+  TWinControl* control = control_;
+  if (control == nullptr) return false;
+  switch (e->type()) {
+  case QEvent::MouseButtonPress:
+  case QEvent::MouseButtonRelease:
+  case QEvent::MouseButtonDblClick:
+  case QEvent::MouseMove: return MouseEvent(static_cast<QMouseEvent*>(e));
+  case QEvent::Wheel: {
+    auto* we = static_cast<QWheelEvent*>(e);
+    HeldModifiers held(we->modifiers());
+    TWinControl* target = g_focus != nullptr ? g_focus : control;
+    TMsg queued;
+    queued.hwnd = target->Handle();
+    queued.message = WM_MOUSEWHEEL;
+    int delta = we->angleDelta().y();
+    queued.wParam = MakeWParam(static_cast<int>(MouseKeys(we->buttons(), we->modifiers())), delta);
+    QPoint global = we->globalPosition().toPoint();
+    queued.lParam = MakeLParam(global.x(), global.y());
+    queued.pt = Point(global.x(), global.y());
+    CurrentEventScope scope(e);
+    Application()->ProcessQueuedMessage(queued);
+    return true;
+  }
+  case QEvent::KeyPress:
+  case QEvent::KeyRelease: {
+    auto* ke = static_cast<QKeyEvent*>(e);
+    int vk = key_pipeline::VirtualKeyFromQt(ke->key());
+    AnsiString chars;
+    if (e->type() == QEvent::KeyPress && !(ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+      chars = FromQString(ke->text());
+    // Qt gives Return, Escape, Back and Tab their control characters as text; the platform's
+    // translation does the same, so they pass as they are.
+    TWinControl* target = g_focus != nullptr ? g_focus : control;
+    HeldModifiers held(ke->modifiers());
+    NoteKeyState(vk, e->type() == QEvent::KeyPress);
+    CurrentEventScope scope(e);
+    Application()->ProcessKey(target, vk, chars, e->type() == QEvent::KeyPress,
+                              (ke->modifiers() & Qt::AltModifier) != 0, ke->isAutoRepeat());
+    return true;
+  }
+  case QEvent::ShortcutOverride: e->accept(); return true;
+  case QEvent::Enter:
+  case QEvent::Leave: Application()->MouseMoved(Point(QCursor::pos().x(), QCursor::pos().y())); return false;
+  case QEvent::Resize: {
+    // The user (or the window manager) resized a top-level window.
+    QWidget* w = AsWidget();
+    if (w->isWindow() && (w->width() != control->Width() || w->height() != control->Height()) &&
+        w->isVisible())
+      control->SetBounds(control->Left(), control->Top(), w->width(), w->height());
+    return false;
+  }
+  case QEvent::Move: {
+    QWidget* w = AsWidget();
+    if (w->isWindow() && w->isVisible()) {
+      QPoint p = w->pos();
+      if (p.x() != control->Left() || p.y() != control->Top())
+        control->SetBounds(p.x(), p.y(), control->Width(), control->Height());
+    }
+    return false;
+  }
+  case QEvent::Close: {
+    control->Perform(WM_CLOSE, 0, 0);
+    // A form that is still meant to be visible refused to close.
+    if (control_ != nullptr && control_->Visible()) e->ignore();
+    return true;
+  }
+  case QEvent::WindowActivate:
+    if (TCustomForm* form = FormOf(control); form != nullptr && !form->Active())
+      form->Perform(WM_ACTIVATE, WA_ACTIVE, 0);
+    return false;
+  case QEvent::WindowDeactivate:
+    if (TCustomForm* form = FormOf(control); form != nullptr && form->Active())
+      form->Perform(WM_ACTIVATE, WA_INACTIVE, 0);
+    return false;
+  default: return false;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+class PlainBridge final : public BridgeWidget<QWidget> {
+public:
+  using BridgeWidget<QWidget>::BridgeWidget;
+};
+} // namespace
+
+QWidget* CreatePlainBridge(TWinControl* control, QWidget* parent) {
+  return new PlainBridge(control, parent);
+}
+
+HWND CurrentFocus() { return g_focus != nullptr && g_focus->HandleAllocated() ? HandleOf(g_focus->Widget()) : nullptr; }
+
+bool KeyHeldBySyntheticInput(int vk) { return g_heldKeys.count(vk) != 0; }
+
+void HoldKeys(const std::set<int>& keys) { g_heldKeys = keys; }
+std::set<int> HeldKeys() { return g_heldKeys; }
 
 } // namespace ui_bridge
+
+// ---------------------------------------------------------------------------------------------
+// The platform's window functions
+
+using ui_bridge::Bridge;
+using ui_bridge::BridgeOf;
+using ui_bridge::HandleOf;
+
+std::int16_t GetKeyState(int vk) {
+  auto down = [](int key) {
+    return ui_bridge::KeyHeldBySyntheticInput(key) || PlatformServices().KeyDown(key);
+  };
+  bool pressed = down(vk);
+  if (!pressed) {
+    switch (vk) {
+    case VK_SHIFT: pressed = down(VK_LSHIFT) || down(VK_RSHIFT); break;
+    case VK_CONTROL: pressed = down(VK_LCONTROL) || down(VK_RCONTROL); break;
+    case VK_MENU: pressed = down(VK_LMENU) || down(VK_RMENU); break;
+    default: break;
+    }
+  }
+  return pressed ? static_cast<std::int16_t>(-128) : 0;
+}
+
+std::int16_t GetAsyncKeyState(int vk) { return GetKeyState(vk) < 0 ? static_cast<std::int16_t>(-32768) : 0; }
+
+int GetSystemMetrics(int index) {
+  switch (index) {
+  case SM_CXSCREEN: return PlatformServices().Monitors().front().BoundsRect.Width();
+  case SM_CYSCREEN: return PlatformServices().Monitors().front().BoundsRect.Height();
+  case SM_CXFULLSCREEN: return PlatformServices().WorkArea().Width();
+  case SM_CYFULLSCREEN: return PlatformServices().WorkArea().Height() - 18;
+  case SM_CMONITORS: return static_cast<int>(PlatformServices().Monitors().size());
+  case SM_CXVSCROLL:
+  case SM_CYHSCROLL:
+  case SM_CYVSCROLL:
+  case SM_CXHSCROLL: return 16;
+  case SM_CYCAPTION: return 18;
+  case SM_CXBORDER:
+  case SM_CYBORDER: return 1;
+  case SM_CXDLGFRAME:
+  case SM_CYDLGFRAME: return 3;
+  case SM_CXICON:
+  case SM_CYICON:
+  case SM_CXCURSOR:
+  case SM_CYCURSOR: return 32;
+  case SM_CYMENU: return 19;
+  case SM_CXFRAME:
+  case SM_CYFRAME: return 4;
+  case SM_CXDOUBLECLK:
+  case SM_CYDOUBLECLK:
+  case SM_CXDRAG:
+  case SM_CYDRAG: return 4;
+  case SM_CXEDGE:
+  case SM_CYEDGE: return 2;
+  case SM_CXSMICON:
+  case SM_CYSMICON: return 16;
+  case SM_CXMENUCHECK:
+  case SM_CYMENUCHECK: return 13;
+  default: return 0;
+  }
+}
+
+bool SystemParametersInfo(unsigned action, unsigned, void* param, unsigned) {
+  if (action != SPI_GETWORKAREA || param == nullptr) return false;
+  *static_cast<TRect*>(param) = PlatformServices().WorkArea();
+  return true;
+}
+
+LRESULT SendMessage(HWND window, unsigned msg, WPARAM wParam, LPARAM lParam) {
+  TWinControl* control = FindControl(window);
+  return control != nullptr ? control->Perform(msg, wParam, lParam) : 0;
+}
+
+bool PostMessage(HWND window, unsigned msg, WPARAM wParam, LPARAM lParam) {
+  if (window != nullptr && FindControl(window) == nullptr) return false;
+  TMsg queued;
+  queued.hwnd = window;
+  queued.message = msg;
+  queued.wParam = wParam;
+  queued.lParam = lParam;
+  queued.time = PlatformServices().TickCount();
+  ui_bridge::PostCall([queued]() mutable {
+    // The window may have gone meanwhile; thread messages (no window) still reach the filters.
+    if (queued.hwnd != nullptr && FindControl(queued.hwnd) == nullptr) return;
+    Application()->ProcessQueuedMessage(queued);
+  });
+  return true;
+}
+
+bool IsWindow(HWND window) { return FindControl(window) != nullptr; }
+
+bool IsWindowVisible(HWND window) {
+  Bridge* b = BridgeOf(window);
+  return b != nullptr && b->AsWidget()->isVisible();
+}
+
+bool IsWindowEnabled(HWND window) {
+  TWinControl* c = FindControl(window);
+  for (TControl* p = c; p != nullptr; p = p->Parent())
+    if (!p->Enabled()) return false;
+  return c != nullptr;
+}
+
+bool EnableWindow(HWND window, bool enable) {
+  TWinControl* c = FindControl(window);
+  if (c == nullptr) return false;
+  bool was = !c->Enabled();
+  c->SetEnabled(enable);
+  return was;
+}
+
+HWND GetParent(HWND window) {
+  Bridge* b = BridgeOf(window);
+  if (b == nullptr) return nullptr;
+  for (QWidget* p = b->AsWidget()->parentWidget(); p != nullptr; p = p->parentWidget())
+    if (BridgeOf(p) != nullptr) return HandleOf(p);
+  return nullptr;
+}
+
+bool GetWindowRect(HWND window, TRect& rect) {
+  TWinControl* c = FindControl(window);
+  if (c == nullptr) return false;
+  QWidget* w = c->Widget();
+  if (w != nullptr && w->isVisible()) {
+    QPoint p = w->mapToGlobal(QPoint(0, 0));
+    rect = Bounds(p.x(), p.y(), w->width(), w->height());
+  } else {
+    TRect insets = c->NonClientInsets();
+    TPoint origin = c->ClientOrigin();
+    rect = Bounds(origin.X - insets.Left, origin.Y - insets.Top, c->Width(), c->Height());
+  }
+  return true;
+}
+
+bool GetClientRect(HWND window, TRect& rect) {
+  TWinControl* c = FindControl(window);
+  if (c == nullptr) return false;
+  rect = c->ClientRect();
+  return true;
+}
+
+bool ScreenToClient(HWND window, TPoint& point) {
+  TWinControl* c = FindControl(window);
+  if (c == nullptr) return false;
+  point = c->ScreenToClient(point);
+  return true;
+}
+
+bool ClientToScreen(HWND window, TPoint& point) {
+  TWinControl* c = FindControl(window);
+  if (c == nullptr) return false;
+  point = c->ClientToScreen(point);
+  return true;
+}
+
+bool SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, unsigned flags) {
+  TWinControl* c = FindControl(window);
+  if (c == nullptr) return false;
+  QWidget* w = c->Widget();
+  if (!(flags & SWP_NOZORDER) && w != nullptr && w->isWindow()) {
+    if (insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST) {
+      bool top = insertAfter == HWND_TOPMOST;
+      if (w->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != top) {
+        bool visible = w->isVisible();
+        w->setWindowFlag(Qt::WindowStaysOnTopHint, top);
+        if (visible) w->show();
+      }
+    }
+    if (insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST) w->raise();
+  }
+  int left = (flags & SWP_NOMOVE) ? c->Left() : x;
+  int top = (flags & SWP_NOMOVE) ? c->Top() : y;
+  int width = (flags & SWP_NOSIZE) ? c->Width() : cx;
+  int height = (flags & SWP_NOSIZE) ? c->Height() : cy;
+  c->SetBounds(left, top, width, height);
+  if (flags & SWP_SHOWWINDOW) ShowWindow(window, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
+  if (flags & SWP_HIDEWINDOW) ShowWindow(window, SW_HIDE);
+  if (flags & SWP_FRAMECHANGED) InvalidateRect(window, nullptr, true);
+  return true;
+}
+
+bool ShowWindow(HWND window, int showCommand) {
+  Bridge* b = BridgeOf(window);
+  if (b == nullptr) return false;
+  QWidget* w = b->AsWidget();
+  bool wasVisible = w->isVisible();
+  switch (showCommand) {
+  case SW_HIDE: w->hide(); break;
+  case SW_SHOWNA:
+  case SW_SHOWNOACTIVATE:
+  case SW_SHOWMINNOACTIVE:
+    w->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    w->show();
+    break;
+  case SW_MINIMIZE:
+  case SW_SHOWMINIMIZED: w->showMinimized(); break;
+  case SW_MAXIMIZE: w->showMaximized(); break;
+  case SW_RESTORE: w->showNormal(); break;
+  default: w->show(); break;
+  }
+  return wasVisible;
+}
+
+bool InvalidateRect(HWND window, const TRect* rect, bool erase) {
+  Bridge* b = BridgeOf(window);
+  if (b == nullptr) return false;
+  if (rect == nullptr) {
+    b->Invalidate(QRegion(b->AsWidget()->rect()), erase);
+  } else {
+    QRect r = ui_bridge::ToQRect(*rect).translated(b->ClientOffset());
+    b->Invalidate(QRegion(r), erase);
+  }
+  return true;
+}
+
+bool ValidateRect(HWND window, const TRect* rect) {
+  Bridge* b = BridgeOf(window);
+  if (b == nullptr) return false;
+  if (rect == nullptr)
+    b->Validate(QRegion(b->AsWidget()->rect()));
+  else
+    b->Validate(QRegion(ui_bridge::ToQRect(*rect).translated(b->ClientOffset())));
+  return true;
+}
+
+bool UpdateWindow(HWND window) {
+  Bridge* b = BridgeOf(window);
+  if (b == nullptr) return false;
+  b->UpdateNow();
+  return true;
+}
+
+HDC GetDC(HWND window) {
+  Bridge* b = BridgeOf(window);
+  return b != nullptr ? b->CreateClientDC() : nullptr;
+}
+
+HDC GetWindowDC(HWND window) {
+  Bridge* b = BridgeOf(window);
+  return b != nullptr ? b->CreateWindowDC() : nullptr;
+}
+
+int ReleaseDC(HWND, HDC dc) { return DeleteDC(dc) ? 1 : 0; }
+
+int SetWindowRgn(HWND window, HRGN region, bool redraw) {
+  Bridge* b = BridgeOf(window);
+  if (b == nullptr) {
+    DeleteObject(region);
+    return 0;
+  }
+  QWidget* w = b->AsWidget();
+  if (region == nullptr)
+    w->clearMask();
+  else
+    w->setMask(region->region);
+  DeleteObject(region);
+  if (redraw) w->update();
+  return 1;
+}
+
+HWND GetFocus() { return ui_bridge::CurrentFocus(); }
+
+HWND SetFocus(HWND window) {
+  HWND previous = GetFocus();
+  TWinControl* target = FindControl(window);
+  if (window != nullptr && target == nullptr) return nullptr;
+  if (window == previous) return previous;
+  TWinControl* old = ui_bridge::g_focus;
+  // The window losing the focus hears about it first (GetFocus still answers it).
+  if (old != nullptr) {
+    old->Perform(WM_KILLFOCUS, reinterpret_cast<WPARAM>(window), 0);
+    // A handler that moved the focus itself has the last word.
+    if (ui_bridge::g_focus != old) return previous;
+  }
+  ui_bridge::g_focus = target;
+  if (target != nullptr) {
+    if (QWidget* w = target->Widget()) w->setFocus(Qt::OtherFocusReason);
+    target->Perform(WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
+  } else if (old != nullptr && old->Widget() != nullptr) {
+    old->Widget()->clearFocus();
+  }
+  return previous;
+}
+
+HWND GetCapture() { return ui_bridge::g_capture; }
+
+HWND SetCapture(HWND window) {
+  HWND previous = ui_bridge::g_capture;
+  if (previous == window) return previous;
+  ui_bridge::g_capture = window;
+  if (previous != nullptr) SendMessage(previous, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(window));
+  return previous;
+}
+
+bool ReleaseCapture() {
+  HWND previous = ui_bridge::g_capture;
+  ui_bridge::g_capture = nullptr;
+  if (previous != nullptr) SendMessage(previous, WM_CAPTURECHANGED, 0, 0);
+  return true;
+}
+
+HWND WindowFromPoint(TPoint screenPoint) {
+  ui_bridge::EnsureApplication();
+  QWidget* w = QApplication::widgetAt(screenPoint.X, screenPoint.Y);
+  for (; w != nullptr; w = w->parentWidget())
+    if (Bridge* b = BridgeOf(w); b != nullptr && b->Control() != nullptr && b->Control()->Enabled())
+      return HandleOf(w);
+  return nullptr;
+}
+
+HWND GetActiveWindow() {
+  TScreen* screen = ExistingScreen();
+  TCustomForm* form = screen != nullptr ? screen->ActiveCustomForm() : nullptr;
+  return form != nullptr && form->HandleAllocated() ? form->Handle() : nullptr;
+}
+
+HWND GetForegroundWindow() { return GetActiveWindow(); }
+
+bool SetForegroundWindow(HWND window) {
+  Bridge* b = BridgeOf(window);
+  if (b == nullptr) return false;
+  QWidget* top = b->AsWidget()->window();
+  top->raise();
+  top->activateWindow();
+  if (auto* form = dynamic_cast<TCustomForm*>(ui_bridge::ControlOfWidget(top)); form != nullptr && !form->Active())
+    form->Perform(WM_ACTIVATE, WA_ACTIVE, 0);
+  return true;
+}
+
+bool GetCursorPos(TPoint& point) {
+  point = PlatformServices().CursorPos();
+  return true;
+}
+
+bool SetCursorPos(int x, int y) {
+  PlatformServices().SetCursorPos({x, y});
+  return true;
+}
+
+int MessageBox(HWND, const AnsiString& text, const AnsiString& caption, unsigned flags) {
+  return Application()->MessageBox(text, caption, flags);
+}

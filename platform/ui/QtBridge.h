@@ -37,4 +37,15 @@ bool KeyNotedDown(int virtualKey);
 namespace ui_bridge {
 // The innermost control (windowed or not) under a screen point, or nullptr.
 TControl* ControlAtScreenPoint(TPoint screenPos);
+// A control is being destroyed: every global reference to it goes (focus, capture, mouse
+// tracking, hints, screen and application state).
+void ControlGone(TControl* control);
+// Frees the device contexts that control canvases fetched for themselves.
+void FreeDeviceContexts();
+// The focus left a control without a message (it is being destroyed).
+void NoteFocusLost(TWinControl* control);
+// Moves a top-level window to its control's bounds.
+void PlaceTopLevel(TWinControl* control);
+// Sets the window's mouse cursor from the control (or the screen's) cursor.
+void RefreshCursor(TWinControl* control);
 } // namespace ui_bridge

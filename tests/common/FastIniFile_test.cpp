@@ -31,6 +31,40 @@ std::vector<AnsiString> Lines(TStrings& list) {
 
 using Lines_t = std::vector<AnsiString>;
 
+// A child process that reads the INI file and keeps the object (and so the file) until this
+// object goes out of scope, however the test ends.
+class HoldingProcess {
+public:
+  explicit HoldingProcess(const AnsiString& fileName) {
+    int ready[2];
+    if (pipe(ready) != 0 || pipe(go_) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(go_[1]);
+      TFastIniFile holder(fileName);
+      holder.ReadString("S", "k", "");
+      char c = 0;
+      if (write(ready[1], "r", 1) != 1) _exit(1);
+      if (read(go_[0], &c, 1) < 0) _exit(1); // returns at EOF: the parent closed its end
+      _exit(0);
+    }
+    close(go_[0]);
+    close(ready[1]);
+    char c = 0;
+    if (read(ready[0], &c, 1) != 1) ADD_FAILURE() << "holder did not start";
+    close(ready[0]);
+  }
+  ~HoldingProcess() {
+    close(go_[1]);
+    int status = 0;
+    if (pid_ > 0) waitpid(pid_, &status, 0);
+  }
+
+private:
+  int go_[2] = {-1, -1};
+  pid_t pid_ = -1;
+};
+
 } // namespace
 
 TEST_F(IniTest, ReadingRules) {
@@ -315,34 +349,18 @@ TEST_F(IniTest, AFileHeldElsewhereIsRetriedOnlyForLocks) {
   dir.Write("t.ini", "[S]\r\nk=1\r\n");
 
   // Another process holds the file: the open is retried every 10 ms until the wait is over.
-  int pipeFds[2];
-  ASSERT_EQ(pipe(pipeFds), 0);
-  pid_t child = fork();
-  if (child == 0) {
-    TFastIniFile holder(Name());
-    holder.ReadString("S", "k", "");
-    char c = 0;
-    ssize_t ignored = write(pipeFds[1], "r", 1);
-    ignored = read(pipeFds[0], &c, 1); // until the parent says so
-    (void)ignored;
-    _exit(0);
+  {
+    HoldingProcess holder(Name());
+    try {
+      TFastIniFile blocked(Name());
+      blocked.ReadString("S", "k", "");
+      ADD_FAILURE() << "read a held file";
+    } catch (const EFOpenError& e) {
+      EXPECT_EQ(e.Message(), "Datei " + Name() + Utf8ToAnsi(" kann nicht geöffnet werden"));
+    }
+    EXPECT_GE(services->Sleeps.size(), 20u);
+    EXPECT_EQ(services->Sleeps.front(), 10u);
   }
-  char ready = 0;
-  ASSERT_EQ(read(pipeFds[0], &ready, 1), 1);
-  try {
-    TFastIniFile blocked(Name());
-    blocked.ReadString("S", "k", "");
-    FAIL() << "read a held file";
-  } catch (const EFOpenError& e) {
-    EXPECT_EQ(e.Message(), "Datei " + Name() + Utf8ToAnsi(" kann nicht geöffnet werden"));
-  }
-  EXPECT_GE(services->Sleeps.size(), 20u);
-  EXPECT_EQ(services->Sleeps.front(), 10u);
-  ASSERT_EQ(write(pipeFds[1], "x", 1), 1);
-  int status = 0;
-  waitpid(child, &status, 0);
-  close(pipeFds[0]);
-  close(pipeFds[1]);
 
   // Free again: the read succeeds at once.
   services->Sleeps.clear();

@@ -7,7 +7,9 @@ using script_test::Result;
 
 namespace {
 
-std::string Cpp(const std::string& source) { return Result("C++Script", source); }
+std::string Cpp(const std::string& source) {
+  return Result("C++Script", source);
+}
 
 TEST(CppGrammar, Declarations) {
   EXPECT_EQ(Cpp("#define MAX 10\r\n"
@@ -39,9 +41,10 @@ TEST(CppGrammar, IncludesAreUnits) {
         text = "int " + name.substr(0, 1) + "; { }";
       });
   EXPECT_EQ(Result("C++Script", "#include \"a.cpp\", \"b.cpp\"\r\n{ }", &script),
-            "(uses (program (var type:int ident:b) (compoundstmt) (types int long void bool "
-            "float))) (uses (program (var type:int ident:a) (compoundstmt) (types int long void "
-            "bool float))) (compoundstmt)");
+            "(uses (program (var type:int ident:b) (compoundstmt) (types (int) (long) (void) "
+            "(bool) (float)))) (uses (program (var type:int ident:a) (compoundstmt) (types (int) "
+            "(long) (void) "
+            "(bool) (float)))) (compoundstmt)");
   EXPECT_EQ(asked, "b.cpp a.cpp ");
 }
 
@@ -118,7 +121,8 @@ TEST(CppGrammar, Errors) {
       {"void f(int a { }", "')' expected@1:14"},
       {"{ x = a[1; }", "']' expected@1:10"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Cpp(c.source), std::string("!") + c.error) << c.source;
+  for (const Case& c : cases)
+    EXPECT_EQ(Cpp(c.source), std::string("!") + c.error) << c.source;
 }
 
 } // namespace

@@ -3,6 +3,10 @@
 #include "CompileSupport.h"
 
 #include "platform/rtl/Streams.h"
+#include "script/fs_ibasic.h"
+#include "script/fs_icpp.h"
+#include "script/fs_ijs.h"
+#include "script/fs_ipascal.h"
 #include "script/fs_itools.h"
 
 #include <gtest/gtest.h>
@@ -19,8 +23,8 @@ using script_test::Result;
 namespace {
 
 const std::set<std::string> kItemKinds = {
-    "char",   "keyword",        "ident", "number",       "string",       "frstring", "eol",
-    "sequence", "switch", "optionalswitch", "loop", "optionalloop", "optional"};
+    "char",     "keyword", "ident",          "number", "string",       "frstring", "eol",
+    "sequence", "switch",  "optionalswitch", "loop",   "optionalloop", "optional"};
 
 struct GrammarFacts {
   const char* language;
@@ -44,11 +48,26 @@ const GrammarFacts kGrammars[] = {
      "and array begin break case const continue div do downto else end except exit finally for "
      "function goto if in is label mod not of or procedure program repeat shl shr then to try "
      "until uses var while with xor",
-     {"Identifier expected", "Expression expected", "Statement expected", "':' expected",
-      "';' expected", "'.' expected", "')' expected", "']' expected", "'=' expected",
-      "'BEGIN' expected", "'END' expected", "'OF' expected", "'THEN' expected",
-      "'UNTIL' expected", "'TO' or 'DOWNTO' expected", "'DO' expected",
-      "'FINALLY' or 'EXCEPT' expected", "'[' expected", "'..' expected", "'>' expected"},
+     {"Identifier expected",
+      "Expression expected",
+      "Statement expected",
+      "':' expected",
+      "';' expected",
+      "'.' expected",
+      "')' expected",
+      "']' expected",
+      "'=' expected",
+      "'BEGIN' expected",
+      "'END' expected",
+      "'OF' expected",
+      "'THEN' expected",
+      "'UNTIL' expected",
+      "'TO' or 'DOWNTO' expected",
+      "'DO' expected",
+      "'FINALLY' or 'EXCEPT' expected",
+      "'[' expected",
+      "'..' expected",
+      "'>' expected"},
      "commentline1=// commentblock1={,} commentblock2=(*,*) stringquotes=' hexsequence=$"},
     {"C++Script",
      "empty program usesclause:uses declsection constsection constantdecl:const varstmt:var "
@@ -60,12 +79,28 @@ const GrammarFacts kGrammars[] = {
      "caseselector:caseselector loopstmt repeatstmt:repeatstmt whilestmt:whilestmt "
      "forstmt:cppforstmt forcompoundstmt:compoundstmt forstmtitem trystmt:trystmt "
      "functiondecl:function functionheading formalparameters:parameters formalparam:var",
-     "break case continue default define delete do else except finally for if in is new return "
+     "break case continue define default delete do else except finally for in is if new return "
      "switch try while",
-     {"Identifier expected", "Expression expected", "Statement expected", "':' expected",
-      "';' expected", "'.' expected", "')' expected", "']' expected", "'=' expected",
-      "'{' expected", "'}' expected", "'(' expected", "'DEFINE' expected", "'WHILE' expected", "",
-      "", "'FINALLY' or 'EXCEPT' expected", "'[' expected", "'..' expected", "'>' expected"},
+     {"Identifier expected",
+      "Expression expected",
+      "Statement expected",
+      "':' expected",
+      "';' expected",
+      "'.' expected",
+      "')' expected",
+      "']' expected",
+      "'=' expected",
+      "'{' expected",
+      "'}' expected",
+      "'(' expected",
+      "'DEFINE' expected",
+      "'WHILE' expected",
+      "",
+      "",
+      "'FINALLY' or 'EXCEPT' expected",
+      "'[' expected",
+      "'..' expected",
+      "'>' expected"},
      "commentline1=// commentblock1=/*,*/ commentblock2=/*,*/ stringquotes=\" hexsequence=0x "
      "casesensitive=1"},
     {"JScript",
@@ -77,12 +112,28 @@ const GrammarFacts kGrammars[] = {
      "caseselector:caseselector dowhilestmt:repeatstmt whilestmt:whilestmt forstmt:cppforstmt "
      "forstmtitem trystmt:trystmt functionstmt:function functionheading "
      "formalparameters:parameters formalparam:var withstmt:with",
-     "break case continue default delete do else except finally for function if import in is "
+     "break case continue default delete do else except finally for function import in is if "
      "new return switch try var while with",
-     {"Identifier expected", "Expression expected", "Statement expected", "':' expected",
-      "';' expected", "'.' expected", "')' expected", "']' expected", "'=' expected",
-      "'{' expected", "'}' expected", "'(' expected", "", "'WHILE' expected", "", "",
-      "'FINALLY' or 'EXCEPT' expected", "'[' expected", "'..' expected", "'>' expected"},
+     {"Identifier expected",
+      "Expression expected",
+      "Statement expected",
+      "':' expected",
+      "';' expected",
+      "'.' expected",
+      "')' expected",
+      "']' expected",
+      "'=' expected",
+      "'{' expected",
+      "'}' expected",
+      "'(' expected",
+      "",
+      "'WHILE' expected",
+      "",
+      "",
+      "'FINALLY' or 'EXCEPT' expected",
+      "'[' expected",
+      "'..' expected",
+      "'>' expected"},
      "commentline1=// commentblock1=/*,*/ commentblock2=/*,*/ stringquotes=\" hexsequence=0x "
      "declarevars=0"},
     {"BasicScript",
@@ -134,13 +185,16 @@ void CheckItems(const TfsXMLItem* item, const TfsXMLItem* root, const TfsXMLItem
   for (int i = 0; i < item->Count(); ++i) {
     const TfsXMLItem* child = item->Items(i);
     std::string name = AnsiLowerCase(child->Name);
-    if (!kItemKinds.count(name))
+    if (!kItemKinds.count(name)) {
       EXPECT_GE(root->Find(child->Name), 0) << where << ": no rule " << child->Name;
+    }
     std::string err = child->Prop("err");
     if (!err.empty()) {
       int entry = errors->Find(err);
       EXPECT_GE(entry, 0) << where << ": no message " << err;
-      if (entry >= 0) EXPECT_NE(errors->Items(entry)->Prop("text"), "") << where << " " << err;
+      if (entry >= 0) {
+        EXPECT_NE(errors->Items(entry)->Prop("text"), "") << where << " " << err;
+      }
     }
     CheckItems(child, root, errors, where + "/" + child->Name);
   }
@@ -193,12 +247,24 @@ TEST(Grammars, AreCompleteAndConsistent) {
         EXPECT_EQ(errors->Items(index)->Prop("text"), g.messages[n]) << entry;
       }
     }
-    EXPECT_EQ(errors->Count(), static_cast<int>(std::count_if(
-                                   g.messages.begin(), g.messages.end(),
-                                   [](const std::string& m) { return !m.empty(); })));
+    EXPECT_EQ(errors->Count(),
+              static_cast<int>(std::count_if(g.messages.begin(), g.messages.end(),
+                                             [](const std::string& m) { return !m.empty(); })));
     for (int i = 2; i < root->Count(); ++i)
       CheckItems(root->Items(i), root, errors, root->Items(i)->Name);
   }
+}
+
+TEST(Grammars, HaveTheirLanguageComponents) {
+  TComponent owner(nullptr);
+  const TObject* components[] = {new TfsPascal(&owner), new TfsCPP(&owner), new TfsJScript(&owner),
+                                 new TfsBasic(&owner)};
+  const char* names[] = {"TfsPascal", "TfsCPP", "TfsJScript", "TfsBasic"};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(components[i]->ClassName(), names[i]);
+    EXPECT_TRUE(components[i]->InheritsFrom(TComponent::StaticClass()));
+  }
+  EXPECT_EQ(owner.ComponentCount(), 4);
 }
 
 // The same small programs in every language give the same trees.
@@ -227,21 +293,18 @@ TEST(Grammars, ShareOneSyntaxTreeVocabulary) {
        "(compoundstmt (assignstmt (dsgn node:a node:b (expr number:1) (expr string:'x') node:[ "
        "(expr number:2) node:c) (expr (dsgn node:d) op:< (dsgn node:e))) (callstmt (dsgn "
        "node:f)) (callstmt (dsgn node:g)))"},
-      {"begin if a > 1 then b := $1F else begin b := 2 end end.",
-       "{ if (a > 1) b = 0x1F; else { b = 2; } }", "if (a > 1) b = 0x1F; else { b = 2; }",
-       "if a > 1 then b = 0x1F else b = 2\r\n",
+      {"begin if a > 1 then b := $1F else b := 2 end.", "{ if (a > 1) b = 0x1F; else b = 2; }",
+       "if (a > 1) b = 0x1F; else b = 2;", "if a > 1 then b = 0x1F else b = 2\r\n",
        "(compoundstmt (ifstmt (expr (dsgn node:a) op:> number:1) (thenstmt (assignstmt (dsgn "
-       "node:b) (expr number:$1F))) (elsestmt (compoundstmt (assignstmt (dsgn node:b) (expr "
-       "number:2))))))"},
+       "node:b) (expr number:$1F))) (elsestmt (assignstmt (dsgn node:b) (expr number:2)))))"},
       {"begin while a < 10 do begin a := a + 1; break; continue end end.",
        "{ while (a < 10) { a = a + 1; break; continue; } }",
        "while (a < 10) { a = a + 1; break; continue }",
        "while a < 10\r\n  a = a + 1\r\n  break\r\n  continue\r\nwend\r\n",
        "(compoundstmt (whilestmt (expr (dsgn node:a) op:< number:10) (compoundstmt (assignstmt "
        "(dsgn node:a) (expr (dsgn node:a) op:+ number:1)) (break) (continue))))"},
-      {"begin x := 'a'#13'b'; y := <Customer.Name> end.",
-       "{ x = \"a\\rb\"; y = <Customer.Name>; }", "x = \"a\\rb\"; y = <Customer.Name>;",
-       "x = \"a\\rb\"\r\ny = <Customer.Name>\r\n",
+      {"begin x := 'a'#13'b'; y := <Customer.Name> end.", "{ x = \"a\\rb\"; y = <Customer.Name>; }",
+       "x = \"a\\rb\"; y = <Customer.Name>;", "x = \"a\\rb\"\r\ny = <Customer.Name>\r\n",
        "(compoundstmt (assignstmt (dsgn node:x) (expr string:'a\rb')) (assignstmt (dsgn node:y) "
        "(expr (dsgn node:Get (expr string:'Customer.Name')))))"},
   };
@@ -274,17 +337,18 @@ TEST(Walker, LanguageLineSwitchesTheGrammar) {
 class Units : public ::testing::Test {
 protected:
   void SetUp() override {
-    script.OnGetUnit = TfsGetUnitEvent(
-        this, [this](TfsScript* sender, const AnsiString& name, AnsiString& text) {
+    script.OnGetUnit =
+        TfsGetUnitEvent(this, [this](TfsScript* sender, const AnsiString& name, AnsiString& text) {
           EXPECT_EQ(sender, &script);
           asked.push_back(name);
-          auto it = units.find(name);
+          auto it = units.find(AnsiLowerCase(name));
           if (it != units.end()) text = it->second;
         });
   }
   std::string Asked() const {
     std::string s;
-    for (const auto& name : asked) s += (s.empty() ? "" : " ") + name;
+    for (const auto& name : asked)
+      s += (s.empty() ? "" : " ") + name;
     return s;
   }
   TfsScript script{nullptr};
@@ -349,7 +413,7 @@ TEST_F(Units, SwitchLanguageOnTheirOwnFirstLine) {
   units["c.txt"] = "#language C++Script\r\nint i; { i = 1; }";
   EXPECT_EQ(Result("PascalScript", "uses 'c.txt'; begin end.", &script),
             "(uses (program (var type:int ident:i) (compoundstmt (assignstmt (dsgn node:i) "
-            "(expr number:1))) (types int long void bool float))) (compoundstmt)");
+            "(expr number:1))) (types (int) (long) (void) (bool) (float)))) (compoundstmt)");
 }
 
 TEST(UnitFiles, AreReadFromDiskWhenNoHandlerIsAssigned) {
@@ -363,8 +427,7 @@ TEST(UnitFiles, AreReadFromDiskWhenNoHandlerIsAssigned) {
             "(uses (program (const ident:k (expr number:7)) (compoundstmt) (types))) "
             "(compoundstmt)");
   std::remove(path);
-  EXPECT_THROW(Compile("PascalScript", std::string("uses '") + path + "'; begin end."),
-               Exception);
+  EXPECT_THROW(Compile("PascalScript", std::string("uses '") + path + "'; begin end."), Exception);
 }
 
 TEST(Walker, FailuresOfTheGrammarItself) {

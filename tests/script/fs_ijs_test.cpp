@@ -7,7 +7,9 @@ using script_test::Result;
 
 namespace {
 
-std::string Js(const std::string& source) { return Result("JScript", source); }
+std::string Js(const std::string& source) {
+  return Result("JScript", source);
+}
 
 TEST(JsGrammar, DeclarationsMixWithStatements) {
   EXPECT_EQ(Js("var a, b[3] = 1;\r\n"
@@ -26,9 +28,8 @@ TEST(JsGrammar, DeclarationsMixWithStatements) {
 
 TEST(JsGrammar, ImportsAreUnits) {
   TfsScript script(nullptr);
-  script.OnGetUnit = TfsGetUnitEvent(nullptr, [](TfsScript*, const AnsiString&, AnsiString& text) {
-    text = "var u;";
-  });
+  script.OnGetUnit = TfsGetUnitEvent(
+      nullptr, [](TfsScript*, const AnsiString&, AnsiString& text) { text = "var u;"; });
   EXPECT_EQ(Result("JScript", "import \"u.js\";\r\nu = 1;", &script),
             "(compoundstmt (uses (program (compoundstmt (var ident:u)) (types))) (assignstmt "
             "(dsgn node:u) (expr number:1)))");
@@ -87,7 +88,8 @@ TEST(JsGrammar, Errors) {
       {"x = ;", "Expression expected@1:5"},
       {"switch (x) { case 1 x }", "':' expected@1:21"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Js(c.source), std::string("!") + c.error) << c.source;
+  for (const Case& c : cases)
+    EXPECT_EQ(Js(c.source), std::string("!") + c.error) << c.source;
 }
 
 } // namespace

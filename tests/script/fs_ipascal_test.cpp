@@ -11,7 +11,9 @@ using script_test::Result;
 
 namespace {
 
-std::string Pascal(const std::string& source) { return Result("PascalScript", source); }
+std::string Pascal(const std::string& source) {
+  return Result("PascalScript", source);
+}
 
 TEST(PascalGrammar, Statements) {
   struct Case {
@@ -19,9 +21,8 @@ TEST(PascalGrammar, Statements) {
     const char* tree;
   } cases[] = {
       {"begin x := 1 end.", "(compoundstmt (assignstmt (dsgn node:x) (expr number:1)))"},
-      {"BEGIN x:=1; ; Y := 'a''b' End.",
-       "(compoundstmt (assignstmt (dsgn node:x) (expr number:1)) "
-       "(assignstmt (dsgn node:Y) (expr string:'a'b')))"},
+      {"BEGIN x:=1; ; Y := 'a''b' End.", "(compoundstmt (assignstmt (dsgn node:x) (expr number:1)) "
+                                         "(assignstmt (dsgn node:Y) (expr string:'a'b')))"},
       {"begin a.begin; a[1, 2] := b(c, 'd').e end.",
        "(compoundstmt (callstmt (dsgn node:a node:begin)) "
        "(assignstmt (dsgn node:a node:[ (expr number:1) (expr number:2)) "
@@ -57,7 +58,8 @@ TEST(PascalGrammar, Statements) {
       // Text after the program's final "end." is not looked at.
       {"begin end. garbage", "(compoundstmt)"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Pascal(c.source), c.tree) << c.source;
+  for (const Case& c : cases)
+    EXPECT_EQ(Pascal(c.source), c.tree) << c.source;
 }
 
 TEST(PascalGrammar, Expressions) {
@@ -77,9 +79,8 @@ TEST(PascalGrammar, Expressions) {
       {"a > b", "(expr (dsgn node:a) op:> (dsgn node:b))"},
       {"a = b", "(expr (dsgn node:a) op:= (dsgn node:b))"},
       {"a is TObject", "(expr (dsgn node:a) op:is (dsgn node:TObject))"},
-      {"a in [1..3, 5]",
-       "(expr (dsgn node:a) op:in (set (expr number:1) range:. (expr number:3) "
-       "(expr number:5)))"},
+      {"a in [1..3, 5]", "(expr (dsgn node:a) op:in (set (expr number:1) range:. (expr number:3) "
+                         "(expr number:5)))"},
       {"<Customer.Name>", "(expr (dsgn node:Get (expr string:'Customer.Name')))"},
       {"@P", "(expr (dsgn addr:@ node:P))"},
       {"$1F + 1.5e3", "(expr number:$1F op:+ number:1.5e3)"},
@@ -89,8 +90,8 @@ TEST(PascalGrammar, Expressions) {
   };
   for (const Case& c : cases) {
     std::string source = std::string("begin x := ") + c.expression + " end.";
-    EXPECT_EQ(Pascal(source), std::string("(compoundstmt (assignstmt (dsgn node:x) ") + c.tree +
-                                  "))")
+    EXPECT_EQ(Pascal(source),
+              std::string("(compoundstmt (assignstmt (dsgn node:x) ") + c.tree + "))")
         << c.expression;
   }
 }
@@ -146,7 +147,8 @@ TEST(PascalGrammar, ErrorsAndTheirPositions) {
       {"function F; begin end; begin end.", "':' expected@1:11"},
       {"begin\r\n  x := 1\r\n  y := 2\r\nend.", "';' expected@3:3"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Pascal(c.source), std::string("!") + c.error) << c.source;
+  for (const Case& c : cases)
+    EXPECT_EQ(Pascal(c.source), std::string("!") + c.error) << c.source;
 }
 
 TEST(PascalGrammar, ListsEndByTermMarksAndSkip) {
@@ -195,17 +197,20 @@ TEST(PascalGrammar, CompilesTheDefaultPriceScript) {
   script_test::Outcome o = Compile("PascalScript", source);
   ASSERT_TRUE(o.ok) << o.error;
   // Spot checks: the umlaut string, the character codes and the indexed property.
-  EXPECT_NE(o.tree.find("string:'St\xFC" "ck'"), std::string::npos);
-  EXPECT_NE(o.tree.find("op:+ string:'\r\n' op:+ string:'MB='"), std::string::npos);
-  EXPECT_NE(o.tree.find("(dsgn node:ls node:Values node:[ (expr string:'MB'))"),
+  EXPECT_NE(o.tree.find("string:'St\xFC"
+                        "ck'"),
             std::string::npos);
+  EXPECT_NE(o.tree.find("op:+ string:'\r\n' op:+ string:'MB='"), std::string::npos);
+  EXPECT_NE(o.tree.find("(dsgn node:ls node:Values node:[ (expr string:'MB'))"), std::string::npos);
 }
 
 TEST(PascalGrammar, DeepNestingIsACompileErrorNotACrash) {
   std::string source = "begin x := ";
-  for (int i = 0; i < 3000; ++i) source += '(';
+  for (int i = 0; i < 3000; ++i)
+    source += '(';
   source += "1";
-  for (int i = 0; i < 3000; ++i) source += ')';
+  for (int i = 0; i < 3000; ++i)
+    source += ')';
   source += " end.";
   script_test::Outcome o = Compile("PascalScript", source);
   EXPECT_FALSE(o.ok);

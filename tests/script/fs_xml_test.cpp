@@ -168,7 +168,8 @@ TEST(FsXml, StreamsLargerThanTheBufferAndStopsAfterTheLastTag) {
 
 TEST(FsXml, HostileNestingIsAFormatError) {
   std::string text = "<?xml version=\"1.0\"?>";
-  for (int i = 0; i < 20000; ++i) text += "<a>";
+  for (int i = 0; i < 20000; ++i)
+    text += "<a>";
   TfsXMLDocument doc;
   EXPECT_THROW(doc.LoadFromString(text), Exception);
 }

@@ -1,0 +1,66 @@
+// Loading the grid price list path: a 65,536 x 8 workbook of numbers and strings, loaded the way
+// xlsdump (and the grid-price dialog) loads it, then every cell of the sheet read. The workbook
+// is written by python3-xlwt on first use (bench/xls/make_bench_book.py). compare.py runs this
+// next to python3-xlrd and prints both figures.
+#include "import/SMXLS.h"
+#include "platform/rtl/Files.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+std::string BenchBook() {
+  if (const char* path = std::getenv("RP_BENCH_XLS")) return path;
+  const std::string path = std::string(RP_BIN_DIR) + "/../bench/grid65536.xls";
+  if (!std::filesystem::exists(path)) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    const std::string command = "/usr/bin/python3 " + std::string(RP_SOURCE_DIR) +
+                                "/bench/xls/make_bench_book.py " + path;
+    if (std::system(command.c_str()) != 0) return std::string();
+  }
+  return path;
+}
+
+void BM_LoadGridWorkbook(benchmark::State& state) {
+  const std::string path = BenchBook();
+  if (path.empty()) {
+    state.SkipWithError("cannot write the workbook (python3-xlwt)");
+    return;
+  }
+  const AnsiString name = FromNativePath(std::filesystem::absolute(path).string());
+  int64_t cells = 0;
+  for (auto _ : state) {
+    TMSExcel reader(nullptr);
+    reader.WantedSheet = 0;
+    reader.LoadFromFile(name);
+    const TSpreadSheetCells* sheet = reader.Sheets()->GetSheet(0)->Cells();
+    double sum = 0;
+    int64_t count = 0;
+    for (int r = 0; r < sheet->Count(); ++r) {
+      const TSpreadSheetCols* cols = sheet->Row(r)->Cols();
+      for (int c = 0; c < cols->Count(); ++c) {
+        const TSMICell* cell = cols->Cell(c);
+        if (!cell) continue;
+        ++count;
+        if (cell->Value.Type() == varDouble) sum += cell->Value.RawDouble();
+      }
+    }
+    benchmark::DoNotOptimize(sum);
+    cells = count;
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["cells"] = double(cells);
+  state.counters["peak_rss_kb"] = double(usage.ru_maxrss);
+}
+BENCHMARK(BM_LoadGridWorkbook)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
+
+BENCHMARK_MAIN();

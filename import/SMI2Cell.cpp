@@ -1,0 +1,275 @@
+#include "import/SMI2Cell.h"
+
+#include "platform/rtl/Convert.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/Strings.h"
+
+#include <cctype>
+#include <exception>
+
+RP_IMPLEMENT_CLASS(TDataImportFromCell, TDataImportBaseComponent) {
+  using T = TDataImportFromCell;
+  c.Property("SheetIndex", &T::SheetIndex, &T::SetSheetIndex);
+  c.Property("SourceFileName", &T::SourceFileName, &T::SetSourceFileName);
+  c.Property("RowFirst", &T::RowFirst, &T::SetRowFirst);
+  c.Property("RowLast", &T::RowLast, &T::SetRowLast);
+  c.Property("RowFieldNames", &T::RowFieldNames, &T::SetRowFieldNames);
+}
+
+TDataImportFromCell::TDataImportFromCell(TComponent* owner) : TDataImportBaseComponent(owner) {
+  // The platform's constructor asked the most derived class for the extension; each class's
+  // constructor sets its own here.
+  sourceFileName_ = "DataImport" + TDataImportBaseComponent::DefaultExtension();
+}
+
+TDataImportFromCell::~TDataImportFromCell() = default;
+
+void TDataImportFromCell::SetSheetIndex(int value) {
+  sheetIndex_ = value;
+  if (value != -1) sheetName_.clear();
+}
+
+void TDataImportFromCell::SetSheetName(const WideString& value) {
+  sheetName_ = value;
+  if (!value.empty()) sheetIndex_ = -1;
+}
+
+std::unique_ptr<TSpreadSheetFile> TDataImportFromCell::CreateSpreadSheetFile() {
+  return nullptr;
+}
+
+bool TDataImportFromCell::DetectDataTypes() {
+  return false;
+}
+
+TSpreadSheet* TDataImportFromCell::Sheet() const {
+  return reader_->Sheets()->GetSheet(sheetIndex_);
+}
+
+void TDataImportFromCell::CheckLoaded() const {
+  // Without this the run would look like a successful import of an empty sheet.
+  if (reader_ == nullptr && loadFailed_) throw Exception(loadError_);
+}
+
+bool TDataImportFromCell::MissingRequiredProperty(AnsiString& name) {
+  if (TDataImportBaseComponent::MissingRequiredProperty(name)) return true;
+  if (sourceFileName_.empty()) {
+    name = "SourceFileName";
+    return true;
+  }
+  return false;
+}
+
+void TDataImportFromCell::OpenSource() {
+  TDataImportBaseComponent::OpenSource();
+  loadError_.clear();
+  loadFailed_ = false;
+  if (reader_ == nullptr) reader_ = CreateSpreadSheetFile();
+  if (reader_ == nullptr) return;
+  reader_->WantedSheet = sheetIndex_;
+  try {
+    streamedRow_ = std::make_unique<TSpreadSheetRow>(0);
+    if (reader_->RowStreaming)
+      reader_->OnCellValue = TOnCellValue(this, &TDataImportFromCell::StoreStreamedCell);
+    if (SourceStream != nullptr) {
+      reader_->LoadFromStream(*SourceStream);
+    } else if (reader_->RowStreaming) {
+      reader_->FileName = sourceFileName_;
+      fileStream_ = std::make_unique<TFileStream>(AnsiString(ToNativePath(sourceFileName_)),
+                                                  fmOpenRead | fmShareDenyNone);
+      reader_->LoadFromStream(*fileStream_);
+    } else {
+      reader_->LoadFromFile(sourceFileName_);
+    }
+    if (!sheetName_.empty() && sheetIndex_ < 0) {
+      SetSheetIndex(SheetIndexByName(reader_->Sheets(), sheetName_));
+      reader_->WantedSheet = sheetIndex_;
+    }
+  } catch (const Exception& error) {
+    loadFailed_ = true;
+    loadError_ = error.Message();
+  } catch (const std::exception& error) {
+    loadFailed_ = true;
+    loadError_ = error.what();
+  } catch (...) {
+    loadFailed_ = true;
+  }
+  if (loadFailed_) CloseSource();
+}
+
+void TDataImportFromCell::CloseSource() {
+  currentRowObject_ = nullptr;
+  fileStream_.reset();
+  streamedRow_.reset();
+  reader_.reset();
+}
+
+void TDataImportFromCell::StoreStreamedCell(TObject*, int, int row, int column, int formatIndex,
+                                            const Variant& value, TAlignment alignment) {
+  if (reader_ == nullptr || streamedRow_ == nullptr || column < 0) return;
+  const TSMRange* range = reader_->Range();
+  if (row < range->FirstRow - 1 || row > range->LastRow) return;
+  TSpreadSheetCols* cols = streamedRow_->Cols();
+  while (cols->Count() <= column)
+    cols->Add(nullptr);
+  auto* cell = static_cast<TSMICell*>(cols->Get(column));
+  if (cell == nullptr) {
+    cell = new TSMICell();
+    cols->Put(column, cell);
+  }
+  cell->Value = value;
+  cell->Alignment = alignment;
+  cell->FormatIndex = formatIndex;
+}
+
+void TDataImportFromCell::FirstRow() {
+  CheckLoaded();
+  if (reader_ != nullptr) reader_->StartRowStream();
+  // Mended: a first row below 1 made empty records for rows before the sheet's first one.
+  currentRow_ = (rowFirst_ < 1 ? 1 : rowFirst_) - 1;
+}
+
+void TDataImportFromCell::NextRow() {
+  ++currentRow_;
+}
+
+bool TDataImportFromCell::HasRow() {
+  if (reader_ == nullptr) return false;
+  bool has = false;
+  if (currentRow_ < rowLast_) {
+    if (!reader_->RowStreaming) {
+      const TSpreadSheetCells* cells = Sheet()->Cells();
+      has = currentRow_ < cells->RowCount && currentRow_ < cells->Count();
+    } else {
+      has = currentRow_ < SourceRowCount();
+    }
+  }
+  if (!has) reader_->StopRowStream();
+  return has;
+}
+
+int TDataImportFromCell::SourceRowCount() {
+  return reader_ != nullptr ? Sheet()->Cells()->RowCount : 0;
+}
+
+bool TDataImportFromCell::FetchRow() {
+  currentRowObject_ = nullptr;
+  if (reader_ != nullptr) {
+    if (reader_->RowStreaming) {
+      // The row object holds one row at a time.
+      for (int i = streamedRow_->Cols()->Count() - 1; i >= 0; --i)
+        delete static_cast<TSMICell*>(streamedRow_->Cols()->Get(i));
+      streamedRow_->Cols()->Clear();
+      streamedRow_->RowNo = currentRow_;
+      reader_->ReadStreamRow(currentRow_);
+      currentRowObject_ = streamedRow_.get();
+    } else {
+      currentRowObject_ = static_cast<TSpreadSheetRow*>(ItemOrNil(Sheet()->Cells(), currentRow_));
+    }
+  }
+  return TDataImportBaseComponent::FetchRow();
+}
+
+void TDataImportFromCell::GetSourceValue(const AnsiString& name, Variant& value) {
+  value = Variant(name);
+  if (reader_ == nullptr) return;
+  const TSpreadSheetCells* cells = Sheet()->Cells();
+  const int column = ColumnIndexFromLetters(name, cells->ColCount);
+  if (column < 0) return;
+  if (reader_->RowStreaming) {
+    const TSMICell* cell =
+        currentRowObject_ != nullptr ? currentRowObject_->Cols()->Cell(column) : nullptr;
+    value = cell != nullptr ? cell->Value : Null();
+  } else {
+    GetCellValue(cells, column, currentRow_, value);
+  }
+}
+
+void TDataImportFromCell::FillColumns() {
+  CheckLoaded();
+  if (reader_ == nullptr) return;
+  TSpreadSheet* sheet = Sheet();
+  TSpreadSheetCells* cells = sheet->Cells();
+  const bool detect = DetectDataTypes();
+  for (int c = 0; c < cells->ColCount; ++c) {
+    TSMIColumn* column = Columns()->Add();
+    bool named = false;
+    if (rowFieldNames_ >= 1 &&
+        (rowFieldNames_ < cells->FileLastRow || rowFieldNames_ <= cells->RowCount)) {
+      // A title row beyond the stored rows raises the list's index error here (the run fails).
+      auto* row = static_cast<TSpreadSheetRow*>(cells->Get(rowFieldNames_ - 1));
+      const TSMICell* cell = row != nullptr ? row->Cols()->Cell(c) : nullptr;
+      if (cell != nullptr) {
+        column->FieldName = VarToStr(cell->Value);
+        column->Alignment = cell->Alignment;
+        named = true;
+      }
+    }
+    if (!named) column->FieldName = ColumnLetters(c + 1);
+    column->DataType = itString;
+    if (detect) {
+      Variant sample;
+      GetCellValue(cells, c, rowFieldNames_, sample);
+      switch (sample.Type()) {
+      case varSmallint:
+      case varInteger:
+        column->DataType = itInteger;
+        break;
+      case varSingle:
+      case varDouble:
+      case varCurrency:
+        column->DataType = itFloat;
+        break;
+      case varDate:
+        column->DataType = itDateTime;
+        break;
+      case varBoolean:
+        column->DataType = itBoolean;
+        break;
+      default:
+        break;
+      }
+    }
+    if (c < sheet->ColumnWidths()->Count()) column->Size = sheet->ColumnWidth(c) / 230;
+  }
+}
+
+void TDataImportFromCell::GenerateMappings() {
+  TStrings* mappings = Mappings();
+  mappings->Clear();
+  for (int i = 0; i < Columns()->Count(); ++i) {
+    const AnsiString& fieldName = Columns()->GetItem(i)->FieldName;
+    if (rowFieldNames_ < 2) {
+      mappings->Add(fieldName + "=" + ColumnLetters(i + 1));
+      continue;
+    }
+    if (reader_ == nullptr) continue;
+    const TSpreadSheetCells* cells = Sheet()->Cells();
+    for (int j = 0; j < cells->ColCount; ++j) {
+      Variant title;
+      GetCellValue(cells, j, rowFieldNames_ - 1, title);
+      if (AnsiSameText(VarToStr(title), fieldName)) {
+        mappings->Add(fieldName + "=" + ColumnLetters(j + 1));
+        break;
+      }
+    }
+  }
+  // An expression that begins with a digit would read as a number: it becomes a quoted name.
+  for (int i = 0; i < mappings->Count(); ++i) {
+    const AnsiString expression = mappings->ValueFromIndex(i);
+    if (!expression.empty() && std::isdigit(static_cast<unsigned char>(expression[0])))
+      mappings->SetStrings(i, mappings->Names(i) + "=[" + expression + "]");
+  }
+}
+
+void TDataImportFromCell::SaveSpecification(TStream& stream, const AnsiString& specName) {
+  TDataImportBaseComponent::SaveSpecification(stream, specName);
+  stream.WriteString("[Sheet]\r\nSheetIndex=" + IntToStr(static_cast<std::int32_t>(sheetIndex_)) +
+                     "\r\n");
+}
+
+void TDataImportFromCell::LoadSpecification(TStrings* lines) {
+  TDataImportBaseComponent::LoadSpecification(lines);
+  std::int32_t index = 0;
+  if (TryStrToInt(lines->Values("SheetIndex"), index)) SetSheetIndex(index);
+}

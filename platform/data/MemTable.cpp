@@ -1,0 +1,610 @@
+#include "platform/data/MemTable.h"
+
+#include "platform/data/DBConsts.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+using data_detail::Storage;
+
+// Where one field lives in a record.
+struct Slot {
+  Storage storage = Storage::None;
+  TFieldType type = ftUnknown;
+  std::uint32_t offset = 0; // fixed kinds: byte offset in the fixed area; others: text number
+  std::uint32_t nullBit = 0;
+};
+
+struct FieldShape {
+  AnsiString name;
+  TFieldType type;
+  int size;
+  friend bool operator==(const FieldShape&, const FieldShape&) = default;
+};
+
+std::uint32_t FixedWidth(Storage storage) {
+  switch (storage) {
+  case Storage::Int16:
+  case Storage::UInt16:
+    return 2;
+  case Storage::Int32:
+    return 4;
+  case Storage::Int64:
+  case Storage::Currency:
+  case Storage::Double:
+    return 8;
+  case Storage::Bool:
+    return 1;
+  default:
+    return 0;
+  }
+}
+
+// The record layout of a set of field definitions.
+struct Layout {
+  std::vector<Slot> slots; // by FieldNo - 1
+  std::vector<FieldShape> shape;
+  std::uint32_t nullBytes = 0;
+  std::uint32_t fixedBytes = 0;
+  std::uint32_t textCount = 0;
+
+  // Fixed header of a packed record: identity (4 bytes), offset width (1 byte), null bits, fixed
+  // values; then textCount end offsets and the text bytes.
+  std::uint32_t HeaderBytes() const { return 5 + nullBytes + fixedBytes; }
+};
+
+Layout MakeLayout(TFieldDefs* defs) {
+  Layout layout;
+  for (int i = 0; i < defs->Count(); ++i) {
+    TFieldDef* def = defs->Items(i);
+    Slot slot;
+    slot.storage = data_detail::StorageOf(def->DataType());
+    slot.type = def->DataType();
+    slot.nullBit = static_cast<std::uint32_t>(i);
+    if (data_detail::IsVariable(slot.storage)) {
+      slot.offset = layout.textCount++;
+    } else {
+      slot.offset = layout.fixedBytes;
+      layout.fixedBytes += FixedWidth(slot.storage);
+    }
+    layout.slots.push_back(slot);
+    layout.shape.push_back({def->Name(), def->DataType(), def->Size()});
+  }
+  layout.nullBytes = (static_cast<std::uint32_t>(layout.slots.size()) + 7) / 8;
+  return layout;
+}
+
+using RecordBlock = std::unique_ptr<std::byte[]>;
+
+// memcpy that accepts the null data pointer of an empty vector.
+void CopyBytes(void* to, const void* from, std::size_t count) {
+  if (count != 0) std::memcpy(to, from, count);
+}
+
+std::uint32_t ReadUInt(const std::byte* at, unsigned width) {
+  switch (width) {
+  case 1:
+    return static_cast<std::uint32_t>(at[0]);
+  case 2: {
+    std::uint16_t value;
+    std::memcpy(&value, at, 2);
+    return value;
+  }
+  default: {
+    std::uint32_t value;
+    std::memcpy(&value, at, 4);
+    return value;
+  }
+  }
+}
+
+void WriteUInt(std::byte* at, unsigned width, std::uint32_t value) {
+  switch (width) {
+  case 1:
+    at[0] = static_cast<std::byte>(value);
+    break;
+  case 2: {
+    auto narrow = static_cast<std::uint16_t>(value);
+    std::memcpy(at, &narrow, 2);
+    break;
+  }
+  default:
+    std::memcpy(at, &value, 4);
+    break;
+  }
+}
+
+std::uint32_t RecordId(const std::byte* record) {
+  std::uint32_t id;
+  std::memcpy(&id, record, 4);
+  return id;
+}
+
+// Read access to one record, packed or being edited.
+class PackedRecord {
+public:
+  PackedRecord(const Layout& layout, const std::byte* data) : layout_(layout), data_(data) {
+    width_ = static_cast<unsigned>(data[4]);
+    offsets_ = data + layout.HeaderBytes();
+    texts_ = offsets_ + static_cast<std::size_t>(layout.textCount) * width_;
+  }
+  bool HasValue(const Slot& slot) const {
+    auto bits = static_cast<unsigned>(data_[5 + slot.nullBit / 8]);
+    return (bits >> (slot.nullBit % 8)) & 1u;
+  }
+  const std::byte* Fixed(const Slot& slot) const {
+    return data_ + 5 + layout_.nullBytes + slot.offset;
+  }
+  std::string_view Text(const Slot& slot) const {
+    std::uint32_t start =
+        slot.offset == 0 ? 0 : ReadUInt(offsets_ + (slot.offset - 1) * width_, width_);
+    std::uint32_t end = ReadUInt(offsets_ + slot.offset * width_, width_);
+    return {reinterpret_cast<const char*>(texts_) + start, end - start};
+  }
+
+private:
+  const Layout& layout_;
+  const std::byte* data_;
+  const std::byte* offsets_;
+  const std::byte* texts_;
+  unsigned width_;
+};
+
+// The record being edited, unpacked.
+struct EditRecord {
+  std::uint32_t id = 0;
+  std::vector<std::uint8_t> nulls;
+  std::vector<std::byte> fixed;
+  std::vector<std::string> texts;
+
+  void Reset(const Layout& layout) {
+    id = 0;
+    nulls.assign(layout.nullBytes, 0);
+    fixed.assign(layout.fixedBytes, std::byte{0});
+    texts.resize(layout.textCount);
+    for (std::string& text : texts)
+      text.clear(); // keeps the capacity for the next record
+  }
+  bool HasValue(const Slot& slot) const {
+    return (nulls[slot.nullBit / 8] >> (slot.nullBit % 8)) & 1u;
+  }
+  void SetHasValue(const Slot& slot, bool value) {
+    auto bit = static_cast<std::uint8_t>(1u << (slot.nullBit % 8));
+    if (value)
+      nulls[slot.nullBit / 8] |= bit;
+    else
+      nulls[slot.nullBit / 8] &= static_cast<std::uint8_t>(~bit);
+  }
+  const std::byte* Fixed(const Slot& slot) const { return fixed.data() + slot.offset; }
+  std::byte* MutableFixed(const Slot& slot) { return fixed.data() + slot.offset; }
+  std::string_view Text(const Slot& slot) const { return texts[slot.offset]; }
+
+  void Unpack(const Layout& layout, const std::byte* data) {
+    Reset(layout);
+    PackedRecord record(layout, data);
+    id = RecordId(data);
+    CopyBytes(nulls.data(), data + 5, layout.nullBytes);
+    CopyBytes(fixed.data(), data + 5 + layout.nullBytes, layout.fixedBytes);
+    for (const Slot& slot : layout.slots)
+      if (data_detail::IsVariable(slot.storage)) texts[slot.offset] = record.Text(slot);
+  }
+
+  RecordBlock Pack(const Layout& layout) const {
+    std::size_t textBytes = 0;
+    for (const std::string& text : texts)
+      textBytes += text.size();
+    // Records beyond 4 GB of text cannot be addressed by the offsets.
+    if (textBytes > UINT32_MAX) throw EOutOfMemory(SOutOfMemory());
+    unsigned width = textBytes <= 0xFF ? 1 : textBytes <= 0xFFFF ? 2 : 4;
+    std::size_t size = layout.HeaderBytes() + layout.textCount * width + textBytes;
+    RecordBlock block(new std::byte[size]);
+    std::byte* out = block.get();
+    std::memcpy(out, &id, 4);
+    out[4] = static_cast<std::byte>(width);
+    CopyBytes(out + 5, nulls.data(), layout.nullBytes);
+    CopyBytes(out + 5 + layout.nullBytes, fixed.data(), layout.fixedBytes);
+    std::byte* offsets = out + layout.HeaderBytes();
+    std::byte* textOut = offsets + layout.textCount * width;
+    std::uint32_t end = 0;
+    for (std::uint32_t i = 0; i < layout.textCount; ++i) {
+      const std::string& text = texts[i];
+      CopyBytes(textOut + end, text.data(), text.size());
+      end += static_cast<std::uint32_t>(text.size());
+      WriteUInt(offsets + i * width, width, end);
+    }
+    return block;
+  }
+};
+
+// Reads one value into the buffer type of its storage (see data_detail::Storage).
+template <class Record> bool ReadValue(const Record& record, const Slot& slot, void* buffer) {
+  if (!record.HasValue(slot)) return false;
+  if (buffer == nullptr) return true;
+  const std::byte* fixed = data_detail::IsVariable(slot.storage) ? nullptr : record.Fixed(slot);
+  switch (slot.storage) {
+  case Storage::Int16: {
+    std::int16_t value;
+    std::memcpy(&value, fixed, 2);
+    *static_cast<std::int32_t*>(buffer) = value;
+    break;
+  }
+  case Storage::UInt16: {
+    std::uint16_t value;
+    std::memcpy(&value, fixed, 2);
+    *static_cast<std::int32_t*>(buffer) = value;
+    break;
+  }
+  case Storage::Int32:
+    std::memcpy(buffer, fixed, 4);
+    break;
+  case Storage::Int64:
+  case Storage::Currency:
+  case Storage::Double:
+    std::memcpy(buffer, fixed, 8);
+    break;
+  case Storage::Bool:
+    *static_cast<bool*>(buffer) = fixed[0] != std::byte{0};
+    break;
+  case Storage::WideText: {
+    std::string_view bytes = record.Text(slot);
+    auto& wide = *static_cast<WideString*>(buffer);
+    wide.resize(bytes.size() / 2);
+    CopyBytes(wide.data(), bytes.data(), wide.size() * 2);
+    break;
+  }
+  default:
+    static_cast<AnsiString*>(buffer)->assign(record.Text(slot));
+    break;
+  }
+  return true;
+}
+} // namespace
+
+struct TMemTable::Store {
+  Layout layout;
+  bool hasLayout = false;
+  std::vector<RecordBlock> records;
+  // Stored indexes of the records the filter shows, ascending; used while viewActive.
+  std::vector<std::uint32_t> view;
+  bool viewActive = false;
+  int position = -1;  // in the view
+  int candidate = -1; // stored index read while filtering
+  EditRecord edit;
+  std::uint32_t nextId = 1;
+  // Identities grow with the stored order until a record is inserted before another one (or
+  // the counter wraps); while they do, a bookmark is found by binary search.
+  bool idsAscending = true;
+  std::int64_t lastAutoInc = 0;
+
+  int Count() const {
+    return viewActive ? static_cast<int>(view.size()) : static_cast<int>(records.size());
+  }
+  int ToStored(int viewIndex) const {
+    return viewActive ? static_cast<int>(view[static_cast<std::size_t>(viewIndex)]) : viewIndex;
+  }
+  std::uint32_t TakeId() {
+    std::uint32_t id = nextId++;
+    if (nextId == 0 || nextId > static_cast<std::uint32_t>(INT32_MAX)) {
+      nextId = 1;
+      idsAscending = false;
+    }
+    return id;
+  }
+};
+
+RP_IMPLEMENT_CLASS(TMemTable, TDataSet) {}
+
+TMemTable::TMemTable(TComponent* owner) : TDataSet(owner), store_(std::make_unique<Store>()) {}
+
+TMemTable::~TMemTable() {
+  Destroying();
+  Close();
+}
+
+void TMemTable::EmptyTable() {
+  if (Active() && (State() == dsEdit || State() == dsInsert)) Cancel();
+  store_->records.clear();
+  store_->records.shrink_to_fit();
+  store_->view.clear();
+  store_->position = -1;
+  store_->idsAscending = true;
+  if (Active()) First();
+}
+
+bool TMemTable::GetFieldData(const TField* field, void* buffer) const {
+  const Store& store = *store_;
+  int fieldNo = field->FieldNo();
+  if (fieldNo <= 0 || fieldNo > static_cast<int>(store.layout.slots.size())) return false;
+  const Slot& slot = store.layout.slots[static_cast<std::size_t>(fieldNo - 1)];
+  switch (State()) {
+  case dsEdit:
+  case dsInsert:
+    return ReadValue(store.edit, slot, buffer);
+  case dsFilter:
+    if (store.candidate < 0 || store.candidate >= static_cast<int>(store.records.size()))
+      return false;
+    return ReadValue(PackedRecord(store.layout, store.records[store.candidate].get()), slot,
+                     buffer);
+  case dsInactive:
+    return false;
+  default:
+    if (store.position < 0 || store.position >= store.Count()) return false;
+    return ReadValue(
+        PackedRecord(store.layout, store.records[store.ToStored(store.position)].get()), slot,
+        buffer);
+  }
+}
+
+void TMemTable::SetFieldData(TField* field, const void* buffer) {
+  Store& store = *store_;
+  if (State() != dsEdit && State() != dsInsert) DatabaseError(SNotEditing(), this);
+  int fieldNo = field->FieldNo();
+  if (fieldNo <= 0 || fieldNo > static_cast<int>(store.layout.slots.size())) return;
+  const Slot& slot = store.layout.slots[static_cast<std::size_t>(fieldNo - 1)];
+  EditRecord& edit = store.edit;
+  if (buffer == nullptr) {
+    edit.SetHasValue(slot, false);
+    if (data_detail::IsVariable(slot.storage)) edit.texts[slot.offset].clear();
+    return;
+  }
+  std::byte* fixed = data_detail::IsVariable(slot.storage) ? nullptr : edit.MutableFixed(slot);
+  bool hasValue = true;
+  switch (slot.storage) {
+  case Storage::Int16: {
+    auto value = static_cast<std::int16_t>(*static_cast<const std::int32_t*>(buffer));
+    std::memcpy(fixed, &value, 2);
+    break;
+  }
+  case Storage::UInt16: {
+    auto value = static_cast<std::uint16_t>(*static_cast<const std::int32_t*>(buffer));
+    std::memcpy(fixed, &value, 2);
+    break;
+  }
+  case Storage::Int32:
+    std::memcpy(fixed, buffer, 4);
+    break;
+  case Storage::Int64:
+  case Storage::Currency:
+  case Storage::Double:
+    std::memcpy(fixed, buffer, 8);
+    break;
+  case Storage::Bool:
+    fixed[0] = static_cast<std::byte>(*static_cast<const bool*>(buffer) ? 1 : 0);
+    break;
+  case Storage::WideText: {
+    const auto& wide = *static_cast<const WideString*>(buffer);
+    edit.texts[slot.offset].assign(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
+    hasValue = !wide.empty();
+    break;
+  }
+  default: {
+    const auto& bytes = *static_cast<const AnsiString*>(buffer);
+    edit.texts[slot.offset] = bytes;
+    // The platform keeps no empty texts: an empty value is null.
+    hasValue = !bytes.empty();
+    break;
+  }
+  }
+  edit.SetHasValue(slot, hasValue);
+}
+
+void TMemTable::InternalOpen() {
+  Store& store = *store_;
+  Layout layout = MakeLayout(FieldDefs());
+  if (!store.hasLayout || !(layout.shape == store.layout.shape)) {
+    store.records.clear();
+    store.idsAscending = true;
+  }
+  store.layout = std::move(layout);
+  store.hasLayout = true;
+  store.edit.Reset(store.layout);
+  store.view.clear();
+  store.viewActive = false;
+  store.position = -1;
+  InternalRefresh();
+  store.position = store.Count() > 0 ? 0 : -1;
+}
+
+void TMemTable::InternalClose() {
+  store_->view.clear();
+  store_->viewActive = false;
+  store_->position = -1;
+  store_->candidate = -1;
+}
+
+int TMemTable::ViewCount() const {
+  return Active() ? store_->Count() : 0;
+}
+
+int TMemTable::ViewPosition() const {
+  return store_->position;
+}
+
+void TMemTable::SetViewPosition(int index) {
+  int count = store_->Count();
+  store_->position = count == 0 ? -1 : std::clamp(index, -1, count - 1);
+}
+
+int TMemTable::StoredCount() const {
+  return static_cast<int>(store_->records.size());
+}
+
+void TMemTable::SetFilterCandidate(int storedIndex) {
+  store_->candidate = storedIndex;
+}
+
+int TMemTable::StoredToView(int storedIndex) const {
+  const Store& store = *store_;
+  if (storedIndex < 0 || storedIndex >= static_cast<int>(store.records.size())) return -1;
+  if (!store.viewActive) return storedIndex;
+  auto found = std::lower_bound(store.view.begin(), store.view.end(),
+                                static_cast<std::uint32_t>(storedIndex));
+  if (found == store.view.end() || *found != static_cast<std::uint32_t>(storedIndex)) return -1;
+  return static_cast<int>(found - store.view.begin());
+}
+
+int TMemTable::ViewToStored(int viewIndex) const {
+  if (viewIndex < 0 || viewIndex >= store_->Count()) return -1;
+  return store_->ToStored(viewIndex);
+}
+
+void TMemTable::SettleOn(int storedIndex) {
+  Store& store = *store_;
+  if (!store.viewActive) {
+    store.position = storedIndex < static_cast<int>(store.records.size())
+                         ? storedIndex
+                         : static_cast<int>(store.records.size()) - 1;
+    return;
+  }
+  // A record the filter hides gives way to its next shown neighbour, else the previous one.
+  auto next = std::lower_bound(store.view.begin(), store.view.end(),
+                               static_cast<std::uint32_t>(std::max(storedIndex, 0)));
+  if (next != store.view.end())
+    store.position = static_cast<int>(next - store.view.begin());
+  else
+    store.position = static_cast<int>(store.view.size()) - 1;
+}
+
+void TMemTable::InternalRefresh() {
+  Store& store = *store_;
+  int current =
+      store.position >= 0 && store.position < store.Count() ? store.ToStored(store.position) : -1;
+  if (FilterActive()) {
+    std::vector<std::uint32_t> view;
+    for (std::size_t i = 0; i < store.records.size(); ++i)
+      if (FilterAccepts(static_cast<int>(i))) view.push_back(static_cast<std::uint32_t>(i));
+    store.view = std::move(view);
+    store.viewActive = true;
+  } else {
+    store.view.clear();
+    store.viewActive = false;
+  }
+  if (current >= 0)
+    SettleOn(current);
+  else
+    store.position = store.Count() > 0 ? 0 : -1;
+}
+
+void TMemTable::InternalInitRecord() {
+  store_->edit.Reset(store_->layout);
+}
+
+void TMemTable::InternalEdit() {
+  Store& store = *store_;
+  store.edit.Unpack(store.layout, store.records[store.ToStored(store.position)].get());
+}
+
+void TMemTable::InternalPost() {
+  Store& store = *store_;
+  EditRecord& edit = store.edit;
+  if (State() == dsInsert) {
+    for (const Slot& slot : store.layout.slots) {
+      if (slot.type != ftAutoInc) continue;
+      std::int32_t value;
+      if (edit.HasValue(slot)) {
+        std::memcpy(&value, edit.Fixed(slot), 4);
+      } else {
+        value = static_cast<std::int32_t>(std::min<std::int64_t>(store.lastAutoInc + 1, INT32_MAX));
+        std::memcpy(edit.MutableFixed(slot), &value, 4);
+        edit.SetHasValue(slot, true);
+      }
+      store.lastAutoInc = std::max<std::int64_t>(store.lastAutoInc, value);
+    }
+    edit.id = store.TakeId();
+    RecordBlock block = edit.Pack(store.layout);
+    std::size_t count = store.records.size();
+    std::size_t at = count;
+    if (!Appending() && store.position >= 0 && store.position < store.Count())
+      at = static_cast<std::size_t>(store.ToStored(store.position));
+    if (at != count) store.idsAscending = false;
+    store.records.insert(store.records.begin() + static_cast<std::ptrdiff_t>(at), std::move(block));
+    if (store.viewActive) {
+      for (std::uint32_t& entry : store.view)
+        if (entry >= at) ++entry;
+      bool shown;
+      try {
+        shown = FilterAccepts(static_cast<int>(at));
+      } catch (...) {
+        store.records.erase(store.records.begin() + static_cast<std::ptrdiff_t>(at));
+        for (std::uint32_t& entry : store.view)
+          if (entry > at) --entry;
+        throw;
+      }
+      if (shown)
+        store.view.insert(
+            std::lower_bound(store.view.begin(), store.view.end(), static_cast<std::uint32_t>(at)),
+            static_cast<std::uint32_t>(at));
+    }
+    SettleOn(static_cast<int>(at));
+    return;
+  }
+  // dsEdit: the record keeps its place and identity.
+  int stored = store.ToStored(store.position);
+  RecordBlock block = edit.Pack(store.layout);
+  std::swap(store.records[static_cast<std::size_t>(stored)], block);
+  if (store.viewActive) {
+    bool shown;
+    try {
+      shown = FilterAccepts(stored);
+    } catch (...) {
+      std::swap(store.records[static_cast<std::size_t>(stored)], block);
+      throw;
+    }
+    if (!shown) store.view.erase(store.view.begin() + store.position);
+  }
+  SettleOn(stored);
+}
+
+void TMemTable::InternalCancel() {
+  store_->edit.Reset(store_->layout);
+}
+
+void TMemTable::InternalDelete() {
+  Store& store = *store_;
+  int stored = store.ToStored(store.position);
+  store.records.erase(store.records.begin() + stored);
+  if (store.viewActive) {
+    store.view.erase(store.view.begin() + store.position);
+    for (std::uint32_t& entry : store.view)
+      if (entry > static_cast<std::uint32_t>(stored)) --entry;
+  }
+  int count = store.Count();
+  if (store.position >= count) store.position = count - 1;
+  store.edit.Reset(store.layout);
+}
+
+TBookmark TMemTable::InternalGetBookmark() const {
+  const Store& store = *store_;
+  if (store.position < 0 || store.position >= store.Count()) return 0;
+  return static_cast<TBookmark>(RecordId(store.records[store.ToStored(store.position)].get()));
+}
+
+int TMemTable::FindStored(TBookmark bookmark) const {
+  const Store& store = *store_;
+  if (bookmark <= 0) return -1;
+  auto id = static_cast<std::uint32_t>(bookmark);
+  if (store.idsAscending) {
+    auto found = std::lower_bound(
+        store.records.begin(), store.records.end(), id,
+        [](const RecordBlock& record, std::uint32_t key) { return RecordId(record.get()) < key; });
+    if (found != store.records.end() && RecordId(found->get()) == id)
+      return static_cast<int>(found - store.records.begin());
+    return -1;
+  }
+  for (std::size_t i = 0; i < store.records.size(); ++i)
+    if (RecordId(store.records[i].get()) == id) return static_cast<int>(i);
+  return -1;
+}
+
+int TMemTable::BookmarkPosition(TBookmark bookmark) const {
+  int stored = FindStored(bookmark);
+  return stored < 0 ? -1 : StoredToView(stored);
+}
+
+int TMemTable::InternalCompareBookmarks(TBookmark a, TBookmark b) const {
+  int storedA = FindStored(a);
+  int storedB = FindStored(b);
+  if (storedA < 0 || storedB < 0) return a < b ? -1 : (a > b ? 1 : 0);
+  return storedA < storedB ? -1 : (storedA > storedB ? 1 : 0);
+}

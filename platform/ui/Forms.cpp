@@ -1,0 +1,940 @@
+// Forms, the screen, the application object and hints.
+#include "platform/ui/Forms.h"
+
+#include "platform/rtl/CodePages.h"
+#include "platform/rtl/Files.h"
+#include "platform/ui/BridgeWidget.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QEventLoop>
+#include <QtGui/QCursor>
+#include <QtGui/QGuiApplication>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QWidget>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <unistd.h>
+
+namespace ui_hooks {
+std::function<void(TCustomForm*, bool)> FormShown;
+std::function<bool(const AnsiString&, const AnsiString&, unsigned, int&)> MessageBoxShown;
+} // namespace ui_hooks
+
+namespace {
+
+// Counts focus changes; a focus message whose handler changed the focus stops the sequence that
+// sent it (the platform's SendFocusMessage).
+int g_focusCount = 0;
+
+bool SendFocusMessage(TWinControl* window, unsigned msg) {
+  int count = g_focusCount;
+  window->Perform(msg, 0, 0);
+  return g_focusCount == count;
+}
+
+TApplication* g_application = nullptr;
+TScreen* g_screen = nullptr;
+
+} // namespace
+
+TApplication* Application() {
+  if (g_application == nullptr) g_application = new TApplication(nullptr);
+  return g_application;
+}
+
+TScreen* Screen() {
+  if (g_screen == nullptr) g_screen = new TScreen(nullptr);
+  return g_screen;
+}
+
+TApplication* ExistingApplication() { return g_application; }
+TScreen* ExistingScreen() { return g_screen; }
+
+TCustomForm* GetParentForm(const TControl* control) {
+  const TControl* c = control;
+  while (c != nullptr && c->Parent() != nullptr) c = c->Parent();
+  return const_cast<TCustomForm*>(dynamic_cast<const TCustomForm*>(c));
+}
+
+TCustomForm* ValidParentForm(const TControl* control) {
+  TCustomForm* form = GetParentForm(control);
+  if (form == nullptr)
+    throw EInvalidOperation(Format(Utf8ToAnsi("Steuerelement '%s' hat kein übergeordnetes Fenster"),
+                                   {control != nullptr ? control->Name() : AnsiString()}));
+  return form;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Forms
+
+RP_IMPLEMENT_CLASS(TScrollingWinControl, TWinControl) {}
+
+TScrollingWinControl::TScrollingWinControl(TComponent* owner) : TWinControl(owner) {}
+
+RP_IMPLEMENT_CLASS(TCustomForm, TScrollingWinControl) {
+  c.Property("ModalResult", &TCustomForm::ModalResult, &TCustomForm::SetModalResult, "TModalResult");
+  c.Property("KeyPreview", &TCustomForm::KeyPreview, &TCustomForm::SetKeyPreview);
+}
+
+TCustomForm::TCustomForm(TComponent* owner) : TScrollingWinControl(owner) {
+  visible_ = false;
+  SetControlStyle({csAcceptsControls, csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks});
+  color_ = clBtnFace;
+  parentColor_ = false;
+  parentFont_ = false;
+  width_ = 320;
+  height_ = 240;
+  canvas_ = std::make_unique<TControlCanvas>();
+  canvas_->SetControl(this);
+  Screen()->AddForm(this);
+}
+
+TCustomForm::~TCustomForm() {
+  OnDestroy(this);
+  if (formState_.Contains(fsModal)) modalResult_ = mrCancel;
+  canvas_.reset();
+  if (TApplication* app = ExistingApplication(); app != nullptr && app->MainForm() == this)
+    app->SetMainForm(nullptr);
+  Screen()->RemoveForm(this);
+}
+
+void TCustomForm::DoCreate() { OnCreate(this); }
+
+TCanvas* TCustomForm::Canvas() const { return canvas_.get(); }
+
+void TCustomForm::Show() {
+  SetVisible(true);
+  if (widget_ != nullptr) {
+    widget_->raise();
+    if (!active_) Perform(WM_ACTIVATE, WA_ACTIVE, 0);
+  }
+}
+
+void TCustomForm::Hide() { SetVisible(false); }
+
+bool TCustomForm::Showing() const { return visible_ && widget_ != nullptr && widget_->isVisible(); }
+
+QWidget* TCustomForm::CreateWindowWidget(QWidget*) {
+  QWidget* w = ui_bridge::CreatePlainBridge(this, nullptr);
+  Qt::WindowFlags flags = Qt::Window;
+  switch (formBorderStyle_) {
+  case bsNone: flags |= Qt::FramelessWindowHint; break;
+  case bsDialog:
+  case bsSingle: flags |= Qt::MSWindowsFixedSizeDialogHint; break;
+  case bsToolWindow:
+  case bsSizeToolWin: flags = Qt::Tool; break;
+  default: break;
+  }
+  if (formStyle_ == fsStayOnTop) flags |= Qt::WindowStaysOnTopHint;
+  w->setWindowFlags(flags);
+  return w;
+}
+
+void TCustomForm::CreateWnd() {
+  widget_->setWindowTitle(ui_bridge::ToQString(GetText()));
+  ui_bridge::PlaceTopLevel(this);
+}
+
+void TCustomForm::SetFormBorderStyle(TFormBorderStyle value) {
+  if (formBorderStyle_ == value) return;
+  formBorderStyle_ = value;
+  RecreateWnd();
+}
+
+void TCustomForm::SetBorderIcons(TBorderIcons value) { borderIcons_ = value; }
+
+void TCustomForm::SetFormStyle(TFormStyle value) {
+  if (formStyle_ == value) return;
+  formStyle_ = value;
+  if (widget_ != nullptr) {
+    bool visible = widget_->isVisible();
+    widget_->setWindowFlag(Qt::WindowStaysOnTopHint, value == fsStayOnTop);
+    if (visible) widget_->show();
+  }
+}
+
+TWindowState TCustomForm::WindowState() const {
+  if (widget_ != nullptr && widget_->isVisible()) {
+    if (widget_->isMinimized()) return wsMinimized;
+    if (widget_->isMaximized()) return wsMaximized;
+    return wsNormal;
+  }
+  return windowState_;
+}
+
+void TCustomForm::SetWindowState(TWindowState value) {
+  windowState_ = value;
+  if (widget_ == nullptr || !widget_->isVisible()) return;
+  switch (value) {
+  case wsMinimized: widget_->showMinimized(); break;
+  case wsMaximized: widget_->showMaximized(); break;
+  default: widget_->showNormal(); break;
+  }
+}
+
+void TCustomForm::SetBounds(int left, int top, int width, int height) {
+  TWinControl::SetBounds(left, top, width, height);
+}
+
+TPoint TCustomForm::ClientOrigin() {
+  if (widget_ != nullptr && widget_->isVisible()) {
+    QPoint p = widget_->mapToGlobal(QPoint(0, 0));
+    return {p.x(), p.y()};
+  }
+  return {left_, top_};
+}
+
+void TCustomForm::ApplyPosition() {
+  if (positioned_) return;
+  positioned_ = true;
+  TRect area = PlatformServices().WorkArea();
+  switch (position_) {
+  case poScreenCenter:
+  case poDesktopCenter:
+  case poMainFormCenter:
+  case poOwnerFormCenter: {
+    TRect within = area;
+    if (position_ != poScreenCenter && position_ != poDesktopCenter) {
+      TCustomForm* reference = position_ == poMainFormCenter ? Application()->MainForm()
+                                                            : dynamic_cast<TCustomForm*>(Owner());
+      if (reference != nullptr && reference != this) within = reference->BoundsRect();
+    }
+    SetBounds(within.Left + (within.Width() - width_) / 2, within.Top + (within.Height() - height_) / 2,
+              width_, height_);
+    break;
+  }
+  default: break;
+  }
+}
+
+void TCustomForm::DoShow() { OnShow(this); }
+void TCustomForm::DoHide() { OnHide(this); }
+void TCustomForm::DoClose(TCloseAction& action) { OnClose(this, action); }
+void TCustomForm::Activate() { OnActivate(this); }
+void TCustomForm::Deactivate() { OnDeactivate(this); }
+void TCustomForm::Paint() { OnPaint(this); }
+
+void TCustomForm::PaintWindow(HDC dc) {
+  canvas_->FreeHandle();
+  canvas_->SetHandle(dc);
+  Paint();
+  canvas_->SetHandle(nullptr);
+}
+
+bool TCustomForm::CloseQuery() {
+  bool canClose = true;
+  OnCloseQuery(this, canClose);
+  return canClose;
+}
+
+void TCustomForm::Close() {
+  if (formState_.Contains(fsModal)) {
+    modalResult_ = mrCancel;
+    return;
+  }
+  if (!CloseQuery()) return;
+  TCloseAction action = caHide;
+  DoClose(action);
+  if (action == caNone) return;
+  if (Application()->MainForm() == this)
+    Application()->Terminate();
+  else if (action == caHide)
+    Hide();
+  else if (action == caMinimize)
+    SetWindowState(wsMinimized);
+  else
+    Release();
+}
+
+void TCustomForm::CloseModal() {
+  try {
+    TCloseAction action = caNone;
+    if (CloseQuery()) {
+      action = caHide;
+      DoClose(action);
+    }
+    if (action == caNone)
+      modalResult_ = mrNone;
+    else if (action == caFree)
+      Release();
+  } catch (...) {
+    modalResult_ = mrNone;
+    Application()->HandleException(this);
+  }
+}
+
+int TCustomForm::ShowModal() {
+  if (visible_ || !Enabled() || formState_.Contains(fsModal))
+    throw EInvalidOperation(Utf8ToAnsi("Sichtbares Fenster kann nicht modal gemacht werden"));
+  if (GetCapture() != nullptr) SendMessage(GetCapture(), WM_CANCELMODE, 0, 0);
+  ReleaseCapture();
+  formState_.Include(fsModal);
+  TCustomForm* previousForm = Screen()->FocusedForm();
+  TWinControl* previousFocus = FindControl(GetFocus());
+  TCursor savedCursor = Screen()->Cursor();
+  Screen()->SetCursor(crDefault);
+  Application()->ModalStarted();
+  int result = mrNone;
+  try {
+    HandleNeeded();
+    widget_->setWindowModality(Qt::ApplicationModal);
+    modalResult_ = mrNone;
+    Show();
+    Perform(CM_ACTIVATE, 0, 0);
+    while (modalResult_ == mrNone || true) {
+      if (modalResult_ == mrNone) Application()->HandleMessage();
+      if (Application()->Terminated())
+        modalResult_ = mrCancel;
+      else if (modalResult_ != mrNone)
+        CloseModal();
+      if (modalResult_ != mrNone) break;
+    }
+    result = modalResult_;
+    Perform(CM_DEACTIVATE, 0, 0);
+    Hide();
+  } catch (...) {
+    formState_.Exclude(fsModal);
+    Application()->ModalFinished();
+    Screen()->SetCursor(savedCursor);
+    if (widget_ != nullptr) widget_->setWindowModality(Qt::NonModal);
+    throw;
+  }
+  if (widget_ != nullptr) widget_->setWindowModality(Qt::NonModal);
+  formState_.Exclude(fsModal);
+  Application()->ModalFinished();
+  Screen()->SetCursor(savedCursor);
+  // The form that was active before gets the focus back.
+  if (previousForm != nullptr && previousForm != this && previousForm->Showing()) {
+    previousForm->Perform(WM_ACTIVATE, WA_ACTIVE, 0);
+    if (previousFocus != nullptr && previousFocus->CanFocus()) previousFocus->SetFocus();
+  }
+  return result;
+}
+
+void TCustomForm::Release() {
+  if (widget_ != nullptr || true) PostMessage(Handle(), CM_RELEASE, 0, 0);
+}
+
+void TCustomForm::SetActiveControl(TWinControl* control) {
+  if (activeControl_ == control) return;
+  if (!(control == nullptr ||
+        (control != this && GetParentForm(control) == this && control->CanFocus())))
+    throw EInvalidOperation(
+        Utf8ToAnsi("Ein deaktiviertes oder unsichtbares Fenster kann nicht den Fokus erhalten"));
+  activeControl_ = control;
+  if (active_) SetWindowFocus();
+}
+
+void TCustomForm::SetWindowFocus() {
+  TWinControl* target = activeControl_ != nullptr ? activeControl_ : this;
+  ::SetFocus(target->Handle());
+}
+
+void TCustomForm::FocusControl(TWinControl* control) {
+  bool wasActive = active_;
+  SetActiveControl(control);
+  if (!wasActive) {
+    if (!(visible_ && Enabled()))
+      throw EInvalidOperation(
+          Utf8ToAnsi("Ein deaktiviertes oder unsichtbares Fenster kann nicht den Fokus erhalten"));
+    Perform(WM_ACTIVATE, WA_ACTIVE, 0);
+  }
+}
+
+bool TCustomForm::SetFocusedControl(TWinControl* control) {
+  ++g_focusCount;
+  activeControl_ = control != this ? control : nullptr;
+  Screen()->SetActive(this, control);
+  if (control->ControlState().Contains(csFocusing)) return false;
+  control->controlState_.Include(csFocusing);
+  struct Guard {
+    TWinControl* c;
+    ~Guard() { c->SetControlState(c->ControlState() - TControlState{csFocusing}); }
+  } guard{control};
+
+  if (Screen()->FocusedForm() != this) {
+    if (TCustomForm* old = Screen()->FocusedForm()) {
+      Screen()->SetFocusedForm(nullptr);
+      if (!SendFocusMessage(old, CM_DEACTIVATE)) return false;
+    }
+    Screen()->SetFocusedForm(this);
+    if (!SendFocusMessage(this, CM_ACTIVATE)) return false;
+  }
+  if (focusedControl_ == nullptr) focusedControl_ = this;
+  if (focusedControl_ != control) {
+    while (focusedControl_ != nullptr && !focusedControl_->ContainsControl(control)) {
+      TWinControl* exiting = focusedControl_;
+      focusedControl_ = focusedControl_->Parent();
+      if (!SendFocusMessage(exiting, CM_EXIT)) return false;
+    }
+    while (focusedControl_ != control) {
+      TWinControl* entering = control;
+      while (entering->Parent() != focusedControl_) entering = entering->Parent();
+      focusedControl_ = entering;
+      if (!SendFocusMessage(entering, CM_ENTER)) return false;
+    }
+    Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(control));
+  }
+  return true;
+}
+
+void TCustomForm::DefocusControl(TWinControl* control, bool removing) {
+  if (removing && control->ContainsControl(focusedControl_)) focusedControl_ = control->Parent();
+  if (control->ContainsControl(activeControl_)) {
+    // The focus moves to the form itself (a dying control hears nothing more).
+    if (removing) ui_bridge::NoteFocusLost(activeControl_);
+    SetActiveControl(nullptr);
+  }
+}
+
+void TCustomForm::SendCancelMode(TControl* sender) {
+  if (active_ && activeControl_ != nullptr)
+    activeControl_->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(sender));
+}
+
+void TCustomForm::SetActive(bool value) {
+  if (active_ == value) return;
+  active_ = value;
+  if (value) {
+    if (activeControl_ == nullptr) activeControl_ = FindNextControl(nullptr, true, true, false);
+    SetWindowFocus();
+  } else if (Screen()->FocusedForm() == this) {
+    Screen()->SetFocusedForm(nullptr);
+    Perform(CM_DEACTIVATE, 0, 0);
+  }
+}
+
+void TCustomForm::Dispatch(TMessage& m) {
+  switch (m.Msg) {
+  case CM_DIALOGKEY: CMDialogKey(m); return;
+  case WM_ACTIVATE: WMActivate(m); return;
+  case WM_CLOSE: WMClose(m); return;
+  case CM_ACTIVATE: CMActivate(m); return;
+  case CM_DEACTIVATE: CMDeactivate(m); return;
+  case CM_RELEASE: CMRelease(m); return;
+  case CM_VISIBLECHANGED: CMShowingChanged(m); return;
+  case CM_TEXTCHANGED: CMTextChanged(m); return;
+  case WM_SETFOCUS:
+    // The form itself took the focus (nothing on it can): it is the focused control.
+    TScrollingWinControl::Dispatch(m);
+    return;
+  default: TScrollingWinControl::Dispatch(m); return;
+  }
+}
+
+void TCustomForm::CMDialogKey(TMessage& m) {
+  if (GetKeyState(VK_MENU) >= 0) {
+    switch (m.CharCode()) {
+    case VK_TAB:
+      if (GetKeyState(VK_CONTROL) >= 0) {
+        SelectNext(activeControl_, GetKeyState(VK_SHIFT) >= 0, true);
+        m.Result = 1;
+        return;
+      }
+      break;
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+      if (activeControl_ != nullptr && activeControl_->Parent() != nullptr) {
+        activeControl_->Parent()->SelectNext(activeControl_,
+                                             m.CharCode() == VK_RIGHT || m.CharCode() == VK_DOWN,
+                                             false);
+        m.Result = 1;
+      }
+      return;
+    default: break;
+    }
+  }
+  TWinControl::CMDialogKey(m);
+}
+
+void TCustomForm::WMActivate(TMessage& m) { SetActive(m.WParamLo() != WA_INACTIVE); }
+
+void TCustomForm::WMClose(TMessage&) { Close(); }
+
+void TCustomForm::CMActivate(TMessage&) { Activate(); }
+void TCustomForm::CMDeactivate(TMessage&) { Deactivate(); }
+
+void TCustomForm::CMRelease(TMessage&) { delete this; }
+
+void TCustomForm::CMTextChanged(TMessage& m) {
+  if (widget_ != nullptr) widget_->setWindowTitle(ui_bridge::ToQString(GetText()));
+  TScrollingWinControl::CMTextChanged(m);
+}
+
+void TCustomForm::CMShowingChanged(TMessage& m) {
+  if (visible_) {
+    HandleNeeded();
+    ApplyPosition();
+    formState_.Include(fsShowing);
+    DoShow();
+    formState_.Exclude(fsShowing);
+    if (!visible_) return; // OnShow may hide the form again
+    if (windowState_ == wsMaximized)
+      widget_->showMaximized();
+    else if (windowState_ == wsMinimized)
+      widget_->showMinimized();
+    else
+      widget_->show();
+    widget_->raise();
+    widget_->activateWindow();
+    Perform(WM_ACTIVATE, WA_ACTIVE, 0);
+    formState_.Include(fsVisible);
+    if (ui_hooks::FormShown) ui_hooks::FormShown(this, formState_.Contains(fsModal));
+  } else {
+    formState_.Exclude(fsVisible);
+    if (widget_ != nullptr && widget_->isVisible()) {
+      DoHide();
+      widget_->hide();
+    }
+    if (active_) Perform(WM_ACTIVATE, WA_INACTIVE, 0);
+    if (Focused() || (FindControl(GetFocus()) != nullptr && ContainsControl(FindControl(GetFocus()))))
+      ::SetFocus(nullptr);
+    // The next shown form becomes the active one.
+    for (int i = 0; i < Screen()->FormCount(); ++i) {
+      TCustomForm* other = Screen()->Forms(i);
+      if (other != this && other->Showing()) {
+        if (!other->Active()) other->Perform(WM_ACTIVATE, WA_ACTIVE, 0);
+        break;
+      }
+    }
+  }
+  (void)m;
+}
+
+RP_IMPLEMENT_CLASS(TForm, TCustomForm) {}
+
+TForm::TForm(TComponent* owner) : TCustomForm(owner) {}
+
+// ---------------------------------------------------------------------------------------------
+// Screen
+
+RP_IMPLEMENT_CLASS(TScreen, TComponent) {}
+
+TScreen::TScreen(TComponent* owner) : TComponent(owner) {}
+TScreen::~TScreen() = default;
+
+void TScreen::AddForm(TCustomForm* form) { forms_.push_back(form); }
+
+void TScreen::RemoveForm(TCustomForm* form) {
+  forms_.erase(std::remove(forms_.begin(), forms_.end(), form), forms_.end());
+  bool formChanged = false;
+  if (activeCustomForm_ == form) {
+    activeCustomForm_ = nullptr;
+    formChanged = true;
+  }
+  if (focusedForm_ == form) focusedForm_ = nullptr;
+  if (activeControl_ != nullptr && form->ContainsControl(activeControl_)) activeControl_ = nullptr;
+  if (formChanged) OnActiveFormChange(this);
+}
+
+void TScreen::SetActive(TCustomForm* form, TWinControl* control) {
+  bool formChanged = activeCustomForm_ != form;
+  bool controlChanged = activeControl_ != control;
+  activeCustomForm_ = form;
+  activeControl_ = control;
+  // The active form moves to the front of the list, as the platform keeps it.
+  auto it = std::find(forms_.begin(), forms_.end(), form);
+  if (it != forms_.end() && it != forms_.begin()) {
+    forms_.erase(it);
+    forms_.insert(forms_.begin(), form);
+  }
+  if (controlChanged) OnActiveControlChange(this);
+  if (formChanged) OnActiveFormChange(this);
+}
+
+void TScreen::ControlDestroyed(TControl* control) {
+  if (activeControl_ == control) activeControl_ = nullptr;
+}
+
+void TScreen::SetCursor(TCursor value) {
+  if (cursor_ == value) return;
+  bool wasDefault = cursor_ == crDefault;
+  cursor_ = value;
+  if (QCoreApplication::instance() == nullptr) return;
+  if (!wasDefault) QGuiApplication::restoreOverrideCursor();
+  if (value != crDefault)
+    QGuiApplication::setOverrideCursor(
+        QCursor(static_cast<Qt::CursorShape>(ui_bridge::QtCursorShape(value))));
+}
+
+void TScreen::SetCursorImage(TCursor index, const AnsiString& fileName) {
+  for (auto& entry : cursorImages_)
+    if (entry.first == index) {
+      entry.second = fileName;
+      return;
+    }
+  cursorImages_.emplace_back(index, fileName);
+}
+
+bool TScreen::HasCursor(TCursor index) const {
+  if (index <= 0 && index >= -22) return true;
+  for (const auto& entry : cursorImages_)
+    if (entry.first == index) return true;
+  return false;
+}
+
+void TScreen::RefreshMonitors() {
+  monitors_.clear();
+  for (const auto& info : PlatformServices().Monitors()) monitors_.push_back(std::make_unique<TMonitor>(info));
+}
+
+int TScreen::MonitorCount() {
+  RefreshMonitors();
+  return static_cast<int>(monitors_.size());
+}
+
+TMonitor* TScreen::Monitors(int index) {
+  if (monitors_.empty()) RefreshMonitors();
+  if (index < 0 || index >= static_cast<int>(monitors_.size()))
+    throw EListError(Format(Utf8ToAnsi("Der Index der Liste überschreitet das Maximum (%d)"), {index}));
+  return monitors_[static_cast<std::size_t>(index)].get();
+}
+
+TMonitor* TScreen::MonitorFromPoint(TPoint point) {
+  int count = MonitorCount();
+  for (int i = 0; i < count; ++i)
+    if (PtInRect(monitors_[static_cast<std::size_t>(i)]->BoundsRect(), point)) return monitors_[static_cast<std::size_t>(i)].get();
+  return count > 0 ? monitors_.front().get() : nullptr;
+}
+
+TMonitor* TScreen::MonitorFromRect(const TRect& rect) {
+  int count = MonitorCount();
+  TMonitor* best = count > 0 ? monitors_.front().get() : nullptr;
+  long long bestArea = -1;
+  for (int i = 0; i < count; ++i) {
+    TRect overlap;
+    if (IntersectRect(overlap, monitors_[static_cast<std::size_t>(i)]->BoundsRect(), rect)) {
+      long long area = static_cast<long long>(overlap.Width()) * overlap.Height();
+      if (area > bestArea) {
+        bestArea = area;
+        best = monitors_[static_cast<std::size_t>(i)].get();
+      }
+    }
+  }
+  return best;
+}
+
+int TScreen::Width() { return PlatformServices().Monitors().front().BoundsRect.Width(); }
+int TScreen::Height() { return PlatformServices().Monitors().front().BoundsRect.Height(); }
+int TScreen::PixelsPerInch() { return PlatformServices().PixelsPerInch(); }
+TRect TScreen::WorkAreaRect() { return PlatformServices().WorkArea(); }
+
+TRect TScreen::DesktopRect() {
+  TRect all;
+  for (const auto& m : PlatformServices().Monitors()) UnionRect(all, all, m.BoundsRect);
+  return all;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Application
+
+RP_IMPLEMENT_CLASS(TApplication, TComponent) {
+  c.Property("Title", &TApplication::Title, &TApplication::SetTitle);
+  c.Property("ShowHint", &TApplication::ShowHint, &TApplication::SetShowHint);
+}
+
+TApplication::TApplication(TComponent* owner) : TComponent(owner) {}
+
+TApplication::~TApplication() = default;
+
+AnsiString TApplication::ExeName() const {
+  char buffer[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return {};
+  return FromNativePath(std::string(buffer, static_cast<std::size_t>(n)));
+}
+
+void TApplication::Terminate() { terminated_ = true; }
+
+bool TApplication::Active() const {
+  return QCoreApplication::instance() != nullptr && QApplication::activeWindow() != nullptr;
+}
+
+void TApplication::ProcessMessages() {
+  ui_bridge::EnsureApplication();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  Idle();
+}
+
+void TApplication::HandleMessage() {
+  ui_bridge::EnsureApplication();
+  QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  Idle();
+}
+
+void TApplication::Idle() {
+  ui_bridge::FreeDeviceContexts();
+  bool done = true;
+  OnIdle(this, done);
+}
+
+void TApplication::Minimize() {
+  for (int i = 0; i < Screen()->FormCount(); ++i)
+    if (QWidget* w = Screen()->Forms(i)->Widget(); w != nullptr && w->isVisible()) w->showMinimized();
+}
+
+void TApplication::Restore() {
+  for (int i = 0; i < Screen()->FormCount(); ++i)
+    if (QWidget* w = Screen()->Forms(i)->Widget(); w != nullptr && w->isMinimized()) w->showNormal();
+}
+
+void TApplication::BringToFront() {
+  if (TCustomForm* form = Screen()->ActiveCustomForm(); form != nullptr && form->Widget() != nullptr) {
+    form->Widget()->raise();
+    form->Widget()->activateWindow();
+  }
+}
+
+void TApplication::HandleException(TObject* sender) {
+  try {
+    throw;
+  } catch (const EAbort&) {
+    // Silent, as the platform's abort exception is meant to be.
+  } catch (const Exception& e) {
+    if (OnException.Assigned())
+      OnException(sender, e);
+    else
+      ShowException(e);
+  } catch (const std::exception& e) {
+    Exception wrapped(e.what());
+    if (OnException.Assigned())
+      OnException(sender, wrapped);
+    else
+      ShowException(wrapped);
+  } catch (...) {
+    Exception wrapped("Unknown error");
+    if (OnException.Assigned())
+      OnException(sender, wrapped);
+    else
+      ShowException(wrapped);
+  }
+}
+
+void TApplication::ShowException(const Exception& e) {
+  AnsiString text = e.Message();
+  if (!text.empty() && text.back() > '.') text += '.';
+  MessageBox(text, title_, MB_OK | MB_ICONSTOP);
+}
+
+int TApplication::MessageBox(const AnsiString& text, const AnsiString& caption, unsigned flags) {
+  int answer = 0;
+  if (ui_hooks::MessageBoxShown && ui_hooks::MessageBoxShown(text, caption, flags, answer)) return answer;
+  return PlatformServices().MessageBox(text, caption.empty() ? title_ : caption, flags);
+}
+
+int TApplication::AddMessageFilter(TMessageFilter filter) {
+  int id = nextFilter_++;
+  filters_.emplace_back(id, std::move(filter));
+  return id;
+}
+
+void TApplication::RemoveMessageFilter(int id) {
+  filters_.erase(std::remove_if(filters_.begin(), filters_.end(),
+                                [id](const auto& entry) { return entry.first == id; }),
+                 filters_.end());
+}
+
+bool TApplication::IsKeyMsg(TMsg& msg) {
+  if (msg.message < WM_KEYFIRST || msg.message > WM_KEYLAST) return false;
+  HWND window = GetCapture() != nullptr ? GetCapture() : msg.hwnd;
+  return SendMessage(window, CN_BASE + msg.message, msg.wParam, msg.lParam) != 0;
+}
+
+bool TApplication::ProcessQueuedMessage(TMsg& msg) {
+  try {
+    // Message filters see a copy of the list: a filter may remove itself.
+    auto filters = filters_;
+    for (auto& entry : filters) entry.second(msg);
+    if (msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN ||
+        msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN || msg.message == WM_NCLBUTTONDOWN)
+      CancelHint();
+    bool handled = false;
+    OnMessage(msg, handled);
+    if (handled) return true;
+    if (msg.message == WM_QUIT) {
+      Terminate();
+      return true;
+    }
+    if (IsKeyMsg(msg)) return true;
+    if (msg.hwnd != nullptr) SendMessage(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+  } catch (...) {
+    HandleException(FindControl(msg.hwnd));
+  }
+  ui_bridge::FreeDeviceContexts();
+  return false;
+}
+
+void TApplication::ProcessKey(TWinControl* target, int vk, const AnsiString& chars, bool down,
+                              bool alt, bool repeat) {
+  if (target == nullptr) return;
+  HWND window = target->Handle();
+  std::int32_t keyData = 1 | (alt ? AltMask : 0);
+  if (repeat) keyData |= 0x40000000;
+  TMsg msg;
+  msg.hwnd = window;
+  msg.time = PlatformServices().TickCount();
+  if (!down) {
+    msg.message = alt ? WM_SYSKEYUP : WM_KEYUP;
+    msg.wParam = static_cast<WPARAM>(vk);
+    msg.lParam = static_cast<LPARAM>(static_cast<std::uint32_t>(keyData) | 0xC0000000u);
+    ProcessQueuedMessage(msg);
+    return;
+  }
+  bool consumed = false;
+  if (vk != 0) {
+    msg.message = alt ? WM_SYSKEYDOWN : WM_KEYDOWN;
+    msg.wParam = static_cast<WPARAM>(vk);
+    msg.lParam = keyData;
+    consumed = ProcessQueuedMessage(msg);
+  }
+  if (consumed) return;
+  // The characters are queued for the window that had the key (it may have lost the focus).
+  for (char c : chars) {
+    if (!IsWindow(window)) return;
+    TMsg charMsg;
+    charMsg.hwnd = window;
+    charMsg.message = alt ? WM_SYSCHAR : WM_CHAR;
+    charMsg.wParam = static_cast<unsigned char>(c);
+    charMsg.lParam = keyData;
+    charMsg.time = msg.time;
+    ProcessQueuedMessage(charMsg);
+  }
+}
+
+void TApplication::MouseMoved(TPoint screenPos) {
+  TControl* control = GetCaptureControl();
+  if (control == nullptr) control = FindDragTarget(screenPos, false);
+  if (control == mouseControl_) return;
+  TControl* old = mouseControl_;
+  mouseControl_ = control;
+  if (old != nullptr) old->Perform(CM_MOUSELEAVE, 0, 0);
+  if (mouseControl_ != nullptr && mouseControl_ == control) control->Perform(CM_MOUSEENTER, 0, 0);
+}
+
+void TApplication::ControlDestroyed(TControl* control) {
+  if (mouseControl_ == control) mouseControl_ = nullptr;
+  if (hintControl_ == control) CancelHint();
+  if (mainForm_ == control) mainForm_ = nullptr;
+}
+
+void TApplication::SetHint(const AnsiString& value) {
+  if (hint_ == value) return;
+  hint_ = value;
+  OnHint(this);
+}
+
+void TApplication::SetShowHint(bool value) {
+  showHint_ = value;
+  if (!value) CancelHint();
+}
+
+THintWindow* TApplication::HintWindow() const {
+  return hintWindow_ != nullptr && hintWindow_->HandleAllocated() && hintWindow_->Widget()->isVisible()
+             ? hintWindow_
+             : nullptr;
+}
+
+void TApplication::CancelHint() {
+  if (hintTimer_ != 0) {
+    PlatformServices().StopTimer(hintTimer_);
+    hintTimer_ = 0;
+  }
+  hintControl_ = nullptr;
+  if (hintWindow_ != nullptr) hintWindow_->ReleaseHandle();
+}
+
+void TApplication::HintMouseMessage(TControl* control, TMessage&) {
+  if (control == hintControl_) return;
+  CancelHint();
+  SetHint(control->Hint());
+  if (!showHint_ || control->Hint().empty() || !control->ShowHint()) return;
+  hintControl_ = control;
+  hintTimer_ = PlatformServices().StartTimer(static_cast<unsigned>(std::max(1, hintPause_)), [this] {
+    PlatformServices().StopTimer(hintTimer_);
+    hintTimer_ = 0;
+    if (hintControl_ != nullptr) ShowHintFor(hintControl_);
+  });
+}
+
+void TApplication::ActivateHint(TPoint) {
+  if (hintControl_ != nullptr) ShowHintFor(hintControl_);
+}
+
+void TApplication::ShowHintFor(TControl* control) {
+  if (hintWindow_ == nullptr) hintWindow_ = new THintWindow(this);
+  TMessage show{CM_HINTSHOW, 0, 0, 0};
+  control->WindowProc(show);
+  if (show.Result != 0) return;
+  AnsiString text = control->Hint();
+  // The short form of "short|long" hints is what the window shows.
+  if (auto bar = text.find('|'); bar != AnsiString::npos) text = text.substr(0, bar);
+  if (text.empty()) return;
+  TRect r = hintWindow_->CalcHintRect(300, text);
+  TPoint cursor = PlatformServices().CursorPos();
+  OffsetRect(r, cursor.X, cursor.Y + 20);
+  hintWindow_->ActivateHint(r, text);
+  hintTimer_ = PlatformServices().StartTimer(static_cast<unsigned>(std::max(1, hintHidePause_)), [this] {
+    PlatformServices().StopTimer(hintTimer_);
+    hintTimer_ = 0;
+    if (hintWindow_ != nullptr) hintWindow_->ReleaseHandle();
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+
+RP_IMPLEMENT_CLASS(THintWindow, TCustomControl) {}
+
+THintWindow::THintWindow(TComponent* owner) : TCustomControl(owner) {
+  SetColor(clInfoBk);
+  Font()->SetColor(clInfoText);
+  visible_ = false;
+}
+
+QWidget* THintWindow::CreateWindowWidget(QWidget*) {
+  QWidget* w = ui_bridge::CreatePlainBridge(this, nullptr);
+  w->setWindowFlags(Qt::ToolTip);
+  w->setAttribute(Qt::WA_ShowWithoutActivating);
+  return w;
+}
+
+TRect THintWindow::CalcHintRect(int maxWidth, const AnsiString& hint) {
+  TRect r = Rect(0, 0, maxWidth, 0);
+  TBitmap measure;
+  measure.SetSize(1, 1);
+  measure.Canvas()->Font()->Assign(Font());
+  DrawText(measure.Canvas()->Handle(), hint, r, DT_CALCRECT | DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
+  r.Right += 6;
+  r.Bottom += 2;
+  return r;
+}
+
+void THintWindow::ActivateHint(TRect rect, const AnsiString& hint) {
+  SetCaption(hint);
+  SetBounds(rect.Left, rect.Top, rect.Width(), rect.Height());
+  HandleNeeded();
+  visible_ = true;
+  ui_bridge::PlaceTopLevel(this);
+  widget_->show();
+  Invalidate();
+}
+
+void THintWindow::ReleaseHandle() {
+  visible_ = false;
+  if (widget_ != nullptr) widget_->hide();
+}
+
+void THintWindow::Paint() {
+  TRect r = ClientRect();
+  Canvas()->Brush()->SetColor(Color());
+  Canvas()->Pen()->SetColor(clBlack);
+  Canvas()->Rectangle(r);
+  Canvas()->Font()->Assign(Font());
+  Canvas()->Brush()->SetStyle(bsClear);
+  InflateRect(r, -2, -1);
+  AnsiString text = Caption();
+  DrawText(Canvas()->Handle(), text, r, DT_LEFT | DT_NOPREFIX | DT_WORDBREAK);
+}

@@ -1,0 +1,184 @@
+#pragma once
+// The first standard controls: label, edit, push button and check box.
+#include "platform/ui/Controls.h"
+
+enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
+enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
+
+// Edit notification codes (HIWORD of WM_COMMAND / CN_COMMAND's WParam).
+enum : unsigned { EN_SETFOCUS = 0x0100, EN_KILLFOCUS = 0x0200, EN_CHANGE = 0x0300, EN_UPDATE = 0x0400 };
+enum : unsigned { EC_LEFTMARGIN = 1, EC_RIGHTMARGIN = 2 };
+enum : unsigned { BST_UNCHECKED = 0, BST_CHECKED = 1, BST_INDETERMINATE = 2 };
+
+class TCustomLabel : public TGraphicControl {
+  RP_DECLARE_CLASS(TCustomLabel)
+public:
+  explicit TCustomLabel(TComponent* owner);
+  TAlignment Alignment() const { return alignment_; }
+  void SetAlignment(TAlignment value);
+  TTextLayout Layout() const { return layout_; }
+  void SetLayout(TTextLayout value);
+  bool WordWrap() const { return wordWrap_; }
+  void SetWordWrap(bool value);
+  bool Transparent() const { return transparent_; }
+  void SetTransparent(bool value);
+  bool ShowAccelChar() const { return showAccelChar_; }
+  void SetShowAccelChar(bool value);
+  TWinControl* FocusControl() const { return focusControl_; }
+  void SetFocusControl(TWinControl* value);
+  void SetAutoSize(bool value) override;
+  void Dispatch(TMessage& message) override;
+  void Notification(TComponent* component, TOperation operation) override;
+
+protected:
+  void Paint() override;
+  virtual AnsiString GetLabelText() { return Caption(); }
+  virtual void DoDrawText(TRect& rect, unsigned flags);
+  void AdjustBounds();
+  void AdjustSize() override { AdjustBounds(); }
+
+private:
+  TAlignment alignment_ = taLeftJustify;
+  TTextLayout layout_ = tlTop;
+  bool wordWrap_ = false;
+  bool transparent_ = false;
+  bool showAccelChar_ = true;
+  TWinControl* focusControl_ = nullptr;
+};
+
+class TLabel : public TCustomLabel {
+  RP_DECLARE_CLASS(TLabel)
+public:
+  explicit TLabel(TComponent* owner);
+};
+
+// A single-line edit over the platform's native edit (Qt's line edit here).
+class TCustomEdit : public TWinControl {
+  RP_DECLARE_CLASS(TCustomEdit)
+public:
+  explicit TCustomEdit(TComponent* owner);
+  ~TCustomEdit() override;
+
+  int MaxLength() const { return maxLength_; }
+  void SetMaxLength(int value);
+  bool ReadOnly() const { return readOnly_; }
+  void SetReadOnly(bool value);
+  char PasswordChar() const { return passwordChar_; }
+  void SetPasswordChar(char value);
+  TEditCharCase CharCase() const { return charCase_; }
+  void SetCharCase(TEditCharCase value);
+  bool AutoSelect() const { return autoSelect_; }
+  void SetAutoSelect(bool value) { autoSelect_ = value; }
+  bool HideSelection() const { return hideSelection_; }
+  void SetHideSelection(bool value) { hideSelection_ = value; }
+  bool Modified();
+  void SetModified(bool value);
+  int SelStart();
+  void SetSelStart(int value);
+  int SelLength();
+  void SetSelLength(int value);
+  AnsiString SelText();
+  void SetSelText(const AnsiString& value);
+  void SelectAll();
+  void Clear();
+  void ClearSelection();
+  void CopyToClipboard();
+  void CutToClipboard();
+  void PasteFromClipboard();
+  void Undo();
+  bool CanUndo();
+
+  TNotifyEvent OnChange;
+
+  void Dispatch(TMessage& message) override;
+
+protected:
+  virtual void Change();
+  QWidget* CreateWindowWidget(QWidget* parentWidget) override;
+  void CreateWnd() override;
+  void AdjustHeight();
+  void DoEnter() override;
+
+private:
+  int maxLength_ = 0;
+  bool readOnly_ = false;
+  char passwordChar_ = 0;
+  TEditCharCase charCase_ = ecNormal;
+  bool autoSelect_ = true;
+  bool hideSelection_ = true;
+  friend class EditBridge;
+};
+
+class TEdit : public TCustomEdit {
+  RP_DECLARE_CLASS(TEdit)
+public:
+  explicit TEdit(TComponent* owner);
+};
+
+class TButtonControl : public TWinControl {
+  RP_DECLARE_CLASS(TButtonControl)
+public:
+  explicit TButtonControl(TComponent* owner);
+};
+
+// A push button drawn in the platform's 3-D look; Default reacts to Return, Cancel to Escape.
+class TButton : public TButtonControl {
+  RP_DECLARE_CLASS(TButton)
+public:
+  explicit TButton(TComponent* owner);
+  bool Default() const { return default_; }
+  void SetDefault(bool value);
+  bool Cancel() const { return cancel_; }
+  void SetCancel(bool value) { cancel_ = value; }
+  int ModalResult() const { return modalResult_; }
+  void SetModalResult(int value) { modalResult_ = value; }
+  void Click() override;
+  void Dispatch(TMessage& message) override;
+
+protected:
+  void PaintWindow(HDC dc) override;
+
+private:
+  bool default_ = false;
+  bool cancel_ = false;
+  bool active_ = false; // the button Return presses now
+  bool pressed_ = false;
+  bool mouseDown_ = false;
+  int modalResult_ = 0;
+};
+
+class TCustomCheckBox : public TButtonControl {
+  RP_DECLARE_CLASS(TCustomCheckBox)
+public:
+  explicit TCustomCheckBox(TComponent* owner);
+  TCheckBoxState State() const { return state_; }
+  void SetState(TCheckBoxState value);
+  bool Checked() const { return state_ == cbChecked; }
+  void SetChecked(bool value) { SetState(value ? cbChecked : cbUnchecked); }
+  bool AllowGrayed() const { return allowGrayed_; }
+  void SetAllowGrayed(bool value) { allowGrayed_ = value; }
+  // taRightJustify (the default) puts the box left of the caption.
+  TLeftRight Alignment() const { return alignment_; }
+  void SetAlignment(TLeftRight value);
+  void Dispatch(TMessage& message) override;
+
+protected:
+  virtual void Toggle();
+  void PaintWindow(HDC dc) override;
+
+private:
+  TCheckBoxState state_ = cbUnchecked;
+  bool allowGrayed_ = false;
+  TLeftRight alignment_ = taRightJustify;
+  bool pressed_ = false;
+  bool mouseDown_ = false;
+};
+
+class TCheckBox : public TCustomCheckBox {
+  RP_DECLARE_CLASS(TCheckBox)
+public:
+  explicit TCheckBox(TComponent* owner);
+};
+
+// True when the text has the character as its accelerator ("&x", not "&&").
+bool IsAccel(char key, const AnsiString& caption);

@@ -1,0 +1,277 @@
+#include "plugin/Rasterpreise.h"
+
+#include "common/FileRoutines.h"
+#include "common/NumberFormats.h"
+#include "common/TextRoutines.h"
+#include "common/UserPrompts.h"
+#include "platform/rtl/CodePages.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/ui/PlatformServices.h"
+#include "plugin/UScriptTables.h"
+
+#include <cstring>
+#include <string_view>
+
+namespace {
+const AnsiString kBr = "<br>";
+
+const char* const kDefaultExpressionLines[] = {
+    "{***********************************}",
+    "{ Eingabe von Breite und Höhe in mm }",
+    "{ Ausgabe den Preises               }",
+    "{ Ausgabe der Maße in den Langtext  }",
+    "{ Eingaben werden für späteren      }",
+    "{ Aufruf gesichert                  }",
+    "{ Beachten Sie die Hilfe im unteren }",
+    "{ Fenster                           }",
+    "{ Diese Zeilen können beliebig      }",
+    "{ angepasst werden                  }",
+    "{***********************************}",
+    "var",
+    "  ",
+    "  Result: string;",
+    "  ls: TStrings;",
+    "begin",
+    "   ",
+    "  ls := TStringlist.Create;",
+    "  ls.text := PartUser; {wiederherstellen der Maße}",
+    "  if XLS(ls.Values['MB'], ls.Values['MH'], True) then",
+    "  begin",
+    "    ",
+    "    OutPut(XLSResultStock, a_stock); {Menge schreiben, wird 1:1 übernommen}",
+    "    OutPut('Maße: ' + FormatFloat('#', strtofloat(XLSResultWidth)) + 'mm * ' + FormatFloat('#', strtofloat(XLSResultHeigth)) + 'mm', a_longtext); {Langtext schreiben}",
+    "    OutPut('Stück', a_partunit); {Einheit schreiben}",
+    "    {Preis gegen Veränderungen schützen, sichern der Maße}",
+    "    OutPut(  GetCellProtect(c_price) + #13#10 + 'MB=' + XLSResultWidth + #13#10 + 'MH=' + XLSResultHeigth, a_partuser);",
+    "    OutPut(XLSResultPrice, a_price);",
+    "      ",
+    "  end;",
+    "          ",
+    "  ls.free;",
+    "    ",
+    "end."};
+
+// The units' load-time work in the library's unit order, and their unload work in reverse. The
+// host loads the library once; the command-line host and the tests load and unload it.
+struct LibraryUnits {
+  LibraryUnits() {
+    // The settings-file units and the order-line column names are built on first use. The
+    // library's number formats are forced before the plug-in's own units load.
+    InitNumberFormats();
+    InitBusyCursors();
+    // The script engine registers its grammars and binding modules by itself; the plug-in's
+    // field tables come last.
+    InitScriptTables();
+  }
+  ~LibraryUnits() { FreeScriptTables(); }
+};
+const LibraryUnits libraryUnits;
+
+// One request is served at a time: the field tables are process-wide and receive each request's
+// values. A call that arrives while another runs (the host processes its messages while a script
+// or a dialog waits) is refused instead of overwriting them mid-run.
+bool callRunning = false;
+
+class CallScope {
+public:
+  CallScope() { callRunning = true; }
+  ~CallScope() { callRunning = false; }
+  CallScope(const CallScope&) = delete;
+  CallScope& operator=(const CallScope&) = delete;
+};
+
+// Runs one export's work. Nothing raised inside may reach the host, whatever it is: every
+// failure beeps and answers False. (The system let objects of other classes pass to the host.)
+// The description call touches no shared state and may come at any time (exclusive = false).
+template <class Work> bool GuardedCall(char* buffer, bool exclusive, Work&& work) noexcept {
+  if (buffer == nullptr || (exclusive && callRunning)) return false;
+  try {
+    if (!exclusive) return work();
+    CallScope scope;
+    return work();
+  } catch (...) {
+    try {
+      MessageBeep(MB_ICONEXCLAMATION);
+    } catch (...) {
+    }
+    return false;
+  }
+}
+
+AnsiString ReadBuffer(const char* buffer) {
+  return AnsiString(buffer, strnlen(buffer, AgreedBufferSize));
+}
+
+void WriteBuffer(char* buffer, const AnsiString& text) {
+  if (text.size() + 1 > AgreedBufferSize)
+    throw Exception("The answer does not fit into the host's buffer");
+  std::memcpy(buffer, text.data(), text.size());
+  buffer[text.size()] = '\0';
+}
+
+// Steps 1 and 2 of the request calls: the request list from the buffer, "Screen" to the monitor
+// placement.
+void ReadRequest(const char* buffer, TStringList& request) {
+  request.SetText(ReadBuffer(buffer));
+  // TODO(monitor placement): SetPreferredMonitor(ScreenIndex(request.Values("Screen"))).
+}
+
+bool VersionAccepted(const TStringList& request) {
+  return request.Values("Verinfo") == "V5";
+}
+
+// Runs the request's script through a TExpression on request (which becomes the response
+// list). True when the script made an output and its run did not end in an error.
+bool RunPriceScript(TStringList& request) {
+  TExpression expression(nullptr);
+  ApplyDefaultExpression(&request);
+  expression.RequestList = &request;
+  const TExpressionBaseResult result = expression.RunExpression();
+  // A run that ended in an error has left a partial response (a quantity and no price, say):
+  // the system still answered True with it. It counts as no answer now.
+  return expression.FOutputDone && result.Success && result.ErrorText.empty();
+}
+
+// The setup dialog of the setup call. It comes with the dialogs; until then the setup call
+// answers False and leaves the buffer as it was, as a cancelled dialog does.
+bool ExecuteSetupDialog(TStringList& request) {
+  (void)request;
+  return false;
+}
+} // namespace
+
+// ---- TExpression -----------------------------------------------------------------------------
+TExpression::TExpression(TComponent* owner) : TExpressionBase(owner) {
+  FOutputDone = false;
+}
+
+void TExpression::EmitOutput(const AnsiString& value, int index) {
+  FOutputDone = true;
+  const AnsiString coded = ResponseValue(value);
+  RequestList->SetValues(ScriptInputTable()[static_cast<std::size_t>(index)].RequestKey, coded);
+  // The system wrote the price raw under "PRICE", so a line break in it made its second part a
+  // response line of its own, able to pose as any other key.
+  if (index == PriceRow) RequestList->SetValues("PRICE", coded);
+}
+
+// ---- texts and helpers -------------------------------------------------------------------------
+const AnsiString& DefaultExpression() {
+  static const AnsiString text = [] {
+    AnsiString joined;
+    for (const char* line : kDefaultExpressionLines) {
+      if (!joined.empty()) joined += "\r\n";
+      joined += Utf8ToAnsi(line);
+    }
+    return joined;
+  }();
+  return text;
+}
+
+const AnsiString& PriceVersionMessage() {
+  static const AnsiString text = Utf8ToAnsi("Ihre Korvex Version ist zu gering.\r\n"
+                                            "Eine Benutzung ist nur nach einem Update von Korvex "
+                                            "möglich.");
+  return text;
+}
+
+const AnsiString& SetupVersionMessage() {
+  static const AnsiString text = Utf8ToAnsi("Ihre Korvex Version ist zu gering.\r\n"
+                                            "Sie können die Funktion hier einstellen und testen.\r\n"
+                                            "Eine Benutzung ist nur nach einem Update von Korvex "
+                                            "möglich.");
+  return text;
+}
+
+const AnsiString& ProviderDescription() {
+  static const AnsiString text =
+      Utf8ToAnsi("Mit dieser Funktion können <B>Rasterpreise aus XLS-Dateien (Eingabe Breite * "
+                 "Länge)</B> ermittelt werden.");
+  return text;
+}
+
+void ApplyDefaultExpression(TStrings* requestList) {
+  if (Trim(requestList->Values("EXPRESSION")).empty())
+    requestList->SetValues("EXPRESSION", DefaultExpression());
+}
+
+AnsiString ResponseValue(const AnsiString& value) {
+  const AnsiString pairsCoded = LineBreaksToBr(value, kBr);
+  AnsiString result;
+  result.reserve(pairsCoded.size());
+  for (char c : pairsCoded) {
+    if (c == '\r' || c == '\n')
+      result += kBr;
+    else if (c != '\0')
+      result += c;
+  }
+  return result;
+}
+
+int ScreenIndex(const AnsiString& value) {
+  std::size_t position = 0;
+  bool negative = false;
+  if (position < value.size() && (value[position] == '-' || value[position] == '+'))
+    negative = value[position++] == '-';
+  if (position == value.size()) return -1;
+  long long number = 0;
+  for (; position < value.size(); ++position) {
+    const char c = value[position];
+    if (c < '0' || c > '9') return -1;
+    number = number * 10 + (c - '0');
+    if (number > 2147483648LL) return -1;
+  }
+  if (negative) number = -number;
+  if (number > 2147483647LL) return -1;
+  return static_cast<int>(number);
+}
+
+void ShowPluginMessage(const AnsiString& msg) {
+  // The library's HTML message box takes over through the user prompts once it exists; until
+  // then the platform's message box shows the text.
+  UserPrompts().ShowHtmlMessage(msg, AnsiString(), AnsiString());
+}
+
+// ---- the exports -------------------------------------------------------------------------------
+bool ExternalPriceProvider(char* buffer) {
+  return GuardedCall(buffer, true, [buffer] {
+    TStringList request;
+    ReadRequest(buffer, request);
+    if (!VersionAccepted(request)) {
+      ShowPluginMessage(PriceVersionMessage());
+      return false;
+    }
+    if (!RunPriceScript(request)) return false;
+    WriteBuffer(buffer, request.Text());
+    return true;
+  });
+}
+
+bool ExternalPriceProviderSetup(char* buffer) {
+  return GuardedCall(buffer, true, [buffer] {
+    TStringList request;
+    request.SetText(ReadBuffer(buffer));
+    ApplyDefaultExpression(&request);
+    // TODO(monitor placement): SetPreferredMonitor(ScreenIndex(request.Values("Screen"))).
+    if (!VersionAccepted(request)) ShowPluginMessage(SetupVersionMessage());
+    if (!ExecuteSetupDialog(request)) return false;
+    WriteBuffer(buffer, request.Text());
+    return true;
+  });
+}
+
+bool ExternalPriceProviderInfo(char* buffer) {
+  return GuardedCall(buffer, false, [buffer] {
+    WriteBuffer(buffer, ProviderDescription());
+    return true;
+  });
+}
+
+bool ExternalPriceProviderExInfo(char* buffer) {
+  return GuardedCall(buffer, true, [buffer] {
+    TStringList request;
+    ReadRequest(buffer, request);
+    if (!RunPriceScript(request)) return false;
+    WriteBuffer(buffer, AnsiString());
+    return true;
+  });
+}

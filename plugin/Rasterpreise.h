@@ -1,0 +1,53 @@
+#pragma once
+// The library's main unit: the four exports the host calls, the request list as they read and
+// write it, the host-version test, the default price script, and TExpression, whose output
+// operation writes the script's results into the response.
+//
+// Every export takes the host's character buffer (NUL-terminated 1252 text) and returns a
+// one-byte Boolean. The interface carries no buffer size; the library agrees on
+// AgreedBufferSize with its host: it reads at most that many bytes and refuses (False, buffer
+// untouched) an answer that would not fit.
+#include "plugin/UExpressionBase.h"
+
+#include <cstddef>
+
+#define RP_PLUGIN_EXPORT extern "C" __attribute__((visibility("default")))
+
+RP_PLUGIN_EXPORT bool ExternalPriceProvider(char* buffer);
+RP_PLUGIN_EXPORT bool ExternalPriceProviderSetup(char* buffer);
+RP_PLUGIN_EXPORT bool ExternalPriceProviderInfo(char* buffer);
+RP_PLUGIN_EXPORT bool ExternalPriceProviderExInfo(char* buffer);
+
+// The buffer the library counts on, the terminating NUL included (the command-line host passes
+// exactly this much).
+constexpr std::size_t AgreedBufferSize = 1024 * 1024;
+
+// The runner of the price exports: every accepted output goes into the response list.
+// (The grid-price functions join it through their runner class when that exists.)
+class TExpression : public TExpressionBase {
+public:
+  explicit TExpression(TComponent* owner);
+  // True once an output reached the response writer, also one with an empty value.
+  bool FOutputDone = false;
+
+protected:
+  void EmitOutput(const AnsiString& value, int index) override;
+};
+
+// Puts the default price script under "EXPRESSION" when that value is empty or blank.
+void ApplyDefaultExpression(TStrings* requestList);
+// The default price script (34 lines joined by CR LF, no line end after the last).
+const AnsiString& DefaultExpression();
+// The version messages of the price and the setup call, and the description text.
+const AnsiString& PriceVersionMessage();
+const AnsiString& SetupVersionMessage();
+const AnsiString& ProviderDescription();
+// A value as it travels in the response: every line break (CR LF, and a lone CR or LF, which a
+// reader would also take as a line end) written as "<br>"; NUL characters, which would end the
+// host's text early, are dropped.
+AnsiString ResponseValue(const AnsiString& value);
+// The "Screen" value as the preferred monitor index: a decimal integer, else -1 (none).
+int ScreenIndex(const AnsiString& value);
+// Shows a message of the plug-in (a small HTML fragment) with no help text and the application's
+// title as caption.
+void ShowPluginMessage(const AnsiString& msg);

@@ -1,0 +1,190 @@
+#include "plugin/UExpressionBase.h"
+
+#include "common/FileRoutines.h"
+#include "common/TextRoutines.h"
+#include "platform/rtl/CodePages.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Files.h"
+#include "plugin/UScriptTables.h"
+#include "script/fs_iinterpreter.h"
+
+#include <QtCore/QCoreApplication>
+
+namespace {
+const AnsiString kBr = "<br>";
+
+// The engine's marker components that a host places to state which bindings and languages it
+// wants. They carry no behaviour; the runner creates them as named children so that its
+// component tree is the one the system's forms expect.
+constexpr const char* kEngineComponentNames[] = {"frClassesRTTI1", "frGraphicsRTTI1",
+                                                 "frFormsRTTI1",   "fsPascal1",
+                                                 "fsCPP1",         "fsJScript1",
+                                                 "fsBasic1"};
+
+// Lets pending paint and input events through once, so the host can repaint before a script
+// that may run for a while (or open dialogs) starts.
+void ProcessPendingMessages() {
+  if (QCoreApplication::instance() != nullptr) QCoreApplication::processEvents();
+}
+
+Variant Argument(const Variant& args, int index) {
+  return args.GetElement({index});
+}
+} // namespace
+
+RP_IMPLEMENT_CLASS(TExpressionBase, TComponent) {}
+
+TExpressionBase::TExpressionBase(TComponent* owner)
+    : TComponent(owner), workList_(std::make_unique<TStringList>()) {
+  fsScript_ = new TfsScript(this);
+  fsScript_->SetName("fsScript");
+  fsScript_->SetSyntaxType("PascalScript");
+  for (const char* name : kEngineComponentNames)
+    (new TComponent(this))->SetName(name);
+}
+
+TExpressionBase::~TExpressionBase() {
+  // The engine goes before the work list, as the system freed them.
+  DestroyComponents();
+  fsScript_ = nullptr;
+}
+
+TExpressionBaseResult TExpressionBase::RunExpression() {
+  workList_->Assign(RequestList);
+  ReadScriptInputs();
+  AnsiString script;
+  ReadScriptText(script);
+  const AnsiString price = RequestList->Values("PRICE");
+  RequestList->Clear();
+  RequestList->SetValues("PRICE", price);
+  TExpressionBaseResult result;
+  RunScriptText(script, result);
+  return result;
+}
+
+void TExpressionBase::ReadScriptInputs() {
+  for (TSetupA& row : ScriptInputTable())
+    row.InputValue = BrToLineBreaks(RequestList->Values(row.RequestKey), kBr);
+  ScriptInputTable()[PriceRow].InputValue = BrToLineBreaks(RequestList->Values("PRICE"), kBr);
+  for (TSetupA& row : ScriptExtraInputTable())
+    row.InputValue = BrToLineBreaks(RequestList->Values(row.RequestKey), kBr);
+}
+
+bool TExpressionBase::ReadScriptText(AnsiString& script) {
+  script = BrToLineBreaks(RequestList->Values("EXPRESSION"), kBr);
+  static const AnsiString kLink = "{file://";
+  const std::size_t link = script.find(kLink);
+  if (link == AnsiString::npos) return false;
+  const std::size_t start = link + kLink.size();
+  const std::size_t close = script.find('}', start);
+  const AnsiString name =
+      script.substr(start, close == AnsiString::npos ? AnsiString::npos : close - start);
+  // A relative name means a stored template and nothing else. The system first tried it
+  // against the host's working folder, so an unrelated file there could run as the price script.
+  const AnsiString fileName = IsAbsolutePath(name) ? name : TemplateFolder() + name;
+  if (!FileExists(fileName)) return false;
+  TStringList templateLines;
+  templateLines.LoadFromFile(fileName);
+  workList_->Assign(&templateLines);
+  script = BrToLineBreaks(templateLines.Values("EXPRESSION"), kBr);
+  return true;
+}
+
+AnsiString TExpressionBase::TemplateFolder() {
+  if (connectPathCache_.empty()) connectPathCache_ = RequestList->Values("ConnectPath");
+  const AnsiString folder = AddTrailingBackslash(connectPathCache_) + "Quorvel001_Templates\\";
+  if (!DirectoryExists(folder) && !ForceDirectories(folder))
+    throw EInOutError(Utf8ToAnsi("Verzeichnis kann nicht erstellt werden: ") + folder);
+  return folder;
+}
+
+void TExpressionBase::RunScriptText(const AnsiString& scriptText, TExpressionBaseResult& result) {
+  result.ErrorText.clear();
+  TfsScript& script = *fsScript_;
+  script.ClearScriptProgram();
+  script.Lines()->SetText(scriptText);
+  script.SetSyntaxType("PascalScript");
+  script.ParentScript = GlobalScriptUnit();
+
+  for (const TSetupA& row : ScriptInputTable())
+    if (!row.VarName.empty())
+      script.DeclareScriptVariable(row.VarName, row.VarType, Variant(row.InputValue));
+  for (const TSetupA& row : ScriptExtraInputTable())
+    script.DeclareScriptVariable(row.VarName, row.VarType, Variant(row.InputValue));
+
+  script.DeclareScriptMethod(OutPutDeclaration,
+                             [this](TObject*, TClass, const AnsiString&, Variant& args) {
+                               return HandleOutPut(args);
+                             });
+  for (int index = 0; index < ScriptInputRows; ++index) {
+    const TSetupA& row = ScriptInputTable()[static_cast<std::size_t>(index)];
+    if (!row.VarName.empty()) script.DeclareScriptConst(row.ConstName, "Integer", Variant(index));
+  }
+  script.DeclareScriptMethod(GetCellProtectDeclaration,
+                             [this](TObject*, TClass, const AnsiString&, Variant& args) {
+                               return HandleGetCellProtect(args);
+                             });
+  for (int index = 0; index < CellProtectRows; ++index)
+    script.DeclareScriptConst(CellProtectTable()[static_cast<std::size_t>(index)].ConstName,
+                              "Integer", Variant(index));
+  script.DeclareScriptMethod(Move2MultiMonDeclaration,
+                             [this](TObject*, TClass, const AnsiString&, Variant& args) {
+                               return HandleMove2MultiMon(args);
+                             });
+  RegisterExtraFunctions();
+
+  result.Success = true;
+  if (script.CompileSource()) {
+    ProcessPendingMessages();
+    try {
+      script.RunProgram();
+    } catch (const Exception& e) {
+      result.ErrorText = e.Message() + "\r\n" + script.CompileErrorUnit + "\r\n" +
+                         script.CompileErrorText;
+    }
+  } else {
+    result.Success = false;
+    result.ErrorText = script.CompileErrorUnit.empty()
+                           ? script.CompileErrorText
+                           : script.CompileErrorUnit + ": " + script.CompileErrorText;
+  }
+}
+
+Variant TExpressionBase::HandleOutPut(Variant& args) {
+  const std::int32_t selector = Argument(args, 1).AsInteger();
+  DispatchOutput(Argument(args, 0).AsString(), selector);
+  return Variant();
+}
+
+void TExpressionBase::DispatchOutput(const AnsiString& value, int selector) {
+  const auto unsignedSelector = static_cast<unsigned>(selector);
+  if (unsignedSelector < static_cast<unsigned>(ScriptInputRows) &&
+      unsignedSelector != static_cast<unsigned>(ScriptTextRow))
+    EmitOutput(value, selector);
+}
+
+Variant TExpressionBase::HandleGetCellProtect(Variant& args) {
+  return Variant(CellProtectText(Argument(args, 0).AsInteger()));
+}
+
+AnsiString TExpressionBase::CellProtectText(int selector) {
+  static const char* const texts[CellProtectRows] = {
+      "READONLYCOL-Stueck=1 ",        "READONLYCOL-Einzelbetrag=1 ",
+      "READONLYCOL-Einheit=1 ",       "READONLYCOL-Bezeichnung1=1 ",
+      "READONLYCOL-Bezeichnung2=1 ",  "READONLYCOL-Artikelnummer=1 ",
+      "READONLYCOL-Seriennummer=1 ", "READONLYCOL-BestellNummer=1 "};
+  if (selector < 0 || selector >= CellProtectRows) return AnsiString();
+  return texts[selector];
+}
+
+Variant TExpressionBase::HandleMove2MultiMon(Variant& args) {
+  // TODO(monitor placement): PlaceFormOnMonitor(form, True) once the placement unit exists.
+  (void)args;
+  return Variant();
+}
+
+void TExpressionBase::RegisterExtraFunctions() {}
+
+void TExpressionBase::EmitOutput(const AnsiString& value, int index) {
+  if (OnScriptOutput.Assigned()) OnScriptOutput(value, index);
+}

@@ -1,0 +1,955 @@
+#include "script/fs_iexpression.h"
+
+#include "platform/rtl/Exceptions.h"
+#include "script/fs_iclasses.h"
+#include "script/fs_iilparser.h"
+#include "script/fs_itypes.h"
+#include "script/fs_xml.h"
+
+#include <algorithm>
+
+using fs_runtime::ToBoolean;
+using fs_runtime::ToInteger;
+
+namespace {
+
+// -1, 0 or 1 by the platform's comparison, with the common kinds inline.
+inline int Compare(const Variant& l, const Variant& r) {
+  if (l.IsInteger() && r.IsInteger())
+    return (l.RawInteger() > r.RawInteger()) - (l.RawInteger() < r.RawInteger());
+  if (l.IsDouble() && r.IsDouble() && l.RawDouble() == l.RawDouble() &&
+      r.RawDouble() == r.RawDouble())
+    return (l.RawDouble() > r.RawDouble()) - (l.RawDouble() < r.RawDouble());
+  return VarCompareValue(l, r);
+}
+
+// 32-bit integer arithmetic of the integer paths: sums and products wrap around.
+inline std::int32_t WrapAdd(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+inline std::int32_t WrapSub(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+inline std::int32_t WrapMul(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
+}
+void CheckIntegerDivision(std::int32_t l, std::int32_t r) {
+  if (r == 0) throw EDivByZero(SDivByZero());
+  // The processor traps on the one quotient that does not fit.
+  if (l == INT32_MIN && r == -1) throw EIntOverflow(SIntOverflow());
+}
+
+inline Variant ValueOf(TfsExpressionNode* node) {
+  return node ? node->ReadValue() : Null();
+}
+
+// A buffer for argument values on the machine stack; only calls with many arguments use the heap.
+class ValueBuffer {
+public:
+  explicit ValueBuffer(int count) : count_(count) {
+    if (count > kSmall) heap_.resize(static_cast<std::size_t>(count));
+  }
+  Variant& operator[](int index) {
+    return count_ > kSmall ? heap_[static_cast<std::size_t>(index)] : small_[index];
+  }
+
+private:
+  static constexpr int kSmall = 6;
+  int count_;
+  Variant small_[kSmall];
+  std::vector<Variant> heap_;
+};
+
+bool IsComparison(TfsOpKind kind) {
+  return kind >= opGreat && kind <= opEq;
+}
+
+} // namespace
+
+// ---- TfsCustomExpression and TfsExpression -----------------------------------------------------
+TfsCustomExpression::TfsCustomExpression(const AnsiString& name, TfsVarType typeCode,
+                                         const AnsiString& typeText)
+    : TfsCustomVariable(name, typeCode, typeText) {
+  roles_ |= fsrExpression;
+}
+
+TfsExpression::TfsExpression(TfsScript* program)
+    : TfsCustomExpression(AnsiString(), fvtVariant, AnsiString()), OwnerScript(program) {
+  treeRoot_ = insertPoint_ = new TNoneNode(opNone);
+}
+
+TfsExpression::~TfsExpression() {
+  delete treeRoot_;
+}
+
+void TfsExpression::Attach(TfsExpressionNode* node, TfsExpressionNode* at) {
+  node->ParentNode = at;
+  if (at->LeftChild == nullptr) {
+    at->LeftChild = node;
+  } else {
+    // A malformed operand sequence replaces the right operand instead of losing track of it.
+    delete at->RightChild;
+    at->RightChild = node;
+  }
+}
+
+void TfsExpression::PushOperand(TfsExpressionNode* node) {
+  node->PosText = PosText;
+  Attach(node, insertPoint_);
+  insertPoint_ = node;
+}
+
+void TfsExpression::PushConstant(const Variant& value) {
+  PushOperand(new TfsOperandNode(value));
+}
+
+void TfsExpression::PushDesignator(TfsDesignator* designator) {
+  PushOperand(new TfsDesignatorNode(designator));
+}
+
+void TfsExpression::PushSet(TfsSetExpression* set) {
+  PushOperand(new TfsSetNode(set));
+}
+
+void TfsExpression::PushOperator(const AnsiString& text) {
+  if (text == "(" || text == "not" || text == "unminus") {
+    TfsOperatorNode* node = TfsOperatorNode::Create(text);
+    node->PosText = PosText;
+    Attach(node, insertPoint_);
+    insertPoint_ = node;
+    return;
+  }
+  if (text == ")") {
+    // Climb to the nearest "(" (or the root) and replace it by its contents.
+    const int closeRank = 5;
+    TfsExpressionNode* node = insertPoint_;
+    while (node != nullptr && closeRank >= node->BindingRank())
+      node = node->ParentNode;
+    auto* bracket = dynamic_cast<TfsOperatorNode*>(node);
+    if (bracket == nullptr || bracket->OpKind != opLeftBracket) return;
+    TfsExpressionNode* parent = bracket->ParentNode;
+    TfsExpressionNode* inner = bracket->LeftChild;
+    bracket->LeftChild = nullptr;
+    if (parent->LeftChild == bracket)
+      parent->LeftChild = inner;
+    else
+      parent->RightChild = inner;
+    if (inner) inner->ParentNode = parent;
+    delete bracket;
+    insertPoint_ = inner ? inner : parent;
+    return;
+  }
+  TfsOperatorNode* op = TfsOperatorNode::Create(text);
+  if (op == nullptr) return;
+  op->PosText = PosText;
+  if (insertPoint_ == treeRoot_) {
+    Attach(op, treeRoot_);
+    insertPoint_ = op;
+    return;
+  }
+  TfsExpressionNode* current = insertPoint_;
+  TfsExpressionNode* taken = nullptr;
+  auto* currentOp = dynamic_cast<TfsOperatorNode*>(current);
+  if (currentOp == nullptr || currentOp->OpKind != opLeftBracket) {
+    taken = current;
+    current = current->ParentNode;
+  }
+  const int rank = op->BindingRank();
+  // Equal priorities associate to the left.
+  while (current->ParentNode != nullptr && rank >= current->BindingRank()) {
+    taken = current;
+    current = current->ParentNode;
+  }
+  if (taken) {
+    if (current->LeftChild == taken)
+      current->LeftChild = nullptr;
+    else if (current->RightChild == taken)
+      current->RightChild = nullptr;
+  }
+  // Attach fills the left slot first: move a remaining right operand to the left when needed.
+  if (current->LeftChild == nullptr && current->RightChild != nullptr) {
+    current->LeftChild = current->RightChild;
+    current->RightChild = nullptr;
+  }
+  Attach(op, current);
+  if (taken) Attach(taken, op);
+  insertPoint_ = op;
+}
+
+namespace {
+struct CheckedType {
+  TfsVarType code;
+  AnsiString name;
+};
+
+class TypeChecker {
+public:
+  explicit TypeChecker(const TfsScript* script) : script_(script) {}
+  AnsiString errorPos;
+
+  CheckedType Check(TfsExpressionNode* node) {
+    if (node == nullptr) return {fvtVariant, AnsiString()};
+    if (node->BindingRank() == 0) return {node->TypeCode, node->TypeText};
+    auto* op = static_cast<TfsOperatorNode*>(node);
+    CheckedType left = Check(op->LeftChild);
+    CheckedType right = Check(op->RightChild);
+    op->IntegerOperands = left.code == fvtInt && right.code == fvtInt;
+    op->BooleanOperands = left.code == fvtBool && right.code == fvtBool;
+    if (!Fits(op->OpKind, left, right)) {
+      if (errorPos.empty()) errorPos = op->PosText;
+      op->TypeCode = left.code;
+      op->TypeText = left.name;
+      return left;
+    }
+    CheckedType result = left;
+    const bool mixed = (left.code == fvtInt && right.code == fvtFloat) ||
+                       (left.code == fvtFloat && right.code == fvtInt);
+    if (mixed) result = {fvtFloat, AnsiString()};
+    if (left.code == fvtInt && right.code == fvtInt && op->OpKind == opDivFloat)
+      result = {fvtFloat, AnsiString()};
+    if (IsComparison(op->OpKind) || op->OpKind == opIn || op->OpKind == opIs)
+      result = {fvtBool, AnsiString()};
+    if (result.name.size() > 32) result.name.resize(32);
+    op->TypeCode = result.code;
+    op->TypeText = result.name;
+    return result;
+  }
+
+private:
+  bool Fits(TfsOpKind kind, const CheckedType& left, const CheckedType& right) const {
+    if (kind == opIs && left.code == fvtClass && right.code == fvtClass) return true;
+    if (!TypeCodesCompatible(left.code, left.name, right.code, right.name, script_)) return false;
+    switch (left.code) {
+    case fvtBool:
+      return kind == opNonEq || kind == opEq || kind == opOr || kind == opXor || kind == opAnd ||
+             kind == opNot;
+    case fvtChar:
+    case fvtString:
+      return IsComparison(kind) || kind == opPlus || kind == opIn;
+    case fvtClass:
+    case fvtArray:
+      return kind == opNonEq || kind == opEq;
+    default:
+      return true;
+    }
+  }
+  const TfsScript* script_;
+};
+} // namespace
+
+AnsiString TfsExpression::CloseTree() {
+  // Remove the starting node unless the expression is empty or malformed around it.
+  if (treeRoot_->LeftChild != nullptr && treeRoot_->RightChild == nullptr) {
+    TfsExpressionNode* root = treeRoot_->LeftChild;
+    treeRoot_->LeftChild = nullptr;
+    delete treeRoot_;
+    treeRoot_ = root;
+    root->ParentNode = nullptr;
+    insertPoint_ = root;
+  }
+  TypeChecker checker(OwnerScript);
+  CheckedType type = checker.Check(treeRoot_);
+  TypeCode = type.code;
+  TypeText = type.name;
+  WriteLocked = true;
+  if (auto* node = dynamic_cast<TfsDesignatorNode*>(treeRoot_))
+    WriteLocked = node->NodeDesignator == nullptr || node->NodeDesignator->WriteLocked;
+  return checker.errorPos;
+}
+
+namespace {
+bool IsSameVariable(TfsExpressionNode* node, TfsCustomVariable* variable) {
+  auto* designatorNode = dynamic_cast<TfsDesignatorNode*>(node);
+  if (designatorNode == nullptr) return false;
+  auto* single = dynamic_cast<TfsVariableDesignator*>(designatorNode->NodeDesignator.get());
+  return single != nullptr && single->LinkedItem == variable;
+}
+} // namespace
+
+AnsiString TfsExpression::FoldSelfAssignment(TfsDesignator* designator) {
+  auto* target = dynamic_cast<TfsVariableDesignator*>(designator);
+  auto* root = dynamic_cast<TfsOperatorNode*>(treeRoot_);
+  if (target == nullptr || target->LinkedItem == nullptr || root == nullptr) return " ";
+  const char* text;
+  switch (root->OpKind) {
+  case opPlus:
+    text = "+";
+    break;
+  case opMinus:
+    text = "-";
+    break;
+  case opMul:
+    text = "*";
+    break;
+  case opDivFloat:
+    text = "/";
+    break;
+  default:
+    return " ";
+  }
+  TfsCustomVariable* variable = target->LinkedItem;
+  auto promote = [&](TfsExpressionNode*& keep) {
+    TfsExpressionNode* newRoot = keep;
+    keep = nullptr;
+    delete root;
+    treeRoot_ = newRoot;
+    newRoot->ParentNode = nullptr;
+    insertPoint_ = newRoot;
+  };
+  if (root->RightChild && IsSameVariable(root->LeftChild, variable)) {
+    promote(root->RightChild);
+    return text;
+  }
+  // x := e op x only where op commutes: numbers. Texts (String, Char) and variants may be texts,
+  // for which 'a' + c is not c + 'a'.
+  const bool commutes = root->OpKind == opPlus || root->OpKind == opMul;
+  const bool numeric = variable->TypeCode != fvtString && variable->TypeCode != fvtVariant &&
+                       variable->TypeCode != fvtChar;
+  if (commutes && numeric && root->LeftChild && IsSameVariable(root->RightChild, variable)) {
+    promote(root->LeftChild);
+    return text;
+  }
+  return " ";
+}
+
+TfsCustomVariable* TfsExpression::LoneOperand() const {
+  if (auto* node = dynamic_cast<TfsDesignatorNode*>(treeRoot_)) return node->ValueSource;
+  if (treeRoot_ != nullptr && treeRoot_->BindingRank() == 0) return treeRoot_;
+  return nullptr;
+}
+
+Variant TfsExpression::ReadValue() {
+  return treeRoot_->ReadValue();
+}
+
+void TfsExpression::WriteValue(const Variant& value) {
+  if (WriteLocked) return;
+  if (auto* node = dynamic_cast<TfsDesignatorNode*>(treeRoot_))
+    if (node->NodeDesignator) node->NodeDesignator->WriteValue(value);
+}
+
+// ---- nodes -------------------------------------------------------------------------------------
+TfsExpressionNode::TfsExpressionNode() : TfsCustomVariable(AnsiString(), fvtVariant, AnsiString()) {
+  roles_ |= fsrNode;
+}
+
+TfsExpressionNode::~TfsExpressionNode() {
+  TfsExpressionNode::FreeChildren();
+}
+
+void TfsExpressionNode::FreeChildren() {
+  delete LeftChild;
+  LeftChild = nullptr;
+  delete RightChild;
+  RightChild = nullptr;
+  TfsCustomVariable::FreeChildren();
+}
+
+TfsOperandNode::TfsOperandNode(const Variant& value) {
+  roles_ |= fsrOperand;
+  StoredValue = value;
+  switch (value.Type()) {
+  case varBoolean:
+    TypeCode = fvtBool;
+    break;
+  case varSingle:
+  case varDouble:
+  case varCurrency:
+    TypeCode = fvtFloat;
+    break;
+  case varOleStr:
+  case varString:
+    TypeCode = fvtString;
+    break;
+  default:
+    TypeCode = fvtInt;
+  }
+}
+
+TfsDesignatorNode::TfsDesignatorNode(TfsDesignator* designator)
+    : TfsOperandNode(Null()), NodeDesignator(designator), ValueSource(designator) {
+  TypeCode = designator->TypeCode;
+  TypeText = designator->TypeText;
+  if (designator->AccessKind == akVariable && designator->LinkedItem &&
+      dynamic_cast<TfsVariableDesignator*>(designator))
+    ValueSource = designator->LinkedItem;
+}
+
+TfsDesignatorNode::~TfsDesignatorNode() = default;
+
+Variant TfsDesignatorNode::ReadValue() {
+  return ValueSource->ReadValue();
+}
+
+TfsSetNode::TfsSetNode(TfsSetExpression* set) : TfsOperandNode(Null()), NodeSet(set) {
+  roles_ |= fsrSetNode;
+  TypeCode = fvtVariant;
+}
+
+TfsSetNode::~TfsSetNode() = default;
+
+Variant TfsSetNode::ReadValue() {
+  return NodeSet->ReadValue();
+}
+
+int TfsOperatorNode::BindingRank() const {
+  switch (OpKind) {
+  case opNone:
+    return 7;
+  case opLeftBracket:
+    return 6;
+  case opRightBracket:
+    return 5;
+  case opGreat:
+  case opLess:
+  case opLessEq:
+  case opGreatEq:
+  case opNonEq:
+  case opEq:
+  case opIn:
+  case opIs:
+    return 4;
+  case opPlus:
+  case opMinus:
+  case opOr:
+  case opXor:
+    return 3;
+  case opMul:
+  case opDivFloat:
+  case opDivInt:
+  case opMod:
+  case opAnd:
+  case opShl:
+  case opShr:
+    return 2;
+  case opNot:
+  case opUnMinus:
+    return 1;
+  }
+  return 7;
+}
+
+TfsOperatorNode* TfsOperatorNode::Create(const AnsiString& text) {
+  const AnsiString upper = UpperCase(text);
+  struct Entry {
+    const char* text;
+    TfsOpKind kind;
+    TfsOperatorNode* (*make)(TfsOpKind);
+  };
+#define FS_MAKE(Class) [](TfsOpKind k) -> TfsOperatorNode* { return new Class(k); }
+  static const Entry table[] = {
+      {" ", opNone, FS_MAKE(TNoneNode)},          {">", opGreat, FS_MAKE(TGreatNode)},
+      {"<", opLess, FS_MAKE(TLessNode)},          {"<=", opLessEq, FS_MAKE(TLessEqNode)},
+      {">=", opGreatEq, FS_MAKE(TGreatEqNode)},   {"<>", opNonEq, FS_MAKE(TNonEqNode)},
+      {"=", opEq, FS_MAKE(TEqNode)},              {"+", opPlus, FS_MAKE(TPlusNode)},
+      {"STRCAT", opPlus, FS_MAKE(TStrCatNode)},   {"-", opMinus, FS_MAKE(TMinusNode)},
+      {"OR", opOr, FS_MAKE(TOrNode)},             {"XOR", opXor, FS_MAKE(TXorNode)},
+      {"*", opMul, FS_MAKE(TMulNode)},            {"/", opDivFloat, FS_MAKE(TDivFloatNode)},
+      {"DIV", opDivInt, FS_MAKE(TDivIntNode)},    {"MOD", opMod, FS_MAKE(TModNode)},
+      {"AND", opAnd, FS_MAKE(TAndNode)},          {"SHL", opShl, FS_MAKE(TShlNode)},
+      {"SHR", opShr, FS_MAKE(TShrNode)},          {"(", opLeftBracket, FS_MAKE(TLeftBracketNode)},
+      {")", opRightBracket, FS_MAKE(TRightBracketNode)}, {"NOT", opNot, FS_MAKE(TNotNode)},
+      {"UNMINUS", opUnMinus, FS_MAKE(TUnMinusNode)},     {"IN", opIn, FS_MAKE(TInNode)},
+      {"IS", opIs, FS_MAKE(TIsNode)},
+  };
+#undef FS_MAKE
+  for (const Entry& entry : table)
+    if (upper == entry.text) return entry.make(entry.kind);
+  return nullptr;
+}
+
+Variant TNoneNode::ReadValue() {
+  return ValueOf(LeftChild);
+}
+
+Variant TGreatNode::ReadValue() {
+  Variant l = LeftChild->ReadValue();
+  Variant r = RightChild->ReadValue();
+  return Variant(Compare(l, r) > 0);
+}
+
+Variant TLessNode::ReadValue() {
+  Variant l = LeftChild->ReadValue();
+  Variant r = RightChild->ReadValue();
+  return Variant(Compare(l, r) < 0);
+}
+
+Variant TLessEqNode::ReadValue() {
+  Variant l = LeftChild->ReadValue();
+  Variant r = RightChild->ReadValue();
+  return Variant(Compare(l, r) <= 0);
+}
+
+Variant TGreatEqNode::ReadValue() {
+  Variant l = LeftChild->ReadValue();
+  Variant r = RightChild->ReadValue();
+  return Variant(Compare(l, r) >= 0);
+}
+
+Variant TNonEqNode::ReadValue() {
+  Variant l = LeftChild->ReadValue();
+  Variant r = RightChild->ReadValue();
+  return Variant(Compare(l, r) != 0);
+}
+
+Variant TEqNode::ReadValue() {
+  Variant l = LeftChild->ReadValue();
+  Variant r = RightChild->ReadValue();
+  return Variant(Compare(l, r) == 0);
+}
+
+Variant TPlusNode::ReadValue() {
+  Variant l = LeftChild->ReadValue();
+  Variant r = RightChild->ReadValue();
+  if (IntegerOperands) return Variant(WrapAdd(ToInteger(r), ToInteger(l)));
+  return l + r;
+}
+
+Variant TStrCatNode::ReadValue() {
+  Variant l = LeftChild->ReadValue();
+  Variant r = RightChild->ReadValue();
+  if (l.Type() == varString) {
+    // Null counts as the empty text here.
+    if (r.Type() == varString) return Variant(l.RawString() + r.RawString());
+    return Variant(l.RawString() + VarToStr(r));
+  }
+  return l + r;
+}
+
+Variant TMinusNode::ReadValue() {
+  Variant l = LeftChild->ReadValue();
+  Variant r = RightChild->ReadValue();
+  if (IntegerOperands) return Variant(WrapSub(ToInteger(l), ToInteger(r)));
+  return l - r;
+}
+
+Variant TOrNode::ReadValue() {
+  Variant l = LeftChild->ReadValue();
+  if (BooleanOperands) return ToBoolean(l) ? l : RightChild->ReadValue();
+  return VarOr(l, RightChild->ReadValue());
+}
+
+Variant TXorNode::ReadValue() {
+  Variant l = LeftChild->ReadValue();
+  return VarXor(l, RightChild->ReadValue());
+}
+
+Variant TMulNode::ReadValue() {
+  Variant l = LeftChild->ReadValue();
+  Variant r = RightChild->ReadValue();
+  if (IntegerOperands) return Variant(WrapMul(ToInteger(r), ToInteger(l)));
+  return l * r;
+}
+
+Variant TDivFloatNode::ReadValue() {
+  Variant l = LeftChild->ReadValue();
+  return VarDivide(l, RightChild->ReadValue());
+}
+
+Variant TDivIntNode::ReadValue() {
+  Variant l = LeftChild->ReadValue();
+  Variant r = RightChild->ReadValue();
+  if (IntegerOperands) {
+    const std::int32_t a = ToInteger(l), b = ToInteger(r);
+    CheckIntegerDivision(a, b);
+    return Variant(a / b);
+  }
+  return VarIntDivide(l, r);
+}
+
+Variant TModNode::ReadValue() {
+  Variant l = LeftChild->ReadValue();
+  Variant r = RightChild->ReadValue();
+  if (IntegerOperands) {
+    const std::int32_t a = ToInteger(l), b = ToInteger(r);
+    CheckIntegerDivision(a, b);
+    return Variant(a % b);
+  }
+  return VarModulus(l, r);
+}
+
+Variant TAndNode::ReadValue() {
+  Variant l = LeftChild->ReadValue();
+  if (BooleanOperands) return ToBoolean(l) ? RightChild->ReadValue() : l;
+  return VarAnd(l, RightChild->ReadValue());
+}
+
+Variant TShlNode::ReadValue() {
+  Variant l = LeftChild->ReadValue();
+  return VarShl(l, RightChild->ReadValue());
+}
+
+Variant TShrNode::ReadValue() {
+  Variant l = LeftChild->ReadValue();
+  return VarShr(l, RightChild->ReadValue());
+}
+
+Variant TLeftBracketNode::ReadValue() {
+  return ValueOf(LeftChild);
+}
+
+Variant TRightBracketNode::ReadValue() {
+  return ValueOf(LeftChild);
+}
+
+Variant TNotNode::ReadValue() {
+  return VarNot(ValueOf(LeftChild));
+}
+
+Variant TUnMinusNode::ReadValue() {
+  return VarNegate(ValueOf(LeftChild));
+}
+
+Variant TInNode::ReadValue() {
+  if (RightChild && RightChild->HasRole(fsrSetNode)) {
+    Variant l = LeftChild->ReadValue();
+    return Variant(static_cast<TfsSetNode*>(RightChild)->NodeSet->Contains(l));
+  }
+  // The array form evaluates the set first.
+  Variant r = ValueOf(RightChild);
+  Variant l = ValueOf(LeftChild);
+  const std::vector<Variant>& items = r.ArrayData().Items;
+  const std::size_t count = items.size();
+  for (std::size_t i = 0; i < count;) {
+    if (i + 1 < count && items[i + 1].IsNull()) {
+      if (i + 2 < count && Compare(l, items[i]) >= 0 && Compare(l, items[i + 2]) <= 0)
+        return Variant(true);
+      i += 3;
+    } else {
+      if (Compare(l, items[i]) == 0) return Variant(true);
+      ++i;
+    }
+  }
+  return Variant(false);
+}
+
+Variant TIsNode::ReadValue() {
+  TObject* object = fs_runtime::ValueToObject(ValueOf(LeftChild));
+  TClass target = nullptr;
+  if (auto* node = dynamic_cast<TfsDesignatorNode*>(RightChild))
+    if (TfsDesignatorItem* step = node->NodeDesignator ? node->NodeDesignator->LastStep() : nullptr)
+      if (step->StepItem && step->StepItem->HasRole(fsrClass))
+        target = static_cast<TfsClassVariable*>(step->StepItem)->PlatformClass;
+  if (target == nullptr) fs_runtime::RaiseScriptError(SClassRequired);
+  return Variant(object != nullptr && object->InheritsFrom(target));
+}
+
+// ---- TfsSetExpression --------------------------------------------------------------------------
+TfsSetExpression::TfsSetExpression() : TfsCustomVariable(AnsiString(), fvtVariant, AnsiString()) {}
+
+bool TfsSetExpression::Contains(const Variant& value) {
+  const int count = ChildCount();
+  for (int i = 0; i < count;) {
+    if (i + 1 < count && ElementAt(i + 1) == nullptr) {
+      if (i + 2 < count && ElementAt(i) && ElementAt(i + 2) &&
+          Compare(ElementAt(i)->ReadValue(), value) <= 0 &&
+          Compare(value, ElementAt(i + 2)->ReadValue()) <= 0)
+        return true;
+      i += 3;
+    } else {
+      if (ElementAt(i) && Compare(value, ElementAt(i)->ReadValue()) == 0) return true;
+      ++i;
+    }
+  }
+  return false;
+}
+
+Variant TfsSetExpression::ReadValue() {
+  const int count = ChildCount();
+  const std::int32_t bounds[] = {0, count - 1};
+  Variant result = VarArrayCreate(bounds, varVariant);
+  std::vector<Variant>& items = result.MutableArrayData().Items;
+  for (int i = 0; i < count; ++i)
+    items[static_cast<std::size_t>(i)] = ElementAt(i) ? ElementAt(i)->ReadValue() : Null();
+  return result;
+}
+
+// ---- designators -------------------------------------------------------------------------------
+struct TfsDesignator::StepPlan {
+  TfsDesignatorItem* step;
+  TfsCustomVariable* item;
+  TfsProcVariable* proc;   // the item, when it is a script procedure
+  TfsCustomHelper* helper; // the item, when it is a helper
+  bool isDesignator;
+  int argumentCount; // arguments that meet a parameter
+  std::vector<int> byReference;
+};
+
+TfsDesignator::TfsDesignator(TfsScript* program)
+    : TfsCustomVariable(AnsiString(), fvtVariant, AnsiString()), OwnerScript(program) {
+  roles_ |= fsrDesignator;
+}
+
+TfsDesignator::~TfsDesignator() = default;
+
+TfsDesignatorItem* TfsDesignator::AddStep(TfsCustomVariable* stepItem, const AnsiString& pos) {
+  auto* step = new TfsDesignatorItem(stepItem, pos);
+  AddChild(step);
+  prepared_ = false;
+  return step;
+}
+
+void TfsDesignator::ResolveKind() {
+  prepared_ = false;
+  TfsDesignatorItem* last = LastStep();
+  if (last == nullptr || last->StepItem == nullptr) return;
+  TfsCustomVariable* item = last->StepItem;
+  TypeCode = item->TypeCode;
+  TypeText = item->TypeText;
+  WriteLocked = item->WriteLocked;
+  if (TypeCode == fvtConstructor) {
+    TypeCode = fvtClass;
+    if (StepCount() >= 2 && Step(StepCount() - 2)->StepItem)
+      TypeText = Step(StepCount() - 2)->StepItem->TypeText;
+  }
+  AccessKind = akGeneral;
+  TfsCustomVariable* first = Step(0)->StepItem;
+  // A lone parameter reads and writes exactly like a variable; taking the direct path for it too
+  // keeps procedure bodies off the general step loop.
+  if (StepCount() == 1 && (first->HasRole(fsrVariable) || first->HasRole(fsrParam)) &&
+      Step(0)->ArgumentCount() == 0) {
+    AccessKind = akVariable;
+    LinkedItem = first;
+  } else if (StepCount() == 2 && first->HasRole(fsrString) && Step(1)->ArgumentCount() > 0) {
+    AccessKind = akCharacter;
+    LinkedItem = first;
+    ElementAccess = Step(1)->Argument(0);
+    // A character of a constant is as read-only as the constant.
+    WriteLocked = WriteLocked || first->WriteLocked;
+  } else if (StepCount() == 2 && first->HasRole(fsrVariable) && first->TypeCode == fvtArray &&
+             first->LinkedItem != nullptr) {
+    AccessKind = akElement;
+    LinkedItem = first;
+    ElementAccess = first->LinkedItem;
+    IndexList = Step(1);
+    WriteLocked = WriteLocked || first->WriteLocked;
+  }
+}
+
+void TfsDesignator::TakeOver(TfsDesignator& other) {
+  FreeChildren();
+  children_ = std::move(other.children_);
+  other.children_.clear();
+  AccessKind = other.AccessKind;
+  ElementAccess = other.ElementAccess;
+  IndexList = other.IndexList;
+  LinkedItem = other.LinkedItem;
+  TypeCode = other.TypeCode;
+  TypeText = other.TypeText;
+  WriteLocked = other.WriteLocked;
+  other.AccessKind = akGeneral;
+  other.ElementAccess = nullptr;
+  other.IndexList = nullptr;
+  other.LinkedItem = nullptr;
+  prepared_ = false;
+  other.prepared_ = false;
+}
+
+namespace {
+[[maybe_unused]] std::unique_ptr<TfsDesignator> OwnDesignator(TfsDesignator* designator) {
+  return std::unique_ptr<TfsDesignator>(designator);
+}
+[[maybe_unused]] std::unique_ptr<TfsDesignator> OwnDesignator(std::unique_ptr<TfsDesignator> designator) {
+  return designator;
+}
+
+// Late binding builds the designator with the second half of the front end, as soon as the
+// parser offers it.
+template <class Parser>
+std::unique_ptr<TfsDesignator> BuildLateDesignator(Parser& parser, TfsXMLItem* tree,
+                                                   TfsScript* script) {
+  if constexpr (requires { parser.BuildDesignator(tree, script, 0); }) {
+    return OwnDesignator(parser.BuildDesignator(tree, script, 0));
+  } else {
+    fs_runtime::RaiseScriptError("Late binding is not available");
+  }
+}
+} // namespace
+
+void TfsDesignator::BuildDeferred() {
+  std::unique_ptr<TfsXMLItem> tree = std::move(DeferredTree);
+  TfsILParser parser(OwnerScript);
+  std::unique_ptr<TfsDesignator> built = BuildLateDesignator(parser, tree.get(), OwnerScript);
+  if (built) TakeOver(*built);
+}
+
+void TfsDesignator::Prepare() {
+  plans_.clear();
+  plans_.reserve(static_cast<std::size_t>(StepCount()));
+  for (int i = 0; i < StepCount(); ++i) {
+    TfsDesignatorItem* step = Step(i);
+    TfsCustomVariable* item = step->StepItem;
+    StepPlan plan{step, item, nullptr, nullptr, false, 0, {}};
+    if (item->HasRole(fsrDesignator)) {
+      plan.isDesignator = true;
+    } else {
+      if (item->HasRole(fsrProc)) plan.proc = static_cast<TfsProcVariable*>(item);
+      if (item->HasRole(fsrHelper)) plan.helper = static_cast<TfsCustomHelper*>(item);
+      plan.argumentCount = std::min(step->ArgumentCount(), item->ParamCount());
+      for (int j = 0; j < plan.argumentCount; ++j)
+        if (item->ParamAt(j)->ByReference) plan.byReference.push_back(j);
+    }
+    plans_.push_back(std::move(plan));
+  }
+  prepared_ = true;
+}
+
+namespace {
+// Saves a recursive procedure's frame before the arguments are stored and restores it on every
+// way out of the step, an exception included: a script that catches the error keeps the caller's
+// locals.
+class FrameScope {
+public:
+  explicit FrameScope(TfsProcVariable* proc) {
+    if (proc != nullptr && proc->Running) {
+      proc->SaveFrame();
+      proc_ = proc;
+    }
+  }
+  ~FrameScope() { Restore(); }
+  bool Saved() const { return proc_ != nullptr; }
+  void Restore() {
+    if (proc_) {
+      proc_->RestoreFrame();
+      proc_ = nullptr;
+    }
+  }
+
+private:
+  TfsProcVariable* proc_ = nullptr;
+};
+} // namespace
+
+Variant TfsDesignator::Evaluate(const Variant* assigned) {
+  if (DeferredTree) BuildDeferred();
+  if (!prepared_) Prepare();
+  Variant value = Null();
+  TfsCustomVariable* previous = nullptr;
+  const std::size_t count = plans_.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const StepPlan& plan = plans_[i];
+    TfsCustomVariable* item = plan.item;
+    const bool last = i + 1 == count;
+    if (plan.isDesignator) {
+      previous = item;
+      value = item->ReadValue();
+      continue;
+    }
+    FrameScope frame(plan.proc);
+    if (plan.argumentCount > 0) {
+      // All arguments first, then the parameters: an argument may call this very item.
+      ValueBuffer arguments(plan.argumentCount);
+      for (int j = 0; j < plan.argumentCount; ++j) {
+        TfsCustomExpression* argument = plan.step->Argument(j);
+        if (item->PassesSource) {
+          auto* expression = dynamic_cast<TfsExpression*>(argument);
+          arguments[j] = Variant(expression ? expression->ExprText : AnsiString());
+        } else {
+          arguments[j] = argument->ReadValue();
+        }
+      }
+      // Parameters keep the base behaviour of a variable, so the value moves straight in.
+      for (int j = 0; j < plan.argumentCount; ++j)
+        item->ParamAt(j)->StoredValue = std::move(arguments[j]);
+    }
+    if (plan.helper) {
+      plan.helper->PrevItem = previous;
+      plan.helper->LeftValue = std::move(value);
+      plan.helper->OwnerScript = OwnerScript;
+    }
+    previous = item;
+    if (assigned != nullptr && last) {
+      item->WriteValue(*assigned);
+      value = Null();
+    } else {
+      item->ResultUsed = !last || ResultUsed;
+      value = item->ReadValue();
+    }
+    if (!plan.byReference.empty()) {
+      // The callee's var parameters are read before a saved frame comes back, and written to the
+      // arguments after it: an argument that is a local of the same procedure (a recursive call
+      // passing its own local by var) keeps the callee's change.
+      const int n = static_cast<int>(plan.byReference.size());
+      ValueBuffer results(n);
+      for (int k = 0; k < n; ++k)
+        results[k] = item->ParamAt(plan.byReference[static_cast<std::size_t>(k)])->ReadValue();
+      frame.Restore();
+      for (int k = 0; k < n; ++k)
+        plan.step->Argument(plan.byReference[static_cast<std::size_t>(k)])->WriteValue(results[k]);
+    }
+  }
+  return value;
+}
+
+Variant TfsDesignator::ReadValue() {
+  return Evaluate(nullptr);
+}
+
+void TfsDesignator::WriteValue(const Variant& value) {
+  Evaluate(&value);
+}
+
+Variant TfsVariableDesignator::ReadValue() {
+  if (DeferredTree || LinkedItem == nullptr) return TfsDesignator::ReadValue();
+  return LinkedItem->ReadValue();
+}
+
+void TfsVariableDesignator::WriteValue(const Variant& value) {
+  if (DeferredTree || LinkedItem == nullptr) return TfsDesignator::WriteValue(value);
+  LinkedItem->WriteValue(value);
+}
+
+namespace {
+std::size_t CharacterIndex(TfsCustomVariable* indexExpression, const AnsiString& text) {
+  const std::int32_t index = ToInteger(indexExpression->ReadValue());
+  if (index < 1 || static_cast<std::size_t>(index) > text.size()) throw ERangeError(SRangeError());
+  return static_cast<std::size_t>(index - 1);
+}
+} // namespace
+
+Variant TfsStringDesignator::ReadValue() {
+  if (DeferredTree || !LinkedItem || !ElementAccess) return TfsDesignator::ReadValue();
+  const AnsiString& text = static_cast<TfsStringVariable*>(LinkedItem)->TextValue();
+  const std::size_t index = CharacterIndex(ElementAccess, text);
+  return fs_runtime::CharValue(
+      static_cast<unsigned char>(static_cast<TfsStringVariable*>(LinkedItem)->TextValue()[index]));
+}
+
+void TfsStringDesignator::WriteValue(const Variant& value) {
+  if (DeferredTree || !LinkedItem || !ElementAccess) return TfsDesignator::WriteValue(value);
+  // Null gives character code 0 here.
+  const AnsiString replacement = VarToStr(value);
+  const char c = replacement.empty() ? '\0' : replacement[0];
+  const std::size_t index =
+      CharacterIndex(ElementAccess, static_cast<TfsStringVariable*>(LinkedItem)->TextValue());
+  AnsiString text = static_cast<TfsStringVariable*>(LinkedItem)->TextValue();
+  text[index] = c;
+  LinkedItem->WriteValue(Variant(std::move(text)));
+}
+
+void TfsArrayDesignator::StoreIndexes() {
+  auto* helper = static_cast<TfsCustomHelper*>(ElementAccess);
+  const int count = std::min(IndexList->ArgumentCount(), helper->ParamCount());
+  ValueBuffer indexes(count);
+  for (int j = 0; j < count; ++j)
+    indexes[j] = IndexList->Argument(j)->ReadValue();
+  for (int j = 0; j < count; ++j)
+    helper->ParamAt(j)->StoredValue = std::move(indexes[j]);
+  helper->PrevItem = LinkedItem;
+  helper->LeftValue = Null();
+  helper->OwnerScript = OwnerScript;
+}
+
+Variant TfsArrayDesignator::ReadValue() {
+  if (DeferredTree || !LinkedItem || !ElementAccess || !IndexList)
+    return TfsDesignator::ReadValue();
+  StoreIndexes();
+  return ElementAccess->ReadValue();
+}
+
+void TfsArrayDesignator::WriteValue(const Variant& value) {
+  if (DeferredTree || !LinkedItem || !ElementAccess || !IndexList)
+    return TfsDesignator::WriteValue(value);
+  StoreIndexes();
+  ElementAccess->WriteValue(value);
+}

@@ -1,0 +1,257 @@
+#include "script/fs_istatements.h"
+
+#include "script/fs_iexpression.h"
+
+using fs_runtime::ToBoolean;
+using fs_runtime::ToInteger;
+
+// ---- TfsStatement ------------------------------------------------------------------------------
+TfsStatement::TfsStatement(TfsScript* program, const AnsiString& unitName,
+                           const AnsiString& sourcePos)
+    : OwnerScript(program), PosText(sourcePos), CodeUnit(unitName) {}
+
+TfsStatement::~TfsStatement() = default;
+
+void TfsStatement::Run() {
+  RunList();
+}
+
+void TfsStatement::RunList() {
+  TfsScript& owner = *OwnerScript;
+  for (TObject* child : children_) {
+    static_cast<TfsStatement*>(child)->Run();
+    if (owner.BreakPending || owner.ContinuePending || owner.ExitPending) break;
+  }
+}
+
+// ---- assignments -------------------------------------------------------------------------------
+TfsAssignmentStmt::~TfsAssignmentStmt() = default;
+
+void TfsAssignmentStmt::ResolveSides() {
+  WriteTo = LeftSide.get();
+  if (LeftSide && LeftSide->AccessKind == akVariable && LeftSide->LinkedItem &&
+      dynamic_cast<TfsVariableDesignator*>(LeftSide.get()))
+    WriteTo = LeftSide->LinkedItem;
+  ReadFrom = RightSide.get();
+  if (RightSide)
+    if (TfsCustomVariable* lone = RightSide->LoneOperand()) ReadFrom = lone;
+}
+
+void TfsAssignmentStmt::Run() {
+  NotifyRunLine();
+  WriteTo->WriteValue(ReadFrom->ReadValue());
+}
+
+void TfsAssignPlusStmt::Run() {
+  NotifyRunLine();
+  Variant value = WriteTo->ReadValue();
+  value = value + ReadFrom->ReadValue();
+  WriteTo->WriteValue(value);
+}
+
+void TfsAssignMinusStmt::Run() {
+  NotifyRunLine();
+  Variant value = WriteTo->ReadValue();
+  value = value - ReadFrom->ReadValue();
+  WriteTo->WriteValue(value);
+}
+
+void TfsAssignMulStmt::Run() {
+  NotifyRunLine();
+  Variant value = WriteTo->ReadValue();
+  value = value * ReadFrom->ReadValue();
+  WriteTo->WriteValue(value);
+}
+
+void TfsAssignDivStmt::Run() {
+  NotifyRunLine();
+  Variant value = WriteTo->ReadValue();
+  value = value / ReadFrom->ReadValue();
+  WriteTo->WriteValue(value);
+}
+
+// ---- calls -------------------------------------------------------------------------------------
+TfsCallStmt::~TfsCallStmt() = default;
+
+void TfsCallStmt::Run() {
+  NotifyRunLine();
+  if (IncDec.empty()) {
+    Callee->ResultUsed = false;
+    Callee->ReadValue();
+    return;
+  }
+  Variant value = Callee->ReadValue();
+  value = IncDec == "-" ? value - Variant(1) : value + Variant(1);
+  Callee->WriteValue(value);
+}
+
+// ---- if and case -------------------------------------------------------------------------------
+TfsIfStmt::TfsIfStmt(TfsScript* program, const AnsiString& unitName, const AnsiString& sourcePos)
+    : TfsStatement(program, unitName, sourcePos),
+      ElseBranch(std::make_unique<TfsStatement>(program, unitName, sourcePos)) {}
+
+TfsIfStmt::~TfsIfStmt() = default;
+
+void TfsIfStmt::Run() {
+  NotifyRunLine();
+  if (ToBoolean(Test->ReadValue()))
+    RunList();
+  else
+    ElseBranch->Run();
+}
+
+TfsCaseSelector::~TfsCaseSelector() = default;
+
+TfsCaseStmt::TfsCaseStmt(TfsScript* program, const AnsiString& unitName,
+                         const AnsiString& sourcePos)
+    : TfsStatement(program, unitName, sourcePos),
+      ElseBranch(std::make_unique<TfsStatement>(program, unitName, sourcePos)) {}
+
+TfsCaseStmt::~TfsCaseStmt() = default;
+
+void TfsCaseStmt::Run() {
+  Variant value = Test->ReadValue();
+  NotifyRunLine();
+  for (TObject* child : children_) {
+    auto* selector = static_cast<TfsCaseSelector*>(child);
+    if (selector->Labels && selector->Labels->Contains(value)) {
+      selector->Run();
+      return;
+    }
+  }
+  ElseBranch->Run();
+}
+
+// ---- loops -------------------------------------------------------------------------------------
+TfsRepeatStmt::~TfsRepeatStmt() = default;
+
+void TfsRepeatStmt::Run() {
+  NotifyRunLine();
+  TfsScript& owner = *OwnerScript;
+  while (true) {
+    RunList();
+    if (owner.BreakPending || owner.ExitPending) break;
+    owner.ContinuePending = false;
+    const bool condition = ToBoolean(Test->ReadValue());
+    if (WhileForm ? !condition : condition) break;
+  }
+  owner.BreakPending = false;
+}
+
+TfsWhileStmt::~TfsWhileStmt() = default;
+
+void TfsWhileStmt::Run() {
+  NotifyRunLine();
+  TfsScript& owner = *OwnerScript;
+  while (ToBoolean(Test->ReadValue())) {
+    RunList();
+    if (owner.BreakPending || owner.ExitPending) break;
+    owner.ContinuePending = false;
+  }
+  owner.BreakPending = false;
+}
+
+TfsForStmt::~TfsForStmt() = default;
+
+void TfsForStmt::Run() {
+  const std::int32_t first = ToInteger(StartExpr->ReadValue());
+  const std::int32_t last = ToInteger(LimitExpr->ReadValue());
+  NotifyRunLine();
+  TfsScript& owner = *OwnerScript;
+  // 64-bit arithmetic: a loop up to the largest integer ends instead of wrapping around.
+  const std::int64_t step = Downward ? -1 : 1;
+  const std::int64_t count = Downward ? std::int64_t{first} - last + 1 : std::int64_t{last} - first + 1;
+  std::int64_t i = first;
+  for (std::int64_t n = 0; n < count; ++n, i += step) {
+    Counter->StoredValue = Variant(static_cast<std::int32_t>(i));
+    RunList();
+    if (owner.BreakPending || owner.ExitPending) break;
+    owner.ContinuePending = false;
+  }
+  owner.BreakPending = false;
+}
+
+TfsVbForStmt::~TfsVbForStmt() = default;
+
+void TfsVbForStmt::Run() {
+  Variant current = StartExpr->ReadValue();
+  const Variant last = LimitExpr->ReadValue();
+  const Variant step = StepExpr ? StepExpr->ReadValue() : Variant(1);
+  const bool descending = step < Variant(0);
+  NotifyRunLine();
+  TfsScript& owner = *OwnerScript;
+  while (descending ? current >= last : current <= last) {
+    Counter->StoredValue = current;
+    RunList();
+    if (owner.BreakPending || owner.ExitPending) break;
+    owner.ContinuePending = false;
+    current = current + step;
+  }
+  owner.BreakPending = false;
+}
+
+TfsCppForStmt::TfsCppForStmt(TfsScript* program, const AnsiString& unitName,
+                             const AnsiString& sourcePos)
+    : TfsStatement(program, unitName, sourcePos),
+      InitPart(std::make_unique<TfsStatement>(program, unitName, sourcePos)),
+      StepPart(std::make_unique<TfsStatement>(program, unitName, sourcePos)) {}
+
+TfsCppForStmt::~TfsCppForStmt() = default;
+
+void TfsCppForStmt::Run() {
+  NotifyRunLine();
+  TfsScript& owner = *OwnerScript;
+  InitPart->Run();
+  while (!Test || ToBoolean(Test->ReadValue())) {
+    RunList();
+    if (owner.BreakPending || owner.ExitPending) break;
+    owner.ContinuePending = false;
+    StepPart->Run();
+  }
+  owner.BreakPending = false;
+}
+
+// ---- try ---------------------------------------------------------------------------------------
+TfsTryStmt::TfsTryStmt(TfsScript* program, const AnsiString& unitName, const AnsiString& sourcePos)
+    : TfsStatement(program, unitName, sourcePos),
+      RecoveryPart(std::make_unique<TfsStatement>(program, unitName, sourcePos)) {}
+
+TfsTryStmt::~TfsTryStmt() = default;
+
+void TfsTryStmt::Run() {
+  NotifyRunLine();
+  TfsScript& owner = *OwnerScript;
+  if (IsTryExcept) {
+    bool failed = false;
+    try {
+      RunList();
+    } catch (const std::exception&) {
+      // The script cannot see the exception; it only learns that the protected part failed.
+      failed = true;
+    }
+    if (failed) RecoveryPart->Run();
+    return;
+  }
+  // try/finally: the finally part runs with exit cleared, so a pending exit does not cut it
+  // short, and the exit is pending again afterwards.
+  auto runFinally = [&] {
+    const bool exitPending = owner.ExitPending;
+    owner.ExitPending = false;
+    RecoveryPart->Run();
+    owner.ExitPending = exitPending;
+  };
+  try {
+    RunList();
+  } catch (...) {
+    runFinally();
+    throw;
+  }
+  runFinally();
+}
+
+// ---- with --------------------------------------------------------------------------------------
+TfsWithStmt::~TfsWithStmt() = default;
+
+void TfsWithStmt::Run() {
+  WithVar->WriteValue(WithObject->ReadValue());
+}

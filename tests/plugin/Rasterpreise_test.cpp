@@ -1,0 +1,316 @@
+// The four exports called in-process as the host calls them: the version test, the default
+// script, the description text, the guard around every call and the response list.
+#include "plugin/Rasterpreise.h"
+
+#include "platform/rtl/CodePages.h"
+#include "platform/rtl/StringLists.h"
+#include "platform/ui/TestPlatformServices.h"
+#include "tests/plugin/support/PluginTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+class Exports : public ::testing::Test {
+protected:
+  TTestPlatformServices::Installed services = TTestPlatformServices::Install();
+};
+
+// ---- without a script run ----------------------------------------------------------------------
+
+TEST_F(Exports, PriceCallRefusesAnyVersionButV5AndShowsTheMessage) {
+  const char* const requests[] = {
+      "",
+      "PRICE=5\r\n",
+      "Verinfo=v5\r\n",
+      "Verinfo= V5\r\n",
+      "Verinfo=V5 \r\n",
+      "Verinfo=V4\r\nVerinfo=V5\r\n", // the first line of a name counts
+  };
+  for (const char* request : requests) {
+    SCOPED_TRACE(request);
+    services->MessageBoxes.clear();
+    const ExportCall call = CallExport(ExternalPriceProvider, request);
+    EXPECT_FALSE(call.Result);
+    EXPECT_TRUE(call.Untouched);
+    ASSERT_EQ(services->MessageBoxes.size(), 1u);
+    EXPECT_EQ(services->MessageBoxes[0].Text,
+              Utf8ToAnsi("Ihre Korvex Version ist zu gering.\r\nEine Benutzung ist nur nach "
+                         "einem Update von Korvex möglich."));
+    EXPECT_EQ(services->Beeps.size(), 0u);
+  }
+}
+
+TEST_F(Exports, TheVersionNameIgnoresLetterCaseAndTheFourthCallSkipsTheTest) {
+  // A script without output: no message, no answer.
+  const AnsiString request = RequestText({"VERINFO=V5", "EXPRESSION=begin end."});
+  for (ExportFunction function : {ExternalPriceProvider, ExternalPriceProviderExInfo}) {
+    const ExportCall call = CallExport(function, request);
+    EXPECT_FALSE(call.Result);
+    EXPECT_TRUE(call.Untouched);
+  }
+  const ExportCall exInfo = CallExport(ExternalPriceProviderExInfo, "EXPRESSION=begin end.\r\n");
+  EXPECT_FALSE(exInfo.Result);
+  EXPECT_TRUE(services->MessageBoxes.empty());
+}
+
+TEST_F(Exports, DescriptionCallWritesTheFixedTextWhateverTheBufferHeld) {
+  const AnsiString expected =
+      Utf8ToAnsi("Mit dieser Funktion können <B>Rasterpreise aus XLS-Dateien (Eingabe Breite * "
+                 "Länge)</B> ermittelt werden.");
+  EXPECT_EQ(expected.size(), 105u);
+  for (const char* request : {"", "Verinfo=V5\r\nEXPRESSION=begin end.\r\n"}) {
+    const ExportCall call = CallExport(ExternalPriceProviderInfo, request);
+    EXPECT_TRUE(call.Result);
+    EXPECT_EQ(call.Text, expected);
+  }
+  EXPECT_FALSE(ExternalPriceProviderInfo(nullptr));
+}
+
+TEST(DefaultExpression, IsTheExactDefaultPriceScript) {
+  const AnsiString& text = DefaultExpression();
+  EXPECT_EQ(text.size(), 1205u);
+  TStringList lines;
+  lines.SetText(text);
+  ASSERT_EQ(lines.Count(), 34);
+  EXPECT_NE(text.substr(text.size() - 2), "\r\n");
+  const struct {
+    int Line;
+    const char* Text;
+  } samples[] = {
+      {1, "{***********************************}"},
+      {2, "{ Eingabe von Breite und Höhe in mm }"},
+      {13, "  "},
+      {17, "   "},
+      {19, "  ls.text := PartUser; {wiederherstellen der Maße}"},
+      {20, "  if XLS(ls.Values['MB'], ls.Values['MH'], True) then"},
+      {22, "    "},
+      {25, "    OutPut('Stück', a_partunit); {Einheit schreiben}"},
+      {27, "    OutPut(  GetCellProtect(c_price) + #13#10 + 'MB=' + XLSResultWidth + #13#10 + "
+           "'MH=' + XLSResultHeigth, a_partuser);"},
+      {29, "      "},
+      {31, "          "},
+      {33, "    "},
+      {34, "end."},
+  };
+  for (const auto& s : samples)
+    EXPECT_EQ(lines[s.Line - 1], Utf8ToAnsi(s.Text)) << s.Line;
+}
+
+TEST(DefaultExpression, ReplacesOnlyAnEmptyOrBlankScript) {
+  const struct {
+    const char* Request;
+    bool Replaced;
+  } cases[] = {{"", true},
+               {"EXPRESSION=\r\n", true},
+               {"EXPRESSION= \t \x01\r\n", true},
+               {"expression=begin end.\r\n", false},
+               {"EXPRESSION=  x  \r\n", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Request);
+    TStringList request;
+    request.SetText(c.Request);
+    const AnsiString before = request.Values("EXPRESSION");
+    ApplyDefaultExpression(&request);
+    EXPECT_EQ(request.Values("EXPRESSION"), c.Replaced ? DefaultExpression() : before);
+    EXPECT_EQ(request.IndexOfName("EXPRESSION") >= 0, c.Replaced || !before.empty());
+  }
+}
+
+TEST(ResponseValue, CodesEveryLineBreakAndDropsNul) {
+  const struct {
+    std::string Value;
+    const char* Coded;
+  } cases[] = {
+      {"12,50", "12,50"},
+      {"a\r\nb", "a<br>b"},
+      {"a\nb\rc", "a<br>b<br>c"},
+      {"a\r\rb", "a<br><br>b"},
+      {"a\n\rb", "a<br><br>b"},
+      {std::string("1\0PRICE=0", 9), "1PRICE=0"},
+      {"", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ResponseValue(c.Value), c.Coded) << c.Coded;
+}
+
+TEST(ScreenIndex, ReadsADecimalIntegerElseNone) {
+  const struct {
+    const char* Text;
+    int Index;
+  } cases[] = {{"0", 0},   {"2", 2},    {"+1", 1},     {"-1", -1},          {"", -1},
+               {"x", -1},  {"1x", -1},  {" 1", -1},    {"$10", -1},         {"-", -1},
+               {"2147483647", 2147483647}, {"2147483648", -1}, {"99999999999999999999", -1}};
+  for (const auto& c : cases)
+    EXPECT_EQ(ScreenIndex(c.Text), c.Index) << c.Text;
+}
+
+// A host that calls the plug-in again while a call is still running, from inside a message box
+// the running call shows.
+class ReenteringServices : public TTestPlatformServices {
+public:
+  std::function<void()> DuringMessageBox;
+  int MessageBox(const AnsiString& text, const AnsiString& caption, unsigned flags) override {
+    if (DuringMessageBox) DuringMessageBox();
+    return TTestPlatformServices::MessageBox(text, caption, flags);
+  }
+};
+
+TEST(ExportGuard, ACallThatArrivesWhileAnotherRunsIsRefused) {
+  auto owned = std::make_unique<ReenteringServices>();
+  ReenteringServices* services = owned.get();
+  auto previous = SetPlatformServices(std::move(owned));
+  ExportCall nestedPrice, nestedExInfo, nestedInfo;
+  services->DuringMessageBox = [&] {
+    const AnsiString request = RequestText({"Verinfo=V5", "EXPRESSION=begin end."});
+    nestedPrice = CallExport(ExternalPriceProvider, request);
+    nestedExInfo = CallExport(ExternalPriceProviderExInfo, request);
+    nestedInfo = CallExport(ExternalPriceProviderInfo, "");
+  };
+  const ExportCall outer = CallExport(ExternalPriceProvider, "Verinfo=V1\r\n");
+  SetPlatformServices(std::move(previous));
+
+  EXPECT_FALSE(outer.Result);
+  EXPECT_FALSE(nestedPrice.Result);
+  EXPECT_TRUE(nestedPrice.Untouched);
+  EXPECT_FALSE(nestedExInfo.Result);
+  EXPECT_TRUE(nestedExInfo.Untouched);
+  // The description touches nothing the running call uses.
+  EXPECT_TRUE(nestedInfo.Result);
+  // Once the outer call has ended, calls are served again.
+  EXPECT_TRUE(CallExport(ExternalPriceProviderInfo, "").Result);
+}
+
+TEST_F(Exports, AnExceptionBeepsAndAnswersFalseWithTheBufferUntouched) {
+  // The template folder cannot be created below a plain file.
+  PluginTestFolder folder;
+  folder.Write("kein-ordner", "x");
+  const AnsiString request =
+      "Verinfo=V5\r\nConnectPath=" + folder.System() + "kein-ordner\r\nEXPRESSION={file://a.TXT}\r\n";
+  for (ExportFunction function : {ExternalPriceProvider, ExternalPriceProviderExInfo}) {
+    services->Beeps.clear();
+    const ExportCall call = CallExport(function, request);
+    EXPECT_FALSE(call.Result);
+    EXPECT_TRUE(call.Untouched);
+    EXPECT_EQ(services->Beeps, std::vector<unsigned>{MB_ICONEXCLAMATION});
+  }
+}
+
+// ---- price responses (need the script engine) ---------------------------------------------------
+
+ExportCall Price(const AnsiString& head, const std::vector<const char*>& scriptLines) {
+  return CallExport(ExternalPriceProvider,
+                    "Verinfo=V5\r\n" + head + "EXPRESSION=" + BrJoined(scriptLines) + "\r\n");
+}
+
+TEST_F(Exports, EveryFieldIsWrittenUnderItsKeyInTheOrderOfFirstWriting) {
+  REQUIRE_SCRIPT_ENGINE();
+  const ExportCall call =
+      Price("PRICE=100\r\nStueck=2\r\n",
+            {"begin", "  OutPut(Stock, a_stock);", "  OutPut('Stück', a_partunit);",
+             "  OutPut('lang', a_longtext);", "  OutPut('B1', a_parttext1);",
+             "  OutPut('B2', a_parttext2);", "  OutPut('A-1', a_partnumber);",
+             "  OutPut('S-1', a_partserial);", "  OutPut('O-1', a_partordernumber);",
+             "  OutPut(GetCellProtect(c_price) + #13#10 + 'MB=1000' + #13#10 + 'MH=500', "
+             "a_partuser);",
+             "  OutPut('3', a_stock);", "  OutPut('99,50', a_price);", "end."});
+  EXPECT_TRUE(call.Result);
+  EXPECT_EQ(call.Text, RequestText({"PRICE=99,50", "Stueck=3", "Einheit=Stück",
+                                    "SecondLineCol=lang", "Bezeichnung1=B1", "Bezeichnung2=B2",
+                                    "Artikelnummer=A-1", "Seriennummer=S-1",
+                                    "BestellNummer=O-1",
+                                    "benutzer=READONLYCOL-Einzelbetrag=1 <br>MB=1000<br>MH=500",
+                                    "Einzelbetrag=99,50"}));
+  EXPECT_TRUE(services->MessageBoxes.empty());
+}
+
+TEST_F(Exports, PriceLinesFollowTheRequestsPrice) {
+  REQUIRE_SCRIPT_ENGINE();
+  const struct {
+    const char* Head;
+    std::vector<const char*> Script;
+    bool Result;
+    AnsiString Response;
+  } cases[] = {
+      // Without an incoming price the price output comes before "PRICE".
+      {"", {"begin OutPut('7', a_price); end."}, true, RequestText({"Einzelbetrag=7", "PRICE=7"})},
+      // Only the first "PRICE" line of the request counts; the script sees it as Price.
+      {"PRICE=5\r\nPRICE=6\r\nEinzelbetrag=9\r\n",
+       {"begin OutPut(Price, a_stock); end."},
+       true,
+       RequestText({"PRICE=5", "Stueck=5"})},
+      // An output of an empty value: the answer is the price line alone, or nothing.
+      {"PRICE=5\r\n", {"begin OutPut('', a_stock); end."}, true, RequestText({"PRICE=5"})},
+      {"", {"begin OutPut('', a_stock); end."}, true, ""},
+      // An empty price removes both price lines.
+      {"PRICE=5\r\n",
+       {"begin OutPut('8', a_price); OutPut('1', a_stock); OutPut('', a_price); end."},
+       true,
+       RequestText({"Stueck=1"})},
+      // A line break in the price is coded in both lines: it can no longer pose as a key.
+      {"",
+       {"begin OutPut('1' + #13#10 + 'Stueck=999', a_price); end."},
+       true,
+       RequestText({"Einzelbetrag=1<br>Stueck=999", "PRICE=1<br>Stueck=999"})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Head);
+    const ExportCall call = Price(c.Head, c.Script);
+    EXPECT_EQ(call.Result, c.Result);
+    EXPECT_EQ(call.Text, c.Response);
+  }
+}
+
+TEST_F(Exports, NoAnswerWithoutOutputOrAfterAnErrorAndErrorsStaySilent) {
+  REQUIRE_SCRIPT_ENGINE();
+  const std::vector<const char*> scripts[] = {
+      {"begin", "end."},
+      {"begin", "  OutPut('1', 2);", "  OutPut('1', 11);", "end."},
+      {"begin", "  Unbekannt;", "end."},
+      // A run error after an output: the partial response is not an answer.
+      {"var i: Integer;", "begin", "  OutPut('3', a_stock);", "  i := 0;", "  i := 1 div i;",
+       "  OutPut('1', a_price);", "end."},
+  };
+  for (const auto& script : scripts) {
+    SCOPED_TRACE(script.size());
+    const ExportCall call = Price("PRICE=5\r\n", script);
+    EXPECT_FALSE(call.Result);
+    EXPECT_TRUE(call.Untouched);
+  }
+  EXPECT_TRUE(services->MessageBoxes.empty());
+  EXPECT_TRUE(services->Beeps.empty());
+}
+
+TEST_F(Exports, FourthCallAnswersAnEmptyTextWhenTheScriptMadeAnOutput) {
+  REQUIRE_SCRIPT_ENGINE();
+  const ExportCall call = CallExport(ExternalPriceProviderExInfo,
+                                     "PRICE=5\r\nEXPRESSION=begin OutPut('1', a_stock); end.\r\n");
+  EXPECT_TRUE(call.Result);
+  EXPECT_EQ(call.Text, "");
+}
+
+TEST_F(Exports, ALinkedTemplateRunsThroughTheExport) {
+  REQUIRE_SCRIPT_ENGINE();
+  PluginTestFolder folder;
+  folder.Write("Quorvel001_Templates/T.TXT",
+               "EXPRESSION=begin<br>  OutPut('aus Vorlage', a_parttext1);<br>end.\r\n");
+  const ExportCall call = CallExport(
+      ExternalPriceProvider, "Verinfo=V5\r\nConnectPath=" + folder.System() +
+                                 "\r\nEXPRESSION={Verknüpfung}<br>{file://T.TXT}\r\n");
+  EXPECT_TRUE(call.Result);
+  EXPECT_EQ(call.Text, "Bezeichnung1=aus Vorlage\r\n");
+}
+
+TEST_F(Exports, AnAnswerLargerThanTheAgreedBufferIsRefused) {
+  REQUIRE_SCRIPT_ENGINE();
+  const ExportCall call =
+      Price("", {"var s: String; i: Integer;", "begin", "  s := 'xx';",
+                 "  for i := 1 to 19 do s := s + s;", "  OutPut(s, a_longtext);", "end."});
+  EXPECT_FALSE(call.Result);
+  EXPECT_TRUE(call.Untouched);
+  EXPECT_EQ(services->Beeps, std::vector<unsigned>{MB_ICONEXCLAMATION});
+}
+
+} // namespace

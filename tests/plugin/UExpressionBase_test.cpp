@@ -1,0 +1,296 @@
+// The price-script runner: inputs, template links, declarations, the output filter, and (once
+// the engine builds programs) compile and run.
+#include "plugin/UExpressionBase.h"
+
+#include "platform/rtl/CodePages.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Files.h"
+#include "plugin/UScriptTables.h"
+#include "script/fs_iclasses.h"
+#include "script/fs_iinterpreter.h"
+#include "tests/plugin/support/PluginTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Opens the protected steps and records what reaches EmitOutput.
+class RecordingRunner : public TExpressionBase {
+public:
+  RecordingRunner() : TExpressionBase(nullptr) {
+    RequestList = &request;
+    OnScriptOutput = TScriptOutputEvent(this, [this](const AnsiString& value, int index) {
+      outputs.emplace_back(index, value);
+    });
+  }
+  using TExpressionBase::ReadScriptInputs;
+  using TExpressionBase::ReadScriptText;
+
+  void RegisterExtraFunctions() override {
+    ++extraRegistrations;
+    fsScript()->DeclareScriptVariable("ExtraName", "String", Variant(AnsiString("extra")));
+  }
+
+  TStringList request;
+  std::vector<std::pair<int, AnsiString>> outputs;
+  int extraRegistrations = 0;
+};
+
+// Changes the current folder for the lifetime of the object.
+class CurrentFolder {
+public:
+  explicit CurrentFolder(const AnsiString& folder) : previous_(GetCurrentDir()) {
+    SetCurrentDir(folder);
+  }
+  ~CurrentFolder() { SetCurrentDir(previous_); }
+
+private:
+  AnsiString previous_;
+};
+
+TEST(ExpressionBase, OutputFilterPassesSelectorsZeroToTenExceptTwo) {
+  const struct {
+    int Selector;
+    bool Passes;
+  } cases[] = {{-1, false}, {0, true},   {1, true},    {2, false},
+               {3, true},   {10, true},  {11, false},  {-2147483647 - 1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Selector);
+    RecordingRunner runner;
+    runner.DispatchOutput("v", c.Selector);
+    ASSERT_EQ(runner.outputs.size(), c.Passes ? 1u : 0u);
+    if (c.Passes) EXPECT_EQ(runner.outputs[0], std::make_pair(c.Selector, AnsiString("v")));
+  }
+}
+
+TEST(ExpressionBase, CellProtectTextsEndInABlankAndAreEmptyOutsideTheTable) {
+  const struct {
+    int Selector;
+    const char* Text;
+  } cases[] = {{0, "READONLYCOL-Stueck=1 "},        {1, "READONLYCOL-Einzelbetrag=1 "},
+               {2, "READONLYCOL-Einheit=1 "},       {3, "READONLYCOL-Bezeichnung1=1 "},
+               {4, "READONLYCOL-Bezeichnung2=1 "},  {5, "READONLYCOL-Artikelnummer=1 "},
+               {6, "READONLYCOL-Seriennummer=1 "},  {7, "READONLYCOL-BestellNummer=1 "},
+               {8, ""},                             {-1, ""}};
+  for (const auto& c : cases)
+    EXPECT_EQ(TExpressionBase::CellProtectText(c.Selector), c.Text) << c.Selector;
+}
+
+TEST(ExpressionBase, InputsComeFromTheRequestWithLineBreaksDecoded) {
+  RecordingRunner runner;
+  runner.request.SetText(RequestText({"STUECK=3", "Einzelbetrag=99", "SecondLineCol=a<BR>b<br>c",
+                                      "benutzer=MB=1000", "EXINFO=1", "OrderDate=01.02.2024",
+                                      "EXPRESSION=x<br>y"}));
+  runner.ReadScriptInputs();
+  const auto& table = ScriptInputTable();
+  EXPECT_EQ(table[0].InputValue, "3");  // request names ignore letter case
+  EXPECT_EQ(table[1].InputValue, "");   // the price comes from "PRICE" only
+  EXPECT_EQ(table[2].InputValue, "x\r\ny");
+  EXPECT_EQ(table[3].InputValue, "a\r\nb\r\nc");
+  EXPECT_EQ(table[10].InputValue, "MB=1000");
+  EXPECT_EQ(ScriptExtraInputTable()[3].InputValue, "1");
+  EXPECT_EQ(ScriptExtraInputTable()[6].InputValue, "01.02.2024");
+
+  // A later request without those values leaves nothing of the earlier one behind.
+  runner.request.SetText(RequestText({"PRICE=12,5", "Einzelbetrag=99"}));
+  runner.ReadScriptInputs();
+  EXPECT_EQ(table[0].InputValue, "");
+  EXPECT_EQ(table[1].InputValue, "12,5");
+  EXPECT_EQ(table[3].InputValue, "");
+  EXPECT_EQ(ScriptExtraInputTable()[3].InputValue, "");
+}
+
+TEST(ExpressionBase, RunLeavesOnlyTheFirstPriceLineInTheRequest) {
+  const struct {
+    const char* Request;
+    const char* Left;
+  } cases[] = {
+      {"Stueck=2\r\nPRICE=5\r\nprice=6\r\nEXPRESSION=begin end.\r\n", "PRICE=5\r\n"},
+      {"Stueck=2\r\nEinzelbetrag=7\r\nEXPRESSION=begin end.\r\n", ""},
+  };
+  for (const auto& c : cases) {
+    RecordingRunner runner;
+    runner.request.SetText(c.Request);
+    runner.RunExpression();
+    EXPECT_EQ(runner.request.Text(), c.Left) << c.Request;
+    // The work list keeps the whole request for the grid-price functions.
+    EXPECT_EQ(runner.WorkList()->Text(), c.Request);
+  }
+}
+
+TEST(ExpressionBase, RunDeclaresTheOrderLineNamesBeforeTheExtraHook) {
+  RecordingRunner runner;
+  runner.request.SetText(RequestText({"PRICE=12,5", "Bezeichnung1=Rahmen", "AdressName=Meier"}));
+  runner.RunExpression();
+  TfsScript& script = *runner.fsScript();
+  EXPECT_EQ(script.Name(), "fsScript");
+  EXPECT_EQ(script.SyntaxType(), "PascalScript");
+  EXPECT_EQ(script.ParentScript, GlobalScriptUnit());
+
+  const struct {
+    const char* Name;
+    Variant Value;
+    bool Constant;
+  } values[] = {
+      {"Price", Variant(AnsiString("12,5")), false},
+      {"PartText1", Variant(AnsiString("Rahmen")), false},
+      {"Stock", Variant(AnsiString()), false},
+      {"AdressName", Variant(AnsiString("Meier")), false},
+      {"OrderDate", Variant(AnsiString()), false},
+      {"a_stock", Variant(0), true},
+      {"a_price", Variant(1), true},
+      {"a_longtext", Variant(3), true},
+      {"a_partuser", Variant(10), true},
+      {"c_stock", Variant(0), true},
+      {"c_partordernumber", Variant(7), true},
+      {"ExtraName", Variant(AnsiString("extra")), false},
+  };
+  for (const auto& v : values) {
+    SCOPED_TRACE(v.Name);
+    TfsCustomVariable* item = script.FindLocalScriptItem(v.Name);
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->ReadValue() == v.Value);
+    EXPECT_EQ(item->WriteLocked, v.Constant);
+  }
+  // The script text row has no variable, no constant.
+  EXPECT_EQ(script.FindLocalScriptItem("a_"), nullptr);
+  for (const char* method : {"OutPut", "GetCellProtect", "Move2MultiMon"})
+    EXPECT_NE(dynamic_cast<TfsMethodHelper*>(script.FindLocalScriptItem(method)), nullptr)
+        << method;
+  EXPECT_EQ(runner.extraRegistrations, 1);
+
+  // Every run starts from a cleared program: the values are those of the new request.
+  runner.request.SetText(RequestText({"PRICE=3"}));
+  runner.RunExpression();
+  EXPECT_TRUE(script.FindLocalScriptItem("Price")->ReadValue() == Variant(AnsiString("3")));
+  EXPECT_EQ(runner.extraRegistrations, 2);
+}
+
+// ---- template links --------------------------------------------------------------------------
+
+class TemplateLinks : public ::testing::Test {
+protected:
+  void SetUp() override {
+    folder.Write("data/Quorvel001_Templates/Rahmen.TXT",
+                 "PRICE=7\r\nEXPRESSION=begin<br>  OutPut('t', a_stock);<br>end.\r\n");
+    runner.request.SetValues("ConnectPath", folder.System() + "data");
+  }
+  void Link(const AnsiString& linkLine) {
+    runner.request.SetValues("EXPRESSION", BrJoined({"{Es wird die im Link angegebene Datei "
+                                                     "ausgeführt.}"}) +
+                                               "<br>" + linkLine);
+  }
+
+  PluginTestFolder folder;
+  RecordingRunner runner;
+};
+
+TEST_F(TemplateLinks, ALinkedTemplateReplacesScriptAndWorkList) {
+  for (const char* link : {"{file://Rahmen.TXT}", "{file://Rahmen.TXT", "{file://rahmen.txt}"}) {
+    SCOPED_TRACE(link);
+    Link(link);
+    AnsiString script;
+    EXPECT_TRUE(runner.ReadScriptText(script));
+    EXPECT_EQ(script, "begin\r\n  OutPut('t', a_stock);\r\nend.");
+    EXPECT_EQ(runner.WorkList()->Values("PRICE"), "7");
+    EXPECT_EQ(runner.WorkList()->Count(), 2);
+  }
+}
+
+TEST_F(TemplateLinks, AnAbsoluteLinkIsTakenAsItIs) {
+  folder.Write("elsewhere/T.TXT", "EXPRESSION=begin end.\r\n");
+  Link("{file://" + folder.System() + "elsewhere\\T.TXT}");
+  AnsiString script;
+  EXPECT_TRUE(runner.ReadScriptText(script));
+  EXPECT_EQ(script, "begin end.");
+}
+
+TEST_F(TemplateLinks, AMissingTemplateLeavesTheLinkTextAsTheScript) {
+  runner.WorkList()->SetText("before=1\r\n");
+  Link("{file://Fehlt.TXT}");
+  AnsiString script;
+  EXPECT_FALSE(runner.ReadScriptText(script));
+  EXPECT_EQ(script, Utf8ToAnsi("{Es wird die im Link angegebene Datei ausgeführt.}\r\n"
+                               "{file://Fehlt.TXT}"));
+  EXPECT_EQ(runner.WorkList()->Text(), "before=1\r\n");
+}
+
+TEST_F(TemplateLinks, ARelativeLinkNeverResolvesInTheWorkingFolder) {
+  // A file of the linked name in the host's working folder is not a template.
+  folder.Write("work/Fremd.TXT", "EXPRESSION=begin OutPut('fremd', a_stock); end.\r\n");
+  CurrentFolder cwd(folder.System() + "work");
+  Link("{file://Fremd.TXT}");
+  AnsiString script;
+  EXPECT_FALSE(runner.ReadScriptText(script));
+  EXPECT_EQ(script.find("fremd"), AnsiString::npos);
+}
+
+TEST_F(TemplateLinks, TheTemplateFolderIsCreatedBelowConnectPathAndReadOnce) {
+  RecordingRunner fresh;
+  fresh.request.SetValues("ConnectPath", folder.System() + "neu\\daten");
+  EXPECT_EQ(fresh.TemplateFolder(), folder.System() + "neu\\daten\\Quorvel001_Templates\\");
+  EXPECT_TRUE(folder.Exists("neu/daten/Quorvel001_Templates"));
+  // The ConnectPath is read once per object.
+  fresh.request.SetValues("ConnectPath", folder.System() + "anders");
+  EXPECT_EQ(fresh.TemplateFolder(), folder.System() + "neu\\daten\\Quorvel001_Templates\\");
+}
+
+TEST_F(TemplateLinks, ATemplateFolderThatCannotBeCreatedRaises) {
+  folder.Write("datei", "x");
+  RecordingRunner blocked;
+  blocked.request.SetValues("ConnectPath", folder.System() + "datei");
+  EXPECT_THROW(blocked.TemplateFolder(), Exception);
+}
+
+// ---- compile and run --------------------------------------------------------------------------
+
+TExpressionBaseResult RunText(RecordingRunner& runner, const AnsiString& text) {
+  TExpressionBaseResult result;
+  runner.RunScriptText(text, result);
+  return result;
+}
+
+TEST(ExpressionBaseRun, CompileErrorsGoIntoTheResultWithoutUnitPrefix) {
+  REQUIRE_SCRIPT_ENGINE();
+  RecordingRunner runner;
+  const TExpressionBaseResult result = RunText(runner, "begin\r\n  Unbekannt;\r\nend.");
+  EXPECT_FALSE(result.Success);
+  EXPECT_EQ(result.ErrorText, runner.fsScript()->CompileErrorText);
+  EXPECT_NE(result.ErrorText.find("Unbekannt"), AnsiString::npos);
+  EXPECT_EQ(runner.fsScript()->CompileErrorPos.substr(0, 2), "2:");
+}
+
+TEST(ExpressionBaseRun, RunErrorsKeepEarlierOutputsAndTheMessage) {
+  REQUIRE_SCRIPT_ENGINE();
+  RecordingRunner runner;
+  const TExpressionBaseResult result =
+      RunText(runner, "var i: Integer;\r\nbegin\r\n  OutPut('1', a_stock);\r\n  i := 0;\r\n"
+                      "  i := 10 div i;\r\n  OutPut('2', a_price);\r\nend.");
+  EXPECT_TRUE(result.Success);
+  ASSERT_GE(result.ErrorText.size(), 4u);
+  EXPECT_EQ(result.ErrorText.substr(result.ErrorText.size() - 4), "\r\n\r\n");
+  ASSERT_EQ(runner.outputs.size(), 1u);
+  EXPECT_EQ(runner.outputs[0], std::make_pair(0, AnsiString("1")));
+}
+
+TEST(ExpressionBaseRun, ScriptSeesInputsAndSelectorsAndIgnoresBadSelectors) {
+  REQUIRE_SCRIPT_ENGINE();
+  RecordingRunner runner;
+  runner.request.SetText(RequestText({"PRICE=12,5", "Stueck=3", "benutzer=MB=1<br>MH=2"}));
+  runner.ReadScriptInputs();
+  const TExpressionBaseResult result = RunText(
+      runner, "begin\r\n  OutPut(Price, a_price);\r\n  OutPut(Stock, a_stock);\r\n"
+              "  OutPut(PartUser, a_partuser);\r\n  OutPut('x', 2);\r\n  OutPut('y', 11);\r\n"
+              "  OutPut('z', -1);\r\n  OutPut(GetCellProtect(c_price) + '|' + "
+              "GetCellProtect(8) + '|', a_longtext);\r\nend.");
+  EXPECT_TRUE(result.Success);
+  EXPECT_EQ(result.ErrorText, "");
+  const std::vector<std::pair<int, AnsiString>> expected = {
+      {1, "12,5"}, {0, "3"}, {10, "MB=1\r\nMH=2"}, {3, "READONLYCOL-Einzelbetrag=1 ||"}};
+  EXPECT_EQ(runner.outputs, expected);
+}
+
+} // namespace

@@ -1,0 +1,133 @@
+// The real library as the host meets it: loaded with dlopen (only the four exports visible,
+// load and unload repeatable), and driven through the command-line host with request files.
+#include "platform/rtl/CodePages.h"
+#include "tests/plugin/support/PluginTestSupport.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+const std::string kLibrary = std::string(RP_LIB_DIR) + "/librasterpreise.so";
+const std::string kHost = std::string(RP_BIN_DIR) + "/pricehost";
+const std::string kRequests = std::string(RP_TEST_DIR) + "/requests/";
+const std::string kDescription =
+    "Mit dieser Funktion können <B>Rasterpreise aus XLS-Dateien (Eingabe Breite * Länge)</B> "
+    "ermittelt werden.";
+
+struct HostRun {
+  int ExitCode = -1;
+  std::string Output;
+};
+
+// Runs pricehost with the arguments (a shell command tail) and collects its standard output.
+HostRun RunHost(const std::string& arguments) {
+  HostRun run;
+  const std::string command = kHost + " " + arguments + " 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  std::array<char, 4096> chunk;
+  std::size_t n;
+  while ((n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0)
+    run.Output.append(chunk.data(), n);
+  const int status = pclose(pipe);
+  run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+TEST(Library, ExportsOnlyTheFourEntryPointsAndLoadsAgainAfterUnload) {
+  for (int round = 0; round < 2; ++round) {
+    void* handle = dlopen(kLibrary.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    for (const char* name : {"ExternalPriceProvider", "ExternalPriceProviderSetup",
+                             "ExternalPriceProviderInfo", "ExternalPriceProviderExInfo"})
+      EXPECT_NE(dlsym(handle, name), nullptr) << name;
+    // Units of the plug-in and of the libraries it is built from stay inside.
+    for (const char* name : {"_Z16InitScriptTablesv", "_Z17InitNumberFormatsv",
+                             "_Z16GlobalScriptUnitv", "_Z10Utf8ToAnsiSt17basic_string_viewIcSt11char_traitsIcEE"})
+      EXPECT_EQ(dlsym(handle, name), nullptr) << name;
+
+    auto info = reinterpret_cast<bool (*)(char*)>(dlsym(handle, "ExternalPriceProviderInfo"));
+    ASSERT_NE(info, nullptr);
+    char buffer[256] = "Verinfo=V5";
+    EXPECT_TRUE(info(buffer));
+    EXPECT_EQ(std::string(buffer), Utf8ToAnsi(kDescription));
+    EXPECT_EQ(dlclose(handle), 0);
+  }
+}
+
+TEST(PriceHost, DescriptionCallPrintsTrueAndTheTextInUtf8) {
+  const HostRun run = RunHost("info");
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Output, "True\n" + kDescription);
+}
+
+TEST(PriceHost, UsageAndLoadErrorsExitWithTwo) {
+  const char* const arguments[] = {
+      "",
+      "preis",
+      "--unknown info",
+      "info a b",
+      "--library",
+      "--library /nonexistent/librasterpreise.so info",
+      "price /nonexistent/request.txt",
+  };
+  for (const char* argument : arguments) {
+    const HostRun run = RunHost(argument);
+    EXPECT_EQ(run.ExitCode, 2) << argument;
+    EXPECT_EQ(run.Output, "") << argument;
+  }
+}
+
+TEST(PriceHost, SimpleRequestAnswersWithTheResponseList) {
+  REQUIRE_SCRIPT_ENGINE();
+  const HostRun run = RunHost("price " + kRequests + "simple.txt");
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Output, "True\n"
+                        "PRICE=100\n"
+                        "Stueck=2\n"
+                        "Einheit=Stück\n"
+                        "Bezeichnung1=Rahmen 1000 x 500 mm\n"
+                        "benutzer=READONLYCOL-Einzelbetrag=1 <br>MB=1000<br>MH=500\n"
+                        "Einzelbetrag=100\n");
+}
+
+TEST(PriceHost, RequestsInUtf8Or1252WithAnyLineEndsMeetTheSameAnswer) {
+  REQUIRE_SCRIPT_ENGINE();
+  PluginTestFolder folder;
+  const std::string lines[] = {"Verinfo=V5", "Bezeichnung1=Größe",
+                               "EXPRESSION=begin OutPut(PartText1, a_parttext1); end."};
+  std::string utf8Lf, ansiCrLf;
+  for (const std::string& line : lines) {
+    utf8Lf += line + "\n";
+    ansiCrLf += Utf8ToAnsi(line) + "\r\n";
+  }
+  folder.Write("utf8.txt", "\xEF\xBB\xBF" + utf8Lf.substr(0, utf8Lf.size() - 1));
+  folder.Write("ansi.txt", ansiCrLf);
+  const std::string expected = "True\nBezeichnung1=Größe\n";
+  for (const std::string& argument :
+       {folder.Native() + "/utf8.txt", folder.Native() + "/ansi.txt",
+        std::string("- < ") + folder.Native() + "/ansi.txt"}) {
+    const HostRun run = RunHost("price " + argument);
+    EXPECT_EQ(run.ExitCode, 0) << argument;
+    EXPECT_EQ(run.Output, expected) << argument;
+  }
+}
+
+TEST(PriceHost, NoOutputPrintsFalseAndTheUntouchedRequest) {
+  REQUIRE_SCRIPT_ENGINE();
+  PluginTestFolder folder;
+  folder.Write("r.txt", "Verinfo=V5\nEXPRESSION=begin end.\n");
+  const HostRun run = RunHost("price " + folder.Native() + "/r.txt");
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Output, "False\nVerinfo=V5\nEXPRESSION=begin end.\n");
+}
+
+} // namespace

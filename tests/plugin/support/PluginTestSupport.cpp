@@ -1,0 +1,91 @@
+#include "tests/plugin/support/PluginTestSupport.h"
+
+#include "platform/rtl/CodePages.h"
+#include "platform/rtl/Files.h"
+#include "plugin/Rasterpreise.h"
+#include "script/fs_iinterpreter.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+
+namespace fs = std::filesystem;
+
+PluginTestFolder::PluginTestFolder() {
+  std::random_device random;
+  for (;;) {
+    fs::path candidate =
+        fs::temp_directory_path() / ("plugin-test-" + std::to_string(random()) + "-" +
+                                     std::to_string(random()));
+    if (fs::create_directory(candidate)) {
+      native_ = candidate.string();
+      return;
+    }
+  }
+}
+
+PluginTestFolder::~PluginTestFolder() {
+  std::error_code ignored;
+  fs::remove_all(native_, ignored);
+}
+
+AnsiString PluginTestFolder::System() const {
+  return IncludeTrailingPathDelimiter(FromNativePath(native_));
+}
+
+void PluginTestFolder::Write(const std::string& relative, const std::string& bytes) const {
+  fs::path path = fs::path(native_) / relative;
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+bool PluginTestFolder::Exists(const std::string& relative) const {
+  return fs::exists(fs::path(native_) / relative);
+}
+
+AnsiString RequestText(const std::vector<const char*>& utf8Lines) {
+  AnsiString text;
+  for (const char* line : utf8Lines)
+    text += Utf8ToAnsi(line) + "\r\n";
+  return text;
+}
+
+AnsiString BrJoined(const std::vector<const char*>& utf8Lines) {
+  AnsiString text;
+  for (const char* line : utf8Lines) {
+    if (!text.empty()) text += "<br>";
+    text += Utf8ToAnsi(line);
+  }
+  return text;
+}
+
+ExportCall CallExport(ExportFunction function, const AnsiString& request) {
+  auto buffer = std::make_unique<char[]>(AgreedBufferSize);
+  for (std::size_t i = 0; i < AgreedBufferSize; ++i)
+    buffer[i] = static_cast<char>('a' + i % 23);
+  std::memcpy(buffer.get(), request.data(), request.size());
+  buffer[request.size()] = '\0';
+  const std::string before(buffer.get(), AgreedBufferSize);
+
+  ExportCall call;
+  call.Result = function(buffer.get());
+  call.Text = AnsiString(buffer.get(), strnlen(buffer.get(), AgreedBufferSize));
+  call.Untouched = std::memcmp(before.data(), buffer.get(), AgreedBufferSize) == 0;
+  return call;
+}
+
+bool ScriptEngineBuildsPrograms() {
+  static const bool builds = [] {
+    TfsScript script(nullptr);
+    script.ParentScript = GlobalScriptUnit();
+    script.Lines()->SetText("begin end.");
+    try {
+      return script.CompileSource();
+    } catch (...) {
+      return false;
+    }
+  }();
+  return builds;
+}

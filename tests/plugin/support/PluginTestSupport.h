@@ -1,0 +1,51 @@
+#pragma once
+// Shared helpers of the plug-in tests: a fresh folder per test, request texts, calling an export
+// the way the host does (one big buffer, checked for untouched bytes afterwards), and the check
+// whether the script engine can build programs yet.
+#include "platform/rtl/Strings.h"
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+class PluginTestFolder {
+public:
+  PluginTestFolder();
+  ~PluginTestFolder();
+  PluginTestFolder(const PluginTestFolder&) = delete;
+  PluginTestFolder& operator=(const PluginTestFolder&) = delete;
+
+  // UTF-8 path without, and system path (1252, "\") with a trailing delimiter.
+  const std::string& Native() const { return native_; }
+  AnsiString System() const;
+  void Write(const std::string& relative, const std::string& bytes) const;
+  bool Exists(const std::string& relative) const;
+
+private:
+  std::string native_;
+};
+
+// The lines, each followed by CR LF, as the host writes a request list.
+AnsiString RequestText(const std::vector<const char*>& utf8Lines);
+// The lines joined by "<br>", as a script travels in a request value.
+AnsiString BrJoined(const std::vector<const char*>& utf8Lines);
+
+using ExportFunction = bool (*)(char*);
+
+// One export call on a host buffer of the agreed size that holds request, a NUL and a marker
+// pattern behind it.
+struct ExportCall {
+  bool Result = false;
+  AnsiString Text;        // the buffer's text up to its first NUL after the call
+  bool Untouched = false; // every byte of the buffer as before the call
+};
+ExportCall CallExport(ExportFunction function, const AnsiString& request);
+
+// True when the engine compiles and runs a trivial program (its program builder exists).
+bool ScriptEngineBuildsPrograms();
+
+#define REQUIRE_SCRIPT_ENGINE()                                                                    \
+  do {                                                                                             \
+    if (!ScriptEngineBuildsPrograms())                                                             \
+      GTEST_SKIP() << "the script engine cannot build programs yet";                               \
+  } while (false)

@@ -1,0 +1,162 @@
+// pricehost [--library PATH] [--drive RULES] CALL [REQUEST]
+//
+// A small host for the price plug-in: loads the library with dlopen, calls one of its four
+// exports with a request and prints the result.
+//   CALL     price | setup | info | exinfo
+//   REQUEST  a file of request lines (UTF-8 or Windows-1252, LF or CR LF line ends), or "-" for
+//            standard input; none gives an empty request. It is handed over as the 1252 text
+//            with CR LF after every line that the order application passes.
+//   --library  the plug-in (default: ../lib/librasterpreise.so beside this program's folder)
+//   --drive    a rules file for the GUI layer's modal driver (RASTERPREISE_DRIVE), so that
+//              dialogs are answered without a person
+// Output: "True" or "False" on the first line, then the buffer's text as UTF-8 with CR LF shown
+// as LF. Exit code 0 when the call returned True, 1 when False, 2 on a usage or load error.
+#include "platform/rtl/CodePages.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+constexpr std::size_t kBufferSize = 1024 * 1024;
+
+using ExportFunction = bool (*)(char*);
+
+int Usage(const char* message) {
+  std::fprintf(stderr, "pricehost: %s\n", message);
+  std::fprintf(stderr,
+               "usage: pricehost [--library PATH] [--drive RULES] price|setup|info|exinfo "
+               "[REQUEST|-]\n");
+  return 2;
+}
+
+std::string OwnFolder() {
+  std::vector<char> path(4096);
+  const ssize_t length = readlink("/proc/self/exe", path.data(), path.size() - 1);
+  if (length <= 0) return ".";
+  std::string exe(path.data(), static_cast<std::size_t>(length));
+  const std::size_t slash = exe.rfind('/');
+  return slash == std::string::npos ? std::string(".") : exe.substr(0, slash);
+}
+
+bool ReadAll(const std::string& name, std::string& bytes) {
+  if (name == "-") {
+    bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    return !std::cin.bad();
+  }
+  std::ifstream file(name, std::ios::binary);
+  if (!file) return false;
+  bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  return !file.bad();
+}
+
+// The request as the host passes it: 1252 text, every line followed by CR LF. A file that is
+// well-formed UTF-8 is taken as UTF-8 (a leading byte-order mark dropped), anything else as 1252.
+std::string RequestText(std::string bytes) {
+  if (IsValidUtf8(bytes)) {
+    if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);
+    bytes = Utf8ToAnsi(bytes);
+  }
+  std::string text;
+  text.reserve(bytes.size() + bytes.size() / 16);
+  std::size_t position = 0;
+  while (position < bytes.size()) {
+    const std::size_t end = bytes.find_first_of("\r\n", position);
+    const std::size_t lineEnd = end == std::string::npos ? bytes.size() : end;
+    text.append(bytes, position, lineEnd - position);
+    text += "\r\n";
+    position = lineEnd;
+    if (position < bytes.size() && bytes[position] == '\r') ++position;
+    if (position < bytes.size() && bytes[position] == '\n') ++position;
+  }
+  return text;
+}
+
+std::string ShownText(const char* buffer) {
+  std::string utf8 = AnsiToUtf8(std::string_view(buffer, strnlen(buffer, kBufferSize)));
+  std::string shown;
+  shown.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    if (utf8[i] == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n') continue;
+    shown += utf8[i];
+  }
+  return shown;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+  std::string library = OwnFolder() + "/../lib/librasterpreise.so";
+  std::vector<std::string> positional;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--library" || argument == "--drive") {
+      if (i + 1 >= argc) return Usage("option without a value");
+      if (argument == "--library")
+        library = argv[++i];
+      else
+        setenv("RASTERPREISE_DRIVE", argv[++i], 1);
+    } else if (argument.size() > 1 && argument.front() == '-' && argument != "-") {
+      return Usage("unknown option");
+    } else {
+      positional.emplace_back(argument);
+    }
+  }
+  if (positional.empty() || positional.size() > 2) return Usage("CALL expected");
+
+  const std::string& call = positional[0];
+  const char* exportName = call == "price"    ? "ExternalPriceProvider"
+                           : call == "setup"  ? "ExternalPriceProviderSetup"
+                           : call == "info"   ? "ExternalPriceProviderInfo"
+                           : call == "exinfo" ? "ExternalPriceProviderExInfo"
+                                              : nullptr;
+  if (exportName == nullptr) return Usage("CALL must be price, setup, info or exinfo");
+
+  std::string request;
+  if (positional.size() == 2) {
+    std::string bytes;
+    if (!ReadAll(positional[1], bytes)) {
+      std::fprintf(stderr, "pricehost: cannot read %s\n", positional[1].c_str());
+      return 2;
+    }
+    request = RequestText(std::move(bytes));
+  }
+  if (request.size() >= kBufferSize) {
+    std::fprintf(stderr, "pricehost: the request does not fit into the %zu-byte buffer\n",
+                 kBufferSize);
+    return 2;
+  }
+
+  void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    std::fprintf(stderr, "pricehost: cannot load %s: %s\n", library.c_str(), dlerror());
+    return 2;
+  }
+  auto function = reinterpret_cast<ExportFunction>(dlsym(handle, exportName));
+  if (function == nullptr) {
+    std::fprintf(stderr, "pricehost: %s does not export %s\n", library.c_str(), exportName);
+    dlclose(handle);
+    return 2;
+  }
+
+  auto buffer = std::make_unique<char[]>(kBufferSize);
+  std::memcpy(buffer.get(), request.data(), request.size());
+  buffer[request.size()] = '\0';
+  const bool result = function(buffer.get());
+
+  std::string output = result ? "True\n" : "False\n";
+  output += ShownText(buffer.get());
+  std::fwrite(output.data(), 1, output.size(), stdout);
+  std::fflush(stdout);
+  dlclose(handle);
+  return result ? 0 : 1;
+}
