@@ -47,9 +47,13 @@ CompoundStream::CompoundStream(void* input)
   if (size_ < 0) size_ = 0;
 }
 
-CompoundStream::~CompoundStream() { g_object_unref(static_cast<GsfInput*>(input_)); }
+CompoundStream::~CompoundStream() {
+  g_object_unref(static_cast<GsfInput*>(input_));
+}
 
-int64_t CompoundStream::Position() const { return gsf_input_tell(static_cast<GsfInput*>(input_)); }
+int64_t CompoundStream::Position() const {
+  return gsf_input_tell(static_cast<GsfInput*>(input_));
+}
 
 bool CompoundStream::Seek(int64_t Position) {
   if (Position < 0 || Position > size_) return false;
@@ -82,7 +86,9 @@ std::unique_ptr<CompoundFile> CompoundFile::FromInput(void* Input, const std::st
   return std::unique_ptr<CompoundFile>(new CompoundFile(infile));
 }
 
-CompoundFile::~CompoundFile() { g_object_unref(static_cast<GsfInfile*>(infile_)); }
+CompoundFile::~CompoundFile() {
+  g_object_unref(static_cast<GsfInfile*>(infile_));
+}
 
 bool CompoundFile::HasSignature(const void* Data, size_t Size) {
   return Data && Size >= sizeof kSignature && std::memcmp(Data, kSignature, sizeof kSignature) == 0;

@@ -4,7 +4,8 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/StringLists.h"
 
-// ---- texts ---------------------------------------------------------------------------------------
+// ---- texts
+// ---------------------------------------------------------------------------------------
 #define IMPCNST_TEXT(Name, Utf8)                                                                   \
   const AnsiString& Name() {                                                                       \
     static const AnsiString text = Utf8ToAnsi(Utf8);                                               \
@@ -45,16 +46,25 @@ IMPCNST_TEXT(SCategoryMathematical, "Mathematisch")
 
 #undef IMPCNST_TEXT
 
-// ---- TWideStrings --------------------------------------------------------------------------------
+// ---- TWideStrings
+// --------------------------------------------------------------------------------
 RP_IMPLEMENT_CLASS(TWideStrings, TObject) {}
 
-TWideStrings::~TWideStrings() { Clear(); }
+TWideStrings::~TWideStrings() {
+  Clear();
+}
 
-void TWideStrings::IndexError() { throw EWideStringsError("WideStrings index out of bounds"); }
+void TWideStrings::IndexError() {
+  throw EWideStringsError("WideStrings index out of bounds");
+}
 
-WideString TWideStrings::Get(int Index) const { return Text(Index); }
+WideString TWideStrings::Get(int Index) const {
+  return Text(Index);
+}
 
-const WideString& TWideStrings::Text(int Index) const { return Value(Index).RawWideString(); }
+const WideString& TWideStrings::Text(int Index) const {
+  return Value(Index).RawWideString();
+}
 
 const Variant& TWideStrings::Value(int Index) const {
   static const Variant empty{WideString()};
@@ -82,7 +92,8 @@ void TWideStrings::Put(int Index, const WideString& S) {
 }
 
 void TWideStrings::Clear() {
-  while (!entries_.empty()) entries_.pop_back();
+  while (!entries_.empty())
+    entries_.pop_back();
 }
 
 int TWideStrings::GetObject(int Index) const {
@@ -111,7 +122,8 @@ int TWideStrings::AddObject(const WideString& S, int Obj) {
   return index;
 }
 
-// ---- data-set routines ---------------------------------------------------------------------------
+// ---- data-set routines
+// ---------------------------------------------------------------------------
 namespace {
 
 // The string value of a published property, or false when the class has none of that name.
@@ -123,7 +135,9 @@ bool ReadStrProp(TObject* object, const char* name, AnsiString& value) {
 }
 
 // Position (0-based) of what in text after ASCII upper-casing, npos when absent.
-size_t FindUpper(const AnsiString& text, const char* what) { return UpperCase(text).find(what); }
+size_t FindUpper(const AnsiString& text, const char* what) {
+  return UpperCase(text).find(what);
+}
 
 } // namespace
 
@@ -166,10 +180,15 @@ AnsiString DataSetTableName(TObject* DataSet) {
   return result;
 }
 
-// ---- conversions ---------------------------------------------------------------------------------
-AnsiString OemToAnsiText(const AnsiString& S) { return Cp850ToAnsi(S); }
+// ---- conversions
+// ---------------------------------------------------------------------------------
+AnsiString OemToAnsiText(const AnsiString& S) {
+  return Cp850ToAnsi(S);
+}
 
-AnsiString ConvertOemIf(bool Flag, const AnsiString& S) { return Flag ? OemToAnsiText(S) : S; }
+AnsiString ConvertOemIf(bool Flag, const AnsiString& S) {
+  return Flag ? OemToAnsiText(S) : S;
+}
 
 int Utf8ToWideChars(char16_t* Dest, size_t MaxDestChars, const char* Source, size_t SourceBytes) {
   if (!Source) return 0;
@@ -211,7 +230,9 @@ WideString ImpCnst::Utf8ToWide(const AnsiString& S) {
   return result;
 }
 
-AnsiString Utf8ToAnsiText(const AnsiString& S) { return WideToAnsi(ImpCnst::Utf8ToWide(S)); }
+AnsiString Utf8ToAnsiText(const AnsiString& S) {
+  return WideToAnsi(ImpCnst::Utf8ToWide(S));
+}
 
 AnsiString MixedUtf8AnsiToAnsi(const AnsiString& S) {
   AnsiString result;
@@ -245,9 +266,12 @@ struct EbcdicTable {
         0xE7, 0xE8, 0xE9, 0xAD, 0xE0, 0xBD, 0x5F, 0x6D, 0x7D, 0x81, 0x82, 0x83, 0x84, 0x85,
         0x86, 0x87, 0x88, 0x89, 0x91, 0x92, 0x93, 0x94, 0x95, 0x96, 0x97, 0x98, 0x99, 0xA2,
         0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8, 0xA9, 0xC0, 0x6A, 0xD0, 0xA1};
-    for (int i = 0; i < 32; ++i) map[i] = uint8_t(i);
-    for (int i = 32; i < 127; ++i) map[i] = printable[i - 32];
-    for (int i = 127; i < 256; ++i) map[i] = 0x4B;
+    for (int i = 0; i < 32; ++i)
+      map[i] = uint8_t(i);
+    for (int i = 32; i < 127; ++i)
+      map[i] = printable[i - 32];
+    for (int i = 127; i < 256; ++i)
+      map[i] = 0x4B;
   }
 };
 
@@ -277,7 +301,8 @@ AnsiChar EbcdicToAnsiChar(uint8_t B) {
 
 AnsiString EbcdicText(const AnsiString& S) {
   AnsiString result(S);
-  for (char& c : result) c = EbcdicToAnsiChar(uint8_t(c));
+  for (char& c : result)
+    c = EbcdicToAnsiChar(uint8_t(c));
   return result;
 }
 

@@ -12,40 +12,41 @@
 #include <vector>
 
 // ---- texts (1252; built once on first use and kept for the life of the process) -----------------
-const AnsiString& SPropertyNotSpecified();  // "Die Eigenschaft %s wurde nicht spezifiziert."
-const AnsiString& SImportSucceeded();       // "Der Datenimport wurde erfolgreich beendet."
-const AnsiString& SImportFailed();          // "Fehler beim Datenimport."
-const AnsiString& SImportCancelled();       // "Datenimport wurde vom Benutzer abgebrochen."
-const AnsiString& STitleStatus();           // "Importiere..."
-const AnsiString& SCannotCreateStatus();    // "Kann den Prozess-Dialog nicht erzeugen"
-const AnsiString& SButtonOK();              // "&OK"
-const AnsiString& SButtonCancel();          // "&Abbrechen"
-const AnsiString& SStatusProcessed();       // "Bearbeitet:"
-const AnsiString& SStatusErrors();          // "Fehler:"
-const AnsiString& SStatusAdded();           // "Hinzugefügt:"
-const AnsiString& SStatusUpdated();         // "Aktualisiert:"
-const AnsiString& SStatusDeleted();         // "Gelöscht:"
-const AnsiString& SStatusSkipped();         // "Überspringen"
-const AnsiString& SBooleanTrue();           // "Wahr (True)"
-const AnsiString& SBooleanFalse();          // "Falsch (False)"
-const AnsiString& SParameterSettings();     // "Parameter-Einstellungen"
-const AnsiString& STextPrefix();            // "Text"
-const AnsiString& SDefaultSheetName();      // "Arbeitsblatt"
-const AnsiString& SAllFilesFilter();        // "Alle Dateien (*.*)|*.*"
-const AnsiString& SExcelTableFilter();      // "Excel Tabelle (*.xls)"
-const AnsiString& SExcelFileFilter();       // "Excel Datei (*.xls)"
-const AnsiString& SExcel12Filter();         // "Excel 12-Datei (*.xlsx)"
-const AnsiString& SExcel12MacroFilter();    // "Excel 12-Datei mit Makros (*.xlsm)"
-const AnsiString& SExcel12BinaryFilter();   // "Excel 12-Datei im Binärformat (*.xlsn)"
-const AnsiString& SExcel12TemplateFilter(); // "Excel 12-Vorlage (*.xltx)"
+const AnsiString& SPropertyNotSpecified();       // "Die Eigenschaft %s wurde nicht spezifiziert."
+const AnsiString& SImportSucceeded();            // "Der Datenimport wurde erfolgreich beendet."
+const AnsiString& SImportFailed();               // "Fehler beim Datenimport."
+const AnsiString& SImportCancelled();            // "Datenimport wurde vom Benutzer abgebrochen."
+const AnsiString& STitleStatus();                // "Importiere..."
+const AnsiString& SCannotCreateStatus();         // "Kann den Prozess-Dialog nicht erzeugen"
+const AnsiString& SButtonOK();                   // "&OK"
+const AnsiString& SButtonCancel();               // "&Abbrechen"
+const AnsiString& SStatusProcessed();            // "Bearbeitet:"
+const AnsiString& SStatusErrors();               // "Fehler:"
+const AnsiString& SStatusAdded();                // "Hinzugefügt:"
+const AnsiString& SStatusUpdated();              // "Aktualisiert:"
+const AnsiString& SStatusDeleted();              // "Gelöscht:"
+const AnsiString& SStatusSkipped();              // "Überspringen"
+const AnsiString& SBooleanTrue();                // "Wahr (True)"
+const AnsiString& SBooleanFalse();               // "Falsch (False)"
+const AnsiString& SParameterSettings();          // "Parameter-Einstellungen"
+const AnsiString& STextPrefix();                 // "Text"
+const AnsiString& SDefaultSheetName();           // "Arbeitsblatt"
+const AnsiString& SAllFilesFilter();             // "Alle Dateien (*.*)|*.*"
+const AnsiString& SExcelTableFilter();           // "Excel Tabelle (*.xls)"
+const AnsiString& SExcelFileFilter();            // "Excel Datei (*.xls)"
+const AnsiString& SExcel12Filter();              // "Excel 12-Datei (*.xlsx)"
+const AnsiString& SExcel12MacroFilter();         // "Excel 12-Datei mit Makros (*.xlsm)"
+const AnsiString& SExcel12BinaryFilter();        // "Excel 12-Datei im Binärformat (*.xlsn)"
+const AnsiString& SExcel12TemplateFilter();      // "Excel 12-Vorlage (*.xltx)"
 const AnsiString& SExcel12MacroTemplateFilter(); // "Excel 12-Vorlage mit Makros (*.xltm)"
 const AnsiString& SCategoryConstants();          // "Konstanten"
 const AnsiString& SCategoryFunction();           // "Funktion"
 const AnsiString& SCategoryAll();                // "<Alle>"
 const AnsiString& SCategoryMathematical();       // "Mathematisch"
 
-// ---- TWideStrings --------------------------------------------------------------------------------
-// Raised for an index outside the list: "WideStrings index out of bounds".
+// ---- TWideStrings
+// -------------------------------------------------------------------------------- Raised for an
+// index outside the list: "WideStrings index out of bounds".
 RP_EXCEPTION_CLASS(EWideStringsError, Exception)
 
 class TWideStrings : public TObject {
@@ -85,17 +86,19 @@ private:
   std::vector<Entry> entries_;
 };
 
-// ---- data-set routines ---------------------------------------------------------------------------
-// Value := ""; when DataSet's class publishes PropName: with Get, Value := its text, otherwise
-// the property is set to NewValue.
+// ---- data-set routines
+// --------------------------------------------------------------------------- Value := ""; when
+// DataSet's class publishes PropName: with Get, Value := its text, otherwise the property is set to
+// NewValue.
 void GetOrSetStrProp(TObject* DataSet, const AnsiString& PropName, bool Get, AnsiString& Value,
                      const AnsiString& NewValue);
 // "TableName", else "CommandText", else the table after "FROM " in the "SQL" string list; the
 // result is cut before its first ".".
 AnsiString DataSetTableName(TObject* DataSet);
 
-// ---- conversions of imported text ----------------------------------------------------------------
-// The system's OEM-to-ANSI conversion (850 -> 1252, same length).
+// ---- conversions of imported text
+// ---------------------------------------------------------------- The system's OEM-to-ANSI
+// conversion (850 -> 1252, same length).
 AnsiString OemToAnsiText(const AnsiString& S);
 AnsiString ConvertOemIf(bool Flag, const AnsiString& S);
 // Decodes UTF-8 sequences of one to three bytes into Dest (when given) and writes a closing

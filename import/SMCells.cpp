@@ -12,7 +12,8 @@
 #include <cstdint>
 #include <limits>
 
-// ---- class information ---------------------------------------------------------------------------
+// ---- class information
+// ---------------------------------------------------------------------------
 RP_IMPLEMENT_CLASS(TSMICell, TPersistent) {
   c.Property(
       "Value", [](TSMICell& x) { return x.Value; },
@@ -32,18 +33,21 @@ RP_IMPLEMENT_CLASS(TSpreadSheet, TComponent) {}
 RP_IMPLEMENT_CLASS(TSpreadSheets, TList) {}
 RP_IMPLEMENT_CLASS(TSMRange, TPersistent) {
   c.Property(
-      "FirstRow", [](TSMRange& x) { return x.FirstRow; }, [](TSMRange& x, int v) { x.FirstRow = v; });
+      "FirstRow", [](TSMRange& x) { return x.FirstRow; },
+      [](TSMRange& x, int v) { x.FirstRow = v; });
   c.Property(
       "LastRow", [](TSMRange& x) { return x.LastRow; }, [](TSMRange& x, int v) { x.LastRow = v; });
   c.Property(
-      "FirstCol", [](TSMRange& x) { return x.FirstCol; }, [](TSMRange& x, int v) { x.FirstCol = v; });
+      "FirstCol", [](TSMRange& x) { return x.FirstCol; },
+      [](TSMRange& x, int v) { x.FirstCol = v; });
   c.Property(
       "LastCol", [](TSMRange& x) { return x.LastCol; }, [](TSMRange& x, int v) { x.LastCol = v; });
 }
 RP_IMPLEMENT_CLASS(TCustomSpreadSheetFile, TComponent) {
   using F = TCustomSpreadSheetFile;
   c.Property(
-      "FileName", [](F& x) { return x.FileName; }, [](F& x, const AnsiString& v) { x.FileName = v; });
+      "FileName", [](F& x) { return x.FileName; },
+      [](F& x, const AnsiString& v) { x.FileName = v; });
   c.Property(
       "LoadNULLs", [](F& x) { return x.LoadNULLs; }, [](F& x, bool v) { x.LoadNULLs = v; });
   c.Event("OnColumnWidth", "TOnColumnWidth", &F::OnColumnWidth);
@@ -70,7 +74,8 @@ RP_IMPLEMENT_CLASS(TSpreadSheetFile, TCustomSpreadSheetFile) {
       "ParseBLOB", [](F& x) { return x.ParseBLOB; }, [](F& x, bool v) { x.ParseBLOB = v; });
 }
 
-// ---- cells and rows -------------------------------------------------------------------------------
+// ---- cells and rows
+// -------------------------------------------------------------------------------
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -97,7 +102,7 @@ public:
       return block;
     }
     if (next_ == end_) {
-      auto* chunk = static_cast<char*>(::operator new(kBlock * kBlocksPerChunk));
+      auto* chunk = static_cast<char*>(::operator new(kBlock* kBlocksPerChunk));
       chunks_.push_back(chunk);
       next_ = chunk;
       end_ = chunk + kBlock * kBlocksPerChunk;
@@ -113,7 +118,8 @@ public:
     freed->next = free_;
     free_ = freed;
     if (--live_ == 0) {
-      for (char* chunk : chunks_) ::operator delete(chunk);
+      for (char* chunk : chunks_)
+        ::operator delete(chunk);
       chunks_.clear();
       free_ = nullptr;
       next_ = end_ = nullptr;
@@ -181,14 +187,18 @@ void TSMICell::Assign(TPersistent* Source) {
 }
 
 TSpreadSheetRow::~TSpreadSheetRow() {
-  for (int i = cols_.Count() - 1; i >= 0; --i) delete static_cast<TSMICell*>(cols_.List()[i]);
+  for (int i = cols_.Count() - 1; i >= 0; --i)
+    delete static_cast<TSMICell*>(cols_.List()[i]);
   cols_.Clear();
 }
 
-TSpreadSheetCells::~TSpreadSheetCells() { Clear(); }
+TSpreadSheetCells::~TSpreadSheetCells() {
+  Clear();
+}
 
 void TSpreadSheetCells::Clear() {
-  for (int i = Count() - 1; i >= 0; --i) delete static_cast<TSpreadSheetRow*>(List()[i]);
+  for (int i = Count() - 1; i >= 0; --i)
+    delete static_cast<TSpreadSheetRow*>(List()[i]);
   TList::Clear();
   FileLastColumn = FileLastRow = ColCount = RowCount = 0;
 }
@@ -225,18 +235,29 @@ void GetCellValue(const TSpreadSheetCells* Cells, int Column, int Row, Variant& 
 void SetCellValue(TSpreadSheetCells* Cells, int Column, int Row, const Variant& Value,
                   TAlignment Alignment, int FormatIndex) {
   if (Value.IsNull() || Value.IsEmpty() || Column < 0 || Row < 0) return;
-  EnsureRow(Cells, Row);
+  if (Row >= Cells->Count()) EnsureRow(Cells, Row);
   TSpreadSheetCols* cols = Cells->Row(Row)->Cols();
-  if (cols->Count() <= Column) {
-    // A new row is likely as wide as the sheet so far: one allocation for its cell list.
-    if (cols->Capacity() <= Column)
+  TSMICell* cell;
+  if (Column == cols->Count()) {
+    // Cells mostly arrive in column order: append.
+    if (cols->Capacity() == Column)
       cols->SetCapacity(std::max({Column + 1, Cells->ColCount, 2 * cols->Capacity()}));
-    cols->SetCount(Column + 1);
-  }
-  auto* cell = static_cast<TSMICell*>(cols->List()[Column]);
-  if (!cell) {
-    cell = new TSMICell;
-    cols->Put(Column, cell);
+    auto fresh = std::make_unique<TSMICell>();
+    cols->Add(fresh.get());
+    cell = fresh.release();
+  } else {
+    if (cols->Count() < Column) {
+      // A new row is likely as wide as the sheet so far: one allocation for its cell list.
+      if (cols->Capacity() <= Column)
+        cols->SetCapacity(std::max({Column + 1, Cells->ColCount, 2 * cols->Capacity()}));
+      cols->SetCount(Column + 1);
+    }
+    cell = static_cast<TSMICell*>(cols->List()[Column]);
+    if (!cell) {
+      auto fresh = std::make_unique<TSMICell>();
+      cols->Put(Column, fresh.get());
+      cell = fresh.release();
+    }
   }
   cell->Value = Value;
   cell->Alignment = Alignment;
@@ -247,7 +268,8 @@ void SetCellValue(TSpreadSheetCells* Cells, int Column, int Row, const Variant& 
   }
 }
 
-// ---- sheets ---------------------------------------------------------------------------------------
+// ---- sheets
+// ---------------------------------------------------------------------------------------
 TSpreadSheet::TSpreadSheet(TComponent* AOwner)
     : TComponent(AOwner), cells_(std::make_unique<TSpreadSheetCells>()),
       columnWidths_(std::make_unique<TList>()) {}
@@ -264,7 +286,9 @@ void TSpreadSheet::SetColumnWidth(int Column, int Width) {
   columnWidths_->Put(Column, reinterpret_cast<void*>(intptr_t(Width)));
 }
 
-TSpreadSheets::~TSpreadSheets() { Clear(); }
+TSpreadSheets::~TSpreadSheets() {
+  Clear();
+}
 
 int TSpreadSheets::AddSheet() {
   auto sheet = std::make_unique<TSpreadSheet>(nullptr);
@@ -286,7 +310,8 @@ void TSpreadSheets::DeleteSheet(int Index) {
 }
 
 void TSpreadSheets::Clear() {
-  for (int i = Count() - 1; i >= 0; --i) delete static_cast<TSpreadSheet*>(List()[i]);
+  for (int i = Count() - 1; i >= 0; --i)
+    delete static_cast<TSpreadSheet*>(List()[i]);
   TList::Clear();
 }
 
@@ -308,7 +333,8 @@ void TSMRange::Assign(TPersistent* Source) {
   TPersistent::Assign(Source);
 }
 
-// ---- readers --------------------------------------------------------------------------------------
+// ---- readers
+// --------------------------------------------------------------------------------------
 TCustomSpreadSheetFile::TCustomSpreadSheetFile(TComponent* AOwner)
     : TComponent(AOwner), range_(std::make_unique<TSMRange>()) {}
 
@@ -321,7 +347,9 @@ TSpreadSheetFile::~TSpreadSheetFile() {
   sheets_.reset(); // the sheets go before the range, as they were made after it
 }
 
-WideString TSpreadSheetFile::AnsiToWideName(const AnsiString& Name) { return AnsiToWide(Name); }
+WideString TSpreadSheetFile::AnsiToWideName(const AnsiString& Name) {
+  return AnsiToWide(Name);
+}
 
 void TSpreadSheetFile::PrepareLoad() {
   sheets_->Clear();
@@ -341,7 +369,9 @@ void TSpreadSheetFile::LoadFromFile(const WideString& Name) {
   PrepareLoad();
 }
 
-void TSpreadSheetFile::LoadFromStream(TStream&) { PrepareLoad(); }
+void TSpreadSheetFile::LoadFromStream(TStream&) {
+  PrepareLoad();
+}
 
 void TSpreadSheetFile::ReportLoadProgress(int Position, int TotalSize) {
   if (ProgressCallback) ProgressCallback(Position, TotalSize);
@@ -364,9 +394,8 @@ void TSpreadSheetFile::DefaultDimensions(TObject*, int SheetNo, int, int LastRow
   }
 }
 
-void TSpreadSheetFile::DefaultCellValue(TObject*, int SheetNo, int Row, int Column,
-                                        int FormatIndex, const Variant& Value,
-                                        TAlignment Alignment) {
+void TSpreadSheetFile::DefaultCellValue(TObject*, int SheetNo, int Row, int Column, int FormatIndex,
+                                        const Variant& Value, TAlignment Alignment) {
   if (Column > Range()->LastCol || Row > Range()->LastRow) return;
   // A cell that cannot be stored is lost; the load goes on.
   try {
@@ -389,7 +418,8 @@ void TSpreadSheetFile::DefaultColumnWidth(TObject*, int SheetNo, int ColumnNo, i
   sheets_->GetSheet(SheetNo)->SetColumnWidth(ColumnNo, Width);
 }
 
-// ---- small routines -------------------------------------------------------------------------------
+// ---- small routines
+// -------------------------------------------------------------------------------
 AnsiString ColumnLetters(int N) {
   AnsiString result;
   while (N > 0) {

@@ -30,7 +30,8 @@ enum TSMIRowStatus { rsNormal, rsDeleted, rsError };
 using TSMIRowStatuses = TSet<TSMIRowStatus>;
 enum TSMIColumnNameKind { nkAlphabet, nkFieldName };
 
-// ---- cells and rows -------------------------------------------------------------------------------
+// ---- cells and rows
+// -------------------------------------------------------------------------------
 class TSMICell : public TPersistent {
   RP_DECLARE_CLASS(TSMICell)
 public:
@@ -109,7 +110,8 @@ void GetCellValue(const TSpreadSheetCells* Cells, int Column, int Row, Variant& 
 void SetCellValue(TSpreadSheetCells* Cells, int Column, int Row, const Variant& Value,
                   TAlignment Alignment, int FormatIndex);
 
-// ---- sheets ---------------------------------------------------------------------------------------
+// ---- sheets
+// ---------------------------------------------------------------------------------------
 class TSpreadSheet : public TComponent {
   RP_DECLARE_CLASS(TSpreadSheet)
 public:
@@ -163,7 +165,8 @@ public:
   int LastCol = INT_MAX; // 0-based limit of the stored columns
 };
 
-// ---- reader base classes -------------------------------------------------------------------------
+// ---- reader base classes
+// -------------------------------------------------------------------------
 struct TBIFFRecordHeader {
   uint16_t RecordType = 0;
   uint16_t Length = 0;
@@ -174,8 +177,8 @@ using TOnColumnWidth = TEvent<void(TObject* Sender, int SheetNo, int ColumnNo, i
 using TOnRowHeight = TEvent<void(TObject* Sender, int SheetNo, int RowNo, int Height)>;
 using TOnDimensions = TEvent<void(TObject* Sender, int SheetNo, int FirstRow, int LastRow,
                                   int FirstColumn, int LastColumn)>;
-using TOnCellValue = TEvent<void(TObject* Sender, int SheetNo, int Row, int Column,
-                                 int FormatIndex, const Variant& Value, TAlignment Alignment)>;
+using TOnCellValue = TEvent<void(TObject* Sender, int SheetNo, int Row, int Column, int FormatIndex,
+                                 const Variant& Value, TAlignment Alignment)>;
 using TOnGetCellValue =
     TEvent<void(TObject* Sender, int SheetNo, int Row, int Column, Variant& Value)>;
 using TOnSheet = TEvent<void(TObject* Sender, const WideString& Caption, int Index, bool& Skip)>;
@@ -260,8 +263,9 @@ private:
   std::unique_ptr<TSpreadSheets> sheets_;
 };
 
-// ---- small routines -------------------------------------------------------------------------------
-// Bijective base 26: 1 -> "A", 26 -> "Z", 27 -> "AA"; N <= 0 gives "".
+// ---- small routines
+// ------------------------------------------------------------------------------- Bijective base
+// 26: 1 -> "A", 26 -> "Z", 27 -> "AA"; N <= 0 gives "".
 AnsiString ColumnLetters(int N);
 // The 0-based column of letters A-Z (any case) that does not exceed ColumnCount, else -1; an
 // empty text counts as "A".

@@ -13,9 +13,8 @@
 namespace {
 
 constexpr std::array<const char*, 18> tableTypeNames = {
-    "Paradox", "DBase", "Text",   "HTML",   "XLS",      "WKS",       "Quattro", "XML", "Access",
-    "Word",    "ADO",   "SPSS",   "ADT",    "DBISAM",   "Clarion",   "Clipboard", "WAB",
-    "VCalendar"};
+    "Paradox", "DBase", "Text", "HTML", "XLS",    "WKS",     "Quattro",   "XML", "Access",
+    "Word",    "ADO",   "SPSS", "ADT",  "DBISAM", "Clarion", "Clipboard", "WAB", "VCalendar"};
 
 // Data members published as properties: the getter is the member itself, the setter assigns.
 template <class T, class V> auto Setter(V T::*member) {
@@ -23,8 +22,7 @@ template <class T, class V> auto Setter(V T::*member) {
 }
 
 bool IsKeyMode(TImportMode mode) {
-  return mode == imUpdate || mode == imAppendUpdate || mode == imDelete ||
-         mode == imAppendNewOnly;
+  return mode == imUpdate || mode == imAppendUpdate || mode == imDelete || mode == imAppendNewOnly;
 }
 
 bool IsIntegerType(TFieldType type) {
@@ -53,8 +51,8 @@ bool IsSQLNumberType(TFieldType type) {
 
 bool IsBlobType(TFieldType type) {
   return type == ftBlob || type == ftMemo || type == ftGraphic || type == ftFmtMemo ||
-         type == ftParadoxOle || type == ftDBaseOle || type == ftTypedBinary ||
-         type == ftOraBlob || type == ftOraClob;
+         type == ftParadoxOle || type == ftDBaseOle || type == ftTypedBinary || type == ftOraBlob ||
+         type == ftOraClob;
 }
 
 // The value's text, or an empty text for the values that have none (Null, Empty) and for those
@@ -229,9 +227,9 @@ void TSMIDataFormats::FillFromLocale() {
       letters += end > start ? format[start] : ' ';
       start = end + 1;
     }
-    static const std::pair<const char*, TSMIDateOrder> orders[] = {
-        {"DMY", doDMY}, {"DYM", doDYM}, {"MDY", doMDY},
-        {"MYD", doMYD}, {"YMD", doYMD}, {"YDM", doYDM}};
+    static const std::pair<const char*, TSMIDateOrder> orders[] = {{"DMY", doDMY}, {"DYM", doDYM},
+                                                                   {"MDY", doMDY}, {"MYD", doMYD},
+                                                                   {"YMD", doYMD}, {"YDM", doYDM}};
     for (const auto& [text, order] : orders)
       if (letters == text) DateOrder = order;
   }
@@ -479,11 +477,9 @@ RP_IMPLEMENT_CLASS(TDataImportBaseComponent, TComponent) {
 TDataImportBaseComponent::TDataImportBaseComponent(TComponent* owner)
     : TComponent(owner), dataFormats_(std::make_unique<TSMIDataFormats>()),
       loadCondition_(std::make_unique<TSMILoadCondition>()),
-      sqlOptions_(std::make_unique<TSMISQLOptions>()),
-      mappings_(std::make_unique<TStringList>()),
+      sqlOptions_(std::make_unique<TSMISQLOptions>()), mappings_(std::make_unique<TStringList>()),
       parameters_(std::make_unique<TSMIParameters>(this)),
-      statistic_(std::make_unique<TSMIStatistic>()),
-      columns_(std::make_unique<TSMIColumns>(this)) {
+      statistic_(std::make_unique<TSMIStatistic>()), columns_(std::make_unique<TSMIColumns>(this)) {
   dataFormats_->BooleanTrue = SBooleanTrue();
   dataFormats_->BooleanFalse = SBooleanFalse();
   TitleStatus = STitleStatus();
@@ -802,7 +798,8 @@ void TDataImportBaseComponent::CloseStatusWindow() {
 }
 
 void TDataImportBaseComponent::RefreshStatus() {
-  if (statusWindow_ != nullptr) statusWindow_->Refresh(TitleStatus, statistic_->TotalImported, *statistic_);
+  if (statusWindow_ != nullptr)
+    statusWindow_->Refresh(TitleStatus, statistic_->TotalImported, *statistic_);
 }
 
 bool TDataImportBaseComponent::PrepareParameters() {
@@ -1143,7 +1140,8 @@ void TDataImportBaseComponent::WriteRecord() {
     const AnsiString table = SQLTableName();
     if (action == iaDelete) {
       AnsiString where = SQLKeyConditions();
-      statistic_->SQLText = AnsiToWide("DELETE FROM " + table + (where.empty() ? "" : " WHERE " + where));
+      statistic_->SQLText =
+          AnsiToWide("DELETE FROM " + table + (where.empty() ? "" : " WHERE " + where));
       return;
     }
     AnsiString names, values, assignments;
@@ -1219,8 +1217,8 @@ AnsiString TDataImportBaseComponent::SQLFieldName(const TField* field) const {
     break;
   }
   const AnsiString upper = AnsiUpperCase(name);
-  if (name.find(' ') != AnsiString::npos || upper == "NAME" || upper == "TYPE" ||
-      upper == "SIZE" || upper == "ASC" || upper == "DESC") {
+  if (name.find(' ') != AnsiString::npos || upper == "NAME" || upper == "TYPE" || upper == "SIZE" ||
+      upper == "ASC" || upper == "DESC") {
     const TSMISQLFieldNameOptions* quotes = sqlOptions_->FieldNameOptions();
     name = AnsiString(1, quotes->SQLQuoteOpen) + name + AnsiString(1, quotes->SQLQuoteClose);
   }
@@ -1237,7 +1235,8 @@ AnsiString TDataImportBaseComponent::SQLValue(const TField* field, const Variant
     // Safe form: the value of a number field goes into the statement unquoted only when it is a
     // plain number, so that a source text cannot change the statement.
     const AnsiString trimmed = Trim(number);
-    bool plain = !trimmed.empty() && trimmed.find_first_not_of("+-0123456789.eE") == AnsiString::npos;
+    bool plain =
+        !trimmed.empty() && trimmed.find_first_not_of("+-0123456789.eE") == AnsiString::npos;
     if (plain) {
       FormatSettingsGuard guard;
       FormatSettings().DecimalSeparator = '.';
@@ -1527,7 +1526,8 @@ void TDataImportBaseComponent::ConvertForField(TField* field, Variant& value) {
 
 // ---- specification files -----------------------------------------------------------------------
 
-void TDataImportBaseComponent::WriteSpecificationText(AnsiString& text, const AnsiString& specName) {
+void TDataImportBaseComponent::WriteSpecificationText(AnsiString& text,
+                                                      const AnsiString& specName) {
   AddLine(text, "[Common]");
   AddLine(text, "App=" + ImportUserInterface().ApplicationTitle());
   AddLine(text, "Description=DataImport: specification");

@@ -5,7 +5,7 @@
 
 #define SUMMARY_PROPERTY(Field, TypeName)                                                          \
   c.Property(                                                                                      \
-      #Field, [](TSMISummaryInformation& x) { return x.Field; },                                  \
+      #Field, [](TSMISummaryInformation& x) { return x.Field; },                                   \
       [](TSMISummaryInformation& x, decltype(x.Field) v) { x.Field = v; }, TypeName)
 
 RP_IMPLEMENT_CLASS(TSMISummaryInformation, TPersistent) {
@@ -113,7 +113,8 @@ void TSMISummaryInformation::SetProperty(uint32_t Id, const uint8_t* Data, size_
   };
   auto fileTime = [&]() -> uint64_t {
     uint64_t value = 0;
-    for (size_t i = 0; i < 8 && i < Size; ++i) value |= uint64_t(Data[i]) << (8 * i);
+    for (size_t i = 0; i < 8 && i < Size; ++i)
+      value |= uint64_t(Data[i]) << (8 * i);
     return Size >= 8 ? value : 0;
   };
   auto date = [&](TDateTime& target) {
@@ -121,14 +122,30 @@ void TSMISummaryInformation::SetProperty(uint32_t Id, const uint8_t* Data, size_
   };
   if (!DocumentSummary) {
     switch (Id) {
-    case 2: text(Title); break;
-    case 3: text(Subject); break;
-    case 4: text(Author); break;
-    case 5: text(Keywords); break;
-    case 6: text(Comments); break;
-    case 7: text(Template); break;
-    case 8: text(LastAuthor); break;
-    case 9: text(RevNumber); break;
+    case 2:
+      text(Title);
+      break;
+    case 3:
+      text(Subject);
+      break;
+    case 4:
+      text(Author);
+      break;
+    case 5:
+      text(Keywords);
+      break;
+    case 6:
+      text(Comments);
+      break;
+    case 7:
+      text(Template);
+      break;
+    case 8:
+      text(LastAuthor);
+      break;
+    case 9:
+      text(RevNumber);
+      break;
     case 10:
       // A duration in 100 ns steps; kept as whole seconds.
       if (Size >= 8) {
@@ -136,30 +153,70 @@ void TSMISummaryInformation::SetProperty(uint32_t Id, const uint8_t* Data, size_
         EditTime = seconds > 0x7FFFFFFF ? 0x7FFFFFFF : int(seconds);
       }
       break;
-    case 11: date(LastPrinted); break;
-    case 12: date(Created); break;
-    case 13: date(LastSaved); break;
-    case 14: integer(PageCount); break;
-    case 15: integer(WordCount); break;
-    case 16: integer(CharCount); break;
-    case 18: text(AppName); break;
-    default: break;
+    case 11:
+      date(LastPrinted);
+      break;
+    case 12:
+      date(Created);
+      break;
+    case 13:
+      date(LastSaved);
+      break;
+    case 14:
+      integer(PageCount);
+      break;
+    case 15:
+      integer(WordCount);
+      break;
+    case 16:
+      integer(CharCount);
+      break;
+    case 18:
+      text(AppName);
+      break;
+    default:
+      break;
     }
     return;
   }
   switch (Id) {
-  case 2: text(Category); break;
-  case 3: text(PresentationTarget); break;
-  case 4: integer(ByteCount); break;
-  case 5: integer(LineCount); break;
-  case 6: integer(ParagraphCount); break;
-  case 7: integer(SlideCount); break;
-  case 8: integer(NoteCount); break;
-  case 9: integer(HiddenSlideCount); break;
-  case 10: integer(MMClipCount); break;
-  case 14: text(Manager); break;
-  case 15: text(Company); break;
-  case 17: integer(CharCount2); break;
-  default: break;
+  case 2:
+    text(Category);
+    break;
+  case 3:
+    text(PresentationTarget);
+    break;
+  case 4:
+    integer(ByteCount);
+    break;
+  case 5:
+    integer(LineCount);
+    break;
+  case 6:
+    integer(ParagraphCount);
+    break;
+  case 7:
+    integer(SlideCount);
+    break;
+  case 8:
+    integer(NoteCount);
+    break;
+  case 9:
+    integer(HiddenSlideCount);
+    break;
+  case 10:
+    integer(MMClipCount);
+    break;
+  case 14:
+    text(Manager);
+    break;
+  case 15:
+    text(Company);
+    break;
+  case 17:
+    integer(CharCount2);
+    break;
+  default:
+    break;
   }
 }

@@ -18,7 +18,9 @@ constexpr uint16_t kEof = 0x000A;
 // cell list grow for nothing.
 constexpr int kLastBiffColumn = 255;
 
-inline uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+inline uint16_t U16(const uint8_t* p) {
+  return uint16_t(p[0] | p[1] << 8);
+}
 inline uint32_t U32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
@@ -28,33 +30,78 @@ inline double F64(const uint8_t* p) {
   std::memcpy(&value, &bits, sizeof value);
   return value;
 }
-inline int ClampToInt(uint32_t value) { return value > uint32_t(INT_MAX) ? INT_MAX : int(value); }
+inline int ClampToInt(uint32_t value) {
+  return value > uint32_t(INT_MAX) ? INT_MAX : int(value);
+}
 
 // BIFF8 stores 8-bit ("compressed") strings as the low bytes of UTF-16, i.e. Latin-1; earlier
 // versions store 8-bit text in the system's ANSI code page.
 void AppendLatin1(WideString& target, const uint8_t* bytes, size_t count) {
-  target.append(bytes, bytes + count);
+  const size_t start = target.size();
+  target.resize(start + count);
+  for (size_t i = 0; i < count; ++i)
+    target[start + i] = char16_t(bytes[i]);
 }
 void AppendUtf16(WideString& target, const uint8_t* bytes, size_t chars) {
   const size_t start = target.size();
   target.resize(start + chars);
-  for (size_t i = 0; i < chars; ++i) target[start + i] = char16_t(U16(bytes + 2 * i));
+  for (size_t i = 0; i < chars; ++i)
+    target[start + i] = char16_t(U16(bytes + 2 * i));
 }
 WideString AnsiText(const uint8_t* bytes, size_t count) {
   return AnsiToWide(std::string_view(reinterpret_cast<const char*>(bytes), count));
 }
 
-const char* const kBuiltInFormats[50] = {
-    "General", "0", "0.00", "#,##0", "#,##0.00", "($#,##0_);($#,##0)", "($#,##0_);[Red]($#,##0)",
-    "($#,##0.00_);($#,##0.00)", "($#,##0.00_);[Red]($#,##0.00)", "0%", "0.00%", "0.00E+00",
-    "# ?/?", "# ?\?/?\?", "m/d/yy", "d-mmm-yy", "d-mmm", "mmm-yy", "h:mm AM/PM", "h:mm:ss AM/PM",
-    "h:mm", "h:mm:ss", "m/d/yy h:mm", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "(#,##0_);(#,##0)",
-    "(#,##0_);[Red](#,##0)", "(#,##0.00_);(#,##0.00)", "(#,##0.00_);[Red](#,##0.00)",
-    "_(* #,##0_);_(* (#,##0);_(* \"-\"_);_(@_)", "_($* #,##0_);_($* (#,##0);_($* \"-\"_);_(@_)",
-    "_(* #,##0.00_);_(* (#,##0.00);_(* \"-\"??_);_(@_)",
-    "_($* #,##0.00_);_($* (#,##0.00);_($* \"-\"??_);_(@_)", "mm:ss", "[h]:mm:ss", "mm:ss.0",
-    "##0.0E+0", "@"};
+const char* const kBuiltInFormats[50] = {"General",
+                                         "0",
+                                         "0.00",
+                                         "#,##0",
+                                         "#,##0.00",
+                                         "($#,##0_);($#,##0)",
+                                         "($#,##0_);[Red]($#,##0)",
+                                         "($#,##0.00_);($#,##0.00)",
+                                         "($#,##0.00_);[Red]($#,##0.00)",
+                                         "0%",
+                                         "0.00%",
+                                         "0.00E+00",
+                                         "# ?/?",
+                                         "# ?\?/?\?",
+                                         "m/d/yy",
+                                         "d-mmm-yy",
+                                         "d-mmm",
+                                         "mmm-yy",
+                                         "h:mm AM/PM",
+                                         "h:mm:ss AM/PM",
+                                         "h:mm",
+                                         "h:mm:ss",
+                                         "m/d/yy h:mm",
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         "(#,##0_);(#,##0)",
+                                         "(#,##0_);[Red](#,##0)",
+                                         "(#,##0.00_);(#,##0.00)",
+                                         "(#,##0.00_);[Red](#,##0.00)",
+                                         "_(* #,##0_);_(* (#,##0);_(* \"-\"_);_(@_)",
+                                         "_($* #,##0_);_($* (#,##0);_($* \"-\"_);_(@_)",
+                                         "_(* #,##0.00_);_(* (#,##0.00);_(* \"-\"??_);_(@_)",
+                                         "_($* #,##0.00_);_($* (#,##0.00);_($* \"-\"??_);_(@_)",
+                                         "mm:ss",
+                                         "[h]:mm:ss",
+                                         "mm:ss.0",
+                                         "##0.0E+0",
+                                         "@"};
 
 // The record stream over a stream of a compound document.
 class CompoundInput : public TBiffInput {
@@ -90,7 +137,8 @@ private:
 
 } // namespace
 
-// ---- class information ---------------------------------------------------------------------------
+// ---- class information
+// ---------------------------------------------------------------------------
 RP_IMPLEMENT_CLASS(TXLSFormat, TObject) {}
 RP_IMPLEMENT_CLASS(TXLSName, TObject) {}
 RP_IMPLEMENT_CLASS(TXLSSharedFormula, TObject) {}
@@ -118,7 +166,8 @@ RP_IMPLEMENT_CLASS(TMSExcel, TCustomMSExcel) {
 }
 RP_IMPLEMENT_CLASS(TMSExcelX, TCustomMSExcel) {}
 
-// ---- TBiffInput ----------------------------------------------------------------------------------
+// ---- TBiffInput
+// ----------------------------------------------------------------------------------
 TBiffInput::~TBiffInput() = default;
 
 bool TBiffInput::Fill() {
@@ -162,11 +211,11 @@ bool TBiffInput::Seek(int64_t Position) {
   return true;
 }
 
-// ---- TCustomMSExcel ------------------------------------------------------------------------------
+// ---- TCustomMSExcel
+// ------------------------------------------------------------------------------
 TCustomMSExcel::TCustomMSExcel(TComponent* AOwner)
     : TSpreadSheetFile(AOwner), summaryInformation_(std::make_unique<TSMISummaryInformation>()),
-      fonts_(std::make_unique<TObjectList>(true)),
-      formatList_(std::make_unique<TObjectList>(true)),
+      fonts_(std::make_unique<TObjectList>(true)), formatList_(std::make_unique<TObjectList>(true)),
       formatStrings_(std::make_unique<TStringList>()),
       sheetNames_(std::make_unique<TWideStrings>()),
       sharedStrings_(std::make_unique<TWideStrings>()) {}
@@ -187,9 +236,10 @@ void TCustomMSExcel::PrepareLoad() {
   sharedStrings_->Clear();
 }
 
-// ---- TMSExcel: the record view -------------------------------------------------------------------
-// The bytes of the current record. Every field read goes through Has first, so no handler reads
-// past the record (the buffer beyond it holds older records).
+// ---- TMSExcel: the record view
+// ------------------------------------------------------------------- The bytes of the current
+// record. Every field read goes through Has first, so no handler reads past the record (the buffer
+// beyond it holds older records).
 struct TMSExcel::RecordView {
   const uint8_t* data;
   size_t size;
@@ -225,10 +275,12 @@ WideString DecodeShortString(const uint8_t* data, size_t size, size_t pos, size_
 
 } // namespace
 
-// ---- TMSExcel ------------------------------------------------------------------------------------
+// ---- TMSExcel
+// ------------------------------------------------------------------------------------
 TMSExcel::TMSExcel(TComponent* AOwner)
     : TCustomMSExcel(AOwner), nameList_(std::make_unique<TObjectList>(true)),
-      sharedFormulas_(std::make_unique<TObjectList>(true)) {
+      sharedFormulas_(std::make_unique<TObjectList>(true)),
+      defaultCellValue_(this, &TSpreadSheetFile::DefaultCellValue) {
   Version = evUnknown;
 }
 
@@ -241,7 +293,8 @@ void TMSExcel::PrepareLoad() {
   FormatStrings()->Clear();
   nameList_->Clear();
   sharedFormulas_->Clear();
-  for (int i = 0; i < 50; ++i) FormatStrings()->Add(kBuiltInFormats[i] ? kBuiltInFormats[i] : "");
+  for (int i = 0; i < 50; ++i)
+    FormatStrings()->Add(kBuiltInFormats[i] ? kBuiltInFormats[i] : "");
   dateFormatCache_.clear();
   xfCache_.clear();
   formatRecordCount_ = 0;
@@ -369,11 +422,20 @@ void TMSExcel::CheckBof(TBiffInput* Stream, bool ReadHeader, bool MustBeBof) {
     return;
   }
   switch (type >> 8) {
-  case 0x00: Version = evExcel2; break;
-  case 0x02: Version = evExcel3; break;
-  case 0x04: Version = evExcel4; break;
-  case 0x08: Version = evExcel5; break;
-  default: throw Exception("File is not a Excel file");
+  case 0x00:
+    Version = evExcel2;
+    break;
+  case 0x02:
+    Version = evExcel3;
+    break;
+  case 0x04:
+    Version = evExcel4;
+    break;
+  case 0x08:
+    Version = evExcel5;
+    break;
+  default:
+    throw Exception("File is not a Excel file");
   }
 }
 
@@ -395,9 +457,9 @@ void TMSExcel::ReadRecordStream(TBiffInput& Input, bool WithSheets) {
   sheetRowsCharged_ = 0;
 
   bool skip = false;
-  int entry = -1;                // the BOUNDSHEET entry of the current sheet
-  int depth = 0;                 // open substreams (BOF without EOF yet)
-  std::vector<char> outerSkip;   // skip states of the substreams that embed the current one
+  int entry = -1;              // the BOUNDSHEET entry of the current sheet
+  int depth = 0;               // open substreams (BOF without EOF yet)
+  std::vector<char> outerSkip; // skip states of the substreams that embed the current one
   std::unordered_map<uint32_t, int> entryByOffset;
   int entriesMapped = 0;
 
@@ -411,7 +473,8 @@ void TMSExcel::ReadRecordStream(TBiffInput& Input, bool WithSheets) {
     const uint16_t type = RecordHeader.RecordType;
     const uint16_t length = RecordHeader.Length;
     StreamPosition = Input.Position();
-    DoLoadProgress(int(std::min<int64_t>(StreamPosition, INT_MAX)), int(std::min<int64_t>(size, INT_MAX)));
+    DoLoadProgress(int(std::min<int64_t>(StreamPosition, INT_MAX)),
+                   int(std::min<int64_t>(size, INT_MAX)));
 
     if (type == kSst) {
       // The shared string table reads its own data across its CONTINUE records.
@@ -431,7 +494,8 @@ void TMSExcel::ReadRecordStream(TBiffInput& Input, bool WithSheets) {
     }
     if (length && !ReadRecordData(Input)) break; // a record cut off by the end of the stream
     StreamPosition = Input.Position();
-    DoLoadProgress(int(std::min<int64_t>(StreamPosition, INT_MAX)), int(std::min<int64_t>(size, INT_MAX)));
+    DoLoadProgress(int(std::min<int64_t>(StreamPosition, INT_MAX)),
+                   int(std::min<int64_t>(size, INT_MAX)));
 
     if (!skip && DispatchRecord(&Input)) continue;
 
@@ -502,7 +566,9 @@ bool TMSExcel::DispatchRecord(TBiffInput* Stream) {
   }
 }
 
-void TMSExcel::StartSheet() { sheetRowsCharged_ = 0; }
+void TMSExcel::StartSheet() {
+  sheetRowsCharged_ = 0;
+}
 
 void TMSExcel::ChargeRows(int Row) {
   if (Row < sheetRowsCharged_) return;
@@ -511,10 +577,12 @@ void TMSExcel::ChargeRows(int Row) {
   if (rowBudget_ < 0) throw Exception("The workbook names more rows than its size can hold");
 }
 
-// ---- records -------------------------------------------------------------------------------------
+// ---- records
+// -------------------------------------------------------------------------------------
 bool TMSExcel::HandleRecord(TBiffInput* Stream) {
   if (OnRecord) OnRecord(this, RecordHeader, RecordBuffer);
-  const RecordView r{RecordBuffer.data(), std::min<size_t>(RecordHeader.Length, RecordBuffer.size())};
+  const RecordView r{RecordBuffer.data(),
+                     std::min<size_t>(RecordHeader.Length, RecordBuffer.size())};
   const bool biff8 = Version >= evExcel8;
   switch (RecordHeader.RecordType) {
   case 0x0001: // BLANK (BIFF2)
@@ -574,13 +642,15 @@ bool TMSExcel::HandleRecord(TBiffInput* Stream) {
   case 0x0005: // BOOLERR (BIFF2)
     if (OnCellValue && r.Has(0, 9)) {
       const uint8_t value = r.u8(7);
-      EmitCellValue(0, r.u16(4), 6, r.u8(8) == 0 ? Variant(value != 0) : Variant(ErrorCodeText(value)));
+      EmitCellValue(0, r.u16(4), 6,
+                    r.u8(8) == 0 ? Variant(value != 0) : Variant(ErrorCodeText(value)));
     }
     return true;
   case 0x0205: // BOOLERR
     if (OnCellValue && r.Has(0, 8)) {
       const uint8_t value = r.u8(6);
-      EmitCellValue(0, r.u16(4), 0, r.u8(7) == 0 ? Variant(value != 0) : Variant(ErrorCodeText(value)));
+      EmitCellValue(0, r.u16(4), 0,
+                    r.u8(7) == 0 ? Variant(value != 0) : Variant(ErrorCodeText(value)));
     }
     return true;
   case 0x0006:
@@ -684,7 +754,8 @@ bool TMSExcel::HandleRecord(TBiffInput* Stream) {
 
 void TMSExcel::EmitCellValue(int ColumnOffset, int XFIndex, int AttributePos,
                              const Variant& Value) {
-  const RecordView r{RecordBuffer.data(), std::min<size_t>(RecordHeader.Length, RecordBuffer.size())};
+  const RecordView r{RecordBuffer.data(),
+                     std::min<size_t>(RecordHeader.Length, RecordBuffer.size())};
   if (!r.Has(0, 4)) return;
   const int row = r.u16(0);
   const int column = r.u16(2) + ColumnOffset;
@@ -696,18 +767,21 @@ void TMSExcel::EmitCellValue(int ColumnOffset, int XFIndex, int AttributePos,
     alignment = TAlignment(XfTraits(XFIndex) >> 2);
   }
   ChargeRows(row);
-  if (OnCellValue) OnCellValue(this, SheetIndex, row, column, XFIndex, Value, alignment);
+  if (OnCellValue == defaultCellValue_)
+    DefaultCellValue(this, SheetIndex, row, column, XFIndex, Value, alignment);
+  else if (OnCellValue)
+    OnCellValue(this, SheetIndex, row, column, XFIndex, Value, alignment);
   if (row > MaxRowSeen) MaxRowSeen = row;
   if (column > MaxColSeen) MaxColSeen = column;
 }
 
-uint8_t TMSExcel::XfTraits(int XFIndex) {
-  if (size_t(XFIndex) < xfCache_.size() && (xfCache_[size_t(XFIndex)] & 1))
-    return xfCache_[size_t(XFIndex)];
+uint8_t TMSExcel::LearnXfTraits(int XFIndex) {
   uint8_t traits = 1;
   if (IsDateXF(XFIndex)) traits |= 2;
   if (XFIndex < FormatList()->Count())
-    traits |= uint8_t(Biff2Alignment(static_cast<TXLSFormat*>(FormatList()->List()[XFIndex])->Alignment)) << 2;
+    traits |=
+        uint8_t(Biff2Alignment(static_cast<TXLSFormat*>(FormatList()->List()[XFIndex])->Alignment))
+        << 2;
   // XF indexes are 16-bit; the cache covers them all at most.
   if (size_t(XFIndex) >= xfCache_.size()) xfCache_.resize(size_t(XFIndex) + 1, 0);
   xfCache_[size_t(XFIndex)] = traits;
@@ -725,7 +799,8 @@ void TMSExcel::EmitNumber(int ColumnOffset, int XFIndex, double Value) {
 
 void TMSExcel::HandleFormula(TBiffInput* Stream) {
   if (!OnCellValue) return;
-  const RecordView r{RecordBuffer.data(), std::min<size_t>(RecordHeader.Length, RecordBuffer.size())};
+  const RecordView r{RecordBuffer.data(),
+                     std::min<size_t>(RecordHeader.Length, RecordBuffer.size())};
   // The layout follows the file's version: BIFF5-8 use the record type of BIFF2's formula.
   if (Version < evExcel3) {
     if (r.Has(7, 8)) EmitCellValue(0, -1, 6, Variant(r.f64(7)));
@@ -937,7 +1012,8 @@ void TMSExcel::HandleSharedStrings(TBiffInput* Stream) {
       chars -= take;
       while (take > 0) {
         const size_t n = std::min(take, sizeof chunk / size);
-        if (!readInRecord(chunk, n * size)) throw Exception("CONTINUE record is not found in the stream");
+        if (!readInRecord(chunk, n * size))
+          throw Exception("CONTINUE record is not found in the stream");
         if (wide)
           AppendUtf16(text, chunk, n);
         else
@@ -957,7 +1033,8 @@ void TMSExcel::HandleSharedStrings(TBiffInput* Stream) {
 }
 
 void TMSExcel::HandleBoundSheet() {
-  const RecordView r{RecordBuffer.data(), std::min<size_t>(RecordHeader.Length, RecordBuffer.size())};
+  const RecordView r{RecordBuffer.data(),
+                     std::min<size_t>(RecordHeader.Length, RecordBuffer.size())};
   if (!r.Has(0, 7)) return;
   const uint8_t length = r.u8(6);
   WideString name;
@@ -969,7 +1046,8 @@ void TMSExcel::HandleBoundSheet() {
 }
 
 void TMSExcel::HandleName() {
-  const RecordView r{RecordBuffer.data(), std::min<size_t>(RecordHeader.Length, RecordBuffer.size())};
+  const RecordView r{RecordBuffer.data(),
+                     std::min<size_t>(RecordHeader.Length, RecordBuffer.size())};
   auto name = std::make_unique<TXLSName>();
   size_t nameAt, nameLength, definitionLength;
   if (Version <= evExcel2) {
@@ -1008,7 +1086,8 @@ void TMSExcel::HandleName() {
 }
 
 void TMSExcel::HandleFont() {
-  const RecordView r{RecordBuffer.data(), std::min<size_t>(RecordHeader.Length, RecordBuffer.size())};
+  const RecordView r{RecordBuffer.data(),
+                     std::min<size_t>(RecordHeader.Length, RecordBuffer.size())};
   auto font = std::make_unique<TXLSFont>();
   if (r.Has(0, 4)) {
     font->Size = r.u16(0) / 20;
@@ -1062,7 +1141,8 @@ void TMSExcel::AddFormat(bool IsFormatText, const AnsiString& Text, int Alignmen
   TStringList* strings = FormatStrings();
   if (IsFormatText) {
     if (Index < 0) return;
-    while (strings->Count() <= Index) strings->Add(AnsiString());
+    while (strings->Count() <= Index)
+      strings->Add(AnsiString());
     strings->Put(Index, Text);
     if (size_t(Index) < dateFormatCache_.size()) dateFormatCache_[size_t(Index)] = -1;
     return;
@@ -1104,46 +1184,72 @@ bool TMSExcel::IsDateXF(int XFIndex) {
 
 AnsiString TMSExcel::ErrorCodeText(int Code) {
   switch (Code) {
-  case 0: return "#NULL!";
-  case 7: return "#DIV/0!";
-  case 15: return "#VALUE!";
-  case 23: return "#REF!";
-  case 29: return "#NAME?";
-  case 36: return "#NUM!";
-  case 42: return "#N/A";
-  default: return "Unknown error code " + IntToStr(Code);
+  case 0:
+    return "#NULL!";
+  case 7:
+    return "#DIV/0!";
+  case 15:
+    return "#VALUE!";
+  case 23:
+    return "#REF!";
+  case 29:
+    return "#NAME?";
+  case 36:
+    return "#NUM!";
+  case 42:
+    return "#N/A";
+  default:
+    return "Unknown error code " + IntToStr(Code);
   }
 }
 
 int TMSExcel::PaletteColor(int Index) {
   switch (Index) {
-  case 2: return 0xFF0000;
-  case 3: return 0xFFFF00;
-  case 4: return 0x00FF00;
-  case 5: return 0xFF00FF;
-  case 6: return 0x0000FF;
-  case 7: return 0x00FFFF;
-  case 8: return 0xFFFFFF;
-  case 9: return 0x800000;
-  case 10: return 0x808000;
-  case 11: return 0x008000;
-  case 12: return 0x800080;
-  case 13: return 0x000080;
-  case 14: return 0x008080;
-  case 15: return 0x808080;
-  case 16: return 0xC0C0C0;
-  default: return 0;
+  case 2:
+    return 0xFF0000;
+  case 3:
+    return 0xFFFF00;
+  case 4:
+    return 0x00FF00;
+  case 5:
+    return 0xFF00FF;
+  case 6:
+    return 0x0000FF;
+  case 7:
+    return 0x00FFFF;
+  case 8:
+    return 0xFFFFFF;
+  case 9:
+    return 0x800000;
+  case 10:
+    return 0x808000;
+  case 11:
+    return 0x008000;
+  case 12:
+    return 0x800080;
+  case 13:
+    return 0x000080;
+  case 14:
+    return 0x008080;
+  case 15:
+    return 0x808080;
+  case 16:
+    return 0xC0C0C0;
+  default:
+    return 0;
   }
 }
 
 bool TMSExcel::RequestPassword() {
   AnsiString text = Password;
   bool proceed = true;
-  while (proceed && OnPassword) OnPassword(this, text, proceed);
+  while (proceed && OnPassword)
+    OnPassword(this, text, proceed);
   return false; // the reader cannot decrypt
 }
 
-// ---- TMSExcelX -----------------------------------------------------------------------------------
+// ---- TMSExcelX
+// -----------------------------------------------------------------------------------
 TMSExcelX::TMSExcelX(TComponent* AOwner) : TCustomMSExcel(AOwner) {}
 
 void TMSExcelX::LoadFromFile(const WideString& Name) {
@@ -1158,7 +1264,8 @@ void TMSExcelX::LoadFromStream(TStream&) {
   SummaryInformation()->Clear();
 }
 
-// ---- routines ------------------------------------------------------------------------------------
+// ---- routines
+// ------------------------------------------------------------------------------------
 bool IsDateFormatText(const AnsiString& Text) {
   // Only the format's own letters count: quoted text, backslash-escaped characters and the
   // characters after "_" (padding) and "*" (fill) are literal text.

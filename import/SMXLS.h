@@ -32,11 +32,11 @@ enum TExcelVersion {
 class TXLSFormat : public TObject {
   RP_DECLARE_CLASS(TXLSFormat)
 public:
-  AnsiString FormatText;  // empty for XF records
-  int FormatIndex = 0;    // into FormatStrings
+  AnsiString FormatText; // empty for XF records
+  int FormatIndex = 0;   // into FormatStrings
   int FontIndex = 0;
-  bool IsDate = false;    // set only for entries made with a format text
-  uint8_t Alignment = 0;  // horizontal alignment 0-7 as in the XF record
+  bool IsDate = false;   // set only for entries made with a format text
+  uint8_t Alignment = 0; // horizontal alignment 0-7 as in the XF record
   uint8_t Reserved = 0;
 };
 
@@ -224,7 +224,14 @@ private:
   std::vector<int8_t> dateFormatCache_;
   // Per XF index, what a cell needs from it: bit 0 known, bit 1 date, bits 2-3 alignment.
   std::vector<uint8_t> xfCache_;
-  uint8_t XfTraits(int XFIndex);
+  uint8_t XfTraits(int XFIndex) {
+    if (size_t(XFIndex) < xfCache_.size() && (xfCache_[size_t(XFIndex)] & 1))
+      return xfCache_[size_t(XFIndex)];
+    return LearnXfTraits(XFIndex);
+  }
+  uint8_t LearnXfTraits(int XFIndex);
+  // The default cell handler, to call it directly while it is the one installed.
+  TOnCellValue defaultCellValue_;
   int formatRecordCount_ = 0;
   // The end of the record the shared-string table is reading, to go on from after an error
   // that the error handler lets pass.

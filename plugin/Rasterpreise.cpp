@@ -39,10 +39,12 @@ const char* const kDefaultExpressionLines[] = {
     "  begin",
     "    ",
     "    OutPut(XLSResultStock, a_stock); {Menge schreiben, wird 1:1 übernommen}",
-    "    OutPut('Maße: ' + FormatFloat('#', strtofloat(XLSResultWidth)) + 'mm * ' + FormatFloat('#', strtofloat(XLSResultHeigth)) + 'mm', a_longtext); {Langtext schreiben}",
+    "    OutPut('Maße: ' + FormatFloat('#', strtofloat(XLSResultWidth)) + 'mm * ' + "
+    "FormatFloat('#', strtofloat(XLSResultHeigth)) + 'mm', a_longtext); {Langtext schreiben}",
     "    OutPut('Stück', a_partunit); {Einheit schreiben}",
     "    {Preis gegen Veränderungen schützen, sichern der Maße}",
-    "    OutPut(  GetCellProtect(c_price) + #13#10 + 'MB=' + XLSResultWidth + #13#10 + 'MH=' + XLSResultHeigth, a_partuser);",
+    "    OutPut(  GetCellProtect(c_price) + #13#10 + 'MB=' + XLSResultWidth + #13#10 + 'MH=' + "
+    "XLSResultHeigth, a_partuser);",
     "    OutPut(XLSResultPrice, a_price);",
     "      ",
     "  end;",
@@ -51,8 +53,7 @@ const char* const kDefaultExpressionLines[] = {
     "    ",
     "end."};
 
-// The units' load-time work in the library's unit order, and their unload work in reverse. The
-// host loads the library once; the command-line host and the tests load and unload it.
+// The units' load-time work in the library's unit order, and their unload work in reverse.
 struct LibraryUnits {
   LibraryUnits() {
     // The settings-file units and the order-line column names are built on first use. The
@@ -65,7 +66,6 @@ struct LibraryUnits {
   }
   ~LibraryUnits() { FreeScriptTables(); }
 };
-const LibraryUnits libraryUnits;
 
 // One request is served at a time: the field tables are process-wide and receive each request's
 // values. A call that arrives while another runs (the host processes its messages while a script
@@ -86,6 +86,7 @@ public:
 template <class Work> bool GuardedCall(char* buffer, bool exclusive, Work&& work) noexcept {
   if (buffer == nullptr || (exclusive && callRunning)) return false;
   try {
+    LoadLibraryUnits();
     if (!exclusive) return work();
     CallScope scope;
     return work();
@@ -140,6 +141,13 @@ bool ExecuteSetupDialog(TStringList& request) {
 }
 } // namespace
 
+void LoadLibraryUnits() {
+  // C++ gives no order between the static objects of different files, so the units' load-time
+  // work cannot run from one of them while the others may not exist yet. It runs here, once,
+  // before the first export does anything; the object's end at unload runs the unload work.
+  static const LibraryUnits units;
+}
+
 // ---- TExpression -----------------------------------------------------------------------------
 TExpression::TExpression(TComponent* owner) : TExpressionBase(owner) {
   FOutputDone = false;
@@ -175,10 +183,11 @@ const AnsiString& PriceVersionMessage() {
 }
 
 const AnsiString& SetupVersionMessage() {
-  static const AnsiString text = Utf8ToAnsi("Ihre Korvex Version ist zu gering.\r\n"
-                                            "Sie können die Funktion hier einstellen und testen.\r\n"
-                                            "Eine Benutzung ist nur nach einem Update von Korvex "
-                                            "möglich.");
+  static const AnsiString text =
+      Utf8ToAnsi("Ihre Korvex Version ist zu gering.\r\n"
+                 "Sie können die Funktion hier einstellen und testen.\r\n"
+                 "Eine Benutzung ist nur nach einem Update von Korvex "
+                 "möglich.");
   return text;
 }
 

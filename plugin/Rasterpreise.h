@@ -34,6 +34,11 @@ protected:
   void EmitOutput(const AnsiString& value, int index) override;
 };
 
+// The units' load-time work in the library's unit order (number formats, busy cursors, the field
+// tables, ...), done once before the first export serves a call; the unload work runs in reverse
+// when the library is unloaded.
+void LoadLibraryUnits();
+
 // Puts the default price script under "EXPRESSION" when that value is empty or blank.
 void ApplyDefaultExpression(TStrings* requestList);
 // The default price script (34 lines joined by CR LF, no line end after the last).

@@ -16,10 +16,9 @@ const AnsiString kBr = "<br>";
 // The engine's marker components that a host places to state which bindings and languages it
 // wants. They carry no behaviour; the runner creates them as named children so that its
 // component tree is the one the system's forms expect.
-constexpr const char* kEngineComponentNames[] = {"frClassesRTTI1", "frGraphicsRTTI1",
-                                                 "frFormsRTTI1",   "fsPascal1",
-                                                 "fsCPP1",         "fsJScript1",
-                                                 "fsBasic1"};
+constexpr const char* kEngineComponentNames[] = {
+    "frClassesRTTI1", "frGraphicsRTTI1", "frFormsRTTI1", "fsPascal1",
+    "fsCPP1",         "fsJScript1",      "fsBasic1"};
 
 // Lets pending paint and input events through once, so the host can repaint before a script
 // that may run for a while (or open dialogs) starts.
@@ -112,10 +111,9 @@ void TExpressionBase::RunScriptText(const AnsiString& scriptText, TExpressionBas
   for (const TSetupA& row : ScriptExtraInputTable())
     script.DeclareScriptVariable(row.VarName, row.VarType, Variant(row.InputValue));
 
-  script.DeclareScriptMethod(OutPutDeclaration,
-                             [this](TObject*, TClass, const AnsiString&, Variant& args) {
-                               return HandleOutPut(args);
-                             });
+  script.DeclareScriptMethod(
+      OutPutDeclaration,
+      [this](TObject*, TClass, const AnsiString&, Variant& args) { return HandleOutPut(args); });
   for (int index = 0; index < ScriptInputRows; ++index) {
     const TSetupA& row = ScriptInputTable()[static_cast<std::size_t>(index)];
     if (!row.VarName.empty()) script.DeclareScriptConst(row.ConstName, "Integer", Variant(index));
@@ -139,8 +137,8 @@ void TExpressionBase::RunScriptText(const AnsiString& scriptText, TExpressionBas
     try {
       script.RunProgram();
     } catch (const Exception& e) {
-      result.ErrorText = e.Message() + "\r\n" + script.CompileErrorUnit + "\r\n" +
-                         script.CompileErrorText;
+      result.ErrorText =
+          e.Message() + "\r\n" + script.CompileErrorUnit + "\r\n" + script.CompileErrorText;
     }
   } else {
     result.Success = false;
@@ -169,9 +167,8 @@ Variant TExpressionBase::HandleGetCellProtect(Variant& args) {
 
 AnsiString TExpressionBase::CellProtectText(int selector) {
   static const char* const texts[CellProtectRows] = {
-      "READONLYCOL-Stueck=1 ",        "READONLYCOL-Einzelbetrag=1 ",
-      "READONLYCOL-Einheit=1 ",       "READONLYCOL-Bezeichnung1=1 ",
-      "READONLYCOL-Bezeichnung2=1 ",  "READONLYCOL-Artikelnummer=1 ",
+      "READONLYCOL-Stueck=1 ",       "READONLYCOL-Einzelbetrag=1 ", "READONLYCOL-Einheit=1 ",
+      "READONLYCOL-Bezeichnung1=1 ", "READONLYCOL-Bezeichnung2=1 ", "READONLYCOL-Artikelnummer=1 ",
       "READONLYCOL-Seriennummer=1 ", "READONLYCOL-BestellNummer=1 "};
   if (selector < 0 || selector >= CellProtectRows) return AnsiString();
   return texts[selector];

@@ -53,7 +53,8 @@ public:
   static AnsiString CellProtectText(int selector);
 
   // The declaration texts handed to the engine exactly as they are.
-  static constexpr const char* OutPutDeclaration = "procedure OutPut(s: String ; OutType : Integer)";
+  static constexpr const char* OutPutDeclaration =
+      "procedure OutPut(s: String ; OutType : Integer)";
   static constexpr const char* GetCellProtectDeclaration =
       "function GetCellProtect( OutType : Integer) : string";
   static constexpr const char* Move2MultiMonDeclaration = "Procedure  Move2MultiMon(AForm: TForm)";

@@ -44,7 +44,7 @@ constexpr ExtraRow extraRows[ScriptExtraInputRows] = {
 };
 
 constexpr const char* cellProtectNames[CellProtectRows] = {
-    "c_stock",      "c_price",        "c_partunit",   "c_parttext1",
+    "c_stock",     "c_price",      "c_partunit",   "c_parttext1",
     "c_parttext2", "c_partnumber", "c_partserial", "c_partordernumber"};
 } // namespace
 

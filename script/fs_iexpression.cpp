@@ -20,7 +20,61 @@ inline int Compare(const Variant& l, const Variant& r) {
   if (l.IsDouble() && r.IsDouble() && l.RawDouble() == l.RawDouble() &&
       r.RawDouble() == r.RawDouble())
     return (l.RawDouble() > r.RawDouble()) - (l.RawDouble() < r.RawDouble());
+  if (l.Type() == varString && r.Type() == varString) {
+    // Byte-wise and case-sensitive: char_traits<char> compares as unsigned bytes.
+    const int c = l.RawString().compare(r.RawString());
+    return (c > 0) - (c < 0);
+  }
   return VarCompareValue(l, r);
+}
+
+// Joins two texts with one allocation (the standard operator+ copies the left text twice when
+// it grows the copy).
+inline Variant Concat(const AnsiString& a, const AnsiString& b) {
+  AnsiString result;
+  result.reserve(a.size() + b.size());
+  result.append(a);
+  result.append(b);
+  return Variant(std::move(result));
+}
+
+inline Variant Add(const Variant& l, const Variant& r) {
+  if (l.Type() == varString && r.Type() == varString) return Concat(l.RawString(), r.RawString());
+  return l + r;
+}
+
+// Both operands of a binary node, the left one first. The value of a constant, variable or
+// parameter is used in place when nothing evaluated after it can change it.
+class OperandPair {
+public:
+  OperandPair(TfsExpressionNode* left, TfsExpressionNode* right) {
+    TfsCustomVariable* leftSource = left->DirectSource();
+    TfsCustomVariable* rightSource = right->DirectSource();
+    if (leftSource && rightSource) {
+      l = &leftSource->StoredValue;
+      r = &rightSource->StoredValue;
+      return;
+    }
+    leftCopy_ = leftSource ? leftSource->StoredValue : left->ReadValue();
+    l = &leftCopy_;
+    if (rightSource) {
+      r = &rightSource->StoredValue;
+    } else {
+      rightCopy_ = right->ReadValue();
+      r = &rightCopy_;
+    }
+  }
+  const Variant* l;
+  const Variant* r;
+
+private:
+  Variant leftCopy_;
+  Variant rightCopy_;
+};
+
+inline Variant ReadNode(TfsExpressionNode* node) {
+  if (TfsCustomVariable* source = node->DirectSource()) return source->StoredValue;
+  return node->ReadValue();
 }
 
 // 32-bit integer arithmetic of the integer paths: sums and products wrap around.
@@ -40,24 +94,37 @@ void CheckIntegerDivision(std::int32_t l, std::int32_t r) {
 }
 
 inline Variant ValueOf(TfsExpressionNode* node) {
-  return node ? node->ReadValue() : Null();
+  return node ? ReadNode(node) : Null();
 }
 
 // A buffer for argument values on the machine stack; only calls with many arguments use the heap.
 class ValueBuffer {
 public:
   explicit ValueBuffer(int count) : count_(count) {
-    if (count > kSmall) heap_.resize(static_cast<std::size_t>(count));
+    if (count > kSmall) {
+      heap_ = std::make_unique<Variant[]>(static_cast<std::size_t>(count));
+      data_ = heap_.get();
+    } else {
+      data_ = reinterpret_cast<Variant*>(raw_);
+      for (int i = 0; i < count; ++i)
+        new (&data_[i]) Variant();
+    }
   }
-  Variant& operator[](int index) {
-    return count_ > kSmall ? heap_[static_cast<std::size_t>(index)] : small_[index];
+  ValueBuffer(const ValueBuffer&) = delete;
+  ValueBuffer& operator=(const ValueBuffer&) = delete;
+  ~ValueBuffer() {
+    if (!heap_)
+      for (int i = 0; i < count_; ++i)
+        data_[i].~Variant();
   }
+  Variant& operator[](int index) { return data_[index]; }
 
 private:
-  static constexpr int kSmall = 6;
+  static constexpr int kSmall = 4;
   int count_;
-  Variant small_[kSmall];
-  std::vector<Variant> heap_;
+  Variant* data_;
+  alignas(Variant) unsigned char raw_[kSmall * sizeof(Variant)];
+  std::unique_ptr<Variant[]> heap_;
 };
 
 bool IsComparison(TfsOpKind kind) {
@@ -65,6 +132,14 @@ bool IsComparison(TfsOpKind kind) {
 }
 
 } // namespace
+
+Variant fs_runtime::AddValues(const Variant& a, const Variant& b) {
+  return Add(a, b);
+}
+
+int fs_runtime::CompareValues(const Variant& a, const Variant& b) {
+  return Compare(a, b);
+}
 
 // ---- TfsCustomExpression and TfsExpression -----------------------------------------------------
 TfsCustomExpression::TfsCustomExpression(const AnsiString& name, TfsVarType typeCode,
@@ -319,7 +394,11 @@ TfsCustomVariable* TfsExpression::LoneOperand() const {
 }
 
 Variant TfsExpression::ReadValue() {
-  return treeRoot_->ReadValue();
+  return ReadNode(treeRoot_);
+}
+
+Variant TfsExpression::Evaluate() const {
+  return ReadNode(treeRoot_);
 }
 
 void TfsExpression::WriteValue(const Variant& value) {
@@ -347,6 +426,7 @@ void TfsExpressionNode::FreeChildren() {
 
 TfsOperandNode::TfsOperandNode(const Variant& value) {
   roles_ |= fsrOperand;
+  directSource_ = this;
   StoredValue = value;
   switch (value.Type()) {
   case varBoolean:
@@ -373,6 +453,7 @@ TfsDesignatorNode::TfsDesignatorNode(TfsDesignator* designator)
   if (designator->AccessKind == akVariable && designator->LinkedItem &&
       dynamic_cast<TfsVariableDesignator*>(designator))
     ValueSource = designator->LinkedItem;
+  directSource_ = fs_runtime::ReadsStoredValue(ValueSource) ? ValueSource : nullptr;
 }
 
 TfsDesignatorNode::~TfsDesignatorNode() = default;
@@ -383,6 +464,7 @@ Variant TfsDesignatorNode::ReadValue() {
 
 TfsSetNode::TfsSetNode(TfsSetExpression* set) : TfsOperandNode(Null()), NodeSet(set) {
   roles_ |= fsrSetNode;
+  directSource_ = nullptr;
   TypeCode = fvtVariant;
 }
 
@@ -463,125 +545,159 @@ Variant TNoneNode::ReadValue() {
 }
 
 Variant TGreatNode::ReadValue() {
-  Variant l = LeftChild->ReadValue();
-  Variant r = RightChild->ReadValue();
-  return Variant(Compare(l, r) > 0);
+  OperandPair v(LeftChild, RightChild);
+  return Variant(Compare(*v.l, *v.r) > 0);
 }
 
 Variant TLessNode::ReadValue() {
-  Variant l = LeftChild->ReadValue();
-  Variant r = RightChild->ReadValue();
-  return Variant(Compare(l, r) < 0);
+  OperandPair v(LeftChild, RightChild);
+  return Variant(Compare(*v.l, *v.r) < 0);
 }
 
 Variant TLessEqNode::ReadValue() {
-  Variant l = LeftChild->ReadValue();
-  Variant r = RightChild->ReadValue();
-  return Variant(Compare(l, r) <= 0);
+  OperandPair v(LeftChild, RightChild);
+  return Variant(Compare(*v.l, *v.r) <= 0);
 }
 
 Variant TGreatEqNode::ReadValue() {
-  Variant l = LeftChild->ReadValue();
-  Variant r = RightChild->ReadValue();
-  return Variant(Compare(l, r) >= 0);
+  OperandPair v(LeftChild, RightChild);
+  return Variant(Compare(*v.l, *v.r) >= 0);
 }
 
 Variant TNonEqNode::ReadValue() {
-  Variant l = LeftChild->ReadValue();
-  Variant r = RightChild->ReadValue();
-  return Variant(Compare(l, r) != 0);
+  OperandPair v(LeftChild, RightChild);
+  return Variant(Compare(*v.l, *v.r) != 0);
 }
 
 Variant TEqNode::ReadValue() {
-  Variant l = LeftChild->ReadValue();
-  Variant r = RightChild->ReadValue();
-  return Variant(Compare(l, r) == 0);
+  OperandPair v(LeftChild, RightChild);
+  return Variant(Compare(*v.l, *v.r) == 0);
 }
 
 Variant TPlusNode::ReadValue() {
-  Variant l = LeftChild->ReadValue();
-  Variant r = RightChild->ReadValue();
-  if (IntegerOperands) return Variant(WrapAdd(ToInteger(r), ToInteger(l)));
-  return l + r;
+  if (IntegerOperands) {
+    OperandPair v(LeftChild, RightChild);
+    return Variant(WrapAdd(ToInteger(*v.r), ToInteger(*v.l)));
+  }
+  auto* leftPlus = dynamic_cast<TPlusNode*>(LeftChild);
+  if (leftPlus == nullptr || leftPlus->IntegerOperands) {
+    OperandPair v(LeftChild, RightChild);
+    return Add(*v.l, *v.r);
+  }
+  // A chain a + b + c + ... is evaluated operand by operand in the usual order, but consecutive
+  // texts are collected in one buffer, so the text grows once instead of being copied per "+".
+  TPlusNode* chain[64];
+  int depth = 0;
+  TPlusNode* node = this;
+  while (depth < 64) {
+    chain[depth++] = node;
+    auto* next = dynamic_cast<TPlusNode*>(node->LeftChild);
+    if (next == nullptr || next->IntegerOperands) break;
+    node = next;
+  }
+  Variant accumulated = ReadNode(chain[depth - 1]->LeftChild);
+  AnsiString buffer;
+  bool buffered = false;
+  for (int i = depth - 1; i >= 0; --i) {
+    Variant right = ReadNode(chain[i]->RightChild);
+    if (right.Type() == varString && (buffered || accumulated.Type() == varString)) {
+      if (!buffered) {
+        buffer.reserve(accumulated.RawString().size() + right.RawString().size() + 64);
+        buffer = accumulated.RawString();
+        buffered = true;
+      }
+      buffer += right.RawString();
+      continue;
+    }
+    if (buffered) {
+      accumulated = Variant(std::move(buffer));
+      buffer = AnsiString();
+      buffered = false;
+    }
+    accumulated = Add(accumulated, right);
+  }
+  if (buffered) return Variant(std::move(buffer));
+  return accumulated;
 }
 
 Variant TStrCatNode::ReadValue() {
-  Variant l = LeftChild->ReadValue();
-  Variant r = RightChild->ReadValue();
-  if (l.Type() == varString) {
+  OperandPair v(LeftChild, RightChild);
+  if (v.l->Type() == varString) {
     // Null counts as the empty text here.
-    if (r.Type() == varString) return Variant(l.RawString() + r.RawString());
-    return Variant(l.RawString() + VarToStr(r));
+    if (v.r->Type() == varString) return Concat(v.l->RawString(), v.r->RawString());
+    return Concat(v.l->RawString(), VarToStr(*v.r));
   }
-  return l + r;
+  return *v.l + *v.r;
 }
 
 Variant TMinusNode::ReadValue() {
-  Variant l = LeftChild->ReadValue();
-  Variant r = RightChild->ReadValue();
-  if (IntegerOperands) return Variant(WrapSub(ToInteger(l), ToInteger(r)));
-  return l - r;
+  OperandPair v(LeftChild, RightChild);
+  if (IntegerOperands) return Variant(WrapSub(ToInteger(*v.l), ToInteger(*v.r)));
+  return *v.l - *v.r;
 }
 
 Variant TOrNode::ReadValue() {
-  Variant l = LeftChild->ReadValue();
-  if (BooleanOperands) return ToBoolean(l) ? l : RightChild->ReadValue();
-  return VarOr(l, RightChild->ReadValue());
+  if (BooleanOperands) {
+    Variant l = ReadNode(LeftChild);
+    return ToBoolean(l) ? l : ReadNode(RightChild);
+  }
+  OperandPair v(LeftChild, RightChild);
+  return VarOr(*v.l, *v.r);
 }
 
 Variant TXorNode::ReadValue() {
-  Variant l = LeftChild->ReadValue();
-  return VarXor(l, RightChild->ReadValue());
+  OperandPair v(LeftChild, RightChild);
+  return VarXor(*v.l, *v.r);
 }
 
 Variant TMulNode::ReadValue() {
-  Variant l = LeftChild->ReadValue();
-  Variant r = RightChild->ReadValue();
-  if (IntegerOperands) return Variant(WrapMul(ToInteger(r), ToInteger(l)));
-  return l * r;
+  OperandPair v(LeftChild, RightChild);
+  if (IntegerOperands) return Variant(WrapMul(ToInteger(*v.r), ToInteger(*v.l)));
+  return *v.l * *v.r;
 }
 
 Variant TDivFloatNode::ReadValue() {
-  Variant l = LeftChild->ReadValue();
-  return VarDivide(l, RightChild->ReadValue());
+  OperandPair v(LeftChild, RightChild);
+  return VarDivide(*v.l, *v.r);
 }
 
 Variant TDivIntNode::ReadValue() {
-  Variant l = LeftChild->ReadValue();
-  Variant r = RightChild->ReadValue();
+  OperandPair v(LeftChild, RightChild);
   if (IntegerOperands) {
-    const std::int32_t a = ToInteger(l), b = ToInteger(r);
+    const std::int32_t a = ToInteger(*v.l), b = ToInteger(*v.r);
     CheckIntegerDivision(a, b);
     return Variant(a / b);
   }
-  return VarIntDivide(l, r);
+  return VarIntDivide(*v.l, *v.r);
 }
 
 Variant TModNode::ReadValue() {
-  Variant l = LeftChild->ReadValue();
-  Variant r = RightChild->ReadValue();
+  OperandPair v(LeftChild, RightChild);
   if (IntegerOperands) {
-    const std::int32_t a = ToInteger(l), b = ToInteger(r);
+    const std::int32_t a = ToInteger(*v.l), b = ToInteger(*v.r);
     CheckIntegerDivision(a, b);
     return Variant(a % b);
   }
-  return VarModulus(l, r);
+  return VarModulus(*v.l, *v.r);
 }
 
 Variant TAndNode::ReadValue() {
-  Variant l = LeftChild->ReadValue();
-  if (BooleanOperands) return ToBoolean(l) ? RightChild->ReadValue() : l;
-  return VarAnd(l, RightChild->ReadValue());
+  if (BooleanOperands) {
+    Variant l = ReadNode(LeftChild);
+    return ToBoolean(l) ? ReadNode(RightChild) : l;
+  }
+  OperandPair v(LeftChild, RightChild);
+  return VarAnd(*v.l, *v.r);
 }
 
 Variant TShlNode::ReadValue() {
-  Variant l = LeftChild->ReadValue();
-  return VarShl(l, RightChild->ReadValue());
+  OperandPair v(LeftChild, RightChild);
+  return VarShl(*v.l, *v.r);
 }
 
 Variant TShrNode::ReadValue() {
-  Variant l = LeftChild->ReadValue();
-  return VarShr(l, RightChild->ReadValue());
+  OperandPair v(LeftChild, RightChild);
+  return VarShr(*v.l, *v.r);
 }
 
 Variant TLeftBracketNode::ReadValue() {
@@ -673,6 +789,8 @@ struct TfsDesignator::StepPlan {
   bool isDesignator;
   int argumentCount; // arguments that meet a parameter
   std::vector<int> byReference;
+  // Per argument the root of its expression tree (nullptr for other argument objects).
+  std::vector<TfsExpressionNode*> argumentRoots;
 };
 
 TfsDesignator::TfsDesignator(TfsScript* program)
@@ -779,15 +897,18 @@ void TfsDesignator::Prepare() {
   for (int i = 0; i < StepCount(); ++i) {
     TfsDesignatorItem* step = Step(i);
     TfsCustomVariable* item = step->StepItem;
-    StepPlan plan{step, item, nullptr, nullptr, false, 0, {}};
+    StepPlan plan{step, item, nullptr, nullptr, false, 0, {}, {}};
     if (item->HasRole(fsrDesignator)) {
       plan.isDesignator = true;
     } else {
       if (item->HasRole(fsrProc)) plan.proc = static_cast<TfsProcVariable*>(item);
       if (item->HasRole(fsrHelper)) plan.helper = static_cast<TfsCustomHelper*>(item);
       plan.argumentCount = std::min(step->ArgumentCount(), item->ParamCount());
-      for (int j = 0; j < plan.argumentCount; ++j)
+      for (int j = 0; j < plan.argumentCount; ++j) {
         if (item->ParamAt(j)->ByReference) plan.byReference.push_back(j);
+        auto* expression = dynamic_cast<TfsExpression*>(step->Argument(j));
+        plan.argumentRoots.push_back(expression ? expression->TreeRoot() : nullptr);
+      }
     }
     plans_.push_back(std::move(plan));
   }
@@ -844,6 +965,8 @@ Variant TfsDesignator::Evaluate(const Variant* assigned) {
         if (item->PassesSource) {
           auto* expression = dynamic_cast<TfsExpression*>(argument);
           arguments[j] = Variant(expression ? expression->ExprText : AnsiString());
+        } else if (TfsExpressionNode* root = plan.argumentRoots[static_cast<std::size_t>(j)]) {
+          arguments[j] = ReadNode(root);
         } else {
           arguments[j] = argument->ReadValue();
         }

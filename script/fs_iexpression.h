@@ -82,6 +82,8 @@ public:
   TfsCustomVariable* LoneOperand() const;
 
   TfsExpressionNode* TreeRoot() const { return treeRoot_; }
+  // The value without the virtual hop through the expression object.
+  Variant Evaluate() const;
 
   Variant ReadValue() override;
   // Hands the value to the designator under the root (when the expression is assignable).
@@ -108,6 +110,14 @@ public:
   // Lower binds tighter; operands 0.
   virtual int BindingRank() const = 0;
   void FreeChildren() override;
+
+  // The item whose StoredValue is this node's value, when reading it has no other effect (a
+  // constant, a plain variable or parameter); nullptr otherwise. Operators read such operands in
+  // place instead of through a virtual call and a copy.
+  TfsCustomVariable* DirectSource() const { return directSource_; }
+
+protected:
+  TfsCustomVariable* directSource_ = nullptr;
 };
 
 // A constant.

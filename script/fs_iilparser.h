@@ -1,7 +1,9 @@
 #pragma once
-// The compiler front end of one script: loads a language's grammar into the tokenizer, walks
-// the grammar over the source with backtracking, records the compile error that wins, and
-// writes the XML syntax tree (with "uses" units compiled into it).
+// The compiler front end of one script. The first half loads a language's grammar into the
+// tokenizer, walks the grammar over the source with backtracking, records the compile error that
+// wins, and writes the XML syntax tree (with "uses" units compiled into it). The second half turns
+// that tree into the script's items and statements: names are resolved, types and argument counts
+// checked, and every compile message arises there with the "line:col" of the element being built.
 #include "platform/rtl/Strings.h"
 #include "script/fs_iparser.h"
 #include "script/fs_xml.h"
@@ -11,6 +13,12 @@
 #include <vector>
 
 class TfsScript;
+class TfsStatement;
+class TfsExpression;
+class TfsSetExpression;
+class TfsDesignator;
+class TfsCustomVariable;
+class TfsWithStmt;
 
 namespace fs_grammar {
 struct CompiledGrammar;
@@ -43,6 +51,21 @@ public:
   // Names of the units already compiled into this program (compared without regard to case).
   const std::vector<AnsiString>& UsesList() const { return usesList_; }
 
+  // ---- syntax tree to program ----
+  // Builds the whole syntax tree into the script; an error becomes the script's compile error
+  // (text, "line:col" of the element being built, unit) and ends the build.
+  void ILToProgram();
+  // Builds one program element (or a procedure element) into script: procedure headers first,
+  // then every child into script's MainStatement.
+  void BuildProgram(TfsXMLItem* root, TfsScript* script);
+  // Builds one element by its name, appending to list; names it does not know are skipped.
+  void BuildStatement(TfsXMLItem* element, TfsScript* script, TfsStatement* list);
+  std::unique_ptr<TfsExpression> BuildExpression(TfsXMLItem* element, TfsScript* script);
+  std::unique_ptr<TfsSetExpression> BuildSetExpression(TfsXMLItem* element, TfsScript* script);
+  // Mode 0 plain, 1 construction ("new"), 2 destruction ("delete"). Also called at run time for
+  // a designator whose building had to wait for a value (late binding).
+  std::unique_ptr<TfsDesignator> BuildDesignator(TfsXMLItem* element, TfsScript* script, int mode);
+
 private:
   bool Apply(const fs_grammar::GrammarItem* item);
   bool ReadToken(const fs_grammar::GrammarItem* item);
@@ -58,6 +81,37 @@ private:
   void LoadUsesUnit(const AnsiString& name, std::size_t& line);
   bool TokenMatches(const fs_grammar::GrammarItem* item, std::string_view token) const;
   void BuildTree();
+
+  struct WithEntry {
+    AnsiString name;             // the hidden variable's name
+    TfsCustomVariable* variable; // not owned
+    TfsWithStmt* statement;      // not owned
+  };
+  void DeclareHeaders(TfsXMLItem* root, TfsScript* script);
+  void DeclareProcedure(TfsXMLItem* element, TfsScript* script);
+  void DeclareParameters(TfsXMLItem* parameters, TfsScript* script, TfsCustomVariable* proc);
+  void BuildVariables(TfsXMLItem* element, TfsScript* script, TfsStatement* list);
+  std::unique_ptr<TfsCustomVariable> CreateVariable(TfsXMLItem* element, const AnsiString& name,
+                                                    TfsScript* script, bool parameter,
+                                                    bool byReference, TfsStatement* list);
+  void BuildWith(TfsXMLItem* element, TfsScript* script, TfsStatement* list);
+  void BuildUses(TfsXMLItem* element, TfsScript* script);
+  void BuildAssignment(TfsXMLItem* element, TfsScript* script, TfsStatement* list);
+  void BuildBody(TfsXMLItem* element, TfsScript* script, TfsStatement* list);
+  bool ResolveWithScope(TfsDesignator& designator, const AnsiString& name, TfsXMLItem* element,
+                        TfsScript* script, bool& stop);
+  void BuildAutomationSteps(TfsDesignator& designator, TfsXMLItem* element, int from,
+                            TfsScript* script);
+  void CheckArguments(TfsDesignator& designator, TfsScript* script);
+  // Type name after alias replacement, and its code; a class type must be a registered class.
+  void ResolveType(const AnsiString& typeName, TfsScript* script, AnsiString& resolved,
+                   std::uint8_t& code);
+  TfsCustomVariable* FindVariable(const AnsiString& name, TfsScript* script);
+  void CheckRedeclaration(const AnsiString& name, TfsScript* script);
+  void CheckTypes(const TfsCustomVariable& target, const TfsCustomVariable& value,
+                  TfsScript* script);
+  void SetPosition(const TfsXMLItem* element);
+  AnsiString SourceBetween(const TfsXMLItem* element) const;
 
   TfsScript* script_;
   std::shared_ptr<const fs_grammar::CompiledGrammar> grammar_;
@@ -81,4 +135,12 @@ private:
   // until its leaf is written, before any child is applied, so one buffer serves the recursion.
   std::string_view token_;
   AnsiString tokenText_;
+
+  // Build state.
+  AnsiString buildPos_; // "line:col" of the element being built: the position of a build error
+  TfsXMLItem* currentRoot_ = nullptr;
+  std::vector<WithEntry> withList_;
+  // True inside ILToProgram; a designator built later (late binding at run time) cannot wait
+  // any longer for its value.
+  bool building_ = false;
 };

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <typeinfo>
 
 // ---- runtime helpers ---------------------------------------------------------------------------
 namespace fs_runtime {
@@ -48,6 +49,13 @@ TObject* ValueToLiveObject(const Variant& value) {
   TObject* object = ValueToObject(value);
   if (object == nullptr) throw EAccessViolation(SAccessViolation());
   return object;
+}
+
+bool ReadsStoredValue(const TfsCustomVariable* item) {
+  if (item == nullptr) return false;
+  const std::type_info& type = typeid(*item);
+  return type == typeid(TfsVariable) || type == typeid(TfsParamItem) ||
+         type == typeid(TfsStringVariable);
 }
 
 const Variant& CharValue(unsigned char c) {

@@ -441,6 +441,13 @@ TObject* ValueToObject(const Variant& value);
 TObject* ValueToLiveObject(const Variant& value);
 // A one-character string value (shared, allocation free).
 const Variant& CharValue(unsigned char c);
+// a + b by the platform's rules; two native strings are joined with a single allocation.
+Variant AddValues(const Variant& a, const Variant& b);
+// The platform's comparison (-1, 0, 1) with integers, doubles and native strings compared in
+// place.
+int CompareValues(const Variant& a, const Variant& b);
+// True for the item classes whose ReadValue is exactly their StoredValue.
+bool ReadsStoredValue(const TfsCustomVariable* item);
 // Raises a plain Exception with the text.
 [[noreturn]] void RaiseScriptError(std::string_view text);
 } // namespace fs_runtime

@@ -33,8 +33,11 @@ void TfsAssignmentStmt::ResolveSides() {
       dynamic_cast<TfsVariableDesignator*>(LeftSide.get()))
     WriteTo = LeftSide->LinkedItem;
   ReadFrom = RightSide.get();
-  if (RightSide)
+  if (RightSide) {
+    // The tree's root reads exactly like the expression, one virtual hop shorter.
+    ReadFrom = RightSide->TreeRoot();
     if (TfsCustomVariable* lone = RightSide->LoneOperand()) ReadFrom = lone;
+  }
 }
 
 void TfsAssignmentStmt::Run() {
@@ -45,7 +48,7 @@ void TfsAssignmentStmt::Run() {
 void TfsAssignPlusStmt::Run() {
   NotifyRunLine();
   Variant value = WriteTo->ReadValue();
-  value = value + ReadFrom->ReadValue();
+  value = fs_runtime::AddValues(value, ReadFrom->ReadValue());
   WriteTo->WriteValue(value);
 }
 
@@ -94,7 +97,7 @@ TfsIfStmt::~TfsIfStmt() = default;
 
 void TfsIfStmt::Run() {
   NotifyRunLine();
-  if (ToBoolean(Test->ReadValue()))
+  if (ToBoolean(Test->Evaluate()))
     RunList();
   else
     ElseBranch->Run();
@@ -110,7 +113,7 @@ TfsCaseStmt::TfsCaseStmt(TfsScript* program, const AnsiString& unitName,
 TfsCaseStmt::~TfsCaseStmt() = default;
 
 void TfsCaseStmt::Run() {
-  Variant value = Test->ReadValue();
+  Variant value = Test->Evaluate();
   NotifyRunLine();
   for (TObject* child : children_) {
     auto* selector = static_cast<TfsCaseSelector*>(child);
@@ -132,7 +135,7 @@ void TfsRepeatStmt::Run() {
     RunList();
     if (owner.BreakPending || owner.ExitPending) break;
     owner.ContinuePending = false;
-    const bool condition = ToBoolean(Test->ReadValue());
+    const bool condition = ToBoolean(Test->Evaluate());
     if (WhileForm ? !condition : condition) break;
   }
   owner.BreakPending = false;
@@ -143,7 +146,7 @@ TfsWhileStmt::~TfsWhileStmt() = default;
 void TfsWhileStmt::Run() {
   NotifyRunLine();
   TfsScript& owner = *OwnerScript;
-  while (ToBoolean(Test->ReadValue())) {
+  while (ToBoolean(Test->Evaluate())) {
     RunList();
     if (owner.BreakPending || owner.ExitPending) break;
     owner.ContinuePending = false;
@@ -154,8 +157,8 @@ void TfsWhileStmt::Run() {
 TfsForStmt::~TfsForStmt() = default;
 
 void TfsForStmt::Run() {
-  const std::int32_t first = ToInteger(StartExpr->ReadValue());
-  const std::int32_t last = ToInteger(LimitExpr->ReadValue());
+  const std::int32_t first = ToInteger(StartExpr->Evaluate());
+  const std::int32_t last = ToInteger(LimitExpr->Evaluate());
   NotifyRunLine();
   TfsScript& owner = *OwnerScript;
   // 64-bit arithmetic: a loop up to the largest integer ends instead of wrapping around.
@@ -174,9 +177,9 @@ void TfsForStmt::Run() {
 TfsVbForStmt::~TfsVbForStmt() = default;
 
 void TfsVbForStmt::Run() {
-  Variant current = StartExpr->ReadValue();
-  const Variant last = LimitExpr->ReadValue();
-  const Variant step = StepExpr ? StepExpr->ReadValue() : Variant(1);
+  Variant current = StartExpr->Evaluate();
+  const Variant last = LimitExpr->Evaluate();
+  const Variant step = StepExpr ? StepExpr->Evaluate() : Variant(1);
   const bool descending = step < Variant(0);
   NotifyRunLine();
   TfsScript& owner = *OwnerScript;
@@ -202,7 +205,7 @@ void TfsCppForStmt::Run() {
   NotifyRunLine();
   TfsScript& owner = *OwnerScript;
   InitPart->Run();
-  while (!Test || ToBoolean(Test->ReadValue())) {
+  while (!Test || ToBoolean(Test->Evaluate())) {
     RunList();
     if (owner.BreakPending || owner.ExitPending) break;
     owner.ContinuePending = false;

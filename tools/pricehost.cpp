@@ -34,9 +34,8 @@ using ExportFunction = bool (*)(char*);
 
 int Usage(const char* message) {
   std::fprintf(stderr, "pricehost: %s\n", message);
-  std::fprintf(stderr,
-               "usage: pricehost [--library PATH] [--drive RULES] price|setup|info|exinfo "
-               "[REQUEST|-]\n");
+  std::fprintf(stderr, "usage: pricehost [--library PATH] [--drive RULES] price|setup|info|exinfo "
+                       "[REQUEST|-]\n");
   return 2;
 }
 

@@ -17,11 +17,20 @@ namespace {
 void AppendEscaped(std::string& out, const std::string& utf8) {
   for (char c : utf8) {
     switch (c) {
-    case '\t': out += "\\t"; break;
-    case '\n': out += "\\n"; break;
-    case '\r': out += "\\r"; break;
-    case '\\': out += "\\\\"; break;
-    default: out += c;
+    case '\t':
+      out += "\\t";
+      break;
+    case '\n':
+      out += "\\n";
+      break;
+    case '\r':
+      out += "\\r";
+      break;
+    case '\\':
+      out += "\\\\";
+      break;
+    default:
+      out += c;
     }
   }
 }
@@ -35,12 +44,24 @@ void AppendNumber(std::string& out, double value) {
 void AppendValue(std::string& out, const Variant& value) {
   switch (value.Type()) {
   case varDouble:
-  case varDate: AppendNumber(out, value.RawDouble()); break;
-  case varInteger: out += std::to_string(value.RawInteger()); break;
-  case varBoolean: out += value.RawBoolean() ? "TRUE" : "FALSE"; break;
-  case varOleStr: AppendEscaped(out, WideToUtf8(value.RawWideString())); break;
-  case varString: AppendEscaped(out, AnsiToUtf8(value.RawString())); break;
-  default: AppendEscaped(out, AnsiToUtf8(VarToStr(value))); break;
+  case varDate:
+    AppendNumber(out, value.RawDouble());
+    break;
+  case varInteger:
+    out += std::to_string(value.RawInteger());
+    break;
+  case varBoolean:
+    out += value.RawBoolean() ? "TRUE" : "FALSE";
+    break;
+  case varOleStr:
+    AppendEscaped(out, WideToUtf8(value.RawWideString()));
+    break;
+  case varString:
+    AppendEscaped(out, AnsiToUtf8(value.RawString()));
+    break;
+  default:
+    AppendEscaped(out, AnsiToUtf8(VarToStr(value)));
+    break;
   }
 }
 

@@ -7,12 +7,18 @@ namespace align_layout {
 
 TAnchors AnchorAlign(TAlign align) {
   switch (align) {
-  case alTop: return {akLeft, akTop, akRight};
-  case alBottom: return {akLeft, akRight, akBottom};
-  case alLeft: return {akLeft, akTop, akBottom};
-  case alRight: return {akRight, akTop, akBottom};
-  case alClient: return {akLeft, akTop, akRight, akBottom};
-  default: return {akLeft, akTop};
+  case alTop:
+    return {akLeft, akTop, akRight};
+  case alBottom:
+    return {akLeft, akRight, akBottom};
+  case alLeft:
+    return {akLeft, akTop, akBottom};
+  case alRight:
+    return {akRight, akTop, akBottom};
+  case alClient:
+    return {akLeft, akTop, akRight, akBottom};
+  default:
+    return {akLeft, akTop};
   }
 }
 
@@ -29,11 +35,16 @@ namespace {
 // and left, reverse for bottom and right).
 bool InsertBefore(const Item& c1, const Item& c2, TAlign align) {
   switch (align) {
-  case alTop: return c1.Bounds.Top < c2.Bounds.Top;
-  case alBottom: return c1.Bounds.Bottom >= c2.Bounds.Bottom;
-  case alLeft: return c1.Bounds.Left < c2.Bounds.Left;
-  case alRight: return c1.Bounds.Right >= c2.Bounds.Right;
-  default: return false;
+  case alTop:
+    return c1.Bounds.Top < c2.Bounds.Top;
+  case alBottom:
+    return c1.Bounds.Bottom >= c2.Bounds.Bottom;
+  case alLeft:
+    return c1.Bounds.Left < c2.Bounds.Left;
+  case alRight:
+    return c1.Bounds.Right >= c2.Bounds.Right;
+  default:
+    return false;
   }
 }
 
@@ -76,32 +87,46 @@ void Position(Item& item, TAlign align, TRect& rect, TSize parentSize) {
     height = item.Bounds.Height();
   int left = rect.Left, top = rect.Top;
   switch (align) {
-  case alTop: rect.Top += height; break;
+  case alTop:
+    rect.Top += height;
+    break;
   case alBottom:
     rect.Bottom -= height;
     top = rect.Bottom;
     break;
-  case alLeft: rect.Left += width; break;
+  case alLeft:
+    rect.Left += width;
+    break;
   case alRight:
     rect.Right -= width;
     left = rect.Right;
     break;
-  default: break;
+  default:
+    break;
   }
   SetBounds(item, left, top, width, height);
   // A control that did not take the size it was given moves the rest of the rectangle.
   const int dw = width - item.Bounds.Width(), dh = height - item.Bounds.Height();
   if (dw != 0 || dh != 0) {
     switch (align) {
-    case alTop: rect.Top -= dh; break;
-    case alBottom: rect.Bottom += dh; break;
-    case alLeft: rect.Left -= dw; break;
-    case alRight: rect.Right += dw; break;
+    case alTop:
+      rect.Top -= dh;
+      break;
+    case alBottom:
+      rect.Bottom += dh;
+      break;
+    case alLeft:
+      rect.Left -= dw;
+      break;
+    case alRight:
+      rect.Right += dw;
+      break;
     case alClient:
       rect.Right += dw;
       rect.Bottom += dh;
       break;
-    default: break;
+    default:
+      break;
     }
   }
 }
@@ -119,10 +144,12 @@ TRect Layout(TRect clientRect, TSize parentClientSize, std::vector<Item>& items,
       const Item& item = items[i];
       if (item.Align != align || (align != alNone && !item.Visible) || i == preferred) continue;
       std::size_t j = 0;
-      while (j < order.size() && !InsertBefore(item, items[order[j]], align)) ++j;
+      while (j < order.size() && !InsertBefore(item, items[order[j]], align))
+        ++j;
       order.insert(order.begin() + static_cast<std::ptrdiff_t>(j), i);
     }
-    for (int index : order) Position(items[index], align, rect, parentClientSize);
+    for (int index : order)
+      Position(items[index], align, rect, parentClientSize);
   }
   return rect;
 }

@@ -74,6 +74,7 @@ protected:
   QEvent* currentEvent_ = nullptr;
 
 private:
+  bool TranslateEvent(QEvent* event);
   void RunPaintMessages();
   bool MouseEvent(QMouseEvent* event);
   TWinControl* control_;

@@ -29,7 +29,8 @@ std::vector<TControlCanvas*>& CanvasesWithDC() {
 namespace ui_bridge {
 void FreeDeviceContexts() {
   auto list = CanvasesWithDC();
-  for (auto* canvas : list) canvas->FreeHandle();
+  for (auto* canvas : list)
+    canvas->FreeHandle();
 }
 } // namespace ui_bridge
 
@@ -70,10 +71,14 @@ TShiftState KeysToShiftState(unsigned keys) {
 // Constraints
 
 RP_IMPLEMENT_CLASS(TSizeConstraints, TPersistent) {
-  c.Property("MaxHeight", &TSizeConstraints::MaxHeight, &TSizeConstraints::SetMaxHeight, "TConstraintSize");
-  c.Property("MaxWidth", &TSizeConstraints::MaxWidth, &TSizeConstraints::SetMaxWidth, "TConstraintSize");
-  c.Property("MinHeight", &TSizeConstraints::MinHeight, &TSizeConstraints::SetMinHeight, "TConstraintSize");
-  c.Property("MinWidth", &TSizeConstraints::MinWidth, &TSizeConstraints::SetMinWidth, "TConstraintSize");
+  c.Property("MaxHeight", &TSizeConstraints::MaxHeight, &TSizeConstraints::SetMaxHeight,
+             "TConstraintSize");
+  c.Property("MaxWidth", &TSizeConstraints::MaxWidth, &TSizeConstraints::SetMaxWidth,
+             "TConstraintSize");
+  c.Property("MinHeight", &TSizeConstraints::MinHeight, &TSizeConstraints::SetMinHeight,
+             "TConstraintSize");
+  c.Property("MinWidth", &TSizeConstraints::MinWidth, &TSizeConstraints::SetMinWidth,
+             "TConstraintSize");
 }
 
 void TSizeConstraints::Assign(TPersistent* source) {
@@ -157,16 +162,26 @@ void TControl::WndProc(TMessage& message) {
       switch (message.Msg) {
       case WM_LBUTTONDBLCLK:
       case WM_RBUTTONDBLCLK:
-      case WM_MBUTTONDBLCLK: message.Msg -= WM_LBUTTONDBLCLK - WM_LBUTTONDOWN; break;
-      default: break;
+      case WM_MBUTTONDBLCLK:
+        message.Msg -= WM_LBUTTONDBLCLK - WM_LBUTTONDOWN;
+        break;
+      default:
+        break;
       }
     }
     switch (message.Msg) {
-    case WM_MOUSEMOVE: Application()->HintMouseMessage(this, message); break;
+    case WM_MOUSEMOVE:
+      Application()->HintMouseMessage(this, message);
+      break;
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: controlState_.Include(csLButtonDown); break;
-    case WM_LBUTTONUP: controlState_.Exclude(csLButtonDown); break;
-    default: break;
+    case WM_LBUTTONDBLCLK:
+      controlState_.Include(csLButtonDown);
+      break;
+    case WM_LBUTTONUP:
+      controlState_.Exclude(csLButtonDown);
+      break;
+    default:
+      break;
     }
   }
   Dispatch(message);
@@ -174,32 +189,72 @@ void TControl::WndProc(TMessage& message) {
 
 void TControl::Dispatch(TMessage& m) {
   switch (m.Msg) {
-  case WM_LBUTTONDOWN: WMLButtonDown(m); return;
-  case WM_LBUTTONUP: WMLButtonUp(m); return;
-  case WM_LBUTTONDBLCLK: WMLButtonDblClk(m); return;
+  case WM_LBUTTONDOWN:
+    WMLButtonDown(m);
+    return;
+  case WM_LBUTTONUP:
+    WMLButtonUp(m);
+    return;
+  case WM_LBUTTONDBLCLK:
+    WMLButtonDblClk(m);
+    return;
   case WM_RBUTTONDOWN:
-  case WM_RBUTTONDBLCLK: WMRButtonDown(m); return;
-  case WM_RBUTTONUP: WMRButtonUp(m); return;
+  case WM_RBUTTONDBLCLK:
+    WMRButtonDown(m);
+    return;
+  case WM_RBUTTONUP:
+    WMRButtonUp(m);
+    return;
   case WM_MBUTTONDOWN:
-  case WM_MBUTTONDBLCLK: WMMButtonDown(m); return;
-  case WM_MBUTTONUP: WMMButtonUp(m); return;
-  case WM_MOUSEMOVE: WMMouseMove(m); return;
-  case CM_MOUSEENTER: CMMouseEnter(m); return;
-  case CM_MOUSELEAVE: CMMouseLeave(m); return;
-  case CM_MOUSEWHEEL: CMMouseWheel(m); return;
-  case CM_ENABLEDCHANGED: CMEnabledChanged(m); return;
-  case CM_FONTCHANGED: CMFontChanged(m); return;
-  case CM_COLORCHANGED: CMColorChanged(m); return;
-  case CM_PARENTFONTCHANGED: CMParentFontChanged(m); return;
-  case CM_PARENTCOLORCHANGED: CMParentColorChanged(m); return;
-  case CM_PARENTSHOWHINTCHANGED: CMParentShowHintChanged(m); return;
-  case CM_VISIBLECHANGED: CMVisibleChanged(m); return;
-  case CM_HITTEST: CMHitTest(m); return;
+  case WM_MBUTTONDBLCLK:
+    WMMButtonDown(m);
+    return;
+  case WM_MBUTTONUP:
+    WMMButtonUp(m);
+    return;
+  case WM_MOUSEMOVE:
+    WMMouseMove(m);
+    return;
+  case CM_MOUSEENTER:
+    CMMouseEnter(m);
+    return;
+  case CM_MOUSELEAVE:
+    CMMouseLeave(m);
+    return;
+  case CM_MOUSEWHEEL:
+    CMMouseWheel(m);
+    return;
+  case CM_ENABLEDCHANGED:
+    CMEnabledChanged(m);
+    return;
+  case CM_FONTCHANGED:
+    CMFontChanged(m);
+    return;
+  case CM_COLORCHANGED:
+    CMColorChanged(m);
+    return;
+  case CM_PARENTFONTCHANGED:
+    CMParentFontChanged(m);
+    return;
+  case CM_PARENTCOLORCHANGED:
+    CMParentColorChanged(m);
+    return;
+  case CM_PARENTSHOWHINTCHANGED:
+    CMParentShowHintChanged(m);
+    return;
+  case CM_VISIBLECHANGED:
+    CMVisibleChanged(m);
+    return;
+  case CM_HITTEST:
+    CMHitTest(m);
+    return;
   case WM_CANCELMODE:
     if (g_captureControl == this) SetCaptureControl(nullptr);
     DefaultHandler(m);
     return;
-  default: DefaultHandler(m); return;
+  default:
+    DefaultHandler(m);
+    return;
   }
 }
 
@@ -218,14 +273,17 @@ void TControl::DefaultHandler(TMessage& m) {
     m.Result = static_cast<LRESULT>(n);
     return;
   }
-  case WM_GETTEXTLENGTH: m.Result = static_cast<LRESULT>(textValue_.size()); return;
+  case WM_GETTEXTLENGTH:
+    m.Result = static_cast<LRESULT>(textValue_.size());
+    return;
   case WM_SETTEXT: {
     const char* text = reinterpret_cast<const char*>(m.LParam);
     textValue_ = text != nullptr ? AnsiString(text) : AnsiString();
     m.Result = 1;
     return;
   }
-  default: break;
+  default:
+    break;
   }
 }
 
@@ -233,7 +291,9 @@ void TControl::DefaultHandler(TMessage& m) {
 
 void TControl::SetParent(TWinControl* parent) {
   if (parent_ == parent) return;
-  if (parent == this) throw EInvalidOperation(Utf8ToAnsi("Ein Steuerelement kann nicht sein eigenes übergeordnetes Element sein"));
+  if (parent == this)
+    throw EInvalidOperation(
+        Utf8ToAnsi("Ein Steuerelement kann nicht sein eigenes übergeordnetes Element sein"));
   if (parent_ != nullptr) parent_->RemoveControl(this);
   if (parent != nullptr) {
     parent->InsertControl(this);
@@ -241,7 +301,9 @@ void TControl::SetParent(TWinControl* parent) {
   }
 }
 
-TCustomForm* TControl::ParentForm() const { return GetParentForm(this); }
+TCustomForm* TControl::ParentForm() const {
+  return GetParentForm(this);
+}
 
 bool TControl::DoCanResize(int& newWidth, int& newHeight) {
   bool result = CanResize(newWidth, newHeight);
@@ -259,10 +321,14 @@ bool TControl::DoConstrainedResize(int& newWidth, int& newHeight) {
   int minWidth = constraints_->MinWidth(), minHeight = constraints_->MinHeight();
   int maxWidth = constraints_->MaxWidth(), maxHeight = constraints_->MaxHeight();
   ConstrainedResize(minWidth, minHeight, maxWidth, maxHeight);
-  if (maxWidth > 0 && newWidth > maxWidth) newWidth = maxWidth;
-  else if (minWidth > 0 && newWidth < minWidth) newWidth = minWidth;
-  if (maxHeight > 0 && newHeight > maxHeight) newHeight = maxHeight;
-  else if (minHeight > 0 && newHeight < minHeight) newHeight = minHeight;
+  if (maxWidth > 0 && newWidth > maxWidth)
+    newWidth = maxWidth;
+  else if (minWidth > 0 && newWidth < minWidth)
+    newWidth = minWidth;
+  if (maxHeight > 0 && newHeight > maxHeight)
+    newHeight = maxHeight;
+  else if (minHeight > 0 && newHeight < minHeight)
+    newHeight = minHeight;
   return true;
 }
 
@@ -283,10 +349,16 @@ void TControl::SetBounds(int left, int top, int width, int height) {
   if (resized && !ComponentState().Contains(csLoading)) Resize();
 }
 
-TRect TControl::ClientRect() { return Rect(0, 0, width_, height_); }
+TRect TControl::ClientRect() {
+  return Rect(0, 0, width_, height_);
+}
 
-void TControl::SetClientWidth(int value) { SetClientSize(value, ClientHeight()); }
-void TControl::SetClientHeight(int value) { SetClientSize(ClientWidth(), value); }
+void TControl::SetClientWidth(int value) {
+  SetClientSize(value, ClientHeight());
+}
+void TControl::SetClientHeight(int value) {
+  SetClientSize(ClientWidth(), value);
+}
 
 void TControl::SetClientSize(int width, int height) {
   TRect client = ClientRect();
@@ -294,7 +366,9 @@ void TControl::SetClientSize(int width, int height) {
 }
 
 TPoint TControl::ClientOrigin() {
-  if (parent_ == nullptr) throw EInvalidOperation(Format(Utf8ToAnsi("Steuerelement '%s' hat kein übergeordnetes Fenster"), {Name()}));
+  if (parent_ == nullptr)
+    throw EInvalidOperation(
+        Format(Utf8ToAnsi("Steuerelement '%s' hat kein übergeordnetes Fenster"), {Name()}));
   TPoint p = parent_->ClientOrigin();
   return {p.X + left_, p.Y + top_};
 }
@@ -373,7 +447,9 @@ void TControl::RequestAlign() {
   if (parent_ != nullptr) parent_->RequestAlignOf(this);
 }
 
-void TControl::Resize() { OnResize(this); }
+void TControl::Resize() {
+  OnResize(this);
+}
 
 // --- state
 
@@ -391,7 +467,9 @@ void TControl::SetEnabled(bool value) {
   Perform(CM_ENABLEDCHANGED, 0, 0);
 }
 
-bool TControl::Showing() const { return visible_ && parent_ != nullptr && parent_->Showing(); }
+bool TControl::Showing() const {
+  return visible_ && parent_ != nullptr && parent_->Showing();
+}
 
 void TControl::SetColor(TColor value) {
   if (color_ == value) return;
@@ -417,8 +495,12 @@ void TControl::FontChanged(TObject*) {
   Perform(CM_FONTCHANGED, 0, 0);
 }
 
-void TControl::ParentFontChanged() { Perform(CM_PARENTFONTCHANGED, 0, 0); }
-void TControl::ParentColorChanged() { Perform(CM_PARENTCOLORCHANGED, 0, 0); }
+void TControl::ParentFontChanged() {
+  Perform(CM_PARENTFONTCHANGED, 0, 0);
+}
+void TControl::ParentColorChanged() {
+  Perform(CM_PARENTCOLORCHANGED, 0, 0);
+}
 
 void TControl::ConstraintsChanged(TObject*) {
   int w = width_, h = height_;
@@ -468,7 +550,9 @@ void TControl::SetPopupMenu(TComponent* value) {
   if (value != nullptr) value->FreeNotification(this);
 }
 
-void TControl::Changed() { Perform(CM_CHANGED, 0, 0); }
+void TControl::Changed() {
+  Perform(CM_CHANGED, 0, 0);
+}
 
 // --- actions
 
@@ -496,8 +580,12 @@ void TControl::SendToBack() {
   if (parent_ != nullptr) parent_->ChangeZOrder(this, false);
 }
 
-void TControl::Click() { OnClick(this); }
-void TControl::DblClick() { OnDblClick(this); }
+void TControl::Click() {
+  OnClick(this);
+}
+void TControl::DblClick() {
+  OnDblClick(this);
+}
 
 void TControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   OnMouseDown(this, button, shift, x, y);
@@ -505,7 +593,9 @@ void TControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
 void TControl::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
   OnMouseUp(this, button, shift, x, y);
 }
-void TControl::MouseMove(TShiftState shift, int x, int y) { OnMouseMove(this, shift, x, y); }
+void TControl::MouseMove(TShiftState shift, int x, int y) {
+  OnMouseMove(this, shift, x, y);
+}
 
 bool TControl::DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) {
   bool handled = false;
@@ -589,7 +679,9 @@ void TControl::WMMButtonUp(TMessage& m) {
     MouseUp(mbMiddle, KeysToShiftState(static_cast<unsigned>(m.WParam)), m.XPos(), m.YPos());
 }
 
-void TControl::WMMouse(TMessage& m) { DefaultHandler(m); }
+void TControl::WMMouse(TMessage& m) {
+  DefaultHandler(m);
+}
 
 void TControl::WMMouseMove(TMessage& m) {
   DefaultHandler(m);
@@ -613,9 +705,15 @@ void TControl::CMMouseWheel(TMessage& m) {
   if (DoMouseWheel(shift, delta, pos)) m.Result = 1;
 }
 
-void TControl::CMEnabledChanged(TMessage&) { Invalidate(); }
-void TControl::CMFontChanged(TMessage&) { Invalidate(); }
-void TControl::CMColorChanged(TMessage&) { Invalidate(); }
+void TControl::CMEnabledChanged(TMessage&) {
+  Invalidate();
+}
+void TControl::CMFontChanged(TMessage&) {
+  Invalidate();
+}
+void TControl::CMColorChanged(TMessage&) {
+  Invalidate();
+}
 
 void TControl::CMParentFontChanged(TMessage&) {
   if (!parentFont_ || parent_ == nullptr) return;
@@ -639,9 +737,13 @@ void TControl::CMParentShowHintChanged(TMessage&) {
   if (parentShowHint_ && parent_ != nullptr) showHint_ = parent_->ShowHint();
 }
 
-void TControl::CMVisibleChanged(TMessage&) { Invalidate(); }
+void TControl::CMVisibleChanged(TMessage&) {
+  Invalidate();
+}
 
-void TControl::CMHitTest(TMessage& m) { m.Result = HTCLIENT; }
+void TControl::CMHitTest(TMessage& m) {
+  m.Result = HTCLIENT;
+}
 
 // --- capture and lookup
 
@@ -680,8 +782,7 @@ TWinControl* FindVCLWindow(TPoint screenPoint) {
 TControl* FindDragTarget(TPoint screenPoint, bool allowDisabled) {
   TWinControl* window = FindVCLWindow(screenPoint);
   if (window == nullptr) return nullptr;
-  TControl* control =
-      window->ControlAtPos(window->ScreenToClient(screenPoint), allowDisabled);
+  TControl* control = window->ControlAtPos(window->ScreenToClient(screenPoint), allowDisabled);
   return control != nullptr ? control : window;
 }
 
@@ -695,11 +796,15 @@ TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
 TWinControl::~TWinControl() {
   // Children go with their parent, owned or not (a child frees itself from its owner).
   destroyingChildren_ = true;
-  while (!controls_.empty()) delete controls_.back();
-  while (!winControls_.empty()) delete winControls_.back();
+  while (!controls_.empty())
+    delete controls_.back();
+  while (!winControls_.empty())
+    delete winControls_.back();
   if (TCustomForm* form = GetParentForm(this); form != nullptr && form != this)
     form->DefocusControl(this, true);
   if (widget_ != nullptr) DestroyHandle();
+  // Leave the parent while still windowed (the parent keeps windowed children apart).
+  if (parent_ != nullptr) parent_->RemoveControl(this);
 }
 
 HWND TWinControl::Handle() {
@@ -721,7 +826,8 @@ void TWinControl::CreateHandle() {
   if (parent_ != nullptr) parent_->PlaceChildWidget(this);
   CreateWnd();
   // Children get their windows too, and show as their state says.
-  for (TWinControl* child : winControls_) child->CreateHandle();
+  for (TWinControl* child : winControls_)
+    child->CreateHandle();
   if (parent_ != nullptr) widget_->setVisible(visible_);
   widget_->setEnabled(true);
   ui_bridge::BridgeOf(widget_)->Invalidate(QRegion(widget_->rect()), true);
@@ -735,7 +841,8 @@ void TWinControl::DestroyHandle() {
   if (widget_ == nullptr) return;
   controlState_.Include(csDestroyingHandle);
   if (Focused()) ::SetFocus(nullptr);
-  for (TWinControl* child : winControls_) child->DestroyHandle();
+  for (TWinControl* child : winControls_)
+    child->DestroyHandle();
   DestroyWnd();
   QWidget* doomed = widget_;
   ui_bridge::FreeDeviceContexts();
@@ -748,7 +855,9 @@ void TWinControl::DestroyHandle() {
   controlState_.Exclude(csDestroyingHandle);
 }
 
-void TWinControl::ReleaseWidget() { widget_ = nullptr; }
+void TWinControl::ReleaseWidget() {
+  widget_ = nullptr;
+}
 
 void TWinControl::RecreateWnd() {
   if (widget_ == nullptr) return;
@@ -772,8 +881,11 @@ int TWinControl::ControlCount() const {
 }
 
 TControl* TWinControl::Controls(int index) const {
-  if (index < 0 || index >= ControlCount()) throw EListError(Utf8ToAnsi("Der Index der Liste überschreitet das Maximum (") + std::to_string(index) + ")");
-  if (static_cast<std::size_t>(index) < controls_.size()) return controls_[static_cast<std::size_t>(index)];
+  if (index < 0 || index >= ControlCount())
+    throw EListError(Utf8ToAnsi("Der Index der Liste überschreitet das Maximum (") +
+                     std::to_string(index) + ")");
+  if (static_cast<std::size_t>(index) < controls_.size())
+    return controls_[static_cast<std::size_t>(index)];
   return winControls_[static_cast<std::size_t>(index) - controls_.size()];
 }
 
@@ -797,9 +909,12 @@ void TWinControl::InsertControl(TControl* control) {
 }
 
 void TWinControl::RemoveControl(TControl* control) {
-  if (auto* win = dynamic_cast<TWinControl*>(control)) {
+  // Found by address: a control being destroyed no longer has its windowed type.
+  auto windowed = std::find(winControls_.begin(), winControls_.end(), control);
+  if (windowed != winControls_.end()) {
+    TWinControl* win = *windowed;
     RemoveTab(win);
-    winControls_.erase(std::remove(winControls_.begin(), winControls_.end(), win), winControls_.end());
+    winControls_.erase(windowed);
     // A child window leaves with its parent window.
     if (win->widget_ != nullptr) win->DestroyHandle();
   } else {
@@ -841,7 +956,8 @@ void TWinControl::ChangeZOrder(TControl* control, bool toFront) {
 }
 
 bool TWinControl::ContainsControl(TControl* control) const {
-  while (control != nullptr && control != this) control = control->Parent();
+  while (control != nullptr && control != this)
+    control = control->Parent();
   return control == this;
 }
 
@@ -897,7 +1013,9 @@ void TWinControl::PaintTo(HDC dc, int x, int y) {
 
 // --- layout
 
-void TWinControl::DisableAlign() { ++alignLevel_; }
+void TWinControl::DisableAlign() {
+  ++alignLevel_;
+}
 
 void TWinControl::EnableAlign() {
   if (--alignLevel_ == 0 && alignPending_) {
@@ -906,7 +1024,9 @@ void TWinControl::EnableAlign() {
   }
 }
 
-void TWinControl::Realign() { DoAlign(); }
+void TWinControl::Realign() {
+  DoAlign();
+}
 
 void TWinControl::RequestAlignOf(TControl* control) {
   if (alignLevel_ > 0 || ComponentState().Contains(csDestroying) || destroyingChildren_) {
@@ -938,7 +1058,9 @@ void TWinControl::DoAlign() {
   RequestAlignOf(nullptr);
 }
 
-void TWinControl::AdjustClientRect(TRect& rect) { InflateRect(rect, -borderWidth_, -borderWidth_); }
+void TWinControl::AdjustClientRect(TRect& rect) {
+  InflateRect(rect, -borderWidth_, -borderWidth_);
+}
 
 void TWinControl::AlignControls(TControl* control, TRect& rect) {
   AdjustClientRect(rect);
@@ -1049,7 +1171,9 @@ void TWinControl::SetTabOrder(int value) {
     list.insert(list.begin() + value, this);
 }
 
-void TWinControl::InsertTab(TWinControl* control) { tabList_.push_back(control); }
+void TWinControl::InsertTab(TWinControl* control) {
+  tabList_.push_back(control);
+}
 
 void TWinControl::RemoveTab(TWinControl* control) {
   tabList_.erase(std::remove(tabList_.begin(), tabList_.end(), control), tabList_.end());
@@ -1098,7 +1222,9 @@ bool TWinControl::CanFocus() {
   return true;
 }
 
-bool TWinControl::Focused() { return widget_ != nullptr && GetFocus() == Handle(); }
+bool TWinControl::Focused() {
+  return widget_ != nullptr && GetFocus() == Handle();
+}
 
 void TWinControl::SetFocus() {
   if (TCustomForm* form = GetParentForm(this))
@@ -1113,7 +1239,8 @@ void TWinControl::SetBorderStyle(TBorderStyle value) {
   Realign();
   if (widget_ != nullptr) {
     InvalidateRect(Handle(), nullptr, true);
-    for (TWinControl* child : winControls_) PlaceChildWidget(child);
+    for (TWinControl* child : winControls_)
+      PlaceChildWidget(child);
   }
 }
 
@@ -1139,9 +1266,13 @@ bool TWinControl::Showing() const {
   return widget_ != nullptr && widget_->isVisible();
 }
 
-AnsiString TWinControl::GetText() { return TControl::GetText(); }
+AnsiString TWinControl::GetText() {
+  return TControl::GetText();
+}
 
-void TWinControl::SetTextValue(const AnsiString& value) { TControl::SetTextValue(value); }
+void TWinControl::SetTextValue(const AnsiString& value) {
+  TControl::SetTextValue(value);
+}
 
 // --- message procedure
 
@@ -1167,7 +1298,8 @@ void TWinControl::WndProc(TMessage& m) {
       // Mouse messages over (or captured by) a graphic child go to that child.
       TControl* target = nullptr;
       if (widget_ != nullptr && GetCapture() == Handle()) {
-        if (g_captureControl != nullptr && g_captureControl->Parent() == this) target = g_captureControl;
+        if (g_captureControl != nullptr && g_captureControl->Parent() == this)
+          target = g_captureControl;
       } else {
         target = ControlAtPos(Point(m.XPos(), m.YPos()), false);
       }
@@ -1187,37 +1319,89 @@ void TWinControl::WndProc(TMessage& m) {
 
 void TWinControl::Dispatch(TMessage& m) {
   switch (m.Msg) {
-  case WM_PAINT: WMPaint(m); return;
-  case WM_ERASEBKGND: WMEraseBkgnd(m); return;
-  case WM_NCCALCSIZE: WMNCCalcSize(m); return;
-  case WM_NCHITTEST: WMNCHitTest(m); return;
-  case WM_SETFOCUS: WMSetFocus(m); return;
-  case WM_KILLFOCUS: WMKillFocus(m); return;
+  case WM_PAINT:
+    WMPaint(m);
+    return;
+  case WM_ERASEBKGND:
+    WMEraseBkgnd(m);
+    return;
+  case WM_NCCALCSIZE:
+    WMNCCalcSize(m);
+    return;
+  case WM_NCHITTEST:
+    WMNCHitTest(m);
+    return;
+  case WM_SETFOCUS:
+    WMSetFocus(m);
+    return;
+  case WM_KILLFOCUS:
+    WMKillFocus(m);
+    return;
   case WM_KEYDOWN:
-  case WM_SYSKEYDOWN: WMKeyDown(m); return;
+  case WM_SYSKEYDOWN:
+    WMKeyDown(m);
+    return;
   case WM_KEYUP:
-  case WM_SYSKEYUP: WMKeyUp(m); return;
+  case WM_SYSKEYUP:
+    WMKeyUp(m);
+    return;
   case WM_CHAR:
-  case WM_SYSCHAR: WMChar(m); return;
-  case WM_SIZE: WMSize(m); return;
+  case WM_SYSCHAR:
+    WMChar(m);
+    return;
+  case WM_SIZE:
+    WMSize(m);
+    return;
   case CN_KEYDOWN:
-  case CN_SYSKEYDOWN: CNKeyDown(m); return;
-  case CN_KEYUP: CNKeyUp(m); return;
+  case CN_SYSKEYDOWN:
+    CNKeyDown(m);
+    return;
+  case CN_KEYUP:
+    CNKeyUp(m);
+    return;
   case CN_CHAR:
-  case CN_SYSCHAR: CNChar(m); return;
-  case CM_DIALOGKEY: CMDialogKey(m); return;
-  case CM_DIALOGCHAR: CMDialogChar(m); return;
-  case CM_CHILDKEY: CMChildKey(m); return;
-  case CM_ENTER: CMEnter(m); return;
-  case CM_EXIT: CMExit(m); return;
-  case CM_SHOWINGCHANGED: CMShowingChanged(m); return;
-  case CM_VISIBLECHANGED: CMVisibleChanged(m); return;
-  case CM_ENABLEDCHANGED: CMEnabledChanged(m); return;
-  case CM_COLORCHANGED: CMColorChanged(m); return;
-  case CM_FONTCHANGED: CMFontChanged(m); return;
-  case CM_TEXTCHANGED: CMTextChanged(m); return;
-  case CM_FOCUSCHANGED: CMFocusChanged(m); return;
-  case CM_CURSORCHANGED: CMCursorChanged(m); return;
+  case CN_SYSCHAR:
+    CNChar(m);
+    return;
+  case CM_DIALOGKEY:
+    CMDialogKey(m);
+    return;
+  case CM_DIALOGCHAR:
+    CMDialogChar(m);
+    return;
+  case CM_CHILDKEY:
+    CMChildKey(m);
+    return;
+  case CM_ENTER:
+    CMEnter(m);
+    return;
+  case CM_EXIT:
+    CMExit(m);
+    return;
+  case CM_SHOWINGCHANGED:
+    CMShowingChanged(m);
+    return;
+  case CM_VISIBLECHANGED:
+    CMVisibleChanged(m);
+    return;
+  case CM_ENABLEDCHANGED:
+    CMEnabledChanged(m);
+    return;
+  case CM_COLORCHANGED:
+    CMColorChanged(m);
+    return;
+  case CM_FONTCHANGED:
+    CMFontChanged(m);
+    return;
+  case CM_TEXTCHANGED:
+    CMTextChanged(m);
+    return;
+  case CM_FOCUSCHANGED:
+    CMFocusChanged(m);
+    return;
+  case CM_CURSORCHANGED:
+    CMCursorChanged(m);
+    return;
   case CM_CTL3DCHANGED:
     NotifyControls(CM_PARENTCTL3DCHANGED);
     if (widget_ != nullptr) InvalidateRect(Handle(), nullptr, true);
@@ -1232,7 +1416,9 @@ void TWinControl::Dispatch(TMessage& m) {
   case CM_INVALIDATE:
     if (widget_ != nullptr) InvalidateRect(Handle(), nullptr, !controlStyle_.Contains(csOpaque));
     return;
-  default: TControl::Dispatch(m); return;
+  default:
+    TControl::Dispatch(m);
+    return;
   }
 }
 
@@ -1261,17 +1447,27 @@ void TWinControl::DefaultHandler(TMessage& m) {
     ReleaseDC(Handle(), dc);
     return;
   }
-  case WM_NCHITTEST: m.Result = HTCLIENT; return;
-  case WM_GETDLGCODE: m.Result = 0; return;
-  case WM_MOUSEACTIVATE: m.Result = MA_ACTIVATE; return;
+  case WM_NCHITTEST:
+    m.Result = HTCLIENT;
+    return;
+  case WM_GETDLGCODE:
+    m.Result = 0;
+    return;
+  case WM_MOUSEACTIVATE:
+    m.Result = MA_ACTIVATE;
+    return;
   case WM_CLOSE:
     if (widget_ != nullptr) ui_bridge::BridgeOf(widget_)->AsWidget()->hide();
     return;
-  default: TControl::DefaultHandler(m); return;
+  default:
+    TControl::DefaultHandler(m);
+    return;
   }
 }
 
-void TWinControl::Invalidate() { Perform(CM_INVALIDATE, 0, 0); }
+void TWinControl::Invalidate() {
+  Perform(CM_INVALIDATE, 0, 0);
+}
 
 void TWinControl::Update() {
   if (widget_ != nullptr) UpdateWindow(Handle());
@@ -1302,8 +1498,8 @@ void TWinControl::PaintHandler(TMessage& m) {
     bool anything = true;
     for (TControl* c : controls_) {
       if (c->Visible() && c->ControlStyle().Contains(csOpaque)) {
-        if (ExcludeClipRect(dc, c->Left(), c->Top(), c->Left() + c->Width(), c->Top() + c->Height()) ==
-            NULLREGION) {
+        if (ExcludeClipRect(dc, c->Left(), c->Top(), c->Left() + c->Width(),
+                            c->Top() + c->Height()) == NULLREGION) {
           anything = false;
         }
       }
@@ -1327,7 +1523,8 @@ void TWinControl::PaintControls(HDC dc, TControl* first) {
     if (it != controls_.end()) start = static_cast<std::size_t>(it - controls_.begin());
   }
   // Copy: a paint handler may change the list.
-  std::vector<TControl*> list(controls_.begin() + static_cast<std::ptrdiff_t>(start), controls_.end());
+  std::vector<TControl*> list(controls_.begin() + static_cast<std::ptrdiff_t>(start),
+                              controls_.end());
   for (TControl* c : list) {
     if (!c->Visible()) continue;
     TRect box;
@@ -1341,7 +1538,9 @@ void TWinControl::PaintControls(HDC dc, TControl* first) {
   }
 }
 
-void TWinControl::WMPaint(TMessage& m) { PaintHandler(m); }
+void TWinControl::WMPaint(TMessage& m) {
+  PaintHandler(m);
+}
 
 void TWinControl::WMEraseBkgnd(TMessage& m) {
   HDC dc = reinterpret_cast<HDC>(m.WParam);
@@ -1349,11 +1548,19 @@ void TWinControl::WMEraseBkgnd(TMessage& m) {
   m.Result = 1;
 }
 
-void TWinControl::WMNCCalcSize(TMessage& m) { DefaultHandler(m); }
-void TWinControl::WMNCHitTest(TMessage& m) { DefaultHandler(m); }
+void TWinControl::WMNCCalcSize(TMessage& m) {
+  DefaultHandler(m);
+}
+void TWinControl::WMNCHitTest(TMessage& m) {
+  DefaultHandler(m);
+}
 
-void TWinControl::WMSetFocus(TMessage& m) { DefaultHandler(m); }
-void TWinControl::WMKillFocus(TMessage& m) { DefaultHandler(m); }
+void TWinControl::WMSetFocus(TMessage& m) {
+  DefaultHandler(m);
+}
+void TWinControl::WMKillFocus(TMessage& m) {
+  DefaultHandler(m);
+}
 
 void TWinControl::WMSize(TMessage& m) {
   DefaultHandler(m);
@@ -1398,9 +1605,15 @@ bool TWinControl::DoKeyUp(TMessage& m) {
   return false;
 }
 
-void TWinControl::KeyDown(std::uint16_t& key, TShiftState shift) { OnKeyDown(this, key, shift); }
-void TWinControl::KeyUp(std::uint16_t& key, TShiftState shift) { OnKeyUp(this, key, shift); }
-void TWinControl::KeyPress(char& key) { OnKeyPress(this, key); }
+void TWinControl::KeyDown(std::uint16_t& key, TShiftState shift) {
+  OnKeyDown(this, key, shift);
+}
+void TWinControl::KeyUp(std::uint16_t& key, TShiftState shift) {
+  OnKeyUp(this, key, shift);
+}
+void TWinControl::KeyPress(char& key) {
+  OnKeyPress(this, key);
+}
 
 void TWinControl::WMKeyDown(TMessage& m) {
   if (!DoKeyDown(m)) DefaultHandler(m);
@@ -1422,12 +1635,15 @@ void TWinControl::CNKeyDown(TMessage& m) {
   if (mask != 0 && Perform(CM_WANTSPECIALKEY, static_cast<WPARAM>(key), 0) == 0 &&
       (static_cast<unsigned>(Perform(WM_GETDLGCODE, 0, 0)) & mask) == 0) {
     TCustomForm* form = GetParentForm(this);
-    if (form != nullptr && form->Perform(CM_DIALOGKEY, static_cast<WPARAM>(key), m.LParam) != 0) return;
+    if (form != nullptr && form->Perform(CM_DIALOGKEY, static_cast<WPARAM>(key), m.LParam) != 0)
+      return;
   }
   m.Result = 0;
 }
 
-void TWinControl::CNKeyUp(TMessage& m) { m.Result = 0; }
+void TWinControl::CNKeyUp(TMessage& m) {
+  m.Result = 0;
+}
 
 void TWinControl::CNChar(TMessage& m) {
   m.Result = 1;
@@ -1438,8 +1654,12 @@ void TWinControl::CNChar(TMessage& m) {
   m.Result = 0;
 }
 
-void TWinControl::CMDialogKey(TMessage& m) { Broadcast(m); }
-void TWinControl::CMDialogChar(TMessage& m) { Broadcast(m); }
+void TWinControl::CMDialogKey(TMessage& m) {
+  Broadcast(m);
+}
+void TWinControl::CMDialogChar(TMessage& m) {
+  Broadcast(m);
+}
 
 void TWinControl::CMChildKey(TMessage& m) {
   if (parent_ != nullptr) {
@@ -1450,10 +1670,18 @@ void TWinControl::CMChildKey(TMessage& m) {
   }
 }
 
-void TWinControl::DoEnter() { OnEnter(this); }
-void TWinControl::DoExit() { OnExit(this); }
-void TWinControl::CMEnter(TMessage&) { DoEnter(); }
-void TWinControl::CMExit(TMessage&) { DoExit(); }
+void TWinControl::DoEnter() {
+  OnEnter(this);
+}
+void TWinControl::DoExit() {
+  OnExit(this);
+}
+void TWinControl::CMEnter(TMessage&) {
+  DoEnter();
+}
+void TWinControl::CMExit(TMessage&) {
+  DoExit();
+}
 
 void TWinControl::CMShowingChanged(TMessage&) {
   if (widget_ != nullptr && parent_ != nullptr) widget_->setVisible(visible_);
@@ -1490,7 +1718,9 @@ void TWinControl::CMFontChanged(TMessage& m) {
 
 void TWinControl::CMTextChanged(TMessage&) {}
 
-void TWinControl::CMFocusChanged(TMessage& m) { Broadcast(m); }
+void TWinControl::CMFocusChanged(TMessage& m) {
+  Broadcast(m);
+}
 
 void TWinControl::CMCursorChanged(TMessage&) {
   if (widget_ != nullptr) ui_bridge::RefreshCursor(this);
@@ -1510,9 +1740,13 @@ TCustomControl::TCustomControl(TComponent* owner)
   canvas_->SetControl(this);
 }
 
-TCustomControl::~TCustomControl() { canvas_.reset(); }
+TCustomControl::~TCustomControl() {
+  canvas_.reset();
+}
 
-TCanvas* TCustomControl::Canvas() const { return canvas_.get(); }
+TCanvas* TCustomControl::Canvas() const {
+  return canvas_.get();
+}
 
 void TCustomControl::PaintWindow(HDC dc) {
   HDC previous = canvas_->HandleAllocated() ? canvas_->Handle() : nullptr;
@@ -1530,9 +1764,13 @@ TGraphicControl::TGraphicControl(TComponent* owner)
   canvas_->SetControl(this);
 }
 
-TGraphicControl::~TGraphicControl() { canvas_.reset(); }
+TGraphicControl::~TGraphicControl() {
+  canvas_.reset();
+}
 
-TCanvas* TGraphicControl::Canvas() const { return canvas_.get(); }
+TCanvas* TGraphicControl::Canvas() const {
+  return canvas_.get();
+}
 
 void TGraphicControl::Dispatch(TMessage& m) {
   if (m.Msg == WM_PAINT) {
@@ -1550,7 +1788,9 @@ void TGraphicControl::Dispatch(TMessage& m) {
 
 RP_IMPLEMENT_CLASS(TControlCanvas, TCanvas) {}
 
-TControlCanvas::~TControlCanvas() { FreeHandle(); }
+TControlCanvas::~TControlCanvas() {
+  FreeHandle();
+}
 
 void TControlCanvas::SetControl(TControl* control) {
   if (control_ == control) return;
@@ -1579,7 +1819,8 @@ void TControlCanvas::CreateHandle() {
     target = target->Parent();
   }
   if (target == nullptr)
-    throw EInvalidOperation(Format(Utf8ToAnsi("Element '%s' hat kein übergeordnetes Fenster"), {control_->Name()}));
+    throw EInvalidOperation(
+        Format(Utf8ToAnsi("Element '%s' hat kein übergeordnetes Fenster"), {control_->Name()}));
   auto* window = static_cast<TWinControl*>(target);
   HDC dc = GetDC(window->Handle());
   if (dc == nullptr) return;

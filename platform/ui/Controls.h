@@ -102,13 +102,14 @@ enum TControlStyleFlag {
 };
 using TControlStyle = TSet<TControlStyleFlag>;
 
-using TMouseEvent = TEvent<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+using TMouseEvent =
+    TEvent<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = TEvent<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
 using TKeyEvent = TEvent<void(TObject* Sender, std::uint16_t& Key, TShiftState Shift)>;
 using TKeyPressEvent = TEvent<void(TObject* Sender, char& Key)>;
 using TCanResizeEvent = TEvent<void(TObject* Sender, int& NewWidth, int& NewHeight, bool& Resize)>;
-using TMouseWheelEvent =
-    TEvent<void(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled)>;
+using TMouseWheelEvent = TEvent<void(TObject* Sender, TShiftState Shift, int WheelDelta,
+                                     TPoint MousePos, bool& Handled)>;
 using TContextPopupEvent = TEvent<void(TObject* Sender, TPoint MousePos, bool& Handled)>;
 
 // The shift state of a key message's key data and of the current keyboard (GetKeyState).
@@ -358,6 +359,9 @@ TControl* FindDragTarget(TPoint screenPoint, bool allowDisabled);
 TWinControl* FindVCLWindow(TPoint screenPoint);
 // The windowed control of a window handle; nullptr for a dead or unknown handle.
 TWinControl* FindControl(HWND handle);
+// A picture of a window with its child windows as they show now (pending paints run first),
+// for tests and screenshots. The bitmap takes the window's size.
+void GrabWindow(TWinControl* control, TBitmap& into);
 
 // ---------------------------------------------------------------------------------------------
 
@@ -480,7 +484,6 @@ protected:
   void UpdateControlState();
   // Moves a child widget to its control's bounds inside this client area.
   void PlaceChildWidget(TWinControl* child);
-  void RequestAlign() override;
   bool alignPending_ = false;
 
   void WMPaint(TMessage& message);

@@ -84,9 +84,15 @@ void TCustomPanel::Paint() {
 
 void TCustomPanel::Dispatch(TMessage& m) {
   switch (m.Msg) {
-  case CM_TEXTCHANGED: Invalidate(); return;
-  case WM_ERASEBKGND: m.Result = 1; return; // Paint covers every pixel
-  default: TCustomControl::Dispatch(m); return;
+  case CM_TEXTCHANGED:
+    Invalidate();
+    return;
+  case WM_ERASEBKGND:
+    m.Result = 1;
+    return; // Paint covers every pixel
+  default:
+    TCustomControl::Dispatch(m);
+    return;
   }
 }
 
@@ -130,7 +136,9 @@ TImage::TImage(TComponent* owner) : TGraphicControl(owner), picture_(std::make_u
   SetBounds(0, 0, 105, 105);
 }
 
-TImage::~TImage() { picture_.reset(); }
+TImage::~TImage() {
+  picture_.reset();
+}
 
 TCanvas* TImage::Canvas() {
   TBitmap* bitmap = picture_->Bitmap();
@@ -218,7 +226,9 @@ RP_IMPLEMENT_CLASS(TTimer, TComponent) {
   c.Event("OnTimer", "TNotifyEvent", &TTimer::OnTimer);
 }
 
-TTimer::TTimer(TComponent* owner) : TComponent(owner) {}
+TTimer::TTimer(TComponent* owner) : TComponent(owner) {
+  UpdateTimer();
+}
 
 TTimer::~TTimer() {
   if (timer_ != 0) PlatformServices().StopTimer(timer_);
@@ -246,8 +256,11 @@ void TTimer::UpdateTimer() {
     PlatformServices().StopTimer(timer_);
     timer_ = 0;
   }
-  if (interval_ != 0 && enabled_ && OnTimer.Assigned())
+  // The timer runs while enabled; a handler assigned later is called from then on.
+  if (interval_ != 0 && enabled_)
     timer_ = PlatformServices().StartTimer(interval_, [this] { Timer(); });
 }
 
-void TTimer::Timer() { OnTimer(this); }
+void TTimer::Timer() {
+  OnTimer(this);
+}

@@ -79,7 +79,6 @@ public:
   unsigned Interval() const { return interval_; }
   void SetInterval(unsigned value);
   TNotifyEvent OnTimer;
-  // The timer runs only with a handler, as the platform's does; assigning one later needs this.
   void SetOnTimer(TNotifyEvent handler);
 
 protected:

@@ -49,12 +49,17 @@ TScreen* Screen() {
   return g_screen;
 }
 
-TApplication* ExistingApplication() { return g_application; }
-TScreen* ExistingScreen() { return g_screen; }
+TApplication* ExistingApplication() {
+  return g_application;
+}
+TScreen* ExistingScreen() {
+  return g_screen;
+}
 
 TCustomForm* GetParentForm(const TControl* control) {
   const TControl* c = control;
-  while (c != nullptr && c->Parent() != nullptr) c = c->Parent();
+  while (c != nullptr && c->Parent() != nullptr)
+    c = c->Parent();
   return const_cast<TCustomForm*>(dynamic_cast<const TCustomForm*>(c));
 }
 
@@ -74,7 +79,8 @@ RP_IMPLEMENT_CLASS(TScrollingWinControl, TWinControl) {}
 TScrollingWinControl::TScrollingWinControl(TComponent* owner) : TWinControl(owner) {}
 
 RP_IMPLEMENT_CLASS(TCustomForm, TScrollingWinControl) {
-  c.Property("ModalResult", &TCustomForm::ModalResult, &TCustomForm::SetModalResult, "TModalResult");
+  c.Property("ModalResult", &TCustomForm::ModalResult, &TCustomForm::SetModalResult,
+             "TModalResult");
   c.Property("KeyPreview", &TCustomForm::KeyPreview, &TCustomForm::SetKeyPreview);
 }
 
@@ -100,9 +106,13 @@ TCustomForm::~TCustomForm() {
   Screen()->RemoveForm(this);
 }
 
-void TCustomForm::DoCreate() { OnCreate(this); }
+void TCustomForm::DoCreate() {
+  OnCreate(this);
+}
 
-TCanvas* TCustomForm::Canvas() const { return canvas_.get(); }
+TCanvas* TCustomForm::Canvas() const {
+  return canvas_.get();
+}
 
 void TCustomForm::Show() {
   SetVisible(true);
@@ -112,20 +122,31 @@ void TCustomForm::Show() {
   }
 }
 
-void TCustomForm::Hide() { SetVisible(false); }
+void TCustomForm::Hide() {
+  SetVisible(false);
+}
 
-bool TCustomForm::Showing() const { return visible_ && widget_ != nullptr && widget_->isVisible(); }
+bool TCustomForm::Showing() const {
+  return visible_ && widget_ != nullptr && widget_->isVisible();
+}
 
 QWidget* TCustomForm::CreateWindowWidget(QWidget*) {
   QWidget* w = ui_bridge::CreatePlainBridge(this, nullptr);
   Qt::WindowFlags flags = Qt::Window;
   switch (formBorderStyle_) {
-  case bsNone: flags |= Qt::FramelessWindowHint; break;
+  case bsNone:
+    flags |= Qt::FramelessWindowHint;
+    break;
   case bsDialog:
-  case bsSingle: flags |= Qt::MSWindowsFixedSizeDialogHint; break;
+  case bsSingle:
+    flags |= Qt::MSWindowsFixedSizeDialogHint;
+    break;
   case bsToolWindow:
-  case bsSizeToolWin: flags = Qt::Tool; break;
-  default: break;
+  case bsSizeToolWin:
+    flags = Qt::Tool;
+    break;
+  default:
+    break;
   }
   if (formStyle_ == fsStayOnTop) flags |= Qt::WindowStaysOnTopHint;
   w->setWindowFlags(flags);
@@ -143,7 +164,9 @@ void TCustomForm::SetFormBorderStyle(TFormBorderStyle value) {
   RecreateWnd();
 }
 
-void TCustomForm::SetBorderIcons(TBorderIcons value) { borderIcons_ = value; }
+void TCustomForm::SetBorderIcons(TBorderIcons value) {
+  borderIcons_ = value;
+}
 
 void TCustomForm::SetFormStyle(TFormStyle value) {
   if (formStyle_ == value) return;
@@ -168,9 +191,15 @@ void TCustomForm::SetWindowState(TWindowState value) {
   windowState_ = value;
   if (widget_ == nullptr || !widget_->isVisible()) return;
   switch (value) {
-  case wsMinimized: widget_->showMinimized(); break;
-  case wsMaximized: widget_->showMaximized(); break;
-  default: widget_->showNormal(); break;
+  case wsMinimized:
+    widget_->showMinimized();
+    break;
+  case wsMaximized:
+    widget_->showMaximized();
+    break;
+  default:
+    widget_->showNormal();
+    break;
   }
 }
 
@@ -198,23 +227,36 @@ void TCustomForm::ApplyPosition() {
     TRect within = area;
     if (position_ != poScreenCenter && position_ != poDesktopCenter) {
       TCustomForm* reference = position_ == poMainFormCenter ? Application()->MainForm()
-                                                            : dynamic_cast<TCustomForm*>(Owner());
+                                                             : dynamic_cast<TCustomForm*>(Owner());
       if (reference != nullptr && reference != this) within = reference->BoundsRect();
     }
-    SetBounds(within.Left + (within.Width() - width_) / 2, within.Top + (within.Height() - height_) / 2,
-              width_, height_);
+    SetBounds(within.Left + (within.Width() - width_) / 2,
+              within.Top + (within.Height() - height_) / 2, width_, height_);
     break;
   }
-  default: break;
+  default:
+    break;
   }
 }
 
-void TCustomForm::DoShow() { OnShow(this); }
-void TCustomForm::DoHide() { OnHide(this); }
-void TCustomForm::DoClose(TCloseAction& action) { OnClose(this, action); }
-void TCustomForm::Activate() { OnActivate(this); }
-void TCustomForm::Deactivate() { OnDeactivate(this); }
-void TCustomForm::Paint() { OnPaint(this); }
+void TCustomForm::DoShow() {
+  OnShow(this);
+}
+void TCustomForm::DoHide() {
+  OnHide(this);
+}
+void TCustomForm::DoClose(TCloseAction& action) {
+  OnClose(this, action);
+}
+void TCustomForm::Activate() {
+  OnActivate(this);
+}
+void TCustomForm::Deactivate() {
+  OnDeactivate(this);
+}
+void TCustomForm::Paint() {
+  OnPaint(this);
+}
 
 void TCustomForm::PaintWindow(HDC dc) {
   canvas_->FreeHandle();
@@ -283,7 +325,8 @@ int TCustomForm::ShowModal() {
     modalResult_ = mrNone;
     Show();
     Perform(CM_ACTIVATE, 0, 0);
-    while (modalResult_ == mrNone || true) {
+    for (;;) {
+      // A result set while showing (OnShow) is looked at before waiting for anything.
       if (modalResult_ == mrNone) Application()->HandleMessage();
       if (Application()->Terminated())
         modalResult_ = mrCancel;
@@ -371,7 +414,8 @@ bool TCustomForm::SetFocusedControl(TWinControl* control) {
     }
     while (focusedControl_ != control) {
       TWinControl* entering = control;
-      while (entering->Parent() != focusedControl_) entering = entering->Parent();
+      while (entering->Parent() != focusedControl_)
+        entering = entering->Parent();
       focusedControl_ = entering;
       if (!SendFocusMessage(entering, CM_ENTER)) return false;
     }
@@ -408,19 +452,37 @@ void TCustomForm::SetActive(bool value) {
 
 void TCustomForm::Dispatch(TMessage& m) {
   switch (m.Msg) {
-  case CM_DIALOGKEY: CMDialogKey(m); return;
-  case WM_ACTIVATE: WMActivate(m); return;
-  case WM_CLOSE: WMClose(m); return;
-  case CM_ACTIVATE: CMActivate(m); return;
-  case CM_DEACTIVATE: CMDeactivate(m); return;
-  case CM_RELEASE: CMRelease(m); return;
-  case CM_VISIBLECHANGED: CMShowingChanged(m); return;
-  case CM_TEXTCHANGED: CMTextChanged(m); return;
+  case CM_DIALOGKEY:
+    CMDialogKey(m);
+    return;
+  case WM_ACTIVATE:
+    WMActivate(m);
+    return;
+  case WM_CLOSE:
+    WMClose(m);
+    return;
+  case CM_ACTIVATE:
+    CMActivate(m);
+    return;
+  case CM_DEACTIVATE:
+    CMDeactivate(m);
+    return;
+  case CM_RELEASE:
+    CMRelease(m);
+    return;
+  case CM_VISIBLECHANGED:
+    CMShowingChanged(m);
+    return;
+  case CM_TEXTCHANGED:
+    CMTextChanged(m);
+    return;
   case WM_SETFOCUS:
     // The form itself took the focus (nothing on it can): it is the focused control.
     TScrollingWinControl::Dispatch(m);
     return;
-  default: TScrollingWinControl::Dispatch(m); return;
+  default:
+    TScrollingWinControl::Dispatch(m);
+    return;
   }
 }
 
@@ -439,26 +501,36 @@ void TCustomForm::CMDialogKey(TMessage& m) {
     case VK_UP:
     case VK_DOWN:
       if (activeControl_ != nullptr && activeControl_->Parent() != nullptr) {
-        activeControl_->Parent()->SelectNext(activeControl_,
-                                             m.CharCode() == VK_RIGHT || m.CharCode() == VK_DOWN,
-                                             false);
+        activeControl_->Parent()->SelectNext(
+            activeControl_, m.CharCode() == VK_RIGHT || m.CharCode() == VK_DOWN, false);
         m.Result = 1;
       }
       return;
-    default: break;
+    default:
+      break;
     }
   }
   TWinControl::CMDialogKey(m);
 }
 
-void TCustomForm::WMActivate(TMessage& m) { SetActive(m.WParamLo() != WA_INACTIVE); }
+void TCustomForm::WMActivate(TMessage& m) {
+  SetActive(m.WParamLo() != WA_INACTIVE);
+}
 
-void TCustomForm::WMClose(TMessage&) { Close(); }
+void TCustomForm::WMClose(TMessage&) {
+  Close();
+}
 
-void TCustomForm::CMActivate(TMessage&) { Activate(); }
-void TCustomForm::CMDeactivate(TMessage&) { Deactivate(); }
+void TCustomForm::CMActivate(TMessage&) {
+  Activate();
+}
+void TCustomForm::CMDeactivate(TMessage&) {
+  Deactivate();
+}
 
-void TCustomForm::CMRelease(TMessage&) { delete this; }
+void TCustomForm::CMRelease(TMessage&) {
+  delete this;
+}
 
 void TCustomForm::CMTextChanged(TMessage& m) {
   if (widget_ != nullptr) widget_->setWindowTitle(ui_bridge::ToQString(GetText()));
@@ -491,7 +563,8 @@ void TCustomForm::CMShowingChanged(TMessage& m) {
       widget_->hide();
     }
     if (active_) Perform(WM_ACTIVATE, WA_INACTIVE, 0);
-    if (Focused() || (FindControl(GetFocus()) != nullptr && ContainsControl(FindControl(GetFocus()))))
+    if (Focused() ||
+        (FindControl(GetFocus()) != nullptr && ContainsControl(FindControl(GetFocus()))))
       ::SetFocus(nullptr);
     // The next shown form becomes the active one.
     for (int i = 0; i < Screen()->FormCount(); ++i) {
@@ -517,7 +590,9 @@ RP_IMPLEMENT_CLASS(TScreen, TComponent) {}
 TScreen::TScreen(TComponent* owner) : TComponent(owner) {}
 TScreen::~TScreen() = default;
 
-void TScreen::AddForm(TCustomForm* form) { forms_.push_back(form); }
+void TScreen::AddForm(TCustomForm* form) {
+  forms_.push_back(form);
+}
 
 void TScreen::RemoveForm(TCustomForm* form) {
   forms_.erase(std::remove(forms_.begin(), forms_.end(), form), forms_.end());
@@ -579,7 +654,8 @@ bool TScreen::HasCursor(TCursor index) const {
 
 void TScreen::RefreshMonitors() {
   monitors_.clear();
-  for (const auto& info : PlatformServices().Monitors()) monitors_.push_back(std::make_unique<TMonitor>(info));
+  for (const auto& info : PlatformServices().Monitors())
+    monitors_.push_back(std::make_unique<TMonitor>(info));
 }
 
 int TScreen::MonitorCount() {
@@ -590,14 +666,16 @@ int TScreen::MonitorCount() {
 TMonitor* TScreen::Monitors(int index) {
   if (monitors_.empty()) RefreshMonitors();
   if (index < 0 || index >= static_cast<int>(monitors_.size()))
-    throw EListError(Format(Utf8ToAnsi("Der Index der Liste überschreitet das Maximum (%d)"), {index}));
+    throw EListError(
+        Format(Utf8ToAnsi("Der Index der Liste überschreitet das Maximum (%d)"), {index}));
   return monitors_[static_cast<std::size_t>(index)].get();
 }
 
 TMonitor* TScreen::MonitorFromPoint(TPoint point) {
   int count = MonitorCount();
   for (int i = 0; i < count; ++i)
-    if (PtInRect(monitors_[static_cast<std::size_t>(i)]->BoundsRect(), point)) return monitors_[static_cast<std::size_t>(i)].get();
+    if (PtInRect(monitors_[static_cast<std::size_t>(i)]->BoundsRect(), point))
+      return monitors_[static_cast<std::size_t>(i)].get();
   return count > 0 ? monitors_.front().get() : nullptr;
 }
 
@@ -618,14 +696,23 @@ TMonitor* TScreen::MonitorFromRect(const TRect& rect) {
   return best;
 }
 
-int TScreen::Width() { return PlatformServices().Monitors().front().BoundsRect.Width(); }
-int TScreen::Height() { return PlatformServices().Monitors().front().BoundsRect.Height(); }
-int TScreen::PixelsPerInch() { return PlatformServices().PixelsPerInch(); }
-TRect TScreen::WorkAreaRect() { return PlatformServices().WorkArea(); }
+int TScreen::Width() {
+  return PlatformServices().Monitors().front().BoundsRect.Width();
+}
+int TScreen::Height() {
+  return PlatformServices().Monitors().front().BoundsRect.Height();
+}
+int TScreen::PixelsPerInch() {
+  return PlatformServices().PixelsPerInch();
+}
+TRect TScreen::WorkAreaRect() {
+  return PlatformServices().WorkArea();
+}
 
 TRect TScreen::DesktopRect() {
   TRect all;
-  for (const auto& m : PlatformServices().Monitors()) UnionRect(all, all, m.BoundsRect);
+  for (const auto& m : PlatformServices().Monitors())
+    UnionRect(all, all, m.BoundsRect);
   return all;
 }
 
@@ -648,7 +735,9 @@ AnsiString TApplication::ExeName() const {
   return FromNativePath(std::string(buffer, static_cast<std::size_t>(n)));
 }
 
-void TApplication::Terminate() { terminated_ = true; }
+void TApplication::Terminate() {
+  terminated_ = true;
+}
 
 bool TApplication::Active() const {
   return QCoreApplication::instance() != nullptr && QApplication::activeWindow() != nullptr;
@@ -674,16 +763,19 @@ void TApplication::Idle() {
 
 void TApplication::Minimize() {
   for (int i = 0; i < Screen()->FormCount(); ++i)
-    if (QWidget* w = Screen()->Forms(i)->Widget(); w != nullptr && w->isVisible()) w->showMinimized();
+    if (QWidget* w = Screen()->Forms(i)->Widget(); w != nullptr && w->isVisible())
+      w->showMinimized();
 }
 
 void TApplication::Restore() {
   for (int i = 0; i < Screen()->FormCount(); ++i)
-    if (QWidget* w = Screen()->Forms(i)->Widget(); w != nullptr && w->isMinimized()) w->showNormal();
+    if (QWidget* w = Screen()->Forms(i)->Widget(); w != nullptr && w->isMinimized())
+      w->showNormal();
 }
 
 void TApplication::BringToFront() {
-  if (TCustomForm* form = Screen()->ActiveCustomForm(); form != nullptr && form->Widget() != nullptr) {
+  if (TCustomForm* form = Screen()->ActiveCustomForm();
+      form != nullptr && form->Widget() != nullptr) {
     form->Widget()->raise();
     form->Widget()->activateWindow();
   }
@@ -722,7 +814,8 @@ void TApplication::ShowException(const Exception& e) {
 
 int TApplication::MessageBox(const AnsiString& text, const AnsiString& caption, unsigned flags) {
   int answer = 0;
-  if (ui_hooks::MessageBoxShown && ui_hooks::MessageBoxShown(text, caption, flags, answer)) return answer;
+  if (ui_hooks::MessageBoxShown && ui_hooks::MessageBoxShown(text, caption, flags, answer))
+    return answer;
   return PlatformServices().MessageBox(text, caption.empty() ? title_ : caption, flags);
 }
 
@@ -748,9 +841,11 @@ bool TApplication::ProcessQueuedMessage(TMsg& msg) {
   try {
     // Message filters see a copy of the list: a filter may remove itself.
     auto filters = filters_;
-    for (auto& entry : filters) entry.second(msg);
+    for (auto& entry : filters)
+      entry.second(msg);
     if (msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN ||
-        msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN || msg.message == WM_NCLBUTTONDOWN)
+        msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN ||
+        msg.message == WM_NCLBUTTONDOWN)
       CancelHint();
     bool handled = false;
     OnMessage(msg, handled);
@@ -833,7 +928,8 @@ void TApplication::SetShowHint(bool value) {
 }
 
 THintWindow* TApplication::HintWindow() const {
-  return hintWindow_ != nullptr && hintWindow_->HandleAllocated() && hintWindow_->Widget()->isVisible()
+  return hintWindow_ != nullptr && hintWindow_->HandleAllocated() &&
+                 hintWindow_->Widget()->isVisible()
              ? hintWindow_
              : nullptr;
 }
@@ -853,11 +949,12 @@ void TApplication::HintMouseMessage(TControl* control, TMessage&) {
   SetHint(control->Hint());
   if (!showHint_ || control->Hint().empty() || !control->ShowHint()) return;
   hintControl_ = control;
-  hintTimer_ = PlatformServices().StartTimer(static_cast<unsigned>(std::max(1, hintPause_)), [this] {
-    PlatformServices().StopTimer(hintTimer_);
-    hintTimer_ = 0;
-    if (hintControl_ != nullptr) ShowHintFor(hintControl_);
-  });
+  hintTimer_ =
+      PlatformServices().StartTimer(static_cast<unsigned>(std::max(1, hintPause_)), [this] {
+        PlatformServices().StopTimer(hintTimer_);
+        hintTimer_ = 0;
+        if (hintControl_ != nullptr) ShowHintFor(hintControl_);
+      });
 }
 
 void TApplication::ActivateHint(TPoint) {
@@ -877,11 +974,12 @@ void TApplication::ShowHintFor(TControl* control) {
   TPoint cursor = PlatformServices().CursorPos();
   OffsetRect(r, cursor.X, cursor.Y + 20);
   hintWindow_->ActivateHint(r, text);
-  hintTimer_ = PlatformServices().StartTimer(static_cast<unsigned>(std::max(1, hintHidePause_)), [this] {
-    PlatformServices().StopTimer(hintTimer_);
-    hintTimer_ = 0;
-    if (hintWindow_ != nullptr) hintWindow_->ReleaseHandle();
-  });
+  hintTimer_ =
+      PlatformServices().StartTimer(static_cast<unsigned>(std::max(1, hintHidePause_)), [this] {
+        PlatformServices().StopTimer(hintTimer_);
+        hintTimer_ = 0;
+        if (hintWindow_ != nullptr) hintWindow_->ReleaseHandle();
+      });
 }
 
 // ---------------------------------------------------------------------------------------------

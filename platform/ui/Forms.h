@@ -313,8 +313,8 @@ public:
   // Layer use: one key going down (with the characters it types) or up, for the focused
   // control target: key-down through the queue rules, then each character as WM_CHAR unless
   // the key was consumed before dispatch, as the platform's translation works.
-  void ProcessKey(TWinControl* target, int virtualKey, const AnsiString& chars, bool down,
-                  bool alt, bool repeat = false);
+  void ProcessKey(TWinControl* target, int virtualKey, const AnsiString& chars, bool down, bool alt,
+                  bool repeat = false);
   // Tracks the control under the mouse (CM_MOUSEENTER / CM_MOUSELEAVE and hints).
   void MouseMoved(TPoint screenPos);
   void HintMouseMessage(TControl* control, TMessage& message);

@@ -22,30 +22,65 @@ std::optional<QRegion> TDeviceContext::EffectiveClip() const {
 
 namespace {
 
-QRgb Rgb(COLORREF c) { return qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+QRgb Rgb(COLORREF c) {
+  return qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
 
 // The 16 binary raster operations on one channel-packed RGB value (pen P, destination D).
 QRgb ApplyRop2(int rop, QRgb pen, QRgb dest) {
   const unsigned p = pen & 0xFFFFFF, d = dest & 0xFFFFFF;
   unsigned r = d;
   switch (rop) {
-  case R2_BLACK: r = 0; break;
-  case R2_NOTMERGEPEN: r = ~(p | d); break;
-  case R2_MASKNOTPEN: r = ~p & d; break;
-  case R2_NOTCOPYPEN: r = ~p; break;
-  case R2_MASKPENNOT: r = p & ~d; break;
-  case R2_NOT: r = ~d; break;
-  case R2_XORPEN: r = p ^ d; break;
-  case R2_NOTMASKPEN: r = ~(p & d); break;
-  case R2_MASKPEN: r = p & d; break;
-  case R2_NOTXORPEN: r = ~(p ^ d); break;
-  case R2_NOP: r = d; break;
-  case R2_MERGENOTPEN: r = ~p | d; break;
-  case R2_COPYPEN: r = p; break;
-  case R2_MERGEPENNOT: r = p | ~d; break;
-  case R2_MERGEPEN: r = p | d; break;
-  case R2_WHITE: r = 0xFFFFFF; break;
-  default: break;
+  case R2_BLACK:
+    r = 0;
+    break;
+  case R2_NOTMERGEPEN:
+    r = ~(p | d);
+    break;
+  case R2_MASKNOTPEN:
+    r = ~p & d;
+    break;
+  case R2_NOTCOPYPEN:
+    r = ~p;
+    break;
+  case R2_MASKPENNOT:
+    r = p & ~d;
+    break;
+  case R2_NOT:
+    r = ~d;
+    break;
+  case R2_XORPEN:
+    r = p ^ d;
+    break;
+  case R2_NOTMASKPEN:
+    r = ~(p & d);
+    break;
+  case R2_MASKPEN:
+    r = p & d;
+    break;
+  case R2_NOTXORPEN:
+    r = ~(p ^ d);
+    break;
+  case R2_NOP:
+    r = d;
+    break;
+  case R2_MERGENOTPEN:
+    r = ~p | d;
+    break;
+  case R2_COPYPEN:
+    r = p;
+    break;
+  case R2_MERGEPENNOT:
+    r = p | ~d;
+    break;
+  case R2_MERGEPEN:
+    r = p | d;
+    break;
+  case R2_WHITE:
+    r = 0xFFFFFF;
+    break;
+  default:
+    break;
   }
   return 0xFF000000u | (r & 0xFFFFFF);
 }
@@ -102,7 +137,8 @@ void Paint(TDeviceContext& dc, int rop, QColor colour, const QRect& deviceBounds
         // The pen colour of the drawn pixel (text and patterns bring their own colours).
         QRgb penColour = qAlpha(m[x]) == 255 ? m[x] : qUnpremultiply(m[x]);
         QRgb old = dest.pixel(dx, dy);
-        dest.setPixel(dx, dy, rop == R2_COPYPEN ? (0xFF000000u | penColour) : ApplyRop2(rop, penColour, old));
+        dest.setPixel(
+            dx, dy, rop == R2_COPYPEN ? (0xFF000000u | penColour) : ApplyRop2(rop, penColour, old));
       }
     }
     if (!paintable) {
@@ -146,11 +182,16 @@ std::vector<QPoint> LinePixels(QPoint a, QPoint b) {
 // On/off pattern of the cosmetic pen styles, in pixels.
 std::vector<int> DashPattern(TPenStyle style) {
   switch (style) {
-  case psDash: return {18, 6};
-  case psDot: return {3, 3};
-  case psDashDot: return {9, 6, 3, 6};
-  case psDashDotDot: return {9, 3, 3, 3, 3, 3};
-  default: return {};
+  case psDash:
+    return {18, 6};
+  case psDot:
+    return {3, 3};
+  case psDashDot:
+    return {9, 6, 3, 6};
+  case psDashDotDot:
+    return {9, 3, 3, 3, 3, 3};
+  default:
+    return {};
   }
 }
 
@@ -158,7 +199,8 @@ void DrawLine(TDeviceContext& dc, QPoint from, QPoint to) {
   const auto& pen = dc.Current.Pen;
   if (pen.Style == psClear) return;
   QColor colour = ToQColor(pen.Color);
-  QRect bounds = QRect(from, to).normalized().adjusted(-pen.Width, -pen.Width, pen.Width, pen.Width);
+  QRect bounds =
+      QRect(from, to).normalized().adjusted(-pen.Width, -pen.Width, pen.Width, pen.Width);
   bounds = LogicalToDevice(dc, bounds);
   if (pen.Width <= 1) {
     auto pixels = LinePixels(from, to);
@@ -167,7 +209,8 @@ void DrawLine(TDeviceContext& dc, QPoint from, QPoint to) {
     QColor gap = QColor::fromRgb(Rgb(dc.Current.BkColor));
     Paint(dc, dc.Current.Rop2, colour, bounds, [&](QPainter& p) {
       int total = 0;
-      for (int v : pattern) total += v;
+      for (int v : pattern)
+        total += v;
       for (std::size_t i = 0; i < pixels.size(); ++i) {
         bool on = true;
         if (total > 0) {
@@ -199,14 +242,22 @@ QBrush ToQBrush(const TDeviceContext::LogBrush& brush) {
   if (!brush.Pattern.isNull()) return QBrush(brush.Pattern);
   QColor c = ToQColor(brush.Color);
   switch (brush.Style) {
-  case bsSolid: return QBrush(c);
-  case bsClear: return QBrush(Qt::NoBrush);
-  case bsHorizontal: return QBrush(c, Qt::HorPattern);
-  case bsVertical: return QBrush(c, Qt::VerPattern);
-  case bsFDiagonal: return QBrush(c, Qt::BDiagPattern);
-  case bsBDiagonal: return QBrush(c, Qt::FDiagPattern);
-  case bsCross: return QBrush(c, Qt::CrossPattern);
-  case bsDiagCross: return QBrush(c, Qt::DiagCrossPattern);
+  case bsSolid:
+    return QBrush(c);
+  case bsClear:
+    return QBrush(Qt::NoBrush);
+  case bsHorizontal:
+    return QBrush(c, Qt::HorPattern);
+  case bsVertical:
+    return QBrush(c, Qt::VerPattern);
+  case bsFDiagonal:
+    return QBrush(c, Qt::BDiagPattern);
+  case bsBDiagonal:
+    return QBrush(c, Qt::FDiagPattern);
+  case bsCross:
+    return QBrush(c, Qt::CrossPattern);
+  case bsDiagCross:
+    return QBrush(c, Qt::DiagCrossPattern);
   }
   return QBrush(c);
 }
@@ -236,8 +287,7 @@ const QFontMetrics Metrics(const TDeviceContext& dc) {
 }
 
 int TextWidthOf(const TDeviceContext& dc, std::string_view text) {
-  return Metrics(dc).horizontalAdvance(
-      ui_graphics::DeviceText(dc, AnsiString(text)));
+  return Metrics(dc).horizontalAdvance(ui_graphics::DeviceText(dc, AnsiString(text)));
 }
 
 // Draws one run of text with its cell's top-left at (x, y) logical, optionally rotated.
@@ -304,7 +354,8 @@ void DrawPictures(TDeviceContext& dc, const TRect& dest, const std::vector<QPict
     p.translate(target.topLeft());
     p.scale(double(target.width()) / frame.width(), double(target.height()) / frame.height());
     p.translate(-frame.topLeft());
-    for (const auto& picture : pictures) p.drawPicture(0, 0, picture);
+    for (const auto& picture : pictures)
+      p.drawPicture(0, 0, picture);
   });
 }
 
@@ -338,8 +389,10 @@ void FloodFill(TDeviceContext& dc, int x, int y, COLORREF color, bool fillSurfac
     stack.pop_back();
     if (!inside(p) || visited.pixelIndex(p) != 0) continue;
     int left = p.x(), right = p.x();
-    while (inside(QPoint(left - 1, p.y())) && visited.pixelIndex(left - 1, p.y()) == 0) --left;
-    while (inside(QPoint(right + 1, p.y())) && visited.pixelIndex(right + 1, p.y()) == 0) ++right;
+    while (inside(QPoint(left - 1, p.y())) && visited.pixelIndex(left - 1, p.y()) == 0)
+      --left;
+    while (inside(QPoint(right + 1, p.y())) && visited.pixelIndex(right + 1, p.y()) == 0)
+      ++right;
     for (int i = left; i <= right; ++i) {
       visited.setPixel(i, p.y(), 1);
       stack.emplace_back(i, p.y() - 1);
@@ -348,11 +401,13 @@ void FloodFill(TDeviceContext& dc, int x, int y, COLORREF color, bool fillSurfac
     spans.emplace_back(left, p.y(), right - left + 1, 1);
   }
   QRect bounds;
-  for (const auto& s : spans) bounds |= s;
+  for (const auto& s : spans)
+    bounds |= s;
   const QPoint offset = dc.LogicalOffset();
   Paint(dc, R2_COPYPEN, QColor(), bounds, [&](QPainter& p) {
     QPainterPath path;
-    for (const auto& s : spans) path.addRect(QRectF(s.translated(-offset)));
+    for (const auto& s : spans)
+      path.addRect(QRectF(s.translated(-offset)));
     FillArea(dc, p, path);
   });
 }
@@ -384,7 +439,9 @@ int SetBkMode(HDC dc, int mode) {
   dc->Current.BkMode = mode;
   return old;
 }
-int GetBkMode(HDC dc) { return dc ? dc->Current.BkMode : 0; }
+int GetBkMode(HDC dc) {
+  return dc ? dc->Current.BkMode : 0;
+}
 COLORREF SetBkColor(HDC dc, COLORREF color) {
   if (dc == nullptr) return 0;
   COLORREF old = dc->Current.BkColor;
@@ -397,7 +454,9 @@ COLORREF SetTextColor(HDC dc, COLORREF color) {
   dc->Current.TextColor = static_cast<COLORREF>(ColorToRGB(static_cast<TColor>(color)));
   return old;
 }
-COLORREF GetTextColor(HDC dc) { return dc ? dc->Current.TextColor : 0; }
+COLORREF GetTextColor(HDC dc) {
+  return dc ? dc->Current.TextColor : 0;
+}
 int SetROP2(HDC dc, int mode) {
   if (dc == nullptr) return 0;
   int old = dc->Current.Rop2;
@@ -486,35 +545,116 @@ void DrawFocusRect(HDC dc, const TRect& rect) {
 namespace {
 // Edge colour tables indexed by the edge bits (raised/sunken outer/inner); -1 = no line.
 // An inner edge requested alone is drawn in the outer ring, as the platform does.
-const signed char LTInnerNormal[16] = {-1, -1, -1, -1, -1, COLOR_BTNHIGHLIGHT, COLOR_BTNHIGHLIGHT, -1,
-                                       -1, COLOR_3DDKSHADOW, COLOR_3DDKSHADOW, -1, -1, -1, -1, -1};
-const signed char LTOuterNormal[16] = {
-    -1, COLOR_3DLIGHT, COLOR_BTNSHADOW, -1, COLOR_BTNHIGHLIGHT, COLOR_3DLIGHT, COLOR_BTNSHADOW, -1,
-    COLOR_3DDKSHADOW, COLOR_3DLIGHT, COLOR_BTNSHADOW, -1, -1, COLOR_3DLIGHT, COLOR_BTNSHADOW, -1};
-const signed char RBInnerNormal[16] = {-1, -1, -1, -1, -1, COLOR_BTNSHADOW, COLOR_BTNSHADOW, -1,
-                                       -1, COLOR_3DLIGHT, COLOR_3DLIGHT, -1, -1, -1, -1, -1};
-const signed char RBOuterNormal[16] = {
-    -1, COLOR_3DDKSHADOW, COLOR_BTNHIGHLIGHT, -1, COLOR_BTNSHADOW, COLOR_3DDKSHADOW, COLOR_BTNHIGHLIGHT, -1,
-    COLOR_3DLIGHT, COLOR_3DDKSHADOW, COLOR_BTNHIGHLIGHT, -1, -1, COLOR_3DDKSHADOW, COLOR_BTNHIGHLIGHT, -1};
-const signed char LTInnerSoft[16] = {-1, -1, -1, -1, -1, COLOR_3DLIGHT, COLOR_3DLIGHT, -1,
-                                     -1, COLOR_BTNSHADOW, COLOR_BTNSHADOW, -1, -1, -1, -1, -1};
-const signed char LTOuterSoft[16] = {
-    -1, COLOR_BTNHIGHLIGHT, COLOR_3DDKSHADOW, -1, COLOR_3DLIGHT, COLOR_BTNHIGHLIGHT, COLOR_3DDKSHADOW, -1,
-    COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT, COLOR_3DDKSHADOW, -1, -1, COLOR_BTNHIGHLIGHT, COLOR_3DDKSHADOW, -1};
-const signed char OuterMono[16] = {-1, COLOR_WINDOWFRAME, COLOR_WINDOWFRAME, COLOR_WINDOWFRAME,
-                                   COLOR_WINDOW, COLOR_WINDOWFRAME, COLOR_WINDOWFRAME, COLOR_WINDOWFRAME,
-                                   COLOR_WINDOW, COLOR_WINDOWFRAME, COLOR_WINDOWFRAME, COLOR_WINDOWFRAME,
-                                   COLOR_WINDOW, COLOR_WINDOWFRAME, COLOR_WINDOWFRAME, COLOR_WINDOWFRAME};
-const signed char InnerMono[16] = {-1, -1, -1, -1, -1, COLOR_WINDOW, COLOR_WINDOW, COLOR_WINDOW,
-                                   -1, COLOR_WINDOW, COLOR_WINDOW, COLOR_WINDOW,
-                                   -1, COLOR_WINDOW, COLOR_WINDOW, COLOR_WINDOW};
-const signed char OuterFlat[16] = {-1, COLOR_BTNSHADOW, COLOR_BTNSHADOW, COLOR_BTNSHADOW,
-                                   COLOR_BTNFACE, COLOR_BTNSHADOW, COLOR_BTNSHADOW, COLOR_BTNSHADOW,
-                                   COLOR_BTNFACE, COLOR_BTNSHADOW, COLOR_BTNSHADOW, COLOR_BTNSHADOW,
-                                   COLOR_BTNFACE, COLOR_BTNSHADOW, COLOR_BTNSHADOW, COLOR_BTNSHADOW};
-const signed char InnerFlat[16] = {-1, -1, -1, -1, -1, COLOR_BTNFACE, COLOR_BTNFACE, COLOR_BTNFACE,
-                                   -1, COLOR_BTNFACE, COLOR_BTNFACE, COLOR_BTNFACE,
-                                   -1, COLOR_BTNFACE, COLOR_BTNFACE, COLOR_BTNFACE};
+const signed char LTInnerNormal[16] = {-1,
+                                       -1,
+                                       -1,
+                                       -1,
+                                       -1,
+                                       COLOR_BTNHIGHLIGHT,
+                                       COLOR_BTNHIGHLIGHT,
+                                       -1,
+                                       -1,
+                                       COLOR_3DDKSHADOW,
+                                       COLOR_3DDKSHADOW,
+                                       -1,
+                                       -1,
+                                       -1,
+                                       -1,
+                                       -1};
+const signed char LTOuterNormal[16] = {-1,
+                                       COLOR_3DLIGHT,
+                                       COLOR_BTNSHADOW,
+                                       -1,
+                                       COLOR_BTNHIGHLIGHT,
+                                       COLOR_3DLIGHT,
+                                       COLOR_BTNSHADOW,
+                                       -1,
+                                       COLOR_3DDKSHADOW,
+                                       COLOR_3DLIGHT,
+                                       COLOR_BTNSHADOW,
+                                       -1,
+                                       -1,
+                                       COLOR_3DLIGHT,
+                                       COLOR_BTNSHADOW,
+                                       -1};
+const signed char RBInnerNormal[16] = {
+    -1, -1, -1, -1, -1, COLOR_BTNSHADOW, COLOR_BTNSHADOW, -1, -1, COLOR_3DLIGHT, COLOR_3DLIGHT,
+    -1, -1, -1, -1, -1};
+const signed char RBOuterNormal[16] = {-1,
+                                       COLOR_3DDKSHADOW,
+                                       COLOR_BTNHIGHLIGHT,
+                                       -1,
+                                       COLOR_BTNSHADOW,
+                                       COLOR_3DDKSHADOW,
+                                       COLOR_BTNHIGHLIGHT,
+                                       -1,
+                                       COLOR_3DLIGHT,
+                                       COLOR_3DDKSHADOW,
+                                       COLOR_BTNHIGHLIGHT,
+                                       -1,
+                                       -1,
+                                       COLOR_3DDKSHADOW,
+                                       COLOR_BTNHIGHLIGHT,
+                                       -1};
+const signed char LTInnerSoft[16] = {
+    -1, -1, -1, -1, -1, COLOR_3DLIGHT, COLOR_3DLIGHT, -1, -1, COLOR_BTNSHADOW, COLOR_BTNSHADOW,
+    -1, -1, -1, -1, -1};
+const signed char LTOuterSoft[16] = {-1,
+                                     COLOR_BTNHIGHLIGHT,
+                                     COLOR_3DDKSHADOW,
+                                     -1,
+                                     COLOR_3DLIGHT,
+                                     COLOR_BTNHIGHLIGHT,
+                                     COLOR_3DDKSHADOW,
+                                     -1,
+                                     COLOR_BTNSHADOW,
+                                     COLOR_BTNHIGHLIGHT,
+                                     COLOR_3DDKSHADOW,
+                                     -1,
+                                     -1,
+                                     COLOR_BTNHIGHLIGHT,
+                                     COLOR_3DDKSHADOW,
+                                     -1};
+const signed char OuterMono[16] = {
+    -1,           COLOR_WINDOWFRAME, COLOR_WINDOWFRAME, COLOR_WINDOWFRAME,
+    COLOR_WINDOW, COLOR_WINDOWFRAME, COLOR_WINDOWFRAME, COLOR_WINDOWFRAME,
+    COLOR_WINDOW, COLOR_WINDOWFRAME, COLOR_WINDOWFRAME, COLOR_WINDOWFRAME,
+    COLOR_WINDOW, COLOR_WINDOWFRAME, COLOR_WINDOWFRAME, COLOR_WINDOWFRAME};
+const signed char InnerMono[16] = {
+    -1, -1,           -1,           -1,           -1, COLOR_WINDOW, COLOR_WINDOW, COLOR_WINDOW,
+    -1, COLOR_WINDOW, COLOR_WINDOW, COLOR_WINDOW, -1, COLOR_WINDOW, COLOR_WINDOW, COLOR_WINDOW};
+const signed char OuterFlat[16] = {-1,
+                                   COLOR_BTNSHADOW,
+                                   COLOR_BTNSHADOW,
+                                   COLOR_BTNSHADOW,
+                                   COLOR_BTNFACE,
+                                   COLOR_BTNSHADOW,
+                                   COLOR_BTNSHADOW,
+                                   COLOR_BTNSHADOW,
+                                   COLOR_BTNFACE,
+                                   COLOR_BTNSHADOW,
+                                   COLOR_BTNSHADOW,
+                                   COLOR_BTNSHADOW,
+                                   COLOR_BTNFACE,
+                                   COLOR_BTNSHADOW,
+                                   COLOR_BTNSHADOW,
+                                   COLOR_BTNSHADOW};
+const signed char InnerFlat[16] = {-1,
+                                   -1,
+                                   -1,
+                                   -1,
+                                   -1,
+                                   COLOR_BTNFACE,
+                                   COLOR_BTNFACE,
+                                   COLOR_BTNFACE,
+                                   -1,
+                                   COLOR_BTNFACE,
+                                   COLOR_BTNFACE,
+                                   COLOR_BTNFACE,
+                                   -1,
+                                   COLOR_BTNFACE,
+                                   COLOR_BTNFACE,
+                                   COLOR_BTNFACE};
 
 // One ring: top and left in the top-left colour, then bottom and right (which own the two
 // far corners) in the bottom-right colour.
@@ -615,8 +755,9 @@ int DrawText(HDC dc, const AnsiString& text, TRect& rect, unsigned format, AnsiS
   int top = rect.Top;
   if (single && (format & DT_VCENTER)) top = rect.Top + (rect.Height() - layout.Height) / 2;
   if (single && (format & DT_BOTTOM)) top = rect.Bottom - layout.Height;
-  const int result = (single && (format & (DT_VCENTER | DT_BOTTOM))) ? top - rect.Top + layout.Height
-                                                                   : layout.Height;
+  const int result = (single && (format & (DT_VCENTER | DT_BOTTOM)))
+                         ? top - rect.Top + layout.Height
+                         : layout.Height;
   if (format & DT_CALCRECT) {
     rect.Right = rect.Left + layout.Width;
     rect.Bottom = rect.Top + layout.Height;
@@ -736,31 +877,62 @@ QImage SourcePixels(TDeviceContext& source, const QRect& logical) {
 QRgb ApplyRop3(std::uint32_t rop, QRgb src, QRgb dst, QRgb pat) {
   unsigned s = src & 0xFFFFFF, d = dst & 0xFFFFFF, p = pat & 0xFFFFFF, r = s;
   switch (rop) {
-  case SRCCOPY: r = s; break;
-  case SRCPAINT: r = s | d; break;
-  case SRCAND: r = s & d; break;
-  case SRCINVERT: r = s ^ d; break;
-  case NOTSRCCOPY: r = ~s; break;
-  case DSTINVERT: r = ~d; break;
-  case BLACKNESS: r = 0; break;
-  case WHITENESS: r = 0xFFFFFF; break;
-  case PATCOPY: r = p; break;
-  case 0x00440328: r = s & ~d; break; // SRCERASE
-  case 0x001100A6: r = ~(s | d); break; // NOTSRCERASE
-  case 0x00C000CA: r = s & p; break; // MERGECOPY
-  case 0x00BB0226: r = ~s | d; break; // MERGEPAINT
-  case 0x005A0049: r = p ^ d; break; // PATINVERT
-  default: r = s; break;
+  case SRCCOPY:
+    r = s;
+    break;
+  case SRCPAINT:
+    r = s | d;
+    break;
+  case SRCAND:
+    r = s & d;
+    break;
+  case SRCINVERT:
+    r = s ^ d;
+    break;
+  case NOTSRCCOPY:
+    r = ~s;
+    break;
+  case DSTINVERT:
+    r = ~d;
+    break;
+  case BLACKNESS:
+    r = 0;
+    break;
+  case WHITENESS:
+    r = 0xFFFFFF;
+    break;
+  case PATCOPY:
+    r = p;
+    break;
+  case 0x00440328:
+    r = s & ~d;
+    break; // SRCERASE
+  case 0x001100A6:
+    r = ~(s | d);
+    break; // NOTSRCERASE
+  case 0x00C000CA:
+    r = s & p;
+    break; // MERGECOPY
+  case 0x00BB0226:
+    r = ~s | d;
+    break; // MERGEPAINT
+  case 0x005A0049:
+    r = p ^ d;
+    break; // PATINVERT
+  default:
+    r = s;
+    break;
   }
   return 0xFF000000u | (r & 0xFFFFFF);
 }
 } // namespace
 
-bool StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX,
-                int sourceY, int sourceWidth, int sourceHeight, std::uint32_t rop) {
+bool StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
+                int sourceWidth, int sourceHeight, std::uint32_t rop) {
   if (dest == nullptr || width == 0 || height == 0) return false;
   QImage pixels;
-  if (source != nullptr && rop != BLACKNESS && rop != WHITENESS && rop != DSTINVERT && rop != PATCOPY) {
+  if (source != nullptr && rop != BLACKNESS && rop != WHITENESS && rop != DSTINVERT &&
+      rop != PATCOPY) {
     pixels = SourcePixels(*source, QRect(sourceX, sourceY, sourceWidth, sourceHeight));
     if (pixels.isNull()) return false;
     if (pixels.size() != QSize(std::abs(width), std::abs(height)))
@@ -797,8 +969,8 @@ bool BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourc
 
 HDC CreateMemoryDC(int width, int height) {
   auto* dc = new TDeviceContext;
-  dc->OwnedImage = std::make_unique<QImage>(std::max(1, width), std::max(1, height),
-                                            QImage::Format_RGB32);
+  dc->OwnedImage =
+      std::make_unique<QImage>(std::max(1, width), std::max(1, height), QImage::Format_RGB32);
   dc->OwnedImage->fill(Qt::white);
   dc->Image = dc->OwnedImage.get();
   return dc;
@@ -839,7 +1011,8 @@ HRGN CreateEllipticRgn(int left, int top, int right, int bottom) {
 HRGN CreatePolygonRgn(const std::vector<TPoint>& points, int fillMode) {
   auto* r = new TRegionData;
   QPolygon polygon;
-  for (const auto& p : points) polygon << QPoint(p.X, p.Y);
+  for (const auto& p : points)
+    polygon << QPoint(p.X, p.Y);
   r->region = QRegion(polygon, fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
   return r;
 }
@@ -847,16 +1020,29 @@ int CombineRgn(HRGN dest, HRGN source1, HRGN source2, int mode) {
   if (dest == nullptr || source1 == nullptr) return ERROR_REGION;
   QRegion a = source1->region, b = source2 ? source2->region : QRegion();
   switch (mode) {
-  case RGN_AND: dest->region = a.intersected(b); break;
-  case RGN_OR: dest->region = a.united(b); break;
-  case RGN_XOR: dest->region = a.xored(b); break;
-  case RGN_DIFF: dest->region = a.subtracted(b); break;
-  case RGN_COPY: dest->region = a; break;
-  default: return ERROR_REGION;
+  case RGN_AND:
+    dest->region = a.intersected(b);
+    break;
+  case RGN_OR:
+    dest->region = a.united(b);
+    break;
+  case RGN_XOR:
+    dest->region = a.xored(b);
+    break;
+  case RGN_DIFF:
+    dest->region = a.subtracted(b);
+    break;
+  case RGN_COPY:
+    dest->region = a;
+    break;
+  default:
+    return ERROR_REGION;
   }
   return RegionKind(dest->region);
 }
-bool PtInRegion(HRGN region, int x, int y) { return region && region->region.contains(QPoint(x, y)); }
+bool PtInRegion(HRGN region, int x, int y) {
+  return region && region->region.contains(QPoint(x, y));
+}
 bool RectInRegion(HRGN region, const TRect& rect) {
   return region && region->region.intersects(ui_bridge::ToQRect(rect));
 }
@@ -870,7 +1056,9 @@ int OffsetRgn(HRGN region, int dx, int dy) {
   region->region.translate(dx, dy);
   return RegionKind(region->region);
 }
-bool EqualRgn(HRGN a, HRGN b) { return a && b && a->region == b->region; }
+bool EqualRgn(HRGN a, HRGN b) {
+  return a && b && a->region == b->region;
+}
 bool DeleteObject(HRGN region) {
   delete region;
   return region != nullptr;
@@ -880,14 +1068,17 @@ bool DeleteObject(HRGN region) {
 // Shapes with the selected pen and brush
 
 namespace {
-QColor PenColour(const TDeviceContext& dc) { return ToQColor(dc.Current.Pen.Color); }
+QColor PenColour(const TDeviceContext& dc) {
+  return ToQColor(dc.Current.Pen.Color);
+}
 
 // Shapes other than rectangles: Qt draws them; a one-pixel pen is cosmetic so that the outline
 // stays inside the platform's bounding rectangle.
-void QtShape(HDC dc, const QRect& bounds, const std::function<void(QPainter&, const QRectF&)>& shape,
-             const QRectF& rect) {
+void QtShape(HDC dc, const QRect& bounds,
+             const std::function<void(QPainter&, const QRectF&)>& shape, const QRectF& rect) {
   const auto& pen = dc->Current.Pen;
-  QRect device = LogicalToDevice(*dc, bounds.adjusted(-pen.Width, -pen.Width, pen.Width, pen.Width));
+  QRect device =
+      LogicalToDevice(*dc, bounds.adjusted(-pen.Width, -pen.Width, pen.Width, pen.Width));
   Paint(*dc, dc->Current.Rop2, PenColour(*dc), device, [&](QPainter& p) {
     if (HasBrush(*dc)) {
       // Fill first, so that the outline covers the fill's edge.
@@ -964,8 +1155,9 @@ bool Rectangle(HDC dc, int x1, int y1, int x2, int y2) {
 bool Ellipse(HDC dc, int x1, int y1, int x2, int y2) {
   if (dc == nullptr) return false;
   QRect bounds = QRect(QPoint(x1, y1), QPoint(x2 - 1, y2 - 1)).normalized();
-  QtShape(dc, bounds, [](QPainter& p, const QRectF& r) { p.drawEllipse(r); },
-          QRectF(bounds.x(), bounds.y(), bounds.width() - 1, bounds.height() - 1));
+  QtShape(
+      dc, bounds, [](QPainter& p, const QRectF& r) { p.drawEllipse(r); },
+      QRectF(bounds.x(), bounds.y(), bounds.width() - 1, bounds.height() - 1));
   return true;
 }
 
@@ -973,18 +1165,22 @@ bool RoundRect(HDC dc, int x1, int y1, int x2, int y2, int cornerWidth, int corn
   if (dc == nullptr) return false;
   QRect bounds = QRect(QPoint(x1, y1), QPoint(x2 - 1, y2 - 1)).normalized();
   const double rx = cornerWidth / 2.0, ry = cornerHeight / 2.0;
-  QtShape(dc, bounds, [rx, ry](QPainter& p, const QRectF& r) { p.drawRoundedRect(r, rx, ry); },
-          QRectF(bounds.x(), bounds.y(), bounds.width() - 1, bounds.height() - 1));
+  QtShape(
+      dc, bounds, [rx, ry](QPainter& p, const QRectF& r) { p.drawRoundedRect(r, rx, ry); },
+      QRectF(bounds.x(), bounds.y(), bounds.width() - 1, bounds.height() - 1));
   return true;
 }
 
 bool Polygon(HDC dc, const std::vector<TPoint>& points) {
   if (dc == nullptr || points.size() < 2) return false;
   QPolygon polygon;
-  for (const auto& p : points) polygon << QPoint(p.X, p.Y);
+  for (const auto& p : points)
+    polygon << QPoint(p.X, p.Y);
   QRect bounds = polygon.boundingRect();
-  QtShape(dc, bounds, [&polygon](QPainter& p, const QRectF&) { p.drawPolygon(polygon, Qt::OddEvenFill); },
-          QRectF(bounds));
+  QtShape(
+      dc, bounds,
+      [&polygon](QPainter& p, const QRectF&) { p.drawPolygon(polygon, Qt::OddEvenFill); },
+      QRectF(bounds));
   return true;
 }
 

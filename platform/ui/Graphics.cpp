@@ -132,7 +132,9 @@ TColor ColorToRGB(TColor color) {
   return color;
 }
 
-const std::vector<TColorIdent>& ColorIdents() { return kColorIdents; }
+const std::vector<TColorIdent>& ColorIdents() {
+  return kColorIdents;
+}
 
 bool IdentToColor(const AnsiString& ident, TColor& color) {
   for (const auto* table : {&kColorIdents, &kExtraColorIdents})
@@ -177,7 +179,9 @@ QColor ToQColor(TColor color) {
   return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
 }
 
-TColor FromQRgb(QRgb rgb) { return RGB(qRed(rgb), qGreen(rgb), qBlue(rgb)); }
+TColor FromQRgb(QRgb rgb) {
+  return RGB(qRed(rgb), qGreen(rgb), qBlue(rgb));
+}
 
 bool IsSymbolFont(const AnsiString& name) {
   return SameText(name, "Symbol") || SameText(name, "Wingdings") || SameText(name, "Webdings");
@@ -197,18 +201,18 @@ const QStringList& InstalledFamilies() {
 // measures the same everywhere.
 QString FamilyFor(const AnsiString& name) {
   static const std::map<AnsiString, QString> substitutes = {
-      {"ms sans serif", "Liberation Sans"},   {"microsoft sans serif", "Liberation Sans"},
-      {"ms shell dlg", "Liberation Sans"},    {"ms shell dlg 2", "Liberation Sans"},
-      {"tahoma", "Liberation Sans"},          {"arial", "Liberation Sans"},
-      {"segoe ui", "Liberation Sans"},        {"verdana", "DejaVu Sans"},
-      {"helvetica", "Liberation Sans"},       {"small fonts", "Liberation Sans"},
-      {"system", "Liberation Sans"},          {"times new roman", "Liberation Serif"},
-      {"ms serif", "Liberation Serif"},       {"times", "Liberation Serif"},
-      {"georgia", "Liberation Serif"},        {"courier new", "Liberation Mono"},
-      {"courier", "Liberation Mono"},         {"lucida console", "Liberation Mono"},
-      {"consolas", "Liberation Mono"},        {"fixedsys", "Liberation Mono"},
-      {"terminal", "Liberation Mono"},        {"symbol", "DejaVu Sans"},
-      {"wingdings", "DejaVu Sans"},           {"webdings", "DejaVu Sans"},
+      {"ms sans serif", "Liberation Sans"}, {"microsoft sans serif", "Liberation Sans"},
+      {"ms shell dlg", "Liberation Sans"},  {"ms shell dlg 2", "Liberation Sans"},
+      {"tahoma", "Liberation Sans"},        {"arial", "Liberation Sans"},
+      {"segoe ui", "Liberation Sans"},      {"verdana", "DejaVu Sans"},
+      {"helvetica", "Liberation Sans"},     {"small fonts", "Liberation Sans"},
+      {"system", "Liberation Sans"},        {"times new roman", "Liberation Serif"},
+      {"ms serif", "Liberation Serif"},     {"times", "Liberation Serif"},
+      {"georgia", "Liberation Serif"},      {"courier new", "Liberation Mono"},
+      {"courier", "Liberation Mono"},       {"lucida console", "Liberation Mono"},
+      {"consolas", "Liberation Mono"},      {"fixedsys", "Liberation Mono"},
+      {"terminal", "Liberation Mono"},      {"symbol", "DejaVu Sans"},
+      {"wingdings", "DejaVu Sans"},         {"webdings", "DejaVu Sans"},
   };
   auto it = substitutes.find(LowerCase(name));
   if (it != substitutes.end()) return it->second;
@@ -224,24 +228,42 @@ QChar SymbolChar(unsigned char c) {
   if (c >= 'A' && c <= 'Z') return QChar(greekUpper[c - 'A']);
   if (c >= 'a' && c <= 'z') return QChar(greekLower[c - 'a']);
   switch (c) {
-  case 0xB7: return QChar(0x2022); // bullet
-  case 0xB0: return QChar(0x00B0);
-  case 0xB1: return QChar(0x00B1);
-  case 0xA3: return QChar(0x2264);
-  case 0xB3: return QChar(0x2265);
-  case 0xB9: return QChar(0x2260);
-  case 0xBB: return QChar(0x2248);
-  case 0xA5: return QChar(0x221E);
-  case 0xAC: return QChar(0x2190);
-  case 0xAD: return QChar(0x2191);
-  case 0xAE: return QChar(0x2192);
-  case 0xAF: return QChar(0x2193);
-  case 0xD6: return QChar(0x221A);
-  case 0xD7: return QChar(0x22C5);
-  case 0xE5: return QChar(0x2211);
-  case 0xB4: return QChar(0x00D7);
-  case 0xB8: return QChar(0x00F7);
-  default: return QChar(static_cast<char16_t>(AnsiCharToWide(static_cast<char>(c))));
+  case 0xB7:
+    return QChar(0x2022); // bullet
+  case 0xB0:
+    return QChar(0x00B0);
+  case 0xB1:
+    return QChar(0x00B1);
+  case 0xA3:
+    return QChar(0x2264);
+  case 0xB3:
+    return QChar(0x2265);
+  case 0xB9:
+    return QChar(0x2260);
+  case 0xBB:
+    return QChar(0x2248);
+  case 0xA5:
+    return QChar(0x221E);
+  case 0xAC:
+    return QChar(0x2190);
+  case 0xAD:
+    return QChar(0x2191);
+  case 0xAE:
+    return QChar(0x2192);
+  case 0xAF:
+    return QChar(0x2193);
+  case 0xD6:
+    return QChar(0x221A);
+  case 0xD7:
+    return QChar(0x22C5);
+  case 0xE5:
+    return QChar(0x2211);
+  case 0xB4:
+    return QChar(0x00D7);
+  case 0xB8:
+    return QChar(0x00F7);
+  default:
+    return QChar(static_cast<char16_t>(AnsiCharToWide(static_cast<char>(c))));
   }
 }
 
@@ -276,7 +298,8 @@ QString DeviceText(const TDeviceContext& dc, const AnsiString& text) {
   if (!dc.Current.SymbolFont) return ui_bridge::ToQString(text);
   QString out;
   out.reserve(static_cast<qsizetype>(text.size()));
-  for (char c : text) out.append(SymbolChar(static_cast<unsigned char>(c)));
+  for (char c : text)
+    out.append(SymbolChar(static_cast<unsigned char>(c)));
   return out;
 }
 
@@ -287,7 +310,9 @@ QString DeviceText(const TDeviceContext& dc, const AnsiString& text) {
 
 RP_IMPLEMENT_CLASS(TGraphicsObject, TPersistent) {}
 
-void TGraphicsObject::Changed() { OnChange(this); }
+void TGraphicsObject::Changed() {
+  OnChange(this);
+}
 
 RP_IMPLEMENT_CLASS(TFont, TGraphicsObject) {
   c.Property("Charset", &TFont::Charset, &TFont::SetCharset, "TFontCharset");
@@ -321,7 +346,8 @@ void TFont::Assign(TPersistent* source) {
 int TFont::MulDivHeight(const TFont* other) const {
   // Heights travel in pixels of the source's resolution.
   if (other->pixelsPerInch_ == pixelsPerInch_ || other->pixelsPerInch_ == 0) return other->height_;
-  return static_cast<int>(std::lround(double(other->height_) * pixelsPerInch_ / other->pixelsPerInch_));
+  return static_cast<int>(
+      std::lround(double(other->height_) * pixelsPerInch_ / other->pixelsPerInch_));
 }
 
 void TFont::SetName(const AnsiString& value) {
@@ -380,9 +406,9 @@ RP_IMPLEMENT_CLASS(TPen, TGraphicsObject) {
              {"pmBlack", "pmWhite", "pmNop", "pmNot", "pmCopy", "pmNotCopy", "pmMergePenNot",
               "pmMaskPenNot", "pmMergeNotPen", "pmMaskNotPen", "pmMerge", "pmNotMerge", "pmMask",
               "pmNotMask", "pmXor", "pmNotXor"});
-  c.Property("Style", &TPen::Style, &TPen::SetStyle, "TPenStyle",
-             {"psSolid", "psDash", "psDot", "psDashDot", "psDashDotDot", "psClear",
-              "psInsideFrame"});
+  c.Property(
+      "Style", &TPen::Style, &TPen::SetStyle, "TPenStyle",
+      {"psSolid", "psDash", "psDot", "psDashDot", "psDashDotDot", "psClear", "psInsideFrame"});
   c.Property("Width", &TPen::Width, &TPen::SetWidth);
 }
 
@@ -495,10 +521,10 @@ void TCanvas::SetHandle(HDC value) {
 
 namespace {
 int Rop2Of(TPenMode mode) {
-  static const int table[] = {R2_BLACK,       R2_WHITE,       R2_NOP,        R2_NOT,
-                              R2_COPYPEN,     R2_NOTCOPYPEN,  R2_MERGEPENNOT, R2_MASKPENNOT,
-                              R2_MERGENOTPEN, R2_MASKNOTPEN,  R2_MERGEPEN,   R2_NOTMERGEPEN,
-                              R2_MASKPEN,     R2_NOTMASKPEN,  R2_XORPEN,     R2_NOTXORPEN};
+  static const int table[] = {R2_BLACK,       R2_WHITE,      R2_NOP,         R2_NOT,
+                              R2_COPYPEN,     R2_NOTCOPYPEN, R2_MERGEPENNOT, R2_MASKPENNOT,
+                              R2_MERGENOTPEN, R2_MASKNOTPEN, R2_MERGEPEN,    R2_NOTMERGEPEN,
+                              R2_MASKPEN,     R2_NOTMASKPEN, R2_XORPEN,      R2_NOTXORPEN};
   return table[mode];
 }
 } // namespace
@@ -522,8 +548,9 @@ void TCanvas::RequiredState(TCanvasStates states) {
     dc->Current.Brush.Color = brush_->Color();
     dc->Current.Brush.Style = brush_->Style();
     dc->Current.Brush.Pattern =
-        brush_->Bitmap() != nullptr ? brush_->Bitmap()->Data().image.convertToFormat(QImage::Format_RGB32)
-                                    : QImage();
+        brush_->Bitmap() != nullptr
+            ? brush_->Bitmap()->Data().image.convertToFormat(QImage::Format_RGB32)
+            : QImage();
     // The platform's canvas: background colour = brush colour, opaque only for solid brushes.
     SetBkColor(dc, static_cast<COLORREF>(ColorToRGB(brush_->Color())));
     SetBkMode(dc, brush_->Style() == bsSolid ? OPAQUE : TRANSPARENT);
@@ -531,8 +558,12 @@ void TCanvas::RequiredState(TCanvasStates states) {
   }
 }
 
-void TCanvas::Changing() { OnChanging(this); }
-void TCanvas::Changed() { OnChange(this); }
+void TCanvas::Changing() {
+  OnChanging(this);
+}
+void TCanvas::Changed() {
+  OnChange(this);
+}
 
 TPoint TCanvas::PenPos() {
   HDC dc = Handle();
@@ -660,8 +691,12 @@ TSize TCanvas::TextExtent(const AnsiString& text) {
   GetTextExtentPoint32(handle_, text, size);
   return size;
 }
-int TCanvas::TextWidth(const AnsiString& text) { return TextExtent(text).cx; }
-int TCanvas::TextHeight(const AnsiString& text) { return TextExtent(text).cy; }
+int TCanvas::TextWidth(const AnsiString& text) {
+  return TextExtent(text).cx;
+}
+int TCanvas::TextHeight(const AnsiString& text) {
+  return TextExtent(text).cy;
+}
 
 void TCanvas::Draw(int x, int y, TGraphic* graphic) {
   if (graphic == nullptr || graphic->Empty()) return;
@@ -694,7 +729,8 @@ void TCanvas::BrushCopy(const TRect& dest, TBitmap* bitmap, const TRect& source,
   Changing();
   RequiredState({csHandleValid, csBrushValid});
   // The bitmap's pixels of the given colour take the brush colour.
-  QImage part = bitmap->Data().image.copy(ui_bridge::ToQRect(source)).convertToFormat(QImage::Format_RGB32);
+  QImage part =
+      bitmap->Data().image.copy(ui_bridge::ToQRect(source)).convertToFormat(QImage::Format_RGB32);
   const QRgb key = ui_graphics::ToQColor(color).rgb() & 0xFFFFFF;
   const QRgb replacement = ui_graphics::ToQColor(brush_->Color()).rgb();
   for (int y = 0; y < part.height(); ++y) {
@@ -743,26 +779,38 @@ namespace {
 
 QImage::Format FormatOf(TPixelFormat format) {
   switch (format) {
-  case pf1bit: return QImage::Format_Mono;
+  case pf1bit:
+    return QImage::Format_Mono;
   case pf4bit:
-  case pf8bit: return QImage::Format_Indexed8;
-  case pf15bit: return QImage::Format_RGB555;
-  case pf16bit: return QImage::Format_RGB16;
-  case pf24bit: return QImage::Format_BGR888;
-  default: return QImage::Format_RGB32;
+  case pf8bit:
+    return QImage::Format_Indexed8;
+  case pf15bit:
+    return QImage::Format_RGB555;
+  case pf16bit:
+    return QImage::Format_RGB16;
+  case pf24bit:
+    return QImage::Format_BGR888;
+  default:
+    return QImage::Format_RGB32;
   }
 }
 
 TPixelFormat PixelFormatOf(const QImage& image) {
   switch (image.format()) {
   case QImage::Format_Mono:
-  case QImage::Format_MonoLSB: return pf1bit;
-  case QImage::Format_Indexed8: return pf8bit;
-  case QImage::Format_RGB555: return pf15bit;
-  case QImage::Format_RGB16: return pf16bit;
+  case QImage::Format_MonoLSB:
+    return pf1bit;
+  case QImage::Format_Indexed8:
+    return pf8bit;
+  case QImage::Format_RGB555:
+    return pf15bit;
+  case QImage::Format_RGB16:
+    return pf16bit;
   case QImage::Format_RGB888:
-  case QImage::Format_BGR888: return pf24bit;
-  default: return pf32bit;
+  case QImage::Format_BGR888:
+    return pf24bit;
+  default:
+    return pf32bit;
   }
 }
 
@@ -774,8 +822,10 @@ QImage Converted(const QImage& image, TPixelFormat format) {
     QList<QRgb> palette;
     for (int r = 0; r < 6; ++r)
       for (int g = 0; g < 6; ++g)
-        for (int b = 0; b < 6; ++b) palette << qRgb(r * 51, g * 51, b * 51);
-    for (int i = 0; palette.size() < 256; ++i) palette << qRgb(i * 6, i * 6, i * 6);
+        for (int b = 0; b < 6; ++b)
+          palette << qRgb(r * 51, g * 51, b * 51);
+    for (int i = 0; palette.size() < 256; ++i)
+      palette << qRgb(i * 6, i * 6, i * 6);
     return image.convertToFormat(target, palette, Qt::ThresholdDither | Qt::AvoidDither);
   }
   if (target == QImage::Format_Mono)
@@ -822,7 +872,9 @@ RP_IMPLEMENT_CLASS(TBitmap, TGraphic) {}
 
 TBitmap::TBitmap() : image_(std::make_unique<Image>()) {}
 
-TBitmap::~TBitmap() { canvas_.reset(); }
+TBitmap::~TBitmap() {
+  canvas_.reset();
+}
 
 void TBitmap::Assign(TPersistent* source) {
   if (source == nullptr) {
@@ -850,11 +902,21 @@ void TBitmap::Draw(TCanvas* canvas, const TRect& r) {
   ui_graphics::DrawImage(*canvas->Handle(), r, image_->image, Transparent(), key);
 }
 
-bool TBitmap::Empty() const { return image_->image.isNull() || image_->image.width() == 0; }
-int TBitmap::Width() const { return image_->image.isNull() ? 0 : image_->image.width(); }
-int TBitmap::Height() const { return image_->image.isNull() ? 0 : image_->image.height(); }
-void TBitmap::SetWidth(int value) { SetSize(value, Height()); }
-void TBitmap::SetHeight(int value) { SetSize(Width(), value); }
+bool TBitmap::Empty() const {
+  return image_->image.isNull() || image_->image.width() == 0;
+}
+int TBitmap::Width() const {
+  return image_->image.isNull() ? 0 : image_->image.width();
+}
+int TBitmap::Height() const {
+  return image_->image.isNull() ? 0 : image_->image.height();
+}
+void TBitmap::SetWidth(int value) {
+  SetSize(value, Height());
+}
+void TBitmap::SetHeight(int value) {
+  SetSize(Width(), value);
+}
 
 void TBitmap::SetSize(int width, int height) {
   width = std::max(0, width);
@@ -951,7 +1013,9 @@ std::uint32_t TBitmap::PixelRGB(int x, int y) const {
   return image_->image.pixel(x, y) & 0xFFFFFF;
 }
 
-void TBitmap::Changed() { TGraphic::Changed(); }
+void TBitmap::Changed() {
+  TGraphic::Changed();
+}
 
 void TBitmap::LoadFromStream(TStream* stream) {
   QByteArray data = ReadAll(stream);
@@ -959,9 +1023,10 @@ void TBitmap::LoadFromStream(TStream* stream) {
   if (!data.startsWith("BM") || !image.loadFromData(data, "BMP"))
     throw EInvalidGraphic(Utf8ToAnsi("Bitmap ist ungültig"));
   pixelFormat_ = PixelFormatOf(image);
-  image_->image = image.format() == QImage::Format_RGB888 ? image.convertToFormat(QImage::Format_BGR888)
-                  : image.format() == QImage::Format_ARGB32 ? image.convertToFormat(QImage::Format_RGB32)
-                                                            : image;
+  image_->image =
+      image.format() == QImage::Format_RGB888   ? image.convertToFormat(QImage::Format_BGR888)
+      : image.format() == QImage::Format_ARGB32 ? image.convertToFormat(QImage::Format_RGB32)
+                                                : image;
   Changed();
 }
 
@@ -1001,10 +1066,13 @@ void TMetafile::Assign(TPersistent* source) {
 void TMetafile::Draw(TCanvas* canvas, const TRect& r) {
   if (Empty()) return;
   canvas->RequiredState({csHandleValid});
-  ui_graphics::DrawPictures(*canvas->Handle(), r, recording_->pictures, QRect(0, 0, width_, height_));
+  ui_graphics::DrawPictures(*canvas->Handle(), r, recording_->pictures,
+                            QRect(0, 0, width_, height_));
 }
 
-bool TMetafile::Empty() const { return recording_->pictures.empty() || width_ <= 0 || height_ <= 0; }
+bool TMetafile::Empty() const {
+  return recording_->pictures.empty() || width_ <= 0 || height_ <= 0;
+}
 void TMetafile::SetWidth(int value) {
   width_ = std::max(0, value);
   Changed();
@@ -1043,7 +1111,8 @@ void TMetafile::SaveToStream(TStream* stream) {
   QByteArray body;
   QDataStream out(&body, QIODevice::WriteOnly);
   out << qint32(width_) << qint32(height_) << qint32(recording_->pictures.size());
-  for (const auto& picture : recording_->pictures) out << picture;
+  for (const auto& picture : recording_->pictures)
+    out << picture;
   data.append(body);
   stream->WriteBuffer(data.constData(), data.size());
 }
@@ -1095,7 +1164,8 @@ std::unique_ptr<TGraphic> LoadRaster(const AnsiString& fileName) {
   }
   auto bitmap = std::make_unique<TBitmap>();
   bitmap->SetPixelFormat(PixelFormatOf(image) == pf24bit ? pf24bit : pf32bit);
-  bitmap->Data().image = Converted(image.convertToFormat(QImage::Format_RGB32), bitmap->PixelFormat());
+  bitmap->Data().image =
+      Converted(image.convertToFormat(QImage::Format_RGB32), bitmap->PixelFormat());
   return bitmap;
 }
 } // namespace
@@ -1114,7 +1184,9 @@ void TPicture::UnregisterFileFormat(const AnsiString& extension) {
   FileFormats().erase(LowerCase(extension));
 }
 
-void TPicture::GraphicChanged(TObject*) { OnChange(this); }
+void TPicture::GraphicChanged(TObject*) {
+  OnChange(this);
+}
 
 void TPicture::Assign(TPersistent* source) {
   if (source == nullptr) {

@@ -10,16 +10,20 @@ namespace key_pipeline {
 
 unsigned DialogKeyMask(int vk) {
   switch (vk) {
-  case VK_TAB: return DLGC_WANTTAB;
+  case VK_TAB:
+    return DLGC_WANTTAB;
   case VK_LEFT:
   case VK_RIGHT:
   case VK_UP:
-  case VK_DOWN: return DLGC_WANTARROWS;
+  case VK_DOWN:
+    return DLGC_WANTARROWS;
   case VK_RETURN:
   case VK_EXECUTE:
   case VK_ESCAPE:
-  case VK_CANCEL: return DLGC_WANTALLKEYS;
-  default: return 0;
+  case VK_CANCEL:
+    return DLGC_WANTALLKEYS;
+  default:
+    return 0;
   }
 }
 
@@ -50,11 +54,11 @@ struct Named {
   int Key;
 };
 const Named kNames[] = {
-    {"RETURN", VK_RETURN}, {"ENTER", VK_RETURN},  {"ESCAPE", VK_ESCAPE}, {"ESC", VK_ESCAPE},
-    {"TAB", VK_TAB},       {"SPACE", VK_SPACE},   {"BACK", VK_BACK},     {"BACKSPACE", VK_BACK},
-    {"DELETE", VK_DELETE}, {"DEL", VK_DELETE},    {"INSERT", VK_INSERT}, {"HOME", VK_HOME},
-    {"END", VK_END},       {"PAGEUP", VK_PRIOR},  {"PRIOR", VK_PRIOR},   {"PAGEDOWN", VK_NEXT},
-    {"NEXT", VK_NEXT},     {"LEFT", VK_LEFT},     {"RIGHT", VK_RIGHT},   {"UP", VK_UP},
+    {"RETURN", VK_RETURN}, {"ENTER", VK_RETURN}, {"ESCAPE", VK_ESCAPE}, {"ESC", VK_ESCAPE},
+    {"TAB", VK_TAB},       {"SPACE", VK_SPACE},  {"BACK", VK_BACK},     {"BACKSPACE", VK_BACK},
+    {"DELETE", VK_DELETE}, {"DEL", VK_DELETE},   {"INSERT", VK_INSERT}, {"HOME", VK_HOME},
+    {"END", VK_END},       {"PAGEUP", VK_PRIOR}, {"PRIOR", VK_PRIOR},   {"PAGEDOWN", VK_NEXT},
+    {"NEXT", VK_NEXT},     {"LEFT", VK_LEFT},    {"RIGHT", VK_RIGHT},   {"UP", VK_UP},
     {"DOWN", VK_DOWN},
 };
 } // namespace
@@ -119,12 +123,18 @@ char CharOfKey(const KeyStroke& s) {
   if (vk >= 'A' && vk <= 'Z') return static_cast<char>(s.Shift ? vk : vk - 'A' + 'a');
   if (vk >= '0' && vk <= '9') return static_cast<char>(vk);
   switch (vk) {
-  case VK_SPACE: return ' ';
-  case VK_RETURN: return '\r';
-  case VK_ESCAPE: return 27;
-  case VK_BACK: return 8;
-  case VK_TAB: return 9;
-  default: return 0;
+  case VK_SPACE:
+    return ' ';
+  case VK_RETURN:
+    return '\r';
+  case VK_ESCAPE:
+    return 27;
+  case VK_BACK:
+    return 8;
+  case VK_TAB:
+    return 9;
+  default:
+    return 0;
   }
 }
 
@@ -134,17 +144,17 @@ struct Pair {
   int Vk;
 };
 const Pair kKeys[] = {
-    {Qt::Key_Backspace, VK_BACK},   {Qt::Key_Tab, VK_TAB},          {Qt::Key_Backtab, VK_TAB},
-    {Qt::Key_Return, VK_RETURN},    {Qt::Key_Enter, VK_RETURN},     {Qt::Key_Shift, VK_SHIFT},
-    {Qt::Key_Control, VK_CONTROL},  {Qt::Key_Alt, VK_MENU},         {Qt::Key_Pause, VK_PAUSE},
-    {Qt::Key_CapsLock, VK_CAPITAL}, {Qt::Key_Escape, VK_ESCAPE},    {Qt::Key_Space, VK_SPACE},
-    {Qt::Key_PageUp, VK_PRIOR},     {Qt::Key_PageDown, VK_NEXT},    {Qt::Key_End, VK_END},
-    {Qt::Key_Home, VK_HOME},        {Qt::Key_Left, VK_LEFT},        {Qt::Key_Up, VK_UP},
-    {Qt::Key_Right, VK_RIGHT},      {Qt::Key_Down, VK_DOWN},        {Qt::Key_Print, VK_SNAPSHOT},
-    {Qt::Key_Insert, VK_INSERT},    {Qt::Key_Delete, VK_DELETE},    {Qt::Key_Help, VK_HELP},
-    {Qt::Key_Meta, VK_LWIN},        {Qt::Key_Menu, VK_APPS},        {Qt::Key_NumLock, VK_NUMLOCK},
+    {Qt::Key_Backspace, VK_BACK},    {Qt::Key_Tab, VK_TAB},           {Qt::Key_Backtab, VK_TAB},
+    {Qt::Key_Return, VK_RETURN},     {Qt::Key_Enter, VK_RETURN},      {Qt::Key_Shift, VK_SHIFT},
+    {Qt::Key_Control, VK_CONTROL},   {Qt::Key_Alt, VK_MENU},          {Qt::Key_Pause, VK_PAUSE},
+    {Qt::Key_CapsLock, VK_CAPITAL},  {Qt::Key_Escape, VK_ESCAPE},     {Qt::Key_Space, VK_SPACE},
+    {Qt::Key_PageUp, VK_PRIOR},      {Qt::Key_PageDown, VK_NEXT},     {Qt::Key_End, VK_END},
+    {Qt::Key_Home, VK_HOME},         {Qt::Key_Left, VK_LEFT},         {Qt::Key_Up, VK_UP},
+    {Qt::Key_Right, VK_RIGHT},       {Qt::Key_Down, VK_DOWN},         {Qt::Key_Print, VK_SNAPSHOT},
+    {Qt::Key_Insert, VK_INSERT},     {Qt::Key_Delete, VK_DELETE},     {Qt::Key_Help, VK_HELP},
+    {Qt::Key_Meta, VK_LWIN},         {Qt::Key_Menu, VK_APPS},         {Qt::Key_NumLock, VK_NUMLOCK},
     {Qt::Key_ScrollLock, VK_SCROLL}, {Qt::Key_Asterisk, VK_MULTIPLY}, {Qt::Key_Plus, VK_ADD},
-    {Qt::Key_Minus, VK_SUBTRACT},   {Qt::Key_Slash, VK_DIVIDE},     {Qt::Key_Clear, VK_CLEAR},
+    {Qt::Key_Minus, VK_SUBTRACT},    {Qt::Key_Slash, VK_DIVIDE},      {Qt::Key_Clear, VK_CLEAR},
 };
 } // namespace
 
@@ -154,13 +164,20 @@ int VirtualKeyFromQt(int qtKey) {
   if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24) return VK_F1 + (qtKey - Qt::Key_F1);
   // German keyboards: the umlauts and sharp s have their OEM virtual keys.
   switch (qtKey) {
-  case Qt::Key_Adiaeresis: return 0xDE;
-  case Qt::Key_Odiaeresis: return 0xC0;
-  case Qt::Key_Udiaeresis: return 0xBA;
-  case Qt::Key_ssharp: return 0xDB;
-  case Qt::Key_Comma: return 0xBC;
-  case Qt::Key_Period: return 0xBE;
-  default: break;
+  case Qt::Key_Adiaeresis:
+    return 0xDE;
+  case Qt::Key_Odiaeresis:
+    return 0xC0;
+  case Qt::Key_Udiaeresis:
+    return 0xBA;
+  case Qt::Key_ssharp:
+    return 0xDB;
+  case Qt::Key_Comma:
+    return 0xBC;
+  case Qt::Key_Period:
+    return 0xBE;
+  default:
+    break;
   }
   for (const auto& p : kKeys)
     if (p.Qt == qtKey) return p.Vk;

@@ -27,8 +27,9 @@ struct TMessage {
 };
 
 constexpr LPARAM MakeLParam(int lo, int hi) {
-  return static_cast<LPARAM>(static_cast<std::int32_t>(
-      (static_cast<std::uint32_t>(lo) & 0xFFFF) | ((static_cast<std::uint32_t>(hi) & 0xFFFF) << 16)));
+  return static_cast<LPARAM>(
+      static_cast<std::int32_t>((static_cast<std::uint32_t>(lo) & 0xFFFF) |
+                                ((static_cast<std::uint32_t>(hi) & 0xFFFF) << 16)));
 }
 constexpr WPARAM MakeWParam(int lo, int hi) {
   return static_cast<WPARAM>((static_cast<std::uint32_t>(lo) & 0xFFFF) |

@@ -3,6 +3,7 @@
 
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/QtBridge.h"
 
 #include <QtCore/QDir>
@@ -141,9 +142,11 @@ public:
                           int) override {
     std::vector<std::string> strings;
     strings.push_back(ToNativePath(program));
-    for (const auto& argument : arguments) strings.push_back(AnsiToUtf8(argument));
+    for (const auto& argument : arguments)
+      strings.push_back(AnsiToUtf8(argument));
     std::vector<char*> argv;
-    for (auto& s : strings) argv.push_back(s.data());
+    for (auto& s : strings)
+      argv.push_back(s.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
     if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return 0;
@@ -176,7 +179,14 @@ public:
     auto timer = std::make_unique<QTimer>();
     timer->setInterval(static_cast<int>(interval));
     TTimerId id = next_++;
-    QObject::connect(timer.get(), &QTimer::timeout, [callback = std::move(onTimer)] { callback(); });
+    QObject::connect(timer.get(), &QTimer::timeout, [callback = std::move(onTimer)] {
+      // Nothing may unwind into Qt's event loop.
+      try {
+        callback();
+      } catch (...) {
+        Application()->HandleException(nullptr);
+      }
+    });
     timer->start();
     timers_[id] = std::move(timer);
     return id;
@@ -194,11 +204,17 @@ public:
     Qt::KeyboardModifiers mods = QGuiApplication::queryKeyboardModifiers();
     Qt::MouseButtons buttons = QGuiApplication::mouseButtons();
     switch (vk) {
-    case kVkShift: case kVkLShift: case kVkRShift:
+    case kVkShift:
+    case kVkLShift:
+    case kVkRShift:
       return mods.testFlag(Qt::ShiftModifier);
-    case kVkControl: case kVkLControl: case kVkRControl:
+    case kVkControl:
+    case kVkLControl:
+    case kVkRControl:
       return mods.testFlag(Qt::ControlModifier);
-    case kVkMenu: case kVkLMenu: case kVkRMenu:
+    case kVkMenu:
+    case kVkLMenu:
+    case kVkRMenu:
       return mods.testFlag(Qt::AltModifier);
     case kVkLButton:
       return buttons.testFlag(Qt::LeftButton);
@@ -218,7 +234,7 @@ public:
                                                                : QFileDialog::AcceptOpen);
     if (request.Kind == TFileDialogKind::Open)
       dialog.setFileMode((request.Options & ofAllowMultiSelect) ? QFileDialog::ExistingFiles
-                         : (request.Options & ofFileMustExist) ? QFileDialog::ExistingFile
+                         : (request.Options & ofFileMustExist)  ? QFileDialog::ExistingFile
                                                                 : QFileDialog::AnyFile);
     if (request.Kind == TFileDialogKind::Save && !(request.Options & ofOverwritePrompt))
       dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
@@ -228,7 +244,8 @@ public:
       int index = request.FilterIndex >= 1 ? request.FilterIndex - 1 : 0;
       if (index < filters.size()) dialog.selectNameFilter(filters[index]);
     }
-    if (!request.DefaultExt.empty()) dialog.setDefaultSuffix(ui_bridge::ToQString(request.DefaultExt));
+    if (!request.DefaultExt.empty())
+      dialog.setDefaultSuffix(ui_bridge::ToQString(request.DefaultExt));
     if (!request.InitialDir.empty())
       dialog.setDirectory(QString::fromStdString(ToNativePath(request.InitialDir)));
     if (!request.FileName.empty())
@@ -248,32 +265,52 @@ public:
     box.setWindowTitle(ui_bridge::ToQString(caption));
     box.setText(ui_bridge::ToQString(text));
     switch (flags & MB_ICONMASK) {
-    case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
-    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
-    case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
-    case MB_ICONASTERISK: box.setIcon(QMessageBox::Information); break;
-    default: break;
+    case MB_ICONHAND:
+      box.setIcon(QMessageBox::Critical);
+      break;
+    case MB_ICONQUESTION:
+      box.setIcon(QMessageBox::Question);
+      break;
+    case MB_ICONEXCLAMATION:
+      box.setIcon(QMessageBox::Warning);
+      break;
+    case MB_ICONASTERISK:
+      box.setIcon(QMessageBox::Information);
+      break;
+    default:
+      break;
     }
-    struct Button { QMessageBox::StandardButton Qt; int Id; };
+    struct Button {
+      QMessageBox::StandardButton Qt;
+      int Id;
+    };
     std::vector<Button> buttons;
     switch (flags & MB_TYPEMASK) {
-    case MB_OKCANCEL: buttons = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; break;
+    case MB_OKCANCEL:
+      buttons = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
+      break;
     case MB_ABORTRETRYIGNORE:
-      buttons = {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY},
+      buttons = {{QMessageBox::Abort, IDABORT},
+                 {QMessageBox::Retry, IDRETRY},
                  {QMessageBox::Ignore, IDIGNORE}};
       break;
     case MB_YESNOCANCEL:
-      buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO},
-                 {QMessageBox::Cancel, IDCANCEL}};
+      buttons = {
+          {QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
       break;
-    case MB_YESNO: buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}; break;
+    case MB_YESNO:
+      buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
+      break;
     case MB_RETRYCANCEL:
       buttons = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
       break;
-    default: buttons = {{QMessageBox::Ok, IDOK}}; break;
+    default:
+      buttons = {{QMessageBox::Ok, IDOK}};
+      break;
     }
     QMessageBox::StandardButtons set;
-    for (auto& b : buttons) set |= b.Qt;
+    for (auto& b : buttons)
+      set |= b.Qt;
     box.setStandardButtons(set);
     std::size_t def = (flags & MB_DEFMASK) >> 8;
     if (def < buttons.size()) box.setDefaultButton(buttons[def].Qt);
@@ -306,7 +343,8 @@ TPlatformServices& PlatformServices() {
   return *current;
 }
 
-std::unique_ptr<TPlatformServices> SetPlatformServices(std::unique_ptr<TPlatformServices> services) {
+std::unique_ptr<TPlatformServices>
+SetPlatformServices(std::unique_ptr<TPlatformServices> services) {
   auto previous = std::move(Current());
   Current() = std::move(services);
   return previous;
@@ -316,14 +354,16 @@ std::vector<AnsiString> SplitCommandLine(const AnsiString& commandLine) {
   std::vector<AnsiString> out;
   std::size_t i = 0, n = commandLine.size();
   while (true) {
-    while (i < n && (commandLine[i] == ' ' || commandLine[i] == '\t')) ++i;
+    while (i < n && (commandLine[i] == ' ' || commandLine[i] == '\t'))
+      ++i;
     if (i >= n) break;
     AnsiString argument;
     bool quoted = false;
     while (i < n && (quoted || (commandLine[i] != ' ' && commandLine[i] != '\t'))) {
       if (commandLine[i] == '\\') {
         std::size_t slashes = 0;
-        while (i < n && commandLine[i] == '\\') ++slashes, ++i;
+        while (i < n && commandLine[i] == '\\')
+          ++slashes, ++i;
         if (i < n && commandLine[i] == '"') {
           // 2n backslashes + quote: n backslashes and a quote that toggles;
           // 2n+1 backslashes + quote: n backslashes and a literal quote.

@@ -188,5 +188,9 @@ std::unique_ptr<TPlatformServices> CreateDesktopPlatformServices();
 std::vector<AnsiString> SplitCommandLine(const AnsiString& commandLine);
 
 // Thin free-function forms that the system's code calls by their platform names.
-inline void MessageBeep(unsigned type) { PlatformServices().MessageBeep(type); }
-inline std::uint32_t GetTickCount() { return PlatformServices().TickCount(); }
+inline void MessageBeep(unsigned type) {
+  PlatformServices().MessageBeep(type);
+}
+inline std::uint32_t GetTickCount() {
+  return PlatformServices().TickCount();
+}

@@ -28,8 +28,8 @@ template <class T> void Look(TClassBuilder<T>& c) {
 template <class T> void MouseEvents(TClassBuilder<T>& c) {
   c.template Event<void(TObject*)>("OnClick", "TNotifyEvent", &T::OnClick);
   c.template Event<void(TObject*)>("OnDblClick", "TNotifyEvent", &T::OnDblClick);
-  c.template Event<void(TObject*, TMouseButton, TShiftState, int, int)>("OnMouseDown", "TMouseEvent",
-                                                                        &T::OnMouseDown);
+  c.template Event<void(TObject*, TMouseButton, TShiftState, int, int)>(
+      "OnMouseDown", "TMouseEvent", &T::OnMouseDown);
   c.template Event<void(TObject*, TShiftState, int, int)>("OnMouseMove", "TMouseMoveEvent",
                                                           &T::OnMouseMove);
   c.template Event<void(TObject*, TMouseButton, TShiftState, int, int)>("OnMouseUp", "TMouseEvent",
@@ -43,9 +43,11 @@ template <class T> void FocusAndKeys(TClassBuilder<T>& c) {
   c.Property("TabStop", &T::TabStop, &T::SetTabStop);
   c.template Event<void(TObject*)>("OnEnter", "TNotifyEvent", &T::OnEnter);
   c.template Event<void(TObject*)>("OnExit", "TNotifyEvent", &T::OnExit);
-  c.template Event<void(TObject*, std::uint16_t&, TShiftState)>("OnKeyDown", "TKeyEvent", &T::OnKeyDown);
+  c.template Event<void(TObject*, std::uint16_t&, TShiftState)>("OnKeyDown", "TKeyEvent",
+                                                                &T::OnKeyDown);
   c.template Event<void(TObject*, char&)>("OnKeyPress", "TKeyPressEvent", &T::OnKeyPress);
-  c.template Event<void(TObject*, std::uint16_t&, TShiftState)>("OnKeyUp", "TKeyEvent", &T::OnKeyUp);
+  c.template Event<void(TObject*, std::uint16_t&, TShiftState)>("OnKeyUp", "TKeyEvent",
+                                                                &T::OnKeyUp);
 }
 
 } // namespace ui_published

@@ -1,6 +1,7 @@
 // The bridge widgets and the platform's window functions (Windows.h) over Qt.
 #include "platform/ui/BridgeWidget.h"
 
+#include "platform/ui/DeviceContext.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/KeyPipeline.h"
 
@@ -57,7 +58,12 @@ public:
   bool event(QEvent* e) override {
     if (e->type() == PostedEvent::EventType()) {
       auto call = std::move(static_cast<PostedEvent*>(e)->Call);
-      if (call) call();
+      // Nothing may unwind into Qt's event loop.
+      try {
+        if (call) call();
+      } catch (...) {
+        Application()->HandleException(nullptr);
+      }
       return true;
     }
     return QObject::event(e);
@@ -72,7 +78,9 @@ Dispatcher& TheDispatcher() {
   return *dispatcher;
 }
 
-TCustomForm* FormOf(TWinControl* control) { return dynamic_cast<TCustomForm*>(control); }
+TCustomForm* FormOf(TWinControl* control) {
+  return dynamic_cast<TCustomForm*>(control);
+}
 
 } // namespace
 
@@ -86,11 +94,21 @@ Bridge* BridgeOf(const QWidget* widget) {
   return it == registry.end() ? nullptr : it->second;
 }
 
-Bridge* BridgeOf(HWND handle) { return BridgeOf(reinterpret_cast<const QWidget*>(handle)); }
-HWND HandleOf(QWidget* widget) { return reinterpret_cast<HWND>(widget); }
-void RegisterBridge(QWidget* widget, Bridge* bridge) { Registry()[widget] = bridge; }
-void UnregisterBridge(QWidget* widget) { Registry().erase(widget); }
-QEvent* CurrentNativeEvent() { return g_currentEvent; }
+Bridge* BridgeOf(HWND handle) {
+  return BridgeOf(reinterpret_cast<const QWidget*>(handle));
+}
+HWND HandleOf(QWidget* widget) {
+  return reinterpret_cast<HWND>(widget);
+}
+void RegisterBridge(QWidget* widget, Bridge* bridge) {
+  Registry()[widget] = bridge;
+}
+void UnregisterBridge(QWidget* widget) {
+  Registry().erase(widget);
+}
+QEvent* CurrentNativeEvent() {
+  return g_currentEvent;
+}
 
 TWinControl* ControlOfWidget(const QWidget* widget) {
   for (const QWidget* w = widget; w != nullptr; w = w->parentWidget())
@@ -99,7 +117,9 @@ TWinControl* ControlOfWidget(const QWidget* widget) {
   return nullptr;
 }
 
-TControl* ControlAtScreenPoint(TPoint screenPos) { return FindDragTarget(screenPos, false); }
+TControl* ControlAtScreenPoint(TPoint screenPos) {
+  return FindDragTarget(screenPos, false);
+}
 
 void ControlGone(TControl* control) {
   if (g_focus == control) g_focus = nullptr;
@@ -122,26 +142,43 @@ void PlaceTopLevel(TWinControl* control) {
 
 int QtCursorShape(TCursor cursor) {
   switch (cursor) {
-  case crNone: return Qt::BlankCursor;
-  case crCross: return Qt::CrossCursor;
-  case crIBeam: return Qt::IBeamCursor;
-  case crSizeNESW: return Qt::SizeBDiagCursor;
-  case crSizeNS: return Qt::SizeVerCursor;
-  case crSizeNWSE: return Qt::SizeFDiagCursor;
-  case crSizeWE: return Qt::SizeHorCursor;
-  case crUpArrow: return Qt::UpArrowCursor;
+  case crNone:
+    return Qt::BlankCursor;
+  case crCross:
+    return Qt::CrossCursor;
+  case crIBeam:
+    return Qt::IBeamCursor;
+  case crSizeNESW:
+    return Qt::SizeBDiagCursor;
+  case crSizeNS:
+    return Qt::SizeVerCursor;
+  case crSizeNWSE:
+    return Qt::SizeFDiagCursor;
+  case crSizeWE:
+    return Qt::SizeHorCursor;
+  case crUpArrow:
+    return Qt::UpArrowCursor;
   case crHourGlass:
-  case crSQLWait: return Qt::WaitCursor;
+  case crSQLWait:
+    return Qt::WaitCursor;
   case crDrag:
-  case crMultiDrag: return Qt::DragCopyCursor;
+  case crMultiDrag:
+    return Qt::DragCopyCursor;
   case crNoDrop:
-  case crNo: return Qt::ForbiddenCursor;
-  case crHSplit: return Qt::SplitHCursor;
-  case crVSplit: return Qt::SplitVCursor;
-  case crAppStart: return Qt::BusyCursor;
-  case crHelp: return Qt::WhatsThisCursor;
-  case crHandPoint: return Qt::PointingHandCursor;
-  case crSizeAll: return Qt::SizeAllCursor;
+  case crNo:
+    return Qt::ForbiddenCursor;
+  case crHSplit:
+    return Qt::SplitHCursor;
+  case crVSplit:
+    return Qt::SplitVCursor;
+  case crAppStart:
+    return Qt::BusyCursor;
+  case crHelp:
+    return Qt::WhatsThisCursor;
+  case crHandPoint:
+    return Qt::PointingHandCursor;
+  case crSizeAll:
+    return Qt::SizeAllCursor;
   default:
     // The busy cursors of the library (-4997 .. -4994) show as the platform's wait shape.
     if (cursor <= -4994 && cursor >= -4997) return Qt::WaitCursor;
@@ -199,7 +236,8 @@ void Bridge::ResizeSurface(const QSize& size) {
   if (surface_.size() == size) return;
   QImage next(size.expandedTo(QSize(1, 1)),
               IsNative() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-  next.fill(IsNative() ? QColor(Qt::transparent) : ui_graphics::ToQColor(control_ ? control_->Color() : clBtnFace));
+  next.fill(IsNative() ? QColor(Qt::transparent)
+                       : ui_graphics::ToQColor(control_ ? control_->Color() : clBtnFace));
   if (!surface_.isNull()) {
     QPainter p(&next);
     p.setCompositionMode(QPainter::CompositionMode_Source);
@@ -251,7 +289,9 @@ HDC Bridge::BeginPaint() {
   return dc;
 }
 
-void Bridge::EndPaint(HDC dc) { DeleteDC(dc); }
+void Bridge::EndPaint(HDC dc) {
+  DeleteDC(dc);
+}
 
 void Bridge::RunPaintMessages() {
   if (control_ == nullptr) return;
@@ -262,7 +302,8 @@ void Bridge::RunPaintMessages() {
     // The overlay starts clear over the native picture every time.
     QPainter p(&surface_);
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    for (const QRect& r : paintRegion_) p.fillRect(r, Qt::transparent);
+    for (const QRect& r : paintRegion_)
+      p.fillRect(r, Qt::transparent);
   }
   TWinControl* control = control_;
   control->Perform(WM_PAINT, 0, 0);
@@ -276,7 +317,13 @@ void Bridge::PaintEvent(QPaintEvent* event) {
     // Everything Qt repaints, the control's paint messages draw over again.
     invalid_ += event->region();
   }
-  if (!invalid_.isEmpty()) RunPaintMessages();
+  try {
+    if (!invalid_.isEmpty()) RunPaintMessages();
+  } catch (...) {
+    paintDepth_ = 0;
+    paintRegion_ = QRegion();
+    Application()->HandleException(control_);
+  }
   QPainter p(AsWidget());
   p.setClipRegion(event->region());
   if (IsNative()) p.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -305,15 +352,24 @@ unsigned MouseKeys(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
 
 Qt::Edges EdgesOf(LRESULT hit) {
   switch (hit) {
-  case HTLEFT: return Qt::LeftEdge;
-  case HTRIGHT: return Qt::RightEdge;
-  case HTTOP: return Qt::TopEdge;
-  case HTBOTTOM: return Qt::BottomEdge;
-  case HTTOPLEFT: return Qt::TopEdge | Qt::LeftEdge;
-  case HTTOPRIGHT: return Qt::TopEdge | Qt::RightEdge;
-  case HTBOTTOMLEFT: return Qt::BottomEdge | Qt::LeftEdge;
-  case HTBOTTOMRIGHT: return Qt::BottomEdge | Qt::RightEdge;
-  default: return {};
+  case HTLEFT:
+    return Qt::LeftEdge;
+  case HTRIGHT:
+    return Qt::RightEdge;
+  case HTTOP:
+    return Qt::TopEdge;
+  case HTBOTTOM:
+    return Qt::BottomEdge;
+  case HTTOPLEFT:
+    return Qt::TopEdge | Qt::LeftEdge;
+  case HTTOPRIGHT:
+    return Qt::TopEdge | Qt::RightEdge;
+  case HTBOTTOMLEFT:
+    return Qt::BottomEdge | Qt::LeftEdge;
+  case HTBOTTOMRIGHT:
+    return Qt::BottomEdge | Qt::RightEdge;
+  default:
+    return {};
   }
 }
 
@@ -338,7 +394,8 @@ bool Bridge::MouseEvent(QMouseEvent* e) {
   Bridge* target = this;
   QPoint global = e->globalPosition().toPoint();
   if (g_capture != nullptr && g_capture != HandleOf(AsWidget())) {
-    if (Bridge* captured = BridgeOf(g_capture); captured != nullptr && captured->control_ != nullptr)
+    if (Bridge* captured = BridgeOf(g_capture);
+        captured != nullptr && captured->control_ != nullptr)
       target = captured;
   }
   TWinControl* targetControl = target->control_;
@@ -370,7 +427,9 @@ bool Bridge::MouseEvent(QMouseEvent* e) {
   case QEvent::MouseButtonRelease:
     msg = client ? pick(WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP) : WM_NCLBUTTONUP;
     break;
-  default: msg = client ? WM_MOUSEMOVE : WM_NCMOUSEMOVE; break;
+  default:
+    msg = client ? WM_MOUSEMOVE : WM_NCMOUSEMOVE;
+    break;
   }
   TMsg queued;
   queued.hwnd = HandleOf(target->AsWidget());
@@ -400,19 +459,32 @@ bool Bridge::MouseEvent(QMouseEvent* e) {
     CurrentEventScope scope(e);
     Application()->ProcessQueuedMessage(queued);
   }
-  if (e->type() == QEvent::MouseMove && target->control_ != nullptr) RefreshCursor(target->control_);
+  if (e->type() == QEvent::MouseMove && target->control_ != nullptr)
+    RefreshCursor(target->control_);
   e->accept();
   return true;
 }
 
 bool Bridge::HandleEvent(QEvent* e) {
+  // Nothing may unwind into Qt's event loop: a failing handler is reported like the platform's
+  // window procedure reports it.
+  try {
+    return TranslateEvent(e);
+  } catch (...) {
+    Application()->HandleException(control_);
+    return true;
+  }
+}
+
+bool Bridge::TranslateEvent(QEvent* e) {
   TWinControl* control = control_;
   if (control == nullptr) return false;
   switch (e->type()) {
   case QEvent::MouseButtonPress:
   case QEvent::MouseButtonRelease:
   case QEvent::MouseButtonDblClick:
-  case QEvent::MouseMove: return MouseEvent(static_cast<QMouseEvent*>(e));
+  case QEvent::MouseMove:
+    return MouseEvent(static_cast<QMouseEvent*>(e));
   case QEvent::Wheel: {
     auto* we = static_cast<QWheelEvent*>(e);
     HeldModifiers held(we->modifiers());
@@ -434,7 +506,8 @@ bool Bridge::HandleEvent(QEvent* e) {
     auto* ke = static_cast<QKeyEvent*>(e);
     int vk = key_pipeline::VirtualKeyFromQt(ke->key());
     AnsiString chars;
-    if (e->type() == QEvent::KeyPress && !(ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+    if (e->type() == QEvent::KeyPress &&
+        !(ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
       chars = FromQString(ke->text());
     // Qt gives Return, Escape, Back and Tab their control characters as text; the platform's
     // translation does the same, so they pass as they are.
@@ -446,9 +519,13 @@ bool Bridge::HandleEvent(QEvent* e) {
                               (ke->modifiers() & Qt::AltModifier) != 0, ke->isAutoRepeat());
     return true;
   }
-  case QEvent::ShortcutOverride: e->accept(); return true;
+  case QEvent::ShortcutOverride:
+    e->accept();
+    return true;
   case QEvent::Enter:
-  case QEvent::Leave: Application()->MouseMoved(Point(QCursor::pos().x(), QCursor::pos().y())); return false;
+  case QEvent::Leave:
+    Application()->MouseMoved(Point(QCursor::pos().x(), QCursor::pos().y()));
+    return false;
   case QEvent::Resize: {
     // The user (or the window manager) resized a top-level window.
     QWidget* w = AsWidget();
@@ -480,7 +557,8 @@ bool Bridge::HandleEvent(QEvent* e) {
     if (TCustomForm* form = FormOf(control); form != nullptr && form->Active())
       form->Perform(WM_ACTIVATE, WA_INACTIVE, 0);
     return false;
-  default: return false;
+  default:
+    return false;
   }
 }
 
@@ -497,14 +575,28 @@ QWidget* CreatePlainBridge(TWinControl* control, QWidget* parent) {
   return new PlainBridge(control, parent);
 }
 
-HWND CurrentFocus() { return g_focus != nullptr && g_focus->HandleAllocated() ? HandleOf(g_focus->Widget()) : nullptr; }
+HWND CurrentFocus() {
+  return g_focus != nullptr && g_focus->HandleAllocated() ? HandleOf(g_focus->Widget()) : nullptr;
+}
 
-bool KeyHeldBySyntheticInput(int vk) { return g_heldKeys.count(vk) != 0; }
+bool KeyHeldBySyntheticInput(int vk) {
+  return g_heldKeys.count(vk) != 0;
+}
 
-void HoldKeys(const std::set<int>& keys) { g_heldKeys = keys; }
-std::set<int> HeldKeys() { return g_heldKeys; }
+void HoldKeys(const std::set<int>& keys) {
+  g_heldKeys = keys;
+}
+std::set<int> HeldKeys() {
+  return g_heldKeys;
+}
 
 } // namespace ui_bridge
+
+void GrabWindow(TWinControl* control, TBitmap& into) {
+  ui_bridge::Bridge* bridge = ui_bridge::BridgeOf(control->Handle());
+  into.SetPixelFormat(pf32bit);
+  into.Data().image = bridge->Grab().convertToFormat(QImage::Format_RGB32);
+}
 
 // ---------------------------------------------------------------------------------------------
 // The platform's window functions
@@ -520,51 +612,77 @@ std::int16_t GetKeyState(int vk) {
   bool pressed = down(vk);
   if (!pressed) {
     switch (vk) {
-    case VK_SHIFT: pressed = down(VK_LSHIFT) || down(VK_RSHIFT); break;
-    case VK_CONTROL: pressed = down(VK_LCONTROL) || down(VK_RCONTROL); break;
-    case VK_MENU: pressed = down(VK_LMENU) || down(VK_RMENU); break;
-    default: break;
+    case VK_SHIFT:
+      pressed = down(VK_LSHIFT) || down(VK_RSHIFT);
+      break;
+    case VK_CONTROL:
+      pressed = down(VK_LCONTROL) || down(VK_RCONTROL);
+      break;
+    case VK_MENU:
+      pressed = down(VK_LMENU) || down(VK_RMENU);
+      break;
+    default:
+      break;
     }
   }
   return pressed ? static_cast<std::int16_t>(-128) : 0;
 }
 
-std::int16_t GetAsyncKeyState(int vk) { return GetKeyState(vk) < 0 ? static_cast<std::int16_t>(-32768) : 0; }
+std::int16_t GetAsyncKeyState(int vk) {
+  return GetKeyState(vk) < 0 ? static_cast<std::int16_t>(-32768) : 0;
+}
 
 int GetSystemMetrics(int index) {
   switch (index) {
-  case SM_CXSCREEN: return PlatformServices().Monitors().front().BoundsRect.Width();
-  case SM_CYSCREEN: return PlatformServices().Monitors().front().BoundsRect.Height();
-  case SM_CXFULLSCREEN: return PlatformServices().WorkArea().Width();
-  case SM_CYFULLSCREEN: return PlatformServices().WorkArea().Height() - 18;
-  case SM_CMONITORS: return static_cast<int>(PlatformServices().Monitors().size());
+  case SM_CXSCREEN:
+    return PlatformServices().Monitors().front().BoundsRect.Width();
+  case SM_CYSCREEN:
+    return PlatformServices().Monitors().front().BoundsRect.Height();
+  case SM_CXFULLSCREEN:
+    return PlatformServices().WorkArea().Width();
+  case SM_CYFULLSCREEN:
+    return PlatformServices().WorkArea().Height() - 18;
+  case SM_CMONITORS:
+    return static_cast<int>(PlatformServices().Monitors().size());
   case SM_CXVSCROLL:
   case SM_CYHSCROLL:
   case SM_CYVSCROLL:
-  case SM_CXHSCROLL: return 16;
-  case SM_CYCAPTION: return 18;
+  case SM_CXHSCROLL:
+    return 16;
+  case SM_CYCAPTION:
+    return 18;
   case SM_CXBORDER:
-  case SM_CYBORDER: return 1;
+  case SM_CYBORDER:
+    return 1;
   case SM_CXDLGFRAME:
-  case SM_CYDLGFRAME: return 3;
+  case SM_CYDLGFRAME:
+    return 3;
   case SM_CXICON:
   case SM_CYICON:
   case SM_CXCURSOR:
-  case SM_CYCURSOR: return 32;
-  case SM_CYMENU: return 19;
+  case SM_CYCURSOR:
+    return 32;
+  case SM_CYMENU:
+    return 19;
   case SM_CXFRAME:
-  case SM_CYFRAME: return 4;
+  case SM_CYFRAME:
+    return 4;
   case SM_CXDOUBLECLK:
   case SM_CYDOUBLECLK:
   case SM_CXDRAG:
-  case SM_CYDRAG: return 4;
+  case SM_CYDRAG:
+    return 4;
   case SM_CXEDGE:
-  case SM_CYEDGE: return 2;
+  case SM_CYEDGE:
+    return 2;
   case SM_CXSMICON:
-  case SM_CYSMICON: return 16;
+  case SM_CYSMICON:
+    return 16;
   case SM_CXMENUCHECK:
-  case SM_CYMENUCHECK: return 13;
-  default: return 0;
+  case SM_CYMENUCHECK:
+    return 13;
+  default:
+    return 0;
   }
 }
 
@@ -595,7 +713,9 @@ bool PostMessage(HWND window, unsigned msg, WPARAM wParam, LPARAM lParam) {
   return true;
 }
 
-bool IsWindow(HWND window) { return FindControl(window) != nullptr; }
+bool IsWindow(HWND window) {
+  return FindControl(window) != nullptr;
+}
 
 bool IsWindowVisible(HWND window) {
   Bridge* b = BridgeOf(window);
@@ -693,7 +813,9 @@ bool ShowWindow(HWND window, int showCommand) {
   QWidget* w = b->AsWidget();
   bool wasVisible = w->isVisible();
   switch (showCommand) {
-  case SW_HIDE: w->hide(); break;
+  case SW_HIDE:
+    w->hide();
+    break;
   case SW_SHOWNA:
   case SW_SHOWNOACTIVATE:
   case SW_SHOWMINNOACTIVE:
@@ -701,10 +823,18 @@ bool ShowWindow(HWND window, int showCommand) {
     w->show();
     break;
   case SW_MINIMIZE:
-  case SW_SHOWMINIMIZED: w->showMinimized(); break;
-  case SW_MAXIMIZE: w->showMaximized(); break;
-  case SW_RESTORE: w->showNormal(); break;
-  default: w->show(); break;
+  case SW_SHOWMINIMIZED:
+    w->showMinimized();
+    break;
+  case SW_MAXIMIZE:
+    w->showMaximized();
+    break;
+  case SW_RESTORE:
+    w->showNormal();
+    break;
+  default:
+    w->show();
+    break;
   }
   return wasVisible;
 }
@@ -748,7 +878,9 @@ HDC GetWindowDC(HWND window) {
   return b != nullptr ? b->CreateWindowDC() : nullptr;
 }
 
-int ReleaseDC(HWND, HDC dc) { return DeleteDC(dc) ? 1 : 0; }
+int ReleaseDC(HWND, HDC dc) {
+  return DeleteDC(dc) ? 1 : 0;
+}
 
 int SetWindowRgn(HWND window, HRGN region, bool redraw) {
   Bridge* b = BridgeOf(window);
@@ -766,7 +898,9 @@ int SetWindowRgn(HWND window, HRGN region, bool redraw) {
   return 1;
 }
 
-HWND GetFocus() { return ui_bridge::CurrentFocus(); }
+HWND GetFocus() {
+  return ui_bridge::CurrentFocus();
+}
 
 HWND SetFocus(HWND window) {
   HWND previous = GetFocus();
@@ -790,13 +924,16 @@ HWND SetFocus(HWND window) {
   return previous;
 }
 
-HWND GetCapture() { return ui_bridge::g_capture; }
+HWND GetCapture() {
+  return ui_bridge::g_capture;
+}
 
 HWND SetCapture(HWND window) {
   HWND previous = ui_bridge::g_capture;
   if (previous == window) return previous;
   ui_bridge::g_capture = window;
-  if (previous != nullptr) SendMessage(previous, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(window));
+  if (previous != nullptr)
+    SendMessage(previous, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(window));
   return previous;
 }
 
@@ -822,7 +959,9 @@ HWND GetActiveWindow() {
   return form != nullptr && form->HandleAllocated() ? form->Handle() : nullptr;
 }
 
-HWND GetForegroundWindow() { return GetActiveWindow(); }
+HWND GetForegroundWindow() {
+  return GetActiveWindow();
+}
 
 bool SetForegroundWindow(HWND window) {
   Bridge* b = BridgeOf(window);
@@ -830,7 +969,8 @@ bool SetForegroundWindow(HWND window) {
   QWidget* top = b->AsWidget()->window();
   top->raise();
   top->activateWindow();
-  if (auto* form = dynamic_cast<TCustomForm*>(ui_bridge::ControlOfWidget(top)); form != nullptr && !form->Active())
+  if (auto* form = dynamic_cast<TCustomForm*>(ui_bridge::ControlOfWidget(top));
+      form != nullptr && !form->Active())
     form->Perform(WM_ACTIVATE, WA_ACTIVE, 0);
   return true;
 }

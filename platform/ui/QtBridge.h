@@ -22,8 +22,12 @@ void EnsureApplication();
 QString ToQString(const AnsiString& text);
 AnsiString FromQString(const QString& text);
 
-inline QRect ToQRect(const TRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
-inline TRect FromQRect(const QRect& r) { return Bounds(r.x(), r.y(), r.width(), r.height()); }
+inline QRect ToQRect(const TRect& r) {
+  return QRect(r.Left, r.Top, r.Width(), r.Height());
+}
+inline TRect FromQRect(const QRect& r) {
+  return Bounds(r.x(), r.y(), r.width(), r.height());
+}
 
 // The control a widget stands for (its bridge), or nullptr for a widget of no control.
 TWinControl* ControlOfWidget(const QWidget* widget);

@@ -62,6 +62,8 @@ void NoteKeyState(int virtualKey, bool down) {
     KeysDown().erase(virtualKey);
 }
 
-bool KeyNotedDown(int virtualKey) { return KeysDown().count(virtualKey) != 0; }
+bool KeyNotedDown(int virtualKey) {
+  return KeysDown().count(virtualKey) != 0;
+}
 
 } // namespace ui_bridge

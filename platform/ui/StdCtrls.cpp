@@ -59,7 +59,8 @@ void TCustomLabel::SetWordWrap(bool value) {
 void TCustomLabel::SetTransparent(bool value) {
   if (transparent_ == value) return;
   transparent_ = value;
-  SetControlStyle(value ? ControlStyle() - TControlStyle{csOpaque} : ControlStyle() + TControlStyle{csOpaque});
+  SetControlStyle(value ? ControlStyle() - TControlStyle{csOpaque}
+                        : ControlStyle() + TControlStyle{csOpaque});
   Invalidate();
 }
 
@@ -125,7 +126,8 @@ void TCustomLabel::Paint() {
 }
 
 void TCustomLabel::AdjustBounds() {
-  if (!AutoSize() || ComponentState().Contains(csReading) || ComponentState().Contains(csLoading)) return;
+  if (!AutoSize() || ComponentState().Contains(csReading) || ComponentState().Contains(csLoading))
+    return;
   TRect rect = ClientRect();
   // Measured on a scratch device, as the platform measures on the screen.
   TBitmap scratch;
@@ -157,7 +159,9 @@ void TCustomLabel::Dispatch(TMessage& m) {
       m.Result = 1;
     }
     return;
-  default: TGraphicControl::Dispatch(m); return;
+  default:
+    TGraphicControl::Dispatch(m);
+    return;
   }
 }
 
@@ -169,7 +173,8 @@ RP_IMPLEMENT_CLASS(TLabel, TCustomLabel) {
              {"taLeftJustify", "taRightJustify", "taCenter"});
   c.Property("AutoSize", &TLabel::AutoSize, &TLabel::SetAutoSize);
   c.Property("FocusControl", &TLabel::FocusControl, &TLabel::SetFocusControl);
-  c.Property("Layout", &TLabel::Layout, &TLabel::SetLayout, "TTextLayout", {"tlTop", "tlCenter", "tlBottom"});
+  c.Property("Layout", &TLabel::Layout, &TLabel::SetLayout, "TTextLayout",
+             {"tlTop", "tlCenter", "tlBottom"});
   c.Property("ShowAccelChar", &TLabel::ShowAccelChar, &TLabel::SetShowAccelChar);
   c.Property("Transparent", &TLabel::Transparent, &TLabel::SetTransparent);
   c.Property("WordWrap", &TLabel::WordWrap, &TLabel::SetWordWrap);
@@ -211,12 +216,13 @@ private:
     if (me == nullptr) {
       QPoint local = QPoint(m.XPos(), m.YPos()) + ClientOffset();
       QEvent::Type type = m.Msg == WM_MOUSEMOVE ? QEvent::MouseMove
-                          : (m.Msg == WM_LBUTTONUP || m.Msg == WM_RBUTTONUP) ? QEvent::MouseButtonRelease
+                          : (m.Msg == WM_LBUTTONUP || m.Msg == WM_RBUTTONUP)
+                              ? QEvent::MouseButtonRelease
                           : m.Msg == WM_LBUTTONDBLCLK ? QEvent::MouseButtonDblClick
                                                       : QEvent::MouseButtonPress;
       Qt::MouseButton button = (m.Msg == WM_RBUTTONDOWN || m.Msg == WM_RBUTTONUP) ? Qt::RightButton
-                               : m.Msg == WM_MOUSEMOVE ? Qt::NoButton
-                                                       : Qt::LeftButton;
+                               : m.Msg == WM_MOUSEMOVE                            ? Qt::NoButton
+                                                                                  : Qt::LeftButton;
       Qt::MouseButtons buttons = (m.WParam & MK_LBUTTON) ? Qt::LeftButton : Qt::NoButton;
       QMouseEvent synthetic(type, local, mapToGlobal(local), button, buttons, Qt::NoModifier);
       Deliver(&synthetic);
@@ -226,10 +232,18 @@ private:
   }
   void Deliver(QMouseEvent* e) {
     switch (e->type()) {
-    case QEvent::MouseButtonPress: mousePressEvent(e); break;
-    case QEvent::MouseButtonRelease: mouseReleaseEvent(e); break;
-    case QEvent::MouseButtonDblClick: mouseDoubleClickEvent(e); break;
-    default: mouseMoveEvent(e); break;
+    case QEvent::MouseButtonPress:
+      mousePressEvent(e);
+      break;
+    case QEvent::MouseButtonRelease:
+      mouseReleaseEvent(e);
+      break;
+    case QEvent::MouseButtonDblClick:
+      mouseDoubleClickEvent(e);
+      break;
+    default:
+      mouseMoveEvent(e);
+      break;
     }
   }
 };
@@ -250,7 +264,9 @@ bool EditBridge::NativeMessage(TMessage& m) {
     m.Result = static_cast<LRESULT>(n);
     return true;
   }
-  case WM_GETTEXTLENGTH: m.Result = static_cast<LRESULT>(text().size()); return true;
+  case WM_GETTEXTLENGTH:
+    m.Result = static_cast<LRESULT>(text().size());
+    return true;
   case WM_SETTEXT: {
     const char* value = reinterpret_cast<const char*>(m.LParam);
     setText(ui_bridge::ToQString(value != nullptr ? AnsiString(value) : AnsiString()));
@@ -258,7 +274,9 @@ bool EditBridge::NativeMessage(TMessage& m) {
     m.Result = 1;
     return true;
   }
-  case WM_GETDLGCODE: m.Result = DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL; return true;
+  case WM_GETDLGCODE:
+    m.Result = DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL;
+    return true;
   case WM_KEYDOWN:
   case WM_SYSKEYDOWN: {
     auto* native = dynamic_cast<QKeyEvent*>(ui_bridge::CurrentNativeEvent());
@@ -276,7 +294,8 @@ bool EditBridge::NativeMessage(TMessage& m) {
   }
   case WM_KEYUP:
   case WM_SYSKEYUP: {
-    if (int qtKey = key_pipeline::QtKeyFromVirtualKey(m.CharCode())) Key(QEvent::KeyRelease, qtKey, QString());
+    if (int qtKey = key_pipeline::QtKeyFromVirtualKey(m.CharCode()))
+      Key(QEvent::KeyRelease, qtKey, QString());
     return true;
   }
   case WM_CHAR: {
@@ -290,18 +309,23 @@ bool EditBridge::NativeMessage(TMessage& m) {
   case WM_LBUTTONDOWN:
   case WM_LBUTTONDBLCLK:
     // The edit takes the focus when clicked, as the platform's edit does.
-    if (Control() != nullptr && GetFocus() != ui_bridge::HandleOf(this)) ::SetFocus(ui_bridge::HandleOf(this));
+    if (Control() != nullptr && GetFocus() != ui_bridge::HandleOf(this))
+      ::SetFocus(ui_bridge::HandleOf(this));
     if (Control() != nullptr) Mouse(m);
     return true;
   case WM_LBUTTONUP:
   case WM_MOUSEMOVE:
   case WM_RBUTTONDOWN:
-  case WM_RBUTTONUP: Mouse(m); return true;
+  case WM_RBUTTONUP:
+    Mouse(m);
+    return true;
   case EM_GETSEL: {
     int start = hasSelectedText() ? selectionStart() : cursorPosition();
     int end = hasSelectedText() ? selectionEnd() : start;
-    if (m.WParam != 0) *reinterpret_cast<std::uint32_t*>(m.WParam) = static_cast<std::uint32_t>(start);
-    if (m.LParam != 0) *reinterpret_cast<std::uint32_t*>(m.LParam) = static_cast<std::uint32_t>(end);
+    if (m.WParam != 0)
+      *reinterpret_cast<std::uint32_t*>(m.WParam) = static_cast<std::uint32_t>(start);
+    if (m.LParam != 0)
+      *reinterpret_cast<std::uint32_t*>(m.LParam) = static_cast<std::uint32_t>(end);
     m.Result = MakeLParam(start, end);
     return true;
   }
@@ -334,14 +358,22 @@ bool EditBridge::NativeMessage(TMessage& m) {
     m.Result = isUndoAvailable() ? 1 : 0;
     undo();
     return true;
-  case EM_CANUNDO: m.Result = isUndoAvailable() ? 1 : 0; return true;
-  case EM_GETMODIFY: m.Result = isModified() ? 1 : 0; return true;
-  case EM_SETMODIFY: setModified(m.WParam != 0); return true;
+  case EM_CANUNDO:
+    m.Result = isUndoAvailable() ? 1 : 0;
+    return true;
+  case EM_GETMODIFY:
+    m.Result = isModified() ? 1 : 0;
+    return true;
+  case EM_SETMODIFY:
+    setModified(m.WParam != 0);
+    return true;
   case EM_SETREADONLY:
     setReadOnly(m.WParam != 0);
     m.Result = 1;
     return true;
-  case EM_LIMITTEXT: setMaxLength(m.WParam == 0 ? 32767 : static_cast<int>(m.WParam)); return true;
+  case EM_LIMITTEXT:
+    setMaxLength(m.WParam == 0 ? 32767 : static_cast<int>(m.WParam));
+    return true;
   case EM_SETMARGINS: {
     QMargins margins = textMargins();
     if (m.WParam & EC_LEFTMARGIN) margins.setLeft(m.LParamLo());
@@ -349,15 +381,17 @@ bool EditBridge::NativeMessage(TMessage& m) {
     setTextMargins(margins);
     return true;
   }
-  case EM_GETMARGINS: m.Result = MakeLParam(textMargins().left(), textMargins().right()); return true;
+  case EM_GETMARGINS:
+    m.Result = MakeLParam(textMargins().left(), textMargins().right());
+    return true;
   case EM_SETRECT:
   case EM_SETRECTNP: {
     // The formatting rectangle becomes margins around the text area.
     auto* r = reinterpret_cast<const TRect*>(m.LParam);
     if (r != nullptr && Control() != nullptr) {
       TRect client = Control()->ClientRect();
-      setTextMargins(std::max(0, r->Left), std::max(0, r->Top), std::max(0, client.Right - r->Right),
-                     std::max(0, client.Bottom - r->Bottom));
+      setTextMargins(std::max(0, r->Left), std::max(0, r->Top),
+                     std::max(0, client.Right - r->Right), std::max(0, client.Bottom - r->Bottom));
     }
     return true;
   }
@@ -370,13 +404,24 @@ bool EditBridge::NativeMessage(TMessage& m) {
     }
     return true;
   }
-  case EM_SCROLLCARET: return true;
-  case WM_CUT: cut(); return true;
-  case WM_COPY: copy(); return true;
-  case WM_PASTE: paste(); return true;
-  case WM_CLEAR: del(); return true;
-  case WM_PAINT: return true; // the native picture is already there
-  default: return false;
+  case EM_SCROLLCARET:
+    return true;
+  case WM_CUT:
+    cut();
+    return true;
+  case WM_COPY:
+    copy();
+    return true;
+  case WM_PASTE:
+    paste();
+    return true;
+  case WM_CLEAR:
+    del();
+    return true;
+  case WM_PAINT:
+    return true; // the native picture is already there
+  default:
+    return false;
   }
 }
 
@@ -456,7 +501,9 @@ void TCustomEdit::Dispatch(TMessage& m) {
   case CM_ENTER:
     TWinControl::Dispatch(m);
     return;
-  default: TWinControl::Dispatch(m); return;
+  default:
+    TWinControl::Dispatch(m);
+    return;
   }
 }
 
@@ -481,7 +528,9 @@ void TCustomEdit::SetCharCase(TEditCharCase value) {
   if (value == ecLowerCase) SetText(AnsiLowerCase(Text()));
 }
 
-bool TCustomEdit::Modified() { return Widget() != nullptr && Perform(EM_GETMODIFY, 0, 0) != 0; }
+bool TCustomEdit::Modified() {
+  return Widget() != nullptr && Perform(EM_GETMODIFY, 0, 0) != 0;
+}
 void TCustomEdit::SetModified(bool value) {
   if (Widget() != nullptr) Perform(EM_SETMODIFY, value ? 1 : 0, 0);
 }
@@ -527,13 +576,27 @@ void TCustomEdit::SelectAll() {
   Perform(EM_SETSEL, 0, -1);
 }
 
-void TCustomEdit::Clear() { SetText(""); }
-void TCustomEdit::ClearSelection() { Perform(WM_CLEAR, 0, 0); }
-void TCustomEdit::CopyToClipboard() { Perform(WM_COPY, 0, 0); }
-void TCustomEdit::CutToClipboard() { Perform(WM_CUT, 0, 0); }
-void TCustomEdit::PasteFromClipboard() { Perform(WM_PASTE, 0, 0); }
-void TCustomEdit::Undo() { Perform(WM_UNDO, 0, 0); }
-bool TCustomEdit::CanUndo() { return Perform(EM_CANUNDO, 0, 0) != 0; }
+void TCustomEdit::Clear() {
+  SetText("");
+}
+void TCustomEdit::ClearSelection() {
+  Perform(WM_CLEAR, 0, 0);
+}
+void TCustomEdit::CopyToClipboard() {
+  Perform(WM_COPY, 0, 0);
+}
+void TCustomEdit::CutToClipboard() {
+  Perform(WM_CUT, 0, 0);
+}
+void TCustomEdit::PasteFromClipboard() {
+  Perform(WM_PASTE, 0, 0);
+}
+void TCustomEdit::Undo() {
+  Perform(WM_UNDO, 0, 0);
+}
+bool TCustomEdit::CanUndo() {
+  return Perform(EM_CANUNDO, 0, 0) != 0;
+}
 
 RP_IMPLEMENT_CLASS(TEdit, TCustomEdit) {
   ui_published::Geometry(c);
@@ -665,7 +728,9 @@ void TButton::Dispatch(TMessage& m) {
     }
     TButtonControl::Dispatch(m);
     return;
-  case BM_CLICK: Click(); return;
+  case BM_CLICK:
+    Click();
+    return;
   case CM_TEXTCHANGED:
   case CM_ENABLEDCHANGED:
   case WM_SETFOCUS:
@@ -673,7 +738,9 @@ void TButton::Dispatch(TMessage& m) {
     Invalidate();
     TButtonControl::Dispatch(m);
     return;
-  default: TButtonControl::Dispatch(m); return;
+  default:
+    TButtonControl::Dispatch(m);
+    return;
   }
 }
 
@@ -740,15 +807,23 @@ void TCustomCheckBox::SetAlignment(TLeftRight value) {
 
 void TCustomCheckBox::Toggle() {
   switch (state_) {
-  case cbUnchecked: SetState(allowGrayed_ ? cbGrayed : cbChecked); break;
-  case cbChecked: SetState(cbUnchecked); break;
-  case cbGrayed: SetState(cbChecked); break;
+  case cbUnchecked:
+    SetState(allowGrayed_ ? cbGrayed : cbChecked);
+    break;
+  case cbChecked:
+    SetState(cbUnchecked);
+    break;
+  case cbGrayed:
+    SetState(cbChecked);
+    break;
   }
 }
 
 void TCustomCheckBox::Dispatch(TMessage& m) {
   switch (m.Msg) {
-  case WM_GETDLGCODE: m.Result = DLGC_BUTTON; return;
+  case WM_GETDLGCODE:
+    m.Result = DLGC_BUTTON;
+    return;
   case CM_DIALOGCHAR:
     if (IsAccel(static_cast<char>(m.CharCode()), Caption()) && CanFocus()) {
       SetFocus();
@@ -756,9 +831,19 @@ void TCustomCheckBox::Dispatch(TMessage& m) {
       m.Result = 1;
     }
     return;
-  case BM_GETCHECK: m.Result = state_ == cbChecked ? BST_CHECKED : state_ == cbGrayed ? BST_INDETERMINATE : BST_UNCHECKED; return;
-  case BM_SETCHECK: SetState(m.WParam == BST_CHECKED ? cbChecked : m.WParam == BST_INDETERMINATE ? cbGrayed : cbUnchecked); return;
-  case BM_CLICK: Toggle(); return;
+  case BM_GETCHECK:
+    m.Result = state_ == cbChecked  ? BST_CHECKED
+               : state_ == cbGrayed ? BST_INDETERMINATE
+                                    : BST_UNCHECKED;
+    return;
+  case BM_SETCHECK:
+    SetState(m.WParam == BST_CHECKED         ? cbChecked
+             : m.WParam == BST_INDETERMINATE ? cbGrayed
+                                             : cbUnchecked);
+    return;
+  case BM_CLICK:
+    Toggle();
+    return;
   case WM_LBUTTONDOWN:
   case WM_LBUTTONDBLCLK:
     if (CanFocus() && !Focused()) SetFocus();
@@ -809,7 +894,9 @@ void TCustomCheckBox::Dispatch(TMessage& m) {
     Invalidate();
     TButtonControl::Dispatch(m);
     return;
-  default: TButtonControl::Dispatch(m); return;
+  default:
+    TButtonControl::Dispatch(m);
+    return;
   }
 }
 
@@ -837,7 +924,8 @@ void TCustomCheckBox::PaintWindow(HDC dc) {
   canvas.Font()->Assign(Font());
   canvas.Brush()->SetStyle(bsClear);
   canvas.RequiredState({csHandleValid, csFontValid, csBrushValid});
-  TRect text = boxLeft ? Rect(box + 4, 0, client.Right, client.Bottom) : Rect(0, 0, client.Right - box - 4, client.Bottom);
+  TRect text = boxLeft ? Rect(box + 4, 0, client.Right, client.Bottom)
+                       : Rect(0, 0, client.Right - box - 4, client.Bottom);
   AnsiString caption = Caption();
   if (!Enabled()) SetTextColor(dc, static_cast<COLORREF>(ColorToRGB(clGrayText)));
   TRect measured = text;
@@ -846,8 +934,9 @@ void TCustomCheckBox::PaintWindow(HDC dc) {
   if (Focused() && !caption.empty()) {
     int h = measured.Height();
     int y0 = (client.Height() - h) / 2;
-    TRect focus = boxLeft ? Bounds(text.Left - 1, y0 - 1, measured.Width() + 2, h + 2)
-                          : Bounds(text.Right - measured.Width() - 1, y0 - 1, measured.Width() + 2, h + 2);
+    TRect focus =
+        boxLeft ? Bounds(text.Left - 1, y0 - 1, measured.Width() + 2, h + 2)
+                : Bounds(text.Right - measured.Width() - 1, y0 - 1, measured.Width() + 2, h + 2);
     DrawFocusRect(dc, focus);
   }
   canvas.SetHandle(nullptr);

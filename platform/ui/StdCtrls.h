@@ -6,7 +6,12 @@ enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
 enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
 
 // Edit notification codes (HIWORD of WM_COMMAND / CN_COMMAND's WParam).
-enum : unsigned { EN_SETFOCUS = 0x0100, EN_KILLFOCUS = 0x0200, EN_CHANGE = 0x0300, EN_UPDATE = 0x0400 };
+enum : unsigned {
+  EN_SETFOCUS = 0x0100,
+  EN_KILLFOCUS = 0x0200,
+  EN_CHANGE = 0x0300,
+  EN_UPDATE = 0x0400
+};
 enum : unsigned { EC_LEFTMARGIN = 1, EC_RIGHTMARGIN = 2 };
 enum : unsigned { BST_UNCHECKED = 0, BST_CHECKED = 1, BST_INDETERMINATE = 2 };
 

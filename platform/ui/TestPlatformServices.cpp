@@ -72,7 +72,9 @@ TTimerId TTestPlatformServices::StartTimer(unsigned interval, std::function<void
   return id;
 }
 
-void TTestPlatformServices::StopTimer(TTimerId timer) { timers_.erase(timer); }
+void TTestPlatformServices::StopTimer(TTimerId timer) {
+  timers_.erase(timer);
+}
 
 void TTestPlatformServices::Advance(unsigned milliseconds) {
   const std::uint64_t end = now_ + milliseconds;
@@ -114,9 +116,13 @@ int TTestPlatformServices::MessageBox(const AnsiString& text, const AnsiString& 
     return answer;
   }
   switch (flags & MB_TYPEMASK) {
-  case MB_OK: return IDOK;
-  case MB_YESNO: return IDNO;
-  case MB_ABORTRETRYIGNORE: return IDABORT;
-  default: return IDCANCEL;
+  case MB_OK:
+    return IDOK;
+  case MB_YESNO:
+    return IDNO;
+  case MB_ABORTRETRYIGNORE:
+    return IDABORT;
+  default:
+    return IDCANCEL;
   }
 }

@@ -11,7 +11,9 @@ namespace {
 
 const std::string_view kEllipsis = "...";
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
 
 // Splits at CR LF, CR and LF.
 std::vector<std::string_view> Paragraphs(std::string_view text) {
@@ -42,9 +44,11 @@ std::vector<std::string_view> Wrap(std::string_view paragraph, int width, unsign
     bool any = false;
     while (scan < n) {
       std::size_t wordStart = scan;
-      while (wordStart < n && IsBlank(paragraph[wordStart])) ++wordStart;
+      while (wordStart < n && IsBlank(paragraph[wordStart]))
+        ++wordStart;
       std::size_t wordEnd = wordStart;
-      while (wordEnd < n && !IsBlank(paragraph[wordEnd])) ++wordEnd;
+      while (wordEnd < n && !IsBlank(paragraph[wordEnd]))
+        ++wordEnd;
       if (wordStart == wordEnd) { // only blanks left
         scan = n;
         if (!any) lineEnd = n;
@@ -60,7 +64,8 @@ std::vector<std::string_view> Wrap(std::string_view paragraph, int width, unsign
     lines.push_back(paragraph.substr(lineStart, lineEnd - lineStart));
     pos = lineEnd;
     // The blanks at a break belong to neither line.
-    while (pos < n && paragraph[pos] == ' ') ++pos;
+    while (pos < n && paragraph[pos] == ' ')
+      ++pos;
     if (pos >= n) break;
   }
   return lines;
@@ -79,7 +84,8 @@ AnsiString WordEllipsis(std::string_view line, int width, unsigned format, const
   for (std::size_t keep = line.size(); keep-- > 0;) {
     if (keep > 0 && keep < line.size() && !IsBlank(line[keep])) continue;
     std::size_t end = keep;
-    while (end > 0 && IsBlank(line[end - 1])) --end;
+    while (end > 0 && IsBlank(line[end - 1]))
+      --end;
     AnsiString candidate = AnsiString(line.substr(0, end)) + AnsiString(kEllipsis);
     if (LineWidth(candidate, format, m) <= width) return candidate;
   }
@@ -92,7 +98,8 @@ AnsiString PathEllipsis(std::string_view line, int width, unsigned format, const
   if (slash == std::string_view::npos) return EndEllipsis(line, width, format, m);
   std::string_view tail = line.substr(slash);
   for (std::size_t keep = slash; keep-- > 0;) {
-    AnsiString candidate = AnsiString(line.substr(0, keep)) + AnsiString(kEllipsis) + AnsiString(tail);
+    AnsiString candidate =
+        AnsiString(line.substr(0, keep)) + AnsiString(kEllipsis) + AnsiString(tail);
     if (LineWidth(candidate, format, m) <= width) return candidate;
   }
   return AnsiString(kEllipsis) + AnsiString(tail);
@@ -157,7 +164,8 @@ Layout LayoutText(std::string_view text, int rectWidth, unsigned format, const M
   } else {
     for (std::string_view paragraph : Paragraphs(text)) {
       if (format & DT_WORDBREAK) {
-        for (std::string_view line : Wrap(paragraph, rectWidth, format, m)) raw.push_back(line);
+        for (std::string_view line : Wrap(paragraph, rectWidth, format, m))
+          raw.push_back(line);
       } else {
         raw.push_back(paragraph);
       }

@@ -18,9 +18,9 @@ struct Measure {
 };
 
 struct Line {
-  AnsiString Text;     // after prefix processing and ellipsis, tabs kept
-  int Width = 0;       // with tabs expanded
-  int Underline = -1;  // index in Text of the prefixed (underlined) character, -1 for none
+  AnsiString Text;    // after prefix processing and ellipsis, tabs kept
+  int Width = 0;      // with tabs expanded
+  int Underline = -1; // index in Text of the prefixed (underlined) character, -1 for none
 };
 
 struct Layout {

@@ -255,8 +255,8 @@ int SelectClipRgn(HDC dc, HRGN region);
 int GetClipBox(HDC dc, TRect& rect);
 bool BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
             std::uint32_t rop);
-bool StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX,
-                int sourceY, int sourceWidth, int sourceHeight, std::uint32_t rop);
+bool StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
+                int sourceWidth, int sourceHeight, std::uint32_t rop);
 // A device context drawing into a new bitmap of the given size (the platform's memory DC with a
 // compatible bitmap selected); freed by DeleteDC together with its bitmap.
 HDC CreateMemoryDC(int width, int height);

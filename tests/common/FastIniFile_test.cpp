@@ -2,6 +2,7 @@
 
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/StringLists.h"
 #include "platform/ui/TestPlatformServices.h"
 #include "tests/common/support/TestFolder.h"
@@ -430,4 +431,24 @@ TEST(IniNames, HashAndComparisonFoldBy1252Table) {
   for (char c : std::string(20, 'Z'))
     h = ((h << 2) | (h >> 30)) ^ static_cast<unsigned char>(c);
   EXPECT_EQ(IniNameHash(std::string(20, 'z')), h);
+}
+
+TEST_F(IniTest, NumbersAndDatesThroughTheAbstractInterface) {
+  FormatSettingsGuard guard;
+  dir.Write("t.ini", "[V]\r\nbadDate=31.02.2024\r\nbadFloat=1.5.3\r\nempty=\r\n");
+  TFastIniFile file(Name());
+  TCustomIniFile& ini = file;
+  ini.WriteFloat("V", "f", 1234.5);
+  EXPECT_EQ(ini.ReadString("V", "f", ""), "1234,5"); // the process-wide decimal separator
+  EXPECT_DOUBLE_EQ(ini.ReadFloat("V", "f", 0), 1234.5);
+  EXPECT_DOUBLE_EQ(ini.ReadFloat("V", "badFloat", -1), -1);
+  EXPECT_DOUBLE_EQ(ini.ReadFloat("V", "empty", -2), -2);
+  const TDateTime date = EncodeDate(2024, 3, 14);
+  ini.WriteDate("V", "d", date);
+  EXPECT_DOUBLE_EQ(ini.ReadDate("V", "d", 0), date);
+  EXPECT_DOUBLE_EQ(ini.ReadDate("V", "badDate", -1), -1);
+  ini.WriteInteger("V", "i", -7);
+  EXPECT_EQ(ini.ReadInteger("V", "i", 0), -7);
+  ini.WriteBool("V", "b", false);
+  EXPECT_EQ(ini.ReadString("V", "b", ""), "0");
 }

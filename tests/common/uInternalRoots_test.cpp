@@ -125,10 +125,9 @@ TEST_F(RootsTest, OpenRootLinkOffersTheEditorWhenNothingOpensIt) {
   services->MessageBoxAnswers.push_back(IDYES);
   OpenRootLink("www.beispiel.de", "");
   ASSERT_EQ(services->MessageBoxes.size(), 1u);
-  EXPECT_EQ(
-      services->MessageBoxes[0].Text.substr(0, 65),
-      Utf8ToAnsi("\"www.beispiel.de\"\r\nVerknüpfung ungültig oder nicht vorhanden.\r\nSoll"));
-  EXPECT_NE(services->MessageBoxes[0].Text.find("mit NOTEPAD ge"), AnsiString::npos);
+  const AnsiString start = Utf8ToAnsi("\"www.beispiel.de\"\r\nVerknüpfung ungültig oder nicht "
+                                      "vorhanden.\r\nSoll die Datei mit NOTEPAD geöffnet werden?");
+  EXPECT_EQ(services->MessageBoxes[0].Text.substr(0, start.size()), start);
   ASSERT_EQ(services->ProgramCalls.size(), 1u);
   EXPECT_EQ(services->ProgramCalls[0].Program, SystemFolder() + "NOTEPAD.EXE");
   EXPECT_NE(host.Read("UserMode.INI").find("Shell.External.Editor="), std::string::npos);

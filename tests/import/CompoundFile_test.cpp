@@ -13,7 +13,8 @@ namespace {
 
 biff::Bytes Pattern(size_t size, uint8_t seed) {
   biff::Bytes b(size);
-  for (size_t i = 0; i < size; ++i) b[i] = uint8_t(seed + i * 7);
+  for (size_t i = 0; i < size; ++i)
+    b[i] = uint8_t(seed + i * 7);
   return b;
 }
 
@@ -29,7 +30,8 @@ biff::Bytes ReadAll(compound::CompoundStream& s) {
 // byte for byte, with seeking and short reads at the end.
 TEST(CompoundFile, ReadsSmallAndLargeStreamsFromMemory) {
   const biff::Bytes small = Pattern(300, 1), large = Pattern(9000, 5);
-  const biff::Bytes doc = biff::CompoundDocument({{"Workbook", large}, {"\005SummaryInformation", small}});
+  const biff::Bytes doc =
+      biff::CompoundDocument({{"Workbook", large}, {"\005SummaryInformation", small}});
   ASSERT_TRUE(CompoundFile::HasSignature(doc.data(), doc.size()));
   auto file = CompoundFile::OpenMemory(doc.data(), doc.size());
 
@@ -93,7 +95,8 @@ TEST(CompoundFile, DamagedOrForeignInputRaisesWithMessage) {
 
 TEST(CompoundFile, OpensFilesAndTellsThemApart) {
   const std::string xls = std::string(RP_CORPUS_DIR) + "/xls/calamine__date.xls";
-  const std::string biff4 = std::string(RP_CORPUS_DIR) + "/xls/xlrd__biff4_no_format_no_window2.xls";
+  const std::string biff4 =
+      std::string(RP_CORPUS_DIR) + "/xls/xlrd__biff4_no_format_no_window2.xls";
   EXPECT_TRUE(CompoundFile::IsCompoundFile(xls));
   EXPECT_FALSE(CompoundFile::IsCompoundFile(biff4));
   EXPECT_FALSE(CompoundFile::IsCompoundFile("/nonexistent/file.xls"));

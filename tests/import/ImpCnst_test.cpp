@@ -43,7 +43,8 @@ RP_IMPLEMENT_CLASS(CommandSet, TObject) {
 
 AnsiString Bytes(std::initializer_list<int> bytes) {
   AnsiString s;
-  for (int b : bytes) s += char(b);
+  for (int b : bytes)
+    s += char(b);
   return s;
 }
 
@@ -75,8 +76,8 @@ TEST(ImpCnst, WideStringsListWithObjects) {
   EXPECT_EQ(list.GetObject(0), 42);
 
   const std::function<void()> bad[] = {
-      [&] { list.Put(-1, u"x"); }, [&] { list.Put(5, u"x"); },  [&] { list.PutObject(2, 1); },
-      [&] { list.PutObject(-1, 1); }, [&] { list.Delete(2); }, [&] { list.Delete(-1); }};
+      [&] { list.Put(-1, u"x"); },    [&] { list.Put(5, u"x"); }, [&] { list.PutObject(2, 1); },
+      [&] { list.PutObject(-1, 1); }, [&] { list.Delete(2); },    [&] { list.Delete(-1); }};
   for (const auto& action : bad) {
     try {
       action();
@@ -120,21 +121,24 @@ TEST(ImpCnst, Base64Decode) {
     AnsiString bytes;
   } cases[] = {
       {"SGFsbG8=", "Hallo"},
-      {"TQ==", "M"},    // "==" gives one byte
-      {"TWE=", "Ma"},   // "=" gives two
+      {"TQ==", "M"},  // "==" gives one byte
+      {"TWE=", "Ma"}, // "=" gives two
       {"TWFu", "Man"},
-      {"TWF", ""},      // shorter than a group
+      {"TWF", ""},       // shorter than a group
       {"TWFuTW", "Man"}, // the remainder is ignored
       {"=AAA", ""},
       {"TW\r\nFu", Bytes({'M', 0x78, 0xE3})}, // a line break shifts the grouping (value 99)
   };
-  for (const auto& c : cases) EXPECT_EQ(Base64Decode(c.text), c.bytes) << c.text;
+  for (const auto& c : cases)
+    EXPECT_EQ(Base64Decode(c.text), c.bytes) << c.text;
 }
 
 TEST(ImpCnst, CharacterSetConversions) {
   EXPECT_EQ(MixedUtf8AnsiToAnsi(Bytes({0xC3, 0xA4, 0x61})), Bytes({0xE4, 0x61}));
   EXPECT_EQ(MixedUtf8AnsiToAnsi(Bytes({0xE4, 0x61})), Bytes({0xE4, 0x61}));
-  EXPECT_EQ(ImpCnst::Utf8ToWide("Stra\xC3\x9F" "e"), u"Straße");
+  EXPECT_EQ(ImpCnst::Utf8ToWide("Stra\xC3\x9F"
+                                "e"),
+            u"Straße");
   EXPECT_EQ(ImpCnst::Utf8ToWide("\xE2\x82\xAC"), u"€");
   for (const char* broken : {"\xC3", "a\xE2\x82", "\x80", "\xF0\x9F\x98\x80", "\xC3\x41"})
     EXPECT_EQ(ImpCnst::Utf8ToWide(broken), u"") << broken;

@@ -121,7 +121,8 @@ TEST(SMCells, DefaultHandlersFillTheModel) {
   reader.OnColumnWidth(&reader, 1, 4, 3000);
   TList* widths = reader.Sheets()->Sheet(1)->ColumnWidths();
   ASSERT_EQ(widths->Count(), 5);
-  for (int c = 0; c < 4; ++c) EXPECT_EQ(reader.Sheets()->Sheet(1)->ColumnWidth(c), 0);
+  for (int c = 0; c < 4; ++c)
+    EXPECT_EQ(reader.Sheets()->Sheet(1)->ColumnWidth(c), 0);
   EXPECT_EQ(reader.Sheets()->Sheet(1)->ColumnWidth(4), 3000);
 
   reader.SetRowStatus(0, 9, rsDeleted);
@@ -143,7 +144,8 @@ TEST(SMCells, LoadFromFileChecksTheName) {
   const struct {
     AnsiString name;
     const char* message;
-  } cases[] = {{"", "File is not defined."}, {"   ", "File is not defined."},
+  } cases[] = {{"", "File is not defined."},
+               {"   ", "File is not defined."},
                {"/nonexistent/grid.xls", "File is not exists."}};
   for (const auto& c : cases) {
     try {
@@ -178,18 +180,20 @@ TEST(SMCells, ColumnLetters) {
   const struct {
     int n;
     const char* letters;
-  } cases[] = {{0, ""},    {-3, ""},   {1, "A"},   {26, "Z"},  {27, "AA"},
+  } cases[] = {{0, ""},    {-3, ""},   {1, "A"},    {26, "Z"},   {27, "AA"},
                {52, "AZ"}, {53, "BA"}, {255, "IU"}, {702, "ZZ"}, {703, "AAA"}};
-  for (const auto& c : cases) EXPECT_EQ(ColumnLetters(c.n), c.letters) << c.n;
+  for (const auto& c : cases)
+    EXPECT_EQ(ColumnLetters(c.n), c.letters) << c.n;
 
   const struct {
     const char* text;
     int columns;
     int index;
-  } back[] = {{"a", 10, 0},     {"IU", 256, 254}, {"IW", 256, -1}, {"A1", 10, -1},
-              {"AAA", 1000, 702}, {"", 1, 0},      {"", 0, -1},     {"ZZZZZZZZZZZZZZ", 1000, -1},
+  } back[] = {{"a", 10, 0},       {"IU", 256, 254}, {"IW", 256, -1}, {"A1", 10, -1},
+              {"AAA", 1000, 702}, {"", 1, 0},       {"", 0, -1},     {"ZZZZZZZZZZZZZZ", 1000, -1},
               {"ä", 10, -1}};
-  for (const auto& c : back) EXPECT_EQ(ColumnIndexFromLetters(c.text, c.columns), c.index) << c.text;
+  for (const auto& c : back)
+    EXPECT_EQ(ColumnIndexFromLetters(c.text, c.columns), c.index) << c.text;
 }
 
 TEST(SMCells, ConversionsForDatabaseReaders) {
@@ -214,7 +218,8 @@ TEST(SMCells, ConversionsForDatabaseReaders) {
   EXPECT_DOUBLE_EQ(number, 0.12);
   uint8_t negative[16];
   negative[0] = 64 + 1;
-  for (int i = 1; i < 16; ++i) negative[i] = uint8_t(~0x00);
+  for (int i = 1; i < 16; ++i)
+    negative[i] = uint8_t(~0x00);
   negative[15] = uint8_t(~0x25);
   ASSERT_TRUE(PackedBCDToFloat(negative, 30, number));
   EXPECT_DOUBLE_EQ(number, -2.5);

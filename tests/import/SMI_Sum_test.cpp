@@ -43,7 +43,8 @@ uint64_t FileTimeOf(int year, int month, int day, int hour, int minute, int seco
 
 std::vector<uint8_t> Le(uint64_t value, int bytes) {
   std::vector<uint8_t> b;
-  for (int i = 0; i < bytes; ++i) b.push_back(uint8_t(value >> (8 * i)));
+  for (int i = 0; i < bytes; ++i)
+    b.push_back(uint8_t(value >> (8 * i)));
   return b;
 }
 

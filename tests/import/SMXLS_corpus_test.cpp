@@ -175,7 +175,8 @@ void CheckWorkbook(const fs::path& workbook, const fs::path& expectedDump) {
     }
   }
   for (const auto& [at, value] : actual)
-    if (!expected.count(at)) ADD_FAILURE() << "extra " << at.first << "/" << at.second << " = " << value;
+    if (!expected.count(at))
+      ADD_FAILURE() << "extra " << at.first << "/" << at.second << " = " << value;
 }
 
 } // namespace
@@ -199,4 +200,15 @@ TEST(WorkbookCorpus, WorkbooksWrittenBySpreadsheetProgramsMatch) {
   const fs::path written = fs::path(RP_TEST_DIR) / "fixtures" / "written";
   for (const char* name : {"xlwt_biff8", "ssconvert_biff5", "ssconvert_biff8"})
     CheckWorkbook(written / (std::string(name) + ".xls"), written / (std::string(name) + ".tsv"));
+}
+
+TEST(WorkbookCorpus, InputsTheFuzzerFoundLoadOrFailCleanly) {
+  const fs::path found = fs::path(RP_TEST_DIR) / "fixtures" / "fuzz";
+  for (const auto& entry : fs::directory_iterator(found)) {
+    SCOPED_TRACE(entry.path().filename().string());
+    const Run run = RunXlsdump(entry.path());
+    ASSERT_EQ(run.signal, 0) << run.err;
+    EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 1) << run.err;
+    EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
+  }
 }

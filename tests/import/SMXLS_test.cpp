@@ -71,7 +71,8 @@ Bytes Cell(uint16_t row, uint16_t col, uint16_t xf, const Bytes& rest) {
   return d;
 }
 
-std::unique_ptr<TMSExcel> LoadCompound(const Bytes& workbook, const std::string& streamName = "Workbook",
+std::unique_ptr<TMSExcel> LoadCompound(const Bytes& workbook,
+                                       const std::string& streamName = "Workbook",
                                        const std::function<void(TMSExcel&)>& setup = {}) {
   auto reader = std::make_unique<TMSExcel>(nullptr);
   if (setup) setup(*reader);
@@ -83,7 +84,8 @@ std::unique_ptr<TMSExcel> LoadCompound(const Bytes& workbook, const std::string&
   return reader;
 }
 
-std::unique_ptr<TMSExcel> LoadPlain(const Bytes& bytes, const std::function<void(TMSExcel&)>& setup = {}) {
+std::unique_ptr<TMSExcel> LoadPlain(const Bytes& bytes,
+                                    const std::function<void(TMSExcel&)>& setup = {}) {
   auto reader = std::make_unique<TMSExcel>(nullptr);
   if (setup) setup(*reader);
   reader->PrepareLoad();
@@ -113,7 +115,9 @@ const TSMICell* CellAt(TMSExcel& reader, int sheet, int row, int col) {
   return r ? r->Cols()->Cell(col) : nullptr;
 }
 
-WideString W(const char* utf8) { return Utf8ToWide(utf8); }
+WideString W(const char* utf8) {
+  return Utf8ToWide(utf8);
+}
 
 // A FORMULA's result bytes: a number, or a typed result (kind in byte 0, value in byte 2).
 Bytes NumberResult(double value) {
@@ -121,7 +125,9 @@ Bytes NumberResult(double value) {
   PutDouble(b, value);
   return b;
 }
-Bytes TypedResult(uint8_t kind, uint8_t value) { return {kind, 0, value, 0, 0, 0, 0xFF, 0xFF}; }
+Bytes TypedResult(uint8_t kind, uint8_t value) {
+  return {kind, 0, value, 0, 0, 0, 0xFF, 0xFF};
+}
 
 Bytes StringRecordData(const std::string& text) {
   Bytes d;
@@ -140,14 +146,14 @@ TEST(SMXLSValues, CellRecordsDeliverTypedValuesAndFormats) {
         s.Format8(164, "dd.mm.yyyy");
         s.Format8(165, "0 \"mm\"");
         s.Format8(166, "0.00");
-        s.Xf8(0);      // 0 General
-        s.Xf8(164);    // 1 date
-        s.Xf8(165);    // 2 millimetres: a number
-        s.Xf8(166);    // 3 custom number
-        s.Xf8(20);     // 4 h:mm, a date through "mm"
-        s.Xf8(0, 3);   // 5 right
-        s.Xf8(0, 2);   // 6 centred
-        s.Xf8(0, 1);   // 7 left
+        s.Xf8(0);    // 0 General
+        s.Xf8(164);  // 1 date
+        s.Xf8(165);  // 2 millimetres: a number
+        s.Xf8(166);  // 3 custom number
+        s.Xf8(20);   // 4 h:mm, a date through "mm"
+        s.Xf8(0, 3); // 5 right
+        s.Xf8(0, 2); // 6 centred
+        s.Xf8(0, 1); // 7 left
         s.Record(0x00FC, SstData({"erste", "zweite"}));
       },
       {{"Preise", 0x0010, [](biff::Stream& s) {
@@ -184,7 +190,8 @@ TEST(SMXLSValues, CellRecordsDeliverTypedValuesAndFormats) {
           Bytes label = Cell(6, 0, 0, {});
           Put16(label, 3);
           label.push_back(1); // 16-bit characters
-          for (char16_t c : std::u16string(u"Ωm€")) Put16(label, c);
+          for (char16_t c : std::u16string(u"Ωm€"))
+            Put16(label, c);
           s.Record(0x0204, label);
         }}});
   auto reader = LoadCompound(book);
@@ -241,12 +248,13 @@ TEST(SMXLSValues, DateFormatsAreRecognisedByTheirUnquotedLetters) {
     const char* text;
     bool date;
   } cases[] = {
-      {"dd.mm.yyyy", true}, {"d-mmm-yy", true},  {"h:mm", true},         {"[h]:mm:ss", true},
-      {"mmm-yy", true},     {"general", false},  {"0.00", false},        {"0 \"mm\"", false},
+      {"dd.mm.yyyy", true},    {"d-mmm-yy", true}, {"h:mm", true},       {"[h]:mm:ss", true},
+      {"mmm-yy", true},        {"general", false}, {"0.00", false},      {"0 \"mm\"", false},
       {"#,##0 \"yy\"", false}, {"0\\m\\m", false}, {"[red]0.00", false}, {"0_m", false},
-      {"\"dd\" dd", true},  {"d.m.", false},
+      {"\"dd\" dd", true},     {"d.m.", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(IsDateFormatText(c.text), c.date) << c.text;
+  for (const auto& c : cases)
+    EXPECT_EQ(IsDateFormatText(c.text), c.date) << c.text;
 }
 
 TEST(SMXLSValues, RoutinesOfTheRecordHandlers) {
@@ -254,7 +262,8 @@ TEST(SMXLSValues, RoutinesOfTheRecordHandlers) {
     uint32_t rk;
     double value;
   } rks[] = {{2, 0}, {10, 2}, {7, 0.01}, {0x3FF00000, 1.0}, {0x3FF00001, 0.01}, {0xFFFFFFFE, -1}};
-  for (const auto& c : rks) EXPECT_DOUBLE_EQ(DecodeRK(c.rk), c.value) << c.rk;
+  for (const auto& c : rks)
+    EXPECT_DOUBLE_EQ(DecodeRK(c.rk), c.value) << c.rk;
   EXPECT_EQ(TMSExcel::ErrorCodeText(0), "#NULL!");
   EXPECT_EQ(TMSExcel::ErrorCodeText(29), "#NAME?");
   EXPECT_EQ(Biff2Alignment(3), taRightJustify);
@@ -286,16 +295,16 @@ TEST(SMXLSValues, DatesOfA1904WorkbookComeInThe1900System) {
 
 TEST(SMXLSValues, SharedFormulaBetweenFormulaAndStringIsReadAgainByTheLoop) {
   const Bytes book = Workbook8(nullptr, {{"S", 0x0010, [](biff::Stream& s) {
-                                          s.Formula(0, 0, 0, TypedResult(0, 0));
-                                          Bytes shared(14, 0);
-                                          shared[8] = 4;
-                                          s.Record(0x04BC, shared);
-                                          s.Record(0x0207, StringRecordData("Text"));
-                                          s.Number(1, 0, 0, 5);
-                                          s.Formula(2, 0, 0, NumberResult(1.5), 0x0008);
-                                          s.Record(0x04BC, shared);
-                                          s.Number(3, 0, 0, 6);
-                                        }}});
+                                            s.Formula(0, 0, 0, TypedResult(0, 0));
+                                            Bytes shared(14, 0);
+                                            shared[8] = 4;
+                                            s.Record(0x04BC, shared);
+                                            s.Record(0x0207, StringRecordData("Text"));
+                                            s.Number(1, 0, 0, 5);
+                                            s.Formula(2, 0, 0, NumberResult(1.5), 0x0008);
+                                            s.Record(0x04BC, shared);
+                                            s.Number(3, 0, 0, 6);
+                                          }}});
   auto reader = LoadCompound(book);
   EXPECT_EQ(CellValue(*reader, 0, 0, 0).AsWideString(), W("Text"));
   EXPECT_EQ(CellValue(*reader, 0, 1, 0).AsDouble(), 5);
@@ -304,7 +313,8 @@ TEST(SMXLSValues, SharedFormulaBetweenFormulaAndStringIsReadAgainByTheLoop) {
   EXPECT_EQ(reader->SharedFormulas()->Count(), 1);
 }
 
-// ---- shared strings ------------------------------------------------------------------------------
+// ---- shared strings
+// ------------------------------------------------------------------------------
 TEST(SMXLSSharedStrings, StringSplitOverContinueSwitchesCharacterWidth) {
   // 3000 characters: 2000 16-bit ones in the SST record, the other 1000 as 8-bit characters
   // after a CONTINUE whose option byte is 0; then a rich string whose runs cross into the next
@@ -314,13 +324,16 @@ TEST(SMXLSSharedStrings, StringSplitOverContinueSwitchesCharacterWidth) {
   Put32(sst, 3);
   Put16(sst, 3000);
   sst.push_back(1);
-  for (int i = 0; i < 2000; ++i) Put16(sst, 0x0100 + (i % 50));
+  for (int i = 0; i < 2000; ++i)
+    Put16(sst, 0x0100 + (i % 50));
   Bytes more = {0};
-  for (int i = 0; i < 1000; ++i) more.push_back(uint8_t('a' + i % 26));
+  for (int i = 0; i < 1000; ++i)
+    more.push_back(uint8_t('a' + i % 26));
   Put16(more, 4);
   more.push_back(0x08);
   Put16(more, 2); // two formatting runs
-  for (char c : std::string("fett")) more.push_back(uint8_t(c));
+  for (char c : std::string("fett"))
+    more.push_back(uint8_t(c));
   Put32(more, 0); // first run
   Bytes last;
   Put32(last, 0); // second run, in the next CONTINUE without an option byte
@@ -351,11 +364,14 @@ TEST(SMXLSSharedStrings, StringSplitOverContinueSwitchesCharacterWidth) {
 }
 
 TEST(SMXLSSharedStrings, UniqueCountLargerThanTheTableReadsWhatIsThere) {
-  const Bytes book = Workbook8([](biff::Stream& s) { s.Record(0x00FC, SstData({"a", "b"}, 9)); },
-                               {{"S", 0x0010, [](biff::Stream& s) {
-                                   s.LabelSst(0, 0, 0, 1);
-                                   s.Number(1, 0, 0, 3);
-                                 }}});
+  const Bytes book = Workbook8(
+      [](biff::Stream& s) {
+        s.Record(0x00FC, SstData({"a", "b"}, 9));
+      },
+      {{"S", 0x0010, [](biff::Stream& s) {
+          s.LabelSst(0, 0, 0, 1);
+          s.Number(1, 0, 0, 3);
+        }}});
   auto reader = LoadCompound(book);
   EXPECT_EQ(reader->SharedStrings()->Count(), 2);
   EXPECT_EQ(CellValue(*reader, 0, 0, 0).AsWideString(), W("b"));
@@ -394,23 +410,24 @@ TEST(SMXLSSharedStrings, DamagedTablesFailWithTheirMessages) {
   }
 }
 
-// ---- sheets --------------------------------------------------------------------------------------
+// ---- sheets
+// --------------------------------------------------------------------------------------
 TEST(SMXLSSheets, WantedSheetLoadsOneSheetAndSeeksPastTheOthers) {
   std::vector<size_t> offsets;
   const auto sheet = [](double value) {
     return [value](biff::Stream& s) {
-      for (int r = 0; r < 20; ++r) s.Number(uint16_t(r), 0, 0, value);
+      for (int r = 0; r < 20; ++r)
+        s.Number(uint16_t(r), 0, 0, value);
     };
   };
-  const Bytes book = Workbook8(nullptr, {{"Eins", 0x0010, sheet(1)}, {"Zwei", 0x0010, sheet(2)},
-                                         {"Drei", 0x0010, sheet(3)}},
-                               true, &offsets);
+  const Bytes book = Workbook8(
+      nullptr, {{"Eins", 0x0010, sheet(1)}, {"Zwei", 0x0010, sheet(2)}, {"Drei", 0x0010, sheet(3)}},
+      true, &offsets);
   std::vector<int> positions;
   auto reader = LoadCompound(book, "Workbook", [&](TMSExcel& r) {
     r.WantedSheet = 0;
-    r.OnLoadProgress = TOnLoadProgress(nullptr, [&](TObject*, int position, int) {
-      positions.push_back(position);
-    });
+    r.OnLoadProgress = TOnLoadProgress(
+        nullptr, [&](TObject*, int position, int) { positions.push_back(position); });
   });
   ASSERT_EQ(reader->Sheets()->Count(), 3);
   EXPECT_EQ(reader->Sheets()->Sheet(0)->SheetCaption, W("Eins"));
@@ -428,18 +445,22 @@ TEST(SMXLSSheets, WantedSheetLoadsOneSheetAndSeeksPastTheOthers) {
 }
 
 TEST(SMXLSSheets, ChartSheetBeforeAWorksheetShiftsNeitherCaptionNorSheet) {
-  const Bytes book = Workbook8(
-      nullptr, {{"Diagramm", 0x0020, [](biff::Stream& s) { s.Record(0x1001, {0, 0}); }},
-                {"Daten", 0x0010,
-                 [](biff::Stream& s) {
-                   s.Number(0, 0, 0, 10);
-                   // An embedded chart inside the sheet; the cells after it belong to the sheet.
-                   s.Bof8(0x0020);
-                   s.Number(0, 5, 0, 99);
-                   s.Eof();
-                   s.Number(1, 0, 0, 11);
-                 }},
-                {"Mehr", 0x0010, [](biff::Stream& s) { s.Number(0, 0, 0, 20); }}});
+  const Bytes book =
+      Workbook8(nullptr, {{"Diagramm", 0x0020,
+                           [](biff::Stream& s) {
+                             s.Record(0x1001, {0, 0});
+                           }},
+                          {"Daten", 0x0010,
+                           [](biff::Stream& s) {
+                             s.Number(0, 0, 0, 10);
+                             // An embedded chart inside the sheet; the cells after it belong to the
+                             // sheet.
+                             s.Bof8(0x0020);
+                             s.Number(0, 5, 0, 99);
+                             s.Eof();
+                             s.Number(1, 0, 0, 11);
+                           }},
+                          {"Mehr", 0x0010, [](biff::Stream& s) { s.Number(0, 0, 0, 20); }}});
   auto reader = LoadCompound(book, "Workbook", [](TMSExcel& r) { r.WantedSheet = 0; });
   ASSERT_EQ(reader->Sheets()->Count(), 2);
   EXPECT_EQ(reader->Sheets()->Sheet(0)->SheetCaption, W("Daten"));
@@ -471,8 +492,8 @@ TEST(SMXLSSheets, DamagedStructureEndsTheLoopWithoutLosingCells) {
 
   // A sheet offset that points back to the start cannot make the loop read the file again.
   std::vector<size_t> offsets;
-  Bytes book = Workbook8(nullptr, {{"A", 0x0010, cells}, {"B", 0x0010, cells}, {"C", 0x0010, cells}},
-                         true, &offsets);
+  Bytes book = Workbook8(
+      nullptr, {{"A", 0x0010, cells}, {"B", 0x0010, cells}, {"C", 0x0010, cells}}, true, &offsets);
   biff::Stream patched;
   patched.bytes = book;
   // The BOUNDSHEET records follow the globals BOF: the second one's offset field.
@@ -487,7 +508,8 @@ TEST(SMXLSSheets, TheStreamNameGivesTheVersion) {
   const struct {
     const char* name;
     TExcelVersion version;
-  } cases[] = {{"Book", evExcel7}, {"Workbook", evExcel8}, {"WORKBOOK", evExcel8}, {"BOOK", evExcel8}};
+  } cases[] = {
+      {"Book", evExcel7}, {"Workbook", evExcel8}, {"WORKBOOK", evExcel8}, {"BOOK", evExcel8}};
   for (const auto& c : cases) {
     biff::Stream s;
     s.Bof8(0x0010, c.version == evExcel7 ? 0x0500 : 0x0600);
@@ -506,7 +528,8 @@ TEST(SMXLSSheets, TheStreamNameGivesTheVersion) {
             "File is not valid Excel Workbook");
 }
 
-// ---- plain BIFF2-4 streams -----------------------------------------------------------------------
+// ---- plain BIFF2-4 streams
+// -----------------------------------------------------------------------
 namespace {
 
 Bytes Bof(uint16_t type, uint16_t version) {
@@ -595,7 +618,8 @@ TEST(SMXLSPlain, DimensionsComeFromTheCellsWhenTheFileHasNone) {
   Put16(dims, 0);
   Put16(dims, 4);
   Put16(dims, 0);
-  LoadPlain(biff::Concat({Bof(0x0409, 4), Rec(0x0200, dims), cell(9, 1), cell(2, 3), kEof}), record);
+  LoadPlain(biff::Concat({Bof(0x0409, 4), Rec(0x0200, dims), cell(9, 1), cell(2, 3), kEof}),
+            record);
   ASSERT_EQ(reported.size(), 1u);
   EXPECT_EQ(reported[0], (std::array<int, 4>{0, 11, 0, 5}));
 }
@@ -605,8 +629,10 @@ TEST(SMXLSPlain, FormulaStringResultIsReadFromThePlainStream) {
   Put16(formula, 0);
   Bytes string;
   Put16(string, 4);
-  for (char c : std::string("Wert")) string.push_back(uint8_t(c));
-  auto reader = LoadPlain(biff::Concat({Bof(0x0209, 3), Rec(0x0206, formula), Rec(0x0207, string), kEof}));
+  for (char c : std::string("Wert"))
+    string.push_back(uint8_t(c));
+  auto reader =
+      LoadPlain(biff::Concat({Bof(0x0209, 3), Rec(0x0206, formula), Rec(0x0207, string), kEof}));
   EXPECT_EQ(reader->Version, evExcel3);
   EXPECT_EQ(CellValue(*reader, 0, 0, 0).AsWideString(), W("Wert"));
 }
@@ -627,16 +653,17 @@ TEST(SMXLSPlain, StreamsThatAreNoWorkbookFail) {
   // A record cut off by the end of the file ends the load; what came before stays.
   Bytes number;
   PutDouble(number, 3);
-  Bytes cut = biff::Concat({Bof(0x0409, 4), Rec(0x0203, Cell(0, 0, 0, number)), Rec(0x0203, Cell(1, 0, 0, number))});
+  Bytes cut = biff::Concat(
+      {Bof(0x0409, 4), Rec(0x0203, Cell(0, 0, 0, number)), Rec(0x0203, Cell(1, 0, 0, number))});
   cut.resize(cut.size() - 5);
   auto reader = LoadPlain(cut);
   EXPECT_EQ(CellValue(*reader, 0, 0, 0).AsDouble(), 3);
   EXPECT_TRUE(CellValue(*reader, 0, 1, 0).IsNull());
 
   // Records too short for their fields give nothing.
-  auto shortRecords = LoadPlain(biff::Concat(
-      {Bof(0x0409, 4), Rec(0x0203, Cell(0, 0, 0, {1, 2})), Rec(0x00FD, {0, 0, 1, 0}),
-       Rec(0x00BD, {0, 0, 0}), Rec(0x0204, Cell(0, 1, 0, {50, 0})), kEof}));
+  auto shortRecords = LoadPlain(
+      biff::Concat({Bof(0x0409, 4), Rec(0x0203, Cell(0, 0, 0, {1, 2})), Rec(0x00FD, {0, 0, 1, 0}),
+                    Rec(0x00BD, {0, 0, 0}), Rec(0x0204, Cell(0, 1, 0, {50, 0})), kEof}));
   EXPECT_TRUE(CellValue(*shortRecords, 0, 0, 0).IsNull());
   EXPECT_EQ(CellValue(*shortRecords, 0, 0, 1).AsWideString(), W(""));
 }
@@ -651,13 +678,14 @@ TEST(SMXLSFiles, FileNamesAndKindsOfFiles) {
   const std::filesystem::path dir = std::filesystem::temp_directory_path();
   const auto write = [&](const char* name, const Bytes& bytes) {
     const std::filesystem::path path = dir / name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return FromNativePath(path.string());
   };
   Bytes number;
   PutDouble(number, 4.5);
-  const AnsiString plain = write("smxls_plain.xls", biff::Concat({Bof(0x0409, 4), Rec(0x0203, Cell(0, 0, 0, number)), kEof}));
+  const AnsiString plain = write(
+      "smxls_plain.xls", biff::Concat({Bof(0x0409, 4), Rec(0x0203, Cell(0, 0, 0, number)), kEof}));
   reader.LoadFromFile(plain);
   EXPECT_EQ(CellValue(reader, 0, 0, 0).AsDouble(), 4.5);
   EXPECT_EQ(reader.FileName, plain);
@@ -679,8 +707,11 @@ TEST(SMXLSFiles, FileNamesAndKindsOfFiles) {
 }
 
 TEST(SMXLSFiles, EncryptedWorkbookAsksForThePasswordAndFails) {
-  const Bytes book = Workbook8([](biff::Stream& s) { s.Record(0x002F, {1, 0, 1, 0}); },
-                               {{"S", 0x0010, [](biff::Stream& s) { s.Number(0, 0, 0, 1); }}});
+  const Bytes book = Workbook8(
+      [](biff::Stream& s) {
+        s.Record(0x002F, {1, 0, 1, 0});
+      },
+      {{"S", 0x0010, [](biff::Stream& s) { s.Number(0, 0, 0, 1); }}});
   std::vector<AnsiString> asked;
   TMSExcel* seen = nullptr;
   EXPECT_EQ(ErrorOf([&] {
@@ -704,10 +735,10 @@ TEST(SMXLSFiles, ObjectOfType21OnlySkipsThatObject) {
   Put16(obj, 21);
   obj.resize(26, 0);
   const Bytes book = Workbook8(nullptr, {{"S", 0x0010, [&](biff::Stream& s) {
-                                          s.Number(0, 0, 0, 1);
-                                          s.Record(0x005D, obj);
-                                          s.Number(1, 0, 0, 2);
-                                        }}});
+                                            s.Number(0, 0, 0, 1);
+                                            s.Record(0x005D, obj);
+                                            s.Number(1, 0, 0, 2);
+                                          }}});
   auto reader = LoadCompound(book);
   EXPECT_EQ(CellValue(*reader, 0, 1, 0).AsDouble(), 2);
 }
@@ -717,7 +748,8 @@ TEST(SMXLSFiles, FarRowsCannotCostMoreMemoryThanTheFileHolds) {
   // with many such sheets is refused instead of allocating gigabytes.
   std::vector<SheetSpec> sheets;
   for (int i = 0; i < 40; ++i)
-    sheets.push_back({"S" + std::to_string(i), 0x0010, [](biff::Stream& s) { s.Number(65535, 0, 0, 1); }});
+    sheets.push_back(
+        {"S" + std::to_string(i), 0x0010, [](biff::Stream& s) { s.Number(65535, 0, 0, 1); }});
   EXPECT_EQ(ErrorOf([&] { LoadCompound(Workbook8(nullptr, sheets)); }),
             "The workbook names more rows than its size can hold");
   // A few such sheets are fine.
@@ -745,7 +777,8 @@ TEST(SMXLSFiles, SummaryPropertiesAreRead) {
   Bytes title;
   Put32(title, 30);
   Put32(title, 6);
-  for (char c : std::string("Preis")) title.push_back(uint8_t(c));
+  for (char c : std::string("Preis"))
+    title.push_back(uint8_t(c));
   title.push_back(0);
   Bytes pages;
   Put32(pages, 3);
@@ -764,7 +797,8 @@ TEST(SMXLSFiles, SummaryPropertiesAreRead) {
   biff::Stream s;
   s.Bof8(0x0010);
   s.Eof();
-  const Bytes doc = biff::CompoundDocument({{"Workbook", s.bytes}, {"\005SummaryInformation", set}});
+  const Bytes doc =
+      biff::CompoundDocument({{"Workbook", s.bytes}, {"\005SummaryInformation", set}});
   TMSExcel reader(nullptr);
   TMemoryStream stream;
   stream.Write(doc.data(), int64_t(doc.size()));

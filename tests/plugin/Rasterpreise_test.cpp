@@ -43,6 +43,18 @@ TEST_F(Exports, PriceCallRefusesAnyVersionButV5AndShowsTheMessage) {
   }
 }
 
+TEST_F(Exports, SetupCallShowsItsOwnVersionMessage) {
+  CallExport(ExternalPriceProviderSetup, "Verinfo=V4\r\n");
+  ASSERT_EQ(services->MessageBoxes.size(), 1u);
+  EXPECT_EQ(services->MessageBoxes[0].Text,
+            Utf8ToAnsi("Ihre Korvex Version ist zu gering.\r\nSie können die Funktion hier "
+                       "einstellen und testen.\r\nEine Benutzung ist nur nach einem Update von "
+                       "Korvex möglich."));
+  services->MessageBoxes.clear();
+  CallExport(ExternalPriceProviderSetup, "verinfo=V5\r\n");
+  EXPECT_TRUE(services->MessageBoxes.empty());
+}
+
 TEST_F(Exports, TheVersionNameIgnoresLetterCaseAndTheFourthCallSkipsTheTest) {
   // A script without output: no message, no answer.
   const AnsiString request = RequestText({"VERINFO=V5", "EXPRESSION=begin end."});
@@ -140,9 +152,19 @@ TEST(ScreenIndex, ReadsADecimalIntegerElseNone) {
   const struct {
     const char* Text;
     int Index;
-  } cases[] = {{"0", 0},   {"2", 2},    {"+1", 1},     {"-1", -1},          {"", -1},
-               {"x", -1},  {"1x", -1},  {" 1", -1},    {"$10", -1},         {"-", -1},
-               {"2147483647", 2147483647}, {"2147483648", -1}, {"99999999999999999999", -1}};
+  } cases[] = {{"0", 0},
+               {"2", 2},
+               {"+1", 1},
+               {"-1", -1},
+               {"", -1},
+               {"x", -1},
+               {"1x", -1},
+               {" 1", -1},
+               {"$10", -1},
+               {"-", -1},
+               {"2147483647", 2147483647},
+               {"2147483648", -1},
+               {"99999999999999999999", -1}};
   for (const auto& c : cases)
     EXPECT_EQ(ScreenIndex(c.Text), c.Index) << c.Text;
 }
@@ -187,8 +209,8 @@ TEST_F(Exports, AnExceptionBeepsAndAnswersFalseWithTheBufferUntouched) {
   // The template folder cannot be created below a plain file.
   PluginTestFolder folder;
   folder.Write("kein-ordner", "x");
-  const AnsiString request =
-      "Verinfo=V5\r\nConnectPath=" + folder.System() + "kein-ordner\r\nEXPRESSION={file://a.TXT}\r\n";
+  const AnsiString request = "Verinfo=V5\r\nConnectPath=" + folder.System() +
+                             "kein-ordner\r\nEXPRESSION={file://a.TXT}\r\n";
   for (ExportFunction function : {ExternalPriceProvider, ExternalPriceProviderExInfo}) {
     services->Beeps.clear();
     const ExportCall call = CallExport(function, request);
@@ -219,8 +241,7 @@ TEST_F(Exports, EveryFieldIsWrittenUnderItsKeyInTheOrderOfFirstWriting) {
   EXPECT_TRUE(call.Result);
   EXPECT_EQ(call.Text, RequestText({"PRICE=99,50", "Stueck=3", "Einheit=Stück",
                                     "SecondLineCol=lang", "Bezeichnung1=B1", "Bezeichnung2=B2",
-                                    "Artikelnummer=A-1", "Seriennummer=S-1",
-                                    "BestellNummer=O-1",
+                                    "Artikelnummer=A-1", "Seriennummer=S-1", "BestellNummer=O-1",
                                     "benutzer=READONLYCOL-Einzelbetrag=1 <br>MB=1000<br>MH=500",
                                     "Einzelbetrag=99,50"}));
   EXPECT_TRUE(services->MessageBoxes.empty());
@@ -296,9 +317,9 @@ TEST_F(Exports, ALinkedTemplateRunsThroughTheExport) {
   PluginTestFolder folder;
   folder.Write("Quorvel001_Templates/T.TXT",
                "EXPRESSION=begin<br>  OutPut('aus Vorlage', a_parttext1);<br>end.\r\n");
-  const ExportCall call = CallExport(
-      ExternalPriceProvider, "Verinfo=V5\r\nConnectPath=" + folder.System() +
-                                 "\r\nEXPRESSION={Verknüpfung}<br>{file://T.TXT}\r\n");
+  const ExportCall call =
+      CallExport(ExternalPriceProvider, "Verinfo=V5\r\nConnectPath=" + folder.System() +
+                                            "\r\nEXPRESSION={Verknüpfung}<br>{file://T.TXT}\r\n");
   EXPECT_TRUE(call.Result);
   EXPECT_EQ(call.Text, "Bezeichnung1=aus Vorlage\r\n");
 }

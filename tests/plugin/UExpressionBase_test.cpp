@@ -22,9 +22,8 @@ class RecordingRunner : public TExpressionBase {
 public:
   RecordingRunner() : TExpressionBase(nullptr) {
     RequestList = &request;
-    OnScriptOutput = TScriptOutputEvent(this, [this](const AnsiString& value, int index) {
-      outputs.emplace_back(index, value);
-    });
+    OnScriptOutput = TScriptOutputEvent(
+        this, [this](const AnsiString& value, int index) { outputs.emplace_back(index, value); });
   }
   using TExpressionBase::ReadScriptInputs;
   using TExpressionBase::ReadScriptText;
@@ -55,14 +54,16 @@ TEST(ExpressionBase, OutputFilterPassesSelectorsZeroToTenExceptTwo) {
   const struct {
     int Selector;
     bool Passes;
-  } cases[] = {{-1, false}, {0, true},   {1, true},    {2, false},
-               {3, true},   {10, true},  {11, false},  {-2147483647 - 1, false}};
+  } cases[] = {{-1, false}, {0, true},  {1, true},   {2, false},
+               {3, true},   {10, true}, {11, false}, {-2147483647 - 1, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Selector);
     RecordingRunner runner;
     runner.DispatchOutput("v", c.Selector);
     ASSERT_EQ(runner.outputs.size(), c.Passes ? 1u : 0u);
-    if (c.Passes) EXPECT_EQ(runner.outputs[0], std::make_pair(c.Selector, AnsiString("v")));
+    if (c.Passes) {
+      EXPECT_EQ(runner.outputs[0], std::make_pair(c.Selector, AnsiString("v")));
+    }
   }
 }
 
@@ -70,24 +71,29 @@ TEST(ExpressionBase, CellProtectTextsEndInABlankAndAreEmptyOutsideTheTable) {
   const struct {
     int Selector;
     const char* Text;
-  } cases[] = {{0, "READONLYCOL-Stueck=1 "},        {1, "READONLYCOL-Einzelbetrag=1 "},
-               {2, "READONLYCOL-Einheit=1 "},       {3, "READONLYCOL-Bezeichnung1=1 "},
-               {4, "READONLYCOL-Bezeichnung2=1 "},  {5, "READONLYCOL-Artikelnummer=1 "},
-               {6, "READONLYCOL-Seriennummer=1 "},  {7, "READONLYCOL-BestellNummer=1 "},
-               {8, ""},                             {-1, ""}};
+  } cases[] = {{0, "READONLYCOL-Stueck=1 "},
+               {1, "READONLYCOL-Einzelbetrag=1 "},
+               {2, "READONLYCOL-Einheit=1 "},
+               {3, "READONLYCOL-Bezeichnung1=1 "},
+               {4, "READONLYCOL-Bezeichnung2=1 "},
+               {5, "READONLYCOL-Artikelnummer=1 "},
+               {6, "READONLYCOL-Seriennummer=1 "},
+               {7, "READONLYCOL-BestellNummer=1 "},
+               {8, ""},
+               {-1, ""}};
   for (const auto& c : cases)
     EXPECT_EQ(TExpressionBase::CellProtectText(c.Selector), c.Text) << c.Selector;
 }
 
 TEST(ExpressionBase, InputsComeFromTheRequestWithLineBreaksDecoded) {
   RecordingRunner runner;
-  runner.request.SetText(RequestText({"STUECK=3", "Einzelbetrag=99", "SecondLineCol=a<BR>b<br>c",
-                                      "benutzer=MB=1000", "EXINFO=1", "OrderDate=01.02.2024",
-                                      "EXPRESSION=x<br>y"}));
+  runner.request.SetText(
+      RequestText({"STUECK=3", "Einzelbetrag=99", "SecondLineCol=a<BR>b<br>c", "benutzer=MB=1000",
+                   "EXINFO=1", "OrderDate=01.02.2024", "EXPRESSION=x<br>y"}));
   runner.ReadScriptInputs();
   const auto& table = ScriptInputTable();
-  EXPECT_EQ(table[0].InputValue, "3");  // request names ignore letter case
-  EXPECT_EQ(table[1].InputValue, "");   // the price comes from "PRICE" only
+  EXPECT_EQ(table[0].InputValue, "3"); // request names ignore letter case
+  EXPECT_EQ(table[1].InputValue, "");  // the price comes from "PRICE" only
   EXPECT_EQ(table[2].InputValue, "x\r\ny");
   EXPECT_EQ(table[3].InputValue, "a\r\nb\r\nc");
   EXPECT_EQ(table[10].InputValue, "MB=1000");

@@ -57,8 +57,8 @@ TEST(ScriptTables, ExtraInputsAndCellProtectSelectors) {
                                   "Auftrag aufgerufen wird.")
                      : AnsiString());
   }
-  const char* const constants[] = {"c_stock",     "c_price",      "c_partunit",
-                                   "c_parttext1", "c_parttext2",  "c_partnumber",
+  const char* const constants[] = {"c_stock",      "c_price",          "c_partunit",
+                                   "c_parttext1",  "c_parttext2",      "c_partnumber",
                                    "c_partserial", "c_partordernumber"};
   for (int i = 0; i < CellProtectRows; ++i) {
     const TSetupA& row = CellProtectTable()[static_cast<std::size_t>(i)];

@@ -50,8 +50,9 @@ TEST(Library, ExportsOnlyTheFourEntryPointsAndLoadsAgainAfterUnload) {
                              "ExternalPriceProviderInfo", "ExternalPriceProviderExInfo"})
       EXPECT_NE(dlsym(handle, name), nullptr) << name;
     // Units of the plug-in and of the libraries it is built from stay inside.
-    for (const char* name : {"_Z16InitScriptTablesv", "_Z17InitNumberFormatsv",
-                             "_Z16GlobalScriptUnitv", "_Z10Utf8ToAnsiSt17basic_string_viewIcSt11char_traitsIcEE"})
+    for (const char* name :
+         {"_Z16InitScriptTablesv", "_Z17InitNumberFormatsv", "_Z16GlobalScriptUnitv",
+          "_Z10Utf8ToAnsiSt17basic_string_viewIcSt11char_traitsIcEE"})
       EXPECT_EQ(dlsym(handle, name), nullptr) << name;
 
     auto info = reinterpret_cast<bool (*)(char*)>(dlsym(handle, "ExternalPriceProviderInfo"));
@@ -112,9 +113,8 @@ TEST(PriceHost, RequestsInUtf8Or1252WithAnyLineEndsMeetTheSameAnswer) {
   folder.Write("utf8.txt", "\xEF\xBB\xBF" + utf8Lf.substr(0, utf8Lf.size() - 1));
   folder.Write("ansi.txt", ansiCrLf);
   const std::string expected = "True\nBezeichnung1=Größe\n";
-  for (const std::string& argument :
-       {folder.Native() + "/utf8.txt", folder.Native() + "/ansi.txt",
-        std::string("- < ") + folder.Native() + "/ansi.txt"}) {
+  for (const std::string& argument : {folder.Native() + "/utf8.txt", folder.Native() + "/ansi.txt",
+                                      std::string("- < ") + folder.Native() + "/ansi.txt"}) {
     const HostRun run = RunHost("price " + argument);
     EXPECT_EQ(run.ExitCode, 0) << argument;
     EXPECT_EQ(run.Output, expected) << argument;

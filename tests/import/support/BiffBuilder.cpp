@@ -24,7 +24,8 @@ void PutDouble(Bytes& b, double value) {
 
 Bytes Concat(std::initializer_list<Bytes> parts) {
   Bytes result;
-  for (const Bytes& part : parts) result.insert(result.end(), part.begin(), part.end());
+  for (const Bytes& part : parts)
+    result.insert(result.end(), part.begin(), part.end());
   return result;
 }
 
@@ -37,7 +38,8 @@ size_t Stream::Record(uint16_t type, const Bytes& data) {
 }
 
 void Stream::Patch32(size_t position, uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[position + size_t(i)] = uint8_t(value >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    bytes[position + size_t(i)] = uint8_t(value >> (8 * i));
 }
 
 size_t Stream::Bof8(uint16_t sheetType, uint16_t version) {
@@ -131,10 +133,13 @@ namespace {
 constexpr uint32_t kFree = 0xFFFFFFFF, kEnd = 0xFFFFFFFE, kFatSector = 0xFFFFFFFD;
 constexpr size_t kSector = 512, kMiniSector = 64, kCutoff = 4096;
 
-size_t SectorsFor(size_t bytes, size_t unit) { return (bytes + unit - 1) / unit; }
+size_t SectorsFor(size_t bytes, size_t unit) {
+  return (bytes + unit - 1) / unit;
+}
 
 void Pad(Bytes& b, size_t unit, uint8_t fill = 0) {
-  while (b.size() % unit) b.push_back(fill);
+  while (b.size() % unit)
+    b.push_back(fill);
 }
 
 } // namespace
@@ -146,24 +151,28 @@ Bytes CompoundDocument(const std::vector<std::pair<std::string, Bytes>>& streams
     uint32_t start = kEnd;
   };
   std::vector<Entry> entries;
-  for (const auto& [name, data] : streams) entries.push_back({name, &data});
+  for (const auto& [name, data] : streams)
+    entries.push_back({name, &data});
   // Siblings form a right-leaning chain, which is a valid tree when sorted by length, then by
   // upper-cased name.
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
     if (a.name.size() != b.name.size()) return a.name.size() < b.name.size();
     std::string ua = a.name, ub = b.name;
-    for (char& c : ua) c = char(toupper(uint8_t(c)));
-    for (char& c : ub) c = char(toupper(uint8_t(c)));
+    for (char& c : ua)
+      c = char(toupper(uint8_t(c)));
+    for (char& c : ub)
+      c = char(toupper(uint8_t(c)));
     return ua < ub;
   });
 
-  Bytes body;               // the sectors after the header
+  Bytes body;                // the sectors after the header
   std::vector<uint32_t> fat; // one entry per sector of body
   auto addChain = [&](const Bytes& data) -> uint32_t {
     if (data.empty()) return kEnd;
     const uint32_t first = uint32_t(fat.size());
     const size_t count = SectorsFor(data.size(), kSector);
-    for (size_t i = 0; i < count; ++i) fat.push_back(i + 1 < count ? first + uint32_t(i) + 1 : kEnd);
+    for (size_t i = 0; i < count; ++i)
+      fat.push_back(i + 1 < count ? first + uint32_t(i) + 1 : kEnd);
     body.insert(body.end(), data.begin(), data.end());
     Pad(body, kSector);
     return first;
@@ -185,7 +194,8 @@ Bytes CompoundDocument(const std::vector<std::pair<std::string, Bytes>>& streams
   }
   const uint32_t miniStart = addChain(mini);
   Bytes miniFatBytes;
-  for (uint32_t v : miniFat) Put32(miniFatBytes, v);
+  for (uint32_t v : miniFat)
+    Put32(miniFatBytes, v);
   Pad(miniFatBytes, kSector, 0xFF);
   const uint32_t miniFatStart = miniFat.empty() ? kEnd : addChain(miniFatBytes);
 
@@ -193,12 +203,14 @@ Bytes CompoundDocument(const std::vector<std::pair<std::string, Bytes>>& streams
   auto putEntry = [&](const std::string& name, uint8_t type, uint32_t right, uint32_t child,
                       uint32_t start, uint32_t size) {
     Bytes e(128, 0);
-    for (size_t i = 0; i < name.size() && i < 31; ++i) e[2 * i] = uint8_t(name[i]);
+    for (size_t i = 0; i < name.size() && i < 31; ++i)
+      e[2 * i] = uint8_t(name[i]);
     e[0x40] = uint8_t(2 * (std::min<size_t>(name.size(), 31) + 1));
     e[0x42] = type;
     e[0x43] = 1; // black
     auto put = [&](size_t at, uint32_t v) {
-      for (int i = 0; i < 4; ++i) e[at + size_t(i)] = uint8_t(v >> (8 * i));
+      for (int i = 0; i < 4; ++i)
+        e[at + size_t(i)] = uint8_t(v >> (8 * i));
     };
     put(0x44, kFree);
     put(0x48, right);
@@ -212,16 +224,20 @@ Bytes CompoundDocument(const std::vector<std::pair<std::string, Bytes>>& streams
   for (size_t i = 0; i < entries.size(); ++i)
     putEntry(entries[i].name, 2, i + 1 < entries.size() ? uint32_t(i + 2) : kFree, kFree,
              entries[i].start, uint32_t(entries[i].data->size()));
-  while (directory.size() % kSector) putEntry("", 0, kFree, kFree, 0, 0);
+  while (directory.size() % kSector)
+    putEntry("", 0, kFree, kFree, 0, 0);
   const uint32_t directoryStart = addChain(directory);
 
   // The allocation table covers itself as well.
   size_t fatSectors = 1;
-  while (SectorsFor((fat.size() + fatSectors) * 4, kSector) > fatSectors) ++fatSectors;
+  while (SectorsFor((fat.size() + fatSectors) * 4, kSector) > fatSectors)
+    ++fatSectors;
   const uint32_t fatStart = uint32_t(fat.size());
-  for (size_t i = 0; i < fatSectors; ++i) fat.push_back(kFatSector);
+  for (size_t i = 0; i < fatSectors; ++i)
+    fat.push_back(kFatSector);
   Bytes fatBytes;
-  for (uint32_t v : fat) Put32(fatBytes, v);
+  for (uint32_t v : fat)
+    Put32(fatBytes, v);
   Pad(fatBytes, kSector, 0xFF);
   body.insert(body.end(), fatBytes.begin(), fatBytes.end());
 
@@ -241,7 +257,8 @@ Bytes CompoundDocument(const std::vector<std::pair<std::string, Bytes>>& streams
   Put32(header, miniFat.empty() ? 0 : uint32_t(SectorsFor(miniFatBytes.size(), kSector)));
   Put32(header, kEnd);
   Put32(header, 0);
-  for (size_t i = 0; i < 109; ++i) Put32(header, i < fatSectors ? fatStart + uint32_t(i) : kFree);
+  for (size_t i = 0; i < 109; ++i)
+    Put32(header, i < fatSectors ? fatStart + uint32_t(i) : kFree);
   return Concat({header, body});
 }
 

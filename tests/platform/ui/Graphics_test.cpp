@@ -76,10 +76,12 @@ TEST(Canvas, PixelsAndXorModes) {
   // A focus rectangle drawn twice leaves no trace.
   c->DrawFocusRect(Rect(2, 2, 12, 12));
   bool changed = false;
-  for (int x = 2; x < 12; ++x) changed |= b->PixelRGB(x, 2) != 0xFFFFFFu;
+  for (int x = 2; x < 12; ++x)
+    changed |= b->PixelRGB(x, 2) != 0xFFFFFFu;
   EXPECT_TRUE(changed);
   c->DrawFocusRect(Rect(2, 2, 12, 12));
-  for (int x = 2; x < 12; ++x) EXPECT_EQ(b->PixelRGB(x, 2), 0xFFFFFFu);
+  for (int x = 2; x < 12; ++x)
+    EXPECT_EQ(b->PixelRGB(x, 2), 0xFFFFFFu);
   // pmXor with a black pen inverts nothing; with white it inverts.
   c->Pen()->SetMode(pmXor);
   c->Pen()->SetColor(clWhite);
@@ -155,7 +157,7 @@ TEST(Canvas, DrawTextWrapsClipsAndShortens) {
   DrawText(c->Handle(), "Wort Wort Wort", box, DT_WORDBREAK);
   Ink ink = InkIn(*b, Rect(0, 0, 200, 100));
   ASSERT_TRUE(ink.Any());
-  EXPECT_GE(ink.Bottom, lineHeight);    // something on the second line
+  EXPECT_GE(ink.Bottom, lineHeight);     // something on the second line
   EXPECT_LT(ink.Bottom, 2 * lineHeight); // nothing on a third
 
   // Single line with end ellipsis stays inside its rectangle.
@@ -240,6 +242,63 @@ TEST(Picture, ChoosesTheGraphicByExtension) {
   EXPECT_EQ(picture.Width(), 10);
   ASSERT_NE(picture.Bitmap(), nullptr); // replaces the metafile by a bitmap
   EXPECT_EQ(picture.Width(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Regions, ShapesAndCombinations) {
+  HRGN round = CreateRoundRectRgn(0, 0, 20, 20, 10, 10);
+  EXPECT_FALSE(PtInRegion(round, 0, 0)); // the corner is cut
+  EXPECT_TRUE(PtInRegion(round, 10, 10));
+  EXPECT_TRUE(PtInRegion(round, 10, 0));
+  HRGN rect = CreateRectRgn(0, 0, 10, 10);
+  HRGN both = CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(CombineRgn(both, round, rect, RGN_OR), COMPLEXREGION);
+  EXPECT_TRUE(PtInRegion(both, 0, 0));
+  CombineRgn(both, round, rect, RGN_DIFF);
+  EXPECT_FALSE(PtInRegion(both, 5, 5));
+  EXPECT_TRUE(PtInRegion(both, 15, 15));
+  TRect box;
+  GetRgnBox(rect, box);
+  EXPECT_EQ(box, Rect(0, 0, 10, 10));
+  HRGN empty = CreateRectRgn(5, 5, 5, 10);
+  EXPECT_EQ(GetRgnBox(empty, box), NULLREGION);
+  // A clip region limits drawing; a triangle region keeps its slanted edge.
+  auto b = std::make_unique<TBitmap>();
+  b->SetSize(10, 10);
+  HRGN triangle = CreatePolygonRgn({{0, 0}, {10, 0}, {0, 10}}, ALTERNATE);
+  SelectClipRgn(b->Canvas()->Handle(), triangle);
+  b->Canvas()->Brush()->SetColor(clRed);
+  b->Canvas()->FillRect(Rect(0, 0, 10, 10));
+  EXPECT_EQ(b->PixelRGB(1, 1), 0xFF0000u);
+  EXPECT_EQ(b->PixelRGB(8, 8), 0xFFFFFFu);
+  for (HRGN r : {round, rect, both, empty, triangle})
+    DeleteObject(r);
+}
+
+TEST(Canvas, PrefixUnderlineAndMulDiv) {
+  auto b = WhiteBitmap(60, 20);
+  b->Canvas()->Font()->SetName("Arial");
+  b->Canvas()->Font()->SetSize(10);
+  b->Canvas()->Brush()->SetStyle(bsClear);
+  TRect r = Rect(0, 0, 60, 20);
+  DrawText(b->Canvas()->Handle(), "&W", r, DT_SINGLELINE);
+  TRect plain = Rect(0, 0, 60, 20);
+  auto p = WhiteBitmap(60, 20);
+  p->Canvas()->Font()->Assign(b->Canvas()->Font());
+  p->Canvas()->Brush()->SetStyle(bsClear);
+  DrawText(p->Canvas()->Handle(), "W", plain, DT_SINGLELINE);
+  // The prefixed text is the plain text plus an underline below it.
+  int extra = 0;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 60; ++x)
+      extra += b->PixelRGB(x, y) != p->PixelRGB(x, y);
+  EXPECT_GT(extra, 3);
+  EXPECT_EQ(MulDiv(7, 3, 2), 11); // 10.5 rounds away from zero
+  EXPECT_EQ(MulDiv(-7, 3, 2), -11);
+  EXPECT_EQ(MulDiv(1, 1, 0), -1);
 }
 
 } // namespace

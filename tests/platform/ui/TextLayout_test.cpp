@@ -17,7 +17,8 @@ text_layout::Measure FixedMeasure() {
 
 std::vector<AnsiString> Lines(const text_layout::Layout& layout) {
   std::vector<AnsiString> out;
-  for (const auto& line : layout.Lines) out.push_back(line.Text);
+  for (const auto& line : layout.Lines)
+    out.push_back(line.Text);
   return out;
 }
 

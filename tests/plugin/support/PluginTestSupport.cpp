@@ -5,6 +5,8 @@
 #include "plugin/Rasterpreise.h"
 #include "script/fs_iinterpreter.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,12 +15,21 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+// The tests run with the library loaded, as the host does before its first call.
+class LoadedLibrary : public ::testing::Environment {
+public:
+  void SetUp() override { LoadLibraryUnits(); }
+};
+[[maybe_unused]] ::testing::Environment* const loadedLibrary =
+    ::testing::AddGlobalTestEnvironment(new LoadedLibrary);
+} // namespace
+
 PluginTestFolder::PluginTestFolder() {
   std::random_device random;
   for (;;) {
-    fs::path candidate =
-        fs::temp_directory_path() / ("plugin-test-" + std::to_string(random()) + "-" +
-                                     std::to_string(random()));
+    fs::path candidate = fs::temp_directory_path() / ("plugin-test-" + std::to_string(random()) +
+                                                      "-" + std::to_string(random()));
     if (fs::create_directory(candidate)) {
       native_ = candidate.string();
       return;

@@ -1,0 +1,187 @@
+// The grid-price road: the 65,536 x 8 benchmark workbook (bench/xls/make_bench_book.py) imported
+// into the memory table the way the grid-price dialog configures it (string fields "1".."8" of
+// size 100, generated mappings "1=A" ... "8=H", first row 1), next to the workbook reader alone
+// (loading and reading every cell). Target: the whole road takes less than twice the reader.
+//
+// Peak memory is measured per road in a fresh process (this program started again with
+// --peak-run=NAME), so that one road's allocations do not hide in another's peak.
+#include "import/SMI2XLS.h"
+#include "import/SMXLS.h"
+#include "platform/data/MemTable.h"
+#include "platform/rtl/Convert.h"
+#include "platform/rtl/Files.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+std::string BenchBook() {
+  if (const char* path = std::getenv("RP_BENCH_XLS")) return path;
+  const std::string path = std::string(RP_BIN_DIR) + "/../bench/grid65536.xls";
+  if (!std::filesystem::exists(path)) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    const std::string command =
+        "/usr/bin/python3 " + std::string(RP_SOURCE_DIR) + "/bench/xls/make_bench_book.py " + path;
+    if (std::system(command.c_str()) != 0) return std::string();
+  }
+  return path;
+}
+
+AnsiString SystemPath(const std::string& path) {
+  return FromNativePath(std::filesystem::absolute(path).string());
+}
+
+// The reader as the import uses it: first sheet, then every cell read once.
+int64_t ReadWorkbook(const AnsiString& path) {
+  TMSExcel reader(nullptr);
+  reader.WantedSheet = 0;
+  reader.LoadFromFile(path);
+  const TSpreadSheetCells* sheet = reader.Sheets()->GetSheet(0)->Cells();
+  int64_t count = 0;
+  double sum = 0;
+  for (int r = 0; r < sheet->Count(); ++r) {
+    const TSpreadSheetCols* cols = sheet->Row(r)->Cols();
+    for (int c = 0; c < cols->Count(); ++c) {
+      const TSMICell* cell = cols->Cell(c);
+      if (cell == nullptr) continue;
+      ++count;
+      if (cell->Value.Type() == varDouble) sum += cell->Value.RawDouble();
+    }
+  }
+  benchmark::DoNotOptimize(sum);
+  return count;
+}
+
+// The grid-price dialog's form: memory table, import, and its structure handler.
+class GridImport {
+public:
+  explicit GridImport(bool formatNumbers) {
+    table_ = new TMemTable(&form_);
+    import_ = new TDataImportFromXLS(&form_);
+    import_->SetDataSet(table_);
+    import_->AbortOnProblem = true;
+    import_->DataFormats()->UseRegionalSettings = true;
+    import_->OnCreateStructure = TSMIOnCreateStructure(this, &GridImport::CreateStructure);
+    import_->OnErrorEvent =
+        TErrorEvent(this, [](TObject*, Exception&, bool& abort) { abort = false; });
+    if (formatNumbers)
+      import_->OnParsedValue = TSMIParsedValue(this, [](TObject*, TField*, Variant& value) {
+        double number = 0;
+        if (!TryStrToFloat(VarToStr(value), number)) number = 0;
+        if (number != 0) value = Variant(FormatFloat("0.0000", number));
+      });
+  }
+
+  // Returns the number of records, or -1 when the run did not succeed.
+  int Run(const AnsiString& path) {
+    if (table_->Active()) table_->EmptyTable();
+    import_->Mappings()->Clear();
+    import_->SetRowFirst(1);
+    import_->SetSourceFileName(path);
+    import_->Options = TSMIOptions{soWaitCursor, soAutoCloseStatistic};
+    import_->Execute();
+    if (import_->Statistic()->Result != irExecuted) return -1;
+    return table_->RecordCount();
+  }
+
+private:
+  void CreateStructure(TObject*, TSMIColumns* columns) {
+    table_->Close();
+    table_->FieldDefs()->Clear();
+    for (int i = 0; i < columns->Count(); ++i) {
+      columns->GetItem(i)->FieldName = IntToStr(static_cast<std::int32_t>(i + 1));
+      table_->FieldDefs()->Add(columns->GetItem(i)->FieldName, ftString, 100);
+    }
+    if (columns->Count() == 0) table_->FieldDefs()->Add("1", ftString, 1000);
+    table_->Open();
+    import_->Mappings()->Clear();
+    import_->GenerateMappings();
+  }
+
+  TComponent form_{nullptr};
+  TMemTable* table_;
+  TDataImportFromXLS* import_;
+};
+
+// One run of a road, in this process (the child of PeakRssKb).
+int PeakRun(const char* road, const std::string& book) {
+  const AnsiString path = SystemPath(book);
+  if (std::strcmp(road, "reader") == 0) return ReadWorkbook(path) > 0 ? 0 : 1;
+  GridImport grid(std::strcmp(road, "dialog") == 0);
+  return grid.Run(path) > 0 ? 0 : 1;
+}
+
+// The peak resident size of one run of a road in a fresh process; -1 when it failed.
+long PeakRssKb(const char* road, const std::string& book) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const std::string argument = std::string("--peak-run=") + road;
+    execl("/proc/self/exe", "import_grid_bench", argument.c_str(), book.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (child < 0 || wait4(child, &status, 0, &usage) != child) return -1;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return usage.ru_maxrss;
+}
+
+void BM_ReaderAlone(benchmark::State& state) {
+  const std::string book = BenchBook();
+  if (book.empty()) return state.SkipWithError("cannot write the workbook (python3-xlwt)");
+  const AnsiString path = SystemPath(book);
+  int64_t cells = 0;
+  for (auto _ : state)
+    cells = ReadWorkbook(path);
+  state.counters["cells"] = double(cells);
+  state.counters["peak_rss_kb"] = double(PeakRssKb("reader", book));
+}
+
+void ImportRoad(benchmark::State& state, const char* road) {
+  const std::string book = BenchBook();
+  if (book.empty()) return state.SkipWithError("cannot write the workbook (python3-xlwt)");
+  const AnsiString path = SystemPath(book);
+  GridImport grid(std::strcmp(road, "dialog") == 0);
+  int records = 0;
+  for (auto _ : state) {
+    records = grid.Run(path);
+    if (records < 0) return state.SkipWithError("the import failed");
+  }
+  state.counters["records"] = double(records);
+  state.counters["peak_rss_kb"] = double(PeakRssKb(road, book));
+}
+
+void BM_ImportIntoMemoryTable(benchmark::State& state) {
+  ImportRoad(state, "import");
+}
+
+void BM_ImportAsGridDialog(benchmark::State& state) {
+  ImportRoad(state, "dialog");
+}
+
+BENCHMARK(BM_ReaderAlone)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ImportIntoMemoryTable)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ImportAsGridDialog)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strncmp(argv[1], "--peak-run=", 11) == 0)
+    return PeakRun(argv[1] + 11, argv[2]);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

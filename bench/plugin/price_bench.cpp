@@ -1,0 +1,90 @@
+// ExternalPriceProvider as the host calls it: the real library loaded with dlopen, one process,
+// a script that writes every field (without the grid-price dialog). Reports the first call
+// (which builds the engine's shared parent script) and the steady per-call time over 1,000
+// calls; the target for the steady time is under 1 ms.
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr std::size_t kBufferSize = 1024 * 1024;
+using ExportFunction = bool (*)(char*);
+
+const char* const kRequest =
+    "Verinfo=V5\r\n"
+    "Screen=0\r\n"
+    "PRICE=100\r\n"
+    "Stueck=2\r\n"
+    "Bezeichnung1=Rahmen\r\n"
+    "benutzer=MB=1000<br>MH=500\r\n"
+    "EXPRESSION={ alle Felder schreiben }<br>"
+    "begin<br>"
+    "  OutPut(Stock, a_stock);<br>"
+    "  OutPut('Maße: 1000mm * 500mm', a_longtext);<br>"
+    "  OutPut('Stück', a_partunit);<br>"
+    "  OutPut(PartText1 + ' weiß', a_parttext1);<br>"
+    "  OutPut('Zweite Zeile', a_parttext2);<br>"
+    "  OutPut('A-4711', a_partnumber);<br>"
+    "  OutPut('S-0815', a_partserial);<br>"
+    "  OutPut('B-42', a_partordernumber);<br>"
+    "  OutPut(GetCellProtect(c_price) + #13#10 + 'MB=1000' + #13#10 + 'MH=500', a_partuser);<br>"
+    "  OutPut(Price, a_price);<br>"
+    "end.\r\n";
+
+struct Library {
+  void* Handle = nullptr;
+  ExportFunction Price = nullptr;
+  Library() {
+    const std::string path = std::string(RP_LIB_DIR) + "/librasterpreise.so";
+    Handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (Handle != nullptr)
+      Price = reinterpret_cast<ExportFunction>(dlsym(Handle, "ExternalPriceProvider"));
+  }
+  ~Library() {
+    if (Handle != nullptr) dlclose(Handle);
+  }
+};
+
+bool Call(ExportFunction price, char* buffer) {
+  std::strcpy(buffer, kRequest);
+  return price(buffer);
+}
+
+void BM_ExternalPriceProvider(benchmark::State& state) {
+  Library library;
+  if (library.Price == nullptr) {
+    state.SkipWithError(
+        ("cannot load the plug-in: " + std::string(dlerror() ? dlerror() : "")).c_str());
+    return;
+  }
+  auto buffer = std::make_unique<char[]>(kBufferSize);
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const bool first = Call(library.Price, buffer.get());
+    const auto afterFirst = std::chrono::steady_clock::now();
+    bool all = first;
+    for (int i = 1; i < 1000; ++i)
+      all = Call(library.Price, buffer.get()) && all;
+    const auto end = std::chrono::steady_clock::now();
+    if (!all) {
+      state.SkipWithError("a price call answered False");
+      return;
+    }
+    state.counters["first_call_ms"] =
+        std::chrono::duration<double, std::milli>(afterFirst - start).count();
+    state.counters["steady_call_us"] =
+        std::chrono::duration<double, std::micro>(end - afterFirst).count() / 999.0;
+  }
+}
+// One iteration is one process-like life of the library: load, 1,000 calls, unload.
+BENCHMARK(BM_ExternalPriceProvider)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,543 @@
+// The modal driver: rules, their parser and the actions on shown forms.
+#include "platform/ui/ModalDriver.h"
+
+#include "platform/rtl/CodePages.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/Handles.h"
+#include "platform/rtl/StringLists.h"
+#include "platform/ui/BridgeWidget.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/KeyPipeline.h"
+#include "platform/ui/StdCtrls.h"
+
+#include <QtCore/QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace ui_bridge {
+void HoldKeys(const std::set<int>& keys);
+std::set<int> HeldKeys();
+} // namespace ui_bridge
+
+namespace {
+
+TModalDriver* g_installed = nullptr;
+
+AnsiString LineError(int line, const std::string& text) {
+  return "line " + std::to_string(line) + ": " + Utf8ToAnsi(text);
+}
+
+// Splits at unescaped separators, resolving the escapes, and cuts comments.
+std::vector<std::string> SplitActions(const std::string& line, bool& hadComment) {
+  std::vector<std::string> parts;
+  std::string current;
+  hadComment = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    char c = line[i];
+    if (c == '\\' && i + 1 < line.size() &&
+        (line[i + 1] == ';' || line[i + 1] == '#' || line[i + 1] == '\\')) {
+      current.push_back(line[++i]);
+      continue;
+    }
+    if (c == '#' && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t')) {
+      hadComment = true;
+      break;
+    }
+    if (c == ';') {
+      parts.push_back(current);
+      current.clear();
+      continue;
+    }
+    current.push_back(c);
+  }
+  parts.push_back(current);
+  return parts;
+}
+
+std::string TrimStd(const std::string& s) {
+  std::size_t a = s.find_first_not_of(" \t\r");
+  if (a == std::string::npos) return {};
+  std::size_t b = s.find_last_not_of(" \t\r");
+  return s.substr(a, b - a + 1);
+}
+
+bool ParseNumber(const std::string& s, int& value) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  long v = std::strtol(s.c_str(), &end, 10);
+  if (end == nullptr || *end != '\0' || v < -1000000000L || v > 1000000000L) return false;
+  value = static_cast<int>(v);
+  return true;
+}
+
+} // namespace
+
+std::vector<TDriverRule> ParseDriverRules(const std::string& text) {
+  std::vector<TDriverRule> rules;
+  std::istringstream in(text);
+  std::string raw;
+  int lineNumber = 0;
+  while (std::getline(in, raw)) {
+    ++lineNumber;
+    std::string line = TrimStd(raw);
+    if (line.empty() || line[0] == '#') continue;
+    std::size_t colon = line.find(':');
+    if (colon == std::string::npos)
+      throw EDriverRuleError(LineError(lineNumber, "missing ':' after the form class"));
+    TDriverRule rule;
+    rule.Line = lineNumber;
+    std::string cls = TrimStd(line.substr(0, colon));
+    if (cls.empty()) throw EDriverRuleError(LineError(lineNumber, "missing form class"));
+    if (cls != "*")
+      for (char c : cls)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_'))
+          throw EDriverRuleError(LineError(lineNumber, "bad form class '" + cls + "'"));
+    rule.FormClass = cls;
+    bool comment = false;
+    for (const std::string& part : SplitActions(line.substr(colon + 1), comment)) {
+      std::string action = TrimStd(part);
+      if (action.empty()) continue;
+      std::size_t space = action.find_first_of(" \t");
+      std::string verb = action.substr(0, space);
+      std::string rest = space == std::string::npos ? std::string() : TrimStd(action.substr(space));
+      TDriverAction a;
+      if (verb == "set" || verb == "expect") {
+        char separator = verb == "set" ? '=' : '~';
+        std::size_t at = rest.find(separator);
+        if (at == std::string::npos || TrimStd(rest.substr(0, at)).empty())
+          throw EDriverRuleError(LineError(lineNumber, verb + " needs NAME" + separator + "TEXT"));
+        a.Action = verb == "set" ? TDriverAction::Set : TDriverAction::Expect;
+        a.Name = TrimStd(rest.substr(0, at));
+        a.Text = Utf8ToAnsi(rest.substr(at + 1));
+      } else if (verb == "click") {
+        if (rest.empty()) throw EDriverRuleError(LineError(lineNumber, "click needs a NAME"));
+        a.Action = TDriverAction::Click;
+        a.Name = rest;
+      } else if (verb == "key") {
+        key_pipeline::KeyStroke stroke;
+        if (!key_pipeline::ParseKeyName(rest, stroke))
+          throw EDriverRuleError(LineError(lineNumber, "unknown key '" + rest + "'"));
+        a.Action = TDriverAction::Key;
+        a.Name = rest;
+      } else if (verb == "capture") {
+        a.Action = TDriverAction::Capture;
+      } else if (verb == "wait" || verb == "result") {
+        if (!ParseNumber(rest, a.Number) || (verb == "wait" && a.Number < 0))
+          throw EDriverRuleError(LineError(lineNumber, verb + " needs a number"));
+        a.Action = verb == "wait" ? TDriverAction::Wait : TDriverAction::Result;
+      } else {
+        throw EDriverRuleError(LineError(lineNumber, "unknown action '" + verb + "'"));
+      }
+      rule.Actions.push_back(std::move(a));
+    }
+    rules.push_back(std::move(rule));
+  }
+  return rules;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct TModalDriver::Pending {
+  TObjectHandle Form = 0;
+  const TDriverRule* Rule = nullptr;
+  std::size_t Next = 0;
+};
+
+TModalDriver::TModalDriver(std::vector<TDriverRule> rules)
+    : rules_(std::move(rules)), used_(rules_.size(), false), alive_(std::make_shared<bool>(true)) {}
+
+TModalDriver::~TModalDriver() {
+  *alive_ = false;
+  Uninstall();
+}
+
+std::unique_ptr<TModalDriver> TModalDriver::FromText(const std::string& text) {
+  return std::make_unique<TModalDriver>(ParseDriverRules(text));
+}
+
+std::unique_ptr<TModalDriver> TModalDriver::FromFile(const std::string& nativePath) {
+  std::ifstream in(nativePath, std::ios::binary);
+  if (!in)
+    throw EFOpenError(
+        Format(Utf8ToAnsi("Datei %s kann nicht geöffnet werden"), {FromNativePath(nativePath)}));
+  std::ostringstream text;
+  text << in.rdbuf();
+  return FromText(text.str());
+}
+
+std::unique_ptr<TModalDriver> TModalDriver::InstallFromEnvironment() {
+  const char* path = std::getenv("RASTERPREISE_DRIVE");
+  if (path == nullptr || *path == '\0') return nullptr;
+  auto driver = FromFile(path);
+  driver->Install();
+  return driver;
+}
+
+void TModalDriver::Install() {
+  if (g_installed != nullptr && g_installed != this) g_installed->Uninstall();
+  g_installed = this;
+  installed_ = true;
+  ui_hooks::FormShown = [this](TCustomForm* form, bool modal) { FormShown(form, modal); };
+  ui_hooks::MessageBoxShown = [this](const AnsiString& text, const AnsiString& caption,
+                                     unsigned flags, int& answer) {
+    return MessageBoxShown(text, caption, flags, answer);
+  };
+}
+
+void TModalDriver::Uninstall() {
+  if (!installed_) return;
+  installed_ = false;
+  if (g_installed == this) {
+    g_installed = nullptr;
+    ui_hooks::FormShown = nullptr;
+    ui_hooks::MessageBoxShown = nullptr;
+  }
+}
+
+void TModalDriver::Emit(const AnsiString& line) {
+  if (CaptureSink)
+    CaptureSink(line);
+  else
+    std::fprintf(stderr, "%s\n", AnsiToUtf8(line).c_str());
+}
+
+void TModalDriver::Fail(const AnsiString& text) {
+  failures_.push_back(text);
+  if (!CaptureSink) std::fprintf(stderr, "driver: %s\n", AnsiToUtf8(text).c_str());
+}
+
+const TDriverRule* TModalDriver::NextRule(const AnsiString& className) {
+  for (std::size_t i = 0; i < rules_.size(); ++i)
+    if (!used_[i] && rules_[i].FormClass != "*" && SameText(rules_[i].FormClass, className)) {
+      used_[i] = true;
+      return &rules_[i];
+    }
+  if (SameText(className, "MessageBox")) {
+    // Message boxes use only their own rules (and "*" rules).
+  }
+  const TDriverRule* lastStar = nullptr;
+  for (std::size_t i = 0; i < rules_.size(); ++i) {
+    if (rules_[i].FormClass != "*") continue;
+    lastStar = &rules_[i];
+    if (!used_[i]) {
+      used_[i] = true;
+      return &rules_[i];
+    }
+  }
+  return lastStar;
+}
+
+void TModalDriver::FormShown(TCustomForm* form, bool modal) {
+  AnsiString className = form->ClassName();
+  const TDriverRule* rule = NextRule(className);
+  TObjectHandle handle = ObjectToHandle(form);
+  std::weak_ptr<bool> alive = alive_;
+  if (rule == nullptr) {
+    AnsiString note = className + " \"" + form->Caption() + "\"";
+    unexpected_.push_back(note);
+    if (!CaptureSink)
+      std::fprintf(stderr, "driver: unexpected form %s closed\n", AnsiToUtf8(note).c_str());
+    ui_bridge::PostCall([handle, modal] {
+      if (!IsLiveHandle(handle) || handle == 0) return;
+      auto* f = dynamic_cast<TCustomForm*>(HandleToObject(handle));
+      if (f == nullptr) return;
+      if (modal)
+        f->SetModalResult(mrCancel);
+      else
+        f->Close();
+    });
+    return;
+  }
+  handled_.push_back(className);
+  if (modal && WatchdogMilliseconds > 0) {
+    int showing = static_cast<int>(handled_.size());
+    QTimer::singleShot(
+        static_cast<int>(WatchdogMilliseconds), [this, alive, handle, className, showing] {
+          if (alive.expired() || !*alive.lock()) return;
+          // Called from Qt's timer: report, never throw.
+          if (!IsLiveHandle(handle)) return;
+          auto* f = dynamic_cast<TCustomForm*>(HandleToObject(handle));
+          if (f == nullptr || !f->FormState().Contains(fsModal)) return;
+          Fail("watchdog: " + className + " (showing " + std::to_string(showing) +
+               ") still open after " + std::to_string(WatchdogMilliseconds) + " ms, cancelled");
+          f->SetModalResult(mrCancel);
+        });
+  }
+  auto pending = std::make_shared<Pending>();
+  pending->Form = handle;
+  pending->Rule = rule;
+  ui_bridge::PostCall([this, alive, pending] {
+    if (alive.expired() || !*alive.lock()) return;
+    RunStep(pending);
+  });
+}
+
+void TModalDriver::RunStep(std::shared_ptr<Pending> pending) {
+  if (pending->Next >= pending->Rule->Actions.size()) return;
+  if (!IsLiveHandle(pending->Form)) {
+    Fail(pending->Rule->FormClass + ": the form went away before action " +
+         std::to_string(pending->Next + 1) + " (line " + std::to_string(pending->Rule->Line) + ")");
+    return;
+  }
+  auto* form = dynamic_cast<TCustomForm*>(HandleToObject(pending->Form));
+  const TDriverAction& action = pending->Rule->Actions[pending->Next++];
+  try {
+    Perform(form, action, *pending->Rule);
+  } catch (const Exception& e) {
+    Fail(pending->Rule->FormClass + ": " + e.Message());
+  }
+  std::weak_ptr<bool> alive = alive_;
+  ui_bridge::PostCall([this, alive, pending] {
+    if (alive.expired() || !*alive.lock()) return;
+    RunStep(pending);
+  });
+}
+
+TComponent* TModalDriver::FindByName(TCustomForm* form, const AnsiString& name) {
+  std::vector<TComponent*> stack{form};
+  while (!stack.empty()) {
+    TComponent* c = stack.back();
+    stack.pop_back();
+    if (TComponent* found = c->FindComponent(name)) return found;
+    for (int i = 0; i < c->ComponentCount(); ++i)
+      stack.push_back(c->Components(i));
+  }
+  std::vector<TWinControl*> windows{form};
+  while (!windows.empty()) {
+    TWinControl* w = windows.back();
+    windows.pop_back();
+    for (int i = 0; i < w->ControlCount(); ++i) {
+      TControl* child = w->Controls(i);
+      if (SameText(child->Name(), name)) return child;
+      if (auto* win = dynamic_cast<TWinControl*>(child)) windows.push_back(win);
+    }
+  }
+  return nullptr;
+}
+
+AnsiString TModalDriver::TextOf(TComponent* component) {
+  for (const char* prop : {"HTMLText", "Lines", "Items"}) {
+    if (IsPublishedProp(component, prop)) {
+      if (auto* strings = dynamic_cast<TStrings*>(GetObjectProp(component, prop)))
+        return strings->Text();
+    }
+  }
+  if (auto* control = dynamic_cast<TControl*>(component)) return control->GetText();
+  for (const char* prop : {"Caption", "Text"})
+    if (IsPublishedProp(component, prop)) return VarToStr(GetPropValue(component, prop));
+  return {};
+}
+
+namespace {
+
+// Holds the modifier keys of a stroke down while it is processed.
+class Held {
+public:
+  Held(bool shift, bool ctrl, bool alt) : saved_(ui_bridge::HeldKeys()) {
+    auto keys = saved_;
+    if (shift) keys.insert(VK_SHIFT);
+    if (ctrl) keys.insert(VK_CONTROL);
+    if (alt) keys.insert(VK_MENU);
+    ui_bridge::HoldKeys(keys);
+  }
+  ~Held() { ui_bridge::HoldKeys(saved_); }
+
+private:
+  std::set<int> saved_;
+};
+
+TWinControl* FocusTarget(TCustomForm* form) {
+  TWinControl* target = FindControl(GetFocus());
+  return target != nullptr ? target : form;
+}
+
+void Stroke(TWinControl* target, const key_pipeline::KeyStroke& stroke, const AnsiString& chars) {
+  Held held(stroke.Shift, stroke.Ctrl, stroke.Alt);
+  Application()->ProcessKey(target, stroke.VirtualKey, chars, true, stroke.Alt);
+  // The key goes up where the focus is now (it may have moved).
+  TWinControl* now = FindControl(GetFocus());
+  Application()->ProcessKey(now != nullptr ? now : target, stroke.VirtualKey, AnsiString(), false,
+                            stroke.Alt);
+}
+
+void TypeChar(TWinControl* target, char c) {
+  key_pipeline::KeyStroke stroke;
+  if (c >= 'a' && c <= 'z') {
+    stroke.VirtualKey = c - 'a' + 'A';
+  } else if (c >= 'A' && c <= 'Z') {
+    stroke.VirtualKey = c;
+    stroke.Shift = true;
+  } else if (c >= '0' && c <= '9') {
+    stroke.VirtualKey = c;
+  } else if (c == ' ') {
+    stroke.VirtualKey = VK_SPACE;
+  }
+  // Characters without a key of their own arrive as characters only.
+  Stroke(target, stroke, AnsiString(1, c));
+}
+
+void Click(TControl* control) {
+  // A click in the middle of the control, through the window that receives it.
+  TControl* window = control;
+  TPoint point{control->Width() / 2, control->Height() / 2};
+  while (window != nullptr && !window->IsWindowed()) {
+    point.X += window->Left();
+    point.Y += window->Top();
+    window = window->Parent();
+  }
+  if (window == nullptr) throw Exception("the control " + control->Name() + " has no window");
+  auto* win = static_cast<TWinControl*>(window);
+  TPoint screen = win->ClientToScreen(point);
+  PlatformServices().SetCursorPos(screen);
+  Application()->MouseMoved(screen);
+  for (unsigned msg : {unsigned(WM_MOUSEMOVE), unsigned(WM_LBUTTONDOWN), unsigned(WM_LBUTTONUP)}) {
+    if (!IsWindow(win->Handle())) return;
+    TMsg m;
+    m.hwnd = win->Handle();
+    m.message = msg;
+    m.wParam = msg == WM_LBUTTONDOWN ? MK_LBUTTON : 0;
+    m.lParam = MakeLParam(point.X, point.Y);
+    m.pt = screen;
+    m.time = PlatformServices().TickCount();
+    Held held(false, false, false);
+    Application()->ProcessQueuedMessage(m);
+  }
+}
+
+} // namespace
+
+void TModalDriver::Perform(TCustomForm* form, const TDriverAction& action,
+                           const TDriverRule& rule) {
+  auto find = [&](const AnsiString& name) -> TComponent* {
+    TComponent* c = FindByName(form, name);
+    if (c == nullptr) throw Exception("no component " + name + " on " + form->ClassName());
+    return c;
+  };
+  switch (action.Action) {
+  case TDriverAction::Set: {
+    TComponent* component = find(action.Name);
+    auto* win = dynamic_cast<TWinControl*>(component);
+    if (win == nullptr || !win->CanFocus()) {
+      // Not typeable: the text is set directly (its change notification still runs).
+      if (auto* control = dynamic_cast<TControl*>(component))
+        control->SetText(action.Text);
+      else
+        SetPropValue(component, "Text", Variant(action.Text));
+      return;
+    }
+    win->SetFocus();
+    TWinControl* target = FocusTarget(form);
+    if (target != win) throw Exception("the control " + action.Name + " did not take the focus");
+    win->Perform(EM_SETSEL, 0, -1);
+    if (action.Text.empty()) {
+      key_pipeline::KeyStroke del;
+      del.VirtualKey = VK_DELETE;
+      Stroke(win, del, AnsiString());
+    }
+    for (char c : action.Text)
+      TypeChar(FocusTarget(form), c);
+    return;
+  }
+  case TDriverAction::Click: {
+    auto* control = dynamic_cast<TControl*>(find(action.Name));
+    if (control == nullptr) throw Exception(action.Name + " is not a control");
+    Click(control);
+    return;
+  }
+  case TDriverAction::Key: {
+    key_pipeline::KeyStroke stroke;
+    key_pipeline::ParseKeyName(action.Name, stroke);
+    char c = key_pipeline::CharOfKey(stroke);
+    Stroke(FocusTarget(form), stroke, c != 0 ? AnsiString(1, c) : AnsiString());
+    return;
+  }
+  case TDriverAction::Expect: {
+    AnsiString actual = TextOf(find(action.Name));
+    if (actual.find(action.Text) == AnsiString::npos)
+      Fail(rule.FormClass + ": expect " + action.Name + "~" + action.Text +
+           " failed, the text is \"" + actual + "\" (line " + std::to_string(rule.Line) + ")");
+    return;
+  }
+  case TDriverAction::Capture:
+    Capture(form);
+    return;
+  case TDriverAction::Wait:
+    PlatformServices().Sleep(static_cast<unsigned>(action.Number));
+    return;
+  case TDriverAction::Result:
+    if (form->FormState().Contains(fsModal))
+      form->SetModalResult(action.Number);
+    else if (action.Number != 0)
+      form->Close();
+    return;
+  }
+}
+
+void TModalDriver::Capture(TCustomForm* form) {
+  Emit("form " + form->ClassName() + " \"" + form->Caption() + "\"");
+  std::vector<TWinControl*> windows{form};
+  // Depth first, in child order, so the lines follow the form's layout.
+  std::vector<TControl*> order;
+  std::function<void(TWinControl*)> walk = [&](TWinControl* w) {
+    for (int i = 0; i < w->ControlCount(); ++i) {
+      TControl* child = w->Controls(i);
+      order.push_back(child);
+      if (auto* win = dynamic_cast<TWinControl*>(child)) walk(win);
+    }
+  };
+  walk(form);
+  for (TControl* c : order) {
+    const AnsiString& cls = c->ClassName();
+    bool textual = dynamic_cast<TCustomLabel*>(c) != nullptr ||
+                   dynamic_cast<TCustomEdit*>(c) != nullptr || IsPublishedProp(c, "HTMLText") ||
+                   cls.find("Label") != AnsiString::npos || cls.find("Edit") != AnsiString::npos;
+    if (textual) Emit("  " + (c->Name().empty() ? cls : c->Name()) + ": " + TextOf(c));
+  }
+}
+
+bool TModalDriver::MessageBoxShown(const AnsiString& text, const AnsiString& caption,
+                                   unsigned flags, int& answer) {
+  const TDriverRule* rule = NextRule("MessageBox");
+  const unsigned type = flags & 0xF;
+  const int cautious = type == 0   ? 1 /*IDOK*/
+                       : type == 4 ? 7 /*IDNO*/
+                       : type == 2 ? 3 /*IDABORT*/
+                                   : 2 /*IDCANCEL*/;
+  if (rule == nullptr) {
+    unexpected_.push_back("MessageBox \"" + caption + "\": " + text);
+    if (!CaptureSink)
+      std::fprintf(stderr, "driver: unexpected message box \"%s\"\n", AnsiToUtf8(text).c_str());
+    answer = cautious;
+    return true;
+  }
+  handled_.push_back("MessageBox");
+  answer = cautious;
+  for (const auto& action : rule->Actions) {
+    switch (action.Action) {
+    case TDriverAction::Capture:
+      Emit("message box \"" + caption + "\": " + text);
+      break;
+    case TDriverAction::Expect:
+      if (text.find(action.Text) == AnsiString::npos &&
+          caption.find(action.Text) == AnsiString::npos)
+        Fail("MessageBox: expect " + action.Name + "~" + action.Text + " failed, the text is \"" +
+             text + "\"");
+      break;
+    case TDriverAction::Result:
+      answer = action.Number;
+      break;
+    case TDriverAction::Wait:
+      PlatformServices().Sleep(static_cast<unsigned>(action.Number));
+      break;
+    default:
+      Fail("MessageBox: only capture, expect, wait and result apply (line " +
+           std::to_string(rule->Line) + ")");
+      break;
+    }
+  }
+  return true;
+}

@@ -1,0 +1,387 @@
+// Focus manager, key pipeline and modal forms driven by the modal driver.
+#include "platform/ui/Forms.h"
+
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/ModalDriver.h"
+#include "platform/ui/StdCtrls.h"
+#include "platform/ui/TestPlatformServices.h"
+
+#include <gtest/gtest.h>
+
+// A dialog of its own class, so that driver rules can name it.
+class TTestDialog : public TForm {
+  RP_DECLARE_CLASS(TTestDialog)
+public:
+  explicit TTestDialog(TComponent* owner) : TForm(owner) {
+    SetCaption("Test");
+    SetClientSize(260, 120);
+    Info = new TLabel(this);
+    Info->SetName("Info");
+    Info->SetParent(this);
+    Info->SetCaption("Breite");
+    Edit = new TEdit(this);
+    Edit->SetName("DB");
+    Edit->SetParent(this);
+    Edit->SetBounds(10, 30, 100, 21);
+    Ok = new TButton(this);
+    Ok->SetName("OK");
+    Ok->SetParent(this);
+    Ok->SetCaption("OK");
+    Ok->SetBounds(10, 80, 75, 25);
+    Ok->SetDefault(true);
+    Ok->SetModalResult(mrOk);
+    Cancel = new TButton(this);
+    Cancel->SetName("Abbrechen");
+    Cancel->SetParent(this);
+    Cancel->SetBounds(100, 80, 75, 25);
+    Cancel->SetCancel(true);
+    Cancel->SetModalResult(mrCancel);
+    Edit->OnChange = TNotifyEvent(this, [this](TObject*) { ++Changes; });
+    OnCloseQuery = TCloseQueryEvent(this, [this](TObject*, bool& canClose) {
+      ++CloseQueries;
+      canClose = ModalResult() != mrOk || !Edit->Text().empty();
+    });
+    DoCreate();
+  }
+  TLabel* Info;
+  TEdit* Edit;
+  TButton* Ok;
+  TButton* Cancel;
+  int Changes = 0;
+  int CloseQueries = 0;
+};
+RP_IMPLEMENT_CLASS(TTestDialog, TForm) {}
+
+namespace {
+
+class FormsTest : public ::testing::Test {
+protected:
+  TTestPlatformServices::Installed services = TTestPlatformServices::Install();
+};
+
+// Sends one key (down, its character, up) to the focused control as the keyboard would.
+void Press(int vk, char ch = 0) {
+  TWinControl* target = FindControl(GetFocus());
+  ASSERT_NE(target, nullptr);
+  Application()->ProcessKey(target, vk, ch != 0 ? AnsiString(1, ch) : AnsiString(), true, false);
+  TWinControl* now = FindControl(GetFocus());
+  Application()->ProcessKey(now != nullptr ? now : target, vk, AnsiString(), false, false);
+}
+
+TEST_F(FormsTest, ModalDialogDrivenToTheEnd) {
+  auto driver = TModalDriver::FromText(
+      "# first Return is refused by CloseQuery (empty field), then typed and accepted\n"
+      "TTestDialog: expect Info~Breite; key Return; set DB=42; expect DB~42; key Return\n");
+  std::vector<AnsiString> captured;
+  driver->CaptureSink = [&](const AnsiString& line) { captured.push_back(line); };
+  driver->Install();
+  TTestDialog dialog(nullptr);
+  EXPECT_EQ(dialog.ShowModal(), mrOk);
+  EXPECT_EQ(dialog.Edit->Text(), "42");
+  EXPECT_EQ(dialog.Changes, 2); // one change per typed character
+  EXPECT_EQ(dialog.CloseQueries, 2);
+  EXPECT_FALSE(dialog.Visible());
+  EXPECT_TRUE(driver->Succeeded()) << (driver->Failures().empty() ? "" : driver->Failures()[0]);
+  EXPECT_EQ(driver->Handled(), (std::vector<AnsiString>{"TTestDialog"}));
+}
+
+TEST_F(FormsTest, EscapeCancelsAndClickPressesButtons) {
+  auto driver =
+      TModalDriver::FromText("TTestDialog: key Escape\nTTestDialog: set DB=x; click OK\n");
+  driver->CaptureSink = [](const AnsiString&) {};
+  driver->Install();
+  {
+    TTestDialog dialog(nullptr);
+    EXPECT_EQ(dialog.ShowModal(), mrCancel);
+  }
+  {
+    TTestDialog dialog(nullptr);
+    EXPECT_EQ(dialog.ShowModal(), mrOk);
+    EXPECT_EQ(dialog.Edit->Text(), "x");
+  }
+  EXPECT_TRUE(driver->Succeeded());
+}
+
+TEST_F(FormsTest, UnexpectedFormsAreClosedAndReportedAndExpectationsFail) {
+  auto driver = TModalDriver::FromText("TTestDialog: expect Info~Hoehe; capture; result 2\n");
+  std::vector<AnsiString> captured;
+  driver->CaptureSink = [&](const AnsiString& line) { captured.push_back(line); };
+  driver->Install();
+  {
+    TTestDialog dialog(nullptr);
+    EXPECT_EQ(dialog.ShowModal(), mrCancel);
+  }
+  ASSERT_EQ(driver->Failures().size(), 1u);
+  EXPECT_NE(driver->Failures()[0].find("Breite"), AnsiString::npos);
+  ASSERT_GE(captured.size(), 3u);
+  EXPECT_EQ(captured[0], "form TTestDialog \"Test\"");
+  EXPECT_EQ(captured[1], "  Info: Breite");
+  {
+    TTestDialog second(nullptr); // no rule left for a second showing
+    EXPECT_EQ(second.ShowModal(), mrCancel);
+  }
+  ASSERT_EQ(driver->UnexpectedForms().size(), 1u);
+  EXPECT_FALSE(driver->Succeeded());
+}
+
+TEST_F(FormsTest, WatchdogEndsAStuckModalLoop) {
+  auto driver = TModalDriver::FromText("TTestDialog: capture\n");
+  driver->CaptureSink = [](const AnsiString&) {};
+  driver->WatchdogMilliseconds = 20; // the only real-time wait: nothing else would end the loop
+  driver->Install();
+  TTestDialog dialog(nullptr);
+  EXPECT_EQ(dialog.ShowModal(), mrCancel);
+  ASSERT_EQ(driver->Failures().size(), 1u);
+  EXPECT_NE(driver->Failures()[0].find("watchdog"), AnsiString::npos);
+}
+
+TEST_F(FormsTest, MessageBoxesAnsweredByRule) {
+  auto driver = TModalDriver::FromText("MessageBox: expect Text~Fehler; result 6\n");
+  driver->CaptureSink = [](const AnsiString&) {};
+  driver->Install();
+  EXPECT_EQ(MessageBox(nullptr, "Fehler beim Lesen", "Titel", MB_YESNO), IDYES);
+  // The next box has no rule: the cautious answer, reported.
+  EXPECT_EQ(MessageBox(nullptr, "Noch einmal?", "Titel", MB_YESNO), IDNO);
+  EXPECT_EQ(driver->UnexpectedForms().size(), 1u);
+  driver->Uninstall();
+  // Without a driver the platform services answer.
+  services->MessageBoxAnswers.push_back(IDOK);
+  EXPECT_EQ(MessageBox(nullptr, "Hallo", "Titel", MB_OKCANCEL), IDOK);
+  EXPECT_EQ(services->MessageBoxes.back().Text, "Hallo");
+}
+
+TEST_F(FormsTest, DriverRulesParse) {
+  auto rules = ParseDriverRules("A: set X=1\\;2 # note; key Tab\n\n*: wait 10; result 1\n");
+  ASSERT_EQ(rules.size(), 2u);
+  ASSERT_EQ(rules[0].Actions.size(), 1u); // the comment swallows the rest of the line
+  EXPECT_EQ(rules[0].Actions[0].Text, "1;2");
+  EXPECT_EQ(rules[1].FormClass, "*");
+  EXPECT_EQ(rules[1].Actions[0].Number, 10);
+  EXPECT_EQ(rules[1].Line, 3);
+  for (const char* bad : {"no colon here", "A: jump X", "A: set X", "A: key Nope", "A: wait x",
+                          "A B: capture", ": capture", "A: click"})
+    EXPECT_THROW(ParseDriverRules(bad), EDriverRuleError) << bad;
+  // German texts of the rules file (UTF-8) become the system's 1252.
+  auto german = ParseDriverRules("A: expect L~Höhe\n");
+  EXPECT_EQ(german[0].Actions[0].Text, "H\xF6he");
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TEST_F(FormsTest, KeyPipelineOrder) {
+  TTestDialog form(nullptr);
+  std::vector<std::string> log;
+  form.SetKeyPreview(true);
+  form.OnKeyDown = TKeyEvent(nullptr, [&](TObject*, std::uint16_t& key, TShiftState) {
+    log.push_back("form down " + std::to_string(key));
+    if (key == VK_F2) key = 0; // swallowed by the preview
+  });
+  form.OnKeyPress = TKeyPressEvent(
+      nullptr, [&](TObject*, char& key) { log.push_back(std::string("form press ") + key); });
+  form.OnKeyUp = TKeyEvent(nullptr, [&](TObject*, std::uint16_t& key, TShiftState) {
+    log.push_back("form up " + std::to_string(key));
+  });
+  form.Edit->OnKeyDown = TKeyEvent(nullptr, [&](TObject*, std::uint16_t& key, TShiftState) {
+    log.push_back("edit down " + std::to_string(key));
+  });
+  form.Edit->OnKeyPress = TKeyPressEvent(
+      nullptr, [&](TObject*, char& key) { log.push_back(std::string("edit press ") + key); });
+  form.Edit->OnKeyUp = TKeyEvent(nullptr, [&](TObject*, std::uint16_t& key, TShiftState) {
+    log.push_back("edit up " + std::to_string(key));
+  });
+  form.Show();
+  form.Edit->SetFocus();
+  ASSERT_EQ(FindControl(GetFocus()), form.Edit);
+
+  Press('A', 'a');
+  EXPECT_EQ(log, (std::vector<std::string>{"form down 65", "edit down 65", "form press a",
+                                           "edit press a", "form up 65", "edit up 65"}));
+  EXPECT_EQ(form.Edit->Text(), "a");
+
+  // A key the preview swallows never reaches the control's key-down.
+  log.clear();
+  Press(VK_F2);
+  EXPECT_EQ(log, (std::vector<std::string>{"form down 113", "form up 113", "edit up 113"}));
+
+  // Tab is a dialog key: the focus moves before any key-down event.
+  log.clear();
+  Press(VK_TAB, '\t');
+  EXPECT_EQ(FindControl(GetFocus()), form.Ok);
+  EXPECT_EQ(log, (std::vector<std::string>{"form up 9"}));
+
+  // Return on a focused button presses that button, not through the key events.
+  log.clear();
+  Press(VK_RETURN, '\r');
+  EXPECT_EQ(form.ModalResult(), mrOk);
+  EXPECT_TRUE(std::find(log.begin(), log.end(), "form down 13") == log.end());
+  form.Hide();
+}
+
+// A field that keeps the focus while it is empty, as exit validation does.
+class TRequiredEdit : public TEdit {
+public:
+  using TEdit::TEdit;
+  void Dispatch(TMessage& m) override {
+    if (m.Msg == CM_EXIT && Text().empty()) {
+      SetFocus(); // refuse: take the focus back; the platform's exit does not run
+      return;
+    }
+    TEdit::Dispatch(m);
+  }
+};
+
+TEST_F(FormsTest, FocusChangeRefusedByExitValidation) {
+  TForm form(nullptr);
+  auto* required = new TRequiredEdit(&form);
+  required->SetParent(&form);
+  auto* other = new TEdit(&form);
+  other->SetParent(&form);
+  other->SetTop(40);
+  int exits = 0, enters = 0;
+  required->OnExit = TNotifyEvent(nullptr, [&](TObject*) { ++exits; });
+  other->OnEnter = TNotifyEvent(nullptr, [&](TObject*) { ++enters; });
+  form.Show();
+  EXPECT_EQ(form.ActiveControl(), required); // the first tab stop
+  other->SetFocus();
+  EXPECT_EQ(FindControl(GetFocus()), required);
+  EXPECT_EQ(form.ActiveControl(), required);
+  EXPECT_EQ(exits, 0);
+  EXPECT_EQ(enters, 0);
+  required->SetText("ok");
+  other->SetFocus();
+  EXPECT_EQ(FindControl(GetFocus()), other);
+  EXPECT_EQ(exits, 1);
+  EXPECT_EQ(enters, 1);
+  EXPECT_EQ(Screen()->ActiveControl(), other);
+  // A hidden or disabled control cannot take the focus.
+  required->SetEnabled(false);
+  EXPECT_THROW(required->SetFocus(), EInvalidOperation);
+  form.Hide();
+}
+
+TEST_F(FormsTest, TimerRunsOnTheServicesClock) {
+  TTimer timer(nullptr);
+  int ticks = 0;
+  timer.SetInterval(100);
+  timer.OnTimer = TNotifyEvent(nullptr, [&](TObject*) { ++ticks; });
+  services->Advance(350);
+  EXPECT_EQ(ticks, 3);
+  timer.SetEnabled(false);
+  services->Advance(500);
+  EXPECT_EQ(ticks, 3);
+  timer.SetEnabled(true);
+  services->Advance(100);
+  EXPECT_EQ(ticks, 4);
+}
+
+TEST_F(FormsTest, PaintedFormPixels) {
+  TForm form(nullptr);
+  form.SetClientSize(200, 100);
+  auto* panel = new TPanel(&form);
+  panel->SetParent(&form);
+  panel->SetBounds(10, 10, 80, 40);
+  panel->SetCaption("");
+  auto* label = new TLabel(&form);
+  label->SetParent(&form);
+  label->SetLeft(100);
+  label->SetTop(20);
+  label->SetCaption("Text");
+  label->Font()->SetColor(clRed);
+  form.Show();
+  TBitmap image;
+  GrabWindow(&form, image);
+  auto rgb = [&](int x, int y) { return image.PixelRGB(x, y); };
+  const std::uint32_t face = 0xD4D0C8, white = 0xFFFFFF, shadow = 0x808080;
+  EXPECT_EQ(rgb(5, 5), face);     // the form's colour
+  EXPECT_EQ(rgb(10, 10), white);  // the panel's raised bevel: light top-left
+  EXPECT_EQ(rgb(89, 49), shadow); // dark bottom-right
+  EXPECT_EQ(rgb(50, 30), face);
+  bool red = false;
+  for (int y = label->Top(); y < label->Top() + label->Height(); ++y)
+    for (int x = label->Left(); x < label->Left() + label->Width(); ++x)
+      red |= rgb(x, y) == 0xFF0000;
+  EXPECT_TRUE(red);
+  EXPECT_GT(label->Width(), 10); // sized to its caption
+  form.Hide();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FormsTest, EditTypingThroughTheKeyPipelineAndItsPicture) {
+  TForm form(nullptr);
+  form.SetClientSize(200, 60);
+  auto* edit = new TEdit(&form);
+  edit->SetParent(&form);
+  edit->SetBounds(10, 10, 120, 21);
+  int changes = 0;
+  edit->OnChange = TNotifyEvent(nullptr, [&](TObject*) { ++changes; });
+  form.Show();
+  edit->SetFocus();
+  for (char c : std::string("abc"))
+    Press(c - 'a' + 'A', c);
+  EXPECT_EQ(edit->Text(), "abc");
+  Press(VK_BACK, '\b');
+  EXPECT_EQ(edit->Text(), "ab");
+  edit->SetSelStart(0);
+  edit->SetSelLength(1);
+  EXPECT_EQ(edit->SelText(), "a");
+  Press(VK_DELETE);
+  EXPECT_EQ(edit->Text(), "b");
+  EXPECT_EQ(changes, 5);
+  edit->SetReadOnly(true);
+  Press('X', 'x');
+  EXPECT_EQ(edit->Text(), "b");
+  // Setting the text in code reports a change too, as the platform's edit does.
+  edit->SetText("Wert");
+  EXPECT_EQ(changes, 6);
+
+  TBitmap image;
+  GrabWindow(&form, image);
+  // The sunken client edge: shadow at the outer top-left, highlight at the outer bottom-right.
+  EXPECT_EQ(image.PixelRGB(10, 10), 0x808080u);
+  EXPECT_EQ(image.PixelRGB(129, 10 + edit->Height() - 1), 0xFFFFFFu);
+  bool ink = false;
+  for (int y = 13; y < 28; ++y)
+    for (int x = 13; x < 60; ++x)
+      ink |= image.PixelRGB(x, y) == 0u;
+  EXPECT_TRUE(ink);
+  form.Hide();
+}
+
+TEST_F(FormsTest, MouseReachesGraphicChildrenAndEnterLeaveFollow) {
+  TForm form(nullptr);
+  form.SetBounds(100, 100, 200, 100);
+  auto* label = new TLabel(&form);
+  label->SetName("Hinweis");
+  label->SetParent(&form);
+  label->SetBounds(20, 20, 60, 20);
+  label->SetAutoSize(false);
+  label->SetCaption("Klick");
+  int clicks = 0, enters = 0, leaves = 0;
+  label->OnClick = TNotifyEvent(nullptr, [&](TObject*) { ++clicks; });
+  label->OnMouseEnter = TNotifyEvent(nullptr, [&](TObject*) { ++enters; });
+  label->OnMouseLeave = TNotifyEvent(nullptr, [&](TObject*) { ++leaves; });
+  form.Show();
+  // Mouse messages to the form's window at the label's place go to the label.
+  LPARAM at = MakeLParam(30, 25);
+  SendMessage(form.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+  EXPECT_EQ(GetCaptureControl(), label);                            // captured on the press
+  SendMessage(form.Handle(), WM_LBUTTONUP, 0, MakeLParam(150, 80)); // released outside: no click
+  EXPECT_EQ(clicks, 0);
+  SendMessage(form.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessage(form.Handle(), WM_LBUTTONUP, 0, at);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(GetCaptureControl(), nullptr);
+
+  Application()->MouseMoved(label->ClientToScreen(Point(5, 5)));
+  EXPECT_EQ(Application()->MouseControl(), label);
+  EXPECT_EQ(enters, 1);
+  Application()->MouseMoved(form.ClientToScreen(Point(150, 80)));
+  EXPECT_EQ(Application()->MouseControl(), &form);
+  EXPECT_EQ(leaves, 1);
+  form.Hide();
+}
+
+} // namespace
