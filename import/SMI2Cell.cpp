@@ -171,11 +171,12 @@ bool TDataImportFromCell::FetchRow() {
 }
 
 void TDataImportFromCell::GetSourceValue(const AnsiString& name, Variant& value) {
-  value = Variant(name);
-  if (reader_ == nullptr) return;
-  const TSpreadSheetCells* cells = Sheet()->Cells();
-  const int column = ColumnIndexFromLetters(name, cells->ColCount);
-  if (column < 0) return;
+  const TSpreadSheetCells* cells = reader_ != nullptr ? Sheet()->Cells() : nullptr;
+  const int column = cells != nullptr ? ColumnIndexFromLetters(name, cells->ColCount) : -1;
+  if (column < 0) {
+    value = Variant(name);
+    return;
+  }
   if (reader_->RowStreaming) {
     const TSMICell* cell =
         currentRowObject_ != nullptr ? currentRowObject_->Cols()->Cell(column) : nullptr;

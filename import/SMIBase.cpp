@@ -110,11 +110,61 @@ bool TextValueEquals(const Variant& value, const AnsiString& text, bool ignoreCa
 }
 
 // One enclosing pair removed: both the first and the last character must match.
-AnsiString StripEnclosing(const AnsiString& text, AnsiChar open, AnsiChar close) {
-  if (text.size() >= 2 && text.front() == open && text.back() == close)
-    return text.substr(1, text.size() - 2);
-  if (text.size() == 1 && open == close && text.front() == open) return AnsiString();
-  return text;
+void StripEnclosing(AnsiString& text, AnsiChar open, AnsiChar close) {
+  if (text.size() >= 2 && text.front() == open && text.back() == close) {
+    text.pop_back();
+    text.erase(0, 1);
+  } else if (text.size() == 1 && open == close && text.front() == open) {
+    text.clear();
+  }
+}
+
+enum class BuiltInName {
+  None,
+  Lookup,
+  Substitute,
+  TotalCount,
+  TotalImported,
+  TotalAdded,
+  TotalDeleted,
+  TotalUpdated,
+  ErrorCount,
+  TotalSkipped
+};
+
+// The resolver's own names (ASCII letter case ignored). Column names are short, so most names
+// are turned away by their length.
+BuiltInName FindBuiltInName(const AnsiString& name) {
+  if (name.size() < 6) return BuiltInName::None;
+  static const std::pair<const char*, BuiltInName> names[] = {
+      {"LOOKUP", BuiltInName::Lookup},
+      {"SUBSTITUTE", BuiltInName::Substitute},
+      {"STATTOTALCOUNT", BuiltInName::TotalCount},
+      {"STATTOTALIMPORTED", BuiltInName::TotalImported},
+      {"STATTOTALADDED", BuiltInName::TotalAdded},
+      {"STATTOTALDELETED", BuiltInName::TotalDeleted},
+      {"STATTOTALUPDATED", BuiltInName::TotalUpdated},
+      {"STATERRORCOUNT", BuiltInName::ErrorCount},
+      {"STATTOTALSKIPPED", BuiltInName::TotalSkipped}};
+  for (const auto& [text, id] : names)
+    if (SameText(name, text)) return id;
+  return BuiltInName::None;
+}
+
+// Whether a text value begins with prefix (ASCII), without converting a wide value.
+bool TextValueStartsWith(const Variant& value, std::string_view prefix) {
+  if (value.Type() == varString) return value.RawString().compare(0, prefix.size(), prefix) == 0;
+  if (value.Type() != varOleStr) return false;
+  const WideString& text = value.RawWideString();
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i)
+    if (text[i] != char16_t(static_cast<unsigned char>(prefix[i]))) return false;
+  return true;
+}
+
+bool IsTextType(TFieldType type) {
+  return type == ftString || type == ftWideString || type == ftFixedChar || type == ftMemo ||
+         type == ftFmtMemo || type == ftGuid;
 }
 
 AnsiString BoolText(bool value) {
@@ -421,9 +471,24 @@ struct TDataImportBaseComponent::CompiledExpression {
     for (const auto& token : tokenizer.Tokens())
       root.Tokens.push_back(token.get());
     root.Compile();
+    // A lone name (the common mapping "A") is resolved without walking the tree; what the tree
+    // would do for it is: its default value, eleven empty arguments, the owner's resolution.
+    const TExpToken* token = root.NodeToken;
+    singleName = !root.Tokens.empty() && token != nullptr && token->Kind == ekWord &&
+                 root.Children.empty() && !SameText(token->Text, "GETDATE");
+    if (singleName) defaultValue = Variant(DefaultIdentifierValue(token->Text));
+  }
+  // The identifier's text with one leading and one trailing quote or bracket removed.
+  static AnsiString DefaultIdentifierValue(const AnsiString& text) {
+    size_t begin = 0, end = text.size();
+    if (end > begin && (text[begin] == '"' || text[begin] == '[')) ++begin;
+    if (end > begin && (text[end - 1] == '"' || text[end - 1] == ']')) --end;
+    return text.substr(begin, end - begin);
   }
   TExpParser tokenizer;
   TExpNode root;
+  bool singleName = false;
+  Variant defaultValue;
 };
 
 RP_IMPLEMENT_CLASS(TDataImportBaseComponent, TComponent) {
@@ -1065,8 +1130,8 @@ bool TDataImportBaseComponent::FetchRow() {
       for (TSMIArrayEntry& entry : entries) {
         if (entry.Index < 0 || entry.Index >= static_cast<int>(sourceEntries_.size())) continue;
         const TSMIArrayEntry& source = sourceEntries_[size_t(entry.Index)];
-        entry.FieldName = source.FieldName;
-        entry.Expression = source.Expression;
+        if (entry.FieldName != source.FieldName) entry.FieldName = source.FieldName;
+        if (entry.Expression != source.Expression) entry.Expression = source.Expression;
         entry.Value = source.Value;
       }
     };
@@ -1180,16 +1245,21 @@ void TDataImportBaseComponent::WriteRecord() {
     if (entry.Index < 0 || entry.Index >= static_cast<int>(sourceEntries_.size())) continue;
     TField* field = FieldAt(sourceEntries_[size_t(entry.Index)].Index);
     if (field == nullptr) continue;
-    Variant value = entry.Value;
-    bool accept = true;
-    OnBeforeFieldUpdate(this, field, value, accept);
-    if (!accept) continue;
-    if (HasEmptyText(value))
+    const Variant* value = &entry.Value;
+    Variant changed;
+    if (OnBeforeFieldUpdate.Assigned()) {
+      changed = entry.Value;
+      bool accept = true;
+      OnBeforeFieldUpdate(this, field, changed, accept);
+      if (!accept) continue;
+      value = &changed;
+    }
+    if (HasEmptyText(*value))
       field->Clear();
     else if (field->DataType() == ftLargeint)
-      field->SetAsString(VarToStr(value));
+      field->SetAsString(VarToStr(*value));
     else
-      field->SetValue(value);
+      field->SetValue(*value);
   }
   dataSet->Post();
 }
@@ -1290,7 +1360,14 @@ void TDataImportBaseComponent::EvaluateMapping(const AnsiString& expression, Var
     auto compiled = std::make_unique<CompiledExpression>(evaluator_.get(), expression);
     found = compiled_.emplace(expression, std::move(compiled)).first;
   }
-  result = found->second->root.Evaluate();
+  const CompiledExpression& compiled = *found->second;
+  if (compiled.singleName) {
+    result = compiled.defaultValue;
+    const TSMIArgArray args;
+    evaluator_->DoEvaluate(compiled.root.NodeToken->Text, args, result, false);
+    return;
+  }
+  result = compiled.root.Evaluate();
 }
 
 AnsiString TDataImportBaseComponent::TimeFormatText() const {
@@ -1361,7 +1438,8 @@ void TDataImportBaseComponent::ResolveLookup(std::span<const Variant> args, Vari
   auto* dataSet = dynamic_cast<TDataSet*>(component);
   if (dataSet == nullptr) throw EInvalidCast(SInvalidCast());
   if (dataSet->Locate(VarToStr(args[1]), args[2], {})) {
-    const AnsiString fieldName = StripEnclosing(VarToStr(args[3]), '~', '~');
+    AnsiString fieldName = VarToStr(args[3]);
+    StripEnclosing(fieldName, '~', '~');
     value = dataSet->FieldByName(fieldName)->Value();
   }
 }
@@ -1370,18 +1448,23 @@ void TDataImportBaseComponent::ResolveIdentifier(TObject*, const AnsiString& eva
                                                  std::span<const Variant> args, int argCount,
                                                  bool isChild, Variant& value, bool& done) {
   done = argCount == 0;
-  AnsiString name = eval;
-  if (value.IsString()) {
-    name = StripEnclosing(StripEnclosing(VarToStr(value), '[', ']'), '"', '"');
-    value = Variant(name);
+  const bool textValue = value.IsString();
+  AnsiString name = !textValue                  ? eval
+                    : value.Type() == varString ? value.RawString()
+                                                : VarToStr(value);
+  if (textValue) {
+    const size_t length = name.size();
+    StripEnclosing(name, '[', ']');
+    StripEnclosing(name, '"', '"');
+    if (name.size() != length) value = Variant(name);
   }
   // Arguments the call did not get count as empty values.
   auto arg = [&args](size_t index) { return index < args.size() ? args[index] : Variant(); };
-  const AnsiString upper = UpperCase(name);
-  if (upper == "LOOKUP" && argCount >= 4) {
+  const BuiltInName builtIn = FindBuiltInName(name);
+  if (builtIn == BuiltInName::Lookup && argCount >= 4) {
     const Variant lookupArgs[4] = {arg(0), arg(1), arg(2), arg(3)};
     ResolveLookup(lookupArgs, value);
-  } else if (upper == "SUBSTITUTE" && argCount >= 3) {
+  } else if (builtIn == BuiltInName::Substitute && argCount >= 3) {
     value = Null();
     const AnsiString key = VarToStr(arg(0));
     AnsiString from = VarToStr(arg(1)), to = VarToStr(arg(2));
@@ -1393,19 +1476,19 @@ void TDataImportBaseComponent::ResolveIdentifier(TObject*, const AnsiString& eva
         break;
       }
     }
-  } else if (upper == "STATTOTALCOUNT") {
+  } else if (builtIn == BuiltInName::TotalCount) {
     value = Variant(static_cast<std::int32_t>(statistic_->TotalCount));
-  } else if (upper == "STATTOTALIMPORTED") {
+  } else if (builtIn == BuiltInName::TotalImported) {
     value = Variant(static_cast<std::int32_t>(statistic_->TotalImported));
-  } else if (upper == "STATTOTALADDED") {
+  } else if (builtIn == BuiltInName::TotalAdded) {
     value = Variant(static_cast<std::int32_t>(statistic_->TotalAdded));
-  } else if (upper == "STATTOTALDELETED") {
+  } else if (builtIn == BuiltInName::TotalDeleted) {
     value = Variant(static_cast<std::int32_t>(statistic_->TotalDeleted));
-  } else if (upper == "STATTOTALUPDATED") {
+  } else if (builtIn == BuiltInName::TotalUpdated) {
     value = Variant(static_cast<std::int32_t>(statistic_->TotalUpdated));
-  } else if (upper == "STATERRORCOUNT") {
+  } else if (builtIn == BuiltInName::ErrorCount) {
     value = Variant(static_cast<std::int32_t>(statistic_->TotalErrors));
-  } else if (upper == "STATTOTALSKIPPED") {
+  } else if (builtIn == BuiltInName::TotalSkipped) {
     value = Variant(static_cast<std::int32_t>(statistic_->TotalSkipped));
   } else {
     if (TSMIParameter* parameter = parameters_->ParamByName(name))
@@ -1447,16 +1530,15 @@ void TDataImportBaseComponent::ResolveIdentifier(TObject*, const AnsiString& eva
 void TDataImportBaseComponent::ConvertForField(TField* field, Variant& value) {
   const TFieldType type = field->DataType();
   const AnsiString& fieldName = field->FieldName();
-  if (value.IsString()) {
+  if (TextValueStartsWith(value, "[CDATA[")) {
     AnsiString text = VarToStr(value);
-    if (text.compare(0, 7, "[CDATA[") == 0) {
-      text = Copy(text, 8, static_cast<int>(text.size()) - 9);
-      if (EncodedBLOBs()) text = Base64Decode(text);
-      value = Variant(text);
-    } else if (EncodedBLOBs() && IsBlobType(type)) {
-      value = Variant(Base64Decode(text));
-    }
+    text = Copy(text, 8, static_cast<int>(text.size()) - 9);
+    if (EncodedBLOBs()) text = Base64Decode(text);
+    value = Variant(text);
+  } else if (value.IsString() && IsBlobType(type) && EncodedBLOBs()) {
+    value = Variant(Base64Decode(VarToStr(value)));
   }
+  if (IsTextType(type)) return;
 
   if (IsIntegerType(type)) {
     // The resolver is always called by the parser here, so a number text stays text (the

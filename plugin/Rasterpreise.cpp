@@ -210,7 +210,7 @@ AnsiString ResponseValue(const AnsiString& value) {
   for (char c : pairsCoded) {
     if (c == '\r' || c == '\n')
       result += kBr;
-    else if (c != '\0')
+    else
       result += c;
   }
   return result;

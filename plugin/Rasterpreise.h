@@ -48,8 +48,8 @@ const AnsiString& PriceVersionMessage();
 const AnsiString& SetupVersionMessage();
 const AnsiString& ProviderDescription();
 // A value as it travels in the response: every line break (CR LF, and a lone CR or LF, which a
-// reader would also take as a line end) written as "<br>"; NUL characters, which would end the
-// host's text early, are dropped.
+// reader would also take as a line end) written as "<br>". The coding ends at a NUL character,
+// as the "<br>" coding routine does, so no NUL reaches the host's text.
 AnsiString ResponseValue(const AnsiString& value);
 // The "Screen" value as the preferred monitor index: a decimal integer, else -1 (none).
 int ScreenIndex(const AnsiString& value);

@@ -28,20 +28,11 @@ inline int Compare(const Variant& l, const Variant& r) {
   return VarCompareValue(l, r);
 }
 
-// Joins two texts with one allocation (the standard operator+ copies the left text twice when
-// it grows the copy).
-inline Variant Concat(const AnsiString& a, const AnsiString& b) {
-  AnsiString result;
-  result.reserve(a.size() + b.size());
-  result.append(a);
-  result.append(b);
-  return Variant(std::move(result));
-}
-
-inline Variant Add(const Variant& l, const Variant& r) {
-  if (l.Type() == varString && r.Type() == varString) return Concat(l.RawString(), r.RawString());
-  return l + r;
-}
+using fs_runtime::AddValues;
+using fs_runtime::DivideValues;
+using fs_runtime::JoinTexts;
+using fs_runtime::MultiplyValues;
+using fs_runtime::SubtractValues;
 
 // Both operands of a binary node, the left one first. The value of a constant, variable or
 // parameter is used in place when nothing evaluated after it can change it.
@@ -87,10 +78,14 @@ inline std::int32_t WrapSub(std::int32_t a, std::int32_t b) {
 inline std::int32_t WrapMul(std::int32_t a, std::int32_t b) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
 }
-void CheckIntegerDivision(std::int32_t l, std::int32_t r) {
+[[noreturn, gnu::cold, gnu::noinline]] void RaiseIntegerDivision(std::int32_t r) {
   if (r == 0) throw EDivByZero(SDivByZero());
   // The processor traps on the one quotient that does not fit.
-  if (l == INT32_MIN && r == -1) throw EIntOverflow(SIntOverflow());
+  throw EIntOverflow(SIntOverflow());
+}
+inline void CheckIntegerDivision(std::int32_t l, std::int32_t r) {
+  if (r == 0 || (r == -1 && l == INT32_MIN)) [[unlikely]]
+    RaiseIntegerDivision(r);
 }
 
 inline Variant ValueOf(TfsExpressionNode* node) {
@@ -132,10 +127,6 @@ bool IsComparison(TfsOpKind kind) {
 }
 
 } // namespace
-
-Variant fs_runtime::AddValues(const Variant& a, const Variant& b) {
-  return Add(a, b);
-}
 
 int fs_runtime::CompareValues(const Variant& a, const Variant& b) {
   return Compare(a, b);
@@ -582,7 +573,7 @@ Variant TPlusNode::ReadValue() {
   auto* leftPlus = dynamic_cast<TPlusNode*>(LeftChild);
   if (leftPlus == nullptr || leftPlus->IntegerOperands) {
     OperandPair v(LeftChild, RightChild);
-    return Add(*v.l, *v.r);
+    return AddValues(*v.l, *v.r);
   }
   // A chain a + b + c + ... is evaluated operand by operand in the usual order, but consecutive
   // texts are collected in one buffer, so the text grows once instead of being copied per "+".
@@ -614,7 +605,7 @@ Variant TPlusNode::ReadValue() {
       buffer = AnsiString();
       buffered = false;
     }
-    accumulated = Add(accumulated, right);
+    accumulated = AddValues(accumulated, right);
   }
   if (buffered) return Variant(std::move(buffer));
   return accumulated;
@@ -624,16 +615,16 @@ Variant TStrCatNode::ReadValue() {
   OperandPair v(LeftChild, RightChild);
   if (v.l->Type() == varString) {
     // Null counts as the empty text here.
-    if (v.r->Type() == varString) return Concat(v.l->RawString(), v.r->RawString());
-    return Concat(v.l->RawString(), VarToStr(*v.r));
+    if (v.r->Type() == varString) return JoinTexts(v.l->RawString(), v.r->RawString());
+    return JoinTexts(v.l->RawString(), VarToStr(*v.r));
   }
-  return *v.l + *v.r;
+  return AddValues(*v.l, *v.r);
 }
 
 Variant TMinusNode::ReadValue() {
   OperandPair v(LeftChild, RightChild);
   if (IntegerOperands) return Variant(WrapSub(ToInteger(*v.l), ToInteger(*v.r)));
-  return *v.l - *v.r;
+  return SubtractValues(*v.l, *v.r);
 }
 
 Variant TOrNode::ReadValue() {
@@ -642,23 +633,26 @@ Variant TOrNode::ReadValue() {
     return ToBoolean(l) ? l : ReadNode(RightChild);
   }
   OperandPair v(LeftChild, RightChild);
+  if (v.l->IsInteger() && v.r->IsInteger()) return Variant(v.l->RawInteger() | v.r->RawInteger());
   return VarOr(*v.l, *v.r);
 }
 
 Variant TXorNode::ReadValue() {
   OperandPair v(LeftChild, RightChild);
+  // Two 32-bit integers: what the platform's xor computes, without the general dispatch.
+  if (v.l->IsInteger() && v.r->IsInteger()) return Variant(v.l->RawInteger() ^ v.r->RawInteger());
   return VarXor(*v.l, *v.r);
 }
 
 Variant TMulNode::ReadValue() {
   OperandPair v(LeftChild, RightChild);
   if (IntegerOperands) return Variant(WrapMul(ToInteger(*v.r), ToInteger(*v.l)));
-  return *v.l * *v.r;
+  return MultiplyValues(*v.l, *v.r);
 }
 
 Variant TDivFloatNode::ReadValue() {
   OperandPair v(LeftChild, RightChild);
-  return VarDivide(*v.l, *v.r);
+  return DivideValues(*v.l, *v.r);
 }
 
 Variant TDivIntNode::ReadValue() {
@@ -687,6 +681,7 @@ Variant TAndNode::ReadValue() {
     return ToBoolean(l) ? ReadNode(RightChild) : l;
   }
   OperandPair v(LeftChild, RightChild);
+  if (v.l->IsInteger() && v.r->IsInteger()) return Variant(v.l->RawInteger() & v.r->RawInteger());
   return VarAnd(*v.l, *v.r);
 }
 

@@ -58,6 +58,21 @@ bool ReadsStoredValue(const TfsCustomVariable* item) {
          type == typeid(TfsStringVariable);
 }
 
+bool WritesStoredValue(const TfsCustomVariable* item) {
+  if (item == nullptr) return false;
+  const std::type_info& type = typeid(*item);
+  return type == typeid(TfsVariable) || type == typeid(TfsParamItem);
+}
+
+Variant JoinTexts(const AnsiString& a, const AnsiString& b) {
+  // The standard operator+ copies the left text twice when it grows its copy.
+  AnsiString result;
+  result.reserve(a.size() + b.size());
+  result.append(a);
+  result.append(b);
+  return Variant(std::move(result));
+}
+
 const Variant& CharValue(unsigned char c) {
   static const std::vector<Variant> table = [] {
     std::vector<Variant> values;

@@ -17,6 +17,7 @@
 #include "platform/rtl/Variant.h"
 #include "script/fs_itools.h"
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -441,13 +442,71 @@ TObject* ValueToObject(const Variant& value);
 TObject* ValueToLiveObject(const Variant& value);
 // A one-character string value (shared, allocation free).
 const Variant& CharValue(unsigned char c);
-// a + b by the platform's rules; two native strings are joined with a single allocation.
-Variant AddValues(const Variant& a, const Variant& b);
+// Two native strings joined with a single allocation.
+Variant JoinTexts(const AnsiString& a, const AnsiString& b);
+// Both values as doubles when each is a 32-bit integer or a double.
+inline bool AsNumbers(const Variant& a, const Variant& b, double& x, double& y) {
+  if (a.IsDouble())
+    x = a.RawDouble();
+  else if (a.IsInteger())
+    x = a.RawInteger();
+  else
+    return false;
+  if (b.IsDouble())
+    y = b.RawDouble();
+  else if (b.IsInteger())
+    y = b.RawInteger();
+  else
+    return false;
+  return true;
+}
+// +, -, * and / by the platform's rules, with integers, doubles and texts handled inline (a
+// float with a number computes in floating point; anything unusual, an overflow included, goes
+// to the platform's operator).
+inline Variant AddValues(const Variant& a, const Variant& b) {
+  if (a.IsInteger() && b.IsInteger()) return a + b;
+  double x, y;
+  if (AsNumbers(a, b, x, y)) {
+    const double r = x + y;
+    if (std::isfinite(r)) return Variant(r);
+  } else if (a.Type() == varString && b.Type() == varString) {
+    return JoinTexts(a.RawString(), b.RawString());
+  }
+  return VarAdd(a, b);
+}
+inline Variant SubtractValues(const Variant& a, const Variant& b) {
+  if (a.IsInteger() && b.IsInteger()) return a - b;
+  double x, y;
+  if (AsNumbers(a, b, x, y)) {
+    const double r = x - y;
+    if (std::isfinite(r)) return Variant(r);
+  }
+  return VarSubtract(a, b);
+}
+inline Variant MultiplyValues(const Variant& a, const Variant& b) {
+  if (a.IsInteger() && b.IsInteger()) return a * b;
+  double x, y;
+  if (AsNumbers(a, b, x, y)) {
+    const double r = x * y;
+    if (std::isfinite(r)) return Variant(r);
+  }
+  return VarMultiply(a, b);
+}
+inline Variant DivideValues(const Variant& a, const Variant& b) {
+  double x, y;
+  if (AsNumbers(a, b, x, y) && y != 0) {
+    const double r = x / y;
+    if (std::isfinite(r)) return Variant(r);
+  }
+  return VarDivide(a, b);
+}
 // The platform's comparison (-1, 0, 1) with integers, doubles and native strings compared in
 // place.
 int CompareValues(const Variant& a, const Variant& b);
 // True for the item classes whose ReadValue is exactly their StoredValue.
 bool ReadsStoredValue(const TfsCustomVariable* item);
+// True for the item classes whose WriteValue stores the value as it is unless WriteLocked.
+bool WritesStoredValue(const TfsCustomVariable* item);
 // Raises a plain Exception with the text.
 [[noreturn]] void RaiseScriptError(std::string_view text);
 } // namespace fs_runtime

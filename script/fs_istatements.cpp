@@ -55,21 +55,21 @@ void TfsAssignPlusStmt::Run() {
 void TfsAssignMinusStmt::Run() {
   NotifyRunLine();
   Variant value = WriteTo->ReadValue();
-  value = value - ReadFrom->ReadValue();
+  value = fs_runtime::SubtractValues(value, ReadFrom->ReadValue());
   WriteTo->WriteValue(value);
 }
 
 void TfsAssignMulStmt::Run() {
   NotifyRunLine();
   Variant value = WriteTo->ReadValue();
-  value = value * ReadFrom->ReadValue();
+  value = fs_runtime::MultiplyValues(value, ReadFrom->ReadValue());
   WriteTo->WriteValue(value);
 }
 
 void TfsAssignDivStmt::Run() {
   NotifyRunLine();
   Variant value = WriteTo->ReadValue();
-  value = value / ReadFrom->ReadValue();
+  value = fs_runtime::DivideValues(value, ReadFrom->ReadValue());
   WriteTo->WriteValue(value);
 }
 

@@ -22,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -162,6 +163,43 @@ void ImportRoad(benchmark::State& state, const char* road) {
   state.counters["peak_rss_kb"] = double(PeakRssKb(road, book));
 }
 
+// The memory table's share of the road: the sheet's cells (loaded once) written into the same
+// table by hand, as the import writes them (empty cells cleared, other values through Value).
+void BM_TableWritesOnly(benchmark::State& state) {
+  const std::string book = BenchBook();
+  if (book.empty()) return state.SkipWithError("cannot write the workbook (python3-xlwt)");
+  TMSExcel reader(nullptr);
+  reader.WantedSheet = 0;
+  reader.LoadFromFile(SystemPath(book));
+  const TSpreadSheetCells* sheet = reader.Sheets()->GetSheet(0)->Cells();
+  TComponent form(nullptr);
+  auto* table = new TMemTable(&form);
+  for (int i = 1; i <= sheet->ColCount; ++i)
+    table->FieldDefs()->Add(IntToStr(static_cast<std::int32_t>(i)), ftString, 100);
+  table->Open();
+  std::vector<TField*> fields;
+  for (int i = 0; i < table->FieldCount(); ++i)
+    fields.push_back(table->Fields()->Fields(i));
+  for (auto _ : state) {
+    table->EmptyTable();
+    table->DisableControls();
+    for (int r = 0; r < sheet->Count(); ++r) {
+      table->Append();
+      for (int c = 0; c < int(fields.size()); ++c) {
+        Variant value;
+        GetCellValue(sheet, c, r, value);
+        if (value.IsNull())
+          fields[size_t(c)]->Clear();
+        else
+          fields[size_t(c)]->SetValue(value);
+      }
+      table->Post();
+    }
+    table->EnableControls();
+  }
+  state.counters["records"] = double(table->RecordCount());
+}
+
 void BM_ImportIntoMemoryTable(benchmark::State& state) {
   ImportRoad(state, "import");
 }
@@ -171,6 +209,7 @@ void BM_ImportAsGridDialog(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ReaderAlone)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_TableWritesOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ImportIntoMemoryTable)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ImportAsGridDialog)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

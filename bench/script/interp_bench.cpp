@@ -46,7 +46,8 @@ void BuildFib(Program& p, int n) {
   Assign(p.Main(), "r", "$0", 3, {Dsg(p.script, "fib", {Expr(p.script, std::to_string(n))})});
 }
 
-// s := 0; for i := 1 to N do if i mod 3 = 0 then s := s + i div 3 else s := s + (i and 7);
+// s := 0; for i := 1 to N do if i mod 3 = 0 then s := s + i div 100000 else s := s + (i and 7) - 3;
+// (the sum stays within 32 bits, where the script's integers live)
 void BuildIntegerLoop(Program& p, int n) {
   AddVariable(p.script, "i", "Integer");
   AddVariable(p.script, "s", "Integer", Variant(0));
@@ -57,8 +58,8 @@ void BuildIntegerLoop(Program& p, int n) {
   loop->LimitExpr.reset(Expr(p.script, std::to_string(n)));
   auto* test = Add(*loop, new TfsIfStmt(&p.script, "", "2:1"));
   test->Test.reset(Expr(p.script, "i mod 3 = 0"));
-  Assign(*test, "s", "s + i div 3");
-  Assign(*test->ElseBranch, "s", "s + ( i and 7 )");
+  Assign(*test, "s", "s + i div 100000");
+  Assign(*test->ElseBranch, "s", "s + ( i and 7 ) - 3");
 }
 
 // x := 0.0; y := 1.0; for i := 1 to N do begin x := x + i * 0.5; y := y * 1.0000001 end;
@@ -227,8 +228,8 @@ const char* LuaProgram(const std::string& name) {
     return "local function fib(n) if n < 2 then return n end return fib(n-1) + fib(n-2) end "
            "local r = fib(N)";
   if (name == "integer")
-    return "local s = 0 for i = 1, N do if i % 3 == 0 then s = s + i // 3 else s = s + (i & 7) "
-           "end end";
+    return "local s = 0 for i = 1, N do if i % 3 == 0 then s = s + i // 100000 else "
+           "s = s + (i & 7) - 3 end end";
   if (name == "float")
     return "local x, y = 0.0, 1.0 for i = 1, N do x = x + i * 0.5 y = y * 1.0000001 end";
   if (name == "strings")

@@ -1701,7 +1701,12 @@ void TWinControl::CMEnabledChanged(TMessage& m) {
   if (!Enabled() && Focused()) {
     if (TCustomForm* form = GetParentForm(this)) form->DefocusControl(this, false);
   }
-  if (widget_ != nullptr) ui_bridge::BridgeOf(widget_)->AsWidget()->update();
+  if (widget_ != nullptr) {
+    // A native widget greys itself and takes no input while disabled, as a disabled window.
+    ui_bridge::Bridge* bridge = ui_bridge::BridgeOf(widget_);
+    if (bridge->IsNative()) widget_->setEnabled(Enabled());
+    widget_->update();
+  }
   TControl::CMEnabledChanged(m);
 }
 

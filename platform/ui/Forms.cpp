@@ -4,6 +4,7 @@
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
 #include "platform/ui/BridgeWidget.h"
+#include "platform/ui/Published.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEventLoop>
@@ -158,7 +159,7 @@ void TCustomForm::CreateWnd() {
   ui_bridge::PlaceTopLevel(this);
 }
 
-void TCustomForm::SetFormBorderStyle(TFormBorderStyle value) {
+void TCustomForm::SetBorderStyle(TFormBorderStyle value) {
   if (formBorderStyle_ == value) return;
   formBorderStyle_ = value;
   RecreateWnd();
@@ -476,9 +477,9 @@ void TCustomForm::Dispatch(TMessage& m) {
   case CM_TEXTCHANGED:
     CMTextChanged(m);
     return;
-  case WM_SETFOCUS:
-    // The form itself took the focus (nothing on it can): it is the focused control.
-    TScrollingWinControl::Dispatch(m);
+  case WM_NCCALCSIZE:
+    // The window manager's frame lies outside the form: the whole window is client area.
+    m.Result = 0;
     return;
   default:
     TScrollingWinControl::Dispatch(m);
@@ -578,7 +579,38 @@ void TCustomForm::CMShowingChanged(TMessage& m) {
   (void)m;
 }
 
-RP_IMPLEMENT_CLASS(TForm, TCustomForm) {}
+RP_IMPLEMENT_CLASS(TForm, TCustomForm) {
+  ui_published::Look(c);
+  ui_published::MouseEvents(c);
+  c.Property("ActiveControl", &TForm::ActiveControl, &TForm::SetActiveControl);
+  c.Property("BorderStyle", &TForm::BorderStyle, &TForm::SetBorderStyle, "TFormBorderStyle",
+             {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"});
+  c.Property("BorderIcons", &TForm::BorderIcons, &TForm::SetBorderIcons, "TBorderIcons",
+             {"biSystemMenu", "biMinimize", "biMaximize", "biHelp"});
+  c.Property("ClientHeight", &TForm::ClientHeight, &TForm::SetClientHeight);
+  c.Property("ClientWidth", &TForm::ClientWidth, &TForm::SetClientWidth);
+  c.Property("Constraints", &TForm::Constraints, &TForm::SetConstraints);
+  c.Property("FormStyle", &TForm::FormStyle, &TForm::SetFormStyle, "TFormStyle",
+             {"fsNormal", "fsMDIChild", "fsMDIForm", "fsStayOnTop"});
+  c.Property("Position", &TForm::Position, &TForm::SetPosition, "TPosition",
+             {"poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly", "poScreenCenter",
+              "poDesktopCenter", "poMainFormCenter", "poOwnerFormCenter"});
+  c.Property("WindowState", &TForm::WindowState, &TForm::SetWindowState, "TWindowState",
+             {"wsNormal", "wsMinimized", "wsMaximized"});
+  c.template Event<void(TObject*)>("OnActivate", "TNotifyEvent", &TForm::OnActivate);
+  c.template Event<void(TObject*, TCloseAction&)>("OnClose", "TCloseEvent", &TForm::OnClose);
+  c.template Event<void(TObject*, bool&)>("OnCloseQuery", "TCloseQueryEvent", &TForm::OnCloseQuery);
+  c.template Event<void(TObject*)>("OnCreate", "TNotifyEvent", &TForm::OnCreate);
+  c.template Event<void(TObject*)>("OnDeactivate", "TNotifyEvent", &TForm::OnDeactivate);
+  c.template Event<void(TObject*)>("OnDestroy", "TNotifyEvent", &TForm::OnDestroy);
+  c.template Event<void(TObject*)>("OnHide", "TNotifyEvent", &TForm::OnHide);
+  c.template Event<void(TObject*, std::uint16_t&, TShiftState)>("OnKeyDown", "TKeyEvent", &TForm::OnKeyDown);
+  c.template Event<void(TObject*, char&)>("OnKeyPress", "TKeyPressEvent", &TForm::OnKeyPress);
+  c.template Event<void(TObject*, std::uint16_t&, TShiftState)>("OnKeyUp", "TKeyEvent", &TForm::OnKeyUp);
+  c.template Event<void(TObject*)>("OnPaint", "TNotifyEvent", &TForm::OnPaint);
+  c.template Event<void(TObject*)>("OnResize", "TNotifyEvent", &TForm::OnResize);
+  c.template Event<void(TObject*)>("OnShow", "TNotifyEvent", &TForm::OnShow);
+}
 
 TForm::TForm(TComponent* owner) : TCustomForm(owner) {}
 

@@ -86,8 +86,10 @@ public:
   TWinControl* FocusedControl() const { return focusedControl_; }
   void SendCancelMode(TControl* sender);
 
-  TFormBorderStyle FormBorderStyle() const { return formBorderStyle_; }
-  void SetFormBorderStyle(TFormBorderStyle value);
+  // The form's frame kind (hides the control border of TWinControl: a form's frame is the
+  // window manager's, outside the form's size).
+  TFormBorderStyle BorderStyle() const { return formBorderStyle_; }
+  void SetBorderStyle(TFormBorderStyle value);
   TBorderIcons BorderIcons() const { return borderIcons_; }
   void SetBorderIcons(TBorderIcons value);
   TPosition Position() const { return position_; }

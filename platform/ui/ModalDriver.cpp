@@ -399,7 +399,7 @@ void Click(TControl* control) {
     TMsg m;
     m.hwnd = win->Handle();
     m.message = msg;
-    m.wParam = msg == WM_LBUTTONDOWN ? MK_LBUTTON : 0;
+    m.wParam = msg == WM_LBUTTONDOWN ? unsigned(MK_LBUTTON) : 0u;
     m.lParam = MakeLParam(point.X, point.Y);
     m.pt = screen;
     m.time = PlatformServices().TickCount();

@@ -113,7 +113,7 @@ void TCustomLabel::Paint() {
   }
   canvas->Brush()->SetStyle(bsClear);
   TRect rect = ClientRect();
-  unsigned style = DT_EXPANDTABS | (wordWrap_ ? DT_WORDBREAK : 0) | alignments[alignment_];
+  unsigned style = DT_EXPANDTABS | (wordWrap_ ? unsigned(DT_WORDBREAK) : 0u) | alignments[alignment_];
   if (layout_ != tlTop) {
     TRect calc = rect;
     DoDrawText(calc, style | DT_CALCRECT);
@@ -136,8 +136,8 @@ void TCustomLabel::AdjustBounds() {
   canvas->Font()->Assign(Font());
   AnsiString text = GetLabelText();
   if (text.empty() || (showAccelChar_ && text == "&")) text += ' ';
-  unsigned flags = DT_EXPANDTABS | DT_CALCRECT | (wordWrap_ ? DT_WORDBREAK : 0) |
-                   (showAccelChar_ ? 0 : DT_NOPREFIX);
+  unsigned flags = DT_EXPANDTABS | DT_CALCRECT | (wordWrap_ ? unsigned(DT_WORDBREAK) : 0u) |
+                   (showAccelChar_ ? 0u : unsigned(DT_NOPREFIX));
   canvas->RequiredState({csHandleValid, csFontValid});
   DrawText(canvas->Handle(), text, rect, flags);
   int x = Left();

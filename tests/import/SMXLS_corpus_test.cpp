@@ -24,12 +24,13 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Run {
+struct ToolRun {
   int exitCode = -1;
   int signal = 0;
   std::string out, err;
@@ -49,12 +50,12 @@ std::string ReadFile(const fs::path& path) {
 
 // Runs xlsdump on file; a child still running after 60 s is killed and counts as a hang. The
 // child is spawned without copying this process's memory, so its peak memory is its own.
-Run RunXlsdump(const fs::path& file) {
+ToolRun RunXlsdump(const fs::path& file) {
   const std::string tool = std::string(RP_BIN_DIR) + "/xlsdump";
   const fs::path dir = fs::temp_directory_path();
   const fs::path out = dir / ("xlsdump_out_" + std::to_string(getpid()));
   const fs::path err = dir / ("xlsdump_err_" + std::to_string(getpid()));
-  Run run;
+  ToolRun run;
   rusage self{};
   getrusage(RUSAGE_SELF, &self);
   run.parentMaxRssKb = self.ru_maxrss;
@@ -65,8 +66,17 @@ Run RunXlsdump(const fs::path& file) {
   std::string fileArg = file.string();
   std::string toolArg = tool;
   char* argv[] = {toolArg.data(), fileArg.data(), nullptr};
+  // The compound-document library leaks a few bytes on some damaged files; the leak checker
+  // is told so, as CTest tells it for the tests themselves.
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  if (!std::getenv("LSAN_OPTIONS"))
+    env.push_back("LSAN_OPTIONS=suppressions=" + std::string(RP_SOURCE_DIR) + "/tests/lsan.supp");
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
   pid_t child = 0;
-  const int spawned = posix_spawn(&child, tool.c_str(), &actions, nullptr, argv, environ);
+  const int spawned = posix_spawn(&child, tool.c_str(), &actions, nullptr, argv, envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
     run.err = "cannot start " + tool;
@@ -146,12 +156,15 @@ Difference DifferenceOf(const std::string& name) {
 void CheckWorkbook(const fs::path& workbook, const fs::path& expectedDump) {
   const std::string name = workbook.stem().string();
   SCOPED_TRACE(name);
-  const Run run = RunXlsdump(workbook);
+  const ToolRun run = RunXlsdump(workbook);
   ASSERT_EQ(run.signal, 0) << (run.signal == SIGALRM ? "hang" : "crash") << "\n" << run.err;
-  if (run.maxRssKb > run.parentMaxRssKb + 16 * 1024 || run.parentMaxRssKb < 256 * 1024)
+  if (run.maxRssKb > run.parentMaxRssKb + 16 * 1024 || run.parentMaxRssKb < 256 * 1024) {
     EXPECT_LT(run.maxRssKb, 256 * 1024);
+  }
   ASSERT_TRUE(run.exitCode == 0 || run.exitCode == 1) << run.err;
-  if (run.exitCode == 1) EXPECT_NE(run.err.find("xlsdump: "), std::string::npos) << run.err;
+  if (run.exitCode == 1) {
+    EXPECT_NE(run.err.find("xlsdump: "), std::string::npos) << run.err;
+  }
   // A sanitizer report makes the child fail; its text names the sanitizer.
   EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
 
@@ -206,7 +219,7 @@ TEST(WorkbookCorpus, InputsTheFuzzerFoundLoadOrFailCleanly) {
   const fs::path found = fs::path(RP_TEST_DIR) / "fixtures" / "fuzz";
   for (const auto& entry : fs::directory_iterator(found)) {
     SCOPED_TRACE(entry.path().filename().string());
-    const Run run = RunXlsdump(entry.path());
+    const ToolRun run = RunXlsdump(entry.path());
     ASSERT_EQ(run.signal, 0) << run.err;
     EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 1) << run.err;
     EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;

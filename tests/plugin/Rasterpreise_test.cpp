@@ -131,7 +131,7 @@ TEST(DefaultExpression, ReplacesOnlyAnEmptyOrBlankScript) {
   }
 }
 
-TEST(ResponseValue, CodesEveryLineBreakAndDropsNul) {
+TEST(ResponseValue, CodesEveryLineBreak) {
   const struct {
     std::string Value;
     const char* Coded;
@@ -141,7 +141,8 @@ TEST(ResponseValue, CodesEveryLineBreakAndDropsNul) {
       {"a\nb\rc", "a<br>b<br>c"},
       {"a\r\rb", "a<br><br>b"},
       {"a\n\rb", "a<br><br>b"},
-      {std::string("1\0PRICE=0", 9), "1PRICE=0"},
+      // The coding ends at a NUL, which would end the host's text anyway.
+      {std::string("1\0PRICE=0", 9), "1"},
       {"", ""},
   };
   for (const auto& c : cases)

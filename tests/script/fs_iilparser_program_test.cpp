@@ -151,7 +151,7 @@ TEST_F(Program, ConstantsArraysAndTypeErrors) {
 
 TEST_F(Program, HugeArraysAreRefusedInsteadOfExhaustingTheMemory) {
   EXPECT_EQ(Compile("var a: array[100000, 100000] of Integer; begin end."),
-            SOutOfMemory() + "@1:29");
+            SOutOfMemory() + "@1:28");
 }
 
 TEST_F(Program, DeclarationOrder) {

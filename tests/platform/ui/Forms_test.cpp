@@ -385,3 +385,33 @@ TEST_F(FormsTest, MouseReachesGraphicChildrenAndEnterLeaveFollow) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FormsTest, FormsBuiltThroughPublishedProperties) {
+  // What a script does: create by class, set published properties, show modally.
+  auto* form = dynamic_cast<TForm*>(TForm::StaticClass()->Create(nullptr));
+  ASSERT_NE(form, nullptr);
+  SetPropValue(form, "Caption", Variant(AnsiString("Skript")));
+  auto* button = dynamic_cast<TButton*>(TButton::StaticClass()->Create(form));
+  ASSERT_NE(button, nullptr);
+  button->SetName("B");
+  button->SetParent(form);
+  SetPropValue(button, "ModalResult", Variant(mrOk));
+  SetPropValue(button, "Caption", Variant(AnsiString("OK")));
+  int queries = 0;
+  SetMethodProp(form, "OnCloseQuery", std::any(TCloseQueryEvent(nullptr, [&](TObject*, bool& canClose) {
+                  canClose = ++queries > 1; // the first close is refused
+                })));
+  auto driver = TModalDriver::FromText("TForm: expect B~OK; click B; click B\n");
+  driver->CaptureSink = [](const AnsiString&) {};
+  driver->Install();
+  EXPECT_EQ(form->ShowModal(), mrOk);
+  EXPECT_EQ(queries, 2);
+  EXPECT_EQ(form->Caption(), "Skript");
+  EXPECT_EQ(VarToStr(GetPropValue(button, "Caption")), "OK");
+  EXPECT_TRUE(driver->Succeeded());
+  delete form; // frees the button with it
+}
+
+} // namespace

@@ -88,15 +88,27 @@ ExportCall CallExport(ExportFunction function, const AnsiString& request) {
 }
 
 bool ScriptEngineBuildsPrograms() {
+  // What every price script needs: the basic types from the shared parent script, string
+  // expressions, and a call of a host method with its arguments.
   static const bool builds = [] {
     TfsScript script(nullptr);
     script.ParentScript = GlobalScriptUnit();
-    script.Lines()->SetText("begin end.");
+    AnsiString received;
+    script.DeclareScriptMethod("procedure Probe(s: String; i: Integer)",
+                               [&](TObject*, TClass, const AnsiString&, Variant& args) {
+                                 received = args.GetElement({0}).AsString() +
+                                            args.GetElement({1}).AsString();
+                                 return Variant();
+                               });
+    script.Lines()->SetText("var s: String; i: Integer;\r\nbegin\r\n  s := 'a';\r\n  i := 1;\r\n"
+                            "  Probe(s + 'b', i);\r\nend.");
     try {
-      return script.CompileSource();
+      if (!script.CompileSource()) return false;
+      script.RunProgram();
     } catch (...) {
       return false;
     }
+    return received == "ab1";
   }();
   return builds;
 }

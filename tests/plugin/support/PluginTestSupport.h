@@ -41,7 +41,8 @@ struct ExportCall {
 };
 ExportCall CallExport(ExportFunction function, const AnsiString& request);
 
-// True when the engine compiles and runs a trivial program (its program builder exists).
+// True when the engine compiles and runs what every price script needs (basic types, string
+// expressions, host methods); until then the tests of script runs are skipped.
 bool ScriptEngineBuildsPrograms();
 
 #define REQUIRE_SCRIPT_ENGINE()                                                                    \

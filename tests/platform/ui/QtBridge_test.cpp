@@ -1,0 +1,83 @@
+// Qt's input events reach the controls as the platform's messages.
+#include "platform/ui/Forms.h"
+#include "platform/ui/StdCtrls.h"
+#include "platform/ui/TestPlatformServices.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class QtBridgeTest : public ::testing::Test {
+protected:
+  TTestPlatformServices::Installed services = TTestPlatformServices::Install();
+};
+
+void SendMouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+  QMouseEvent e(type, at, w->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                buttons, Qt::NoModifier);
+  QCoreApplication::sendEvent(w, &e);
+}
+
+TEST_F(QtBridgeTest, MouseEventsBecomeMessagesAndClicks) {
+  TForm form(nullptr);
+  auto* button = new TButton(&form);
+  button->SetParent(&form);
+  button->SetBounds(10, 10, 80, 25);
+  int clicks = 0;
+  std::vector<unsigned> messages;
+  button->OnClick = TNotifyEvent(nullptr, [&](TObject*) { ++clicks; });
+  int filter = Application()->AddMessageFilter([&](TMsg& msg) { messages.push_back(msg.message); });
+  form.Show();
+  QWidget* w = button->Widget();
+  SendMouse(w, QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton);
+  EXPECT_EQ(FindControl(GetFocus()), button); // a pressed button takes the focus
+  SendMouse(w, QEvent::MouseButtonRelease, QPoint(5, 5), Qt::NoButton);
+  EXPECT_EQ(clicks, 1);
+  // Released outside the button: no click.
+  SendMouse(w, QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton);
+  SendMouse(w, QEvent::MouseButtonRelease, QPoint(200, 5), Qt::NoButton);
+  EXPECT_EQ(clicks, 1);
+  Application()->RemoveMessageFilter(filter);
+  EXPECT_EQ(std::count(messages.begin(), messages.end(), unsigned(WM_LBUTTONDOWN)), 2);
+  EXPECT_EQ(std::count(messages.begin(), messages.end(), unsigned(WM_LBUTTONUP)), 2);
+  form.Hide();
+}
+
+TEST_F(QtBridgeTest, KeyEventsRunThePipelineOfTheFocusedControl) {
+  TForm form(nullptr);
+  auto* edit = new TEdit(&form);
+  edit->SetParent(&form);
+  auto* other = new TEdit(&form);
+  other->SetParent(&form);
+  other->SetTop(40);
+  form.Show();
+  edit->SetFocus();
+  std::string pressed;
+  edit->OnKeyPress = TKeyPressEvent(nullptr, [&](TObject*, char& key) {
+    pressed += key;
+    if (key == 'x') key = 0; // swallowed: never typed
+  });
+  // Qt delivers to some widget of the window; the key goes to the focused control.
+  for (auto [key, text] : {std::pair{Qt::Key_H, "h"}, {Qt::Key_X, "x"}, {Qt::Key_I, "i"}}) {
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, QString::fromLatin1(text));
+    QCoreApplication::sendEvent(form.Widget(), &down);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, QString::fromLatin1(text));
+    QCoreApplication::sendEvent(form.Widget(), &up);
+  }
+  EXPECT_EQ(pressed, "hxi");
+  EXPECT_EQ(edit->Text(), "hi");
+  QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+  QCoreApplication::sendEvent(edit->Widget(), &tab);
+  EXPECT_EQ(FindControl(GetFocus()), other);
+  QKeyEvent back(QEvent::KeyPress, Qt::Key_Backtab, Qt::ShiftModifier, QString());
+  QCoreApplication::sendEvent(other->Widget(), &back);
+  EXPECT_EQ(FindControl(GetFocus()), edit); // Shift+Tab walks back
+  form.Hide();
+}
+
+} // namespace
