@@ -17,8 +17,8 @@ RP_IMPLEMENT_CLASS(TDataImportFromCell, TDataImportBaseComponent) {
 }
 
 TDataImportFromCell::TDataImportFromCell(TComponent* owner) : TDataImportBaseComponent(owner) {
-  // The platform's constructor asked the most derived class for the extension; each class's
-  // constructor sets its own here.
+  // A constructor cannot ask the most derived class for its extension: each class's constructor
+  // names the file with its own.
   sourceFileName_ = "DataImport" + TDataImportBaseComponent::DefaultExtension();
 }
 
@@ -75,8 +75,7 @@ void TDataImportFromCell::OpenSource() {
       reader_->LoadFromStream(*SourceStream);
     } else if (reader_->RowStreaming) {
       reader_->FileName = sourceFileName_;
-      fileStream_ = std::make_unique<TFileStream>(AnsiString(ToNativePath(sourceFileName_)),
-                                                  fmOpenRead | fmShareDenyNone);
+      fileStream_ = std::make_unique<TFileStream>(sourceFileName_, fmOpenRead | fmShareDenyNone);
       reader_->LoadFromStream(*fileStream_);
     } else {
       reader_->LoadFromFile(sourceFileName_);

@@ -464,7 +464,7 @@ TSMIUserInterface* SetImportUserInterface(TSMIUserInterface* value) {
 struct TDataImportBaseComponent::CompiledExpression {
   // The tree points into the tokenizer's tokens, so both live together.
   explicit CompiledExpression(TSMIParser* owner, const AnsiString& text)
-      : tokenizer(text), root(owner, nullptr) {
+      : text(text), tokenizer(text), root(owner, nullptr) {
     for (const TExpToken* token = tokenizer.FirstToken(); token != nullptr;
          token = tokenizer.Tokenize()) {
     }
@@ -485,6 +485,7 @@ struct TDataImportBaseComponent::CompiledExpression {
     if (end > begin && (text[end - 1] == '"' || text[end - 1] == ']')) --end;
     return text.substr(begin, end - begin);
   }
+  AnsiString text;
   TExpParser tokenizer;
   TExpNode root;
   bool singleName = false;
@@ -552,7 +553,7 @@ TDataImportBaseComponent::TDataImportBaseComponent(TComponent* owner)
 
 TDataImportBaseComponent::~TDataImportBaseComponent() {
   // The compiled trees refer to the evaluator; they go first.
-  compiled_.clear();
+  ClearCompiled();
   evaluator_.reset();
 }
 
@@ -775,15 +776,15 @@ void TDataImportBaseComponent::GenerateMappings() {
 
 void TDataImportBaseComponent::Execute() {
   statistic_->Result = irUnknown;
+  resultText_.clear();
   OnBeforeExecute(this);
   AnsiString missing;
   if (MissingRequiredProperty(missing)) throw Exception(Format(SPropertyNotSpecified(), {missing}));
   if (DatasetKeys.empty() && KeyMode())
     throw Exception(Format(SPropertyNotSpecified(), {AnsiString("DatasetKeys")}));
 
-  // Trees compiled for a previous run are dropped: a handler may have changed what a name means
-  // to the tokenizer (nothing does today, but the cache must never outlive the run).
-  compiled_.clear();
+  // Compiled expressions live for one run.
+  ClearCompiled();
   if (!PrepareParameters()) return;
 
   OpenSource();
@@ -791,8 +792,8 @@ void TDataImportBaseComponent::Execute() {
   const bool waitCursor = Options.Contains(soWaitCursor);
   bool generated = false;
   {
-    // Mended: the platform left the reader, the cursor and the window behind when an exception
-    // other than the platform's own passed through; they are released on every way out.
+    // Released on every way out: an exception that is no Exception used to leave the reader,
+    // the wait cursor and the status window behind.
     struct Cleanup {
       TDataImportBaseComponent& self;
       bool& generated;
@@ -804,7 +805,7 @@ void TDataImportBaseComponent::Execute() {
           if (generated) self.mappings_->Clear();
           if (waitCursor) ImportUserInterface().SetWaitCursor(false);
           self.CloseStatusWindow();
-          self.compiled_.clear();
+          self.ClearCompiled();
           self.CloseSource();
         } catch (...) {
         }
@@ -843,7 +844,7 @@ void TDataImportBaseComponent::Execute() {
       statistic_->Result = irFailed;
     }
     if (generated) mappings_->Clear();
-    compiled_.clear();
+    ClearCompiled();
     if (waitCursor) ui.SetWaitCursor(false);
     if (AnimatedStatus) {
       if (statusWindow_ != nullptr)
@@ -856,6 +857,11 @@ void TDataImportBaseComponent::Execute() {
     cleanup.armed = false;
   }
   OnAfterExecute(this);
+}
+
+void TDataImportBaseComponent::ClearCompiled() {
+  recentExpressions_.clear();
+  compiled_.clear();
 }
 
 void TDataImportBaseComponent::CloseStatusWindow() {
@@ -1354,17 +1360,37 @@ void TDataImportBaseComponent::EvaluateMapping(const AnsiString& expression, Var
     evaluator_ = std::make_unique<TSMIParser>(nullptr);
     evaluator_->OnEvaluate = TOnEvaluate(this, &TDataImportBaseComponent::ResolveIdentifier);
   }
-  auto found = compiled_.find(expression);
-  if (found == compiled_.end()) {
-    // A text that does not compile raises here at every row, as a fresh parser would.
-    auto compiled = std::make_unique<CompiledExpression>(evaluator_.get(), expression);
-    found = compiled_.emplace(expression, std::move(compiled)).first;
+  // The row loop passes the same few strings again and again: they are found by their address
+  // first (and their text checked, since a handler may change a condition's text in place).
+  const CompiledExpression* hit = nullptr;
+  for (const auto& [address, tree] : recentExpressions_)
+    if (address == &expression && tree->text == expression) {
+      hit = tree;
+      break;
+    }
+  if (hit == nullptr) {
+    auto found = compiled_.find(expression);
+    if (found == compiled_.end()) {
+      // A text that does not compile raises here at every row, as a fresh parser would.
+      auto compiled = std::make_unique<CompiledExpression>(evaluator_.get(), expression);
+      found = compiled_.emplace(expression, std::move(compiled)).first;
+    }
+    hit = found->second.get();
+    if (recentExpressions_.size() >= 32) recentExpressions_.clear();
+    recentExpressions_.emplace_back(&expression, hit);
   }
-  const CompiledExpression& compiled = *found->second;
+  const CompiledExpression& compiled = *hit;
   if (compiled.singleName) {
+    // What the parser's DoEvaluate does with its handler set (this resolver, which never sets
+    // Done): the handler, then a user function of that name when one exists.
+    static const TSMIArgArray noArgs;
+    const AnsiString& name = compiled.root.NodeToken->Text;
     result = compiled.defaultValue;
-    const TSMIArgArray args;
-    evaluator_->DoEvaluate(compiled.root.NodeToken->Text, args, result, false);
+    bool done = false;
+    ResolveIdentifier(evaluator_.get(), name, noArgs, SMIParserArgCount, false, result, done);
+    if (!done)
+      if (TSMIParserFunction* function = SMIParserFunctions().FindByName(name))
+        result = function->Evaluate(noArgs);
     return;
   }
   result = compiled.root.Evaluate();

@@ -442,6 +442,7 @@ private:
   // The counters, the emptying of imCopy and the loop over the rows (ImportRows wraps it).
   void ImportRowLoop(TDataSet* DataSet);
   void CloseStatusWindow();
+  void ClearCompiled();
   void RefreshStatus();
 
   AnsiString about_;
@@ -472,4 +473,5 @@ private:
   // that owns the trees resolves their identifiers through ResolveIdentifier.
   std::unique_ptr<TSMIParser> evaluator_;
   std::unordered_map<AnsiString, std::unique_ptr<CompiledExpression>> compiled_;
+  std::vector<std::pair<const AnsiString*, const CompiledExpression*>> recentExpressions_;
 };

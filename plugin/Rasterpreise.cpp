@@ -6,10 +6,12 @@
 #include "common/UserPrompts.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/ui/ModalDriver.h"
 #include "platform/ui/PlatformServices.h"
 #include "plugin/UScriptTables.h"
 
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 namespace {
@@ -89,6 +91,9 @@ template <class Work> bool GuardedCall(char* buffer, bool exclusive, Work&& work
     LoadLibraryUnits();
     if (!exclusive) return work();
     CallScope scope;
+    // The command-line host answers dialogs through the GUI layer's modal driver, whose rules
+    // file it names in RASTERPREISE_DRIVE; the driver acts for this call only.
+    const std::unique_ptr<TModalDriver> driver = TModalDriver::InstallFromEnvironment();
     return work();
   } catch (...) {
     try {

@@ -6,22 +6,40 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
 #include "plugin/UScriptTables.h"
+#include "script/fs_ibasic.h"
+#include "script/fs_iclassesrtti.h"
+#include "script/fs_icpp.h"
 #include "script/fs_iinterpreter.h"
+#include "script/fs_ijs.h"
+#include "script/fs_ipascal.h"
 
 #include <QtCore/QCoreApplication>
 
 namespace {
 const AnsiString kBr = "<br>";
 
-// The engine's marker components that a host places to state which bindings and languages it
-// wants. They carry no behaviour; the runner creates them as named children so that its
-// component tree is the one the system's forms expect.
-constexpr const char* kEngineComponentNames[] = {
-    "frClassesRTTI1", "frGraphicsRTTI1", "frFormsRTTI1", "fsPascal1",
-    "fsCPP1",         "fsJScript1",      "fsBasic1"};
+// The engine's marker components, in creation order: a host places them to state which bindings
+// and languages it wants; they carry no behaviour. (The graphics and forms bindings' markers
+// join as plain components until those binding units exist.)
+struct EngineComponent {
+  const char* Name;
+  TComponent* (*Create)(TComponent* owner);
+};
+template <class T> TComponent* CreateComponent(TComponent* owner) {
+  return new T(owner);
+}
+const EngineComponent kEngineComponents[] = {
+    {"frClassesRTTI1", CreateComponent<TfsClassesRTTI>},
+    {"frGraphicsRTTI1", CreateComponent<TComponent>},
+    {"frFormsRTTI1", CreateComponent<TComponent>},
+    {"fsPascal1", CreateComponent<TfsPascal>},
+    {"fsCPP1", CreateComponent<TfsCPP>},
+    {"fsJScript1", CreateComponent<TfsJScript>},
+    {"fsBasic1", CreateComponent<TfsBasic>},
+};
 
-// Lets pending paint and input events through once, so the host can repaint before a script
-// that may run for a while (or open dialogs) starts.
+// The application's message processing, once. (It moves to the GUI layer's Application object
+// once its header can be used beside the file routines: both declare the cursor crDefault.)
 void ProcessPendingMessages() {
   if (QCoreApplication::instance() != nullptr) QCoreApplication::processEvents();
 }
@@ -38,8 +56,8 @@ TExpressionBase::TExpressionBase(TComponent* owner)
   fsScript_ = new TfsScript(this);
   fsScript_->SetName("fsScript");
   fsScript_->SetSyntaxType("PascalScript");
-  for (const char* name : kEngineComponentNames)
-    (new TComponent(this))->SetName(name);
+  for (const EngineComponent& component : kEngineComponents)
+    component.Create(this)->SetName(component.Name);
 }
 
 TExpressionBase::~TExpressionBase() {
@@ -133,6 +151,8 @@ void TExpressionBase::RunScriptText(const AnsiString& scriptText, TExpressionBas
 
   result.Success = true;
   if (script.CompileSource()) {
+    // Pending paint and input messages go through once, so the host can repaint before a
+    // script that may run for a while (or open dialogs) starts.
     ProcessPendingMessages();
     try {
       script.RunProgram();

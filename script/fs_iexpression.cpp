@@ -7,6 +7,7 @@
 #include "script/fs_xml.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 using fs_runtime::ToBoolean;
 using fs_runtime::ToInteger;
@@ -392,6 +393,10 @@ Variant TfsExpression::Evaluate() const {
   return ReadNode(treeRoot_);
 }
 
+bool TfsExpression::EvaluateBoolean() const {
+  return treeRoot_->ReadBoolean();
+}
+
 void TfsExpression::WriteValue(const Variant& value) {
   if (WriteLocked) return;
   if (auto* node = dynamic_cast<TfsDesignatorNode*>(treeRoot_))
@@ -405,6 +410,11 @@ TfsExpressionNode::TfsExpressionNode() : TfsCustomVariable(AnsiString(), fvtVari
 
 TfsExpressionNode::~TfsExpressionNode() {
   TfsExpressionNode::FreeChildren();
+}
+
+bool TfsExpressionNode::ReadBoolean() {
+  if (directSource_ != nullptr) return ToBoolean(directSource_->StoredValue);
+  return ToBoolean(ReadValue());
 }
 
 void TfsExpressionNode::FreeChildren() {
@@ -536,33 +546,57 @@ Variant TNoneNode::ReadValue() {
 }
 
 Variant TGreatNode::ReadValue() {
+  return Variant(TGreatNode::ReadBoolean());
+}
+
+bool TGreatNode::ReadBoolean() {
   OperandPair v(LeftChild, RightChild);
-  return Variant(Compare(*v.l, *v.r) > 0);
+  return Compare(*v.l, *v.r) > 0;
 }
 
 Variant TLessNode::ReadValue() {
+  return Variant(TLessNode::ReadBoolean());
+}
+
+bool TLessNode::ReadBoolean() {
   OperandPair v(LeftChild, RightChild);
-  return Variant(Compare(*v.l, *v.r) < 0);
+  return Compare(*v.l, *v.r) < 0;
 }
 
 Variant TLessEqNode::ReadValue() {
+  return Variant(TLessEqNode::ReadBoolean());
+}
+
+bool TLessEqNode::ReadBoolean() {
   OperandPair v(LeftChild, RightChild);
-  return Variant(Compare(*v.l, *v.r) <= 0);
+  return Compare(*v.l, *v.r) <= 0;
 }
 
 Variant TGreatEqNode::ReadValue() {
+  return Variant(TGreatEqNode::ReadBoolean());
+}
+
+bool TGreatEqNode::ReadBoolean() {
   OperandPair v(LeftChild, RightChild);
-  return Variant(Compare(*v.l, *v.r) >= 0);
+  return Compare(*v.l, *v.r) >= 0;
 }
 
 Variant TNonEqNode::ReadValue() {
+  return Variant(TNonEqNode::ReadBoolean());
+}
+
+bool TNonEqNode::ReadBoolean() {
   OperandPair v(LeftChild, RightChild);
-  return Variant(Compare(*v.l, *v.r) != 0);
+  return Compare(*v.l, *v.r) != 0;
 }
 
 Variant TEqNode::ReadValue() {
+  return Variant(TEqNode::ReadBoolean());
+}
+
+bool TEqNode::ReadBoolean() {
   OperandPair v(LeftChild, RightChild);
-  return Variant(Compare(*v.l, *v.r) == 0);
+  return Compare(*v.l, *v.r) == 0;
 }
 
 Variant TPlusNode::ReadValue() {
@@ -627,6 +661,11 @@ Variant TMinusNode::ReadValue() {
   return SubtractValues(*v.l, *v.r);
 }
 
+bool TOrNode::ReadBoolean() {
+  if (BooleanOperands) return LeftChild->ReadBoolean() || RightChild->ReadBoolean();
+  return ToBoolean(ReadValue());
+}
+
 Variant TOrNode::ReadValue() {
   if (BooleanOperands) {
     Variant l = ReadNode(LeftChild);
@@ -673,6 +712,11 @@ Variant TModNode::ReadValue() {
     return Variant(a % b);
   }
   return VarModulus(*v.l, *v.r);
+}
+
+bool TAndNode::ReadBoolean() {
+  if (BooleanOperands) return LeftChild->ReadBoolean() && RightChild->ReadBoolean();
+  return ToBoolean(ReadValue());
 }
 
 Variant TAndNode::ReadValue() {
@@ -886,30 +930,6 @@ void TfsDesignator::BuildDeferred() {
   if (built) TakeOver(*built);
 }
 
-void TfsDesignator::Prepare() {
-  plans_.clear();
-  plans_.reserve(static_cast<std::size_t>(StepCount()));
-  for (int i = 0; i < StepCount(); ++i) {
-    TfsDesignatorItem* step = Step(i);
-    TfsCustomVariable* item = step->StepItem;
-    StepPlan plan{step, item, nullptr, nullptr, false, 0, {}, {}};
-    if (item->HasRole(fsrDesignator)) {
-      plan.isDesignator = true;
-    } else {
-      if (item->HasRole(fsrProc)) plan.proc = static_cast<TfsProcVariable*>(item);
-      if (item->HasRole(fsrHelper)) plan.helper = static_cast<TfsCustomHelper*>(item);
-      plan.argumentCount = std::min(step->ArgumentCount(), item->ParamCount());
-      for (int j = 0; j < plan.argumentCount; ++j) {
-        if (item->ParamAt(j)->ByReference) plan.byReference.push_back(j);
-        auto* expression = dynamic_cast<TfsExpression*>(step->Argument(j));
-        plan.argumentRoots.push_back(expression ? expression->TreeRoot() : nullptr);
-      }
-    }
-    plans_.push_back(std::move(plan));
-  }
-  prepared_ = true;
-}
-
 namespace {
 // Saves a recursive procedure's frame before the arguments are stored and restores it on every
 // way out of the step, an exception included: a script that catches the error keeps the caller's
@@ -936,9 +956,60 @@ private:
 };
 } // namespace
 
+void TfsDesignator::Prepare() {
+  plans_.clear();
+  plans_.reserve(static_cast<std::size_t>(StepCount()));
+  for (int i = 0; i < StepCount(); ++i) {
+    TfsDesignatorItem* step = Step(i);
+    TfsCustomVariable* item = step->StepItem;
+    StepPlan plan{step, item, nullptr, nullptr, false, 0, {}, {}};
+    if (item->HasRole(fsrDesignator)) {
+      plan.isDesignator = true;
+    } else {
+      if (item->HasRole(fsrProc)) plan.proc = static_cast<TfsProcVariable*>(item);
+      if (item->HasRole(fsrHelper)) plan.helper = static_cast<TfsCustomHelper*>(item);
+      plan.argumentCount = std::min(step->ArgumentCount(), item->ParamCount());
+      for (int j = 0; j < plan.argumentCount; ++j) {
+        if (item->ParamAt(j)->ByReference) plan.byReference.push_back(j);
+        auto* expression = dynamic_cast<TfsExpression*>(step->Argument(j));
+        plan.argumentRoots.push_back(expression ? expression->TreeRoot() : nullptr);
+      }
+    }
+    plans_.push_back(std::move(plan));
+  }
+  procedureCall_ = plans_.size() == 1 && plans_[0].proc != nullptr &&
+                   plans_[0].byReference.empty() && !plans_[0].item->PassesSource;
+  if (procedureCall_)
+    for (TfsExpressionNode* root : plans_[0].argumentRoots)
+      if (root == nullptr) procedureCall_ = false;
+  prepared_ = true;
+}
+
+// The general step loop for one procedure step without var parameters: the same steps, fewer
+// decisions.
+Variant TfsDesignator::CallProcedure() {
+  const StepPlan& plan = plans_[0];
+  TfsProcVariable* proc = plan.proc;
+  FrameScope frame(proc);
+  const int count = plan.argumentCount;
+  if (count == 1) {
+    proc->ParamAt(0)->StoredValue = ReadNode(plan.argumentRoots[0]);
+  } else if (count > 1) {
+    ValueBuffer arguments(count);
+    for (int j = 0; j < count; ++j)
+      arguments[j] = ReadNode(plan.argumentRoots[static_cast<std::size_t>(j)]);
+    for (int j = 0; j < count; ++j)
+      proc->ParamAt(j)->StoredValue = std::move(arguments[j]);
+  }
+  proc->ResultUsed = ResultUsed;
+  return proc->ReadValue();
+}
+
+
 Variant TfsDesignator::Evaluate(const Variant* assigned) {
   if (DeferredTree) BuildDeferred();
   if (!prepared_) Prepare();
+  if (procedureCall_ && assigned == nullptr) return CallProcedure();
   Variant value = Null();
   TfsCustomVariable* previous = nullptr;
   const std::size_t count = plans_.size();
@@ -1058,7 +1129,66 @@ void TfsArrayDesignator::StoreIndexes() {
   helper->OwnerScript = OwnerScript;
 }
 
+bool TfsArrayDesignator::PrepareDirect() {
+  checked_ = true;
+  direct_ = false;
+  if (DeferredTree || !LinkedItem || !ElementAccess || !IndexList) return false;
+  if (typeid(*ElementAccess) != typeid(TfsArrayHelper) ||
+      !fs_runtime::WritesStoredValue(LinkedItem))
+    return false;
+  const int count = IndexList->ArgumentCount();
+  helperParams_ = ElementAccess->ParamCount();
+  if (count < 1 || count > 3 || count != helperParams_) return false;
+  for (int j = 0; j < count; ++j) {
+    auto* expression = dynamic_cast<TfsExpression*>(IndexList->Argument(j));
+    if (expression == nullptr) return false;
+    indexRoots_[j] = expression->TreeRoot();
+  }
+  direct_ = true;
+  return true;
+}
+
+int TfsArrayDesignator::ReadIndexes(std::int32_t (&indexes)[3]) {
+  const int count = helperParams_;
+  if (count == 1) {
+    if (TfsCustomVariable* source = indexRoots_[0]->DirectSource())
+      indexes[0] = ToInteger(source->StoredValue);
+    else
+      indexes[0] = ToInteger(indexRoots_[0]->ReadValue());
+    return 1;
+  }
+  // All index expressions first, then the conversions, as the helper's parameters would see it.
+  Variant values[3];
+  for (int j = 0; j < count; ++j)
+    values[j] = ReadNode(indexRoots_[j]);
+  for (int j = 0; j < count; ++j)
+    indexes[j] = ToInteger(values[j]);
+  return count;
+}
+
+namespace {
+// The flat position of the indexes; a one-dimensional array is computed inline.
+inline std::size_t ElementOffset(const VariantArray& body, const std::int32_t* indexes,
+                                 std::size_t dimensions) {
+  if (dimensions == 1) {
+    const std::int64_t relative = std::int64_t{indexes[0]} - body.Bounds[0].LowBound;
+    if (relative >= 0 && relative < body.Bounds[0].ElementCount)
+      return static_cast<std::size_t>(relative);
+  }
+  return body.Offset(std::span<const std::int32_t>(indexes, dimensions));
+}
+} // namespace
+
 Variant TfsArrayDesignator::ReadValue() {
+  if (!checked_ || DeferredTree) PrepareDirect();
+  if (direct_) {
+    std::int32_t indexes[3];
+    ReadIndexes(indexes);
+    const VariantArray& body = LinkedItem->StoredValue.ArrayData();
+    const std::size_t dimensions = body.Bounds.size();
+    if (dimensions < 1 || dimensions > static_cast<std::size_t>(helperParams_)) return Null();
+    return body.Items[ElementOffset(body, indexes, dimensions)];
+  }
   if (DeferredTree || !LinkedItem || !ElementAccess || !IndexList)
     return TfsDesignator::ReadValue();
   StoreIndexes();
@@ -1066,6 +1196,21 @@ Variant TfsArrayDesignator::ReadValue() {
 }
 
 void TfsArrayDesignator::WriteValue(const Variant& value) {
+  if (!checked_ || DeferredTree) PrepareDirect();
+  if (direct_) {
+    std::int32_t indexes[3];
+    ReadIndexes(indexes);
+    if (LinkedItem->WriteLocked) return;
+    Variant& array = LinkedItem->StoredValue;
+    const VariantArray& shared = array.ArrayData();
+    const std::size_t dimensions = shared.Bounds.size();
+    if (dimensions < 1 || dimensions > static_cast<std::size_t>(helperParams_)) return;
+    Variant stored =
+        shared.ElementType == varVariant ? value : VarAsType(value, shared.ElementType);
+    VariantArray& body = array.MutableArrayData();
+    body.Items[ElementOffset(body, indexes, dimensions)] = std::move(stored);
+    return;
+  }
   if (DeferredTree || !LinkedItem || !ElementAccess || !IndexList)
     return TfsDesignator::WriteValue(value);
   StoreIndexes();

@@ -84,6 +84,8 @@ public:
   TfsExpressionNode* TreeRoot() const { return treeRoot_; }
   // The value without the virtual hop through the expression object.
   Variant Evaluate() const;
+  // The value converted to Boolean (conditions of if and the loops).
+  bool EvaluateBoolean() const;
 
   Variant ReadValue() override;
   // Hands the value to the designator under the root (when the expression is assignable).
@@ -115,6 +117,9 @@ public:
   // constant, a plain variable or parameter); nullptr otherwise. Operators read such operands in
   // place instead of through a virtual call and a copy.
   TfsCustomVariable* DirectSource() const { return directSource_; }
+  // The value as a condition: the platform's conversion of ReadValue to Boolean. Comparisons and
+  // the Boolean and/or answer without building a value.
+  virtual bool ReadBoolean();
 
 protected:
   TfsCustomVariable* directSource_ = nullptr;
@@ -163,23 +168,30 @@ public:
     using TfsOperatorNode::TfsOperatorNode;                                                        \
     Variant ReadValue() override;                                                                  \
   };
+#define FS_CONDITION_NODE(Name)                                                                    \
+  class Name : public TfsOperatorNode {                                                            \
+  public:                                                                                          \
+    using TfsOperatorNode::TfsOperatorNode;                                                        \
+    Variant ReadValue() override;                                                                  \
+    bool ReadBoolean() override;                                                                   \
+  };
 FS_OPERATOR_NODE(TNoneNode)
-FS_OPERATOR_NODE(TGreatNode)
-FS_OPERATOR_NODE(TLessNode)
-FS_OPERATOR_NODE(TLessEqNode)
-FS_OPERATOR_NODE(TGreatEqNode)
-FS_OPERATOR_NODE(TNonEqNode)
-FS_OPERATOR_NODE(TEqNode)
+FS_CONDITION_NODE(TGreatNode)
+FS_CONDITION_NODE(TLessNode)
+FS_CONDITION_NODE(TLessEqNode)
+FS_CONDITION_NODE(TGreatEqNode)
+FS_CONDITION_NODE(TNonEqNode)
+FS_CONDITION_NODE(TEqNode)
 FS_OPERATOR_NODE(TPlusNode)
 FS_OPERATOR_NODE(TStrCatNode)
 FS_OPERATOR_NODE(TMinusNode)
-FS_OPERATOR_NODE(TOrNode)
+FS_CONDITION_NODE(TOrNode)
 FS_OPERATOR_NODE(TXorNode)
 FS_OPERATOR_NODE(TMulNode)
 FS_OPERATOR_NODE(TDivFloatNode)
 FS_OPERATOR_NODE(TDivIntNode)
 FS_OPERATOR_NODE(TModNode)
-FS_OPERATOR_NODE(TAndNode)
+FS_CONDITION_NODE(TAndNode)
 FS_OPERATOR_NODE(TShlNode)
 FS_OPERATOR_NODE(TShrNode)
 FS_OPERATOR_NODE(TLeftBracketNode)
@@ -189,6 +201,7 @@ FS_OPERATOR_NODE(TUnMinusNode)
 FS_OPERATOR_NODE(TInNode)
 FS_OPERATOR_NODE(TIsNode)
 #undef FS_OPERATOR_NODE
+#undef FS_CONDITION_NODE
 
 // ---- set constructors and case labels ----------------------------------------------------------
 
@@ -268,9 +281,12 @@ protected:
 private:
   struct StepPlan;
   Variant Evaluate(const Variant* assigned);
+  Variant CallProcedure();
   void Prepare();
   std::vector<StepPlan> plans_;
   bool prepared_ = false;
+  // One step calling a script procedure with plain arguments (the recursion path).
+  bool procedureCall_ = false;
 };
 
 // A single variable: reads and writes go straight to it.
@@ -298,4 +314,14 @@ public:
 
 private:
   void StoreIndexes();
+  // The common case, an array variable with its own element helper indexed by as many
+  // expressions as it has dimensions, is served here without going through the helper's
+  // parameters (with the helper's results).
+  bool PrepareDirect();
+  int ReadIndexes(std::int32_t (&indexes)[3]);
+
+  bool checked_ = false;
+  bool direct_ = false;
+  int helperParams_ = 0;
+  TfsExpressionNode* indexRoots_[3] = {};
 };

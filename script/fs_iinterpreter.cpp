@@ -8,6 +8,7 @@
 #include "script/fs_itypes.h"
 
 #include <algorithm>
+#include <any>
 #include <mutex>
 #include <typeinfo>
 
@@ -224,6 +225,7 @@ TfsProcVariable::TfsProcVariable(const AnsiString& name, TfsVarType typeCode,
     auto* result = new TfsVariable("Result", typeCode, typeText);
     localScript_->AddScriptItem("Result", result);
     LinkedItem = result;
+    resultVariable_ = result;
   }
 }
 
@@ -275,7 +277,11 @@ Variant TfsProcVariable::ReadValue() {
     ProcRunScope scope(*this, frame);
     frame.MainStatement()->Run();
   }
-  if (HasResult && LinkedItem) return LinkedItem->ReadValue();
+  if (HasResult && LinkedItem) {
+    // "Result" is a plain variable unless the program replaced the link.
+    if (LinkedItem == resultVariable_) return resultVariable_->StoredValue;
+    return LinkedItem->ReadValue();
+  }
   return Null();
 }
 
@@ -291,19 +297,28 @@ void TfsProcVariable::CollectFrameItems() {
 }
 
 void TfsProcVariable::SaveFrame() {
-  if (frameVersion_ != localScript_->ItemTable().Version()) CollectFrameItems();
-  frameMarks_.push_back(frameStack_.size());
-  for (TfsCustomVariable* item : frameItems_)
-    frameStack_.emplace_back(item, item->StoredValue);
+  if (frameMarks_.empty() && frameVersion_ != localScript_->ItemTable().Version())
+    CollectFrameItems();
+  const std::size_t count = frameItems_.size();
+  const std::size_t base = frameValues_.size();
+  frameMarks_.push_back(base);
+  frameValues_.resize(base + count);
+  Variant* saved = frameValues_.data() + base;
+  TfsCustomVariable* const* items = frameItems_.data();
+  for (std::size_t i = 0; i < count; ++i)
+    saved[i] = items[i]->StoredValue;
 }
 
 void TfsProcVariable::RestoreFrame() {
   if (frameMarks_.empty()) return;
-  const std::size_t mark = frameMarks_.back();
+  const std::size_t base = frameMarks_.back();
   frameMarks_.pop_back();
-  for (std::size_t i = mark; i < frameStack_.size(); ++i)
-    frameStack_[i].first->StoredValue = std::move(frameStack_[i].second);
-  frameStack_.resize(mark);
+  const std::size_t count = frameValues_.size() - base;
+  Variant* saved = frameValues_.data() + base;
+  TfsCustomVariable* const* items = frameItems_.data();
+  for (std::size_t i = 0; i < count; ++i)
+    items[i]->StoredValue = std::move(saved[i]);
+  frameValues_.resize(base);
 }
 
 // ---- the item table ----------------------------------------------------------------------------
@@ -414,7 +429,35 @@ RP_IMPLEMENT_CLASS(TfsScript, TComponent) {
   c.Property("SyntaxType", &TfsScript::SyntaxType, &TfsScript::SetSyntaxType);
   c.Event("OnGetILUnit", "TfsGetUnitEvent", &TfsScript::OnGetILUnit);
   c.Event("OnGetUnit", "TfsGetUnitEvent", &TfsScript::OnGetUnit);
-  c.Event("OnRunLine", "TfsRunLineEvent", &TfsScript::OnRunLine);
+  TPropInfo runLine;
+  runLine.Name = "OnRunLine";
+  runLine.Kind = tkMethod;
+  runLine.TypeName = "TfsRunLineEvent";
+  runLine.GetMethod = [](TObject* instance) -> std::any {
+    return std::any(static_cast<const TfsRunLineEvent&>(rtl_detail::Cast<TfsScript>(instance).OnRunLine));
+  };
+  runLine.SetMethod = [](TObject* instance, const std::any& value) {
+    TfsScript& script = rtl_detail::Cast<TfsScript>(instance);
+    if (!value.has_value())
+      script.OnRunLine = TfsRunLineEvent();
+    else if (const auto* event = std::any_cast<TfsRunLineEvent>(&value))
+      script.OnRunLine = *event;
+    else
+      rtl_detail::RaiseInvalidEventValue("OnRunLine");
+  };
+  c.Add(std::move(runLine));
+}
+
+void TfsScript::FindRunLineHandler() {
+  runLineHandler_ = nullptr;
+  int depth = 0;
+  // Bounded, so that a parent cycle cannot hang a run.
+  for (TfsScript* s = this; s != nullptr && depth < 1000; s = s->ParentScript, ++depth)
+    if (s->OnRunLine.Assigned()) {
+      runLineHandler_ = s;
+      break;
+    }
+  runLineEpochSeen_ = fs_runtime::runLineEpoch;
 }
 
 TfsScript::TfsScript(TComponent* owner)
@@ -422,6 +465,8 @@ TfsScript::TfsScript(TComponent* owner)
       mainStatement_(std::make_unique<TfsStatement>(this, AnsiString(), AnsiString())) {}
 
 TfsScript::~TfsScript() {
+  // Scripts that found their handler on this one must look again.
+  ++fs_runtime::runLineEpoch;
   ClearScriptProgram();
   RemoveBindingModules();
   items_.FreeAll();

@@ -211,11 +211,12 @@ private:
   void CollectFrameItems();
 
   std::unique_ptr<TfsScript> localScript_;
+  TfsVariable* resultVariable_ = nullptr; // the "Result" made by the constructor
   std::vector<TfsCustomVariable*> frameItems_;
   std::uint64_t frameVersion_ = ~std::uint64_t{0};
-  // Saved values with their items (so a frame restores exactly what it saved), and where each
-  // saved frame starts.
-  std::vector<std::pair<TfsCustomVariable*, Variant>> frameStack_;
+  // Saved values in frameItems_ order, and where each saved frame starts. The item list is
+  // collected again only while no frame is saved, so every frame restores the items it saved.
+  std::vector<Variant> frameValues_;
   std::vector<std::size_t> frameMarks_;
 };
 
@@ -316,6 +317,46 @@ template <class T> struct TfsBindingModuleRegistration {
 };
 
 // ---- the script --------------------------------------------------------------------------------
+namespace fs_runtime {
+// Grows whenever a run-line handler or a parent link changes anywhere, or a script goes away:
+// each script caches which script of its chain handles its run-line notifications and looks
+// again only when this has moved, so that a statement does not walk the chain every time.
+inline std::uint64_t runLineEpoch = 1;
+} // namespace fs_runtime
+
+// The OnRunLine field: an ordinary event whose assignment tells the scripts to look again.
+class TfsRunLineEventField : public TfsRunLineEvent {
+public:
+  TfsRunLineEventField() = default;
+  TfsRunLineEventField(const TfsRunLineEventField&) = delete;
+  TfsRunLineEventField& operator=(const TfsRunLineEventField& other) {
+    return *this = static_cast<const TfsRunLineEvent&>(other);
+  }
+  TfsRunLineEventField& operator=(const TfsRunLineEvent& event) {
+    TfsRunLineEvent::operator=(event);
+    ++fs_runtime::runLineEpoch;
+    return *this;
+  }
+};
+
+// The ParentScript field: a plain pointer whose assignment tells the scripts to look again.
+class TfsParentLink {
+public:
+  TfsParentLink() = default;
+  TfsParentLink(const TfsParentLink&) = delete;
+  TfsParentLink& operator=(const TfsParentLink& other) { return *this = other.script_; }
+  TfsParentLink& operator=(TfsScript* script) {
+    script_ = script;
+    ++fs_runtime::runLineEpoch;
+    return *this;
+  }
+  operator TfsScript*() const { return script_; }
+  TfsScript* operator->() const { return script_; }
+
+private:
+  TfsScript* script_ = nullptr;
+};
+
 class TfsScript : public TComponent {
   RP_DECLARE_CLASS(TfsScript)
 public:
@@ -333,7 +374,7 @@ public:
 
   TfsGetUnitEvent OnGetILUnit; // asked for a ready syntax tree of a "uses" unit
   TfsGetUnitEvent OnGetUnit;   // asked for the source text of a "uses" unit
-  TfsRunLineEvent OnRunLine;   // raised before each line-bearing statement runs
+  TfsRunLineEventField OnRunLine; // raised before each line-bearing statement runs
 
   // ---- state ----
   bool InstallingModules = false; // copied into FromBindings of every item added meanwhile
@@ -346,7 +387,7 @@ public:
   AnsiString CompileErrorPos;
   AnsiString CompileErrorUnit;
   // Searched after this script for names and run-line handlers; not owned.
-  TfsScript* ParentScript = nullptr;
+  TfsParentLink ParentScript;
   bool ModulesInstalled = false;
 
   // The statements of the main program.
@@ -365,11 +406,8 @@ public:
   // Raises OnRunLine of the first script in the chain this, ParentScript, ... that has a
   // handler, with Sender = this script.
   void NotifyRunLine(const AnsiString& unitName, const AnsiString& sourcePos) {
-    for (TfsScript* s = this; s != nullptr; s = s->ParentScript)
-      if (s->OnRunLine.Assigned()) {
-        s->OnRunLine(this, unitName, sourcePos);
-        return;
-      }
+    if (runLineEpochSeen_ != fs_runtime::runLineEpoch) FindRunLineHandler();
+    if (runLineHandler_ != nullptr) runLineHandler_->OnRunLine(this, unitName, sourcePos);
   }
 
   // ---- items ----
@@ -416,6 +454,10 @@ public:
   void RemoveBindingModules();
 
 private:
+  void FindRunLineHandler();
+
+  std::uint64_t runLineEpochSeen_ = 0;
+  TfsScript* runLineHandler_ = nullptr;
   TfsItemTable items_;
   std::unique_ptr<TStringList> lines_;
   std::unique_ptr<TfsStatement> mainStatement_;

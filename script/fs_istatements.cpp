@@ -38,39 +38,58 @@ void TfsAssignmentStmt::ResolveSides() {
     ReadFrom = RightSide->TreeRoot();
     if (TfsCustomVariable* lone = RightSide->LoneOperand()) ReadFrom = lone;
   }
+  directTarget_ = fs_runtime::WritesStoredValue(WriteTo) ? WriteTo : nullptr;
+  directSource_ = nullptr;
+  if (fs_runtime::ReadsStoredValue(ReadFrom))
+    directSource_ = ReadFrom;
+  else if (auto* node = dynamic_cast<TfsExpressionNode*>(ReadFrom))
+    directSource_ = node->DirectSource();
 }
 
 void TfsAssignmentStmt::Run() {
   NotifyRunLine();
+  if (directTarget_ != nullptr) {
+    if (directTarget_->WriteLocked) return;
+    if (directSource_ != nullptr)
+      directTarget_->StoredValue = directSource_->StoredValue;
+    else
+      directTarget_->StoredValue = ReadFrom->ReadValue();
+    return;
+  }
   WriteTo->WriteValue(ReadFrom->ReadValue());
 }
 
-void TfsAssignPlusStmt::Run() {
+template <Variant (*Op)(const Variant&, const Variant&)> void TfsAssignmentStmt::RunCompound() {
   NotifyRunLine();
+  if (directTarget_ != nullptr && directSource_ != nullptr) {
+    // Nothing runs between reading the target and the value: both are read in place.
+    if (!directTarget_->WriteLocked)
+      directTarget_->StoredValue = Op(directTarget_->StoredValue, directSource_->StoredValue);
+    return;
+  }
   Variant value = WriteTo->ReadValue();
-  value = fs_runtime::AddValues(value, ReadFrom->ReadValue());
+  value = Op(value, ReadFrom->ReadValue());
+  if (directTarget_ != nullptr) {
+    if (!directTarget_->WriteLocked) directTarget_->StoredValue = std::move(value);
+    return;
+  }
   WriteTo->WriteValue(value);
+}
+
+void TfsAssignPlusStmt::Run() {
+  RunCompound<fs_runtime::AddValues>();
 }
 
 void TfsAssignMinusStmt::Run() {
-  NotifyRunLine();
-  Variant value = WriteTo->ReadValue();
-  value = fs_runtime::SubtractValues(value, ReadFrom->ReadValue());
-  WriteTo->WriteValue(value);
+  RunCompound<fs_runtime::SubtractValues>();
 }
 
 void TfsAssignMulStmt::Run() {
-  NotifyRunLine();
-  Variant value = WriteTo->ReadValue();
-  value = fs_runtime::MultiplyValues(value, ReadFrom->ReadValue());
-  WriteTo->WriteValue(value);
+  RunCompound<fs_runtime::MultiplyValues>();
 }
 
 void TfsAssignDivStmt::Run() {
-  NotifyRunLine();
-  Variant value = WriteTo->ReadValue();
-  value = fs_runtime::DivideValues(value, ReadFrom->ReadValue());
-  WriteTo->WriteValue(value);
+  RunCompound<fs_runtime::DivideValues>();
 }
 
 // ---- calls -------------------------------------------------------------------------------------
@@ -97,7 +116,7 @@ TfsIfStmt::~TfsIfStmt() = default;
 
 void TfsIfStmt::Run() {
   NotifyRunLine();
-  if (ToBoolean(Test->Evaluate()))
+  if (Test->EvaluateBoolean())
     RunList();
   else
     ElseBranch->Run();
@@ -135,7 +154,7 @@ void TfsRepeatStmt::Run() {
     RunList();
     if (owner.BreakPending || owner.ExitPending) break;
     owner.ContinuePending = false;
-    const bool condition = ToBoolean(Test->Evaluate());
+    const bool condition = Test->EvaluateBoolean();
     if (WhileForm ? !condition : condition) break;
   }
   owner.BreakPending = false;
@@ -146,7 +165,7 @@ TfsWhileStmt::~TfsWhileStmt() = default;
 void TfsWhileStmt::Run() {
   NotifyRunLine();
   TfsScript& owner = *OwnerScript;
-  while (ToBoolean(Test->Evaluate())) {
+  while (Test->EvaluateBoolean()) {
     RunList();
     if (owner.BreakPending || owner.ExitPending) break;
     owner.ContinuePending = false;
@@ -205,7 +224,7 @@ void TfsCppForStmt::Run() {
   NotifyRunLine();
   TfsScript& owner = *OwnerScript;
   InitPart->Run();
-  while (!Test || ToBoolean(Test->Evaluate())) {
+  while (!Test || Test->EvaluateBoolean()) {
     RunList();
     if (owner.BreakPending || owner.ExitPending) break;
     owner.ContinuePending = false;

@@ -58,6 +58,15 @@ public:
   // Called by the front end once both sides are set.
   void ResolveSides();
   void Run() override;
+
+protected:
+  // The compound forms: target := op(target, value), the target read before the value.
+  template <Variant (*Op)(const Variant&, const Variant&)> void RunCompound();
+
+  // Set by ResolveSides: WriteTo when writing it is storing into its StoredValue, and ReadFrom
+  // when reading it is reading its StoredValue (plain variables, parameters, constants).
+  TfsCustomVariable* directTarget_ = nullptr;
+  TfsCustomVariable* directSource_ = nullptr;
 };
 
 // LeftSide := LeftSide + RightSide (and -, *, / with the platform's variant operators).

@@ -372,31 +372,31 @@ int TStringList::CompareStrings(std::string_view s1, std::string_view s2) const 
 
 AnsiString TStringList::Get(int index) const {
   CheckIndex(index);
-  return items_[static_cast<std::size_t>(index)].String;
+  return ItemAt(index).String;
 }
 
 const AnsiString& TStringList::StringRef(int index) const {
   CheckIndex(index);
-  return items_[static_cast<std::size_t>(index)].String;
+  return ItemAt(index).String;
 }
 
 TObject* TStringList::GetObject(int index) const {
   CheckIndex(index);
-  return items_[static_cast<std::size_t>(index)].Object;
+  return ItemAt(index).Object;
 }
 
 void TStringList::Put(int index, const AnsiString& s) {
   if (sorted_) Error(SSortedListError(), 0);
   CheckIndex(index);
   Changing();
-  items_[static_cast<std::size_t>(index)].String = s;
+  ItemAt(index).String = s;
   Changed();
 }
 
 void TStringList::PutObject(int index, TObject* object) {
   CheckIndex(index);
   Changing();
-  items_[static_cast<std::size_t>(index)].Object = object;
+  ItemAt(index).Object = object;
   Changed();
 }
 
@@ -408,15 +408,26 @@ void TStringList::Grow() {
 void TStringList::SetCapacity(int newCapacity) {
   if (newCapacity < GetCount() || newCapacity > kMaxListSize)
     Error(SListCapacityError(), newCapacity);
-  if (newCapacity > static_cast<int>(items_.capacity()))
-    items_.reserve(static_cast<std::size_t>(newCapacity));
+  if (newCapacity > static_cast<int>(order_.capacity()))
+    order_.reserve(static_cast<std::size_t>(newCapacity));
+  if (newCapacity > static_cast<int>(pool_.capacity()))
+    pool_.reserve(static_cast<std::size_t>(newCapacity));
   capacity_ = newCapacity;
 }
 
 void TStringList::InsertItem(int index, const AnsiString& s, TObject* object) {
   Changing();
   if (GetCount() == capacity_) Grow();
-  items_.insert(items_.begin() + index, Item{s, object});
+  std::uint32_t slot;
+  if (!freeSlots_.empty()) {
+    slot = freeSlots_.back();
+    freeSlots_.pop_back();
+    pool_[slot] = Item{s, object};
+  } else {
+    slot = static_cast<std::uint32_t>(pool_.size());
+    pool_.push_back(Item{s, object});
+  }
+  order_.insert(order_.begin() + index, slot);
   Changed();
 }
 
@@ -435,10 +446,14 @@ int TStringList::AddObject(const AnsiString& s, TObject* object) {
 }
 
 void TStringList::Clear() {
-  if (items_.empty()) return;
+  if (order_.empty()) return;
   Changing();
-  items_.clear();
-  items_.shrink_to_fit();
+  order_.clear();
+  order_.shrink_to_fit();
+  pool_.clear();
+  pool_.shrink_to_fit();
+  freeSlots_.clear();
+  freeSlots_.shrink_to_fit();
   capacity_ = 0;
   Changed();
 }
@@ -446,7 +461,11 @@ void TStringList::Clear() {
 void TStringList::Delete(int index) {
   CheckIndex(index);
   Changing();
-  items_.erase(items_.begin() + index);
+  std::uint32_t slot = order_[static_cast<std::size_t>(index)];
+  order_.erase(order_.begin() + index);
+  // The slot is kept for the next line, its text released now.
+  pool_[slot] = Item{};
+  freeSlots_.push_back(slot);
   Changed();
 }
 
@@ -459,7 +478,7 @@ void TStringList::Exchange(int index1, int index2) {
 }
 
 void TStringList::ExchangeItems(int index1, int index2) {
-  std::swap(items_[static_cast<std::size_t>(index1)], items_[static_cast<std::size_t>(index2)]);
+  std::swap(order_[static_cast<std::size_t>(index1)], order_[static_cast<std::size_t>(index2)]);
 }
 
 bool TStringList::Find(const AnsiString& s, int& index) const {
@@ -468,7 +487,7 @@ bool TStringList::Find(const AnsiString& s, int& index) const {
   int high = GetCount() - 1;
   while (low <= high) {
     int i = low + (high - low) / 2;
-    int c = CompareStrings(items_[static_cast<std::size_t>(i)].String, s);
+    int c = CompareStrings(ItemAt(i).String, s);
     if (c < 0) {
       low = i + 1;
     } else {
@@ -486,7 +505,7 @@ bool TStringList::Find(const AnsiString& s, int& index) const {
 int TStringList::IndexOf(const AnsiString& s) const {
   if (!sorted_) {
     for (int i = 0; i < GetCount(); ++i)
-      if (CompareStrings(items_[static_cast<std::size_t>(i)].String, s) == 0) return i;
+      if (CompareStrings(ItemAt(i).String, s) == 0) return i;
     return -1;
   }
   int index;
@@ -496,11 +515,11 @@ int TStringList::IndexOf(const AnsiString& s) const {
 int TStringList::IndexOfName(const AnsiString& name) const {
   // As TStrings::IndexOfName, without copying every line (request lists are searched often).
   AnsiChar separator = NameValueSeparator();
-  for (std::size_t i = 0; i < items_.size(); ++i) {
-    std::string_view line = items_[i].String;
+  for (int i = 0; i < GetCount(); ++i) {
+    std::string_view line = ItemAt(i).String;
     std::size_t found = line.find(separator);
     if (found != std::string_view::npos && CompareStrings(line.substr(0, found), name) == 0)
-      return static_cast<int>(i);
+      return i;
   }
   return -1;
 }
@@ -555,15 +574,13 @@ void TStringList::SetCaseSensitive(bool value) {
   // for the new rule; it is re-sorted for real.
   if (sorted_)
     SortItems([](TStringList* list, int a, int b) {
-      return list->CompareStrings(list->items_[static_cast<std::size_t>(a)].String,
-                                  list->items_[static_cast<std::size_t>(b)].String);
+      return list->CompareStrings(list->ItemAt(a).String, list->ItemAt(b).String);
     });
 }
 
 void TStringList::Sort() {
   CustomSort([](TStringList* list, int a, int b) {
-    return list->CompareStrings(list->items_[static_cast<std::size_t>(a)].String,
-                                list->items_[static_cast<std::size_t>(b)].String);
+    return list->CompareStrings(list->ItemAt(a).String, list->ItemAt(b).String);
   });
 }
 
@@ -615,12 +632,12 @@ void TStringList::QuickSort(int left, int right, const TStringListSortCompare& c
 
 AnsiString TStringList::GetTextStr() const {
   std::size_t size = 0;
-  for (const Item& item : items_)
-    size += item.String.size() + 2;
+  for (std::uint32_t slot : order_)
+    size += pool_[slot].String.size() + 2;
   AnsiString result;
   result.reserve(size);
-  for (const Item& item : items_) {
-    result += item.String;
+  for (std::uint32_t slot : order_) {
+    result += pool_[slot].String;
     result += sLineBreak;
   }
   return result;

@@ -16,6 +16,7 @@
 //   - Index errors raise EStringListError "Der Index der Liste überschreitet das Maximum (%d)".
 #include "platform/rtl/Objects.h"
 
+#include <cstdint>
 #include <functional>
 #include <string_view>
 #include <vector>
@@ -153,7 +154,7 @@ public:
   AnsiString Get(int index) const override;
   // The line without a copy; valid until the list changes.
   const AnsiString& StringRef(int index) const;
-  int GetCount() const override { return static_cast<int>(items_.size()); }
+  int GetCount() const override { return static_cast<int>(order_.size()); }
   TObject* GetObject(int index) const override;
   void Put(int index, const AnsiString& s) override;
   void PutObject(int index, TObject* object) override;
@@ -188,8 +189,15 @@ private:
   void QuickSort(int left, int right, const TStringListSortCompare& compare);
   void ExchangeItems(int index1, int index2);
   void Grow();
+  Item& ItemAt(int index) { return pool_[order_[static_cast<std::size_t>(index)]]; }
+  const Item& ItemAt(int index) const { return pool_[order_[static_cast<std::size_t>(index)]]; }
 
-  std::vector<Item> items_;
+  // The lines live in slots of a pool that stay put while the line is in the list; the list's
+  // order is a vector of 4-byte slot numbers. Inserting into a large sorted list, deleting,
+  // exchanging and sorting thus move small integers instead of strings.
+  std::vector<Item> pool_;
+  std::vector<std::uint32_t> freeSlots_;
+  std::vector<std::uint32_t> order_;
   int capacity_ = 0;
   TDuplicates duplicates_ = dupIgnore;
   bool sorted_ = false;

@@ -12,6 +12,7 @@
 #include "platform/ui/DeviceContext.h"
 #include "platform/ui/QtBridge.h"
 
+#include <QtGui/QCursor>
 #include <QtGui/QImage>
 #include <QtGui/QPaintEvent>
 #include <QtGui/QRegion>
@@ -102,6 +103,8 @@ QWidget* CreatePlainBridge(TWinControl* control, QWidget* parent);
 
 // Qt cursor of a platform cursor value.
 int QtCursorShape(TCursor cursor);
+// The cursor itself: an installed cursor image (TScreen::LoadCursorFromFile) or the shape.
+QCursor QtCursor(TCursor cursor);
 
 // Runs a call from the GUI thread's event queue (after the events already queued).
 void PostCall(std::function<void()> call);

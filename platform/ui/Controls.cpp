@@ -557,7 +557,8 @@ void TControl::Changed() {
 // --- actions
 
 void TControl::Invalidate() {
-  if (parent_ != nullptr && parent_->HandleAllocated() && (visible_ || true)) {
+  // Also when hidden: the parent repaints the place the control leaves.
+  if (parent_ != nullptr && parent_->HandleAllocated()) {
     TRect r = BoundsRect();
     InvalidateRect(parent_->Handle(), &r, !controlStyle_.Contains(csOpaque));
   }
@@ -821,8 +822,14 @@ void TWinControl::HandleNeeded() {
 void TWinControl::CreateHandle() {
   if (widget_ != nullptr) return;
   ui_bridge::EnsureApplication();
-  QWidget* parentWidget = parent_ != nullptr ? parent_->widget_ : nullptr;
+  const bool desktop = parent_ != nullptr && DesktopWindow();
+  QWidget* parentWidget = parent_ != nullptr && !desktop ? parent_->widget_ : nullptr;
   widget_ = CreateWindowWidget(parentWidget);
+  if (desktop) {
+    widget_->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                            Qt::WindowDoesNotAcceptFocus);
+    widget_->setAttribute(Qt::WA_ShowWithoutActivating);
+  }
   if (parent_ != nullptr) parent_->PlaceChildWidget(this);
   CreateWnd();
   // Children get their windows too, and show as their state says.
@@ -868,6 +875,10 @@ void TWinControl::RecreateWnd() {
 }
 
 void TWinControl::PlaceChildWidget(TWinControl* child) {
+  if (child->widget_ != nullptr && child->DesktopWindow()) {
+    ui_bridge::PlaceTopLevel(child);
+    return;
+  }
   if (widget_ == nullptr || child->widget_ == nullptr) return;
   TRect insets = NonClientInsets();
   child->widget_->setGeometry(child->left_ + insets.Left, child->top_ + insets.Top,
@@ -1527,13 +1538,10 @@ void TWinControl::PaintControls(HDC dc, TControl* first) {
                               controls_.end());
   for (TControl* c : list) {
     if (!c->Visible()) continue;
-    TRect box;
     int saved = SaveDC(dc);
     OffsetWindowOrgEx(dc, -c->Left(), -c->Top(), nullptr);
-    if (IntersectClipRect(dc, 0, 0, c->Width(), c->Height()) != NULLREGION) {
-      (void)box;
+    if (IntersectClipRect(dc, 0, 0, c->Width(), c->Height()) != NULLREGION)
       c->Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
-    }
     RestoreDC(dc, saved);
   }
 }

@@ -476,6 +476,10 @@ protected:
   virtual void DestroyHandle();
   // Makes the bridge widget; controls backed by a Qt widget of their own (edits) override it.
   virtual QWidget* CreateWindowWidget(QWidget* parentWidget);
+  // A control whose window stands on the desktop although it has a parent (popups, balloons,
+  // drop-down lists): its window is a frameless top-level tool window placed at Left/Top in
+  // screen coordinates, shown without taking the activation.
+  virtual bool DesktopWindow() const { return false; }
   // After the widget exists (fonts, texts, states pushed to a native widget).
   virtual void CreateWnd() {}
   virtual void DestroyWnd() {}

@@ -4,9 +4,11 @@
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
 #include "platform/ui/BridgeWidget.h"
+#include "platform/ui/DeviceContext.h"
 #include "platform/ui/Published.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
 #include <QtCore/QEventLoop>
 #include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
@@ -217,8 +219,7 @@ TPoint TCustomForm::ClientOrigin() {
 }
 
 void TCustomForm::ApplyPosition() {
-  if (positioned_) return;
-  positioned_ = true;
+  // Applied at every showing, as the platform centres a centred form each time it shows.
   TRect area = PlatformServices().WorkArea();
   switch (position_) {
   case poScreenCenter:
@@ -358,7 +359,7 @@ int TCustomForm::ShowModal() {
 }
 
 void TCustomForm::Release() {
-  if (widget_ != nullptr || true) PostMessage(Handle(), CM_RELEASE, 0, 0);
+  PostMessage(Handle(), CM_RELEASE, 0, 0);
 }
 
 void TCustomForm::SetActiveControl(TWinControl* control) {
@@ -604,9 +605,11 @@ RP_IMPLEMENT_CLASS(TForm, TCustomForm) {
   c.template Event<void(TObject*)>("OnDeactivate", "TNotifyEvent", &TForm::OnDeactivate);
   c.template Event<void(TObject*)>("OnDestroy", "TNotifyEvent", &TForm::OnDestroy);
   c.template Event<void(TObject*)>("OnHide", "TNotifyEvent", &TForm::OnHide);
-  c.template Event<void(TObject*, std::uint16_t&, TShiftState)>("OnKeyDown", "TKeyEvent", &TForm::OnKeyDown);
+  c.template Event<void(TObject*, std::uint16_t&, TShiftState)>("OnKeyDown", "TKeyEvent",
+                                                                &TForm::OnKeyDown);
   c.template Event<void(TObject*, char&)>("OnKeyPress", "TKeyPressEvent", &TForm::OnKeyPress);
-  c.template Event<void(TObject*, std::uint16_t&, TShiftState)>("OnKeyUp", "TKeyEvent", &TForm::OnKeyUp);
+  c.template Event<void(TObject*, std::uint16_t&, TShiftState)>("OnKeyUp", "TKeyEvent",
+                                                                &TForm::OnKeyUp);
   c.template Event<void(TObject*)>("OnPaint", "TNotifyEvent", &TForm::OnPaint);
   c.template Event<void(TObject*)>("OnResize", "TNotifyEvent", &TForm::OnResize);
   c.template Event<void(TObject*)>("OnShow", "TNotifyEvent", &TForm::OnShow);
@@ -663,25 +666,77 @@ void TScreen::SetCursor(TCursor value) {
   cursor_ = value;
   if (QCoreApplication::instance() == nullptr) return;
   if (!wasDefault) QGuiApplication::restoreOverrideCursor();
-  if (value != crDefault)
-    QGuiApplication::setOverrideCursor(
-        QCursor(static_cast<Qt::CursorShape>(ui_bridge::QtCursorShape(value))));
+  if (value != crDefault) QGuiApplication::setOverrideCursor(ui_bridge::QtCursor(value));
 }
 
-void TScreen::SetCursorImage(TCursor index, const AnsiString& fileName) {
-  for (auto& entry : cursorImages_)
-    if (entry.first == index) {
-      entry.second = fileName;
-      return;
+namespace {
+
+std::uint32_t Le32(const QByteArray& d, qsizetype at) {
+  if (at + 4 > d.size()) return 0;
+  return static_cast<std::uint8_t>(d[at]) | (static_cast<std::uint8_t>(d[at + 1]) << 8) |
+         (static_cast<std::uint8_t>(d[at + 2]) << 16) |
+         (static_cast<std::uint32_t>(static_cast<std::uint8_t>(d[at + 3])) << 24);
+}
+
+// The first "icon" chunk of an animated cursor (RIFF "ACON"), empty when there is none.
+QByteArray FirstAnimationFrame(const QByteArray& data) {
+  if (!data.startsWith("RIFF") || data.mid(8, 4) != "ACON") return {};
+  // Chunks are walked iteratively; LIST chunks are entered, others skipped (word aligned).
+  qsizetype at = 12;
+  while (at + 8 <= data.size()) {
+    QByteArray id = data.mid(at, 4);
+    std::uint32_t size = Le32(data, at + 4);
+    if (id == "LIST") {
+      at += 12; // id, size and the list type
+      continue;
     }
-  cursorImages_.emplace_back(index, fileName);
+    if (id == "icon") return data.mid(at + 8, static_cast<qsizetype>(size));
+    if (size > static_cast<std::uint32_t>(data.size())) break;
+    at += 8 + static_cast<qsizetype>(size) + (size & 1);
+  }
+  return {};
+}
+
+} // namespace
+
+bool TScreen::LoadCursorFromFile(TCursor index, const AnsiString& fileName) {
+  ui_bridge::EnsureApplication();
+  QFile file(QString::fromStdString(ToNativePath(fileName)));
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  QByteArray data = file.readAll();
+  if (QByteArray frame = FirstAnimationFrame(data); !frame.isEmpty()) data = frame;
+  // A cursor file is an icon file whose directory entry holds the hot spot (type 2).
+  TPoint hotSpot{0, 0};
+  if (data.size() >= 22 && static_cast<std::uint8_t>(data[2]) == 2) {
+    hotSpot.X = static_cast<std::uint8_t>(data[10]) | (static_cast<std::uint8_t>(data[11]) << 8);
+    hotSpot.Y = static_cast<std::uint8_t>(data[12]) | (static_cast<std::uint8_t>(data[13]) << 8);
+    // Qt reads the cursor's pictures through its icon reader.
+    data[2] = 1;
+  }
+  QImage image;
+  if (!image.loadFromData(data, "ICO") && !image.loadFromData(data)) return false;
+  auto bitmap = std::make_shared<TBitmap>();
+  bitmap->SetPixelFormat(pf32bit);
+  bitmap->Data().image = image.convertToFormat(QImage::Format_ARGB32);
+  for (auto& entry : cursorImages_)
+    if (entry.Index == index) {
+      entry.Image = bitmap;
+      entry.HotSpot = hotSpot;
+      return true;
+    }
+  cursorImages_.push_back({index, bitmap, hotSpot});
+  return true;
+}
+
+const TScreen::TCursorImage* TScreen::CursorImage(TCursor index) const {
+  for (const auto& entry : cursorImages_)
+    if (entry.Index == index) return &entry;
+  return nullptr;
 }
 
 bool TScreen::HasCursor(TCursor index) const {
   if (index <= 0 && index >= -22) return true;
-  for (const auto& entry : cursorImages_)
-    if (entry.first == index) return true;
-  return false;
+  return CursorImage(index) != nullptr;
 }
 
 void TScreen::RefreshMonitors() {

@@ -153,7 +153,6 @@ private:
   TWindowState windowState_ = wsNormal;
   bool keyPreview_ = false;
   bool active_ = false;
-  bool positioned_ = false;
   TFormState formState_;
   std::unique_ptr<TControlCanvas> canvas_;
 };
@@ -199,10 +198,18 @@ public:
 
   TCursor Cursor() const { return cursor_; }
   void SetCursor(TCursor value);
-  // Extra cursors by index (the busy cursors and the like); a cursor image file the platform
-  // can read, or an empty name for the standard shape of that index.
-  void SetCursorImage(TCursor index, const AnsiString& fileName);
+  // Installs a cursor read from a cursor file (.cur, .ico, or the first frame of an animated
+  // .ani) under an index (the busy cursors and the like). The file may be deleted afterwards.
+  // False, and nothing installed, when the file cannot be read as a cursor.
+  bool LoadCursorFromFile(TCursor index, const AnsiString& fileName);
   bool HasCursor(TCursor index) const;
+  // Layer use: the image and hot spot of an installed cursor.
+  struct TCursorImage {
+    TCursor Index = 0;
+    std::shared_ptr<TBitmap> Image;
+    TPoint HotSpot;
+  };
+  const TCursorImage* CursorImage(TCursor index) const;
 
   int Width();
   int Height();
@@ -235,7 +242,7 @@ private:
   TCustomForm* focusedForm_ = nullptr;
   TCursor cursor_ = crDefault;
   std::vector<std::unique_ptr<TMonitor>> monitors_;
-  std::vector<std::pair<TCursor, AnsiString>> cursorImages_;
+  std::vector<TCursorImage> cursorImages_;
 };
 
 // One queued message of the GUI thread.

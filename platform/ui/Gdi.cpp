@@ -149,7 +149,6 @@ void Paint(TDeviceContext& dc, int rop, QColor colour, const QRect& deviceBounds
                                       Qt::ThresholdDither | Qt::AvoidDither);
     }
   }
-  (void)colour;
   if (dc.OnDrawn) dc.OnDrawn(bounds);
 }
 

@@ -216,9 +216,6 @@ const TDriverRule* TModalDriver::NextRule(const AnsiString& className) {
       used_[i] = true;
       return &rules_[i];
     }
-  if (SameText(className, "MessageBox")) {
-    // Message boxes use only their own rules (and "*" rules).
-  }
   const TDriverRule* lastStar = nullptr;
   for (std::size_t i = 0; i < rules_.size(); ++i) {
     if (rules_[i].FormClass != "*") continue;

@@ -9,6 +9,7 @@
 #include <QtCore/QPointer>
 #include <QtGui/QCursor>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QPixmap>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QWheelEvent>
@@ -186,6 +187,14 @@ int QtCursorShape(TCursor cursor) {
   }
 }
 
+QCursor QtCursor(TCursor cursor) {
+  if (TScreen* screen = ExistingScreen())
+    if (const TScreen::TCursorImage* image = screen->CursorImage(cursor))
+      return QCursor(QPixmap::fromImage(image->Image->Data().image), image->HotSpot.X,
+                     image->HotSpot.Y);
+  return QCursor(static_cast<Qt::CursorShape>(QtCursorShape(cursor)));
+}
+
 void RefreshCursor(TWinControl* control) {
   QWidget* w = control->Widget();
   if (w == nullptr) return;
@@ -202,7 +211,7 @@ void RefreshCursor(TWinControl* control) {
     w->unsetCursor();
     return;
   }
-  w->setCursor(QCursor(static_cast<Qt::CursorShape>(QtCursorShape(cursor))));
+  w->setCursor(QtCursor(cursor));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -869,11 +878,17 @@ bool UpdateWindow(HWND window) {
 }
 
 HDC GetDC(HWND window) {
+  // The screen's DC (window 0) serves measuring; what is drawn on it is not shown.
+  if (window == nullptr) {
+    ui_bridge::EnsureApplication();
+    return CreateMemoryDC(1, 1);
+  }
   Bridge* b = BridgeOf(window);
   return b != nullptr ? b->CreateClientDC() : nullptr;
 }
 
 HDC GetWindowDC(HWND window) {
+  if (window == nullptr) return GetDC(nullptr);
   Bridge* b = BridgeOf(window);
   return b != nullptr ? b->CreateWindowDC() : nullptr;
 }

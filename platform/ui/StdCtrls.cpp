@@ -113,7 +113,8 @@ void TCustomLabel::Paint() {
   }
   canvas->Brush()->SetStyle(bsClear);
   TRect rect = ClientRect();
-  unsigned style = DT_EXPANDTABS | (wordWrap_ ? unsigned(DT_WORDBREAK) : 0u) | alignments[alignment_];
+  unsigned style =
+      DT_EXPANDTABS | (wordWrap_ ? unsigned(DT_WORDBREAK) : 0u) | alignments[alignment_];
   if (layout_ != tlTop) {
     TRect calc = rect;
     DoDrawText(calc, style | DT_CALCRECT);

@@ -317,6 +317,7 @@ bool InvalidateRect(HWND window, const TRect* rect, bool erase);
 bool ValidateRect(HWND window, const TRect* rect);
 bool UpdateWindow(HWND window);
 // A DC on the client area (GetDC) or on the whole window (GetWindowDC); freed by ReleaseDC.
+// Window 0 (the screen) gives a scratch DC for measuring text.
 HDC GetDC(HWND window);
 HDC GetWindowDC(HWND window);
 int ReleaseDC(HWND window, HDC dc);

@@ -278,6 +278,18 @@ TEST(ImportLoad, AFailedLoadIsAFailedRunWithTheReadersMessage) {
   }
 }
 
+TEST(ImportLoad, FromAStream) {
+  TMemoryStream stream;
+  stream.LoadFromFile(Fixture("grid.xls"));
+  GridForm grid;
+  grid.import->Options = TSMIOptions{};
+  grid.import->SetSourceFileName("nicht da.xls"); // the stream is read instead
+  grid.import->ExecuteFromStream(&stream);
+  EXPECT_EQ(grid.import->Statistic()->Result, irExecuted);
+  EXPECT_EQ(grid.Records().size(), 4u);
+  EXPECT_EQ(grid.import->SourceStream, &stream);
+}
+
 TEST(ImportLoad, XmlWorkbookKindsImportNoRows) {
   TempFile book("prices.xlsx", "PK whatever");
   GridForm grid;
@@ -422,6 +434,32 @@ TEST(ImportRows, ConditionsAndEmptyRows) {
   }
 }
 
+struct KeyedTable {
+  explicit KeyedTable(TComponent* owner) : table(new TMemTable(owner)) {
+    table->FieldDefs()->Add("ID", ftInteger);
+    table->FieldDefs()->Add("NAME", ftString, 20);
+    table->FieldDefs()->Add("PRICE", ftFloat);
+    table->FieldDefs()->Add("Size", ftString, 10);
+    table->FieldDefs()->Add("Order Date", ftString, 10);
+    table->Open();
+    const char* names[] = {"one", "two", "three", "four"};
+    for (int id = 1; id <= 4; ++id) {
+      table->Append();
+      table->FieldByName("ID")->SetAsInteger(id);
+      table->FieldByName("NAME")->SetAsString(names[id - 1]);
+      table->Post();
+    }
+  }
+  std::vector<AnsiString> Rows() const {
+    std::vector<AnsiString> rows;
+    for (table->First(); !table->Eof(); table->Next())
+      rows.push_back(table->FieldByName("ID")->AsString() + ":" +
+                     table->FieldByName("NAME")->AsString());
+    return rows;
+  }
+  TMemTable* table;
+};
+
 // ---- conversions and errors -------------------------------------------------------------------
 
 struct TypedImport {
@@ -471,6 +509,63 @@ TEST(ImportConvert, TextsBecomeValuesOfTheTargetFieldsType) {
   EXPECT_TRUE(f->IsNull());     // "NULL"
   EXPECT_DOUBLE_EQ(d->AsDateTime(), EncodeDate(2005, 2, 1));
   EXPECT_EQ(i->AsInteger(), 4);
+}
+
+TEST(ImportConvert, CharacterSetsAndTrimming) {
+  struct Case {
+    TSMICharacterSet characterSet;
+    TSMITrimSpaces trim;
+    const char* mapping;
+    int row; // 0-based record
+    AnsiString expected;
+  };
+  const Case cases[] = {
+      {csiMIXEDUTF8ANSI, tsNoTrim, "1=E", 0, Utf8ToAnsi("ä")},
+      {csiANSI_WINDOWS, tsNoTrim, "1=E", 0, Utf8ToAnsi("Ã¤")},
+      {csiEBCDIC, tsNoTrim, "1=A", 0, "\xE8"},                // "Y" as code page 037
+      {csiANSI_WINDOWS, tsTrimLeftRight, "1=D", 1, "<null>"}, // a blank text trims to nothing
+      {csiANSI_WINDOWS, tsTrimLeft, "1=B", 0, Utf8ToAnsi("1.234,50 €")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mapping);
+    PlainImport p(c.mapping, "convert.xls");
+    p.import->CharacterSet = c.characterSet;
+    p.import->TrimSpaces = c.trim;
+    const Records records = p.Run();
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[size_t(c.row)][0], c.expected);
+  }
+  PlainImport padded("1=A");
+  padded.import->TrimSpaces = tsTrimRight;
+  EXPECT_EQ(padded.Run()[3][0], " padded");
+}
+
+TEST(ImportConvert, LookupAndSubstituteFunctions) {
+  PlainImport p("1=LOOKUP('Stamm', 'ID', A, '~NAME~')\r\n2=SUBSTITUTE(B, 'Alpha;Epsilon', 'A;E')",
+                "keys.xls");
+  KeyedTable master(&p.form);
+  master.table->SetName("Stamm");
+  p.import->SetRowFirst(2);
+  const Records records = p.Run();
+  ASSERT_EQ(p.import->Statistic()->Result, irExecuted) << p.import->ResultText();
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0], (std::vector<AnsiString>{"one", "A", "<null>", "<null>"}));
+  EXPECT_EQ(records[1], (std::vector<AnsiString>{"three", "<null>", "<null>", "<null>"}));
+  EXPECT_EQ(records[2], (std::vector<AnsiString>{"<null>", "E", "<null>", "<null>"}));
+
+  // A component that is no data set cannot be looked up in: every row fails while it is
+  // evaluated, which the error handler sees and no counter records.
+  PlainImport wrong("1=LOOKUP('Stamm', 'ID', A, 'NAME')", "keys.xls");
+  (new TComponent(&wrong.form))->SetName("Stamm");
+  std::vector<AnsiString> errors;
+  wrong.import->OnErrorEvent = TErrorEvent(&wrong, [&](TObject*, Exception& error, bool& abort) {
+    errors.push_back(error.Message());
+    abort = false;
+  });
+  wrong.Run();
+  EXPECT_EQ(errors, std::vector<AnsiString>(4, SInvalidCast()));
+  EXPECT_EQ(wrong.import->Statistic()->TotalErrors, 0);
+  EXPECT_EQ(wrong.table->RecordCount(), 0);
 }
 
 TEST(ImportConvert, ErrorHandlerDecidesWhetherABadRowEndsTheRun) {
@@ -532,32 +627,6 @@ TEST(ImportConvert, TransactionsEveryCommitCountRows) {
 }
 
 // ---- key modes and SQL ------------------------------------------------------------------------
-
-struct KeyedTable {
-  explicit KeyedTable(TComponent* owner) : table(new TMemTable(owner)) {
-    table->FieldDefs()->Add("ID", ftInteger);
-    table->FieldDefs()->Add("NAME", ftString, 20);
-    table->FieldDefs()->Add("PRICE", ftFloat);
-    table->FieldDefs()->Add("Size", ftString, 10);
-    table->FieldDefs()->Add("Order Date", ftString, 10);
-    table->Open();
-    const char* names[] = {"one", "two", "three", "four"};
-    for (int id = 1; id <= 4; ++id) {
-      table->Append();
-      table->FieldByName("ID")->SetAsInteger(id);
-      table->FieldByName("NAME")->SetAsString(names[id - 1]);
-      table->Post();
-    }
-  }
-  std::vector<AnsiString> Rows() const {
-    std::vector<AnsiString> rows;
-    for (table->First(); !table->Eof(); table->Next())
-      rows.push_back(table->FieldByName("ID")->AsString() + ":" +
-                     table->FieldByName("NAME")->AsString());
-    return rows;
-  }
-  TMemTable* table;
-};
 
 TEST(ImportKeys, ModesAddUpdateOrDeleteByKey) {
   struct Case {

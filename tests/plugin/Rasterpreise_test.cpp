@@ -5,6 +5,7 @@
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/StringLists.h"
 #include "platform/ui/TestPlatformServices.h"
+#include "plugin/UScriptTables.h"
 #include "tests/plugin/support/PluginTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +80,19 @@ TEST_F(Exports, DescriptionCallWritesTheFixedTextWhateverTheBufferHeld) {
     EXPECT_EQ(call.Text, expected);
   }
   EXPECT_FALSE(ExternalPriceProviderInfo(nullptr));
+}
+
+TEST_F(Exports, PriceCallsRunTheDefaultScriptWhenTheRequestHasNone) {
+  // The runner hands the script text it ran to the field tables' script row.
+  for (ExportFunction function : {ExternalPriceProvider, ExternalPriceProviderExInfo}) {
+    ScriptInputTable()[ScriptTextRow].InputValue.clear();
+    const ExportCall call = CallExport(function, "Verinfo=V5\r\nEXPRESSION=  \r\n");
+    EXPECT_EQ(ScriptInputTable()[ScriptTextRow].InputValue, DefaultExpression());
+    // The default script never reaches a response.
+    if (call.Result) {
+      EXPECT_EQ(call.Text.find("EXPRESSION"), AnsiString::npos);
+    }
+  }
 }
 
 TEST(DefaultExpression, IsTheExactDefaultPriceScript) {

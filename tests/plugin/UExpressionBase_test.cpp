@@ -50,6 +50,25 @@ private:
   AnsiString previous_;
 };
 
+TEST(ExpressionBase, OwnsItsEngineAndTheEngineComponentsInCreationOrder) {
+  RecordingRunner runner;
+  const struct {
+    const char* Name;
+    const char* ClassName; // empty: not checked
+  } expected[] = {{"fsScript", "TfsScript"},    {"frClassesRTTI1", "TfsClassesRTTI"},
+                  {"frGraphicsRTTI1", ""},      {"frFormsRTTI1", ""},
+                  {"fsPascal1", "TfsPascal"},   {"fsCPP1", "TfsCPP"},
+                  {"fsJScript1", "TfsJScript"}, {"fsBasic1", "TfsBasic"}};
+  ASSERT_EQ(runner.ComponentCount(), 8);
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(runner.Components(i)->Name(), expected[i].Name);
+    if (*expected[i].ClassName != '\0') {
+      EXPECT_EQ(runner.Components(i)->ClassName(), expected[i].ClassName);
+    }
+  }
+  EXPECT_EQ(runner.Components(0), runner.fsScript());
+}
+
 TEST(ExpressionBase, OutputFilterPassesSelectorsZeroToTenExceptTwo) {
   const struct {
     int Selector;

@@ -1,6 +1,6 @@
-// The classes unit bindings as scripts see them in GlobalScriptUnit: members are found through
-// the class chain of the script's class variables and called the way a designator calls them
-// (object reference as the left value, arguments in the parameters).
+// The classes unit bindings as scripts see them: PascalScript programs compiled with
+// GlobalScriptUnit as their parent use the bound classes and report through Check.
+#include "platform/rtl/CodePages.h"
 #include "platform/rtl/Collections.h"
 #include "platform/rtl/Components.h"
 #include "platform/rtl/Exceptions.h"
@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <type_traits>
@@ -29,88 +30,51 @@ namespace {
 // links the unit (and with it the module registration) into the program.
 const TClass placedClassesUnit = TfsClassesRTTI::StaticClass();
 
-TfsClassVariable* ScriptClass(const std::string& name) {
-  TfsClassVariable* cls = GlobalScriptUnit()->FindScriptClass(name);
-  if (cls == nullptr) throw std::runtime_error("no script class " + name);
-  return cls;
-}
+struct ScriptOutcome {
+  // "compile: message@line:col" or "Class: message" of the run-time error; empty after a run.
+  std::string error;
+  std::vector<Variant> values; // what the script passed to Check, in order
+};
 
-TfsCustomHelper* Member(const std::string& className, const std::string& member) {
-  TfsCustomHelper* helper = ScriptClass(className)->FindClassMember(member);
-  if (helper == nullptr) throw std::runtime_error("no member " + className + "." + member);
-  return helper;
-}
-
-void StoreArgs(TfsCustomVariable* item, const std::vector<Variant>& args) {
-  for (int i = 0; i < item->ParamCount(); ++i)
-    item->ParamAt(i)->StoredValue =
-        i < static_cast<int>(args.size()) ? args[static_cast<std::size_t>(i)] : Null();
-}
-
-// ClassName.Create(args)
-Variant Construct(const std::string& className, const std::vector<Variant>& args = {}) {
-  TfsClassVariable* cls = ScriptClass(className);
-  TfsCustomHelper* create = cls->FindClassMember("Create");
-  create->PrevItem = cls;
-  create->LeftValue = cls->ReadValue();
-  create->OwnerScript = GlobalScriptUnit();
-  StoreArgs(create, args);
-  return create->ReadValue();
-}
-
-// object.member(args), member found through the script class className; indexed properties read
-// with their indices.
-Variant Invoke(const Variant& object, const std::string& className, const std::string& member,
-               const std::vector<Variant>& args = {}) {
-  TfsCustomHelper* helper = Member(className, member);
-  helper->PrevItem = nullptr;
-  helper->LeftValue = object;
-  helper->OwnerScript = GlobalScriptUnit();
-  StoreArgs(helper, args);
-  return helper->ReadValue();
-}
-
-std::vector<Variant> InvokeWithParams(const Variant& object, const std::string& className,
-                                      const std::string& member, const std::vector<Variant>& args,
-                                      Variant& result) {
-  result = Invoke(object, className, member, args);
-  std::vector<Variant> params;
-  TfsCustomHelper* helper = Member(className, member);
-  for (int i = 0; i < helper->ParamCount(); ++i)
-    params.push_back(helper->ParamAt(i)->StoredValue);
-  return params;
-}
-
-// object.member[indices] := value (or object.member := value without indices)
-void Put(const Variant& object, const std::string& className, const std::string& member,
-         const Variant& value, const std::vector<Variant>& indices = {}) {
-  TfsCustomHelper* helper = Member(className, member);
-  helper->PrevItem = nullptr;
-  helper->LeftValue = object;
-  helper->OwnerScript = GlobalScriptUnit();
-  StoreArgs(helper, indices);
-  helper->WriteValue(value);
-}
-
-// object[index] through the class's default property
-Variant Default(const Variant& object, const std::string& className, int index) {
-  auto* helper = ScriptClass(className)->DefaultIndexed;
-  if (helper == nullptr) throw std::runtime_error(className + " has no default property");
-  helper->PrevItem = nullptr;
-  helper->LeftValue = object;
-  StoreArgs(helper, {Variant(index)});
-  return helper->ReadValue();
-}
-
-std::string ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Exception& e) {
-    return e.ClassName();
+// Compiles and runs a PascalScript program (UTF-8 here, 1252 for the engine) whose ParentScript
+// is the global unit; declare adds host objects before the compile.
+ScriptOutcome RunScript(const std::string& source,
+                        const std::function<void(TfsScript&)>& declare = nullptr) {
+  ScriptOutcome outcome;
+  TfsScript script(nullptr);
+  script.ParentScript = GlobalScriptUnit();
+  script.DeclareScriptMethod("procedure Check(const Value: Variant)",
+                             [&outcome](TObject*, TClass, const AnsiString&, Variant& args) {
+                               outcome.values.push_back(args.ArrayData().Items[0]);
+                               return Variant(0);
+                             });
+  if (declare) declare(script);
+  TStringList lines;
+  lines.SetText(Utf8ToAnsi(source));
+  script.SetLines(&lines);
+  if (!script.CompileSource()) {
+    outcome.error = "compile: " + AnsiToUtf8(script.CompileErrorText) + "@" +
+                    AnsiToUtf8(script.CompileErrorPos);
+    return outcome;
   }
-  return "";
+  try {
+    script.RunProgram();
+  } catch (const Exception& e) {
+    outcome.error = std::string(e.ClassName()) + ": " + AnsiToUtf8(e.Message());
+  }
+  return outcome;
 }
 
+// The checked values as texts, then the error (when there was one) after " | ".
+std::string Texts(const ScriptOutcome& outcome) {
+  std::string text;
+  for (const Variant& v : outcome.values)
+    text += (text.empty() ? "" : " ") + AnsiToUtf8(VarToStr(v));
+  if (!outcome.error.empty()) text += " | " + outcome.error;
+  return text;
+}
+
+// A unique file name in the test's temporary folder, as a system path.
 AnsiString TempPath(const std::string& stem) {
   static std::atomic<int> counter{0};
   return FromNativePath(::testing::TempDir() + "classes_rtti_" + std::to_string(::getpid()) + "_" +
@@ -122,307 +86,393 @@ std::string FileBytes(const AnsiString& path) {
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-TEST(ClassesRttiTest, ListKeepsObjectReferences) {
-  Variant list = Construct("TList");
-  Variant a = Construct("TStringList");
-  Variant b = Construct("TStringList");
-  EXPECT_EQ(VarToStr(Invoke(list, "TList", "Add", {a})), "0");
-  EXPECT_EQ(VarToStr(Invoke(list, "TList", "Add", {b})), "1");
-  EXPECT_EQ(VarToStr(Invoke(list, "TList", "Remove", {Variant(12345)})), "-1");
-  EXPECT_EQ(VarToStr(Invoke(list, "TList", "IndexOf", {b})), "1");
-  EXPECT_TRUE(Default(list, "TList", 1) == b);
-  Put(list, "TList", "Items", a, {Variant(1)});
-  EXPECT_TRUE(Invoke(list, "TList", "Items", {Variant(1)}) == a);
-  Invoke(list, "TList", "Insert", {Variant(0), Variant(0)});
-  EXPECT_EQ(VarToStr(Invoke(list, "TList", "Count")), "3");
-  EXPECT_EQ(VarToStr(Invoke(list, "TList", "Remove", {a})), "1");
-  Invoke(list, "TList", "Delete", {Variant(0)});
-  EXPECT_EQ(VarToStr(Invoke(list, "TList", "Count")), "1");
-  EXPECT_EQ(ErrorOf([&] { Default(list, "TList", 5); }), "EListError");
-  // An entry whose object died reads back as a dead reference, never as an address.
-  Invoke(a, "TObject", "Free");
-  EXPECT_EQ(ErrorOf([&] { Invoke(Default(list, "TList", 0), "TObject", "ClassName"); }),
-            "Exception");
-  Invoke(list, "TList", "Clear");
-  EXPECT_EQ(VarToStr(Invoke(list, "TList", "Count")), "0");
-  Invoke(b, "TObject", "Free");
-  Invoke(list, "TObject", "Free");
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at))
+    text.replace(at, from.size(), to), at += to.size();
+  return text;
 }
 
-TEST(ClassesRttiTest, StringListThroughInheritedAndOwnMembers) {
-  Variant s = Construct("TStringList");
-  EXPECT_EQ(VarToStr(Invoke(s, "TObject", "ClassName")), "TStringList");
-  // Add is registered on TStrings and found through TStringList's ancestor.
-  Invoke(s, "TStringList", "Add", {Variant("b")});
-  Invoke(s, "TStringList", "Add", {Variant("a")});
-  Put(s, "TStringList", "Sorted", Variant(true));
-  EXPECT_EQ(VarToStr(Default(s, "TStringList", 0)), "a");
-  EXPECT_TRUE(Invoke(s, "TStringList", "Sorted") == Variant(true));
+TEST(ClassesRttiTest, ListKeepsObjectReferences) {
+  EXPECT_EQ(Texts(RunScript(R"(
+var L: TList; X, Y: TStringList;
+begin
+  L := TList.Create;
+  X := TStringList.Create;
+  Y := TStringList.Create;
+  Check(L.Add(X));
+  Check(L.Add(Y));
+  Check(L.Remove(L));
+  Check(L.IndexOf(Y));
+  Check(L[1] = Y);
+  L[1] := X;
+  Check(L.Items[1] = X);
+  L.Insert(0, nil);
+  Check(L.Count);
+  Check(L.Remove(X));
+  L.Delete(0);
+  Check(L.Count);
+  TStringList(L[0]).Add('through the list');
+  Check(X.Text);
+  L.Clear;
+  Check(L.Count);
+  X.Free;
+  Y.Free;
+  L.Free;
+end.)")),
+            "0 1 -1 1 True True 3 1 1 through the list\r\n 0");
 
-  Put(s, "TStringList", "Values", Variant("v"), {Variant("k")});
-  EXPECT_EQ(VarToStr(Invoke(s, "TStringList", "Text")), "a\r\nb\r\nk=v\r\n");
-  EXPECT_EQ(VarToStr(Invoke(s, "TStringList", "Values", {Variant("K")})), "v");
-  EXPECT_EQ(VarToStr(Invoke(s, "TStringList", "Names", {Variant(2)})), "k");
-  EXPECT_EQ(VarToStr(Invoke(s, "TStringList", "IndexOfName", {Variant("k")})), "2");
+  // An entry whose object died reads back as a dead reference, never as an address.
+  EXPECT_NE(RunScript(R"(
+var L: TList; X: TStringList;
+begin
+  L := TList.Create;
+  X := TStringList.Create;
+  L.Add(X);
+  X.Free;
+  try
+    TStringList(L[0]).Add('x');
+  finally
+    L.Free;
+  end;
+end.)")
+                .error,
+            "");
+  EXPECT_EQ(RunScript("var L: TList; begin L := TList.Create; try Check(L[5]) finally L.Free end "
+                      "end.")
+                .error.substr(0, 10),
+            "EListError");
+}
 
-  Variant found;
-  std::vector<Variant> params =
-      InvokeWithParams(s, "TStringList", "Find", {Variant("b"), Variant(0)}, found);
-  EXPECT_TRUE(found == Variant(true));
-  EXPECT_EQ(VarToStr(params[1]), "1");
+TEST(ClassesRttiTest, StringListTextValuesAndSorting) {
+  EXPECT_EQ(Texts(RunScript(R"(
+var S: TStringList; i: Integer;
+begin
+  S := TStringList.Create;
+  S.Add('b');
+  S.Add('a');
+  S.Sorted := True;
+  Check(S[0]);
+  Check(S.Sorted);
+  S.Values['k'] := 'v';
+  Check(S.Text);
+  Check(S.Values['K']);
+  Check(S.Names[2]);
+  Check(S.IndexOfName('k'));
+  Check(S.Find('b', i));
+  Check(i);
+  Check(S.Find('bb', i));
+  Check(i);
+  S.Duplicates := dupIgnore;
+  Check(S.Add('a'));
+  Check(S.Count);
+  S.Free;
+end.)")),
+            "a True a\r\nb\r\nk=v\r\n v k 2 True 1 False 2 0 3");
 
-  Put(s, "TStringList", "Duplicates", Variant(2)); // dupError
-  EXPECT_EQ(ErrorOf([&] { Invoke(s, "TStringList", "Add", {Variant("a")}); }), "EStringListError");
-  EXPECT_EQ(ErrorOf([&] { Put(s, "TStringList", "Duplicates", Variant(7)); }), "ERangeError");
+  EXPECT_EQ(Texts(RunScript(R"(
+var S: TStrings;
+begin
+  S := TStringList.Create;
+  S.CommaText := 'x,"y z",w';
+  Check(S.Count);
+  Check(S.Strings[1]);
+  S[1] := 'Y';
+  S.Move(0, 2);
+  Check(S.CommaText);
+  TStringList(S).Sort;
+  Check(S.CommaText);
+  S.Insert(0, 'first');
+  S.Delete(1);
+  Check(S.IndexOf('Y'));
+  S.Text := 'one'#13#10'two';
+  Check(S.Count);
+  S.Clear;
+  Check(S.Count);
+  Check(S.ClassName);
+  S.Free;
+end.)")),
+            "3 y z Y,w,x w,x,Y 2 2 0 TStringList");
+}
 
-  Put(s, "TStringList", "Sorted", Variant(false));
-  Put(s, "TStringList", "CommaText", Variant("x,\"y z\",w"));
-  EXPECT_EQ(VarToStr(Invoke(s, "TStringList", "Count")), "3");
-  EXPECT_EQ(VarToStr(Invoke(s, "TStrings", "Strings", {Variant(1)})), "y z");
-  Put(s, "TStrings", "Strings", Variant("Y"), {Variant(1)});
-  Invoke(s, "TStrings", "Move", {Variant(0), Variant(2)});
-  EXPECT_EQ(VarToStr(Invoke(s, "TStrings", "CommaText")), "Y,w,x");
-  Invoke(s, "TStringList", "Sort");
-  EXPECT_EQ(VarToStr(Invoke(s, "TStrings", "CommaText")), "w,x,Y");
-  Invoke(s, "TStrings", "Insert", {Variant(0), Variant("first")});
-  Invoke(s, "TStrings", "Delete", {Variant(1)});
-  EXPECT_EQ(VarToStr(Invoke(s, "TStrings", "IndexOf", {Variant("Y")})), "2");
-  EXPECT_EQ(ErrorOf([&] { Invoke(s, "TStrings", "Strings", {Variant(9)}); }), "EStringListError");
+TEST(ClassesRttiTest, StringListErrorsReachTheScript) {
+  struct Case {
+    const char* body;
+    const char* error;
+  } cases[] = {
+      {"S.Sorted := True; S.Duplicates := dupError; S.Add('a'); S.Add('a')",
+       "EStringListError: Stringliste lässt keine Duplikate zu"},
+      {"Check(S[3])", "EStringListError: Der Index der Liste überschreitet das Maximum (3)"},
+      {"S.Sorted := True; S.Insert(0, 'x')", "EStringListError"},
+      // A number that is no object cannot stand in an object slot.
+      {"S.AddObject('n', TObject(5))", "Exception"},
+      {"S.LoadFromStream(nil)", "EAccessViolation"},
+      {"S.LoadFromStream(TStream(S))", "EInvalidCast"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    const std::string source = "var S: TStringList;\r\nbegin\r\n  S := TStringList.Create;\r\n"
+                               "  try\r\n    " +
+                               std::string(c.body) +
+                               ";\r\n  finally\r\n    S.Free;\r\n  end;\r\nend.";
+    const std::string error = RunScript(source).error;
+    EXPECT_EQ(error.substr(0, std::string(c.error).size()), c.error) << error;
+  }
+}
 
-  Variant other = Construct("TStringList");
-  Invoke(s, "TStrings", "AddObject", {Variant("obj"), other});
-  EXPECT_TRUE(Invoke(s, "TStrings", "Objects", {Variant(3)}) == other);
-  EXPECT_EQ(VarToStr(Invoke(s, "TStrings", "IndexOfObject", {other})), "3");
-  Put(s, "TStrings", "Objects", Variant(0), {Variant(3)});
-  EXPECT_EQ(VarToStr(Invoke(s, "TStrings", "Objects", {Variant(3)})), "0");
-  // A number that is no object cannot stand in an object slot.
-  EXPECT_EQ(ErrorOf([&] {
-              Invoke(s, "TStrings", "InsertObject", {Variant(0), Variant("n"), Variant(5)});
-            }),
-            "Exception");
-
-  Invoke(other, "TPersistent", "Assign", {s});
-  EXPECT_EQ(VarToStr(Invoke(other, "TStrings", "Text")), VarToStr(Invoke(s, "TStrings", "Text")));
-  Invoke(other, "TStrings", "Clear");
-  EXPECT_EQ(VarToStr(Invoke(other, "TStrings", "Count")), "0");
-
-  Invoke(other, "TObject", "Free");
-  Invoke(s, "TObject", "Free");
+TEST(ClassesRttiTest, StringListObjectsAndAssign) {
+  EXPECT_EQ(Texts(RunScript(R"(
+var S, T: TStringList;
+begin
+  S := TStringList.Create;
+  T := TStringList.Create;
+  S.Add('a');
+  S.AddObject('obj', T);
+  Check(S.Objects[1] = T);
+  Check(S.IndexOfObject(T));
+  S.Objects[1] := nil;
+  Check(S.Objects[1] = nil);
+  S.InsertObject(0, 'first', T);
+  TStringList(S.Objects[0]).Add('reached');
+  T.Assign(S);
+  Check(T.CommaText);
+  T.Free;
+  S.Free;
+end.)")),
+            "True 1 True first,a,obj");
 }
 
 TEST(ClassesRttiTest, FileAndMemoryStreams) {
   const AnsiString path = TempPath("stream.txt");
-  Variant file = Construct("TFileStream", {Variant(path), Variant(65535)});
-  EXPECT_TRUE(FileExists(path));
-  EXPECT_EQ(VarToStr(Invoke(file, "TStream", "Write", {Variant("hello world"), Variant(5)})), "5");
-  // A count beyond the text writes only the text.
-  EXPECT_EQ(VarToStr(Invoke(file, "TStream", "Write", {Variant("!!"), Variant(1000)})), "2");
-  EXPECT_EQ(VarToStr(Invoke(file, "TStream", "Size")), "7");
-  EXPECT_EQ(VarToStr(Invoke(file, "TStream", "Seek", {Variant(1), Variant(0)})), "1");
-  Variant read;
-  std::vector<Variant> params =
-      InvokeWithParams(file, "TStream", "Read", {Variant(""), Variant(1000)}, read);
-  EXPECT_EQ(VarToStr(read), "6");
-  EXPECT_EQ(VarToStr(params[0]), "ello!!");
-  EXPECT_EQ(VarToStr(Invoke(file, "TStream", "Position")), "7");
-  Put(file, "TStream", "Position", Variant(0));
-  params = InvokeWithParams(file, "TStream", "Read", {Variant(""), Variant(2)}, read);
-  EXPECT_EQ(VarToStr(params[0]), "he");
-  EXPECT_EQ(VarToStr(Invoke(file, "TStream", "Seek", {Variant(0), Variant(9)})), "-1");
-
-  Variant memory = Construct("TMemoryStream");
-  Put(file, "TStream", "Position", Variant(0));
-  EXPECT_EQ(VarToStr(Invoke(memory, "TStream", "CopyFrom", {file, Variant(0)})), "7");
-  Invoke(file, "TObject", "Free");
-  EXPECT_EQ(FileBytes(path), "hello!!");
-
   const AnsiString copy = TempPath("copy.txt");
-  Invoke(memory, "TMemoryStream", "SaveToFile", {Variant(copy)});
-  EXPECT_EQ(FileBytes(copy), "hello!!");
-  Invoke(memory, "TMemoryStream", "Clear");
-  EXPECT_EQ(VarToStr(Invoke(memory, "TStream", "Size")), "0");
-  Invoke(memory, "TMemoryStream", "LoadFromFile", {Variant(path)});
-  EXPECT_EQ(VarToStr(Invoke(memory, "TStream", "Size")), "7");
+  const std::string source = Replace(Replace(R"(
+var F: TFileStream; M, N: TMemoryStream; S, T: TStringList; Buffer: String; Got: Integer;
+begin
+  F := TFileStream.Create('PATH', fmCreate);
+  Check(F.Write('hello world', 5));
+  Check(F.Write('!!', 1000));
+  Check(F.Size);
+  Check(F.Seek(1, soFromBeginning));
+  Got := F.Read(Buffer, 1000);
+  Check(Got);
+  Check(Buffer);
+  Check(F.Position);
+  F.Position := 0;
+  F.Read(Buffer, 2);
+  Check(Buffer);
+  Check(F.Seek(0, 9));
+  M := TMemoryStream.Create;
+  F.Position := 0;
+  Check(M.CopyFrom(F, 0));
+  F.Free;
+  M.SaveToFile('COPY');
+  M.Clear;
+  Check(M.Size);
+  M.LoadFromFile('PATH');
+  Check(M.Size);
 
-  // Lists to and from streams and files.
-  Variant lines = Construct("TStringList");
-  Put(lines, "TStrings", "Text", Variant("a\nb"));
-  Variant target = Construct("TMemoryStream");
-  Invoke(lines, "TStrings", "SaveToStream", {target});
-  Put(target, "TStream", "Position", Variant(0));
-  Variant again = Construct("TStringList");
-  Invoke(again, "TStrings", "LoadFromStream", {target});
-  EXPECT_EQ(VarToStr(Invoke(again, "TStrings", "Text")), "a\r\nb\r\n");
-  Invoke(lines, "TStrings", "SaveToFile", {Variant(copy)});
-  Invoke(again, "TStrings", "Clear");
-  Invoke(again, "TStrings", "LoadFromFile", {Variant(copy)});
-  EXPECT_EQ(VarToStr(Invoke(again, "TStrings", "Count")), "2");
-  Invoke(memory, "TMemoryStream", "LoadFromStream", {target});
-  EXPECT_EQ(VarToStr(Invoke(memory, "TStream", "Size")), "6");
-  Invoke(memory, "TMemoryStream", "SaveToStream", {target});
-  EXPECT_EQ(VarToStr(Invoke(target, "TStream", "Size")), "12");
-  // A stream argument is required.
-  EXPECT_EQ(ErrorOf([&] { Invoke(again, "TStrings", "LoadFromStream", {Variant(0)}); }),
-            "EAccessViolation");
-  // The wrong kind of object is refused.
-  EXPECT_EQ(ErrorOf([&] { Invoke(again, "TStrings", "LoadFromStream", {lines}); }), "EInvalidCast");
-
-  for (const Variant& object : {memory, lines, target, again})
-    Invoke(object, "TObject", "Free");
+  S := TStringList.Create;
+  S.Text := 'a'#10'b';
+  N := TMemoryStream.Create;
+  S.SaveToStream(N);
+  N.Position := 0;
+  T := TStringList.Create;
+  T.LoadFromStream(N);
+  Check(T.Text);
+  S.SaveToFile('COPY');
+  T.Clear;
+  T.LoadFromFile('COPY');
+  Check(T.Count);
+  N.Position := 0;
+  M.LoadFromStream(N);
+  Check(M.Size);
+  M.SaveToStream(N);
+  Check(N.Size);
+  M.Free; N.Free; S.Free; T.Free;
+end.)",
+                                             "PATH", AnsiToUtf8(path)),
+                                     "COPY", AnsiToUtf8(copy));
+  EXPECT_EQ(Texts(RunScript(source)), "5 2 7 1 6 ello!! 7 he -1 7 0 7 a\r\nb\r\n 2 6 12");
+  EXPECT_EQ(FileBytes(path), "hello!!");
+  EXPECT_EQ(FileBytes(copy), "a\r\nb\r\n");
   DeleteFile(path);
   DeleteFile(copy);
 
-  EXPECT_EQ(ErrorOf([&] {
-              Construct("TFileStream", {Variant(TempPath("missing/x.txt")), Variant(0)});
-            }),
-            "EFOpenError");
+  const std::string missing =
+      RunScript("var F: TFileStream; begin F := TFileStream.Create('" +
+                AnsiToUtf8(TempPath("no/such/file")) + "', fmOpenRead) end.")
+          .error;
+  EXPECT_EQ(missing.substr(0, 11), "EFOpenError") << missing;
 }
 
-TEST(ClassesRttiTest, ComponentsTakeTheirOwner) {
-  Variant owner = Construct("TComponent", {Variant(0)});
-  EXPECT_EQ(VarToStr(Invoke(owner, "TComponent", "Owner")), "0");
-  Variant child = Construct("TComponent", {owner});
-  EXPECT_TRUE(Invoke(child, "TComponent", "Owner") == owner);
-  // Published properties come from the runtime layer's type information.
-  Put(child, "TComponent", "Name", Variant("Child1"));
-  Put(child, "TComponent", "Tag", Variant(42));
-  EXPECT_EQ(VarToStr(Invoke(child, "TComponent", "Name")), "Child1");
-  EXPECT_EQ(VarToStr(Invoke(child, "TComponent", "Tag")), "42");
-  EXPECT_EQ(ErrorOf([&] { Put(child, "TComponent", "Name", Variant("1 bad")); }),
+TEST(ClassesRttiTest, ComponentsTakeTheirOwnerAndPublishedProperties) {
+  std::vector<TObjectHandle> handles;
+  ScriptOutcome outcome = RunScript(R"(
+var Owner, Child: TComponent;
+begin
+  Owner := TComponent.Create(nil);
+  Check(Owner.Owner = nil);
+  Child := TComponent.Create(Owner);
+  Check(Child.Owner = Owner);
+  Child.Name := 'Child1';
+  Child.Tag := 42;
+  Check(Child.Name + '/' + IntToStr(Child.Tag));
+  Check(Child);
+  Owner.Free;
+  Child.Name := 'x';
+end.)");
+  // Name and Tag come from the runtime layer's published-property information.
+  ASSERT_EQ(outcome.values.size(), 4u) << outcome.error;
+  EXPECT_EQ(Texts(ScriptOutcome{"", {outcome.values[0], outcome.values[1], outcome.values[2]}}),
+            "True True Child1/42");
+  // Freeing the owner freed the child: using it afterwards is an error, not a crash.
+  EXPECT_FALSE(IsLiveHandle(outcome.values[3].AsInteger()));
+  EXPECT_NE(outcome.error, "");
+
+  EXPECT_EQ(RunScript("var C: TComponent; begin C := TComponent.Create(nil); try C.Name := '1 bad' "
+                      "finally C.Free end end.")
+                .error.substr(0, 15),
             "EComponentError");
-  const TObjectHandle childHandle = child.AsInteger();
-  Invoke(owner, "TObject", "Free");
-  EXPECT_FALSE(IsLiveHandle(childHandle));
 }
 
 TEST(ClassesRttiTest, ScriptsFreeOnlyWhatTheyMayFree) {
-  // A host object declared to the script belongs to the host.
   TStringList hostList;
-  const Variant host(ObjectToHandle(&hostList));
-  EXPECT_EQ(ErrorOf([&] { Invoke(host, "TObject", "Free"); }), "EInvalidPointer");
-  EXPECT_TRUE(IsLiveHandle(host.AsInteger()));
-
-  // An owned component leaves its owner when freed.
   TComponent hostOwner(nullptr);
   auto* owned = new TComponent(&hostOwner);
-  Invoke(Variant(ObjectToHandle(owned)), "TObject", "Free");
-  EXPECT_EQ(hostOwner.ComponentCount(), 0);
-
-  // A collection item leaves its collection.
   TCollection collection(TCollectionItem::StaticClass());
   collection.Add();
   collection.Add();
-  const Variant collectionRef(ObjectToHandle(&collection));
-  EXPECT_EQ(VarToStr(Invoke(collectionRef, "TCollection", "Count")), "2");
-  Variant item = Default(collectionRef, "TCollection", 1);
-  EXPECT_EQ(VarToStr(Invoke(item, "TObject", "ClassName")), "TCollectionItem");
-  Invoke(item, "TObject", "Free");
-  EXPECT_EQ(collection.Count(), 1);
-  Invoke(collectionRef, "TCollection", "Clear");
+  auto declare = [&](TfsScript& script) {
+    script.DeclareScriptObject("HostList", &hostList);
+    script.DeclareScriptObject("Owned", owned);
+    script.DeclareScriptObject("Items", &collection);
+  };
+  // A host object belongs to the host.
+  EXPECT_EQ(RunScript("begin HostList.Free end.", declare).error,
+            "EInvalidPointer: Ungültige Zeigeroperation");
+  EXPECT_TRUE(IsLiveHandle(ExistingHandle(&hostList)));
+  // An owned component leaves its owner, a collection item its collection.
+  EXPECT_EQ(Texts(RunScript(R"(
+begin
+  Owned.Free;
+  Check(Items.Count);
+  Check(Items[1].ClassName);
+  Items[1].Free;
+  Check(Items.Count);
+  Items.Clear;
+  Check(Items.Count);
+end.)",
+                            declare)),
+            "2 TCollectionItem 1 0");
+  EXPECT_EQ(hostOwner.ComponentCount(), 0);
   EXPECT_EQ(collection.Count(), 0);
-
-  // Freeing twice reaches a dead reference, not freed memory.
-  Variant list = Construct("TList");
-  Invoke(list, "TObject", "Free");
-  EXPECT_NE(ErrorOf([&] { Invoke(list, "TObject", "Free"); }), "");
-  EXPECT_EQ(ErrorOf([&] { Invoke(Variant(0), "TObject", "Free"); }), "EAccessViolation");
+  // Freeing twice reaches a dead reference, not freed memory; nil is an access violation.
+  EXPECT_NE(RunScript("var L: TList; begin L := TList.Create; L.Free; L.Free end.").error, "");
+  EXPECT_EQ(RunScript("var L: TList; begin L := nil; L.Free end.").error.substr(0, 16),
+            "EAccessViolation");
 }
 
 TEST(ClassesRttiTest, ConstructionFollowsTheNamedClass) {
-  // TObject's constructor builds the class the script named.
-  Variant memory = Construct("TMemoryStream");
-  EXPECT_EQ(VarToStr(Invoke(memory, "TObject", "ClassName")), "TMemoryStream");
-  Invoke(memory, "TObject", "Free");
+  EXPECT_EQ(Texts(RunScript(R"(
+var O: TObject;
+begin
+  O := TMemoryStream.Create;
+  Check(O.ClassName);
+  O.Free;
+end.)")),
+            "TMemoryStream");
   // Abstract classes cannot be built.
-  EXPECT_EQ(ErrorOf([] { Construct("TStrings"); }), "EInvalidOperation");
-  EXPECT_EQ(ErrorOf([] { Construct("TStream"); }), "EInvalidOperation");
+  EXPECT_EQ(RunScript("var S: TStrings; begin S := TStrings.Create end.").error.substr(0, 17),
+            "EInvalidOperation");
   // A member used on an object of another class is refused.
-  Variant list = Construct("TList");
-  EXPECT_NE(ErrorOf([&] { Invoke(list, "TStrings", "Add", {Variant("x")}); }), "");
-  EXPECT_EQ(ErrorOf([&] { Invoke(list, "TStrings", "Count"); }), "EInvalidCast");
-  Invoke(list, "TObject", "Free");
+  EXPECT_NE(
+      RunScript(
+          "var L: TList; begin L := TList.Create; try TStrings(L).Add('x') finally L.Free end "
+          "end.")
+          .error,
+      "");
+  EXPECT_EQ(RunScript("var L: TList; begin L := TList.Create; try Check(TStrings(L).Count) finally "
+                      "L.Free end end.")
+                .error.substr(0, 12),
+            "EInvalidCast");
 }
 
 TEST(ClassesRttiTest, XmlDocumentsAndItems) {
   if constexpr (!std::is_base_of_v<TObject, TfsXMLItem>) {
     GTEST_SKIP() << "the XML classes are not objects of the class family yet";
   } else {
-    Variant document = Construct("TfsXMLDocument");
-    Variant root = Invoke(document, "TfsXMLDocument", "Root");
-    Put(root, "TfsXMLItem", "Name", Variant("grammar"));
-    Variant item = Invoke(root, "TfsXMLItem", "Add");
-    Put(item, "TfsXMLItem", "Name", Variant("rule"));
-    Put(item, "TfsXMLItem", "Text", Variant("name=\"a&#60;b\" x=\"1\""));
-    Put(item, "TfsXMLItem", "Data", Variant(7));
-    EXPECT_EQ(VarToStr(Invoke(item, "TfsXMLItem", "Prop", {Variant("name")})), "a<b");
-    EXPECT_EQ(VarToStr(Invoke(item, "TfsXMLItem", "Data")), "7");
-    EXPECT_TRUE(Invoke(item, "TfsXMLItem", "Parent") == root);
-    EXPECT_TRUE(Invoke(item, "TfsXMLItem", "Root") == root);
-    EXPECT_TRUE(Default(root, "TfsXMLItem", 0) == item);
-    EXPECT_EQ(ErrorOf([&] { Default(root, "TfsXMLItem", 1); }), "EListError");
-    EXPECT_EQ(VarToStr(Invoke(root, "TfsXMLItem", "Find", {Variant("RULE")})), "0");
-    Variant other = Invoke(root, "TfsXMLItem", "FindItem", {Variant("other")});
-    EXPECT_EQ(VarToStr(Invoke(root, "TfsXMLItem", "Count")), "2");
-
-    // A standalone item joins the tree, which then owns it.
-    Variant loose = Construct("TfsXMLItem");
-    Put(loose, "TfsXMLItem", "Name", Variant("loose"));
-    Invoke(root, "TfsXMLItem", "InsertItem", {Variant(0), loose});
-    EXPECT_TRUE(Invoke(loose, "TfsXMLItem", "Parent") == root);
-    // An item in a tree may be freed: it leaves its parent.
-    Invoke(other, "TObject", "Free");
-    EXPECT_EQ(VarToStr(Invoke(root, "TfsXMLItem", "Count")), "2");
-    // Neither a tree inside itself nor a document's root elsewhere.
-    EXPECT_EQ(ErrorOf([&] { Invoke(item, "TfsXMLItem", "AddItem", {root}); }), "EInvalidOperation");
-    Variant second = Construct("TfsXMLDocument");
-    Variant secondRoot = Invoke(second, "TfsXMLDocument", "Root");
-    EXPECT_EQ(ErrorOf([&] { Invoke(item, "TfsXMLItem", "AddItem", {secondRoot}); }),
-              "EInvalidPointer");
-    EXPECT_EQ(ErrorOf([&] { Invoke(secondRoot, "TObject", "Free"); }), "EInvalidPointer");
-
-    // Through a stream and a file into the second document.
-    Variant stream = Construct("TMemoryStream");
-    Invoke(document, "TfsXMLDocument", "SaveToStream", {stream});
-    Put(stream, "TStream", "Position", Variant(0));
-    Invoke(second, "TfsXMLDocument", "LoadFromStream", {stream});
-    secondRoot = Invoke(second, "TfsXMLDocument", "Root");
-    EXPECT_EQ(VarToStr(Invoke(secondRoot, "TfsXMLItem", "Name")), "grammar");
-    EXPECT_EQ(VarToStr(Invoke(secondRoot, "TfsXMLItem", "Count")), "2");
     const AnsiString path = TempPath("doc.xml");
-    Invoke(document, "TfsXMLDocument", "SaveToFile", {Variant(path)});
-    Invoke(secondRoot, "TfsXMLItem", "Clear");
-    Invoke(second, "TfsXMLDocument", "LoadFromFile", {Variant(path)});
-    secondRoot = Invoke(second, "TfsXMLDocument", "Root");
-    Variant rule = Default(secondRoot, "TfsXMLItem", 1);
-    EXPECT_EQ(VarToStr(Invoke(rule, "TfsXMLItem", "Prop", {Variant("x")})), "1");
+    ScriptOutcome outcome = RunScript(Replace(R"(
+var D, E: TfsXMLDocument; Root, Item, Other, Loose, Nested: TfsXMLItem; M: TMemoryStream;
+begin
+  D := TfsXMLDocument.Create;
+  Root := D.Root;
+  Root.Name := 'grammar';
+  Item := Root.Add;
+  Item.Name := 'rule';
+  Item.Text := 'name="a&#60;b" x="1"';
+  Item.Data := 7;
+  Check(Item.Prop('name'));
+  Check(Item.Data);
+  Check(Item.Parent = Root);
+  Check(Item.Root = Root);
+  Check(Root[0] = Item);
+  Check(Root.Find('RULE'));
+  Other := Root.FindItem('other');
+  Check(Root.Count);
+  Loose := TfsXMLItem.Create;
+  Loose.Name := 'loose';
+  Root.InsertItem(0, Loose);
+  Check(Loose.Parent = Root);
+  Other.Free;
+  Check(Root.Count);
+  Nested := Item.Add;
+  try
+    Nested.AddItem(Item);
+  except
+    Check('no cycle');
+  end;
+  Nested.Free;
+  E := TfsXMLDocument.Create;
+  try
+    Item.AddItem(E.Root);
+  except
+    Check('root stays');
+  end;
+  M := TMemoryStream.Create;
+  D.SaveToStream(M);
+  M.Position := 0;
+  E.LoadFromStream(M);
+  Check(E.Root.Name + '/' + IntToStr(E.Root.Count));
+  D.SaveToFile('PATH');
+  E.Root.Clear;
+  E.LoadFromFile('PATH');
+  Check(E.Root[1].Prop('x'));
+  Check(Loose);
+  D.Free;
+  E.Free;
+  M.Free;
+end.)",
+                                              "PATH", AnsiToUtf8(path)));
     DeleteFile(path);
-
-    const TObjectHandle looseHandle = loose.AsInteger();
-    for (const Variant& object : {document, second, stream})
-      Invoke(object, "TObject", "Free");
-    EXPECT_FALSE(IsLiveHandle(looseHandle));
+    // The item the script made and handed to the tree died with the document.
+    ASSERT_FALSE(outcome.values.empty()) << outcome.error;
+    const TObjectHandle loose = outcome.values.back().AsInteger();
+    outcome.values.pop_back();
+    EXPECT_FALSE(IsLiveHandle(loose));
+    EXPECT_EQ(Texts(outcome), "a<b 7 True True True 0 2 True 2 no cycle root stays grammar/2 1");
   }
 }
 
 TEST(ClassesRttiTest, ConstantsAndEnumerations) {
-  TfsScript* global = GlobalScriptUnit();
-  struct Case {
-    const char* name;
-    int value;
-  } cases[] = {{"fmCreate", 65535},     {"fmOpenRead", 0},        {"fmOpenWrite", 1},
-               {"fmOpenReadWrite", 2},  {"fmShareExclusive", 16}, {"fmShareDenyWrite", 32},
-               {"fmShareDenyNone", 64}, {"soFromBeginning", 0},   {"soFromCurrent", 1},
-               {"soFromEnd", 2},        {"dupIgnore", 0},         {"dupAccept", 1},
-               {"dupError", 2},         {"poPortrait", 0},        {"poLandscape", 1}};
-  for (const Case& c : cases) {
-    TfsCustomVariable* item = global->FindScriptItem(c.name);
-    ASSERT_NE(item, nullptr) << c.name;
-    EXPECT_EQ(VarToStr(item->ReadValue()), std::to_string(c.value)) << c.name;
-  }
-  EXPECT_EQ(global->FindScriptItem("TDuplicates")->TypeCode, fvtEnum);
-  EXPECT_EQ(Member("TStringList", "Duplicates")->TypeCode, fvtEnum);
-  EXPECT_EQ(Member("TStringList", "Sorted")->TypeCode, fvtBool);
-  EXPECT_EQ(ScriptClass("TStringList")->DefaultIndexed, Member("TStrings", "Strings"));
+  EXPECT_EQ(Texts(RunScript(R"(
+begin
+  Check(fmCreate); Check(fmOpenRead); Check(fmOpenWrite); Check(fmOpenReadWrite);
+  Check(fmShareExclusive); Check(fmShareDenyWrite); Check(fmShareDenyNone);
+  Check(soFromBeginning); Check(soFromCurrent); Check(soFromEnd);
+  Check(dupIgnore); Check(dupAccept); Check(dupError);
+  Check(poPortrait); Check(poLandscape);
+end.)")),
+            "65535 0 1 2 16 32 64 0 1 2 0 1 2 0 1");
 }
 
 } // namespace

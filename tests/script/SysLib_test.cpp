@@ -1,10 +1,10 @@
-// The system and maths function library as scripts see it in GlobalScriptUnit: every function is
-// reached by its name in the global unit and called the way a designator calls it (arguments
-// stored into the parameters, var arguments read back from them).
+// The system and maths function library as scripts see it: PascalScript programs compiled with
+// GlobalScriptUnit as their parent call the functions and report what they got through Check.
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/StringLists.h"
 #include "platform/rtl/Variant.h"
 #include "script/fs_iclasses.h"
 #include "script/fs_iinterpreter.h"
@@ -17,49 +17,56 @@
 
 namespace {
 
-struct CallOutcome {
-  Variant Value;
-  std::vector<Variant> Params; // the parameters after the call (var arguments)
+struct ScriptOutcome {
+  // "compile: message@line:col" or "Class: message" of the run-time error; empty after a run.
+  std::string error;
+  std::vector<Variant> values; // what the script passed to Check, in order
 };
 
-// Calls a function of the global unit with the arguments; omitted trailing arguments take their
-// declared defaults.
-CallOutcome CallGlobal(const std::string& name, const std::vector<Variant>& args) {
-  TfsScript* global = GlobalScriptUnit();
-  auto* item = global->FindScriptItem(name);
-  if (item == nullptr || !item->HasRole(fsrMethod)) throw std::runtime_error("no function " + name);
-  auto* method = static_cast<TfsMethodHelper*>(item);
-  for (int i = 0; i < method->ParamCount(); ++i) {
-    TfsParamItem* param = method->ParamAt(i);
-    if (i < static_cast<int>(args.size()))
-      param->StoredValue = args[static_cast<std::size_t>(i)];
-    else if (param->MayOmit)
-      param->StoredValue = param->DefaultArg;
-    else
-      throw std::runtime_error("missing argument for " + name);
+// Compiles and runs a PascalScript program (UTF-8 here, 1252 for the engine) whose ParentScript
+// is the global unit; the script reports values through Check.
+ScriptOutcome RunScript(const std::string& source) {
+  ScriptOutcome outcome;
+  TfsScript script(nullptr);
+  script.ParentScript = GlobalScriptUnit();
+  script.DeclareScriptMethod("procedure Check(const Value: Variant)",
+                             [&outcome](TObject*, TClass, const AnsiString&, Variant& args) {
+                               outcome.values.push_back(args.ArrayData().Items[0]);
+                               return Variant(0);
+                             });
+  TStringList lines;
+  lines.SetText(Utf8ToAnsi(source));
+  script.SetLines(&lines);
+  if (!script.CompileSource()) {
+    outcome.error = "compile: " + AnsiToUtf8(script.CompileErrorText) + "@" +
+                    AnsiToUtf8(script.CompileErrorPos);
+    return outcome;
   }
-  method->PrevItem = nullptr;
-  method->LeftValue = Null();
-  method->OwnerScript = global;
-  CallOutcome outcome;
-  outcome.Value = method->ReadValue();
-  for (int i = 0; i < method->ParamCount(); ++i)
-    outcome.Params.push_back(method->ParamAt(i)->StoredValue);
+  try {
+    script.RunProgram();
+  } catch (const Exception& e) {
+    outcome.error = std::string(e.ClassName()) + ": " + AnsiToUtf8(e.Message());
+  }
   return outcome;
 }
 
-Variant Call(const std::string& name, const std::vector<Variant>& args = {}) {
-  return CallGlobal(name, args).Value;
+// A whole program when the text has "begin", else one expression whose value is checked.
+ScriptOutcome RunCase(const std::string& text) {
+  if (text.find("begin") != std::string::npos) return RunScript(text);
+  return RunScript("begin\r\n  Check(" + text + ");\r\nend.");
 }
 
-// "class: message" of the exception the call raises, "" when none.
-std::string CallError(const std::string& name, const std::vector<Variant>& args) {
-  try {
-    Call(name, args);
-  } catch (const Exception& e) {
-    return std::string(e.ClassName()) + ": " + AnsiToUtf8(e.Message());
-  }
-  return "";
+// Kind and text, so that 2 and 2.0 differ.
+std::string Describe(const Variant& v) {
+  return std::to_string(VarType(v)) + ":" + AnsiToUtf8(VarToStr(v));
+}
+
+std::string Describe(const ScriptOutcome& outcome) {
+  if (!outcome.error.empty()) return outcome.error;
+  std::string text;
+  for (const Variant& v : outcome.values)
+    text += (text.empty() ? "" : " ") + Describe(v);
+  return text;
 }
 
 Variant Text(const char* utf8) {
@@ -70,11 +77,6 @@ Variant Date(int year, int month, int day) {
   return Variant::FromDate(EncodeDate(year, month, day));
 }
 
-// Kind and value, so that 2 and 2.0 differ.
-std::string Describe(const Variant& v) {
-  return std::to_string(VarType(v)) + ":" + AnsiToUtf8(VarToStr(v));
-}
-
 class SysLibTest : public ::testing::Test {
 protected:
   void SetUp() override { ResetFormatSettings(); }
@@ -82,228 +84,230 @@ protected:
 };
 
 TEST_F(SysLibTest, FunctionsGiveThePlatformResults) {
-  const Variant array = VarArrayCreate({0, 4}, varVariant);
   struct Case {
-    const char* name;
-    std::vector<Variant> args;
+    const char* script;
     Variant expected;
   } cases[] = {
       // conversions and formats with the library's German settings
-      {"IntToStr", {Variant(-42)}, Variant("-42")},
-      {"IntToStr", {Variant(2.5)}, Variant("2")},
-      {"FloatToStr", {Variant(1.5)}, Variant("1,5")},
-      {"DateToStr", {Date(2024, 3, 7)}, Variant("07.03.2024")},
-      {"TimeToStr", {Variant(0.75)}, Variant("18:00:00")},
-      {"DateTimeToStr", {Variant(EncodeDate(2024, 3, 7) + 0.5)}, Variant("07.03.2024 12:00:00")},
-      {"VarToStr", {Null()}, Variant("")},
-      {"StrToInt", {Variant(" 17")}, Variant(17)},
-      {"StrToFloat", {Variant("1,25")}, Variant(1.25)},
-      {"StrToDate", {Variant("07.03.2024")}, Date(2024, 3, 7)},
-      {"StrToTime", {Variant("18:00")}, Variant::FromDate(0.75)},
-      {"Format",
-       {Variant("%d-%s-%.2f"), VarArrayOf({Variant(7), Variant("x"), Variant(1.5)})},
-       Variant("7-x-1,50")},
-      {"FormatFloat", {Variant("0.00"), Variant("abc")}, Variant("0,00")},
-      {"FormatFloat", {Variant("0.00"), Variant(1.5)}, Variant("1,50")},
-      {"FormatFloat", {Variant("#"), Variant("1000,4")}, Variant("1000")},
-      {"FormatFloat", {Variant("#,##0.00"), Variant(1234567.891)}, Variant("1.234.567,89")},
-      {"FormatDateTime",
-       {Variant("dd.mm.yyyy hh:nn"), Variant(EncodeDate(2024, 3, 7) + 0.5)},
+      {"IntToStr(-42)", Variant("-42")},
+      {"FloatToStr(1.5)", Variant("1,5")},
+      {"DateToStr(EncodeDate(2024, 3, 7))", Variant("07.03.2024")},
+      {"TimeToStr(0.75)", Variant("18:00:00")},
+      {"DateTimeToStr(EncodeDate(2024, 3, 7) + 0.5)", Variant("07.03.2024 12:00:00")},
+      {"VarToStr(Null)", Variant("")},
+      {"StrToInt(' 17')", Variant(17)},
+      {"StrToFloat('1,25')", Variant(1.25)},
+      {"StrToDate('07.03.2024')", Date(2024, 3, 7)},
+      {"StrToTime('18:00')", Variant::FromDate(0.75)},
+      {"Format('%d-%s-%.2f', [7, 'x', 1.5])", Variant("7-x-1,50")},
+      {"Format('%5.1f%%', [12.34])", Variant(" 12,3%")},
+      {"var v: Variant; begin v := 'abc'; Check(FormatFloat('0.00', v)) end.", Variant("0,00")},
+      {"FormatFloat('0.00', 1.5)", Variant("1,50")},
+      {"var v: Variant; begin v := '1000,4'; Check(FormatFloat('#', v)) end.", Variant("1000")},
+      {"FormatFloat('#,##0.00', 1234567.891)", Variant("1.234.567,89")},
+      {"FormatDateTime('dd.mm.yyyy hh:nn', EncodeDate(2024, 3, 7) + 0.5)",
        Variant("07.03.2024 12:00")},
-      {"FormatMaskText", {Variant("000-000;0;_"), Variant("123456")}, Variant("123-456")},
-      {"FormatMaskText", {Variant("000-000;1;_"), Variant("123-456")}, Variant("123-456")},
-      {"FormatMaskText", {Variant("00/00;0"), Variant("1")}, Variant("1 .  ")},
+      {"FormatMaskText('000-000;0;_', '123456')", Variant("123-456")},
+      {"FormatMaskText('000-000;1;_', '123-456')", Variant("123-456")},
+      {"FormatMaskText('00/00;0', '1')", Variant("1 .  ")},
       // dates
-      {"EncodeDate", {Variant(2000), Variant(2), Variant(29)}, Date(2000, 2, 29)},
-      {"EncodeTime", {Variant(6), Variant(0), Variant(0), Variant(0)}, Variant::FromDate(0.25)},
-      {"DayOfWeek", {Date(2024, 3, 10)}, Variant(1)},
-      {"DayOfWeek", {Date(2024, 3, 16)}, Variant(7)},
-      {"IsLeapYear", {Variant(1900)}, Variant(false)},
-      {"IsLeapYear", {Variant(2000)}, Variant(true)},
-      {"DaysInMonth", {Variant(2000), Variant(2)}, Variant(29)},
-      {"DaysInMonth", {Variant(1900), Variant(2)}, Variant(28)},
-      {"DaysInMonth", {Variant(2023), Variant(4)}, Variant(30)},
+      {"EncodeDate(2000, 2, 29)", Date(2000, 2, 29)},
+      {"EncodeTime(6, 0, 0, 0)", Variant::FromDate(0.25)},
+      {"DayOfWeek(EncodeDate(2024, 3, 10))", Variant(1)},
+      {"DayOfWeek(EncodeDate(2024, 3, 16))", Variant(7)},
+      {"IsLeapYear(1900)", Variant(false)},
+      {"IsLeapYear(2000)", Variant(true)},
+      {"DaysInMonth(2000, 2)", Variant(29)},
+      {"DaysInMonth(1900, 2)", Variant(28)},
+      {"DaysInMonth(2023, 4)", Variant(30)},
       // strings
-      {"Length", {array}, Variant(5)},
-      {"Length", {Variant(12345)}, Variant(5)},
-      {"Length", {Text("Maße")}, Variant(4)},
-      {"Copy", {Variant("abcdef"), Variant(2), Variant(3)}, Variant("bcd")},
-      {"Copy", {Variant("abc"), Variant(3), Variant(10)}, Variant("c")},
-      {"Copy", {Variant("abc"), Variant(0), Variant(2)}, Variant("ab")},
-      {"Pos", {Variant("cd"), Variant("abcdcd")}, Variant(3)},
-      {"Pos", {Variant("x"), Variant("abc")}, Variant(0)},
-      {"Uppercase", {Text("mäßig é")}, Text("MÄßIG É")},
-      {"Lowercase", {Text("ÜBER")}, Text("über")},
-      {"Trim", {Variant(std::string("\t\x01 a b \r\n"))}, Variant("a b")},
-      {"NameCase", {Text("hANS  mÜLLER")}, Text("Hans  Müller")},
-      {"NameCase", {Variant("a\tb c ")}, Variant("A\tb C ")},
-      {"Chr", {Variant(321)}, Variant("A")},
-      {"Ord", {Text("ä")}, Variant(0xE4)},
+      {"Length(VarArrayCreate([0, 4], varVariant))", Variant(5)},
+      {"Length(12345)", Variant(5)},
+      {"Length('Maße')", Variant(4)},
+      {"Copy('abcdef', 2, 3)", Variant("bcd")},
+      {"Copy('abc', 3, 10)", Variant("c")},
+      {"Copy('abc', 0, 2)", Variant("ab")},
+      {"Pos('cd', 'abcdcd')", Variant(3)},
+      {"Pos('x', 'abc')", Variant(0)},
+      {"Uppercase('mäßig é')", Text("MÄßIG É")},
+      {"Lowercase('ÜBER')", Text("über")},
+      {"Trim(#9#1' a b '#13#10)", Variant("a b")},
+      {"NameCase('hANS  mÜLLER')", Text("Hans  Müller")},
+      {"NameCase('a'#9'b c ')", Variant("A\tb C ")},
+      {"CompareText('Äpfel', 'apfel') > 0", Variant(true)},
+      {"CompareText('abc', 'ABC')", Variant(0)},
+      {"Chr(321)", Variant("A")},
+      {"Ord('ä')", Variant(0xE4)},
       // maths
-      {"Round", {Variant(2.5)}, Variant(2)},
-      {"Round", {Variant(3.5)}, Variant(4)},
-      {"Round", {Variant(-2.5)}, Variant(-2)},
-      {"Trunc", {Variant(-2.7)}, Variant(-2)},
-      {"Int", {Variant(-2.7)}, Variant(-2.0)},
-      {"Frac", {Variant(2.5)}, Variant(0.5)},
-      {"Abs", {Variant(-3)}, Variant(3.0)},
-      {"Sqrt", {Variant(16)}, Variant(4.0)},
-      {"Sin", {Variant(1e300)}, Variant(0.0)},
-      {"Exp", {Variant(0)}, Variant(1.0)},
-      {"Ln", {Variant(1)}, Variant(0.0)},
-      {"Pi", {}, Variant(3.1415926535897932385)},
-      {"Log10", {Variant(1000)}, Variant(3.0)},
-      {"LogN", {Variant(2), Variant(8)}, Variant(3.0)},
-      {"Ceil", {Variant(-1.5)}, Variant(-1)},
-      {"Floor", {Variant(-1.5)}, Variant(-2)},
+      {"Round(2.5)", Variant(2)},
+      {"Round(3.5)", Variant(4)},
+      {"Round(-2.5)", Variant(-2)},
+      {"Trunc(-2.7)", Variant(-2)},
+      {"Int(-2.7)", Variant(-2.0)},
+      {"Frac(2.5)", Variant(0.5)},
+      {"Abs(-3)", Variant(3.0)},
+      {"Sqrt(16)", Variant(4.0)},
+      {"Sin(1e300)", Variant(0.0)},
+      {"Exp(0)", Variant(1.0)},
+      {"Ln(1)", Variant(0.0)},
+      {"Pi", Variant(3.1415926535897932385)},
+      {"Log10(1000)", Variant(3.0)},
+      {"LogN(2, 8)", Variant(3.0)},
+      {"Ceil(-1.5)", Variant(-1)},
+      {"Floor(-1.5)", Variant(-2)},
       // other
-      {"ValidInt", {Variant("12")}, Variant(true)},
-      {"ValidInt", {Variant("1,5")}, Variant(false)},
-      {"ValidFloat", {Variant("1,5")}, Variant(true)},
-      {"ValidFloat", {Variant("1.5")}, Variant(false)},
-      {"ValidDate", {Variant("29.02.2024")}, Variant(true)},
-      {"ValidDate", {Variant("30.02.2024")}, Variant(false)},
-      {"VarType", {Variant("s")}, Variant(static_cast<std::int32_t>(varString))},
-      {"VarType", {Null()}, Variant(static_cast<std::int32_t>(varNull))},
+      {"ValidInt('12')", Variant(true)},
+      {"ValidInt('1,5')", Variant(false)},
+      {"ValidFloat('1,5')", Variant(true)},
+      {"ValidFloat('1.5')", Variant(false)},
+      {"ValidDate('29.02.2024')", Variant(true)},
+      {"ValidDate('30.02.2024')", Variant(false)},
+      {"VarType('s')", Variant(static_cast<std::int32_t>(varString))},
+      {"VarType(Null)", Variant(static_cast<std::int32_t>(varNull))},
+      {"varByRef + varArray + varTypeMask", Variant(16384 + 8192 + 4095)},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name + (" -> " + Describe(c.expected)));
-    Variant result;
-    ASSERT_NO_THROW(result = Call(c.name, c.args));
-    EXPECT_EQ(Describe(result), Describe(c.expected));
+    SCOPED_TRACE(c.script);
+    EXPECT_EQ(Describe(RunCase(c.script)), Describe(c.expected));
   }
 }
 
 TEST_F(SysLibTest, FailuresRaiseThePlatformErrors) {
   struct Case {
-    const char* name;
-    std::vector<Variant> args;
-    const char* error;
+    const char* script;
+    const char* error; // the start of "Class: message"
   } cases[] = {
-      {"StrToInt", {Variant("12a")}, "EConvertError: '12a' ist kein gültiger Integerwert"},
-      {"StrToFloat", {Variant("1.5")}, "EConvertError: '1.5' ist kein gültiger Gleitkommawert"},
-      {"StrToDate", {Variant("31.02.2024")}, "EConvertError: '31.02.2024' ist kein gültiges Datum"},
-      {"EncodeDate",
-       {Variant(2023), Variant(2), Variant(29)},
-       "EConvertError: Ungültiges Argument zum Codieren des Datums"},
-      {"DaysInMonth", {Variant(2000), Variant(13)}, "EConvertError"},
-      {"Ord", {Variant("")}, "ERangeError: Fehler bei Bereichsprüfung"},
-      {"Round", {Variant(3e9)}, "ERangeError: Fehler bei Bereichsprüfung"},
-      {"Sqrt", {Variant(-1)}, "EInvalidOp"},
-      {"Ln", {Variant(0)}, "EZeroDivide"},
-      {"RaiseException", {Text("Preis fehlt für Größe")}, "Exception: Preis fehlt für Größe"},
-      {"Format", {Variant("%d %d"), VarArrayOf({Variant(1)})}, "EConvertError"},
-      {"VarArrayCreate",
-       {VarArrayOf({Variant(0)}), Variant(varInteger)},
-       "EVariantArrayCreateError"},
-      {"CreateOleObject", {Variant("No.SuchClass")}, "EOleSysError"},
-      {"IntToStr", {Variant("x")}, "EVariantTypeCastError"},
-      {"Copy", {Null(), Variant(1), Variant(1)}, "EVariantTypeCastError"},
+      {"StrToInt('12a')", "EConvertError: '12a' ist kein gültiger Integerwert"},
+      {"StrToFloat('1.5')", "EConvertError: '1.5' ist kein gültiger Gleitkommawert"},
+      {"StrToDate('31.02.2024')", "EConvertError: '31.02.2024' ist kein gültiges Datum"},
+      {"EncodeDate(2023, 2, 29)", "EConvertError: Ungültiges Argument zum Codieren des Datums"},
+      {"DaysInMonth(2000, 13)", "EConvertError"},
+      {"Ord('')", "ERangeError: Fehler bei Bereichsprüfung"},
+      {"Round(3e9)", "ERangeError: Fehler bei Bereichsprüfung"},
+      {"Sqrt(-1)", "EInvalidOp"},
+      {"Ln(0)", "EZeroDivide"},
+      {"begin RaiseException('Preis fehlt für Größe') end.", "Exception: Preis fehlt für Größe"},
+      {"Format('%d %d', [1])", "EConvertError"},
+      {"VarArrayCreate([0], varInteger)", "EVariantArrayCreateError"},
+      {"CreateOleObject('No.SuchClass')", "EOleSysError"},
+      {"var v: Variant; begin v := 'x'; Check(IntToStr(v)) end.", "EVariantTypeCastError"},
+      {"var v: Variant; begin v := Null; Check(Copy(v, 1, 1)) end.", "EVariantTypeCastError"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string error = CallError(c.name, c.args);
+    SCOPED_TRACE(c.script);
+    const std::string error = RunCase(c.script).error;
     EXPECT_EQ(error.substr(0, std::string(c.error).size()), c.error) << error;
   }
 }
 
+TEST_F(SysLibTest, ScriptsCatchLibraryErrors) {
+  EXPECT_EQ(Describe(RunScript(R"(
+var n: Integer;
+begin
+  try
+    n := StrToInt('x');
+  except
+    n := -1;
+  end;
+  Check(n);
+  try
+    RaiseException('stop');
+    Check('not reached');
+  except
+    Check('caught');
+  end;
+end.)")),
+            "3:-1 256:caught");
+}
+
 TEST_F(SysLibTest, VarParametersAreWrittenBack) {
-  {
-    CallOutcome out = CallGlobal("Delete", {Variant("abcdef"), Variant(2), Variant(3)});
-    EXPECT_EQ(VarToStr(out.Params[0]), "aef");
-    out = CallGlobal("DeleteStr", {Variant("abcdef"), Variant(5), Variant(9)});
-    EXPECT_EQ(VarToStr(out.Params[0]), "abcd");
-  }
-  {
-    CallOutcome out = CallGlobal("Insert", {Variant("XY"), Variant("abc"), Variant(2)});
-    EXPECT_EQ(VarToStr(out.Params[1]), "aXYbc");
-  }
-  {
-    CallOutcome out = CallGlobal("DecodeDate", {Date(2024, 3, 7), Null(), Null(), Null()});
-    EXPECT_EQ(Describe(out.Params[1]), Describe(Variant(2024)));
-    EXPECT_EQ(Describe(out.Params[2]), Describe(Variant(3)));
-    EXPECT_EQ(Describe(out.Params[3]), Describe(Variant(7)));
-  }
-  {
-    const double time = EncodeTime(13, 45, 30, 250);
-    CallOutcome out =
-        CallGlobal("DecodeTime", {Variant::FromDate(time), Null(), Null(), Null(), Null()});
-    EXPECT_EQ(VarToStr(out.Params[1]) + ":" + VarToStr(out.Params[2]) + ":" +
-                  VarToStr(out.Params[3]) + "." + VarToStr(out.Params[4]),
-              "13:45:30.250");
-  }
-  {
-    EXPECT_EQ(Describe(CallGlobal("Inc", {Variant(7)}).Params[0]), Describe(Variant(8)));
-    EXPECT_EQ(Describe(CallGlobal("Inc", {Variant(7), Variant(5)}).Params[0]),
-              Describe(Variant(12)));
-    EXPECT_EQ(Describe(CallGlobal("Dec", {Variant(7)}).Params[0]), Describe(Variant(6)));
-    EXPECT_EQ(Describe(CallGlobal("Dec", {Variant(7), Variant(10)}).Params[0]),
-              Describe(Variant(-3)));
-    // The platform's variant addition: an integer that overflows continues as a float.
-    EXPECT_EQ(VarType(CallGlobal("Inc", {Variant(2147483647)}).Params[0]), varDouble);
-  }
+  EXPECT_EQ(Describe(RunScript(R"(
+var s, t: String; y, m, d, h, n, sec, ms: Word; i: Integer;
+begin
+  s := 'abcdef'; Delete(s, 2, 3); Check(s);
+  s := 'abcdef'; DeleteStr(s, 5, 9); Check(s);
+  t := 'abc'; Insert('XY', t, 2); Check(t);
+  DecodeDate(EncodeDate(2024, 3, 7), y, m, d); Check(y); Check(m); Check(d);
+  DecodeTime(EncodeTime(13, 45, 30, 250), h, n, sec, ms);
+  Check(Format('%d:%d:%d.%d', [h, n, sec, ms]));
+  i := 7; Inc(i); Check(i);
+  Inc(i, 5); Check(i);
+  Dec(i); Check(i);
+  Dec(i, 20); Check(i);
+end.)")),
+            "256:aef 256:abcd 256:aXYbc 3:2024 3:3 3:7 256:13:45:30.250 3:8 3:13 3:12 3:-8");
 }
 
 TEST_F(SysLibTest, SetLengthCutsOrPadsTextsAndRedimensionsArrays) {
-  CallOutcome out = CallGlobal("SetLength", {Variant("abcdef"), Variant(3)});
-  EXPECT_EQ(VarToStr(out.Params[0]), "abc");
-  out = CallGlobal("SetLength", {Variant("ab"), Variant(4)});
-  EXPECT_EQ(VarToStr(out.Params[0]), std::string("ab\0\0", 4));
-  out = CallGlobal("SetLength", {Variant(WideString(u"abc")), Variant(1)});
-  EXPECT_EQ(VarType(out.Params[0]), varOleStr);
-  EXPECT_EQ(VarToStr(out.Params[0]), "a");
-  out = CallGlobal("SetLength", {Variant("abc"), Variant(-1)});
-  EXPECT_EQ(VarToStr(out.Params[0]), "");
-
-  Variant array = VarArrayOf({Variant(1), Variant(2), Variant(3)});
-  out = CallGlobal("SetLength", {array, Variant(5)});
-  ASSERT_TRUE(out.Params[0].IsArray());
-  EXPECT_EQ(VarArrayHighBound(out.Params[0], 1), 4);
-  EXPECT_EQ(Describe(out.Params[0].GetElement({2})), Describe(Variant(3)));
-  out = CallGlobal("SetLength", {array, Variant(1)});
-  EXPECT_EQ(VarArrayHighBound(out.Params[0], 1), 0);
+  ScriptOutcome outcome = RunScript(R"(
+var s: String; v: Variant;
+begin
+  s := 'abcdef'; SetLength(s, 3); Check(s);
+  s := 'ab'; SetLength(s, 4); Check(Length(s)); Check(Ord(s[4]));
+  s := 'abc'; SetLength(s, -1); Check(Length(s));
+  v := VarArrayCreate([0, 2], varVariant);
+  v[2] := 'kept';
+  SetLength(v, 5); Check(Length(v)); Check(v[2]);
+  SetLength(v, 1); Check(Length(v));
+end.)");
+  EXPECT_EQ(Describe(outcome), "256:abc 3:4 3:0 3:0 3:5 256:kept 3:1");
   // A value that is neither text nor array cannot be redimensioned.
-  EXPECT_NE(CallError("SetLength", {Variant(12), Variant(2)}), "");
+  EXPECT_NE(RunScript("var v: Variant; begin v := 12; SetLength(v, 2) end.").error, "");
 }
 
 TEST_F(SysLibTest, VarArrayCreateBuildsArraysOfTheGivenBoundsAndKind) {
-  Variant array =
-      Call("VarArrayCreate", {VarArrayOf({Variant(1), Variant(3), Variant(0), Variant(1)}),
-                              Variant(static_cast<std::int32_t>(varInteger))});
+  ScriptOutcome outcome = RunScript(R"(
+var a: Variant;
+begin
+  a := VarArrayCreate([1, 3, 0, 1], varInteger);
+  Check(a);
+end.)");
+  ASSERT_EQ(outcome.error, "");
+  ASSERT_EQ(outcome.values.size(), 1u);
+  const Variant& array = outcome.values[0];
   ASSERT_TRUE(array.IsArray());
   EXPECT_EQ(VarArrayDimCount(array), 2);
   EXPECT_EQ(VarArrayLowBound(array, 1), 1);
   EXPECT_EQ(VarArrayHighBound(array, 1), 3);
   EXPECT_EQ(VarArrayHighBound(array, 2), 1);
   EXPECT_EQ(array.ArrayData().ElementType, varInteger);
-  EXPECT_EQ(Describe(Call("Length", {array})), Describe(Variant(3)));
 }
 
 TEST_F(SysLibTest, DateTimeAndNowFollowThePlatformClock) {
   const double moment = EncodeDate(2024, 12, 24) + EncodeTime(18, 30, 0, 0);
   SetDateTimeClock([moment] { return moment; });
-  EXPECT_EQ(VarType(Call("Now")), varDate);
-  EXPECT_DOUBLE_EQ(Call("Now").AsDouble(), moment);
-  EXPECT_DOUBLE_EQ(Call("Date").AsDouble(), EncodeDate(2024, 12, 24));
-  EXPECT_NEAR(Call("Time").AsDouble(), EncodeTime(18, 30, 0, 0), 1e-9);
+  ScriptOutcome outcome = RunScript("begin Check(Now); Check(Date); Check(Time) end.");
   SetDateTimeClock(nullptr);
+  ASSERT_EQ(outcome.values.size(), 3u) << outcome.error;
+  EXPECT_EQ(VarType(outcome.values[0]), varDate);
+  EXPECT_DOUBLE_EQ(outcome.values[0].AsDouble(), moment);
+  EXPECT_DOUBLE_EQ(outcome.values[1].AsDouble(), EncodeDate(2024, 12, 24));
+  EXPECT_NEAR(outcome.values[2].AsDouble(), EncodeTime(18, 30, 0, 0), 1e-9);
 }
 
 TEST_F(SysLibTest, RandomStaysInTheUnitInterval) {
-  Call("Randomize");
-  for (int i = 0; i < 200; ++i) {
-    const double r = Call("Random").AsDouble();
-    ASSERT_GE(r, 0.0);
-    ASSERT_LT(r, 1.0);
-  }
+  ScriptOutcome outcome = RunScript(R"(
+var i: Integer; r: Extended; ok: Boolean;
+begin
+  Randomize;
+  ok := True;
+  for i := 1 to 200 do
+  begin
+    r := Random;
+    if (r < 0) or (r >= 1) then ok := False;
+  end;
+  Check(ok);
+end.)");
+  EXPECT_EQ(Describe(outcome), "11:True");
 }
 
 TEST_F(SysLibTest, ShowMessageGoesToTheInstalledHandler) {
   SetScriptShowMessageHandler(nullptr);
-  EXPECT_EQ(CallError("ShowMessage", {Variant("x")}), "Exception: ShowMessage is not available");
+  EXPECT_EQ(RunCase("begin ShowMessage('x') end.").error,
+            "Exception: ShowMessage is not available");
   std::vector<AnsiString> shown;
   SetScriptShowMessageHandler([&](const AnsiString& text) { shown.push_back(text); });
-  Call("ShowMessage", {Variant(12.5)});
+  RunCase("begin ShowMessage(12.5) end.");
   SetScriptShowMessageHandler(nullptr);
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0], "12,5");

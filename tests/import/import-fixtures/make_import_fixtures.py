@@ -85,6 +85,8 @@ def convert(path):
     for r, row in enumerate(data):
         for c, value in enumerate(row):
             sheet.write(r, c, value)
+    # UTF-8 bytes of "ä" read as two 1252 characters, for the character-set conversion.
+    sheet.write(0, 4, "\u00c3\u00a4")
     book.save(path)
 
 

@@ -6,7 +6,12 @@
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/TestPlatformServices.h"
 
+#include "platform/rtl/Files.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
 
 // A dialog of its own class, so that driver rules can name it.
 class TTestDialog : public TForm {
@@ -400,7 +405,8 @@ TEST_F(FormsTest, FormsBuiltThroughPublishedProperties) {
   SetPropValue(button, "ModalResult", Variant(mrOk));
   SetPropValue(button, "Caption", Variant(AnsiString("OK")));
   int queries = 0;
-  SetMethodProp(form, "OnCloseQuery", std::any(TCloseQueryEvent(nullptr, [&](TObject*, bool& canClose) {
+  SetMethodProp(form, "OnCloseQuery",
+                std::any(TCloseQueryEvent(nullptr, [&](TObject*, bool& canClose) {
                   canClose = ++queries > 1; // the first close is refused
                 })));
   auto driver = TModalDriver::FromText("TForm: expect B~OK; click B; click B\n");
@@ -412,6 +418,82 @@ TEST_F(FormsTest, FormsBuiltThroughPublishedProperties) {
   EXPECT_EQ(VarToStr(GetPropValue(button, "Caption")), "OK");
   EXPECT_TRUE(driver->Succeeded());
   delete form; // frees the button with it
+}
+
+} // namespace
+
+namespace {
+
+// A 16 x 16 cursor file (32-bit picture) with its hot spot at (3, 5).
+std::string CursorFile() {
+  auto le16 = [](std::string& s, int v) {
+    s.push_back(char(v & 0xFF));
+    s.push_back(char((v >> 8) & 0xFF));
+  };
+  auto le32 = [&](std::string& s, std::uint32_t v) {
+    le16(s, int(v & 0xFFFF));
+    le16(s, int(v >> 16));
+  };
+  std::string image;
+  le32(image, 40);
+  le32(image, 16);
+  le32(image, 32); // XOR and AND halves
+  le16(image, 1);
+  le16(image, 32);
+  for (int i = 0; i < 6; ++i)
+    le32(image, 0);
+  for (int i = 0; i < 16 * 16; ++i)
+    le32(image, 0xFF0000FFu); // opaque blue
+  image.append(16 * 4, '\0'); // AND mask
+  std::string file;
+  le16(file, 0);
+  le16(file, 2); // cursor
+  le16(file, 1);
+  file.push_back(16);
+  file.push_back(16);
+  file.push_back(0);
+  file.push_back(0);
+  le16(file, 3); // hot spot
+  le16(file, 5);
+  le32(file, static_cast<std::uint32_t>(image.size()));
+  le32(file, 22);
+  return file + image;
+}
+
+std::string Animated(const std::string& frame) {
+  auto le32 = [](std::uint32_t v) {
+    return std::string{char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF),
+                       char(v >> 24)};
+  };
+  std::string anih = "anih" + le32(36) + std::string(36, '\0');
+  std::string list = "LIST" + le32(static_cast<std::uint32_t>(4 + 8 + frame.size())) + "fram" +
+                     "icon" + le32(static_cast<std::uint32_t>(frame.size())) + frame;
+  std::string body = "ACON" + anih + list;
+  return "RIFF" + le32(static_cast<std::uint32_t>(body.size())) + body;
+}
+
+TEST_F(FormsTest, CursorsLoadFromCursorAndAnimatedFiles) {
+  for (const auto& [name, content] : {std::pair{std::string("busy.cur"), CursorFile()},
+                                      {std::string("busy.ani"), Animated(CursorFile())}}) {
+    std::string path = ::testing::TempDir() + name;
+    {
+      std::ofstream out(path, std::ios::binary);
+      out << content;
+    }
+    EXPECT_TRUE(Screen()->LoadCursorFromFile(-4995, FromNativePath(path))) << name;
+    const TScreen::TCursorImage* image = Screen()->CursorImage(-4995);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->HotSpot, (TPoint{3, 5}));
+    EXPECT_EQ(image->Image->Width(), 16);
+    std::remove(path.c_str());
+  }
+  EXPECT_TRUE(Screen()->HasCursor(-4995));
+  EXPECT_FALSE(Screen()->HasCursor(-4994));
+  EXPECT_FALSE(Screen()->LoadCursorFromFile(-4994, "no such file.ani"));
+  EXPECT_FALSE(Screen()->HasCursor(-4994));
+  Screen()->SetCursor(-4995);
+  EXPECT_EQ(Screen()->Cursor(), -4995);
+  Screen()->SetCursor(crDefault);
 }
 
 } // namespace

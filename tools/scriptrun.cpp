@@ -1,0 +1,170 @@
+// scriptrun [--language NAME] FILE [ARGS...]
+//
+// Compiles a script file against GlobalScriptUnit and runs it: the developer's way to try the
+// engine and the way the benchmarks run their script programs. FILE is Windows-1252 text. The
+// script gets WriteLn and Write (the value's text, as UTF-8 on standard output), ParamStr and
+// ParamCount (ARGS, ParamStr(0) being FILE); ShowMessage prints its text like WriteLn.
+//
+// Exit code 0 after a run; 1 when the script does not compile ("UNIT:LINE:COL: MESSAGE" on
+// standard error, without "UNIT:" for the main text); 2 when it stops with a run-time error (the
+// message with the position of the statement that was running).
+#include "platform/rtl/CodePages.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/StringLists.h"
+#include "platform/rtl/Variant.h"
+#include "script/fs_iclassesrtti.h"
+#include "script/fs_iinterpreter.h"
+#include "script/fs_isysrtti.h"
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kRunOk = 0;
+constexpr int kCompileError = 1;
+constexpr int kRunError = 2;
+
+void PrintError(const std::string& text) {
+  std::fflush(stdout);
+  std::fputs(text.c_str(), stderr);
+  std::fputc('\n', stderr);
+}
+
+void WriteText(const Variant& value, bool newLine) {
+  const std::string text = AnsiToUtf8(VarToStr(value));
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  if (newLine) std::fputc('\n', stdout);
+}
+
+// Line ends become CR LF whatever the file used, as the engine's sources have them.
+AnsiString WithCrLf(const std::string& bytes) {
+  AnsiString text;
+  text.reserve(bytes.size() + bytes.size() / 32);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) text += '\r';
+    text += bytes[i];
+  }
+  return text;
+}
+
+// "UNIT:" before a position when the unit has a name.
+std::string Located(const AnsiString& unit, const AnsiString& position, const AnsiString& text) {
+  std::string result;
+  if (!unit.empty()) result += AnsiToUtf8(unit) + ":";
+  if (!position.empty()) result += AnsiToUtf8(position) + ": ";
+  return result + AnsiToUtf8(text);
+}
+
+int Usage() {
+  PrintError("usage: scriptrun [--language NAME] FILE [ARGS...]");
+  return kCompileError;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  std::vector<char> outputBuffer(1 << 16);
+  std::setvbuf(stdout, outputBuffer.data(), _IOFBF, outputBuffer.size());
+
+  AnsiString language = "PascalScript";
+  int argIndex = 1;
+  if (argIndex < argc && std::strcmp(argv[argIndex], "--language") == 0) {
+    if (argIndex + 1 >= argc) return Usage();
+    language = Utf8ToAnsi(argv[argIndex + 1]);
+    argIndex += 2;
+  }
+  if (argIndex >= argc) return Usage();
+  const std::string fileName = argv[argIndex];
+  std::vector<AnsiString> params;
+  for (int i = argIndex; i < argc; ++i)
+    params.push_back(Utf8ToAnsi(argv[i]));
+
+  std::ifstream file(fileName, std::ios::binary);
+  if (!file) {
+    PrintError(fileName + ": cannot be read");
+    return kCompileError;
+  }
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+
+  // The host's way to ask for the class bindings (and to link them into this program).
+  TfsClassesRTTI classesRtti(nullptr);
+  SetScriptShowMessageHandler([](const AnsiString& text) { WriteText(Variant(text), true); });
+
+  int exitCode = kRunOk;
+  try {
+    TfsScript script(nullptr);
+    script.ParentScript = GlobalScriptUnit();
+    script.SetSyntaxType(language);
+    script.DeclareScriptMethod("procedure WriteLn(const Text: Variant)",
+                               [](TObject*, TClass, const AnsiString&, Variant& args) {
+                                 WriteText(args.ArrayData().Items[0], true);
+                                 return Variant(0);
+                               });
+    script.DeclareScriptMethod("procedure Write(const Text: Variant)",
+                               [](TObject*, TClass, const AnsiString&, Variant& args) {
+                                 WriteText(args.ArrayData().Items[0], false);
+                                 return Variant(0);
+                               });
+    script.DeclareScriptMethod("function ParamStr(Index: Integer): String",
+                               [&params](TObject*, TClass, const AnsiString&, Variant& args) {
+                                 const std::int32_t index = args.ArrayData().Items[0].AsInteger();
+                                 if (index < 0 || index >= static_cast<std::int32_t>(params.size()))
+                                   return Variant(AnsiString());
+                                 return Variant(params[static_cast<std::size_t>(index)]);
+                               });
+    script.DeclareScriptMethod("function ParamCount: Integer",
+                               [&params](TObject*, TClass, const AnsiString&, Variant&) {
+                                 return Variant(static_cast<std::int32_t>(params.size()) - 1);
+                               });
+
+    TStringList source;
+    source.SetText(WithCrLf(bytes));
+    script.SetLines(&source);
+
+    bool compiled = false;
+    try {
+      compiled = script.CompileSource();
+    } catch (const Exception& e) {
+      // An unknown language, a broken grammar or an unreadable unit.
+      PrintError(AnsiToUtf8(e.Message()));
+      return kCompileError;
+    }
+    if (!compiled) {
+      PrintError(Located(script.CompileErrorUnit, script.CompileErrorPos, script.CompileErrorText));
+      return kCompileError;
+    }
+
+    // The statement that was running when an error left the program: the engine reports no
+    // position with run-time errors, the run-line notification tells which statement runs.
+    const AnsiString* runningUnit = nullptr;
+    const AnsiString* runningPos = nullptr;
+    script.OnRunLine = TfsRunLineEvent(
+        &script, [&](TfsScript*, const AnsiString& unitName, const AnsiString& sourcePos) {
+          runningUnit = &unitName;
+          runningPos = &sourcePos;
+        });
+    try {
+      script.RunProgram();
+    } catch (const Exception& e) {
+      PrintError(Located(runningUnit ? *runningUnit : AnsiString(),
+                         runningPos ? *runningPos : AnsiString(), e.Message()));
+      exitCode = kRunError;
+    } catch (const std::exception& e) {
+      PrintError(Located(runningUnit ? *runningUnit : AnsiString(),
+                         runningPos ? *runningPos : AnsiString(), e.what()));
+      exitCode = kRunError;
+    }
+  } catch (const Exception& e) {
+    PrintError(AnsiToUtf8(e.Message()));
+    exitCode = kRunError;
+  }
+  std::fflush(stdout);
+  SetScriptShowMessageHandler(nullptr);
+  return exitCode;
+}
