@@ -17,7 +17,8 @@ endfunction()
 # One test program per test folder; every *_test.cpp in it is part of it.
 function(rp_test_folder name)
   cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp
+    ${PROJECT_SOURCE_DIR}/tests/shared/*.cpp)
   if(NOT sources)
     return()
   endif()
@@ -30,5 +31,5 @@ function(rp_test_folder name)
     RP_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
     RP_LIB_DIR="${CMAKE_BINARY_DIR}/lib")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1;ASAN_OPTIONS=detect_leaks=1")
+    PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 endfunction()

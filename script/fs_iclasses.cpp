@@ -179,8 +179,11 @@ TfsArrayHelper::TfsArrayHelper(const AnsiString& name, int dimensionCount, TfsVa
       AddParam(param);
     }
   } else {
-    for (int i = 0; i < dimensionCount; ++i)
-      AddParam(new TfsParamItem("p" + IntToStr(i), fvtInt, "Integer"));
+    for (int i = 0; i < dimensionCount; ++i) {
+      AnsiString name(1, 'p');
+      name += IntToStr(i);
+      AddParam(new TfsParamItem(name, fvtInt, "Integer"));
+    }
   }
 }
 
@@ -232,7 +235,8 @@ Variant TfsStringHelper::ReadValue() {
   const AnsiString text = LeftValue.AsString();
   const std::int32_t index = fs_runtime::ToInteger(ParamAt(0)->StoredValue);
   if (index < 1 || static_cast<std::size_t>(index) > text.size()) throw ERangeError(SRangeError());
-  return fs_runtime::CharValue(static_cast<unsigned char>(text[static_cast<std::size_t>(index - 1)]));
+  return fs_runtime::CharValue(
+      static_cast<unsigned char>(text[static_cast<std::size_t>(index - 1)]));
 }
 
 void TfsStringHelper::WriteValue(const Variant& value) {
@@ -312,8 +316,10 @@ TfsMethodHelper* TfsClassVariable::DeclareIndexedProperty(const AnsiString& name
     std::size_t comma = indexTypes.find(',', start);
     if (comma == AnsiString::npos) comma = indexTypes.size();
     if (index > 0) declaration += "; ";
-    declaration += "p" + IntToStr(index++) + ": " +
-                   Trim(std::string_view(indexTypes).substr(start, comma - start));
+    declaration += 'p';
+    declaration += IntToStr(index++);
+    declaration += ": ";
+    declaration += Trim(std::string_view(indexTypes).substr(start, comma - start));
     start = comma + 1;
   }
   declaration += "): " + resultType;

@@ -34,9 +34,9 @@ public:
   // Parses the declaration text (type names looked up in script and its parents).
   TfsMethodHelper(const AnsiString& declaration, const TfsScript* script);
 
-  AnsiString GroupText;         // category (for listings)
-  TClass OwnerClass = nullptr;  // the registering class; empty for global functions
-  AnsiString HelpText;          // description; the name when none was given
+  AnsiString GroupText;        // category (for listings)
+  TClass OwnerClass = nullptr; // the registering class; empty for global functions
+  AnsiString HelpText;         // description; the name when none was given
   bool IsIndexedProperty = false;
   ScriptMethodHandler HostHandler;
   ScriptModuleMethodHandler ModuleHandler;

@@ -521,18 +521,30 @@ TfsOperatorNode* TfsOperatorNode::Create(const AnsiString& text) {
   };
 #define FS_MAKE(Class) [](TfsOpKind k) -> TfsOperatorNode* { return new Class(k); }
   static const Entry table[] = {
-      {" ", opNone, FS_MAKE(TNoneNode)},          {">", opGreat, FS_MAKE(TGreatNode)},
-      {"<", opLess, FS_MAKE(TLessNode)},          {"<=", opLessEq, FS_MAKE(TLessEqNode)},
-      {">=", opGreatEq, FS_MAKE(TGreatEqNode)},   {"<>", opNonEq, FS_MAKE(TNonEqNode)},
-      {"=", opEq, FS_MAKE(TEqNode)},              {"+", opPlus, FS_MAKE(TPlusNode)},
-      {"STRCAT", opPlus, FS_MAKE(TStrCatNode)},   {"-", opMinus, FS_MAKE(TMinusNode)},
-      {"OR", opOr, FS_MAKE(TOrNode)},             {"XOR", opXor, FS_MAKE(TXorNode)},
-      {"*", opMul, FS_MAKE(TMulNode)},            {"/", opDivFloat, FS_MAKE(TDivFloatNode)},
-      {"DIV", opDivInt, FS_MAKE(TDivIntNode)},    {"MOD", opMod, FS_MAKE(TModNode)},
-      {"AND", opAnd, FS_MAKE(TAndNode)},          {"SHL", opShl, FS_MAKE(TShlNode)},
-      {"SHR", opShr, FS_MAKE(TShrNode)},          {"(", opLeftBracket, FS_MAKE(TLeftBracketNode)},
-      {")", opRightBracket, FS_MAKE(TRightBracketNode)}, {"NOT", opNot, FS_MAKE(TNotNode)},
-      {"UNMINUS", opUnMinus, FS_MAKE(TUnMinusNode)},     {"IN", opIn, FS_MAKE(TInNode)},
+      {" ", opNone, FS_MAKE(TNoneNode)},
+      {">", opGreat, FS_MAKE(TGreatNode)},
+      {"<", opLess, FS_MAKE(TLessNode)},
+      {"<=", opLessEq, FS_MAKE(TLessEqNode)},
+      {">=", opGreatEq, FS_MAKE(TGreatEqNode)},
+      {"<>", opNonEq, FS_MAKE(TNonEqNode)},
+      {"=", opEq, FS_MAKE(TEqNode)},
+      {"+", opPlus, FS_MAKE(TPlusNode)},
+      {"STRCAT", opPlus, FS_MAKE(TStrCatNode)},
+      {"-", opMinus, FS_MAKE(TMinusNode)},
+      {"OR", opOr, FS_MAKE(TOrNode)},
+      {"XOR", opXor, FS_MAKE(TXorNode)},
+      {"*", opMul, FS_MAKE(TMulNode)},
+      {"/", opDivFloat, FS_MAKE(TDivFloatNode)},
+      {"DIV", opDivInt, FS_MAKE(TDivIntNode)},
+      {"MOD", opMod, FS_MAKE(TModNode)},
+      {"AND", opAnd, FS_MAKE(TAndNode)},
+      {"SHL", opShl, FS_MAKE(TShlNode)},
+      {"SHR", opShr, FS_MAKE(TShrNode)},
+      {"(", opLeftBracket, FS_MAKE(TLeftBracketNode)},
+      {")", opRightBracket, FS_MAKE(TRightBracketNode)},
+      {"NOT", opNot, FS_MAKE(TNotNode)},
+      {"UNMINUS", opUnMinus, FS_MAKE(TUnMinusNode)},
+      {"IN", opIn, FS_MAKE(TInNode)},
       {"IS", opIs, FS_MAKE(TIsNode)},
   };
 #undef FS_MAKE
@@ -906,7 +918,8 @@ namespace {
 [[maybe_unused]] std::unique_ptr<TfsDesignator> OwnDesignator(TfsDesignator* designator) {
   return std::unique_ptr<TfsDesignator>(designator);
 }
-[[maybe_unused]] std::unique_ptr<TfsDesignator> OwnDesignator(std::unique_ptr<TfsDesignator> designator) {
+[[maybe_unused]] std::unique_ptr<TfsDesignator>
+OwnDesignator(std::unique_ptr<TfsDesignator> designator) {
   return designator;
 }
 
@@ -1004,7 +1017,6 @@ Variant TfsDesignator::CallProcedure() {
   proc->ResultUsed = ResultUsed;
   return proc->ReadValue();
 }
-
 
 Variant TfsDesignator::Evaluate(const Variant* assigned) {
   if (DeferredTree) BuildDeferred();

@@ -242,7 +242,7 @@ public:
 // How a finished designator reaches its value.
 enum TfsAccessKind : std::uint8_t {
   akGeneral = 0,
-  akVariable = 1, // a single variable
+  akVariable = 1,  // a single variable
   akCharacter = 2, // a character of a string variable
   akElement = 3    // an element of an array variable
 };

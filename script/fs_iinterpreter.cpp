@@ -40,8 +40,7 @@ TObject* ValueToObject(const Variant& value) {
     RaiseScriptError(SClassRequired);
   }
   if (handle == 0) return nullptr;
-  if (handle < INT32_MIN || handle > INT32_MAX ||
-      !IsLiveHandle(static_cast<TObjectHandle>(handle)))
+  if (handle < INT32_MIN || handle > INT32_MAX || !IsLiveHandle(static_cast<TObjectHandle>(handle)))
     RaiseScriptError(SClassRequired);
   return HandleToObject(static_cast<TObjectHandle>(handle));
 }
@@ -406,9 +405,9 @@ void RegisterBindingModuleClass(const AnsiString& name, TfsRTTIModuleFactory cre
   std::lock_guard guard(ModuleClassLock());
   auto& list = ModuleClassList();
   std::erase_if(list, [&](const TfsBindingModuleClass& c) { return SameText(c.Name, name); });
-  auto position = std::upper_bound(
-      list.begin(), list.end(), order,
-      [](int value, const TfsBindingModuleClass& c) { return value < c.Order; });
+  auto position =
+      std::upper_bound(list.begin(), list.end(), order,
+                       [](int value, const TfsBindingModuleClass& c) { return value < c.Order; });
   list.insert(position, TfsBindingModuleClass{name, create, order});
 }
 
@@ -434,7 +433,8 @@ RP_IMPLEMENT_CLASS(TfsScript, TComponent) {
   runLine.Kind = tkMethod;
   runLine.TypeName = "TfsRunLineEvent";
   runLine.GetMethod = [](TObject* instance) -> std::any {
-    return std::any(static_cast<const TfsRunLineEvent&>(rtl_detail::Cast<TfsScript>(instance).OnRunLine));
+    return std::any(
+        static_cast<const TfsRunLineEvent&>(rtl_detail::Cast<TfsScript>(instance).OnRunLine));
   };
   runLine.SetMethod = [](TObject* instance, const std::any& value) {
     TfsScript& script = rtl_detail::Cast<TfsScript>(instance);
@@ -457,7 +457,7 @@ void TfsScript::FindRunLineHandler() {
       runLineHandler_ = s;
       break;
     }
-  runLineEpochSeen_ = fs_runtime::runLineEpoch;
+  runLineEpochSeen_ = fs_runtime::runLineEpoch.load(std::memory_order_relaxed);
 }
 
 TfsScript::TfsScript(TComponent* owner)
@@ -466,7 +466,7 @@ TfsScript::TfsScript(TComponent* owner)
 
 TfsScript::~TfsScript() {
   // Scripts that found their handler on this one must look again.
-  ++fs_runtime::runLineEpoch;
+  fs_runtime::ScriptChainChanged();
   ClearScriptProgram();
   RemoveBindingModules();
   items_.FreeAll();

@@ -17,6 +17,7 @@
 #include "platform/rtl/Variant.h"
 #include "script/fs_itools.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -48,13 +49,12 @@ using ScriptMethodHandler =
     std::function<Variant(TObject* Obj, TClass Cls, const AnsiString& Member, Variant& Args)>;
 // The same for binding modules: the calling helper stands in place of the argument array and
 // gives the arguments through GetParam / SetParam.
-using ScriptModuleMethodHandler = std::function<Variant(TObject* Obj, TClass Cls,
-                                                        const AnsiString& Member,
-                                                        TfsMethodHelper* Caller)>;
+using ScriptModuleMethodHandler = std::function<Variant(
+    TObject* Obj, TClass Cls, const AnsiString& Member, TfsMethodHelper* Caller)>;
 using ScriptPropertyGetter =
     std::function<Variant(TObject* Obj, TClass Cls, const AnsiString& Member)>;
-using ScriptPropertySetter = std::function<void(TObject* Obj, TClass Cls,
-                                                const AnsiString& Member, const Variant& NewValue)>;
+using ScriptPropertySetter = std::function<void(TObject* Obj, TClass Cls, const AnsiString& Member,
+                                                const Variant& NewValue)>;
 
 // ---- items -------------------------------------------------------------------------------------
 
@@ -309,8 +309,8 @@ std::vector<TfsBindingModuleClass> BindingModuleClasses();
 //   static TfsBindingModuleRegistration<TfsClassesModule> registration("Classes", fmoClasses);
 template <class T> struct TfsBindingModuleRegistration {
   TfsBindingModuleRegistration(const char* name, int order) : name_(name) {
-    RegisterBindingModuleClass(name_, [](TfsScript* s) -> TfsRTTIModule* { return new T(s); },
-                               order);
+    RegisterBindingModuleClass(
+        name_, [](TfsScript* s) -> TfsRTTIModule* { return new T(s); }, order);
   }
   ~TfsBindingModuleRegistration() { UnRegisterBindingModuleClass(name_); }
   AnsiString name_;
@@ -321,7 +321,10 @@ namespace fs_runtime {
 // Grows whenever a run-line handler or a parent link changes anywhere, or a script goes away:
 // each script caches which script of its chain handles its run-line notifications and looks
 // again only when this has moved, so that a statement does not walk the chain every time.
-inline std::uint64_t runLineEpoch = 1;
+inline std::atomic<std::uint64_t> runLineEpoch{1};
+inline void ScriptChainChanged() {
+  runLineEpoch.fetch_add(1, std::memory_order_relaxed);
+}
 } // namespace fs_runtime
 
 // The OnRunLine field: an ordinary event whose assignment tells the scripts to look again.
@@ -334,7 +337,7 @@ public:
   }
   TfsRunLineEventField& operator=(const TfsRunLineEvent& event) {
     TfsRunLineEvent::operator=(event);
-    ++fs_runtime::runLineEpoch;
+    fs_runtime::ScriptChainChanged();
     return *this;
   }
 };
@@ -347,7 +350,7 @@ public:
   TfsParentLink& operator=(const TfsParentLink& other) { return *this = other.script_; }
   TfsParentLink& operator=(TfsScript* script) {
     script_ = script;
-    ++fs_runtime::runLineEpoch;
+    fs_runtime::ScriptChainChanged();
     return *this;
   }
   operator TfsScript*() const { return script_; }
@@ -372,8 +375,8 @@ public:
   const AnsiString& SyntaxType() const { return syntaxType_; }
   void SetSyntaxType(const AnsiString& value) { syntaxType_ = value; }
 
-  TfsGetUnitEvent OnGetILUnit; // asked for a ready syntax tree of a "uses" unit
-  TfsGetUnitEvent OnGetUnit;   // asked for the source text of a "uses" unit
+  TfsGetUnitEvent OnGetILUnit;    // asked for a ready syntax tree of a "uses" unit
+  TfsGetUnitEvent OnGetUnit;      // asked for the source text of a "uses" unit
   TfsRunLineEventField OnRunLine; // raised before each line-bearing statement runs
 
   // ---- state ----
@@ -406,7 +409,8 @@ public:
   // Raises OnRunLine of the first script in the chain this, ParentScript, ... that has a
   // handler, with Sender = this script.
   void NotifyRunLine(const AnsiString& unitName, const AnsiString& sourcePos) {
-    if (runLineEpochSeen_ != fs_runtime::runLineEpoch) FindRunLineHandler();
+    if (runLineEpochSeen_ != fs_runtime::runLineEpoch.load(std::memory_order_relaxed))
+      FindRunLineHandler();
     if (runLineHandler_ != nullptr) runLineHandler_->OnRunLine(this, unitName, sourcePos);
   }
 
@@ -425,8 +429,7 @@ public:
   // ---- declarations (names already known to this script or a parent are skipped) ----
   void DeclareScriptVariable(const AnsiString& name, const AnsiString& typeName,
                              const Variant& value);
-  void DeclareScriptConst(const AnsiString& name, const AnsiString& typeName,
-                          const Variant& value);
+  void DeclareScriptConst(const AnsiString& name, const AnsiString& typeName, const Variant& value);
   void DeclareScriptType(const AnsiString& name, TfsVarType typeCode);
   // The object travels as its handle (an integer value).
   void DeclareScriptObject(const AnsiString& name, TObject* object);

@@ -48,8 +48,7 @@ Variant TfsOLEHelper::Invoke(std::vector<Variant>& args, unsigned flags) {
     AnsiString message = "OLE error " + IntToHex(static_cast<std::int32_t>(code), 8) + ": " +
                          ItemName() + ": " + DispatchErrorMessage(code);
     if (!info.Source.empty()) message += "\r\nSource        ::  " + WideToAnsi(info.Source);
-    if (!info.Description.empty())
-      message += "\r\nDescription ::  " + WideToAnsi(info.Description);
+    if (!info.Description.empty()) message += "\r\nDescription ::  " + WideToAnsi(info.Description);
     if (!info.HelpFile.empty()) message += "\r\nHelp File     ::  " + WideToAnsi(info.HelpFile);
     throw Exception(message);
   }

@@ -182,7 +182,8 @@ void TfsForStmt::Run() {
   TfsScript& owner = *OwnerScript;
   // 64-bit arithmetic: a loop up to the largest integer ends instead of wrapping around.
   const std::int64_t step = Downward ? -1 : 1;
-  const std::int64_t count = Downward ? std::int64_t{first} - last + 1 : std::int64_t{last} - first + 1;
+  const std::int64_t count =
+      Downward ? std::int64_t{first} - last + 1 : std::int64_t{last} - first + 1;
   std::int64_t i = first;
   for (std::int64_t n = 0; n < count; ++n, i += step) {
     Counter->StoredValue = Variant(static_cast<std::int32_t>(i));

@@ -75,9 +75,8 @@ bool IsClassDescendant(const AnsiString& baseName, const AnsiString& name,
          derived->PlatformClass->InheritsFrom(base->PlatformClass);
 }
 
-bool TypeCodesCompatible(TfsVarType targetCode, const AnsiString& targetName,
-                         TfsVarType sourceCode, const AnsiString& sourceName,
-                         const TfsScript* script) {
+bool TypeCodesCompatible(TfsVarType targetCode, const AnsiString& targetName, TfsVarType sourceCode,
+                         const AnsiString& sourceName, const TfsScript* script) {
   auto oneOf = [sourceCode](std::initializer_list<TfsVarType> codes) {
     for (TfsVarType code : codes)
       if (code == sourceCode) return true;
@@ -102,7 +101,8 @@ bool TypeCodesCompatible(TfsVarType targetCode, const AnsiString& targetName,
     return true;
   case fvtEnum:
     return oneOf({fvtInt, fvtVariant}) ||
-           (sourceCode == fvtEnum && AnsiSameText(Significant(targetName), Significant(sourceName)));
+           (sourceCode == fvtEnum &&
+            AnsiSameText(Significant(targetName), Significant(sourceName)));
   default:
     return false;
   }
@@ -130,8 +130,8 @@ std::unique_ptr<TfsCustomVariable> ParseDeclaration(const AnsiString& text,
   const AnsiString name = parser.ReadWord();
   const AnsiString resultType = isFunction ? ResultTypeName(text) : AnsiString();
 
-  auto declaration = std::make_unique<TfsCustomVariable>(
-      name, TypeCodeOfName(resultType, script), resultType);
+  auto declaration =
+      std::make_unique<TfsCustomVariable>(name, TypeCodeOfName(resultType, script), resultType);
   declaration->PassesSource = macro;
 
   if (NextPunctuation(parser) != "(") return declaration;

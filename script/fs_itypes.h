@@ -20,9 +20,8 @@ bool IsClassDescendant(const AnsiString& baseName, const AnsiString& name, const
 
 // Whether a value of the source type may go into the target (a variable or parameter). Type names
 // count with their first 32 characters only.
-bool TypeCodesCompatible(TfsVarType targetCode, const AnsiString& targetName,
-                         TfsVarType sourceCode, const AnsiString& sourceName,
-                         const TfsScript* script);
+bool TypeCodesCompatible(TfsVarType targetCode, const AnsiString& targetName, TfsVarType sourceCode,
+                         const AnsiString& sourceName, const TfsScript* script);
 
 // TypeCodesCompatible of the two items' descriptors, except that an integer variable never
 // accepts a floating-point expression.

@@ -5,6 +5,8 @@
 // price-script benchmark also compiles from source when the compiler can build programs.
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/StringLists.h"
+#include "script/fs_iclassesrtti.h"
+#include "script/fs_isysrtti.h"
 #include "tests/script/InterpreterSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -13,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeinfo>
 
 using namespace interp_test;
 
@@ -78,11 +81,11 @@ void BuildFloatLoop(Program& p, int n) {
 }
 
 void DeclareStringFunctions(TfsScript& script) {
-  script.DeclareScriptMethod("function Length(s: String): Integer",
-                             [](TObject*, TClass, const AnsiString&, Variant& args) {
-                               return Variant(static_cast<std::int32_t>(
-                                   args.ArrayData().Items[0].AsString().size()));
-                             });
+  script.DeclareScriptMethod(
+      "function Length(s: String): Integer",
+      [](TObject*, TClass, const AnsiString&, Variant& args) {
+        return Variant(static_cast<std::int32_t>(args.ArrayData().Items[0].AsString().size()));
+      });
   script.DeclareScriptMethod("function IntToStr(i: Integer): String",
                              [](TObject*, TClass, const AnsiString&, Variant& args) {
                                return Variant(IntToStr(args.ArrayData().Items[0].AsInteger()));
@@ -108,7 +111,8 @@ void BuildStrings(Program& p, int n) {
   count->StartExpr.reset(Expr(p.script, "1"));
   count->LimitExpr.reset(Expr(p.script, "$0", {Dsg(p.script, "Length", {Expr(p.script, "s")})}));
   auto* test = Add(*count, new TfsIfStmt(&p.script, "", "4:1"));
-  test->Test.reset(Expr(p.script, "$0 = 'a'", {Dsg(p.script, {{"s", {}}, {"[", {Expr(p.script, "i")}}})}));
+  test->Test.reset(
+      Expr(p.script, "$0 = 'a'", {Dsg(p.script, {{"s", {}}, {"[", {Expr(p.script, "i")}}})}));
   Assign(*test, "c", "c + 1");
 }
 
@@ -141,10 +145,9 @@ void DeclareStringList(TfsScript& global) {
   TfsClassVariable* strings = global.DeclareScriptClass(TStrings::StaticClass(), "TPersistent");
   strings->DeclareClassMethod("function Add(const S: string): Integer", handler);
   strings->DeclareDefaultProperty("Strings", "Integer", "String", handler, false);
-  strings->DeclareClassProperty("Count", "Integer",
-                                [](TObject* obj, TClass, const AnsiString&) {
-                                  return Variant(static_cast<TStrings*>(obj)->Count());
-                                });
+  strings->DeclareClassProperty("Count", "Integer", [](TObject* obj, TClass, const AnsiString&) {
+    return Variant(static_cast<TStrings*>(obj)->Count());
+  });
   // Declared after its ancestor is complete, so that it inherits the default property.
   TfsClassVariable* list = global.DeclareScriptClass(TStringList::StaticClass(), "TStrings");
   list->DeclareClassMethod("procedure Sort", handler);
@@ -164,10 +167,12 @@ void BuildStringList(Program& p, int n) {
   fill->Counter = p.script.FindScriptItem("i");
   fill->StartExpr.reset(Expr(p.script, "1"));
   fill->LimitExpr.reset(Expr(p.script, std::to_string(n)));
-  Call(*fill, Dsg(p.script, {{"L", {}},
-                             {"Add", {Expr(p.script, "$0", {Dsg(p.script, "IntToStr",
-                                                                 {Expr(p.script, "( i * 7919 ) mod " +
-                                                                                     std::to_string(n))})})}}}));
+  Call(*fill,
+       Dsg(p.script, {{"L", {}},
+                      {"Add",
+                       {Expr(p.script, "$0",
+                             {Dsg(p.script, "IntToStr",
+                                  {Expr(p.script, "( i * 7919 ) mod " + std::to_string(n))})})}}}));
   auto* scan = Add(p.Main(), new TfsForStmt(&p.script, "", "3:1"));
   scan->Counter = p.script.FindScriptItem("i");
   scan->StartExpr.reset(Expr(p.script, "0"));
@@ -210,8 +215,7 @@ void BuildSort(Program& p, int n) {
   Assign(*inner, Dsg(p.script, {{"a", {}}, {"[", {Expr(p.script, "j + 1")}}}),
          Expr(p.script, "$0", {Dsg(p.script, {{"a", {}}, {"[", {Expr(p.script, "j")}}})}));
   Assign(*inner, "j", "j - 1");
-  Assign(*outer, Dsg(p.script, {{"a", {}}, {"[", {Expr(p.script, "j + 1")}}}),
-         Expr(p.script, "v"));
+  Assign(*outer, Dsg(p.script, {{"a", {}}, {"[", {Expr(p.script, "j + 1")}}}), Expr(p.script, "v"));
 }
 
 template <void (*Build)(Program&, int)> void BM_Script(benchmark::State& state) {
@@ -247,9 +251,8 @@ const char* LuaProgram(const std::string& name) {
 double RunLua(const std::string& name, long n, int iterations) {
   std::string body = LuaProgram(name);
   std::string script = "local N = " + std::to_string(n) + " local function run() " + body +
-                       " end run() local t = os.clock() for k = 1, " +
-                       std::to_string(iterations) + " do run() end print((os.clock() - t) / " +
-                       std::to_string(iterations) + ")";
+                       " end run() local t = os.clock() for k = 1, " + std::to_string(iterations) +
+                       " do run() end print((os.clock() - t) / " + std::to_string(iterations) + ")";
   std::string command = "lua5.4 -e \"" + script + "\" 2>/dev/null";
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return -1;
@@ -279,16 +282,51 @@ AnsiString ReadFixture(const char* name) {
   return lines.Text();
 }
 
+Variant NoResult(TObject*, TClass, const AnsiString&, Variant&) {
+  return Variant(0);
+}
+
+// One price request as the plug-in serves it: a fresh script under the global unit, the
+// order-line variables, the output and cell-protection constants and the plug-in's functions
+// declared, the default script compiled and run (the grid dialog answers at once).
 void BM_PriceScriptCompileAndRun(benchmark::State& state) {
-  TfsScript global(nullptr);
-  DeclareBaseTypes(global);
+  // The system library and the classes binding install themselves into the global unit; naming
+  // them keeps their units in the program (a static library drops units nobody refers to).
+  SetScriptShowMessageHandler(nullptr);
+  benchmark::DoNotOptimize(typeid(fs_iclassesrtti::TFunctions).name());
+  TfsScript* global = GlobalScriptUnit();
   const AnsiString source = ReadFixture("DefaultPriceScript.pas");
+  const char* outputs[] = {"a_stock", "a_price", "a_longtext", "a_partunit", "a_partuser",
+                           "a_name1", "a_name2", "a_article",  "a_serial",   "a_order"};
   for (auto _ : state) {
     TfsScript script(nullptr);
-    script.ParentScript = &global;
+    script.ParentScript = global;
+    for (const char* name : {"PartStock", "PartPrice", "PartUnit", "PartName1", "PartName2",
+                             "PartArticle", "PartSerial", "PartOrder", "PartUser", "UserName"})
+      script.DeclareScriptVariable(name, "String", Variant("MB=1200\r\nMH=800"));
+    int index = 0;
+    for (const char* name : outputs)
+      script.DeclareScriptConst(name, "Integer", Variant(index++));
+    script.DeclareScriptConst("c_price", "Integer", Variant(0));
+    script.DeclareScriptMethod("procedure OutPut(Value: Variant; Selector: Integer)", NoResult);
+    script.DeclareScriptMethod(
+        "function GetCellProtect(Selector: Integer): String",
+        [](TObject*, TClass, const AnsiString&, Variant&) { return Variant("[protect]"); });
+    script.DeclareScriptMethod("procedure Move2MultiMon(AForm: TObject)", NoResult);
+    script.DeclareScriptMethod(
+        "function XLS(b,h: String; const ShowSheet: boolean = false) : Boolean",
+        [](TObject*, TClass, const AnsiString&, Variant&) { return Variant(true); });
+    for (const char* result : {"XLSResultWidth", "XLSResultHeigth", "XLSResultStock"})
+      script.DeclareScriptMethod(
+          AnsiString("function ") + result + ": String",
+          [](TObject*, TClass, const AnsiString&, Variant&) { return Variant("1200"); });
+    script.DeclareScriptMethod(
+        "function XLSResultPrice: Variant",
+        [](TObject*, TClass, const AnsiString&, Variant&) { return Variant(99.5); });
     script.Lines()->SetText(source);
     if (!script.CompileSource()) {
-      state.SkipWithError(("compile: " + script.CompileErrorText).c_str());
+      state.SkipWithError(
+          ("compile: " + script.CompileErrorText + " @" + script.CompileErrorPos).c_str());
       break;
     }
     script.RunProgram();
@@ -298,17 +336,56 @@ void BM_PriceScriptCompileAndRun(benchmark::State& state) {
 } // namespace
 
 BENCHMARK_TEMPLATE(BM_Script, BuildFib)->Name("Script/fib")->Arg(25)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Lua, fib, std::string("fib"))->Name("Lua/fib")->Arg(25)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_Script, BuildIntegerLoop)->Name("Script/integer")->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Lua, integer, std::string("integer"))->Name("Lua/integer")->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_Script, BuildFloatLoop)->Name("Script/float")->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Lua, float, std::string("float"))->Name("Lua/float")->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_Script, BuildStrings)->Name("Script/strings")->Arg(20000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Lua, strings, std::string("strings"))->Name("Lua/strings")->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_Script, BuildStringList)->Name("Script/stringlist")->Arg(20000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Lua, stringlist, std::string("stringlist"))->Name("Lua/stringlist")->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_Script, BuildSort)->Name("Script/sort")->Arg(2000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Lua, sort, std::string("sort"))->Name("Lua/sort")->Arg(2000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Lua, fib, std::string("fib"))
+    ->Name("Lua/fib")
+    ->Arg(25)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Script, BuildIntegerLoop)
+    ->Name("Script/integer")
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Lua, integer, std::string("integer"))
+    ->Name("Lua/integer")
+    ->Arg(1000000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Script, BuildFloatLoop)
+    ->Name("Script/float")
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Lua, float, std::string("float"))
+    ->Name("Lua/float")
+    ->Arg(1000000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Script, BuildStrings)
+    ->Name("Script/strings")
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Lua, strings, std::string("strings"))
+    ->Name("Lua/strings")
+    ->Arg(20000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Script, BuildStringList)
+    ->Name("Script/stringlist")
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Lua, stringlist, std::string("stringlist"))
+    ->Name("Lua/stringlist")
+    ->Arg(20000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Script, BuildSort)
+    ->Name("Script/sort")
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Lua, sort, std::string("sort"))
+    ->Name("Lua/sort")
+    ->Arg(2000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PriceScriptCompileAndRun)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -7,15 +7,32 @@
 #include "platform/rtl/Streams.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 // The platform's longest string field.
 constexpr int MaxStringSize = 8192;
 
-// A text as a string field stores it: up to the first NUL, at most size characters.
-AnsiString CutText(std::string_view value, int size) {
-  std::size_t end = std::min(value.find('\0'), value.size());
-  return AnsiString(value.substr(0, std::min<std::size_t>(end, static_cast<std::size_t>(size))));
+// The length of a text as a string field stores it: up to the first NUL, at most size
+// characters.
+std::size_t CutLength(std::string_view value, int size) {
+  std::size_t limit = std::min(value.size(), static_cast<std::size_t>(std::max(size, 0)));
+  const void* nul = limit == 0 ? nullptr : std::memchr(value.data(), '\0', limit);
+  return nul == nullptr ? limit
+                        : static_cast<std::size_t>(static_cast<const char*>(nul) - value.data());
+}
+
+// Windows-1252 agrees with UTF-16 on 0x00..0x7F and 0xA0..0xFF. A wide text made only of those
+// characters (the common case of workbook cells) is narrowed byte by byte into out; answers
+// false, leaving out unspecified, when another character needs the code page's table.
+bool NarrowLatin(std::u16string_view wide, AnsiString& out) {
+  out.resize(wide.size());
+  char* to = out.data();
+  for (char16_t c : wide) {
+    if (c > 0xFF || (c >= 0x80 && c < 0xA0)) return false;
+    *to++ = static_cast<char>(c);
+  }
+  return true;
 }
 
 WideString CutWide(std::u16string_view value, int size) {
@@ -136,7 +153,12 @@ AnsiString TStringField::GetAsString() const {
 }
 
 void TStringField::SetAsStringValue(const AnsiString& value) {
-  AnsiString text = CutText(value, Size());
+  std::size_t length = CutLength(value, Size());
+  if (length == value.size()) {
+    SetData(&value);
+    return;
+  }
+  AnsiString text = value.substr(0, length);
   SetData(&text);
 }
 
@@ -202,7 +224,21 @@ Variant TStringField::GetAsVariant() const {
 }
 
 void TStringField::SetVarValue(const Variant& value) {
-  SetAsString(value.AsString());
+  // Texts go in without a copy of their own, wide ones through a buffer the field keeps: an
+  // import writes hundreds of thousands of cells through here.
+  switch (value.Type()) {
+  case varString:
+    SetAsString(value.RawString());
+    break;
+  case varOleStr:
+    if (!NarrowLatin(value.RawWideString(), conversion_))
+      conversion_ = WideToAnsi(value.RawWideString());
+    SetAsString(conversion_);
+    break;
+  default:
+    SetAsString(value.AsString());
+    break;
+  }
 }
 
 RP_IMPLEMENT_CLASS(TWideStringField, TStringField) {}

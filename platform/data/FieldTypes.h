@@ -53,6 +53,10 @@ protected:
   void SetAsDateTimeValue(TDateTime value) override;
   Variant GetAsVariant() const override;
   void SetVarValue(const Variant& value) override;
+
+private:
+  // The last wide value narrowed by SetVarValue (kept for its capacity).
+  AnsiString conversion_;
 };
 
 // UTF-16 text of at most Size characters.

@@ -504,6 +504,8 @@ AnsiString FormatPicture(std::string_view format, int sign, Producer produce, in
   std::size_t index = 0;
   if (sign < 0 && sections.size() > 1 && !sections[1].empty()) index = 1;
   if (sign == 0 && sections.size() > 2 && !sections[2].empty()) index = 2;
+  // An empty section for positive values formats like an empty format (the platform's rule).
+  if (sections[index].empty()) return FloatToTextWith(produce, ffGeneral, 15, 0);
 
   for (int attempt = 0; attempt < 2; ++attempt) {
     std::string_view section = sections[index];

@@ -20,11 +20,11 @@ bool IsLeapYear(int year);
 int DaysInAMonth(int year, int month);
 
 // Years 1..9999, months 1..12, days 1..DaysInAMonth; raises EConvertError
-// "Ungültiges Argument für Datumskodierung" otherwise.
+// "Ungültiges Argument zum Codieren des Datums" otherwise.
 TDateTime EncodeDate(int year, int month, int day);
 bool TryEncodeDate(int year, int month, int day, TDateTime& value);
 // Hours 0..23, minutes and seconds 0..59, milliseconds 0..999; raises EConvertError
-// "Ungültiges Argument für Zeitkodierung" otherwise.
+// "Ungültiges Argument zum Codieren der Uhrzeit" otherwise.
 TDateTime EncodeTime(int hour, int minute, int second, int millisecond);
 bool TryEncodeTime(int hour, int minute, int second, int millisecond, TDateTime& value);
 
@@ -55,7 +55,7 @@ AnsiString DateTimeToStr(TDateTime value); // date, then the time when it is not
 // Parsing with the order of ShortDateFormat and DateSeparator/TimeSeparator; a two-digit year
 // follows TwoDigitYearCenturyWindow, a missing year is the current one. Failure raises
 // EConvertError ("'%s' ist kein gültiges Datum", "'%s' ist keine gültige Zeit",
-// "'%s' ist kein gültiges Datum und Zeit").
+// "'%s' ist kein gültiges Datum und Uhrzeit").
 TDateTime StrToDate(const AnsiString& text);
 TDateTime StrToTime(const AnsiString& text);
 TDateTime StrToDateTime(const AnsiString& text);

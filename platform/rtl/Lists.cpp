@@ -1,6 +1,7 @@
 #include "platform/rtl/Lists.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/QuickSort.h"
 
 #include <algorithm>
 #include <limits>
@@ -149,47 +150,9 @@ int TList::Remove(void* item) {
   return index;
 }
 
-namespace {
-// The platform's quicksort. Its order among equal items is part of the observable behaviour, so
-// the partition steps are kept exactly; only the recursion goes into the smaller part first
-// (the parts are independent, so the result is the same) to bound the stack depth.
-template <class Compare, class Swap>
-void PlatformQuickSort(int left, int right, Compare compare, Swap swap) {
-  while (left < right) {
-    int i = left;
-    int j = right;
-    int pivot = left + (right - left) / 2;
-    do {
-      // The bounds only matter for a comparison that is not a consistent order.
-      while (i < right && compare(i, pivot) < 0)
-        ++i;
-      while (j > left && compare(j, pivot) > 0)
-        --j;
-      if (i <= j) {
-        if (i != j) swap(i, j);
-        if (pivot == i)
-          pivot = j;
-        else if (pivot == j)
-          pivot = i;
-        ++i;
-        --j;
-      }
-    } while (i <= j);
-    // Now [left, j] and [i, right] remain.
-    if (j - left < right - i) {
-      if (left < j) PlatformQuickSort(left, j, compare, swap);
-      left = i;
-    } else {
-      if (i < right) PlatformQuickSort(i, right, compare, swap);
-      right = j;
-    }
-  }
-}
-} // namespace
-
 void TList::Sort(const TListSortCompare& compare) {
   if (Count() < 2 || !compare) return;
-  PlatformQuickSort(
+  rtl_detail::PlatformQuickSort(
       0, Count() - 1,
       [&](int a, int b) {
         return compare(items_[static_cast<std::size_t>(a)], items_[static_cast<std::size_t>(b)]);

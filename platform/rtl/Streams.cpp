@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <stdexcept>
 
@@ -12,6 +13,28 @@ RP_IMPLEMENT_CLASS(THandleStream, TStream) {}
 RP_IMPLEMENT_CLASS(TFileStream, THandleStream) {}
 RP_IMPLEMENT_CLASS(TMemoryStream, TStream) {}
 RP_IMPLEMENT_CLASS(TStringStream, TStream) {}
+
+namespace {
+// The position a seek asks for; a sum outside the 64-bit range stops at its end instead of
+// wrapping (undefined for signed numbers).
+std::int64_t SeekTarget(std::int64_t position, std::int64_t size, std::int64_t offset,
+                        TSeekOrigin origin) {
+  std::int64_t base = origin == soBeginning ? 0 : (origin == soCurrent ? position : size);
+  std::int64_t target;
+  if (__builtin_add_overflow(base, offset, &target))
+    target = offset < 0 ? std::numeric_limits<std::int64_t>::min()
+                        : std::numeric_limits<std::int64_t>::max();
+  return target;
+}
+
+// The end of count bytes written at position. A memory stream cannot grow beyond the address
+// space, so an end outside the 64-bit range is the platform's out-of-memory error.
+std::int64_t WriteEnd(std::int64_t position, std::int64_t count) {
+  std::int64_t end;
+  if (__builtin_add_overflow(position, count, &end)) throw EStreamError(SMemoryStreamError());
+  return end;
+}
+} // namespace
 
 // ---- TStream -----------------------------------------------------------------------------------
 
@@ -130,7 +153,7 @@ std::int64_t TMemoryStream::Read(void* buffer, std::int64_t count) {
 
 std::int64_t TMemoryStream::Write(const void* buffer, std::int64_t count) {
   if (position_ < 0 || count <= 0) return 0;
-  std::int64_t end = position_ + count;
+  std::int64_t end = WriteEnd(position_, count);
   if (end > size_) SetSize(end);
   std::memcpy(data_.data() + position_, buffer, static_cast<size_t>(count));
   position_ = end;
@@ -138,17 +161,7 @@ std::int64_t TMemoryStream::Write(const void* buffer, std::int64_t count) {
 }
 
 std::int64_t TMemoryStream::Seek(std::int64_t offset, TSeekOrigin origin) {
-  switch (origin) {
-  case soBeginning:
-    position_ = offset;
-    break;
-  case soCurrent:
-    position_ += offset;
-    break;
-  case soEnd:
-    position_ = size_ + offset;
-    break;
-  }
+  position_ = SeekTarget(position_, size_, offset, origin);
   return position_;
 }
 
@@ -156,7 +169,10 @@ void TMemoryStream::Reserve(std::int64_t capacity) {
   if (capacity <= static_cast<std::int64_t>(data_.size())) return;
   // Grow in 8 KB blocks and at least by half, so a stream written piece by piece stays linear.
   std::int64_t grown = std::max(capacity, static_cast<std::int64_t>(data_.size()) * 3 / 2);
-  grown = (grown + 0x1FFF) & ~std::int64_t(0x1FFF);
+  constexpr std::int64_t kBlock = 0x2000;
+  if (grown > std::numeric_limits<std::int64_t>::max() - (kBlock - 1))
+    throw EStreamError(SMemoryStreamError());
+  grown = (grown + kBlock - 1) & ~(kBlock - 1);
   try {
     data_.resize(static_cast<size_t>(grown));
   } catch (const std::bad_alloc&) {
@@ -215,30 +231,29 @@ std::int64_t TStringStream::Read(void* buffer, std::int64_t count) {
 // the text off after the written bytes, which silently lost data).
 std::int64_t TStringStream::Write(const void* buffer, std::int64_t count) {
   if (count <= 0) return 0;
-  std::int64_t end = position_ + count;
-  if (end > Size()) data_.resize(static_cast<size_t>(end));
+  std::int64_t end = WriteEnd(position_, count);
+  if (end > Size()) {
+    try {
+      data_.resize(static_cast<size_t>(end));
+    } catch (const std::exception&) { // bad_alloc or length_error
+      throw EStreamError(SMemoryStreamError());
+    }
+  }
   std::memcpy(data_.data() + position_, buffer, static_cast<size_t>(count));
   position_ = end;
   return count;
 }
 
 std::int64_t TStringStream::Seek(std::int64_t offset, TSeekOrigin origin) {
-  switch (origin) {
-  case soBeginning:
-    position_ = offset;
-    break;
-  case soCurrent:
-    position_ += offset;
-    break;
-  case soEnd:
-    position_ = Size() + offset;
-    break;
-  }
-  position_ = std::clamp<std::int64_t>(position_, 0, Size());
+  position_ = std::clamp<std::int64_t>(SeekTarget(position_, Size(), offset, origin), 0, Size());
   return position_;
 }
 
 void TStringStream::SetSize(std::int64_t newSize) {
-  data_.resize(static_cast<size_t>(std::max<std::int64_t>(newSize, 0)));
+  try {
+    data_.resize(static_cast<size_t>(std::max<std::int64_t>(newSize, 0)));
+  } catch (const std::exception&) { // bad_alloc or length_error
+    throw EStreamError(SMemoryStreamError());
+  }
   if (position_ > Size()) position_ = Size();
 }

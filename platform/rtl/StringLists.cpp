@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/QuickSort.h"
 #include "platform/rtl/Streams.h"
 
 #include <limits>
@@ -592,42 +593,10 @@ void TStringList::CustomSort(const TStringListSortCompare& compare) {
 void TStringList::SortItems(const TStringListSortCompare& compare) {
   if (GetCount() < 2) return;
   Changing();
-  QuickSort(0, GetCount() - 1, compare);
+  rtl_detail::PlatformQuickSort(
+      0, GetCount() - 1, [&](int a, int b) { return compare(this, a, b); },
+      [&](int a, int b) { ExchangeItems(a, b); });
   Changed();
-}
-
-// The platform's quicksort with the pivot followed by index. Its order among equal lines is part
-// of the observable behaviour, so the partition steps are kept exactly; only the recursion goes
-// into the smaller part (the parts are independent, so the result is the same) to bound the stack.
-void TStringList::QuickSort(int left, int right, const TStringListSortCompare& compare) {
-  while (left < right) {
-    int i = left;
-    int j = right;
-    int pivot = left + (right - left) / 2;
-    do {
-      // The bounds only matter for a comparison that is not a consistent order.
-      while (i < right && compare(this, i, pivot) < 0)
-        ++i;
-      while (j > left && compare(this, j, pivot) > 0)
-        --j;
-      if (i <= j) {
-        ExchangeItems(i, j);
-        if (pivot == i)
-          pivot = j;
-        else if (pivot == j)
-          pivot = i;
-        ++i;
-        --j;
-      }
-    } while (i <= j);
-    if (j - left < right - i) {
-      if (left < j) QuickSort(left, j, compare);
-      left = i;
-    } else {
-      if (i < right) QuickSort(i, right, compare);
-      right = j;
-    }
-  }
 }
 
 AnsiString TStringList::GetTextStr() const {

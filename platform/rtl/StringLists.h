@@ -186,7 +186,6 @@ private:
   };
   void CheckIndex(int index) const;
   void SortItems(const TStringListSortCompare& compare);
-  void QuickSort(int left, int right, const TStringListSortCompare& compare);
   void ExchangeItems(int index1, int index2);
   void Grow();
   Item& ItemAt(int index) { return pool_[order_[static_cast<std::size_t>(index)]]; }

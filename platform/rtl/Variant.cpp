@@ -46,6 +46,11 @@ OperandClass ClassOf(std::uint16_t type) {
   case varSmallint:
   case varInteger:
   case varByte:
+  // The 8-, 16- and 32-bit kinds the platform added later (a script gets them from typed variant
+  // arrays) count as integers too, instead of failing every operation; 64-bit stays invalid.
+  case varShortInt:
+  case varWord:
+  case varLongWord:
     return OperandClass::Integer;
   case varSingle:
   case varDouble:
@@ -343,6 +348,10 @@ Variant CurrencyOp(Op op, const Variant& a, const Variant& b) {
   return IntegerOnly(op, a.AsInteger(), b.AsInteger());
 }
 
+bool FitsInt32(const Variant& v) {
+  return v.Type() != varLongWord || v.AsInt64() <= std::numeric_limits<std::int32_t>::max();
+}
+
 Variant BinaryOp(Op op, const Variant& a, const Variant& b) {
   OperandClass ca = ClassOf(a.Type());
   OperandClass cb = ClassOf(b.Type());
@@ -381,7 +390,11 @@ Variant BinaryOp(Op op, const Variant& a, const Variant& b) {
   }
   bool integers = (ca == OperandClass::Integer || ca == OperandClass::Boolean) &&
                   (cb == OperandClass::Integer || cb == OperandClass::Boolean);
-  if (integers) return IntegerOp(op, a.AsInteger(), b.AsInteger());
+  if (integers) {
+    // Only an unsigned 32-bit value above the signed range does not fit; it takes the float
+    // path (whose integer-only operators then raise the overflow error).
+    if (FitsInt32(a) && FitsInt32(b)) return IntegerOp(op, a.AsInteger(), b.AsInteger());
+  }
   return FloatOp(op, a, b);
 }
 
@@ -789,9 +802,11 @@ Variant VarNegate(const Variant& a) {
   case OperandClass::Null:
     return Null();
   case OperandClass::Integer: {
-    std::int32_t v = a.AsInteger();
-    if (v == std::numeric_limits<std::int32_t>::min()) return Variant(-static_cast<double>(v));
-    return Variant(-v);
+    std::int64_t v = a.AsInt64();
+    if (v <= std::numeric_limits<std::int32_t>::min() ||
+        v > std::numeric_limits<std::int32_t>::max())
+      return Variant(-static_cast<double>(v));
+    return Variant(static_cast<std::int32_t>(-v));
   }
   case OperandClass::Currency: {
     Currency c = a.AsCurrency();
@@ -832,7 +847,7 @@ int VarCompareValue(const Variant& a, const Variant& b) {
   if (booleans) return Compare3(a.AsBoolean(), b.AsBoolean());
   bool integers = (ca == OperandClass::Integer || ca == OperandClass::Boolean) &&
                   (cb == OperandClass::Integer || cb == OperandClass::Boolean);
-  if (integers) return Compare3(a.AsInteger(), b.AsInteger());
+  if (integers) return Compare3(a.AsInt64(), b.AsInt64());
   return Compare3(a.AsDouble(), b.AsDouble());
 }
 

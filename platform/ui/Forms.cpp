@@ -23,6 +23,7 @@
 namespace ui_hooks {
 std::function<void(TCustomForm*, bool)> FormShown;
 std::function<bool(const AnsiString&, const AnsiString&, unsigned, int&)> MessageBoxShown;
+std::function<bool(TFileDialogRequest&, bool&)> FileDialogShown;
 } // namespace ui_hooks
 
 namespace {

@@ -386,6 +386,8 @@ extern std::function<void(TCustomForm* form, bool modal)> FormShown;
 extern std::function<bool(const AnsiString& text, const AnsiString& caption, unsigned flags,
                           int& answer)>
     MessageBoxShown;
+// A common file dialog is about to show: true when the hook answered (result in accepted).
+extern std::function<bool(TFileDialogRequest& request, bool& accepted)> FileDialogShown;
 } // namespace ui_hooks
 
 // The form a control sits on (nullptr when none).

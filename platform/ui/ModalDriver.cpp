@@ -186,6 +186,9 @@ void TModalDriver::Install() {
                                      unsigned flags, int& answer) {
     return MessageBoxShown(text, caption, flags, answer);
   };
+  ui_hooks::FileDialogShown = [this](TFileDialogRequest& request, bool& accepted) {
+    return FileDialogShown(request, accepted);
+  };
 }
 
 void TModalDriver::Uninstall() {
@@ -195,6 +198,7 @@ void TModalDriver::Uninstall() {
     g_installed = nullptr;
     ui_hooks::FormShown = nullptr;
     ui_hooks::MessageBoxShown = nullptr;
+    ui_hooks::FileDialogShown = nullptr;
   }
 }
 
@@ -532,6 +536,45 @@ bool TModalDriver::MessageBoxShown(const AnsiString& text, const AnsiString& cap
       break;
     default:
       Fail("MessageBox: only capture, expect, wait and result apply (line " +
+           std::to_string(rule->Line) + ")");
+      break;
+    }
+  }
+  return true;
+}
+
+bool TModalDriver::FileDialogShown(TFileDialogRequest& request, bool& accepted) {
+  const char* className = request.Kind == TFileDialogKind::Save ? "TSaveDialog" : "TOpenDialog";
+  const TDriverRule* rule = NextRule(className);
+  accepted = false;
+  if (rule == nullptr) {
+    unexpected_.push_back(AnsiString(className) + " \"" + request.Title + "\"");
+    if (!CaptureSink) std::fprintf(stderr, "driver: unexpected %s cancelled\n", className);
+    return true;
+  }
+  handled_.push_back(className);
+  for (const auto& action : rule->Actions) {
+    switch (action.Action) {
+    case TDriverAction::Capture:
+      Emit(AnsiString(className) + " \"" + request.Title + "\" " + request.Filter);
+      break;
+    case TDriverAction::Set:
+      if (SameText(action.Name, "FileName")) {
+        request.FileName = action.Text;
+        request.Files = {action.Text};
+      } else {
+        Fail(AnsiString(className) + ": only FileName can be set (line " +
+             std::to_string(rule->Line) + ")");
+      }
+      break;
+    case TDriverAction::Result:
+      accepted = action.Number == 1 && !request.FileName.empty();
+      break;
+    case TDriverAction::Wait:
+      PlatformServices().Sleep(static_cast<unsigned>(action.Number));
+      break;
+    default:
+      Fail(AnsiString(className) + ": only capture, set FileName, wait and result apply (line " +
            std::to_string(rule->Line) + ")");
       break;
     }

@@ -14,11 +14,14 @@
 // result). Rules for the same class apply in order to its successive showings; class rules come
 // before "*" rules, and the last "*" rule keeps applying once the others are used up. A form no
 // rule matches is closed with Cancel and reported. The pseudo class "MessageBox" answers message
-// boxes (capture, expect Text~..., result N with the ID value). A watchdog cancels a modal form
+// boxes (capture, expect Text~..., result N with the ID value); "TOpenDialog" and "TSaveDialog"
+// answer the common file dialogs (set FileName=PATH chooses a file, result 1 accepts, anything
+// else cancels). A watchdog cancels a modal form
 // that is still open after WatchdogMilliseconds and records a failure. "\;", "\#" and "\\" put
 // those characters into texts; "#" after a blank or at the start of a line starts a comment.
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Strings.h"
+#include "platform/ui/PlatformServices.h"
 
 #include <functional>
 #include <memory>
@@ -89,6 +92,7 @@ private:
   void FormShown(TCustomForm* form, bool modal);
   bool MessageBoxShown(const AnsiString& text, const AnsiString& caption, unsigned flags,
                        int& answer);
+  bool FileDialogShown(TFileDialogRequest& request, bool& accepted);
   const TDriverRule* NextRule(const AnsiString& className);
   void RunStep(std::shared_ptr<Pending> pending);
   void Perform(TCustomForm* form, const TDriverAction& action, const TDriverRule& rule);

@@ -227,6 +227,9 @@ public:
     }
   }
   bool ExecuteFileDialog(TFileDialogRequest& request) override {
+    // A driven run answers from its rules instead of waiting for a person.
+    bool accepted = false;
+    if (ui_hooks::FileDialogShown && ui_hooks::FileDialogShown(request, accepted)) return accepted;
     ui_bridge::EnsureApplication();
     QFileDialog dialog(QApplication::activeWindow(), ui_bridge::ToQString(request.Title));
     dialog.setOption(QFileDialog::DontUseNativeDialog, false);
@@ -260,6 +263,9 @@ public:
     return true;
   }
   int MessageBox(const AnsiString& text, const AnsiString& caption, unsigned flags) override {
+    int answer = 0;
+    if (ui_hooks::MessageBoxShown && ui_hooks::MessageBoxShown(text, caption, flags, answer))
+      return answer;
     ui_bridge::EnsureApplication();
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(ui_bridge::ToQString(caption));

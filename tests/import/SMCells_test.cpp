@@ -42,7 +42,9 @@ TEST(SMCells, StoringCreatesRowsDenselyAndCellsSparsely) {
   for (int r = 0; r < 6; ++r) {
     EXPECT_EQ(cells.Row(r)->RowNo, r);
     for (int c = 0; c < 6; ++c)
-      if (r != 5 || c != 3) EXPECT_TRUE(ValueAt(&cells, c, r).IsNull()) << r << "/" << c;
+      if (r != 5 || c != 3) {
+        EXPECT_TRUE(ValueAt(&cells, c, r).IsNull()) << r << "/" << c;
+      }
   }
   EXPECT_EQ(cells.Row(0)->Cols()->Count(), 0);
   EXPECT_EQ(cells.Row(5)->Cols()->Count(), 4);

@@ -69,11 +69,13 @@ ToolRun RunXlsdump(const fs::path& file) {
   // The compound-document library leaks a few bytes on some damaged files; the leak checker
   // is told so, as CTest tells it for the tests themselves.
   std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  for (char** e = environ; *e; ++e)
+    env.emplace_back(*e);
   if (!std::getenv("LSAN_OPTIONS"))
     env.push_back("LSAN_OPTIONS=suppressions=" + std::string(RP_SOURCE_DIR) + "/tests/lsan.supp");
   std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
+  for (std::string& e : env)
+    envp.push_back(e.data());
   envp.push_back(nullptr);
   pid_t child = 0;
   const int spawned = posix_spawn(&child, tool.c_str(), &actions, nullptr, argv, envp.data());

@@ -230,7 +230,9 @@ TEST(SMXLSValues, CellRecordsDeliverTypedValuesAndFormats) {
     SCOPED_TRACE(testing::Message() << "row " << e.row << " col " << e.col);
     const Variant v = CellValue(*reader, 0, e.row, e.col);
     EXPECT_EQ(v.Type(), e.type);
-    if (v.Type() == e.type) EXPECT_TRUE(v == e.value) << VarToStr(v);
+    if (v.Type() == e.type) {
+      EXPECT_TRUE(v == e.value) << VarToStr(v);
+    }
   }
   EXPECT_TRUE(CellValue(*reader, 0, 4, 1).IsNull()); // MULRK starts at column 2
   EXPECT_TRUE(CellValue(*reader, 0, 4, 5).IsNull());

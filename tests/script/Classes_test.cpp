@@ -131,7 +131,8 @@ TEST_F(ClassesTest, ConstructorsMethodsAndAncestorLookup) {
   EXPECT_EQ(Value("n"), Variant(1));
   EXPECT_EQ(Value("text"), Variant("list:a")) << "the descendant's own Add is found first";
   EXPECT_EQ(Value("v"), Value("L"));
-  EXPECT_EQ(log, (std::vector<std::string>{"TObject.CREATE", "TStringList.ADD", "TStrings.STRINGS.GET"}));
+  EXPECT_EQ(
+      log, (std::vector<std::string>{"TObject.CREATE", "TStringList.ADD", "TStrings.STRINGS.GET"}));
   TfsCustomHelper* inherited = script.FindScriptClass("TStringList")->FindClassMember("count");
   ASSERT_NE(inherited, nullptr);
   EXPECT_EQ(inherited, script.FindScriptClass("TStrings")->FindClassMember("COUNT"));
@@ -253,10 +254,11 @@ TEST_F(ClassesTest, EventsRunScriptProceduresByName) {
 
 TEST_F(ClassesTest, RunningHandlerIsNotReentered) {
   // procedure Clicked(Sender: TObject); begin n := n + 1; Fire end;  (Fire clicks again)
-  script.DeclareScriptMethod("procedure Fire", [this](TObject*, TClass, const AnsiString&, Variant&) {
-    widgetObject.OnClick(&widgetObject);
-    return Variant();
-  });
+  script.DeclareScriptMethod("procedure Fire",
+                             [this](TObject*, TClass, const AnsiString&, Variant&) {
+                               widgetObject.OnClick(&widgetObject);
+                               return Variant();
+                             });
   TfsProcVariable* clicked = AddProc(script, "Clicked", "", {"Sender:TObject"}, false);
   Assign(Body(clicked), "n", "n + 1");
   Call(Body(clicked), Dsg(script, "Fire"));
@@ -268,13 +270,15 @@ TEST_F(ClassesTest, RunningHandlerIsNotReentered) {
 
 TEST_F(ClassesTest, VarArgumentsOfEventsComeBack) {
   // procedure KeyPressed(Sender: TObject; var Key: Char); begin text := Key; Key := 'z' end;
-  TfsProcVariable* key = AddProc(script, "KeyPressed", "", {"Sender:TObject", "var Key:Char"}, false);
+  TfsProcVariable* key =
+      AddProc(script, "KeyPressed", "", {"Sender:TObject", "var Key:Char"}, false);
   Assign(Body(key), "text", "Key");
   Assign(Body(key), "Key", "'z'");
   // A handler with a parameter beyond the event's values keeps it as it is.
   TfsProcVariable* resize = AddProc(
       script, "Resizing", "",
-      {"Sender:TObject", "var W:Integer", "var H:Integer", "var Ok:Boolean", "Extra:Integer"}, false);
+      {"Sender:TObject", "var W:Integer", "var H:Integer", "var Ok:Boolean", "Extra:Integer"},
+      false);
   Assign(Body(resize), "W", "W * 2");
   Assign(Body(resize), "Ok", "False");
   Assign(Body(resize), "n", "Extra");
@@ -298,7 +302,8 @@ TEST_F(ClassesTest, VarArgumentsOfEventsComeBack) {
   EXPECT_EQ(Value("n"), Variant(99));
 }
 
-// ---- late-bound automation -----------------------------------------------------------------------
+// ---- late-bound automation
+// -----------------------------------------------------------------------
 
 // An automation object that records every call: Visible (property), Item(i) (returns another
 // object whose Name is "item<i>"), Quit (method).
@@ -330,8 +335,8 @@ public:
       return DISP_E_MEMBERNOTFOUND;
     }
     if (dispId == 2 && result)
-      *result = Variant(static_cast<IDispatchLike*>(
-          new FakeDispatch(log_, "item" + VarToStr(args.at(0)))));
+      *result = Variant(
+          static_cast<IDispatchLike*>(new FakeDispatch(log_, "item" + VarToStr(args.at(0)))));
     if (dispId == 3 && result) *result = Variant(AnsiString(name_));
     return S_DISPATCH_OK;
   }
@@ -381,10 +386,9 @@ TEST_F(AutomationTest, PropertyPutMethodCallsAndReads) {
   Assign(*script.MainStatement(), "text", "$0", 2, {Automation({{"Item", {"2"}}, {"Name", {}}})});
   Call(*script.MainStatement(), Automation({{"Quit", {}}}), 3);
   script.RunProgram();
-  EXPECT_EQ(calls, (std::vector<std::string>{"root:1:" + put + ":True,none",
-                                             "root:2:" + get + ":2,result",
-                                             "item2:3:" + get + ":result",
-                                             "root:4:" + method + ":none"}));
+  EXPECT_EQ(calls,
+            (std::vector<std::string>{"root:1:" + put + ":True,none", "root:2:" + get + ":2,result",
+                                      "item2:3:" + get + ":result", "root:4:" + method + ":none"}));
   EXPECT_EQ(script.FindScriptItem("text")->ReadValue(), Variant("item2"));
 }
 
@@ -394,9 +398,10 @@ TEST_F(AutomationTest, FailuresCarryTheCodeNameAndExceptionRecord) {
     script.RunProgram();
     FAIL() << "no error";
   } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "OLE error 80020003: Qiut: " + DispatchErrorMessage(DISP_E_MEMBERNOTFOUND) +
-                               "\r\nSource        ::  Fake.Application"
-                               "\r\nDescription ::  Unknown member");
+    EXPECT_EQ(e.Message(),
+              "OLE error 80020003: Qiut: " + DispatchErrorMessage(DISP_E_MEMBERNOTFOUND) +
+                  "\r\nSource        ::  Fake.Application"
+                  "\r\nDescription ::  Unknown member");
   }
 
   script.FindScriptItem("Obj")->StoredValue = Variant(5);

@@ -134,13 +134,13 @@ TEST_F(ExpressionTest, TypeCheckFindsTheFirstMisfitAndTypesTheResult) {
     TfsVarType type;
   };
   const Case cases[] = {
-      {"i + d", true, fvtFloat},      {"i / i", true, fvtFloat},
-      {"i div i", true, fvtInt},      {"i < d", true, fvtBool},
-      {"s + c", true, fvtString},     {"s = t", true, fvtBool},
-      {"nul + s", true, fvtVariant},  {"b and ( i > 1 )", true, fvtBool},
-      {"s - t", false, fvtString},    {"b + b", false, fvtBool},
-      {"s * 2", false, fvtString},    {"i + s", false, fvtInt},
-      {"b and i", false, fvtBool},    {"1 + ( s < t ) + 2", false, fvtInt},
+      {"i + d", true, fvtFloat},     {"i / i", true, fvtFloat},
+      {"i div i", true, fvtInt},     {"i < d", true, fvtBool},
+      {"s + c", true, fvtString},    {"s = t", true, fvtBool},
+      {"nul + s", true, fvtVariant}, {"b and ( i > 1 )", true, fvtBool},
+      {"s - t", false, fvtString},   {"b + b", false, fvtBool},
+      {"s * 2", false, fvtString},   {"i + s", false, fvtInt},
+      {"b and i", false, fvtBool},   {"1 + ( s < t ) + 2", false, fvtInt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -328,19 +328,21 @@ TEST_F(ExpressionTest, ArgumentsAreAllEvaluatedBeforeAnyParameterChanges) {
   TfsProcVariable* pair = AddProc(script, "Pair", "Integer", {"a:Integer", "b:Integer"});
   Assign(Body(pair), "Result", "a * 10 + b");
   // Pair(1, Pair(2, 3)) evaluates the inner call before storing the outer arguments.
-  std::unique_ptr<TfsDesignator> nested(Dsg(
-      script, "Pair", {Expr(script, "1"), Expr(script, "$0", {Dsg(script, "Pair", {Expr(script, "2"), Expr(script, "3")})})}));
+  std::unique_ptr<TfsDesignator> nested(
+      Dsg(script, "Pair",
+          {Expr(script, "1"),
+           Expr(script, "$0", {Dsg(script, "Pair", {Expr(script, "2"), Expr(script, "3")})})}));
   EXPECT_EQ(nested->ReadValue(), Variant(1 * 10 + 23));
 }
 
 TEST_F(ExpressionTest, MacroArgumentsArriveAsSourceText) {
   AnsiString received;
-  TfsMethodHelper* macro = script.DeclareScriptMethod(
-      "macrofunction Show(e: String): String",
-      [&](TObject*, TClass, const AnsiString&, Variant& args) {
-        received = args.GetElement({0}).AsString();
-        return Variant(received);
-      });
+  TfsMethodHelper* macro =
+      script.DeclareScriptMethod("macrofunction Show(e: String): String",
+                                 [&](TObject*, TClass, const AnsiString&, Variant& args) {
+                                   received = args.GetElement({0}).AsString();
+                                   return Variant(received);
+                                 });
   EXPECT_TRUE(macro->PassesSource);
   TfsExpression* argument = Expr(script, "i + 1");
   argument->ExprText = "i + 1";

@@ -68,7 +68,7 @@ inline TfsCustomVariable* AddArray(TfsScript& script, const std::string& name, s
   return variable;
 }
 
-struct StepSpec {
+struct DesignatorStep {
   std::string name;
   std::vector<TfsCustomExpression*> args; // owned by the step once built
 };
@@ -96,13 +96,13 @@ inline TfsDesignator* Finish(TfsScript& script, std::unique_ptr<TfsDesignator> d
 // A designator over the steps, resolved the way the compiler does it: the first name in the
 // script chain, members through the previous item's class, "[...]" (name "[") through the string,
 // array or default-property rules. Missing optional arguments get their defaults.
-inline TfsDesignator* Dsg(TfsScript& script, std::vector<StepSpec> steps) {
+inline TfsDesignator* Dsg(TfsScript& script, std::vector<DesignatorStep> steps) {
   auto designator = std::make_unique<TfsDesignator>(&script);
   TfsCustomVariable* previous = nullptr;
-  for (StepSpec& spec : steps) {
+  for (DesignatorStep& wanted : steps) {
     TfsCustomVariable* item = nullptr;
     if (previous == nullptr) {
-      item = script.FindScriptItem(spec.name);
+      item = script.FindScriptItem(wanted.name);
     } else if (previous->TypeCode == fvtString) {
       item = script.FindScriptItem("__StringHelper");
     } else if (previous->TypeCode == fvtArray) {
@@ -112,11 +112,11 @@ inline TfsDesignator* Dsg(TfsScript& script, std::vector<StepSpec> steps) {
     } else if (previous->TypeCode == fvtClass) {
       TfsClassVariable* cls = script.FindScriptClass(previous->TypeText);
       if (cls == nullptr) throw std::runtime_error("no class " + previous->TypeText);
-      item = spec.name == "[" ? cls->DefaultIndexed : cls->FindClassMember(spec.name);
+      item = wanted.name == "[" ? cls->DefaultIndexed : cls->FindClassMember(wanted.name);
     }
-    if (item == nullptr) throw std::runtime_error("cannot resolve " + spec.name);
+    if (item == nullptr) throw std::runtime_error("cannot resolve " + wanted.name);
     TfsDesignatorItem* step = designator->AddStep(item, "1:1");
-    for (TfsCustomExpression* arg : spec.args)
+    for (TfsCustomExpression* arg : wanted.args)
       step->AddArgument(arg);
     for (int i = step->ArgumentCount(); i < item->ParamCount(); ++i) {
       if (!item->ParamAt(i)->MayOmit) break;
@@ -132,7 +132,7 @@ inline TfsDesignator* Dsg(TfsScript& script, std::vector<StepSpec> steps) {
 
 inline TfsDesignator* Dsg(TfsScript& script, const std::string& name,
                           std::vector<TfsCustomExpression*> args = {}) {
-  return Dsg(script, std::vector<StepSpec>{{name, std::move(args)}});
+  return Dsg(script, std::vector<DesignatorStep>{{name, std::move(args)}});
 }
 
 // An expression from a token text: numbers, 'strings', identifiers (one-step designators), $n
@@ -163,8 +163,8 @@ inline TfsExpression* Expr(TfsScript& script, std::string_view text,
       i = end;
     } else if (std::isdigit(static_cast<unsigned char>(c))) {
       std::size_t end = i;
-      while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) ||
-                                   text[end] == '.'))
+      while (end < text.size() &&
+             (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.'))
         ++end;
       expression->PushConstant(LiteralToVariant(AnsiString(text.substr(i, end - i))));
       i = end;
@@ -174,8 +174,8 @@ inline TfsExpression* Expr(TfsScript& script, std::string_view text,
         ++end;
       std::string word(text.substr(i, end - i));
       i = end;
-      static const char* const operators[] = {"div", "mod", "and", "or",  "xor", "shl", "shr",
-                                              "not", "in",  "is",  "unminus", "strcat"};
+      static const char* const operators[] = {"div", "mod", "and", "or", "xor",     "shl",
+                                              "shr", "not", "in",  "is", "unminus", "strcat"};
       bool isOperator = false;
       for (const char* op : operators)
         if (word == op) isOperator = true;
@@ -210,8 +210,8 @@ inline std::string Pos(int line) {
 }
 
 // target := expression, folded into a compound assignment when the expression allows it.
-inline TfsAssignmentStmt* Assign(TfsStatement& list, TfsDesignator* target,
-                                 TfsExpression* value, int line = 1) {
+inline TfsAssignmentStmt* Assign(TfsStatement& list, TfsDesignator* target, TfsExpression* value,
+                                 int line = 1) {
   TfsScript& script = *list.OwnerScript;
   AnsiString op = value->FoldSelfAssignment(target);
   TfsAssignmentStmt* statement;
@@ -252,18 +252,17 @@ inline TfsProcVariable* AddProc(TfsScript& script, const std::string& name,
   auto* proc = new TfsProcVariable(name, TypeCodeOfName(resultType, &script), resultType, &script,
                                    hasResult);
   script.AddScriptItem(name, proc);
-  for (std::string spec : params) {
-    bool byReference = spec.rfind("var ", 0) == 0;
-    if (byReference) spec.erase(0, 4);
-    std::size_t colon = spec.find(':');
-    std::size_t equals = spec.find('=');
-    std::string paramName = spec.substr(0, colon);
-    std::string typeName = spec.substr(colon + 1, equals == std::string::npos
-                                                      ? std::string::npos
-                                                      : equals - colon - 1);
+  for (std::string text : params) {
+    bool byReference = text.rfind("var ", 0) == 0;
+    if (byReference) text.erase(0, 4);
+    std::size_t colon = text.find(':');
+    std::size_t equals = text.find('=');
+    std::string paramName = text.substr(0, colon);
+    std::string typeName = text.substr(colon + 1, equals == std::string::npos ? std::string::npos
+                                                                              : equals - colon - 1);
     auto* param = new TfsParamItem(paramName, TypeCodeOfName(typeName, &script), typeName,
                                    equals != std::string::npos, byReference);
-    if (equals != std::string::npos) param->DefaultArg = LiteralToVariant(spec.substr(equals + 1));
+    if (equals != std::string::npos) param->DefaultArg = LiteralToVariant(text.substr(equals + 1));
     proc->AddProcParam(param);
   }
   return proc;

@@ -103,10 +103,9 @@ class TCountingModule : public TfsRTTIModule {
 public:
   explicit TCountingModule(TfsScript* script) : TfsRTTIModule(script) {
     ++liveModules;
-    script->DeclareModuleMethod("function Answer: Integer",
-                                [](TObject*, TClass, const AnsiString&, TfsMethodHelper*) {
-                                  return Variant(42);
-                                });
+    script->DeclareModuleMethod(
+        "function Answer: Integer",
+        [](TObject*, TClass, const AnsiString&, TfsMethodHelper*) { return Variant(42); });
     script->DeclareScriptVariable("ModuleState", "Integer", Variant(7));
   }
   ~TCountingModule() override { --liveModules; }
@@ -179,7 +178,8 @@ TEST_F(ScriptTest, IfCaseAndLoops) {
          Assign(list, "s", "'last'");
        },
        "n", Variant(10)},
-      {"for downto", [&](TfsStatement& list) {
+      {"for downto",
+       [&](TfsStatement& list) {
          auto* loop = Add(list, new TfsForStmt(&script, "", "1:1"));
          loop->Counter = script.FindScriptItem("i");
          loop->Downward = true;
@@ -187,15 +187,18 @@ TEST_F(ScriptTest, IfCaseAndLoops) {
          loop->LimitExpr.reset(Expr(script, "1"));
          Assign(*loop, "s", "s + 'x'");
          loopBody(*loop);
-       }, "n", Variant(6)},
-      {"empty for range leaves the counter", [&](TfsStatement& list) {
+       },
+       "n", Variant(6)},
+      {"empty for range leaves the counter",
+       [&](TfsStatement& list) {
          Assign(list, "i", "77");
          auto* loop = Add(list, new TfsForStmt(&script, "", "1:1"));
          loop->Counter = script.FindScriptItem("i");
          loop->StartExpr.reset(Expr(script, "5"));
          loop->LimitExpr.reset(Expr(script, "4"));
          loopBody(*loop);
-       }, "i", Variant(77)},
+       },
+       "i", Variant(77)},
       {"changing the counter and the bound inside does not change the count",
        [&](TfsStatement& list) {
          Assign(list, "n", "3");
@@ -207,7 +210,8 @@ TEST_F(ScriptTest, IfCaseAndLoops) {
          Assign(*loop, "n", "n + 1");
        },
        "n", Variant(6)},
-      {"while with break and continue", [&](TfsStatement& list) {
+      {"while with break and continue",
+       [&](TfsStatement& list) {
          auto* loop = Add(list, new TfsWhileStmt(&script, "", "1:1"));
          loop->Test.reset(Expr(script, "i < 10"));
          Assign(*loop, "i", "i + 1");
@@ -218,19 +222,25 @@ TEST_F(ScriptTest, IfCaseAndLoops) {
          stop->Test.reset(Expr(script, "i > 6"));
          Add(*stop, new TfsBreakStmt(&script, "", "1:1"));
          loopBody(*loop);
-       }, "n", Variant(1 + 3 + 5)},
-      {"repeat until runs at least once", [&](TfsStatement& list) {
+       },
+       "n", Variant(1 + 3 + 5)},
+      {"repeat until runs at least once",
+       [&](TfsStatement& list) {
          auto* loop = Add(list, new TfsRepeatStmt(&script, "", "1:1"));
          loop->Test.reset(Expr(script, "True"));
          Assign(*loop, "n", "n + 5");
-       }, "n", Variant(5)},
-      {"do while form", [&](TfsStatement& list) {
+       },
+       "n", Variant(5)},
+      {"do while form",
+       [&](TfsStatement& list) {
          auto* loop = Add(list, new TfsRepeatStmt(&script, "", "1:1"));
          loop->WhileForm = true;
          loop->Test.reset(Expr(script, "i < 3"));
          Assign(*loop, "i", "i + 1");
-       }, "i", Variant(3)},
-      {"basic for with step 0 is ascending and ends by break", [&](TfsStatement& list) {
+       },
+       "i", Variant(3)},
+      {"basic for with step 0 is ascending and ends by break",
+       [&](TfsStatement& list) {
          auto* loop = Add(list, new TfsVbForStmt(&script, "", "1:1"));
          loop->Counter = script.FindScriptItem("i");
          loop->StartExpr.reset(Expr(script, "1"));
@@ -240,23 +250,29 @@ TEST_F(ScriptTest, IfCaseAndLoops) {
          auto* stop = Add(*loop, new TfsIfStmt(&script, "", "1:1"));
          stop->Test.reset(Expr(script, "n = 5"));
          Add(*stop, new TfsBreakStmt(&script, "", "1:1"));
-       }, "n", Variant(5)},
-      {"basic for with a negative step runs while i >= end", [&](TfsStatement& list) {
+       },
+       "n", Variant(5)},
+      {"basic for with a negative step runs while i >= end",
+       [&](TfsStatement& list) {
          auto* loop = Add(list, new TfsVbForStmt(&script, "", "1:1"));
          loop->Counter = script.FindScriptItem("i");
          loop->StartExpr.reset(Expr(script, "10"));
          loop->LimitExpr.reset(Expr(script, "4"));
          loop->StepExpr.reset(Expr(script, "unminus 3"));
          loopBody(*loop);
-       }, "n", Variant(10 + 7 + 4)},
-      {"c-like for", [&](TfsStatement& list) {
+       },
+       "n", Variant(10 + 7 + 4)},
+      {"c-like for",
+       [&](TfsStatement& list) {
          auto* loop = Add(list, new TfsCppForStmt(&script, "", "1:1"));
          Assign(*loop->InitPart, "i", "2");
          loop->Test.reset(Expr(script, "i <= 4"));
          Assign(*loop->StepPart, "i", "i + 1");
          loopBody(*loop);
-       }, "n", Variant(9)},
-      {"case takes the first matching selector, ranges included", [&](TfsStatement& list) {
+       },
+       "n", Variant(9)},
+      {"case takes the first matching selector, ranges included",
+       [&](TfsStatement& list) {
          Assign(list, "i", "4");
          auto* select = Add(list, new TfsCaseStmt(&script, "", "1:1"));
          select->Test.reset(Expr(script, "i"));
@@ -269,8 +285,10 @@ TEST_F(ScriptTest, IfCaseAndLoops) {
            Assign(*selector, "n", std::to_string(value));
          }
          Assign(*select->ElseBranch, "n", "999");
-       }, "n", Variant(200)},
-      {"case else", [&](TfsStatement& list) {
+       },
+       "n", Variant(200)},
+      {"case else",
+       [&](TfsStatement& list) {
          auto* select = Add(list, new TfsCaseStmt(&script, "", "1:1"));
          select->Test.reset(Expr(script, "'b'"));
          auto* selector = Add(*select, new TfsCaseSelector(&script, "", "1:1"));
@@ -278,7 +296,8 @@ TEST_F(ScriptTest, IfCaseAndLoops) {
          selector->Labels->AddElement(Expr(script, "'a'"));
          Assign(*selector, "n", "1");
          Assign(*select->ElseBranch, "n", "2");
-       }, "n", Variant(2)},
+       },
+       "n", Variant(2)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -412,8 +431,8 @@ TEST_F(ScriptTest, RecursiveVarArgumentKeepsTheCalleesChange) {
   // var mine: Integer;
   // begin total := total + 1; if depth > 0 then begin mine := 0; Count(depth - 1, mine);
   //       total := total + mine end end;
-  TfsProcVariable* count = AddProc(script, "Count", "", {"depth:Integer", "var total:Integer"},
-                                   false);
+  TfsProcVariable* count =
+      AddProc(script, "Count", "", {"depth:Integer", "var total:Integer"}, false);
   TfsScript& frame = *count->LocalScript();
   AddVariable(frame, "mine", "Integer");
   Assign(Body(count), "total", "total + 1");
@@ -438,14 +457,14 @@ TEST_F(ScriptTest, DefaultAndVarParametersAndHostVarArguments) {
   // A var argument given as a computed value is passed in and the change is dropped.
   Call(Main(), Dsg(script, "Bump", {Expr(script, "a + 0")}));
 
-  script.DeclareScriptMethod(
-      "procedure Swap(var x, y: Integer)", [](TObject*, TClass, const AnsiString& name, Variant& args) {
-        EXPECT_EQ(name, "SWAP");
-        Variant x = args.GetElement({0});
-        args.PutElement({0}, args.GetElement({1}));
-        args.PutElement({1}, x);
-        return Variant();
-      });
+  script.DeclareScriptMethod("procedure Swap(var x, y: Integer)",
+                             [](TObject*, TClass, const AnsiString& name, Variant& args) {
+                               EXPECT_EQ(name, "SWAP");
+                               Variant x = args.GetElement({0});
+                               args.PutElement({0}, args.GetElement({1}));
+                               args.PutElement({1}, x);
+                               return Variant();
+                             });
   Call(Main(), Dsg(script, "Swap", {Expr(script, "a"), Expr(script, "b")}));
   script.RunProgram();
   EXPECT_EQ(Value("a"), Variant(0));
@@ -496,9 +515,8 @@ TEST_F(ScriptTest, RunLineReportsEachStatementOnceWithItsFrame) {
                                             "main@4:1", "main@5:1", "P@20:1"}));
 
   seen.clear();
-  script.OnRunLine = TfsRunLineEvent(nullptr, [&](TfsScript*, const AnsiString&, const AnsiString&) {
-    seen.push_back("own");
-  });
+  script.OnRunLine = TfsRunLineEvent(
+      nullptr, [&](TfsScript*, const AnsiString&, const AnsiString&) { seen.push_back("own"); });
   script.RunProgram();
   EXPECT_EQ(seen.size(), 7u);
   EXPECT_EQ(seen.front(), "own");
@@ -517,6 +535,96 @@ TEST_F(ScriptTest, RunErrorLeavesVariablesAsAssignedAndFlagsClear) {
   EXPECT_EQ(Value("n"), Variant(5));
   EXPECT_FALSE(proc->Running);
   EXPECT_FALSE(proc->LocalScript()->ExitPending);
+}
+
+} // namespace
+
+// ---- compiled from source
+// ------------------------------------------------------------------------
+
+namespace {
+
+class SourceTest : public ScriptTest {
+protected:
+  void SetUp() override {
+    ScriptTest::SetUp();
+    global.DeclareScriptMethod("procedure Fail(const Msg: String)",
+                               [](TObject*, TClass, const AnsiString&, Variant& args) {
+                                 throw Exception(args.GetElement({0}).AsString());
+                                 return Variant();
+                               });
+  }
+  // Compiles and runs; "" or the compile error / run error text.
+  std::string Run(const std::string& source) {
+    script.ClearScriptProgram();
+    TStringList lines;
+    lines.SetText(source);
+    script.SetLines(&lines);
+    if (!script.CompileSource())
+      return "compile: " + script.CompileErrorText + "@" + script.CompileErrorPos;
+    return RunError(script);
+  }
+};
+
+TEST_F(SourceTest, MendedFaultsThroughCompiledPrograms) {
+  // A break outside any loop ends the procedure body only.
+  EXPECT_EQ(Run("var n: Integer;\r\n"
+                "procedure Stray; begin break; n := n + 100 end;\r\n"
+                "begin n := 0; Stray; n := n + 1 end."),
+            "");
+  EXPECT_EQ(Value("n"), Variant(1));
+
+  // A recursive call passing its own local by var keeps the callee's change.
+  EXPECT_EQ(Run("var r: Integer;\r\n"
+                "procedure Count(depth: Integer; var total: Integer);\r\n"
+                "var mine: Integer;\r\n"
+                "begin\r\n"
+                "  total := total + 1;\r\n"
+                "  if depth > 0 then begin mine := 0; Count(depth - 1, mine); total := total + "
+                "mine end\r\n"
+                "end;\r\n"
+                "begin r := 0; Count(3, r) end."),
+            "");
+  EXPECT_EQ(Value("r"), Variant(4));
+
+  // 'x' + c is not folded into c + 'x'.
+  EXPECT_EQ(Run("var c: Char; begin c := 'y'; c := 'x' + c end."), "");
+  EXPECT_EQ(Value("c"), Variant("xy"));
+}
+
+TEST_F(SourceTest, ErrorsTryAndExitInCompiledPrograms) {
+  EXPECT_EQ(Run("var log: String;\r\n"
+                "procedure P;\r\n"
+                "begin\r\n"
+                "  try log := log + 'a'; exit; log := log + '-' finally log := log + 'b' end;\r\n"
+                "  log := log + '-'\r\n"
+                "end;\r\n"
+                "begin\r\n"
+                "  log := '';\r\n"
+                "  try Fail('x'); log := log + '-' except log := log + 'c' end;\r\n"
+                "  P;\r\n"
+                "  Fail('stopped ' + log);\r\n"
+                "  log := '-'\r\n"
+                "end."),
+            "stopped cab");
+  EXPECT_EQ(Value("log"), Variant("cab"));
+}
+
+TEST_F(SourceTest, RunLinePositionsComeFromTheSource) {
+  std::vector<std::string> positions;
+  script.OnRunLine =
+      TfsRunLineEvent(nullptr, [&](TfsScript*, const AnsiString&, const AnsiString& pos) {
+        positions.push_back(pos);
+      });
+  EXPECT_EQ(Run("var i, n: Integer;\r\n"
+                "begin\r\n"
+                "  n := 0;\r\n"
+                "  for i := 1 to 3 do\r\n"
+                "    n := n + i;\r\n"
+                "end."),
+            "");
+  EXPECT_EQ(Value("n"), Variant(6));
+  EXPECT_EQ(positions, (std::vector<std::string>{"3:3", "4:3", "5:5", "5:5", "5:5"}));
 }
 
 } // namespace

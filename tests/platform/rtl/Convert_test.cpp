@@ -51,7 +51,9 @@ TEST(Convert, StrToIntAcceptsThePlatformSyntaxOnly) {
   for (const Case& c : cases) {
     std::int32_t value = -99;
     EXPECT_EQ(TryStrToInt(c.text, value), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(value, c.value) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(value, c.value) << c.text;
+    }
     EXPECT_EQ(StrToIntDef(c.text, -7), c.ok ? c.value : -7) << c.text;
   }
   ExpectConvertError([] { StrToInt("abc"); }, "'abc' ist kein gültiger Integerwert");
@@ -82,7 +84,9 @@ TEST(Convert, StrToFloatUsesTheDecimalSeparatorOnly) {
   for (const Case& c : cases) {
     double value = -1;
     EXPECT_EQ(TryStrToFloat(c.text, value), c.ok) << c.text;
-    if (c.ok) EXPECT_DOUBLE_EQ(value, c.value) << c.text;
+    if (c.ok) {
+      EXPECT_DOUBLE_EQ(value, c.value) << c.text;
+    }
   }
   ExpectConvertError([] { StrToFloat("12.5"); }, "'12.5' ist kein gültiger Gleitkommawert");
   EXPECT_EQ(StrToFloatDef("x", 2.5), 2.5);
@@ -170,6 +174,8 @@ TEST(Convert, FormatFloatPictures) {
       {"00.0E+00", 1234, "12,3E+02"},
       {"0.00E+00", 0, "0,00E+00"},
       {"", 1.5, "1,5"},
+      {";;\"null\"", -2.5, "-2,5"}, // empty positive section: the general format
+      {";;\"null\"", 0, "null"},
       {"0", 1e20, "1E20"},
   };
   for (const Case& c : cases)

@@ -198,7 +198,9 @@ TEST(DateTime, ParsingDatesAndTimes) {
   for (const Case& c : dates) {
     TDateTime value = -1;
     EXPECT_EQ(TryStrToDate(c.text, value), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(value, c.value) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(value, c.value) << c.text;
+    }
   }
   try {
     StrToDate("31.02.2024");
@@ -221,7 +223,9 @@ TEST(DateTime, ParsingDatesAndTimes) {
   for (const Case& c : times) {
     TDateTime value = -1;
     EXPECT_EQ(TryStrToTime(c.text, value), c.ok) << c.text;
-    if (c.ok) EXPECT_DOUBLE_EQ(value, c.value) << c.text;
+    if (c.ok) {
+      EXPECT_DOUBLE_EQ(value, c.value) << c.text;
+    }
   }
   EXPECT_THROW(StrToTime("25:00"), EConvertError);
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 namespace {
 
@@ -96,6 +97,26 @@ TEST(StringStream, OverwritesInsideAndSeeksWithinText) {
   // Asking for far more than the stream holds allocates only what is there.
   s.SetPosition(0);
   EXPECT_EQ(s.ReadString(0x7FFFFFFF), "aXY");
+}
+
+TEST(MemoryStream, PositionsNearTheLimitsRaiseInsteadOfOverflowing) {
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  TMemoryStream m;
+  m.WriteString("abc");
+  EXPECT_EQ(m.Seek(kMax, soBeginning), kMax);
+  EXPECT_EQ(m.Seek(10, soCurrent), kMax); // stops at the end of the range
+  EXPECT_EQ(m.Seek(kMax, soEnd), kMax);
+  char byte = 'x';
+  EXPECT_EQ(m.Read(&byte, 1), 0);
+  EXPECT_THROW(m.Write(&byte, 1), EStreamError);
+  EXPECT_THROW(m.SetSize(kMax), EStreamError);
+  EXPECT_EQ(m.Size(), 3);
+
+  TStringStream s("abc");
+  EXPECT_EQ(s.Seek(std::numeric_limits<std::int64_t>::min(), soEnd), 0);
+  EXPECT_EQ(s.Seek(kMax, soEnd), 3);
+  EXPECT_THROW(s.SetSize(kMax), EStreamError);
+  EXPECT_EQ(s.DataString(), "abc");
 }
 
 TEST_F(StreamFolder, FileStreamCreatesOpensAndResizes) {

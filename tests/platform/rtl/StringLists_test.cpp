@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -347,6 +348,80 @@ TEST(TStringList, ObjectsTravelWithTheirLines) {
   EXPECT_EQ(LinesOf(list), (Lines{"one", "two", "one", "two"}));
   EXPECT_EQ(list.Objects(3), &y);
   EXPECT_FALSE(copy.Equals(&list));
+}
+
+TEST(TStringList, LinesAndObjectsSurviveLongMixedEditing) {
+  // The lines sit in reused slots behind an order index: after many inserts, deletes, moves and
+  // sorts every line still carries its own object, and a sorted list stays in order.
+  struct Line {
+    AnsiString text;
+    TObject* object;
+  };
+  std::vector<TStringList> owners(4);
+  std::mt19937 random(11);
+  for (bool sorted : {false, true}) {
+    TStringList list;
+    list.SetSorted(sorted);
+    list.SetDuplicates(dupAccept);
+    std::vector<Line> model;
+    for (int step = 0; step < 3000; ++step) {
+      AnsiString text = "k" + std::to_string(random() % 300);
+      TObject* object = &owners[random() % owners.size()];
+      int count = list.Count();
+      switch (random() % 6) {
+      case 0:
+      case 1: {
+        int index = list.AddObject(text, object);
+        model.insert(model.begin() + index, Line{text, object});
+        break;
+      }
+      case 2:
+        if (count > 0) {
+          int index = static_cast<int>(random() % static_cast<unsigned>(count));
+          list.Delete(index);
+          model.erase(model.begin() + index);
+        }
+        break;
+      case 3:
+        if (count > 1 && !sorted) {
+          int from = static_cast<int>(random() % static_cast<unsigned>(count));
+          int to = static_cast<int>(random() % static_cast<unsigned>(count));
+          list.Move(from, to);
+          Line line = model[static_cast<std::size_t>(from)];
+          model.erase(model.begin() + from);
+          model.insert(model.begin() + to, line);
+        }
+        break;
+      case 4:
+        if (count > 1 && !sorted) {
+          int a = static_cast<int>(random() % static_cast<unsigned>(count));
+          int b = static_cast<int>(random() % static_cast<unsigned>(count));
+          list.Exchange(a, b);
+          std::swap(model[static_cast<std::size_t>(a)], model[static_cast<std::size_t>(b)]);
+        }
+        break;
+      default:
+        if (count > 0 && !sorted) {
+          int index = static_cast<int>(random() % static_cast<unsigned>(count));
+          list.SetStrings(index, text);
+          model[static_cast<std::size_t>(index)].text = text;
+        }
+        break;
+      }
+      if (step % 1000 == 999 && !sorted) {
+        list.Clear();
+        model.clear();
+      }
+    }
+    ASSERT_EQ(list.Count(), static_cast<int>(model.size()));
+    for (int i = 0; i < list.Count(); ++i) {
+      EXPECT_EQ(list[i], model[static_cast<std::size_t>(i)].text) << i;
+      EXPECT_EQ(list.Objects(i), model[static_cast<std::size_t>(i)].object) << i;
+      if (sorted && i > 0) {
+        EXPECT_LE(list.CompareStrings(list[i - 1], list[i]), 0) << i;
+      }
+    }
+  }
 }
 
 TEST(TStringList, FilesAndStreamsKeepTheBytesAndWriteCrLf) {

@@ -70,6 +70,10 @@ TEST(Variant, ArithmeticFollowsTheOperandClasses) {
       {"currency / float", div, Money(10), 4.0, Money(2.5)},
       {"currency + string", add, Money(0.1), "0,2", Money(0.3)},
       {"integer / integer by float rules", div, 1, 4, 0.25},
+      {"word + 1", add, Variant::FromWord(65535), 1, 65536},
+      {"shortint * byte", mul, Variant::FromShortInt(-100), Variant::FromByte(2), -200},
+      {"longword above maxint + 1 in float", add, Variant::FromLongWord(4000000000u), 1,
+       4000000001.0},
   };
   for (const Case& c : cases)
     ExpectSame(c.op(c.a, c.b), c.expected, c.label);
@@ -162,6 +166,8 @@ TEST(Variant, Comparisons) {
       {Date(45000), 45000, 0},
       {Date(45000), 45000.5, -1},
       {WideString(u"b"), "a", 1},
+      {Variant::FromWord(7), Variant::FromShortInt(7), 0},
+      {Variant::FromLongWord(4000000000u), 2147483647, 1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(VarCompareValue(c.a, c.b), c.expected) << VarToStr(c.a) << " ? " << VarToStr(c.b);

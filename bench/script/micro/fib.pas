@@ -1,0 +1,12 @@
+{ Recursive Fibonacci: procedure calls, parameters, integer arithmetic. }
+function Fib(n: Integer): Integer;
+begin
+  if n < 2 then
+    Result := n
+  else
+    Result := Fib(n - 1) + Fib(n - 2);
+end;
+
+begin
+  WriteLn(Fib(30));
+end.
