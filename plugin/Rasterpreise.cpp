@@ -10,6 +10,7 @@
 #include "platform/ui/PlatformServices.h"
 #include "plugin/UScriptTables.h"
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -72,25 +73,36 @@ struct LibraryUnits {
 // One request is served at a time: the field tables are process-wide and receive each request's
 // values. A call that arrives while another runs (the host processes its messages while a script
 // or a dialog waits) is refused instead of overwriting them mid-run.
-bool callRunning = false;
+std::atomic<bool> callRunning{false};
 
+// Holds the one running call; Entered() is false for a call that came while another runs.
 class CallScope {
 public:
-  CallScope() { callRunning = true; }
-  ~CallScope() { callRunning = false; }
+  CallScope() : entered_(!callRunning.exchange(true)) {}
+  ~CallScope() {
+    if (entered_) callRunning = false;
+  }
   CallScope(const CallScope&) = delete;
   CallScope& operator=(const CallScope&) = delete;
+  bool Entered() const { return entered_; }
+
+private:
+  bool entered_;
 };
 
 // Runs one export's work. Nothing raised inside may reach the host, whatever it is: every
 // failure beeps and answers False. (The system let objects of other classes pass to the host.)
 // The description call touches no shared state and may come at any time (exclusive = false).
 template <class Work> bool GuardedCall(char* buffer, bool exclusive, Work&& work) noexcept {
-  if (buffer == nullptr || (exclusive && callRunning)) return false;
+  if (buffer == nullptr) return false;
   try {
-    LoadLibraryUnits();
-    if (!exclusive) return work();
+    if (!exclusive) {
+      LoadLibraryUnits();
+      return work();
+    }
     CallScope scope;
+    if (!scope.Entered()) return false;
+    LoadLibraryUnits();
     // The command-line host answers dialogs through the GUI layer's modal driver, whose rules
     // file it names in RASTERPREISE_DRIVE; the driver acts for this call only.
     const std::unique_ptr<TModalDriver> driver = TModalDriver::InstallFromEnvironment();

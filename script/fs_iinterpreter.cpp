@@ -1,5 +1,6 @@
 #include "script/fs_iinterpreter.h"
 
+#include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Handles.h"
 #include "script/fs_iclasses.h"
@@ -8,6 +9,7 @@
 #include "script/fs_itypes.h"
 
 #include <algorithm>
+#include <pthread.h>
 #include <any>
 #include <mutex>
 #include <typeinfo>
@@ -243,6 +245,45 @@ void TfsProcVariable::AddProcParam(TfsParamItem* param) {
 }
 
 namespace {
+RP_EXCEPTION_CLASS(EStackOverflow, EExternal)
+
+// A script that recurses without end must end with an error, not by overrunning the machine
+// stack. Calls are refused once the stack is used down to a reserve kept for host functions
+// (which may open dialogs) and for unwinding.
+struct StackBounds {
+  std::uintptr_t low = 0;   // lowest address of the thread's stack
+  std::uintptr_t high = 0;  // highest
+  std::uintptr_t floor = 0; // calls below this address are refused
+};
+
+const StackBounds& ThreadStackBounds() {
+  thread_local StackBounds bounds = [] {
+    StackBounds b;
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0) return b;
+    void* address = nullptr;
+    std::size_t size = 0;
+    if (pthread_attr_getstack(&attributes, &address, &size) == 0 && size > 0) {
+      b.low = reinterpret_cast<std::uintptr_t>(address);
+      b.high = b.low + size;
+      const std::size_t reserve = std::max<std::size_t>(size / 4, 256 * 1024);
+      b.floor = reserve < size ? b.low + reserve : b.high;
+    }
+    pthread_attr_destroy(&attributes);
+    return b;
+  }();
+  return bounds;
+}
+
+void CheckStackRoom() {
+  const StackBounds& bounds = ThreadStackBounds();
+  char probe;
+  const auto here = reinterpret_cast<std::uintptr_t>(&probe);
+  // An address outside the thread's stack (a sanitizer's separate stack) cannot be judged.
+  if (here >= bounds.low && here < bounds.floor) [[unlikely]]
+    throw EStackOverflow(Utf8ToAnsi("Stack-Überlauf"));
+}
+
 // Restores a procedure's Running flag and clears its frame's run flags on every way out.
 class ProcRunScope {
 public:
@@ -271,6 +312,7 @@ private:
 } // namespace
 
 Variant TfsProcVariable::ReadValue() {
+  CheckStackRoom();
   TfsScript& frame = *localScript_;
   {
     ProcRunScope scope(*this, frame);

@@ -66,13 +66,11 @@ ToolRun RunXlsdump(const fs::path& file) {
   std::string fileArg = file.string();
   std::string toolArg = tool;
   char* argv[] = {toolArg.data(), fileArg.data(), nullptr};
-  // The compound-document library leaks a few bytes on some damaged files; the leak checker
-  // is told so, as CTest tells it for the tests themselves.
+  // The compound-document library leaks a few bytes on some damaged files; the tool carries
+  // the leak checker's suppressions for it in sanitizer builds.
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)
     env.emplace_back(*e);
-  if (!std::getenv("LSAN_OPTIONS"))
-    env.push_back("LSAN_OPTIONS=suppressions=" + std::string(RP_SOURCE_DIR) + "/tests/lsan.supp");
   std::vector<char*> envp;
   for (std::string& e : env)
     envp.push_back(e.data());

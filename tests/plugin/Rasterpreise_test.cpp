@@ -220,6 +220,19 @@ TEST(ExportGuard, ACallThatArrivesWhileAnotherRunsIsRefused) {
   EXPECT_TRUE(CallExport(ExternalPriceProviderInfo, "").Result);
 }
 
+TEST(ExportGuard, EvenAnObjectOutsideTheExceptionClassesStaysInside) {
+  auto owned = std::make_unique<ReenteringServices>();
+  ReenteringServices* services = owned.get();
+  auto previous = SetPlatformServices(std::move(owned));
+  services->DuringMessageBox = [] { throw 42; };
+  const ExportCall call = CallExport(ExternalPriceProvider, "Verinfo=V1\r\n");
+  const std::vector<unsigned> beeps = services->Beeps;
+  SetPlatformServices(std::move(previous));
+  EXPECT_FALSE(call.Result);
+  EXPECT_TRUE(call.Untouched);
+  EXPECT_EQ(beeps, std::vector<unsigned>{MB_ICONEXCLAMATION});
+}
+
 TEST_F(Exports, AnExceptionBeepsAndAnswersFalseWithTheBufferUntouched) {
   // The template folder cannot be created below a plain file.
   PluginTestFolder folder;

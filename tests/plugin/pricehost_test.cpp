@@ -130,4 +130,15 @@ TEST(PriceHost, NoOutputPrintsFalseAndTheUntouchedRequest) {
   EXPECT_EQ(run.Output, "False\nVerinfo=V5\nEXPRESSION=begin end.\n");
 }
 
+TEST(PriceHost, DriveRulesThatCannotBeUsedEndTheCallWithFalse) {
+  PluginTestFolder folder;
+  folder.Write("bad-rules.txt", "TFXLS set DB=1000\n");
+  for (const std::string& rules :
+       {folder.Native() + "/missing.txt", folder.Native() + "/bad-rules.txt"}) {
+    const HostRun run = RunHost("--drive " + rules + " price " + kRequests + "simple.txt");
+    EXPECT_EQ(run.ExitCode, 1) << rules;
+    EXPECT_EQ(run.Output.substr(0, 17), "False\nVerinfo=V5\n") << rules;
+  }
+}
+
 } // namespace

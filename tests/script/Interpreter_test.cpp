@@ -97,6 +97,121 @@ TEST_F(ScriptTest, TypeNamesNeedAParentThatDeclaresThem) {
   EXPECT_EQ(orphan.FindScriptItem("v")->TypeCode, fvtClass);
 }
 
+TEST_F(ScriptTest, DeclarationTexts) {
+  struct Param {
+    const char* name;
+    TfsVarType type;
+    bool byReference;
+    bool mayOmit;
+    Variant defaultArg;
+  };
+  struct Case {
+    const char* text;
+    const char* name;
+    TfsVarType result;
+    bool macro;
+    std::vector<Param> params;
+  };
+  const Case cases[] = {
+      {"function XLS(b,h: String; const ShowSheet: boolean = false) : Boolean",
+       "XLS",
+       fvtBool,
+       false,
+       {{"b", fvtString, false, false, Null()},
+        {"h", fvtString, false, false, Null()},
+        {"ShowSheet", fvtBool, false, true, Variant(false)}}},
+      {"procedure Inc(var i: Integer; incr: Integer = 1)",
+       "Inc",
+       fvtClass,
+       false,
+       {{"i", fvtInt, true, false, Null()}, {"incr", fvtInt, false, true, Variant(1)}}},
+      {"Procedure  Move2MultiMon(AForm: TForm)",
+       "Move2MultiMon",
+       fvtClass,
+       false,
+       {{"AForm", fvtClass, false, false, Null()}}},
+      {"function Pi: Extended", "Pi", fvtFloat, false, {}},
+      {"macrofunction Show(e: String): String",
+       "Show",
+       fvtString,
+       true,
+       {{"e", fvtString, false, false, Null()}}},
+      {"FUNCTION F(a: Integer = -5; s: String = 'x'; v: Variant = Unknown): Integer",
+       "F",
+       fvtInt,
+       false,
+       {{"a", fvtInt, false, true, Variant(-5)},
+        {"s", fvtString, false, true, Variant("x")},
+        {"v", fvtVariant, false, false, Null()}}},
+      // Malformed texts end without hanging; a group without a type adds nothing.
+      {"procedure X(a: Integer; b c; ; d",
+       "X",
+       fvtClass,
+       false,
+       {{"a", fvtInt, false, false, Null()}}},
+      {"procedure Y(", "Y", fvtClass, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::unique_ptr<TfsCustomVariable> parsed = ParseDeclaration(c.text, &script);
+    EXPECT_EQ(parsed->ItemName(), c.name);
+    EXPECT_EQ(parsed->TypeCode, c.result);
+    EXPECT_EQ(parsed->PassesSource, c.macro);
+    ASSERT_EQ(parsed->ParamCount(), static_cast<int>(c.params.size()));
+    for (std::size_t i = 0; i < c.params.size(); ++i) {
+      TfsParamItem* param = parsed->ParamAt(static_cast<int>(i));
+      EXPECT_EQ(param->ItemName(), c.params[i].name);
+      EXPECT_EQ(param->TypeCode, c.params[i].type);
+      EXPECT_EQ(param->ByReference, c.params[i].byReference);
+      EXPECT_EQ(param->MayOmit, c.params[i].mayOmit);
+      if (c.params[i].defaultArg.IsNull())
+        EXPECT_TRUE(param->DefaultArg.IsNull());
+      else
+        EXPECT_EQ(param->DefaultArg, c.params[i].defaultArg);
+    }
+  }
+}
+
+TEST_F(ScriptTest, TypeCompatibility) {
+  struct Case {
+    TfsVarType target;
+    const char* targetName;
+    TfsVarType source;
+    const char* sourceName;
+    bool accepted;
+  };
+  global.DeclareScriptClass(TObject::StaticClass(), "");
+  global.DeclareScriptClass(TPersistent::StaticClass(), "TObject");
+  global.DeclareScriptClass(TStrings::StaticClass(), "TPersistent");
+  global.DeclareScriptClass(TStringList::StaticClass(), "TStrings");
+  global.DeclareScriptClass(TComponent::StaticClass(), "TPersistent");
+  const Case cases[] = {
+      {fvtInt, "", fvtFloat, "", true},
+      {fvtFloat, "", fvtInt, "", true},
+      {fvtString, "", fvtChar, "", true},
+      {fvtBool, "", fvtInt, "", false},
+      {fvtConstructor, "", fvtVariant, "", false},
+      {fvtVariant, "", fvtClass, "X", true},
+      {fvtClass, "TStrings", fvtClass, "TStringList", true},
+      {fvtClass, "TStringList", fvtClass, "TStrings", false},
+      {fvtClass, "TStrings", fvtClass, "TComponent", false},
+      {fvtEnum, "TAlign", fvtEnum, "talign", true},
+      {fvtEnum, "TAlign", fvtEnum, "TStyle", false},
+      {fvtEnum, "TAlign", fvtInt, "", true},
+      {fvtArray, "", fvtString, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.target) + c.targetName + "<-" + std::to_string(c.source) +
+                 c.sourceName);
+    EXPECT_EQ(TypeCodesCompatible(c.target, c.targetName, c.source, c.sourceName, &script),
+              c.accepted);
+  }
+  TfsVariable integer("i", fvtInt, "Integer");
+  TfsVariable real("d", fvtFloat, "Double");
+  EXPECT_FALSE(VariableAcceptsExpression(integer, real, &script));
+  EXPECT_TRUE(VariableAcceptsExpression(real, integer, &script));
+}
+
 // A binding module that counts its instances and declares one function and one variable.
 int liveModules = 0;
 class TCountingModule : public TfsRTTIModule {
@@ -445,6 +560,17 @@ TEST_F(ScriptTest, RecursiveVarArgumentKeepsTheCalleesChange) {
   Call(Main(), Dsg(script, "Count", {Expr(script, "3"), Expr(script, "r")}));
   script.RunProgram();
   EXPECT_EQ(Value("r"), Variant(4));
+}
+
+TEST_F(ScriptTest, EndlessRecursionEndsWithAnError) {
+  AddVariable(script, "r", "Integer");
+  TfsProcVariable* down = AddProc(script, "Down", "Integer", {"n:Integer"});
+  Assign(Body(down), "Result", "$0", 1,
+         {Dsg(*down->LocalScript(), "Down", {Expr(*down->LocalScript(), "n + 1")})});
+  Assign(Main(), "r", "$0", 1, {Dsg(script, "Down", {Expr(script, "0")})});
+  EXPECT_EQ(RunError(script), Utf8ToAnsi("Stack-Überlauf"));
+  EXPECT_FALSE(down->Running);
+  EXPECT_EQ(RunError(script), Utf8ToAnsi("Stack-Überlauf")) << "and the script runs again";
 }
 
 TEST_F(ScriptTest, DefaultAndVarParametersAndHostVarArguments) {
