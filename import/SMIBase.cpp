@@ -476,7 +476,16 @@ struct TDataImportBaseComponent::CompiledExpression {
     const TExpToken* token = root.NodeToken;
     singleName = !root.Tokens.empty() && token != nullptr && token->Kind == ekWord &&
                  root.Children.empty() && !SameText(token->Text, "GETDATE");
-    if (singleName) defaultValue = Variant(DefaultIdentifierValue(token->Text));
+    if (singleName) {
+      // ResolveIdentifier's first steps for that value, done once: the text with one pair of
+      // brackets and one pair of quotes removed, and the value it then holds.
+      defaultValue = Variant(DefaultIdentifierValue(token->Text));
+      name = defaultValue.RawString();
+      StripEnclosing(name, '[', ']');
+      StripEnclosing(name, '"', '"');
+      startValue = name.size() != defaultValue.RawString().size() ? Variant(name) : defaultValue;
+      builtIn = FindBuiltInName(name);
+    }
   }
   // The identifier's text with one leading and one trailing quote or bracket removed.
   static AnsiString DefaultIdentifierValue(const AnsiString& text) {
@@ -490,6 +499,9 @@ struct TDataImportBaseComponent::CompiledExpression {
   TExpNode root;
   bool singleName = false;
   Variant defaultValue;
+  AnsiString name;
+  Variant startValue;
+  BuiltInName builtIn = BuiltInName::None;
 };
 
 RP_IMPLEMENT_CLASS(TDataImportBaseComponent, TComponent) {
@@ -1385,12 +1397,12 @@ void TDataImportBaseComponent::EvaluateMapping(const AnsiString& expression, Var
     // Done): the handler, then a user function of that name when one exists.
     static const TSMIArgArray noArgs;
     const AnsiString& name = compiled.root.NodeToken->Text;
-    result = compiled.defaultValue;
-    bool done = false;
-    ResolveIdentifier(evaluator_.get(), name, noArgs, SMIParserArgCount, false, result, done);
-    if (!done)
-      if (TSMIParserFunction* function = SMIParserFunctions().FindByName(name))
-        result = function->Evaluate(noArgs);
+    result = compiled.startValue;
+    // Done stays False: SMIParserArgCount arguments are passed.
+    ResolveName(compiled.name, static_cast<int>(compiled.builtIn), noArgs, SMIParserArgCount, false,
+                result);
+    if (TSMIParserFunction* function = SMIParserFunctions().FindByName(name))
+      result = function->Evaluate(noArgs);
     return;
   }
   result = compiled.root.Evaluate();
@@ -1484,9 +1496,15 @@ void TDataImportBaseComponent::ResolveIdentifier(TObject*, const AnsiString& eva
     StripEnclosing(name, '"', '"');
     if (name.size() != length) value = Variant(name);
   }
+  ResolveName(name, static_cast<int>(FindBuiltInName(name)), args, argCount, isChild, value);
+}
+
+void TDataImportBaseComponent::ResolveName(const AnsiString& name, int builtInName,
+                                           std::span<const Variant> args, int argCount,
+                                           bool isChild, Variant& value) {
+  const auto builtIn = static_cast<BuiltInName>(builtInName);
   // Arguments the call did not get count as empty values.
   auto arg = [&args](size_t index) { return index < args.size() ? args[index] : Variant(); };
-  const BuiltInName builtIn = FindBuiltInName(name);
   if (builtIn == BuiltInName::Lookup && argCount >= 4) {
     const Variant lookupArgs[4] = {arg(0), arg(1), arg(2), arg(3)};
     ResolveLookup(lookupArgs, value);

@@ -434,6 +434,10 @@ private:
   TField* FieldAt(int Index) const;
   void ConvertForField(TField* Field, Variant& Value);
   void ResolveLookup(std::span<const Variant> Args, Variant& Value);
+  // ResolveIdentifier after the name is known (builtInName: the resolver's own name it is, by
+  // the ordinal of SMIBase.cpp's list).
+  void ResolveName(const AnsiString& Name, int BuiltInName, std::span<const Variant> Args,
+                   int ArgCount, bool IsChild, Variant& Value);
   AnsiString SQLFieldName(const TField* Field) const;
   AnsiString SQLValue(const TField* Field, const Variant& Value) const;
   AnsiString SQLTableName() const;

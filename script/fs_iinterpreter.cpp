@@ -248,8 +248,8 @@ namespace {
 RP_EXCEPTION_CLASS(EStackOverflow, EExternal)
 
 // A script that recurses without end must end with an error, not by overrunning the machine
-// stack. Calls are refused once the stack is used down to a reserve kept for host functions
-// (which may open dialogs) and for unwinding.
+// stack. Recursive calls are refused once the stack is used down to a reserve kept for host
+// functions (which may open dialogs) and for unwinding.
 struct StackBounds {
   std::uintptr_t low = 0;   // lowest address of the thread's stack
   std::uintptr_t high = 0;  // highest
@@ -312,7 +312,6 @@ private:
 } // namespace
 
 Variant TfsProcVariable::ReadValue() {
-  CheckStackRoom();
   TfsScript& frame = *localScript_;
   {
     ProcRunScope scope(*this, frame);
@@ -338,6 +337,9 @@ void TfsProcVariable::CollectFrameItems() {
 }
 
 void TfsProcVariable::SaveFrame() {
+  // Only recursion makes the machine stack deep (a chain of different procedures is as long as
+  // the program), so the room is checked here, every few levels.
+  if ((frameMarks_.size() & 7) == 7) CheckStackRoom();
   if (frameMarks_.empty() && frameVersion_ != localScript_->ItemTable().Version())
     CollectFrameItems();
   const std::size_t count = frameItems_.size();

@@ -28,6 +28,9 @@ std::vector<AnsiString> Words(int count, unsigned seed) {
   return words;
 }
 
+// Random words into a sorted list: every add finds its place and moves the rest of the order
+// index up by one. 100,000 adds took 15.6 s when the 40-byte lines themselves moved; with the
+// 4-byte slot index they take about 0.25 s (Release build).
 void SortedAdd(benchmark::State& state) {
   auto words = Words(static_cast<int>(state.range(0)), 1);
   for (auto _ : state) {

@@ -7,6 +7,7 @@
 #include "platform/rtl/Streams.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -235,6 +236,17 @@ void TStringField::SetVarValue(const Variant& value) {
       conversion_ = WideToAnsi(value.RawWideString());
     SetAsString(conversion_);
     break;
+  case varDouble: {
+    // FloatToStr writes a whole number below 10^15 as its plain digits (zero and minus zero as
+    // "0"), which is what IntToStr makes at a fraction of the cost.
+    double number = value.RawDouble();
+    if (std::fabs(number) < 1e15 && number == std::trunc(number)) {
+      SetAsString(IntToStr(static_cast<std::int64_t>(number)));
+      break;
+    }
+    SetAsString(value.AsString());
+    break;
+  }
   default:
     SetAsString(value.AsString());
     break;

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/rtl/Types.h"
 // Controls: the platform's TControl / TWinControl model on Qt. Every control has a message
 // procedure (WndProc, reached through the replaceable WindowProc), handles messages in Dispatch
 // (one switch per class, "inherited" = the base class's Dispatch) and falls back to
@@ -31,7 +32,6 @@ using TAnchors = TSet<TAnchorKind>;
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
 enum TShiftStateFlag { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
 using TShiftState = TSet<TShiftStateFlag>;
-enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 using TLeftRight = TAlignment;
 enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
 enum TTextLayout { tlTop, tlCenter, tlBottom };

@@ -110,6 +110,9 @@ TEST_F(SysLibTest, FunctionsGiveThePlatformResults) {
       {"FormatMaskText('000-000;0;_', '123456')", Variant("123-456")},
       {"FormatMaskText('000-000;1;_', '123-456')", Variant("123-456")},
       {"FormatMaskText('00/00;0', '1')", Variant("1 .  ")},
+      // a reversed mask fills from the right; "\\" makes the next character a literal
+      {"FormatMaskText('!99:99;0', '930')", Variant(" 9:30")},
+      {"FormatMaskText('\\(000\\) 000;0', '1234567')", Variant("(123) 4567")},
       // dates
       {"EncodeDate(2000, 2, 29)", Date(2000, 2, 29)},
       {"EncodeTime(6, 0, 0, 0)", Variant::FromDate(0.25)},
