@@ -97,6 +97,7 @@ void TDataImportFromCell::OpenSource() {
 }
 
 void TDataImportFromCell::CloseSource() {
+  columnNames_.clear();
   currentRowObject_ = nullptr;
   fileStream_.reset();
   streamedRow_.reset();
@@ -171,7 +172,7 @@ bool TDataImportFromCell::FetchRow() {
 
 void TDataImportFromCell::GetSourceValue(const AnsiString& name, Variant& value) {
   const TSpreadSheetCells* cells = reader_ != nullptr ? Sheet()->Cells() : nullptr;
-  const int column = cells != nullptr ? ColumnIndexFromLetters(name, cells->ColCount) : -1;
+  const int column = cells != nullptr ? ColumnOf(name, cells->ColCount) : -1;
   if (column < 0) {
     value = Variant(name);
     return;
@@ -183,6 +184,18 @@ void TDataImportFromCell::GetSourceValue(const AnsiString& name, Variant& value)
   } else {
     GetCellValue(cells, column, currentRow_, value);
   }
+}
+
+int TDataImportFromCell::ColumnOf(const AnsiString& name, int columnCount) {
+  // The row loop asks for the same few names, the texts of its compiled expressions, at every
+  // row: they are found by their address first, then their text is checked.
+  for (const ColumnName& known : columnNames_)
+    if (known.address == &name && known.columnCount == columnCount && known.text == name)
+      return known.column;
+  const int column = ColumnIndexFromLetters(name, columnCount);
+  if (columnNames_.size() >= 64) columnNames_.clear();
+  columnNames_.push_back({&name, name, columnCount, column});
+  return column;
 }
 
 void TDataImportFromCell::FillColumns() {

@@ -11,6 +11,7 @@
 #include "platform/rtl/Streams.h"
 
 #include <memory>
+#include <vector>
 
 class TDataImportFromCell : public TDataImportBaseComponent {
   RP_DECLARE_CLASS(TDataImportFromCell)
@@ -69,6 +70,8 @@ private:
   TSpreadSheet* Sheet() const;
   // Raises the failed load's message when there is no reader because loading failed.
   void CheckLoaded() const;
+  // ColumnIndexFromLetters, remembered for the names asked for again and again.
+  int ColumnOf(const AnsiString& Name, int ColumnCount);
   void StoreStreamedCell(TObject* Sender, int SheetNo, int Row, int Column, int FormatIndex,
                          const Variant& Value, TAlignment Alignment);
 
@@ -81,4 +84,11 @@ private:
   std::unique_ptr<TFileStream> fileStream_;
   AnsiString loadError_;
   bool loadFailed_ = false;
+  struct ColumnName {
+    const AnsiString* address;
+    AnsiString text;
+    int columnCount;
+    int column;
+  };
+  std::vector<ColumnName> columnNames_;
 };

@@ -212,6 +212,8 @@ void ReadDocument(TfsXMLReader& reader, TfsXMLItem* root) {
 
 // ---- TfsXMLItem -----------------------------------------------------------------------------
 
+RP_IMPLEMENT_CLASS(TfsXMLItem, TObject) {}
+
 TfsXMLItem::~TfsXMLItem() {
   Clear();
   if (parent_) parent_->RemoveItem(this);
@@ -313,6 +315,8 @@ void TfsXMLItem::Assign(const TfsXMLItem* item) {
 // ---- TfsXMLDocument -------------------------------------------------------------------------
 
 TfsXMLDocument::TfsXMLDocument() : root_(std::make_unique<TfsXMLItem>()) {}
+
+RP_IMPLEMENT_CLASS(TfsXMLDocument, TObject) {}
 
 TfsXMLDocument::~TfsXMLDocument() = default;
 

@@ -2,6 +2,7 @@
 // The small XML element tree that holds the grammars and the syntax trees of the script engine.
 // The dialect is elements with an unsplit attribute text and nothing else: character data,
 // DOCTYPE and CDATA are not part of it.
+#include "platform/rtl/Objects.h"
 #include "platform/rtl/Strings.h"
 
 #include <cstdint>
@@ -11,13 +12,15 @@
 
 class TStream;
 
-class TfsXMLItem {
+// Both classes belong to the platform's class family so that scripts can hold them.
+class TfsXMLItem : public TObject {
+  RP_DECLARE_CLASS(TfsXMLItem)
 public:
   TfsXMLItem() = default;
   TfsXMLItem(const TfsXMLItem&) = delete;
   TfsXMLItem& operator=(const TfsXMLItem&) = delete;
   // Frees the children first, then leaves the parent's child list.
-  ~TfsXMLItem();
+  ~TfsXMLItem() override;
 
   int Count() const { return static_cast<int>(items_.size()); }
   TfsXMLItem* Items(int index) const { return items_[static_cast<std::size_t>(index)]; }
@@ -54,12 +57,13 @@ private:
   TfsXMLItem* parent_ = nullptr;
 };
 
-class TfsXMLDocument {
+class TfsXMLDocument : public TObject {
+  RP_DECLARE_CLASS(TfsXMLDocument)
 public:
   TfsXMLDocument();
   TfsXMLDocument(const TfsXMLDocument&) = delete;
   TfsXMLDocument& operator=(const TfsXMLDocument&) = delete;
-  ~TfsXMLDocument();
+  ~TfsXMLDocument() override;
 
   TfsXMLItem* Root() const { return root_.get(); }
   // Reads from the stream's current position to its end; raises Exception "Invalid file format".
