@@ -71,6 +71,12 @@ size_t CompoundStream::Read(void* Buffer, size_t Count) {
   return n;
 }
 
+const uint8_t* CompoundStream::ReadView(size_t Count) {
+  auto* input = static_cast<GsfInput*>(input_);
+  if (Count == 0 || gsf_input_remaining(input) < gsf_off_t(Count)) return nullptr;
+  return gsf_input_read(input, Count, nullptr);
+}
+
 // ---- CompoundFile
 
 CompoundFile::CompoundFile(void* infile) : infile_(infile) {}

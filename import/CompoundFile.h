@@ -31,6 +31,11 @@ public:
   // Reads up to Count bytes; returns how many were read (fewer only at the end or on a
   // damaged sector chain).
   size_t Read(void* Buffer, size_t Count);
+  // The next Count bytes without a copy where their sectors lie one after the other in the
+  // container's memory, else gathered into a buffer the stream keeps; the position moves past
+  // them. The bytes stay valid until the next read or seek of this stream. Null (position
+  // unchanged) when fewer than Count bytes remain, Count is 0 or the sector chain is damaged.
+  const uint8_t* ReadView(size_t Count);
 
 private:
   friend class CompoundFile;

@@ -89,10 +89,13 @@ namespace {
 #define SMCELLS_POOL 1
 #endif
 
-// Fixed-size blocks carved from large chunks. All chunks go back to the heap when the last
-// cell dies, which is when the last reader (or cell store) holding cells is freed.
-class CellPool {
+// Fixed-size blocks carved from large chunks, for the objects a sheet holds by the hundred
+// thousand and that live and die together. All chunks go back to the heap when the last block
+// is given back, which is when the last store holding such objects is freed.
+template <size_t kObjectSize> class BlockPool {
 public:
+  static constexpr size_t kBlock = (kObjectSize + 7) / 8 * 8;
+
   void* Allocate() {
     Guard guard(lock_);
     ++live_;
@@ -101,15 +104,30 @@ public:
       free_ = block->next;
       return block;
     }
-    if (next_ == end_) {
-      auto* chunk = static_cast<char*>(::operator new(kBlock* kBlocksPerChunk));
-      chunks_.push_back(chunk);
-      next_ = chunk;
-      end_ = chunk + kBlock * kBlocksPerChunk;
-    }
+    if (next_ == end_) NewChunk();
     void* block = next_;
     next_ += kBlock;
     return block;
+  }
+
+  // Up to Wanted blocks in one piece (at least one), for a store that hands them out one by one
+  // without coming back here each time; Count tells how many. Blocks not handed out must be
+  // given back with Release.
+  char* AllocateRun(size_t Wanted, size_t& Count) {
+    Guard guard(lock_);
+    if (free_) { // freed blocks first, one at a time
+      FreeBlock* block = free_;
+      free_ = block->next;
+      ++live_;
+      Count = 1;
+      return reinterpret_cast<char*>(block);
+    }
+    if (next_ == end_) NewChunk();
+    Count = std::min(Wanted, size_t(end_ - next_) / kBlock);
+    char* run = next_;
+    next_ += Count * kBlock;
+    live_ += Count;
+    return run;
   }
 
   void Release(void* block) noexcept {
@@ -126,13 +144,12 @@ public:
     }
   }
 
-  static constexpr size_t kBlock = (sizeof(TSMICell) + 7) / 8 * 8;
-
 private:
   static constexpr size_t kBlocksPerChunk = 1024;
   struct FreeBlock {
     FreeBlock* next;
   };
+  static_assert(kBlock >= sizeof(FreeBlock));
   // The system reads workbooks on one thread; the lock only keeps a stray second thread safe.
   class Guard {
   public:
@@ -146,6 +163,14 @@ private:
     std::atomic_flag& flag_;
   };
 
+  void NewChunk() {
+    chunks_.reserve(chunks_.size() + 1);
+    auto* chunk = static_cast<char*>(::operator new(kBlock* kBlocksPerChunk));
+    chunks_.push_back(chunk);
+    next_ = chunk;
+    end_ = chunk + kBlock * kBlocksPerChunk;
+  }
+
   std::atomic_flag lock_ = ATOMIC_FLAG_INIT;
   std::vector<char*> chunks_;
   FreeBlock* free_ = nullptr;
@@ -154,17 +179,62 @@ private:
   size_t live_ = 0;
 };
 
-// Never destroyed: cells freed during the process's exit still find it.
-CellPool& Pool() {
+using CellPool = BlockPool<sizeof(TSMICell)>;
+using RowPool = BlockPool<sizeof(TSpreadSheetRow)>;
+
+// Never destroyed: objects freed during the process's exit still find them.
+CellPool& Cells() {
   static CellPool* pool = new CellPool;
   return *pool;
+}
+RowPool& Rows() {
+  static RowPool* pool = new RowPool;
+  return *pool;
+}
+
+// Blocks a store has taken from a pool in one piece and hands out one by one: storing a cell
+// then takes no lock. What is left goes back to the pool with the store.
+template <class Pool> class BlockRun {
+public:
+  ~BlockRun() {
+    for (; next_ != end_; next_ += Pool::kBlock)
+      pool_().Release(next_);
+  }
+  void* Take() {
+    if (next_ == end_) {
+      size_t count = 0;
+      next_ = pool_().AllocateRun(wanted_, count);
+      end_ = next_ + count * Pool::kBlock;
+      wanted_ = std::min<size_t>(wanted_ * 2, 1024); // small sheets keep little in reserve
+    }
+    void* block = next_;
+    next_ += Pool::kBlock;
+    return block;
+  }
+
+private:
+  static Pool& pool_();
+  char* next_ = nullptr;
+  char* end_ = nullptr;
+  size_t wanted_ = 16;
+};
+template <> CellPool& BlockRun<CellPool>::pool_() {
+  return Cells();
+}
+template <> RowPool& BlockRun<RowPool>::pool_() {
+  return Rows();
 }
 
 } // namespace
 
+struct TSpreadSheetCells::BlockRuns {
+  BlockRun<CellPool> cells;
+  BlockRun<RowPool> rows;
+};
+
 void* TSMICell::operator new(size_t Size) {
   if (!SMCELLS_POOL || Size != sizeof(TSMICell)) return ::operator new(Size);
-  return Pool().Allocate();
+  return Cells().Allocate();
 }
 
 void TSMICell::operator delete(void* Block, size_t Size) noexcept {
@@ -173,7 +243,21 @@ void TSMICell::operator delete(void* Block, size_t Size) noexcept {
     ::operator delete(Block);
     return;
   }
-  Pool().Release(Block);
+  Cells().Release(Block);
+}
+
+void* TSpreadSheetRow::operator new(size_t Size) {
+  if (!SMCELLS_POOL || Size != sizeof(TSpreadSheetRow)) return ::operator new(Size);
+  return Rows().Allocate();
+}
+
+void TSpreadSheetRow::operator delete(void* Block, size_t Size) noexcept {
+  if (!Block) return;
+  if (!SMCELLS_POOL || Size != sizeof(TSpreadSheetRow)) {
+    ::operator delete(Block);
+    return;
+  }
+  Rows().Release(Block);
 }
 
 void TSMICell::Assign(TPersistent* Source) {
@@ -192,6 +276,8 @@ TSpreadSheetRow::~TSpreadSheetRow() {
   cols_.Clear();
 }
 
+TSpreadSheetCells::TSpreadSheetCells() = default;
+
 TSpreadSheetCells::~TSpreadSheetCells() {
   Clear();
 }
@@ -209,6 +295,18 @@ void TSpreadSheetCells::DeleteRow(int Index) {
   Delete(Index);
 }
 
+TSMICell* TSpreadSheetCells::NewCell() {
+  if (!SMCELLS_POOL) return new TSMICell();
+  if (!runs_) runs_ = std::make_unique<BlockRuns>();
+  return new (runs_->cells.Take()) TSMICell();
+}
+
+TSpreadSheetRow* TSpreadSheetCells::NewRow(int RowNo) {
+  if (!SMCELLS_POOL) return new TSpreadSheetRow(RowNo);
+  if (!runs_) runs_ = std::make_unique<BlockRuns>();
+  return new (runs_->rows.Take()) TSpreadSheetRow(RowNo);
+}
+
 void* ItemOrNil(const TList* List, int Index) {
   if (!List || Index < 0 || Index >= List->Count()) return nullptr;
   return List->List()[Index];
@@ -219,9 +317,13 @@ int EnsureRow(TSpreadSheetCells* Cells, int Row) {
   if (Row >= Cells->Capacity())
     Cells->SetCapacity(std::max(Row + 1, Cells->Capacity() + Cells->Capacity() / 2 + 16));
   while (Cells->Count() <= Row) {
-    auto row = std::make_unique<TSpreadSheetRow>(Cells->Count());
-    Cells->Add(row.get());
-    row.release();
+    TSpreadSheetRow* row = Cells->NewRow(Cells->Count());
+    try {
+      Cells->Add(row);
+    } catch (...) {
+      delete row;
+      throw;
+    }
   }
   return Row;
 }
@@ -236,27 +338,32 @@ void SetCellValue(TSpreadSheetCells* Cells, int Column, int Row, const Variant& 
                   TAlignment Alignment, int FormatIndex) {
   if (Value.IsNull() || Value.IsEmpty() || Column < 0 || Row < 0) return;
   if (Row >= Cells->Count()) EnsureRow(Cells, Row);
-  TSpreadSheetCols* cols = Cells->Row(Row)->Cols();
+  TSpreadSheetCols* cols = static_cast<TSpreadSheetRow*>(Cells->List()[Row])->Cols();
   TSMICell* cell;
-  if (Column == cols->Count()) {
-    // Cells mostly arrive in column order: append.
-    if (cols->Capacity() == Column)
+  const int count = cols->Count();
+  if (Column >= count) {
+    // A new row is likely as wide as the sheet so far: one allocation for its cell list.
+    if (cols->Capacity() <= Column)
       cols->SetCapacity(std::max({Column + 1, Cells->ColCount, 2 * cols->Capacity()}));
-    auto fresh = std::make_unique<TSMICell>();
-    cols->Add(fresh.get());
-    cell = fresh.release();
-  } else {
-    if (cols->Count() < Column) {
-      // A new row is likely as wide as the sheet so far: one allocation for its cell list.
-      if (cols->Capacity() <= Column)
-        cols->SetCapacity(std::max({Column + 1, Cells->ColCount, 2 * cols->Capacity()}));
-      cols->SetCount(Column + 1);
+    cell = Cells->NewCell();
+    try {
+      // Cells mostly arrive in column order: append.
+      if (Column > count) cols->SetCount(Column);
+      cols->Add(cell);
+    } catch (...) {
+      delete cell;
+      throw;
     }
+  } else {
     cell = static_cast<TSMICell*>(cols->List()[Column]);
     if (!cell) {
-      auto fresh = std::make_unique<TSMICell>();
-      cols->Put(Column, fresh.get());
-      cell = fresh.release();
+      cell = Cells->NewCell();
+      try {
+        cols->Put(Column, cell);
+      } catch (...) {
+        delete cell;
+        throw;
+      }
     }
   }
   cell->Value = Value;
@@ -399,7 +506,10 @@ void TSpreadSheetFile::DefaultCellValue(TObject*, int SheetNo, int Row, int Colu
   if (Column > Range()->LastCol || Row > Range()->LastRow) return;
   // A cell that cannot be stored is lost; the load goes on.
   try {
-    SetCellValue(sheets_->GetSheet(SheetNo)->Cells(), Column, Row, Value, Alignment, FormatIndex);
+    TSpreadSheet* sheet = SheetNo >= 0 && SheetNo < sheets_->Count()
+                              ? static_cast<TSpreadSheet*>(sheets_->List()[SheetNo])
+                              : sheets_->GetSheet(SheetNo);
+    SetCellValue(sheet->Cells(), Column, Row, Value, Alignment, FormatIndex);
   } catch (...) {
   }
 }

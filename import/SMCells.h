@@ -44,6 +44,7 @@ public:
   // shared pool instead of one heap block each (descendants use the heap).
   static void* operator new(size_t Size);
   static void operator delete(void* Block, size_t Size) noexcept;
+  static void* operator new(size_t, void* Place) noexcept { return Place; }
 
   Variant Value;
   TAlignment Alignment = taLeftJustify;
@@ -67,6 +68,11 @@ public:
   // Frees the cells from the last to the first.
   ~TSpreadSheetRow() override;
 
+  // Rows come from a shared pool like cells (descendants use the heap).
+  static void* operator new(size_t Size);
+  static void operator delete(void* Block, size_t Size) noexcept;
+  static void* operator new(size_t, void* Place) noexcept { return Place; }
+
   TSpreadSheetCols* Cols() { return &cols_; }
   const TSpreadSheetCols* Cols() const { return &cols_; }
 
@@ -81,7 +87,7 @@ private:
 class TSpreadSheetCells : public TList {
   RP_DECLARE_CLASS(TSpreadSheetCells)
 public:
-  TSpreadSheetCells() = default;
+  TSpreadSheetCells();
   ~TSpreadSheetCells() override;
 
   TSpreadSheetRow* Row(int Index) const {
@@ -97,6 +103,14 @@ public:
   int RowCount = 0;
   // Always set: ColCount and RowCount follow the stored cells.
   bool CountFromCells = true;
+
+  // A cell or row for this store, taken from the pools in runs (freed with delete as usual).
+  TSMICell* NewCell();
+  TSpreadSheetRow* NewRow(int RowNo);
+
+private:
+  struct BlockRuns;
+  std::unique_ptr<BlockRuns> runs_;
 };
 
 // The list item, or nil when Index is outside 0..Count-1.

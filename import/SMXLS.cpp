@@ -103,36 +103,55 @@ const char* const kBuiltInFormats[50] = {"General",
                                          "##0.0E+0",
                                          "@"};
 
-// The record stream over a stream of a compound document.
+// The size of the windows a record stream is read in. A damaged sector chain ends the stream
+// at the start of the window that holds it.
+constexpr size_t kWindowSize = 65536;
+
+// The record stream over a stream of a compound document: its bytes are read where the
+// container holds them, without a copy when their sectors are contiguous.
 class CompoundInput : public TBiffInput {
 public:
   explicit CompoundInput(std::unique_ptr<compound::CompoundStream> stream)
       : TBiffInput(stream->Size()), stream_(std::move(stream)) {}
 
 protected:
-  size_t RawRead(void* Buffer, size_t Count) override { return stream_->Read(Buffer, Count); }
-  bool RawSeek(int64_t Position) override { return stream_->Seek(Position); }
+  const uint8_t* RawWindow(int64_t Position, size_t MaxCount, size_t& Count) override {
+    Count = 0;
+    if (stream_->Position() != Position && !stream_->Seek(Position)) return nullptr;
+    const size_t n = size_t(std::min<int64_t>(int64_t(MaxCount), stream_->Size() - Position));
+    const uint8_t* bytes = n ? stream_->ReadView(n) : nullptr;
+    if (bytes) Count = n;
+    return bytes;
+  }
 
 private:
   std::unique_ptr<compound::CompoundStream> stream_;
 };
 
-// The record stream over a platform stream (plain BIFF files).
+// The record stream over a platform stream (plain BIFF files), read in blocks.
 class PlatformInput : public TBiffInput {
 public:
   explicit PlatformInput(TStream& stream) : TBiffInput(stream.Size()), stream_(stream) {}
 
 protected:
-  size_t RawRead(void* Buffer, size_t Count) override {
-    const int64_t n = stream_.Read(Buffer, int64_t(Count));
-    return n > 0 ? size_t(n) : 0;
-  }
-  bool RawSeek(int64_t Position) override {
-    return stream_.Seek(Position, soBeginning) == Position;
+  const uint8_t* RawWindow(int64_t Position, size_t MaxCount, size_t& Count) override {
+    Count = 0;
+    if (rawPosition_ != Position) {
+      if (stream_.Seek(Position, soBeginning) != Position) return nullptr;
+      rawPosition_ = Position;
+    }
+    if (buffer_.size() < MaxCount) buffer_.resize(MaxCount);
+    const int64_t n = stream_.Read(buffer_.data(), int64_t(MaxCount));
+    if (n <= 0) return nullptr;
+    rawPosition_ += n;
+    Count = size_t(n);
+    return buffer_.data();
   }
 
 private:
   TStream& stream_;
+  std::vector<uint8_t> buffer_;
+  int64_t rawPosition_ = -1; // where the stream stands (-1: not known yet)
 };
 
 } // namespace
@@ -173,17 +192,13 @@ TBiffInput::~TBiffInput() = default;
 bool TBiffInput::Fill() {
   const int64_t position = Position();
   if (position >= size_) return false;
-  if (buffer_.empty()) buffer_.resize(size_t(std::min<int64_t>(size_, 65536)));
-  if (rawPosition_ != position) {
-    if (!RawSeek(position)) return false;
-    rawPosition_ = position;
-  }
-  const size_t wanted = size_t(std::min<int64_t>(int64_t(buffer_.size()), size_ - position));
-  const size_t n = RawRead(buffer_.data(), wanted);
-  rawPosition_ += int64_t(n);
-  bufferStart_ = position;
-  bufferPos_ = 0;
-  bufferLength_ = n;
+  const size_t wanted = size_t(std::min<int64_t>(int64_t(kWindowSize), size_ - position));
+  size_t n = 0;
+  const uint8_t* bytes = RawWindow(position, wanted, n);
+  if (!bytes) n = 0;
+  windowStart_ = position;
+  window_ = next_ = bytes;
+  end_ = bytes ? bytes + n : nullptr;
   return n > 0;
 }
 
@@ -191,10 +206,10 @@ size_t TBiffInput::ReadSlow(void* Buffer, size_t Count) {
   auto* target = static_cast<uint8_t*>(Buffer);
   size_t done = 0;
   while (done < Count) {
-    if (bufferPos_ == bufferLength_ && !Fill()) break;
-    const size_t n = std::min(Count - done, bufferLength_ - bufferPos_);
-    std::memcpy(target + done, buffer_.data() + bufferPos_, n);
-    bufferPos_ += n;
+    if (next_ == end_ && !Fill()) break;
+    const size_t n = std::min(Count - done, size_t(end_ - next_));
+    std::memcpy(target + done, next_, n);
+    next_ += n;
     done += n;
   }
   return done;
@@ -202,11 +217,11 @@ size_t TBiffInput::ReadSlow(void* Buffer, size_t Count) {
 
 bool TBiffInput::Seek(int64_t Position) {
   if (Position < 0 || Position > size_) return false;
-  if (Position >= bufferStart_ && Position <= bufferStart_ + int64_t(bufferLength_)) {
-    bufferPos_ = size_t(Position - bufferStart_);
+  if (Position >= windowStart_ && Position <= windowStart_ + (end_ - window_)) {
+    next_ = window_ + (Position - windowStart_);
   } else {
-    bufferStart_ = Position;
-    bufferPos_ = bufferLength_ = 0;
+    windowStart_ = Position;
+    window_ = next_ = end_ = nullptr;
   }
   return true;
 }
@@ -492,6 +507,22 @@ void TMSExcel::ReadRecordStream(TBiffInput& Input, bool WithSheets) {
       if (!Input.Seek(StreamPosition + length)) break;
       continue;
     }
+    if (skip && WithSheets && type != kEof && (type & 0xFF) != 0x09) {
+      // Inside a sheet passed over only the sheet structure counts.
+      if (!Input.Seek(StreamPosition + length)) break;
+      continue;
+    }
+    if (!skip && !OnRecord && IsCellRecord(type)) {
+      // Cell records are read where they lie: no copy, and nothing else reads the stream
+      // meanwhile.
+      const uint8_t* data = length ? Input.Take(length, RecordBuffer.data()) : RecordBuffer.data();
+      if (!data) break; // a record cut off by the end of the stream
+      StreamPosition = Input.Position();
+      DoLoadProgress(int(std::min<int64_t>(StreamPosition, INT_MAX)),
+                     int(std::min<int64_t>(size, INT_MAX)));
+      DispatchCellRecord(type, data, length);
+      continue;
+    }
     if (length && !ReadRecordData(Input)) break; // a record cut off by the end of the stream
     StreamPosition = Input.Position();
     DoLoadProgress(int(std::min<int64_t>(StreamPosition, INT_MAX)),
@@ -566,6 +597,16 @@ bool TMSExcel::DispatchRecord(TBiffInput* Stream) {
   }
 }
 
+void TMSExcel::DispatchCellRecord(uint16_t Type, const uint8_t* Data, size_t Length) {
+  try {
+    HandleCellRecord(Type, RecordView{Data, Length});
+  } catch (Exception& error) {
+    bool abort = true;
+    if (OnErrorProcess) OnErrorProcess(this, error, abort);
+    if (abort) throw;
+  }
+}
+
 void TMSExcel::StartSheet() {
   sheetRowsCharged_ = 0;
 }
@@ -579,80 +620,114 @@ void TMSExcel::ChargeRows(int Row) {
 
 // ---- records
 // -------------------------------------------------------------------------------------
-bool TMSExcel::HandleRecord(TBiffInput* Stream) {
-  if (OnRecord) OnRecord(this, RecordHeader, RecordBuffer);
-  const RecordView r{RecordBuffer.data(),
-                     std::min<size_t>(RecordHeader.Length, RecordBuffer.size())};
+// The cell records: the record loop hands them over straight from the stream's window, so
+// they read nothing but the record's bytes.
+bool TMSExcel::IsCellRecord(uint16_t Type) {
+  switch (Type) {
+  case 0x0001:
+  case 0x0201:
+  case 0x00BE:
+  case 0x0002:
+  case 0x0003:
+  case 0x0203:
+  case 0x007E:
+  case 0x027E:
+  case 0x00BD:
+  case 0x0004:
+  case 0x0204:
+  case 0x00FD:
+  case 0x0005:
+  case 0x0205:
+    return true;
+  default:
+    return false;
+  }
+}
+
+bool TMSExcel::HandleCellRecord(uint16_t Type, const RecordView& r) {
   const bool biff8 = Version >= evExcel8;
-  switch (RecordHeader.RecordType) {
+  switch (Type) {
   case 0x0001: // BLANK (BIFF2)
-    if (LoadNULLs && OnCellValue && r.Has(0, 7)) EmitCellValue(0, r.u16(4), 6, Null());
+    if (LoadNULLs && OnCellValue && r.Has(0, 7)) EmitCell(r, 0, r.u16(4), 6, Null());
     return true;
   case 0x0201: // BLANK
-    if (LoadNULLs && OnCellValue && r.Has(0, 6)) EmitCellValue(0, r.u16(4), 0, Null());
+    if (LoadNULLs && OnCellValue && r.Has(0, 6)) EmitCell(r, 0, r.u16(4), 0, Null());
     return true;
   case 0x00BE: // MULBLANK
     if (LoadNULLs && OnCellValue && r.size >= 6) {
       const int count = int((r.size - 6) / 2);
       for (int i = 0; i < count && i <= kLastBiffColumn; ++i)
-        EmitCellValue(i, r.u16(4 + 2 * size_t(i)), 0, Null());
+        EmitCell(r, i, r.u16(4 + 2 * size_t(i)), 0, Null());
     }
     return true;
   case 0x0002: // INTEGER (BIFF2)
-    if (OnCellValue && r.Has(7, 2)) EmitCellValue(0, -1, 6, Variant(int32_t(r.u16(7))));
+    if (OnCellValue && r.Has(7, 2)) EmitCell(r, 0, -1, 6, Variant(int32_t(r.u16(7))));
     return true;
   case 0x0003: // NUMBER (BIFF2): never a date
-    if (OnCellValue && r.Has(7, 8)) EmitCellValue(0, -1, 6, Variant(r.f64(7)));
+    if (OnCellValue && r.Has(7, 8)) EmitCell(r, 0, -1, 6, Variant(r.f64(7)));
     return true;
   case 0x0203: // NUMBER
-    if (OnCellValue && r.Has(6, 8)) EmitNumber(0, r.u16(4), r.f64(6));
+    if (OnCellValue && r.Has(6, 8)) EmitNumberAt(r, 0, r.u16(4), r.f64(6));
     return true;
   case 0x007E:
   case 0x027E: // RK
-    if (OnCellValue && r.Has(6, 4)) EmitNumber(0, r.u16(4), DecodeRK(r.u32(6)));
+    if (OnCellValue && r.Has(6, 4)) EmitNumberAt(r, 0, r.u16(4), DecodeRK(r.u32(6)));
     return true;
   case 0x00BD: // MULRK
     if (OnCellValue && r.size >= 6) {
       const int count = int((r.size - 6) / 6);
       for (int i = 0; i < count && i <= kLastBiffColumn; ++i)
-        EmitNumber(i, r.u16(4 + 6 * size_t(i)), DecodeRK(r.u32(6 + 6 * size_t(i))));
+        EmitNumberAt(r, i, r.u16(4 + 6 * size_t(i)), DecodeRK(r.u32(6 + 6 * size_t(i))));
     }
     return true;
   case 0x0004: // LABEL (BIFF2): 8-bit text
     if (OnCellValue && r.Has(0, 8)) {
       const size_t n = std::min<size_t>(r.u8(7), r.size - 8);
       const AnsiString text(reinterpret_cast<const char*>(r.data + 8), n);
-      EmitCellValue(0, r.u8(5) >> 6, 6, Variant(text));
+      EmitCell(r, 0, r.u8(5) >> 6, 6, Variant(text));
     }
     return true;
   case 0x0204: // LABEL
     if (OnCellValue && r.Has(0, 8)) {
       const bool compressed = !(biff8 && r.Has(8, 1) && (r.u8(8) & 1));
-      EmitCellValue(0, r.u16(4), 0, Variant(ReadShortString(8, r.u16(6), compressed)));
+      EmitCell(r, 0, r.u16(4), 0,
+               Variant(DecodeShortString(r.data, r.size, 8, r.u16(6), compressed, biff8)));
     }
     return true;
   case 0x00FD: // LABELSST
     if (OnCellValue && r.Has(6, 4)) {
       const uint32_t index = r.u32(6);
       // Outside the table: Value gives an empty text.
-      EmitCellValue(0, r.u16(4), 0,
-                    SharedStrings()->Value(index > uint32_t(INT_MAX) ? -1 : int(index)));
+      EmitCell(r, 0, r.u16(4), 0,
+               SharedStrings()->Value(index > uint32_t(INT_MAX) ? -1 : int(index)));
     }
     return true;
   case 0x0005: // BOOLERR (BIFF2)
     if (OnCellValue && r.Has(0, 9)) {
       const uint8_t value = r.u8(7);
-      EmitCellValue(0, r.u16(4), 6,
-                    r.u8(8) == 0 ? Variant(value != 0) : Variant(ErrorCodeText(value)));
+      EmitCell(r, 0, r.u16(4), 6,
+               r.u8(8) == 0 ? Variant(value != 0) : Variant(ErrorCodeText(value)));
     }
     return true;
   case 0x0205: // BOOLERR
     if (OnCellValue && r.Has(0, 8)) {
       const uint8_t value = r.u8(6);
-      EmitCellValue(0, r.u16(4), 0,
-                    r.u8(7) == 0 ? Variant(value != 0) : Variant(ErrorCodeText(value)));
+      EmitCell(r, 0, r.u16(4), 0,
+               r.u8(7) == 0 ? Variant(value != 0) : Variant(ErrorCodeText(value)));
     }
     return true;
+  default:
+    return false;
+  }
+}
+
+bool TMSExcel::HandleRecord(TBiffInput* Stream) {
+  if (OnRecord) OnRecord(this, RecordHeader, RecordBuffer);
+  const RecordView r{RecordBuffer.data(),
+                     std::min<size_t>(RecordHeader.Length, RecordBuffer.size())};
+  if (HandleCellRecord(RecordHeader.RecordType, r)) return true;
+  const bool biff8 = Version >= evExcel8;
+  switch (RecordHeader.RecordType) {
   case 0x0006:
   case 0x0206:
   case 0x0406: // FORMULA
@@ -756,6 +831,11 @@ void TMSExcel::EmitCellValue(int ColumnOffset, int XFIndex, int AttributePos,
                              const Variant& Value) {
   const RecordView r{RecordBuffer.data(),
                      std::min<size_t>(RecordHeader.Length, RecordBuffer.size())};
+  EmitCell(r, ColumnOffset, XFIndex, AttributePos, Value);
+}
+
+void TMSExcel::EmitCell(const RecordView& r, int ColumnOffset, int XFIndex, int AttributePos,
+                        const Variant& Value) {
   if (!r.Has(0, 4)) return;
   const int row = r.u16(0);
   const int column = r.u16(2) + ColumnOffset;
@@ -789,11 +869,17 @@ uint8_t TMSExcel::LearnXfTraits(int XFIndex) {
 }
 
 void TMSExcel::EmitNumber(int ColumnOffset, int XFIndex, double Value) {
+  const RecordView r{RecordBuffer.data(),
+                     std::min<size_t>(RecordHeader.Length, RecordBuffer.size())};
+  EmitNumberAt(r, ColumnOffset, XFIndex, Value);
+}
+
+void TMSExcel::EmitNumberAt(const RecordView& r, int ColumnOffset, int XFIndex, double Value) {
   if (XFIndex >= 0 && (XfTraits(XFIndex) & 2)) {
     // The 1904 date system counts from 1904-01-01, 1462 days after the 1900 system's start.
-    EmitCellValue(ColumnOffset, XFIndex, 0, Variant::FromDate(DateMode1904 ? Value + 1462 : Value));
+    EmitCell(r, ColumnOffset, XFIndex, 0, Variant::FromDate(DateMode1904 ? Value + 1462 : Value));
   } else {
-    EmitCellValue(ColumnOffset, XFIndex, 0, Variant(Value));
+    EmitCell(r, ColumnOffset, XFIndex, 0, Variant(Value));
   }
 }
 

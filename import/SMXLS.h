@@ -75,39 +75,52 @@ public:
 
 using TSMIOnPasswordEvent = TEvent<void(TObject* Sender, AnsiString& APassword, bool& Continue)>;
 
-// The record stream the reader walks: a buffered view of the workbook stream of a compound
-// document or of a plain file. Reads never go past the end.
+// The record stream the reader walks: a window onto the workbook stream of a compound document
+// (without a copy where the container allows) or onto a plain file read in blocks. Reads never
+// go past the end.
 class TBiffInput {
 public:
   virtual ~TBiffInput();
   // Up to Count bytes; fewer only at the end.
   size_t Read(void* Buffer, size_t Count) {
-    if (bufferLength_ - bufferPos_ >= Count) { // the common case: a small read from the buffer
-      std::memcpy(Buffer, buffer_.data() + bufferPos_, Count);
-      bufferPos_ += Count;
+    if (size_t(end_ - next_) >= Count) { // the common case: a small read inside the window
+      if (Count) std::memcpy(Buffer, next_, Count);
+      next_ += Count;
       return Count;
     }
     return ReadSlow(Buffer, Count);
   }
+  // The next Count bytes, moved past: where they lie inside the window, a pointer into it (valid
+  // until the next read or seek), otherwise copied into Scratch (room for Count bytes). Null when
+  // fewer than Count bytes remain (the position is then at the end).
+  const uint8_t* Take(size_t Count, uint8_t* Scratch) {
+    if (size_t(end_ - next_) >= Count) {
+      const uint8_t* bytes = next_;
+      next_ += Count;
+      return bytes;
+    }
+    return ReadSlow(Scratch, Count) == Count ? Scratch : nullptr;
+  }
   // False (position unchanged) outside 0..Size.
   bool Seek(int64_t Position);
-  int64_t Position() const { return bufferStart_ + int64_t(bufferPos_); }
+  int64_t Position() const { return windowStart_ + (next_ - window_); }
   int64_t Size() const { return size_; }
 
 protected:
   explicit TBiffInput(int64_t Size) : size_(Size < 0 ? 0 : Size) {}
-  virtual size_t RawRead(void* Buffer, size_t Count) = 0;
-  virtual bool RawSeek(int64_t Position) = 0;
+  // Makes the bytes from Position on readable: at most MaxCount of them (at least one), their
+  // number in Count. Null at the end or when they cannot be read. The bytes stay valid until the
+  // next call.
+  virtual const uint8_t* RawWindow(int64_t Position, size_t MaxCount, size_t& Count) = 0;
 
 private:
   bool Fill();
   size_t ReadSlow(void* Buffer, size_t Count);
   int64_t size_;
-  std::vector<uint8_t> buffer_;
-  int64_t bufferStart_ = 0; // stream offset of buffer_[0]
-  size_t bufferPos_ = 0;
-  size_t bufferLength_ = 0;
-  int64_t rawPosition_ = -1; // where the underlying stream stands (-1: not known yet)
+  const uint8_t* window_ = nullptr; // the readable bytes: window_ .. end_, from windowStart_ on
+  const uint8_t* next_ = nullptr;
+  const uint8_t* end_ = nullptr;
+  int64_t windowStart_ = 0;
 };
 
 class TCustomMSExcel : public TSpreadSheetFile {
@@ -207,7 +220,13 @@ private:
   void ReadRecordStream(TBiffInput& Input, bool WithSheets);
   bool ReadRecordData(TBiffInput& Input);
   bool DispatchRecord(TBiffInput* Stream);
+  void DispatchCellRecord(uint16_t Type, const uint8_t* Data, size_t Length);
+  static bool IsCellRecord(uint16_t Type);
+  bool HandleCellRecord(uint16_t Type, const RecordView& r);
+  void EmitCell(const RecordView& r, int ColumnOffset, int XFIndex, int AttributePos,
+                const Variant& Value);
   void EmitNumber(int ColumnOffset, int XFIndex, double Value);
+  void EmitNumberAt(const RecordView& r, int ColumnOffset, int XFIndex, double Value);
   void HandleFormula(TBiffInput* Stream);
   void HandleSharedStrings(TBiffInput* Stream);
   void HandleBoundSheet();

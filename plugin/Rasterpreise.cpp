@@ -1,13 +1,13 @@
 #include "plugin/Rasterpreise.h"
 
-#include "common/FileRoutines.h"
-#include "common/NumberFormats.h"
 #include "common/TextRoutines.h"
 #include "common/UserPrompts.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/ModalDriver.h"
 #include "platform/ui/PlatformServices.h"
+#include "plugin/LibraryUnits.h"
 #include "plugin/UScriptTables.h"
 
 #include <atomic>
@@ -55,20 +55,6 @@ const char* const kDefaultExpressionLines[] = {
     "  ls.free;",
     "    ",
     "end."};
-
-// The units' load-time work in the library's unit order, and their unload work in reverse.
-struct LibraryUnits {
-  LibraryUnits() {
-    // The settings-file units and the order-line column names are built on first use. The
-    // library's number formats are forced before the plug-in's own units load.
-    InitNumberFormats();
-    InitBusyCursors();
-    // The script engine registers its grammars and binding modules by itself; the plug-in's
-    // field tables come last.
-    InitScriptTables();
-  }
-  ~LibraryUnits() { FreeScriptTables(); }
-};
 
 // One request is served at a time: the field tables are process-wide and receive each request's
 // values. A call that arrives while another runs (the host processes its messages while a script
@@ -158,14 +144,9 @@ bool ExecuteSetupDialog(TStringList& request) {
 }
 } // namespace
 
-void LoadLibraryUnits() {
-  // C++ gives no order between the static objects of different files, so the units' load-time
-  // work cannot run from one of them while the others may not exist yet. It runs here, once,
-  // before the first export does anything; the object's end at unload runs the unload work.
-  static const LibraryUnits units;
-}
-
 // ---- TExpression -----------------------------------------------------------------------------
+RP_IMPLEMENT_CLASS(TExpression, TExpressionBase) {}
+
 TExpression::TExpression(TComponent* owner) : TExpressionBase(owner) {
   FOutputDone = false;
 }
@@ -252,9 +233,10 @@ int ScreenIndex(const AnsiString& value) {
 }
 
 void ShowPluginMessage(const AnsiString& msg) {
-  // The library's HTML message box takes over through the user prompts once it exists; until
-  // then the platform's message box shows the text.
-  UserPrompts().ShowHtmlMessage(msg, AnsiString(), AnsiString());
+  // Until the library's HTML message box exists, the application's message box shows the text:
+  // it puts the application's title in place of the empty caption, as the HTML box does, and
+  // lets the modal driver answer it.
+  Application()->MessageBox(HtmlToPlainText(msg), AnsiString(), MB_OK | MB_ICONINFORMATION);
 }
 
 // ---- the exports -------------------------------------------------------------------------------

@@ -25,6 +25,7 @@ constexpr std::size_t AgreedBufferSize = 1024 * 1024;
 // The runner of the price exports: every accepted output goes into the response list.
 // (The grid-price functions join it through their runner class when that exists.)
 class TExpression : public TExpressionBase {
+  RP_DECLARE_CLASS(TExpression)
 public:
   explicit TExpression(TComponent* owner);
   // True once an output reached the response writer, also one with an empty value.
@@ -33,11 +34,6 @@ public:
 protected:
   void EmitOutput(const AnsiString& value, int index) override;
 };
-
-// The units' load-time work in the library's unit order (number formats, busy cursors, the field
-// tables, ...), done once before the first export serves a call; the unload work runs in reverse
-// when the library is unloaded.
-void LoadLibraryUnits();
 
 // Puts the default price script under "EXPRESSION" when that value is empty or blank.
 void ApplyDefaultExpression(TStrings* requestList);

@@ -258,6 +258,9 @@ public:
     if (node == nullptr) return {fvtVariant, AnsiString()};
     if (node->BindingRank() == 0) return {node->TypeCode, node->TypeText};
     auto* op = static_cast<TfsOperatorNode*>(node);
+    if (MissesOperand(*op) && errorPos.empty())
+      // An operator without its operands cannot run; report it like a misfit.
+      errorPos = op->PosText.empty() ? AnsiString("1:1") : op->PosText;
     CheckedType left = Check(op->LeftChild);
     CheckedType right = Check(op->RightChild);
     op->IntegerOperands = left.code == fvtInt && right.code == fvtInt;
@@ -283,6 +286,19 @@ public:
   }
 
 private:
+  static bool MissesOperand(const TfsOperatorNode& op) {
+    switch (op.OpKind) {
+    case opNone:
+    case opLeftBracket:
+    case opRightBracket:
+      return false;
+    case opNot:
+    case opUnMinus:
+      return op.LeftChild == nullptr;
+    default:
+      return op.LeftChild == nullptr || op.RightChild == nullptr;
+    }
+  }
   bool Fits(TfsOpKind kind, const CheckedType& left, const CheckedType& right) const {
     if (kind == opIs && left.code == fvtClass && right.code == fvtClass) return true;
     if (!TypeCodesCompatible(left.code, left.name, right.code, right.name, script_)) return false;
@@ -873,6 +889,7 @@ void TfsDesignator::ResolveKind() {
   }
   AccessKind = akGeneral;
   TfsCustomVariable* first = Step(0)->StepItem;
+  if (first == nullptr) return;
   // A lone parameter reads and writes exactly like a variable; taking the direct path for it too
   // keeps procedure bodies off the general step loop.
   if (StepCount() == 1 && (first->HasRole(fsrVariable) || first->HasRole(fsrParam)) &&
@@ -975,6 +992,7 @@ void TfsDesignator::Prepare() {
   for (int i = 0; i < StepCount(); ++i) {
     TfsDesignatorItem* step = Step(i);
     TfsCustomVariable* item = step->StepItem;
+    if (item == nullptr) fs_runtime::RaiseScriptError(SIdUndeclared);
     StepPlan plan{step, item, nullptr, nullptr, false, 0, {}, {}};
     if (item->HasRole(fsrDesignator)) {
       plan.isDesignator = true;

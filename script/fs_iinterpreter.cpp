@@ -1,4 +1,5 @@
 #include "script/fs_iinterpreter.h"
+#include "script/fs_iunits.h"
 
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
@@ -343,25 +344,27 @@ void TfsProcVariable::SaveFrame() {
   if (frameMarks_.empty() && frameVersion_ != localScript_->ItemTable().Version())
     CollectFrameItems();
   const std::size_t count = frameItems_.size();
-  const std::size_t base = frameValues_.size();
+  const std::size_t base = frameTop_;
+  // The slots stay allocated between calls; a restored slot is left empty.
+  if (frameValues_.size() < base + count) frameValues_.resize(base + count);
   frameMarks_.push_back(base);
-  frameValues_.resize(base + count);
   Variant* saved = frameValues_.data() + base;
   TfsCustomVariable* const* items = frameItems_.data();
   for (std::size_t i = 0; i < count; ++i)
     saved[i] = items[i]->StoredValue;
+  frameTop_ = base + count;
 }
 
 void TfsProcVariable::RestoreFrame() {
   if (frameMarks_.empty()) return;
   const std::size_t base = frameMarks_.back();
   frameMarks_.pop_back();
-  const std::size_t count = frameValues_.size() - base;
+  const std::size_t count = frameTop_ - base;
   Variant* saved = frameValues_.data() + base;
   TfsCustomVariable* const* items = frameItems_.data();
   for (std::size_t i = 0; i < count; ++i)
     items[i]->StoredValue = std::move(saved[i]);
-  frameValues_.resize(base);
+  frameTop_ = base;
 }
 
 // ---- the item table ----------------------------------------------------------------------------
@@ -739,6 +742,7 @@ TfsScript* GlobalScriptUnit() {
   if (globalUnitFinalized) return nullptr;
   GlobalUnitHolder& holder = GlobalUnit();
   if (!holder.script) {
+    UseScriptEngineUnits();
     auto script = std::make_unique<TfsScript>(nullptr);
     script->InstallBindingModules();
     holder.script = std::move(script);

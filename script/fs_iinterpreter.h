@@ -217,6 +217,7 @@ private:
   // Saved values in frameItems_ order, and where each saved frame starts. The item list is
   // collected again only while no frame is saved, so every frame restores the items it saved.
   std::vector<Variant> frameValues_;
+  std::size_t frameTop_ = 0;
   std::vector<std::size_t> frameMarks_;
 };
 

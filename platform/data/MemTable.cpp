@@ -75,7 +75,63 @@ Layout MakeLayout(TFieldDefs* defs) {
   return layout;
 }
 
-using RecordBlock = std::unique_ptr<std::byte[]>;
+// The packed records of a table, one after the other in large chunks: a record costs its own
+// bytes and nothing else, and appending one does not go through the general allocator. A record
+// that is replaced (edited) or deleted leaves its bytes behind as garbage until the table packs
+// its records afresh (Store::Compact).
+class RecordArena {
+public:
+  std::byte* Allocate(std::size_t size) {
+    if (size > left_) NewChunk(size);
+    std::byte* block = free_;
+    free_ += size;
+    left_ -= size;
+    used_ += size;
+    return block;
+  }
+  // Bytes of a record no longer used.
+  void Abandon(std::size_t size) { garbage_ += size; }
+  void Clear() {
+    chunks_.clear();
+    chunks_.shrink_to_fit();
+    free_ = nullptr;
+    left_ = used_ = garbage_ = 0;
+    nextChunk_ = FirstChunk;
+  }
+  std::size_t Used() const { return used_; }
+  std::size_t Garbage() const { return garbage_; }
+  void Swap(RecordArena& other) noexcept {
+    chunks_.swap(other.chunks_);
+    std::swap(free_, other.free_);
+    std::swap(left_, other.left_);
+    std::swap(used_, other.used_);
+    std::swap(garbage_, other.garbage_);
+    std::swap(nextChunk_, other.nextChunk_);
+  }
+
+private:
+  // Chunks grow from a few kilobytes (a small table stays small) to a megabyte.
+  static constexpr std::size_t FirstChunk = 4096;
+  static constexpr std::size_t LargestChunk = std::size_t{1} << 20;
+
+  void NewChunk(std::size_t size) {
+    // The rest of the current chunk stays unused.
+    garbage_ += left_;
+    used_ += left_;
+    std::size_t chunk = std::max(nextChunk_, size);
+    chunks_.push_back(std::make_unique_for_overwrite<std::byte[]>(chunk));
+    free_ = chunks_.back().get();
+    left_ = chunk;
+    nextChunk_ = std::min(nextChunk_ * 2, LargestChunk);
+  }
+
+  std::vector<std::unique_ptr<std::byte[]>> chunks_;
+  std::byte* free_ = nullptr;
+  std::size_t left_ = 0;
+  std::size_t used_ = 0;    // bytes handed out (and chunk tails given up)
+  std::size_t garbage_ = 0; // of those, bytes no record uses
+  std::size_t nextChunk_ = FirstChunk;
+};
 
 // memcpy that accepts the null data pointer of an empty vector.
 void CopyBytes(void* to, const void* from, std::size_t count) {
@@ -142,6 +198,12 @@ public:
     std::uint32_t end = ReadUInt(offsets_ + slot.offset * width_, width_);
     return {reinterpret_cast<const char*>(texts_) + start, end - start};
   }
+  // The bytes the record occupies.
+  std::size_t Size() const {
+    std::uint32_t textBytes =
+        layout_.textCount == 0 ? 0 : ReadUInt(offsets_ + (layout_.textCount - 1) * width_, width_);
+    return static_cast<std::size_t>(texts_ - data_) + textBytes;
+  }
 
 private:
   const Layout& layout_;
@@ -190,7 +252,8 @@ struct EditRecord {
       if (data_detail::IsVariable(slot.storage)) texts[slot.offset] = record.Text(slot);
   }
 
-  RecordBlock Pack(const Layout& layout) const {
+  // Packs the record into a block of arena.
+  std::byte* Pack(const Layout& layout, RecordArena& arena) const {
     std::size_t textBytes = 0;
     for (const std::string& text : texts)
       textBytes += text.size();
@@ -198,8 +261,7 @@ struct EditRecord {
     if (textBytes > UINT32_MAX) throw EOutOfMemory(SOutOfMemory());
     unsigned width = textBytes <= 0xFF ? 1 : textBytes <= 0xFFFF ? 2 : 4;
     std::size_t size = layout.HeaderBytes() + layout.textCount * width + textBytes;
-    RecordBlock block(new std::byte[size]);
-    std::byte* out = block.get();
+    std::byte* out = arena.Allocate(size);
     std::memcpy(out, &id, 4);
     out[4] = static_cast<std::byte>(width);
     CopyBytes(out + 5, nulls.data(), layout.nullBytes);
@@ -213,7 +275,7 @@ struct EditRecord {
       end += static_cast<std::uint32_t>(text.size());
       WriteUInt(offsets + i * width, width, end);
     }
-    return block;
+    return out;
   }
 };
 
@@ -264,7 +326,9 @@ template <class Record> bool ReadValue(const Record& record, const Slot& slot, v
 struct TMemTable::Store {
   Layout layout;
   bool hasLayout = false;
-  std::vector<RecordBlock> records;
+  // The packed records in stored order, pointing into arena.
+  std::vector<const std::byte*> records;
+  RecordArena arena;
   // Stored indexes of the records the filter shows, ascending; used while viewActive.
   std::vector<std::uint32_t> view;
   bool viewActive = false;
@@ -282,6 +346,28 @@ struct TMemTable::Store {
   }
   int ToStored(int viewIndex) const {
     return viewActive ? static_cast<int>(view[static_cast<std::size_t>(viewIndex)]) : viewIndex;
+  }
+  void ClearRecords() {
+    records.clear();
+    records.shrink_to_fit();
+    arena.Clear();
+    idsAscending = true;
+  }
+  // Gives up the bytes of a record no longer stored; packs the records afresh once most of the
+  // arena is garbage (a table edited over and over does not grow without end).
+  void Abandon(const std::byte* record) {
+    arena.Abandon(PackedRecord(layout, record).Size());
+    if (arena.Garbage() > 65536 && arena.Garbage() > arena.Used() / 2) Compact();
+  }
+  void Compact() {
+    RecordArena fresh;
+    for (const std::byte*& record : records) {
+      std::size_t size = PackedRecord(layout, record).Size();
+      std::byte* copy = fresh.Allocate(size);
+      std::memcpy(copy, record, size);
+      record = copy;
+    }
+    arena.Swap(fresh);
   }
   std::uint32_t TakeId() {
     std::uint32_t id = nextId++;
@@ -304,11 +390,9 @@ TMemTable::~TMemTable() {
 
 void TMemTable::EmptyTable() {
   if (Active() && (State() == dsEdit || State() == dsInsert)) Cancel();
-  store_->records.clear();
-  store_->records.shrink_to_fit();
+  store_->ClearRecords();
   store_->view.clear();
   store_->position = -1;
-  store_->idsAscending = true;
   if (Active()) First();
 }
 
@@ -324,15 +408,13 @@ bool TMemTable::GetFieldData(const TField* field, void* buffer) const {
   case dsFilter:
     if (store.candidate < 0 || store.candidate >= static_cast<int>(store.records.size()))
       return false;
-    return ReadValue(PackedRecord(store.layout, store.records[store.candidate].get()), slot,
-                     buffer);
+    return ReadValue(PackedRecord(store.layout, store.records[store.candidate]), slot, buffer);
   case dsInactive:
     return false;
   default:
     if (store.position < 0 || store.position >= store.Count()) return false;
-    return ReadValue(
-        PackedRecord(store.layout, store.records[store.ToStored(store.position)].get()), slot,
-        buffer);
+    return ReadValue(PackedRecord(store.layout, store.records[store.ToStored(store.position)]),
+                     slot, buffer);
   }
 }
 
@@ -392,10 +474,7 @@ void TMemTable::SetFieldData(TField* field, const void* buffer) {
 void TMemTable::InternalOpen() {
   Store& store = *store_;
   Layout layout = MakeLayout(FieldDefs());
-  if (!store.hasLayout || !(layout.shape == store.layout.shape)) {
-    store.records.clear();
-    store.idsAscending = true;
-  }
+  if (!store.hasLayout || !(layout.shape == store.layout.shape)) store.ClearRecords();
   store.layout = std::move(layout);
   store.hasLayout = true;
   store.edit.Reset(store.layout);
@@ -492,7 +571,7 @@ void TMemTable::InternalInitRecord() {
 
 void TMemTable::InternalEdit() {
   Store& store = *store_;
-  store.edit.Unpack(store.layout, store.records[store.ToStored(store.position)].get());
+  store.edit.Unpack(store.layout, store.records[store.ToStored(store.position)]);
 }
 
 void TMemTable::InternalPost() {
@@ -512,13 +591,16 @@ void TMemTable::InternalPost() {
       store.lastAutoInc = std::max<std::int64_t>(store.lastAutoInc, value);
     }
     edit.id = store.TakeId();
-    RecordBlock block = edit.Pack(store.layout);
     std::size_t count = store.records.size();
     std::size_t at = count;
     if (!Appending() && store.position >= 0 && store.position < store.Count())
       at = static_cast<std::size_t>(store.ToStored(store.position));
+    // Room first, so that a failing allocation leaves no block behind.
+    if (count == store.records.capacity())
+      store.records.reserve(std::max<std::size_t>(16, count * 2));
+    const std::byte* block = edit.Pack(store.layout, store.arena);
     if (at != count) store.idsAscending = false;
-    store.records.insert(store.records.begin() + static_cast<std::ptrdiff_t>(at), std::move(block));
+    store.records.insert(store.records.begin() + static_cast<std::ptrdiff_t>(at), block);
     if (store.viewActive) {
       for (std::uint32_t& entry : store.view)
         if (entry >= at) ++entry;
@@ -529,6 +611,7 @@ void TMemTable::InternalPost() {
         store.records.erase(store.records.begin() + static_cast<std::ptrdiff_t>(at));
         for (std::uint32_t& entry : store.view)
           if (entry > at) --entry;
+        store.Abandon(block);
         throw;
       }
       if (shown)
@@ -541,7 +624,7 @@ void TMemTable::InternalPost() {
   }
   // dsEdit: the record keeps its place and identity.
   int stored = store.ToStored(store.position);
-  RecordBlock block = edit.Pack(store.layout);
+  const std::byte* block = edit.Pack(store.layout, store.arena);
   std::swap(store.records[static_cast<std::size_t>(stored)], block);
   if (store.viewActive) {
     bool shown;
@@ -549,10 +632,13 @@ void TMemTable::InternalPost() {
       shown = FilterAccepts(stored);
     } catch (...) {
       std::swap(store.records[static_cast<std::size_t>(stored)], block);
+      store.Abandon(block);
       throw;
     }
     if (!shown) store.view.erase(store.view.begin() + store.position);
   }
+  // block is now the replaced record.
+  store.Abandon(block);
   SettleOn(stored);
 }
 
@@ -563,7 +649,9 @@ void TMemTable::InternalCancel() {
 void TMemTable::InternalDelete() {
   Store& store = *store_;
   int stored = store.ToStored(store.position);
+  const std::byte* record = store.records[static_cast<std::size_t>(stored)];
   store.records.erase(store.records.begin() + stored);
+  store.Abandon(record);
   if (store.viewActive) {
     store.view.erase(store.view.begin() + store.position);
     for (std::uint32_t& entry : store.view)
@@ -577,7 +665,7 @@ void TMemTable::InternalDelete() {
 TBookmark TMemTable::InternalGetBookmark() const {
   const Store& store = *store_;
   if (store.position < 0 || store.position >= store.Count()) return 0;
-  return static_cast<TBookmark>(RecordId(store.records[store.ToStored(store.position)].get()));
+  return static_cast<TBookmark>(RecordId(store.records[store.ToStored(store.position)]));
 }
 
 int TMemTable::FindStored(TBookmark bookmark) const {
@@ -587,13 +675,13 @@ int TMemTable::FindStored(TBookmark bookmark) const {
   if (store.idsAscending) {
     auto found = std::lower_bound(
         store.records.begin(), store.records.end(), id,
-        [](const RecordBlock& record, std::uint32_t key) { return RecordId(record.get()) < key; });
-    if (found != store.records.end() && RecordId(found->get()) == id)
+        [](const std::byte* record, std::uint32_t key) { return RecordId(record) < key; });
+    if (found != store.records.end() && RecordId(*found) == id)
       return static_cast<int>(found - store.records.begin());
     return -1;
   }
   for (std::size_t i = 0; i < store.records.size(); ++i)
-    if (RecordId(store.records[i].get()) == id) return static_cast<int>(i);
+    if (RecordId(store.records[i]) == id) return static_cast<int>(i);
   return -1;
 }
 

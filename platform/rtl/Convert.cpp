@@ -5,10 +5,13 @@
 #include "platform/rtl/Variant.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <string_view>
 
 namespace {
 
@@ -36,9 +39,114 @@ struct FloatRec {
   bool IsZero() const { return Digits.empty() && !Nan && !Infinite; }
 };
 
+// ---- the first 18 significant digits ----------------------------------------------------------
+// Every conversion starts from the value's first 18 significant digits, correctly rounded (as the
+// platform's decimal conversion of an extended value gives them), and rounds those again to the
+// wanted precision. That second rounding is kept on purpose: a value whose 16th to 18th digits
+// are 4995..4999 shows rounded up at 15 digits, as on the platform.
+constexpr std::uint64_t kTenTo17 = 100000000000000000ull;
+constexpr std::uint64_t kTenTo18 = 1000000000000000000ull;
+
+using Uint128 = unsigned __int128;
+
+template <std::size_t Count> constexpr std::array<Uint128, Count> PowersOf(unsigned base) {
+  std::array<Uint128, Count> powers{};
+  powers[0] = 1;
+  for (std::size_t i = 1; i < Count; ++i)
+    powers[i] = powers[i - 1] * base;
+  return powers;
+}
+// 2^53 x 5^32 still fits in 128 bits; 10^38 is the largest power of ten that does.
+constexpr auto kPowersOf5 = PowersOf<33>(5);
+constexpr auto kPowersOf10 = PowersOf<39>(10);
+
+// digits in [10^17, 10^18): the magnitude is digits x 10^(exponent10 - 17).
+struct Digits18 {
+  std::uint64_t digits = 0;
+  int exponent10 = 0;
+};
+
+// Exact integer arithmetic for normal magnitudes from about 1e-15 to 1.7e38, which covers the
+// numbers of prices and workbooks; false for the rest and for an exact tie at the 18th digit.
+bool ExactDigits18(double magnitude, Digits18& out) {
+  std::uint64_t bits = std::bit_cast<std::uint64_t>(magnitude);
+  int biased = static_cast<int>(bits >> 52) & 0x7FF;
+  if (biased == 0 || biased == 0x7FF) return false;
+  std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+  int binaryExponent = biased - 1075; // magnitude = mantissa x 2^binaryExponent
+  // floor(log10(2^(binaryExponent + 52))): the decimal exponent or one below it.
+  int exponent10 = ((binaryExponent + 52) * 78913) >> 18;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    int scale = 17 - exponent10; // magnitude x 10^scale has 18 integer digits
+    Uint128 quotient = 0;
+    int againstHalf = -1; // the dropped rest compared with half a unit of the last digit
+    if (scale >= 0) {
+      if (scale >= static_cast<int>(kPowersOf5.size())) return false;
+      // magnitude x 10^scale = mantissa x 5^scale x 2^(scale + binaryExponent)
+      Uint128 product =
+          static_cast<Uint128>(mantissa) * kPowersOf5[static_cast<std::size_t>(scale)];
+      int shift = -(scale + binaryExponent);
+      if (shift <= 0) {
+        if (shift < -10) return false;
+        quotient = product << -shift;
+      } else {
+        if (shift >= 127) return false;
+        quotient = product >> shift;
+        Uint128 rest = product - (quotient << shift);
+        Uint128 half = Uint128{1} << (shift - 1);
+        againstHalf = rest < half ? -1 : (rest == half ? 0 : 1);
+      }
+    } else {
+      if (-scale >= static_cast<int>(kPowersOf10.size()) || binaryExponent < 0 ||
+          binaryExponent > 74)
+        return false;
+      Uint128 numerator = static_cast<Uint128>(mantissa) << binaryExponent;
+      Uint128 divisor = kPowersOf10[static_cast<std::size_t>(-scale)];
+      quotient = numerator / divisor;
+      Uint128 twiceRest = (numerator - quotient * divisor) * 2;
+      againstHalf = twiceRest < divisor ? -1 : (twiceRest == divisor ? 0 : 1);
+    }
+    if (quotient < kTenTo17) {
+      --exponent10;
+      continue;
+    }
+    if (quotient >= kTenTo18) {
+      ++exponent10;
+      continue;
+    }
+    // A tie is left to to_chars so that its tie rule decides, as it always has.
+    if (againstHalf == 0) return false;
+    out.digits = static_cast<std::uint64_t>(quotient) + (againstHalf > 0 ? 1 : 0);
+    out.exponent10 = exponent10;
+    if (out.digits == kTenTo18) {
+      out.digits = kTenTo17;
+      ++out.exponent10;
+    }
+    return true;
+  }
+  return false;
+}
+
+// magnitude: finite and above zero.
+Digits18 SignificantDigits18(double magnitude) {
+  Digits18 result;
+  if (ExactDigits18(magnitude, result)) return result;
+  char buffer[40];
+  auto written =
+      std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific, 17);
+  std::string_view text(buffer, static_cast<std::size_t>(written.ptr - buffer));
+  std::size_t ePos = text.find('e');
+  for (std::size_t i = 0; i < ePos; ++i)
+    if (text[i] != '.') result.digits = result.digits * 10 + static_cast<unsigned>(text[i] - '0');
+  std::string_view expText = text.substr(ePos + 1);
+  if (!expText.empty() && expText[0] == '+') expText.remove_prefix(1);
+  std::from_chars(expText.data(), expText.data() + expText.size(), result.exponent10);
+  return result;
+}
+
 // Rounds raw significant digits (point after `exponent` digits) to `wanted` significant digits,
 // halves away from zero, and strips trailing zeros.
-void RoundDigits(FloatRec& rec, const std::string& raw, int wanted) {
+void RoundDigits(FloatRec& rec, std::string_view raw, int wanted) {
   if (wanted <= 0) {
     // Only the first digit decides whether the value reaches one unit of the last place.
     if (wanted == 0 && !raw.empty() && raw[0] >= '5') {
@@ -72,8 +180,8 @@ void RoundDigits(FloatRec& rec, const std::string& raw, int wanted) {
   }
 }
 
-// The value is first taken to 18 significant digits (as the platform's decimal conversion of an
-// extended value does) and then rounded to min(precision, integer digits + decimals).
+// The value is first taken to 18 significant digits and then rounded to
+// min(precision, integer digits + decimals).
 FloatRec FloatToDecimal(double value, int precision, int decimals) {
   FloatRec rec;
   if (std::isnan(value)) {
@@ -89,24 +197,15 @@ FloatRec FloatToDecimal(double value, int precision, int decimals) {
     rec.Negative = false;
     return rec;
   }
-  char buffer[64];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
-                              std::chars_format::scientific, 17);
-  std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
-  std::size_t ePos = text.find('e');
-  std::string raw;
-  raw.reserve(18);
-  for (std::size_t i = 0; i < ePos; ++i)
-    if (text[i] != '.') raw.push_back(text[i]);
-  int exponent10 = 0;
-  std::string_view expText = text.substr(ePos + 1);
-  if (!expText.empty() && expText[0] == '+') expText.remove_prefix(1);
-  std::from_chars(expText.data(), expText.data() + expText.size(), exponent10);
-  rec.Exponent = exponent10 + 1;
+  Digits18 significant = SignificantDigits18(std::fabs(value));
+  char raw[18];
+  std::to_chars(raw, raw + sizeof raw, significant.digits);
+  rec.Exponent = significant.exponent10 + 1;
   precision = std::clamp(precision, 1, 18);
   long long wanted =
       std::min<long long>(precision, static_cast<long long>(rec.Exponent) + decimals);
-  RoundDigits(rec, raw, static_cast<int>(std::max<long long>(wanted, -1)));
+  RoundDigits(rec, std::string_view(raw, sizeof raw),
+              static_cast<int>(std::max<long long>(wanted, -1)));
   return rec;
 }
 
@@ -1045,8 +1144,59 @@ std::int64_t StrToInt64Def(const AnsiString& text, std::int64_t defaultValue) {
 }
 
 // ---- floating point ----------------------------------------------------------------------------
+// FloatToStrF(value, ffGeneral, 15, 0) without the general machinery: the grid import formats a
+// quarter of a million numbers this way, so digits and layout are made in a local buffer and the
+// text is allocated once.
 AnsiString FloatToStr(double value) {
-  return FloatToStrF(value, ffGeneral, 15, 0);
+  if (!std::isfinite(value)) return FloatToStrF(value, ffGeneral, 15, 0);
+  if (value == 0) return "0";
+  constexpr std::uint64_t kTenTo14 = 100000000000000ull;
+  constexpr std::uint64_t kTenTo15 = 1000000000000000ull;
+  Digits18 significant = SignificantDigits18(std::fabs(value));
+  // The 18 digits rounded to 15, halves up; the point stands after `point` digits.
+  std::uint64_t digits15 = significant.digits / 1000;
+  int point = significant.exponent10 + 1;
+  if (significant.digits % 1000 >= 500 && ++digits15 == kTenTo15) {
+    digits15 = kTenTo14;
+    ++point;
+  }
+  char digits[15];
+  std::to_chars(digits, digits + sizeof digits, digits15);
+  int count = 15;
+  while (digits[count - 1] == '0')
+    --count;
+
+  char out[48];
+  char* end = out;
+  if (value < 0) *end++ = '-';
+  const char decimal = FormatSettings().DecimalSeparator;
+  if (point > 15 || point < -3) {
+    *end++ = digits[0];
+    if (count > 1) {
+      *end++ = decimal;
+      end = std::copy(digits + 1, digits + count, end);
+    }
+    *end++ = 'E';
+    int shown = point - 1;
+    if (shown < 0) {
+      *end++ = '-';
+      shown = -shown;
+    }
+    end = std::to_chars(end, out + sizeof out, shown).ptr;
+  } else if (point <= 0) {
+    *end++ = '0';
+    *end++ = decimal;
+    end = std::fill_n(end, -point, '0');
+    end = std::copy(digits, digits + count, end);
+  } else {
+    for (int i = 0; i < point; ++i)
+      *end++ = i < count ? digits[i] : '0';
+    if (count > point) {
+      *end++ = decimal;
+      end = std::copy(digits + point, digits + count, end);
+    }
+  }
+  return AnsiString(out, static_cast<std::size_t>(end - out));
 }
 
 AnsiString FloatToStrF(double value, TFloatFormat format, int precision, int digits) {

@@ -478,41 +478,31 @@ std::int32_t LookUpMember(IDispatchLike& object, const AnsiString& name) {
 Variant::Variant(char value) : Variant(AnsiString(1, value)) {}
 Variant::Variant(const char* value) : Variant(AnsiString(value ? value : "")) {}
 Variant::Variant(const AnsiString& value) : type_(varString) {
-  payload_.str = new StringBlock{{1}, value};
+  payload_.body = new StringBlock{{}, value};
 }
 Variant::Variant(AnsiString&& value) : type_(varString) {
-  payload_.str = new StringBlock{{1}, std::move(value)};
+  payload_.body = new StringBlock{{}, std::move(value)};
 }
 Variant::Variant(std::string_view value) : Variant(AnsiString(value)) {}
 Variant::Variant(const WideString& value) : type_(varOleStr) {
-  payload_.wstr = new WideStringBlock{{1}, value};
+  payload_.body = new WideStringBlock{{}, value};
 }
 Variant::Variant(WideString&& value) : type_(varOleStr) {
-  payload_.wstr = new WideStringBlock{{1}, std::move(value)};
+  payload_.body = new WideStringBlock{{}, std::move(value)};
 }
 Variant::Variant(const char16_t* value) : Variant(WideString(value ? value : u"")) {}
 
-void Variant::AddRefPayload() const noexcept {
+void Variant::FreeBody() noexcept {
   if (type_ == varString)
-    payload_.str->refs.fetch_add(1, std::memory_order_relaxed);
+    delete static_cast<StringBlock*>(payload_.body);
   else if (type_ == varOleStr)
-    payload_.wstr->refs.fetch_add(1, std::memory_order_relaxed);
-  else if (type_ == varDispatch) {
-    if (payload_.disp) payload_.disp->AddRef();
-  } else if (type_ & varArray)
-    payload_.arr->refs_.fetch_add(1, std::memory_order_relaxed);
+    delete static_cast<WideStringBlock*>(payload_.body);
+  else
+    delete ArrayBody();
 }
 
-void Variant::ReleasePayload() noexcept {
-  if (type_ == varString) {
-    if (payload_.str->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete payload_.str;
-  } else if (type_ == varOleStr) {
-    if (payload_.wstr->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete payload_.wstr;
-  } else if (type_ == varDispatch) {
-    if (payload_.disp) payload_.disp->Release();
-  } else if (type_ & varArray) {
-    if (payload_.arr->refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete payload_.arr;
-  }
+VariantArray* Variant::ArrayBody() const noexcept {
+  return static_cast<VariantArray*>(payload_.body);
 }
 
 // ---- conversions -------------------------------------------------------------------------------
@@ -684,16 +674,16 @@ AnsiString Variant::AsString() const {
   case varBoolean:
     return RawBoolean() ? "True" : "False";
   case varString:
-    return payload_.str->text;
+    return RawString();
   case varOleStr:
-    return WideToAnsi(payload_.wstr->text);
+    return WideToAnsi(RawWideString());
   default:
     RaiseCast();
   }
 }
 
 WideString Variant::AsWideString() const {
-  if (type_ == varOleStr) return payload_.wstr->text;
+  if (type_ == varOleStr) return RawWideString();
   return AnsiToWide(AsString());
 }
 
@@ -718,21 +708,21 @@ std::size_t VariantArray::Offset(std::span<const std::int32_t> indices) const {
 
 const VariantArray& Variant::ArrayData() const {
   if (!IsArray()) RaiseNotArray();
-  return *payload_.arr;
+  return *ArrayBody();
 }
 
 VariantArray& Variant::MutableArrayData() {
   if (!IsArray()) RaiseNotArray();
-  VariantArray* body = payload_.arr;
-  if (body->refs_.load(std::memory_order_acquire) != 1) {
+  VariantArray* body = ArrayBody();
+  if (body->refs != 1) {
     auto* copy = new VariantArray;
     copy->ElementType = body->ElementType;
     copy->Bounds = body->Bounds;
     copy->Items = body->Items;
     ReleasePayload();
-    payload_.arr = copy;
+    payload_.body = copy;
   }
-  return *payload_.arr;
+  return *ArrayBody();
 }
 
 Variant Variant::GetElement(std::span<const std::int32_t> indices) const {
@@ -924,7 +914,7 @@ Variant VarArrayCreate(std::span<const std::int32_t> bounds, std::uint16_t eleme
   auto* body = new VariantArray;
   Variant result;
   result.type_ = static_cast<std::uint16_t>(varArray | elementType);
-  result.payload_.arr = body; // owned by result from here on
+  result.payload_.body = body; // owned by result from here on
   body->ElementType = elementType;
   std::size_t total = 1;
   for (std::size_t i = 0; i < bounds.size(); i += 2) {

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <span>
 #include <type_traits>
 #include <utility>
@@ -128,17 +129,25 @@ void UnRegisterOleClass(const AnsiString& className);
 Variant CreateOleObject(const AnsiString& className);
 
 namespace variant_detail {
-struct StringBlock {
-  std::atomic<std::int32_t> refs{1};
+// The reference count at the head of every shared value body (text, wide text, array). It is a
+// plain integer, not an atomic one: see "Threads" at class Variant.
+struct SharedBody {
+  std::int32_t refs = 1;
+};
+struct StringBlock : SharedBody {
   AnsiString text;
 };
-struct WideStringBlock {
-  std::atomic<std::int32_t> refs{1};
+struct WideStringBlock : SharedBody {
   WideString text;
 };
 } // namespace variant_detail
 
 // ---- the value ---------------------------------------------------------------------------------
+// Threads: all of the system's logic runs on the host's GUI thread, and the HTTP client's workers
+// hand plain texts (never Variants) to it through blocking calls. So the reference counts of texts
+// and arrays are plain integers: copying a text value costs an increment, not a locked
+// read-modify-write. Two threads must never hold Variants that share a body at the same time; a
+// value meant for another thread goes there as its text (AsString) and is made a Variant anew.
 class Variant {
 public:
   Variant() noexcept : type_(varEmpty) { payload_.i64 = 0; }
@@ -236,8 +245,12 @@ public:
   double RawDouble() const noexcept { return payload_.f64; }
   bool RawBoolean() const noexcept { return payload_.i64 != 0; }
   // The text of a varString / varOleStr value.
-  const AnsiString& RawString() const noexcept { return payload_.str->text; }
-  const WideString& RawWideString() const noexcept { return payload_.wstr->text; }
+  const AnsiString& RawString() const noexcept {
+    return static_cast<const variant_detail::StringBlock*>(payload_.body)->text;
+  }
+  const WideString& RawWideString() const noexcept {
+    return static_cast<const variant_detail::WideStringBlock*>(payload_.body)->text;
+  }
 
   // ---- conversions (platform rules; failures raise EVariantTypeCastError or
   // EVariantOverflowError; Null raises except where stated) ----
@@ -276,6 +289,8 @@ public:
   friend Variant operator+(const Variant& a, const Variant& b);
   friend Variant operator-(const Variant& a, const Variant& b);
   friend Variant operator*(const Variant& a, const Variant& b);
+  friend Variant operator/(const Variant& a, const Variant& b);
+  friend Variant operator-(const Variant& a);
   friend bool operator==(const Variant& a, const Variant& b);
   friend bool operator<(const Variant& a, const Variant& b);
 
@@ -284,14 +299,21 @@ private:
   friend Variant VarArrayCreate(std::span<const std::int32_t> bounds, std::uint16_t elementType);
   // Integers and Booleans are kept sign-extended in i64 and singles widened in f64, so every
   // scalar is written and read as one 8-byte member (no partial stores, no type punning).
+  // Texts, wide texts and arrays share one member: their bodies all start with the reference
+  // count, so copying never needs to look at which of the three it holds.
   union Payload {
     std::int64_t i64;
     double f64;
-    variant_detail::StringBlock* str;
-    variant_detail::WideStringBlock* wstr;
+    variant_detail::SharedBody* body; // StringBlock, WideStringBlock or VariantArray
     IDispatchLike* disp;
-    VariantArray* arr;
   };
+
+  // An integer or a double: the operand pairs the inline operator paths compute themselves (in
+  // floating point when the kinds differ, as the general table does).
+  bool IsPlainNumber() const noexcept { return type_ == varInteger || type_ == varDouble; }
+  double PlainNumber() const noexcept {
+    return type_ == varInteger ? static_cast<double>(RawInteger()) : payload_.f64;
+  }
 
   static Variant FromInt32(std::uint16_t type, std::int32_t value) noexcept {
     Variant v(value);
@@ -307,8 +329,22 @@ private:
   // Texts, wide texts, dispatch objects and arrays hold a reference; every other stored kind
   // is below varString and is neither varOleStr (8) nor varDispatch (9).
   bool IsManaged() const noexcept { return type_ >= varString || (type_ | 1) == varDispatch; }
-  void AddRefPayload() const noexcept;
-  void ReleasePayload() noexcept;
+  // Only for managed kinds. Inline because every argument copy and every temporary runs them.
+  void AddRefPayload() const noexcept {
+    if (type_ != varDispatch)
+      ++payload_.body->refs;
+    else if (payload_.disp)
+      payload_.disp->AddRef();
+  }
+  void ReleasePayload() noexcept {
+    if (type_ != varDispatch) {
+      if (--payload_.body->refs == 0) FreeBody();
+    } else if (payload_.disp) {
+      payload_.disp->Release();
+    }
+  }
+  void FreeBody() noexcept; // deletes the text, wide text or array body by kind
+  VariantArray* ArrayBody() const noexcept;
 
   std::uint16_t type_;
   Payload payload_;
@@ -322,7 +358,8 @@ struct VarArrayBound {
   std::int32_t ElementCount = 0;
 };
 
-class VariantArray {
+// The reference count is a private base so that only Variant sees it.
+class VariantArray : private variant_detail::SharedBody {
 public:
   std::uint16_t ElementType = varVariant;
   std::vector<VarArrayBound> Bounds; // dimension 1 first
@@ -333,7 +370,7 @@ public:
 
 private:
   friend class Variant;
-  std::atomic<std::int32_t> refs_{1};
+  friend Variant VarArrayCreate(std::span<const std::int32_t> bounds, std::uint16_t elementType);
 };
 
 // ---- operators ---------------------------------------------------------------------------------
@@ -362,8 +399,8 @@ inline Variant operator+(const Variant& a, const Variant& b) {
     if (!__builtin_add_overflow(a.RawInteger(), b.RawInteger(), &r)) return Variant(r);
     return Variant(static_cast<double>(a.RawInteger()) + static_cast<double>(b.RawInteger()));
   }
-  if (a.type_ == varDouble && b.type_ == varDouble) {
-    double r = a.payload_.f64 + b.payload_.f64;
+  if (a.IsPlainNumber() && b.IsPlainNumber()) {
+    double r = a.PlainNumber() + b.PlainNumber();
     if (std::isfinite(r)) return Variant(r);
   }
   return VarAdd(a, b);
@@ -374,8 +411,8 @@ inline Variant operator-(const Variant& a, const Variant& b) {
     if (!__builtin_sub_overflow(a.RawInteger(), b.RawInteger(), &r)) return Variant(r);
     return Variant(static_cast<double>(a.RawInteger()) - static_cast<double>(b.RawInteger()));
   }
-  if (a.type_ == varDouble && b.type_ == varDouble) {
-    double r = a.payload_.f64 - b.payload_.f64;
+  if (a.IsPlainNumber() && b.IsPlainNumber()) {
+    double r = a.PlainNumber() - b.PlainNumber();
     if (std::isfinite(r)) return Variant(r);
   }
   return VarSubtract(a, b);
@@ -386,27 +423,46 @@ inline Variant operator*(const Variant& a, const Variant& b) {
     if (!__builtin_mul_overflow(a.RawInteger(), b.RawInteger(), &r)) return Variant(r);
     return Variant(static_cast<double>(a.RawInteger()) * static_cast<double>(b.RawInteger()));
   }
-  if (a.type_ == varDouble && b.type_ == varDouble) {
-    double r = a.payload_.f64 * b.payload_.f64;
+  if (a.IsPlainNumber() && b.IsPlainNumber()) {
+    double r = a.PlainNumber() * b.PlainNumber();
     if (std::isfinite(r)) return Variant(r);
   }
   return VarMultiply(a, b);
 }
+// "/" is always floating point; a zero divisor and a result out of range take the general path,
+// which raises the platform's error.
 inline Variant operator/(const Variant& a, const Variant& b) {
+  if (a.IsPlainNumber() && b.IsPlainNumber()) {
+    double divisor = b.PlainNumber();
+    if (divisor != 0) {
+      double r = a.PlainNumber() / divisor;
+      if (std::isfinite(r)) return Variant(r);
+    }
+  }
   return VarDivide(a, b);
 }
 inline Variant operator-(const Variant& a) {
+  // The lowest integer has no negative in 32 bits: the general path makes it a double.
+  if (a.type_ == varInteger && a.RawInteger() != std::numeric_limits<std::int32_t>::min())
+    return Variant(-a.RawInteger());
+  if (a.type_ == varDouble) return Variant(-a.payload_.f64);
   return VarNegate(a);
 }
 
 inline bool operator==(const Variant& a, const Variant& b) {
   if (a.type_ == varInteger && b.type_ == varInteger) return a.RawInteger() == b.RawInteger();
   if (a.type_ == varDouble && b.type_ == varDouble) return a.payload_.f64 == b.payload_.f64;
+  if (a.IsPlainNumber() && b.IsPlainNumber()) {
+    // Integer with double compares as doubles, equal when neither is below the other.
+    double x = a.PlainNumber();
+    double y = b.PlainNumber();
+    return !(x < y) && !(y < x);
+  }
   return VarCompareValue(a, b) == 0;
 }
 inline bool operator<(const Variant& a, const Variant& b) {
   if (a.type_ == varInteger && b.type_ == varInteger) return a.RawInteger() < b.RawInteger();
-  if (a.type_ == varDouble && b.type_ == varDouble) return a.payload_.f64 < b.payload_.f64;
+  if (a.IsPlainNumber() && b.IsPlainNumber()) return a.PlainNumber() < b.PlainNumber();
   return VarCompareValue(a, b) < 0;
 }
 inline bool operator!=(const Variant& a, const Variant& b) {

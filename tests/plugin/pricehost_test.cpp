@@ -1,6 +1,7 @@
 // The real library as the host meets it: loaded with dlopen (only the four exports visible,
 // load and unload repeatable), and driven through the command-line host with request files.
 #include "platform/rtl/CodePages.h"
+#include "plugin/Rasterpreise.h"
 #include "tests/plugin/support/PluginTestSupport.h"
 
 #include <dlfcn.h>
@@ -10,8 +11,11 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -30,7 +34,10 @@ struct HostRun {
 // Runs pricehost with the arguments (a shell command tail) and collects its standard output.
 HostRun RunHost(const std::string& arguments) {
   HostRun run;
-  const std::string command = kHost + " " + arguments + " 2>/dev/null";
+  // Standard error is dropped unless the arguments redirect it themselves. A sanitizer finding
+  // in the host gives its own exit code; leaks at unload are the library test's business.
+  const std::string command =
+      "ASAN_OPTIONS=detect_leaks=0:exitcode=86 " + kHost + " 2>/dev/null " + arguments;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return run;
   std::array<char, 4096> chunk;
@@ -43,6 +50,8 @@ HostRun RunHost(const std::string& arguments) {
 }
 
 TEST(Library, ExportsOnlyTheFourEntryPointsAndLoadsAgainAfterUnload) {
+  // Each round is one life of the library in a host: load, calls, unload. What the library
+  // leaves behind at unload shows up as a leak when this test's process ends.
   for (int round = 0; round < 2; ++round) {
     void* handle = dlopen(kLibrary.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle, nullptr) << dlerror();
@@ -57,9 +66,17 @@ TEST(Library, ExportsOnlyTheFourEntryPointsAndLoadsAgainAfterUnload) {
 
     auto info = reinterpret_cast<bool (*)(char*)>(dlsym(handle, "ExternalPriceProviderInfo"));
     ASSERT_NE(info, nullptr);
-    char buffer[256] = "Verinfo=V5";
-    EXPECT_TRUE(info(buffer));
-    EXPECT_EQ(std::string(buffer), Utf8ToAnsi(kDescription));
+    std::vector<char> buffer(AgreedBufferSize);
+    std::strcpy(buffer.data(), "Verinfo=V5");
+    EXPECT_TRUE(info(buffer.data()));
+    EXPECT_EQ(std::string(buffer.data()), Utf8ToAnsi(kDescription));
+
+    if (ScriptEngineBuildsPrograms()) {
+      auto price = reinterpret_cast<bool (*)(char*)>(dlsym(handle, "ExternalPriceProvider"));
+      std::strcpy(buffer.data(), "Verinfo=V5\r\nEXPRESSION=begin OutPut('1', a_stock); end.\r\n");
+      EXPECT_TRUE(price(buffer.data()));
+      EXPECT_EQ(std::string(buffer.data()), "Stueck=1\r\n");
+    }
     EXPECT_EQ(dlclose(handle), 0);
   }
 }
@@ -139,6 +156,23 @@ TEST(PriceHost, DriveRulesThatCannotBeUsedEndTheCallWithFalse) {
     EXPECT_EQ(run.ExitCode, 1) << rules;
     EXPECT_EQ(run.Output.substr(0, 17), "False\nVerinfo=V5\n") << rules;
   }
+}
+
+TEST(PriceHost, TheVersionMessageIsAnsweredByTheDriveRules) {
+  PluginTestFolder folder;
+  folder.Write("rules.txt", "MessageBox: capture; result 1\n");
+  folder.Write("old.txt", "Verinfo=V4\nPRICE=5\n");
+  const HostRun run = RunHost("--drive " + folder.Native() + "/rules.txt price " + folder.Native() +
+                              "/old.txt 2>" + folder.Native() + "/stderr.txt");
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Output, "False\nVerinfo=V4\nPRICE=5\n");
+  std::ifstream captured(folder.Native() + "/stderr.txt");
+  const std::string messages((std::istreambuf_iterator<char>(captured)),
+                             std::istreambuf_iterator<char>());
+  EXPECT_NE(messages.find("Ihre Korvex Version ist zu gering."), std::string::npos) << messages;
+  EXPECT_NE(messages.find("Eine Benutzung ist nur nach einem Update von Korvex möglich."),
+            std::string::npos)
+      << messages;
 }
 
 } // namespace

@@ -151,6 +151,11 @@ TEST_F(ExpressionTest, TypeCheckFindsTheFirstMisfitAndTypesTheResult) {
       EXPECT_THROW(delete Expr(script, c.text), std::runtime_error);
     }
   }
+  // An operator left without an operand is refused instead of failing when it runs.
+  for (const char* text : {"1 +", "unminus", "( 2 * )"}) {
+    SCOPED_TRACE(text);
+    EXPECT_THROW(delete Expr(script, text), std::runtime_error);
+  }
   // The error position is that of the misfitting operator.
   try {
     delete Expr(script, "1 + i + ( s - t )");

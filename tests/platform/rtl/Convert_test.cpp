@@ -6,8 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -276,4 +281,180 @@ TEST(Convert, FormatDirectives) {
                      "Format '%c' ungültig oder nicht kompatibel mit Argument");
   EXPECT_THROW(Format("abc%", {}), EConvertError);
   EXPECT_THROW(Format("%*d", {"x", 1}), EConvertError);
+}
+
+// ---- FloatToStr against the straightforward conversion it replaced ------------------------------
+namespace {
+
+// The former FloatToStr, kept as the reference: the first 18 significant digits from to_chars,
+// rounded half up to 15, trailing zeros dropped, and the general layout.
+AnsiString ReferenceFloatToStr(double value) {
+  if (std::isnan(value)) return "NAN";
+  if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
+  if (value == 0) return "0";
+  char buffer[64];
+  auto written = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
+                               std::chars_format::scientific, 17);
+  std::string_view text(buffer, static_cast<std::size_t>(written.ptr - buffer));
+  std::size_t ePos = text.find('e');
+  std::string raw;
+  for (std::size_t i = 0; i < ePos; ++i)
+    if (text[i] != '.') raw.push_back(text[i]);
+  std::string_view expText = text.substr(ePos + 1);
+  if (expText[0] == '+') expText.remove_prefix(1);
+  int exponent10 = 0;
+  std::from_chars(expText.data(), expText.data() + expText.size(), exponent10);
+  int point = exponent10 + 1;
+  std::string digits = raw.substr(0, 15);
+  if (raw[15] >= '5') {
+    int i = 14;
+    while (i >= 0 && digits[static_cast<std::size_t>(i)] == '9')
+      digits[static_cast<std::size_t>(i--)] = '0';
+    if (i >= 0) {
+      digits[static_cast<std::size_t>(i)]++;
+    } else {
+      digits.insert(digits.begin(), '1');
+      ++point;
+    }
+  }
+  while (digits.back() == '0')
+    digits.pop_back();
+  const char decimal = FormatSettings().DecimalSeparator;
+  AnsiString out = value < 0 ? "-" : "";
+  if (point > 15 || point < -3) {
+    out += digits[0];
+    if (digits.size() > 1) out += decimal + digits.substr(1);
+    out += "E" + std::to_string(point - 1);
+  } else if (point <= 0) {
+    out +=
+        "0" + std::string(1, decimal) + std::string(static_cast<std::size_t>(-point), '0') + digits;
+  } else {
+    std::string whole = digits.substr(0, static_cast<std::size_t>(point));
+    whole.resize(static_cast<std::size_t>(point), '0');
+    out += whole;
+    if (digits.size() > static_cast<std::size_t>(point))
+      out += decimal + digits.substr(static_cast<std::size_t>(point));
+  }
+  return out;
+}
+
+// All 18 significant digits as to_chars gives them, in the layout of ffExponent with precision
+// 18: every other float format is made from these digits.
+AnsiString ReferenceExponent18(double value) {
+  char buffer[64];
+  auto written = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
+                               std::chars_format::scientific, 17);
+  std::string text(buffer, written.ptr);
+  std::size_t ePos = text.find('e');
+  AnsiString out = std::signbit(value) ? "-" : "";
+  out += text[0];
+  out += FormatSettings().DecimalSeparator;
+  out += text.substr(2, ePos - 2);
+  int exponent10 = std::stoi(text.substr(ePos + 1));
+  out += (exponent10 < 0 ? "E-" : "E+") + std::to_string(std::abs(exponent10));
+  return out;
+}
+
+double FromDecimalText(const std::string& text) {
+  double value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+// The values where a fast path could part from the reference: zero and the special values, the
+// layout switches at 1e15 and 1e-4/1e-5, powers of ten and their neighbours, rounding at the 15th
+// digit (16th to 18th digits around 500), exact ties at the 18th digit (powers of two), integers
+// beyond 2^53, subnormals and the ends of the range.
+std::vector<double> EdgeValues() {
+  std::vector<double> values = {
+      0.0,
+      -0.0,
+      std::numeric_limits<double>::quiet_NaN(),
+      -std::numeric_limits<double>::quiet_NaN(),
+      std::numeric_limits<double>::infinity(),
+      -std::numeric_limits<double>::infinity(),
+      std::numeric_limits<double>::denorm_min(),
+      std::numeric_limits<double>::min(),
+      std::numeric_limits<double>::max(),
+      std::numeric_limits<double>::lowest(),
+      std::nextafter(std::numeric_limits<double>::min(), 0.0),
+      999999999999999.0,
+      999999999999999.4,
+      999999999999999.5,
+      999999999999999.9,
+      1e15 - 0.5,
+      1e15 + 1,
+      1e15 + 2,
+      9007199254740993.0,
+      18446744073709551616.0,
+      0.0001,
+      0.00001,
+      0.000099999999999999,
+      0.00009999999999999999,
+      0.1 + 0.2,
+      1.0 / 3.0,
+      2.0 / 3.0,
+      1.0 / 7.0,
+  };
+  for (int e = -330; e <= 310; ++e) {
+    double p = FromDecimalText("1e" + std::to_string(e));
+    values.insert(values.end(), {p, std::nextafter(p, 0.0), std::nextafter(p, HUGE_VAL)});
+  }
+  for (int e = -1074; e <= 1023; ++e)
+    for (double m : {1.0, 3.0, 5.0, 7.0})
+      values.push_back(std::ldexp(m, e));
+  // 15 digits followed by a tail that sits at or next to the rounding point.
+  const char* tails[] = {"5", "49", "499", "4999", "49995", "4999999", "50000001", "5001", "9999"};
+  const char* heads[] = {"123456789012345", "999999999999999", "100000000000000", "314159265358979",
+                         "500000000000000"};
+  for (const char* head : heads)
+    for (const char* tail : tails)
+      for (int e : {-20, -16, -5, -4, 0, 3, 10, 14, 15, 16, 30, 300})
+        values.push_back(FromDecimalText(std::string(head) + tail + "e" + std::to_string(e - 15)));
+  std::size_t count = values.size();
+  for (std::size_t i = 0; i < count; ++i)
+    values.push_back(-values[i]);
+  return values;
+}
+
+} // namespace
+
+TEST(Convert, FloatToStrMatchesTheReferenceOnEdgeValues) {
+  for (double value : EdgeValues()) {
+    ASSERT_EQ(FloatToStr(value), ReferenceFloatToStr(value)) << std::hexfloat << value;
+    if (std::isfinite(value) && value != 0) {
+      ASSERT_EQ(FloatToStrF(value, ffExponent, 18, 0), ReferenceExponent18(value))
+          << std::hexfloat << value;
+    }
+  }
+  FormatSettingsGuard guard;
+  FormatSettings().DecimalSeparator = '.';
+  for (double value : {1.5, -0.001, 1.25e-7, 1e15 + 2, 123456.7890123})
+    EXPECT_EQ(FloatToStr(value), ReferenceFloatToStr(value)) << value;
+}
+
+TEST(Convert, FloatToStrMatchesTheReferenceOnRandomValues) {
+  std::mt19937_64 random(20240611);
+  std::uniform_int_distribution<int> places(0, 6);
+  std::uniform_int_distribution<int> exponents(-25, 25);
+  const double scales[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+  for (int i = 0; i < 200000; ++i) {
+    double values[] = {
+        // any bit pattern: the whole range, subnormals included
+        std::bit_cast<double>(random()),
+        // prices and measures: few decimals, as workbooks hold them
+        static_cast<double>(random() % 100000000) / scales[places(random)],
+        // integers up to 2^64
+        static_cast<double>(random() >> (random() % 64)),
+        // full-precision values of ordinary size, like quotients
+        std::ldexp(static_cast<double>(random() >> 11), exponents(random) - 53),
+    };
+    for (double value : values) {
+      ASSERT_EQ(FloatToStr(value), ReferenceFloatToStr(value)) << std::hexfloat << value;
+      if (std::isfinite(value) && value != 0 && i % 4 == 0) {
+        ASSERT_EQ(FloatToStrF(value, ffExponent, 18, 0), ReferenceExponent18(value))
+            << std::hexfloat << value;
+      }
+    }
+  }
 }

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
+#include "plugin/LibraryUnits.h"
 #include "plugin/Rasterpreise.h"
 #include "script/fs_iinterpreter.h"
 

@@ -1,0 +1,27 @@
+#include "plugin/LibraryUnits.h"
+
+#include "common/FileRoutines.h"
+#include "common/NumberFormats.h"
+#include "plugin/UScriptTables.h"
+
+namespace {
+struct LibraryUnits {
+  LibraryUnits() {
+    // The settings-file units and the order-line column names are built on first use. The
+    // library's number formats are forced before the plug-in's own units load.
+    InitNumberFormats();
+    InitBusyCursors();
+    // The script engine registers its grammars and binding modules by itself; the plug-in's
+    // field tables come last.
+    InitScriptTables();
+  }
+  ~LibraryUnits() { FreeScriptTables(); }
+};
+} // namespace
+
+void LoadLibraryUnits() {
+  // C++ gives no order between the static objects of different files, so the units' load-time
+  // work cannot run from one of them while the others may not exist yet. It runs here, once,
+  // before the first export does anything; the object's end at unload runs the unload work.
+  static const LibraryUnits units;
+}
