@@ -66,19 +66,18 @@ const WideString& TWideStrings::Text(int Index) const {
   return Value(Index).RawWideString();
 }
 
-const Variant& TWideStrings::Value(int Index) const {
+const Variant& TWideStrings::EmptyValue() {
   static const Variant empty{WideString()};
-  if (Index < 0 || Index >= Count()) return empty;
-  return entries_[size_t(Index)].Text;
+  return empty;
 }
 
 int TWideStrings::Add(const WideString& S) {
-  entries_.push_back(Entry{Variant(S), 0});
+  texts_.emplace_back(S);
   return Count() - 1;
 }
 
 int TWideStrings::Add(WideString&& S) {
-  entries_.push_back(Entry{Variant(std::move(S)), 0});
+  texts_.emplace_back(std::move(S));
   return Count() - 1;
 }
 
@@ -88,22 +87,24 @@ void TWideStrings::Put(int Index, const WideString& S) {
     return;
   }
   if (Index < 0 || Index > Count()) IndexError();
-  entries_[size_t(Index)].Text = Variant(S);
+  texts_[size_t(Index)] = Variant(S);
 }
 
 void TWideStrings::Clear() {
-  while (!entries_.empty())
-    entries_.pop_back();
+  while (!texts_.empty())
+    texts_.pop_back();
+  objects_.clear();
 }
 
 int TWideStrings::GetObject(int Index) const {
-  if (Index < 0 || Index >= Count()) return 0;
-  return entries_[size_t(Index)].Object;
+  if (Index < 0 || size_t(Index) >= objects_.size()) return 0;
+  return objects_[size_t(Index)];
 }
 
 void TWideStrings::PutObject(int Index, int Obj) {
   if (Index < 0 || Index >= Count()) IndexError();
-  entries_[size_t(Index)].Object = Obj;
+  if (size_t(Index) >= objects_.size()) objects_.resize(size_t(Index) + 1, 0);
+  objects_[size_t(Index)] = Obj;
 }
 
 void TWideStrings::PutWithObject(int Index, const WideString& S, int Obj) {
@@ -113,7 +114,8 @@ void TWideStrings::PutWithObject(int Index, const WideString& S, int Obj) {
 
 void TWideStrings::Delete(int Index) {
   if (Index < 0 || Index >= Count()) IndexError();
-  entries_.erase(entries_.begin() + Index);
+  texts_.erase(texts_.begin() + Index);
+  if (size_t(Index) < objects_.size()) objects_.erase(objects_.begin() + Index);
 }
 
 int TWideStrings::AddObject(const WideString& S, int Obj) {

@@ -55,7 +55,7 @@ public:
   TWideStrings() = default;
   ~TWideStrings() override;
 
-  int Count() const { return static_cast<int>(entries_.size()); }
+  int Count() const { return static_cast<int>(texts_.size()); }
   // Empty outside 0..Count-1.
   WideString Get(int Index) const;
   // A reference to the text (a shared empty text outside the list), for readers that must
@@ -63,13 +63,15 @@ public:
   const WideString& Text(int Index) const;
   // The text as a wide-string value sharing the entry's storage (an empty text outside the
   // list): cells that show one shared string hold one copy of it.
-  const Variant& Value(int Index) const;
+  const Variant& Value(int Index) const {
+    return Index >= 0 && Index < Count() ? texts_[size_t(Index)] : EmptyValue();
+  }
   int Add(const WideString& S);
   int Add(WideString&& S);
   // Index = Count appends; other indexes outside 0..Count-1 raise.
   void Put(int Index, const WideString& S);
   void Clear();
-  void Reserve(int Capacity) { entries_.reserve(size_t(Capacity)); }
+  void Reserve(int Capacity) { texts_.reserve(size_t(Capacity)); }
 
   virtual int GetObject(int Index) const; // 0 outside the list
   virtual void PutObject(int Index, int Obj);
@@ -78,12 +80,11 @@ public:
   virtual int AddObject(const WideString& S, int Obj);
 
 private:
-  struct Entry {
-    Variant Text; // always a wide string
-    int Object = 0;
-  };
   [[noreturn]] static void IndexError();
-  std::vector<Entry> entries_;
+  static const Variant& EmptyValue();
+  std::vector<Variant> texts_; // always wide strings
+  // The Integers, only as far as one was ever set: a workbook's shared strings have none.
+  std::vector<int> objects_;
 };
 
 // ---- data-set routines

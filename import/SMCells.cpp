@@ -201,18 +201,20 @@ public:
       pool_().Release(next_);
   }
   void* Take() {
-    if (next_ == end_) {
-      size_t count = 0;
-      next_ = pool_().AllocateRun(wanted_, count);
-      end_ = next_ + count * Pool::kBlock;
-      wanted_ = std::min<size_t>(wanted_ * 2, 1024); // small sheets keep little in reserve
-    }
+    if (next_ == end_) Refill();
     void* block = next_;
     next_ += Pool::kBlock;
     return block;
   }
 
 private:
+  [[gnu::noinline]] void Refill() {
+    size_t count = 0;
+    next_ = pool_().AllocateRun(wanted_, count);
+    end_ = next_ + count * Pool::kBlock;
+    wanted_ = std::min<size_t>(wanted_ * 2, 1024); // small sheets keep little in reserve
+  }
+
   static Pool& pool_();
   char* next_ = nullptr;
   char* end_ = nullptr;
@@ -295,9 +297,10 @@ void TSpreadSheetCells::DeleteRow(int Index) {
   Delete(Index);
 }
 
-TSMICell* TSpreadSheetCells::NewCell() {
+[[gnu::always_inline]] inline TSMICell* TSpreadSheetCells::NewCell() {
   if (!SMCELLS_POOL) return new TSMICell();
-  if (!runs_) runs_ = std::make_unique<BlockRuns>();
+  if (!runs_) [[unlikely]]
+    runs_ = std::make_unique<BlockRuns>();
   return new (runs_->cells.Take()) TSMICell();
 }
 
@@ -334,18 +337,21 @@ void GetCellValue(const TSpreadSheetCells* Cells, int Column, int Row, Variant& 
   Value = cell ? cell->Value : Null();
 }
 
-void SetCellValue(TSpreadSheetCells* Cells, int Column, int Row, const Variant& Value,
-                  TAlignment Alignment, int FormatIndex) {
+// What SetCellValue does, for the readers' default handler too, which stores every cell of a
+// file through it.
+[[gnu::always_inline]] inline void TSpreadSheetCells::Store(int Column, int Row,
+                                                            const Variant& Value,
+                                                            TAlignment Alignment, int FormatIndex) {
   if (Value.IsNull() || Value.IsEmpty() || Column < 0 || Row < 0) return;
-  if (Row >= Cells->Count()) EnsureRow(Cells, Row);
-  TSpreadSheetCols* cols = static_cast<TSpreadSheetRow*>(Cells->List()[Row])->Cols();
+  if (Row >= Count()) EnsureRow(this, Row);
+  TSpreadSheetCols* cols = static_cast<TSpreadSheetRow*>(List()[Row])->Cols();
   TSMICell* cell;
   const int count = cols->Count();
   if (Column >= count) {
     // A new row is likely as wide as the sheet so far: one allocation for its cell list.
     if (cols->Capacity() <= Column)
-      cols->SetCapacity(std::max({Column + 1, Cells->ColCount, 2 * cols->Capacity()}));
-    cell = Cells->NewCell();
+      cols->SetCapacity(std::max({Column + 1, ColCount, 2 * cols->Capacity()}));
+    cell = NewCell();
     try {
       // Cells mostly arrive in column order: append.
       if (Column > count) cols->SetCount(Column);
@@ -357,7 +363,7 @@ void SetCellValue(TSpreadSheetCells* Cells, int Column, int Row, const Variant& 
   } else {
     cell = static_cast<TSMICell*>(cols->List()[Column]);
     if (!cell) {
-      cell = Cells->NewCell();
+      cell = NewCell();
       try {
         cols->Put(Column, cell);
       } catch (...) {
@@ -369,10 +375,15 @@ void SetCellValue(TSpreadSheetCells* Cells, int Column, int Row, const Variant& 
   cell->Value = Value;
   cell->Alignment = Alignment;
   cell->FormatIndex = FormatIndex;
-  if (Cells->CountFromCells) {
-    if (Cells->ColCount <= Column) Cells->ColCount = Column + 1;
-    if (Cells->RowCount <= Row) Cells->RowCount = Row + 1;
+  if (CountFromCells) {
+    if (ColCount <= Column) ColCount = Column + 1;
+    if (RowCount <= Row) RowCount = Row + 1;
   }
+}
+
+void SetCellValue(TSpreadSheetCells* Cells, int Column, int Row, const Variant& Value,
+                  TAlignment Alignment, int FormatIndex) {
+  Cells->Store(Column, Row, Value, Alignment, FormatIndex);
 }
 
 // ---- sheets
@@ -441,6 +452,10 @@ void TSMRange::Assign(TPersistent* Source) {
 }
 
 // ---- readers
+namespace {
+constexpr int kAnnouncedRowsLimit = 65536;
+} // namespace
+
 // --------------------------------------------------------------------------------------
 TCustomSpreadSheetFile::TCustomSpreadSheetFile(TComponent* AOwner)
     : TComponent(AOwner), range_(std::make_unique<TSMRange>()) {}
@@ -499,6 +514,11 @@ void TSpreadSheetFile::DefaultDimensions(TObject*, int SheetNo, int, int LastRow
     cells->RowCount = cells->FileLastRow;
     cells->ColCount = cells->FileLastColumn;
   }
+  // Room for the rows the file announces, so that the row list is not copied again and again
+  // as it grows. Only a hint: no more than a worksheet of the binary formats can have (the
+  // list grows beyond it as rows come).
+  const int rows = std::min({LastRow, Range()->LastRow, kAnnouncedRowsLimit - 1}) + 1;
+  if (rows > cells->Capacity()) cells->SetCapacity(rows);
 }
 
 void TSpreadSheetFile::DefaultCellValue(TObject*, int SheetNo, int Row, int Column, int FormatIndex,
@@ -509,7 +529,7 @@ void TSpreadSheetFile::DefaultCellValue(TObject*, int SheetNo, int Row, int Colu
     TSpreadSheet* sheet = SheetNo >= 0 && SheetNo < sheets_->Count()
                               ? static_cast<TSpreadSheet*>(sheets_->List()[SheetNo])
                               : sheets_->GetSheet(SheetNo);
-    SetCellValue(sheet->Cells(), Column, Row, Value, Alignment, FormatIndex);
+    sheet->Cells()->Store(Column, Row, Value, Alignment, FormatIndex);
   } catch (...) {
   }
 }

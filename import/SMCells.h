@@ -104,11 +104,15 @@ public:
   // Always set: ColCount and RowCount follow the stored cells.
   bool CountFromCells = true;
 
+private:
+  friend void SetCellValue(TSpreadSheetCells*, int, int, const Variant&, TAlignment, int);
+  friend int EnsureRow(TSpreadSheetCells* Cells, int Row);
+  friend class TSpreadSheetFile;
+  void Store(int Column, int Row, const Variant& Value, TAlignment Alignment, int FormatIndex);
   // A cell or row for this store, taken from the pools in runs (freed with delete as usual).
   TSMICell* NewCell();
   TSpreadSheetRow* NewRow(int RowNo);
 
-private:
   struct BlockRuns;
   std::unique_ptr<BlockRuns> runs_;
 };

@@ -7,6 +7,16 @@
 #include <cctype>
 #include <exception>
 
+namespace {
+// Text equality for the short column names, without a library call.
+bool SameBytes(const AnsiString& a, const AnsiString& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+} // namespace
+
 RP_IMPLEMENT_CLASS(TDataImportFromCell, TDataImportBaseComponent) {
   using T = TDataImportFromCell;
   c.Property("SheetIndex", &T::SheetIndex, &T::SetSheetIndex);
@@ -187,14 +197,22 @@ void TDataImportFromCell::GetSourceValue(const AnsiString& name, Variant& value)
 }
 
 int TDataImportFromCell::ColumnOf(const AnsiString& name, int columnCount) {
-  // The row loop asks for the same few names, the texts of its compiled expressions, at every
-  // row: they are found by their address first, then their text is checked.
-  for (const ColumnName& known : columnNames_)
-    if (known.address == &name && known.columnCount == columnCount && known.text == name)
+  // The row loop asks for the same few names, the texts of its compiled expressions, in the same
+  // order at every row: they are found by their address first, then their text is checked, and
+  // the search starts after the name found last.
+  const size_t count = columnNames_.size();
+  for (size_t n = 0, i = nextColumnName_; n < count; ++n, ++i) {
+    if (i >= count) i = 0;
+    const ColumnName& known = columnNames_[i];
+    if (known.address == &name && known.columnCount == columnCount && SameBytes(known.text, name)) {
+      nextColumnName_ = i + 1;
       return known.column;
+    }
+  }
   const int column = ColumnIndexFromLetters(name, columnCount);
   if (columnNames_.size() >= 64) columnNames_.clear();
   columnNames_.push_back({&name, name, columnCount, column});
+  nextColumnName_ = columnNames_.size();
   return column;
 }
 

@@ -91,4 +91,5 @@ private:
     int column;
   };
   std::vector<ColumnName> columnNames_;
+  size_t nextColumnName_ = 0;
 };

@@ -873,6 +873,7 @@ void TDataImportBaseComponent::Execute() {
 
 void TDataImportBaseComponent::ClearCompiled() {
   recentExpressions_.clear();
+  std::fill(sourceCompiled_.begin(), sourceCompiled_.end(), nullptr);
   compiled_.clear();
 }
 
@@ -914,6 +915,7 @@ bool TDataImportBaseComponent::PrepareParameters() {
 void TDataImportBaseComponent::BuildMappingArrays() {
   mappingEntries_.clear();
   keyEntries_.clear();
+  mappingsAligned_ = keysAligned_ = false;
   const bool truncate = TruncateSourceNames();
   for (int i = 0; i < mappings_->Count(); ++i) {
     AnsiString name = mappings_->Names(i);
@@ -940,6 +942,8 @@ void TDataImportBaseComponent::BuildMappingArrays() {
 
 void TDataImportBaseComponent::BuildSourceArray() {
   sourceEntries_ = mappingEntries_;
+  mappingsAligned_ = keysAligned_ = false;
+  sourceCompiled_.assign(sourceEntries_.size(), nullptr);
   auto positionOf = [this](const AnsiString& name) {
     for (size_t i = 0; i < sourceEntries_.size(); ++i)
       if (sourceEntries_[i].FieldName == name) return static_cast<int>(i);
@@ -1084,7 +1088,9 @@ bool TDataImportBaseComponent::FetchRow() {
     }
     TField* field = FieldAt(CurrentFieldIndex);
     Variant value;
+    evaluatingSource_ = static_cast<int>(&entry - sourceEntries_.data());
     EvaluateMapping(entry.Expression, value);
+    evaluatingSource_ = -1;
     // A name that resolved to nothing comes back as its own text.
     if (TextValueEquals(value, entry.Expression, false) ||
         TextValueEquals(value, field != nullptr ? field->FieldName() : entry.FieldName, true))
@@ -1144,17 +1150,22 @@ bool TDataImportBaseComponent::FetchRow() {
     }
   }
   if (accept) {
-    auto take = [this](std::vector<TSMIArrayEntry>& entries) {
+    // Names and expressions come over from the source entries once; neither side changes them
+    // until the arrays are built again.
+    auto take = [this](std::vector<TSMIArrayEntry>& entries, bool& aligned) {
       for (TSMIArrayEntry& entry : entries) {
         if (entry.Index < 0 || entry.Index >= static_cast<int>(sourceEntries_.size())) continue;
         const TSMIArrayEntry& source = sourceEntries_[size_t(entry.Index)];
-        if (entry.FieldName != source.FieldName) entry.FieldName = source.FieldName;
-        if (entry.Expression != source.Expression) entry.Expression = source.Expression;
+        if (!aligned) {
+          if (entry.FieldName != source.FieldName) entry.FieldName = source.FieldName;
+          if (entry.Expression != source.Expression) entry.Expression = source.Expression;
+        }
         entry.Value = source.Value;
       }
+      aligned = true;
     };
-    take(mappingEntries_);
-    if (KeyMode()) take(keyEntries_);
+    take(mappingEntries_, mappingsAligned_);
+    if (KeyMode()) take(keyEntries_, keysAligned_);
   }
   return accept;
 }
@@ -1372,14 +1383,21 @@ void TDataImportBaseComponent::EvaluateMapping(const AnsiString& expression, Var
     evaluator_ = std::make_unique<TSMIParser>(nullptr);
     evaluator_->OnEvaluate = TOnEvaluate(this, &TDataImportBaseComponent::ResolveIdentifier);
   }
-  // The row loop passes the same few strings again and again: they are found by their address
+  // The row loop passes the same few strings again and again: the source entries' expressions
+  // (which nothing changes during a run) keep their tree; other texts are found by their address
   // first (and their text checked, since a handler may change a condition's text in place).
   const CompiledExpression* hit = nullptr;
-  for (const auto& [address, tree] : recentExpressions_)
-    if (address == &expression && tree->text == expression) {
-      hit = tree;
-      break;
-    }
+  const auto source = static_cast<size_t>(evaluatingSource_);
+  const bool fromSource = evaluatingSource_ >= 0 && source < sourceCompiled_.size() &&
+                          source < sourceEntries_.size() &&
+                          &expression == &sourceEntries_[source].Expression;
+  if (fromSource) hit = sourceCompiled_[source];
+  if (hit == nullptr)
+    for (const auto& [address, tree] : recentExpressions_)
+      if (address == &expression && tree->text == expression) {
+        hit = tree;
+        break;
+      }
   if (hit == nullptr) {
     auto found = compiled_.find(expression);
     if (found == compiled_.end()) {
@@ -1391,6 +1409,7 @@ void TDataImportBaseComponent::EvaluateMapping(const AnsiString& expression, Var
     if (recentExpressions_.size() >= 32) recentExpressions_.clear();
     recentExpressions_.emplace_back(&expression, hit);
   }
+  if (fromSource) sourceCompiled_[source] = hit;
   const CompiledExpression& compiled = *hit;
   if (compiled.singleName) {
     // What the parser's DoEvaluate does with its handler set (this resolver, which never sets

@@ -478,4 +478,12 @@ private:
   std::unique_ptr<TSMIParser> evaluator_;
   std::unordered_map<AnsiString, std::unique_ptr<CompiledExpression>> compiled_;
   std::vector<std::pair<const AnsiString*, const CompiledExpression*>> recentExpressions_;
+  // The tree of each source entry's expression (nullptr until first used), and the entry whose
+  // expression FetchRow is evaluating (-1: none).
+  std::vector<const CompiledExpression*> sourceCompiled_;
+  int evaluatingSource_ = -1;
+  // Whether the mapping and the key entries already carry their source entries' names and
+  // expressions.
+  bool mappingsAligned_ = false;
+  bool keysAligned_ = false;
 };

@@ -477,6 +477,15 @@ void TMSExcel::ReadRecordStream(TBiffInput& Input, bool WithSheets) {
   std::vector<char> outerSkip; // skip states of the substreams that embed the current one
   std::unordered_map<uint32_t, int> entryByOffset;
   int entriesMapped = 0;
+  // Any handler may change the cell handler; cell records do not run one while it is ours.
+  NoteCellHandler();
+  auto Progress = [&] {
+    if (ProgressCallback || OnLoadProgress) {
+      DoLoadProgress(int(std::min<int64_t>(StreamPosition, INT_MAX)),
+                     int(std::min<int64_t>(size, INT_MAX)));
+      NoteCellHandler();
+    }
+  };
 
   for (;;) {
     const int64_t headerPosition = Input.Position();
@@ -488,8 +497,7 @@ void TMSExcel::ReadRecordStream(TBiffInput& Input, bool WithSheets) {
     const uint16_t type = RecordHeader.RecordType;
     const uint16_t length = RecordHeader.Length;
     StreamPosition = Input.Position();
-    DoLoadProgress(int(std::min<int64_t>(StreamPosition, INT_MAX)),
-                   int(std::min<int64_t>(size, INT_MAX)));
+    Progress();
 
     if (type == kSst) {
       // The shared string table reads its own data across its CONTINUE records.
@@ -499,6 +507,7 @@ void TMSExcel::ReadRecordStream(TBiffInput& Input, bool WithSheets) {
       }
       sstRecordEnd_ = StreamPosition + length;
       DispatchRecord(&Input);
+      NoteCellHandler();
       if (Input.Position() != sstRecordEnd_ && !Input.Seek(sstRecordEnd_)) break;
       continue;
     }
@@ -518,17 +527,26 @@ void TMSExcel::ReadRecordStream(TBiffInput& Input, bool WithSheets) {
       const uint8_t* data = length ? Input.Take(length, RecordBuffer.data()) : RecordBuffer.data();
       if (!data) break; // a record cut off by the end of the stream
       StreamPosition = Input.Position();
-      DoLoadProgress(int(std::min<int64_t>(StreamPosition, INT_MAX)),
-                     int(std::min<int64_t>(size, INT_MAX)));
-      DispatchCellRecord(type, data, length);
+      Progress();
+      try {
+        HandleCellRecord(type, RecordView{data, length});
+      } catch (Exception& error) {
+        bool abort = true;
+        if (OnErrorProcess) OnErrorProcess(this, error, abort);
+        if (abort) throw;
+        NoteCellHandler();
+      }
       continue;
     }
     if (length && !ReadRecordData(Input)) break; // a record cut off by the end of the stream
     StreamPosition = Input.Position();
-    DoLoadProgress(int(std::min<int64_t>(StreamPosition, INT_MAX)),
-                   int(std::min<int64_t>(size, INT_MAX)));
+    Progress();
 
-    if (!skip && DispatchRecord(&Input)) continue;
+    if (!skip) {
+      const bool known = DispatchRecord(&Input);
+      NoteCellHandler();
+      if (known) continue;
+    }
 
     if (!WithSheets) {
       if ((type & 0xFF) == 0x09) CheckBof(nullptr, false, false);
@@ -577,6 +595,7 @@ void TMSExcel::ReadRecordStream(TBiffInput& Input, bool WithSheets) {
     StartSheet();
     skip = false;
     if (OnSheet) OnSheet(this, SheetNames()->Text(entry), SheetIndex, skip);
+    NoteCellHandler();
     if (!skip) continue;
     if (entry >= SheetNames()->Count() - 1) break;
     // Straight to the next listed sheet; only forward, so a damaged offset cannot make the
@@ -597,22 +616,11 @@ bool TMSExcel::DispatchRecord(TBiffInput* Stream) {
   }
 }
 
-void TMSExcel::DispatchCellRecord(uint16_t Type, const uint8_t* Data, size_t Length) {
-  try {
-    HandleCellRecord(Type, RecordView{Data, Length});
-  } catch (Exception& error) {
-    bool abort = true;
-    if (OnErrorProcess) OnErrorProcess(this, error, abort);
-    if (abort) throw;
-  }
-}
-
 void TMSExcel::StartSheet() {
   sheetRowsCharged_ = 0;
 }
 
-void TMSExcel::ChargeRows(int Row) {
-  if (Row < sheetRowsCharged_) return;
+void TMSExcel::ChargeNewRows(int Row) {
   rowBudget_ -= int64_t(Row) + 1 - sheetRowsCharged_;
   sheetRowsCharged_ = Row + 1;
   if (rowBudget_ < 0) throw Exception("The workbook names more rows than its size can hold");
@@ -620,30 +628,69 @@ void TMSExcel::ChargeRows(int Row) {
 
 // ---- records
 // -------------------------------------------------------------------------------------
-// The cell records: the record loop hands them over straight from the stream's window, so
-// they read nothing but the record's bytes.
-bool TMSExcel::IsCellRecord(uint16_t Type) {
-  switch (Type) {
-  case 0x0001:
-  case 0x0201:
-  case 0x00BE:
-  case 0x0002:
-  case 0x0003:
-  case 0x0203:
-  case 0x007E:
-  case 0x027E:
-  case 0x00BD:
-  case 0x0004:
-  case 0x0204:
-  case 0x00FD:
-  case 0x0005:
-  case 0x0205:
-    return true;
-  default:
-    return false;
+void TMSExcel::EmitCellValue(int ColumnOffset, int XFIndex, int AttributePos,
+                             const Variant& Value) {
+  const RecordView r{RecordBuffer.data(),
+                     std::min<size_t>(RecordHeader.Length, RecordBuffer.size())};
+  NoteCellHandler();
+  EmitCell(r, ColumnOffset, XFIndex, AttributePos, Value);
+}
+
+[[gnu::always_inline]] inline void TMSExcel::EmitCell(const RecordView& r, int ColumnOffset,
+                                                      int XFIndex, int AttributePos,
+                                                      const Variant& Value) {
+  if (!r.Has(0, 4)) return;
+  const int row = r.u16(0);
+  const int column = r.u16(2) + ColumnOffset;
+  if (column > kLastBiffColumn) return;
+  TAlignment alignment = taLeftJustify;
+  if (AttributePos > 0) {
+    if (r.Has(size_t(AttributePos), 1)) alignment = Biff2Alignment(r.u8(size_t(AttributePos)));
+  } else if (XFIndex >= 0) {
+    alignment = TAlignment(XfTraits(XFIndex) >> 2);
+  }
+  ChargeRows(row);
+  if (defaultCellHandler_) {
+    DefaultCellValue(this, SheetIndex, row, column, XFIndex, Value, alignment);
+  } else if (OnCellValue) {
+    OnCellValue(this, SheetIndex, row, column, XFIndex, Value, alignment);
+    NoteCellHandler();
+  }
+  if (row > MaxRowSeen) MaxRowSeen = row;
+  if (column > MaxColSeen) MaxColSeen = column;
+}
+
+uint8_t TMSExcel::LearnXfTraits(int XFIndex) {
+  uint8_t traits = 1;
+  if (IsDateXF(XFIndex)) traits |= 2;
+  if (XFIndex < FormatList()->Count())
+    traits |=
+        uint8_t(Biff2Alignment(static_cast<TXLSFormat*>(FormatList()->List()[XFIndex])->Alignment))
+        << 2;
+  // XF indexes are 16-bit; the cache covers them all at most.
+  if (size_t(XFIndex) >= xfCache_.size()) xfCache_.resize(size_t(XFIndex) + 1, 0);
+  xfCache_[size_t(XFIndex)] = traits;
+  return traits;
+}
+
+void TMSExcel::EmitNumber(int ColumnOffset, int XFIndex, double Value) {
+  const RecordView r{RecordBuffer.data(),
+                     std::min<size_t>(RecordHeader.Length, RecordBuffer.size())};
+  EmitNumberAt(r, ColumnOffset, XFIndex, Value);
+}
+
+[[gnu::always_inline]] inline void TMSExcel::EmitNumberAt(const RecordView& r, int ColumnOffset,
+                                                          int XFIndex, double Value) {
+  if (XFIndex >= 0 && (XfTraits(XFIndex) & 2)) {
+    // The 1904 date system counts from 1904-01-01, 1462 days after the 1900 system's start.
+    EmitCell(r, ColumnOffset, XFIndex, 0, Variant::FromDate(DateMode1904 ? Value + 1462 : Value));
+  } else {
+    EmitCell(r, ColumnOffset, XFIndex, 0, Variant(Value));
   }
 }
 
+// The cell records: the record loop hands them over straight from the stream's window, so
+// they read nothing but the record's bytes.
 bool TMSExcel::HandleCellRecord(uint16_t Type, const RecordView& r) {
   const bool biff8 = Version >= evExcel8;
   switch (Type) {
@@ -723,6 +770,7 @@ bool TMSExcel::HandleCellRecord(uint16_t Type, const RecordView& r) {
 
 bool TMSExcel::HandleRecord(TBiffInput* Stream) {
   if (OnRecord) OnRecord(this, RecordHeader, RecordBuffer);
+  NoteCellHandler();
   const RecordView r{RecordBuffer.data(),
                      std::min<size_t>(RecordHeader.Length, RecordBuffer.size())};
   if (HandleCellRecord(RecordHeader.RecordType, r)) return true;
@@ -824,62 +872,6 @@ bool TMSExcel::HandleRecord(TBiffInput* Stream) {
     return true;
   default:
     return false;
-  }
-}
-
-void TMSExcel::EmitCellValue(int ColumnOffset, int XFIndex, int AttributePos,
-                             const Variant& Value) {
-  const RecordView r{RecordBuffer.data(),
-                     std::min<size_t>(RecordHeader.Length, RecordBuffer.size())};
-  EmitCell(r, ColumnOffset, XFIndex, AttributePos, Value);
-}
-
-void TMSExcel::EmitCell(const RecordView& r, int ColumnOffset, int XFIndex, int AttributePos,
-                        const Variant& Value) {
-  if (!r.Has(0, 4)) return;
-  const int row = r.u16(0);
-  const int column = r.u16(2) + ColumnOffset;
-  if (column > kLastBiffColumn) return;
-  TAlignment alignment = taLeftJustify;
-  if (AttributePos > 0) {
-    if (r.Has(size_t(AttributePos), 1)) alignment = Biff2Alignment(r.u8(size_t(AttributePos)));
-  } else if (XFIndex >= 0) {
-    alignment = TAlignment(XfTraits(XFIndex) >> 2);
-  }
-  ChargeRows(row);
-  if (OnCellValue == defaultCellValue_)
-    DefaultCellValue(this, SheetIndex, row, column, XFIndex, Value, alignment);
-  else if (OnCellValue)
-    OnCellValue(this, SheetIndex, row, column, XFIndex, Value, alignment);
-  if (row > MaxRowSeen) MaxRowSeen = row;
-  if (column > MaxColSeen) MaxColSeen = column;
-}
-
-uint8_t TMSExcel::LearnXfTraits(int XFIndex) {
-  uint8_t traits = 1;
-  if (IsDateXF(XFIndex)) traits |= 2;
-  if (XFIndex < FormatList()->Count())
-    traits |=
-        uint8_t(Biff2Alignment(static_cast<TXLSFormat*>(FormatList()->List()[XFIndex])->Alignment))
-        << 2;
-  // XF indexes are 16-bit; the cache covers them all at most.
-  if (size_t(XFIndex) >= xfCache_.size()) xfCache_.resize(size_t(XFIndex) + 1, 0);
-  xfCache_[size_t(XFIndex)] = traits;
-  return traits;
-}
-
-void TMSExcel::EmitNumber(int ColumnOffset, int XFIndex, double Value) {
-  const RecordView r{RecordBuffer.data(),
-                     std::min<size_t>(RecordHeader.Length, RecordBuffer.size())};
-  EmitNumberAt(r, ColumnOffset, XFIndex, Value);
-}
-
-void TMSExcel::EmitNumberAt(const RecordView& r, int ColumnOffset, int XFIndex, double Value) {
-  if (XFIndex >= 0 && (XfTraits(XFIndex) & 2)) {
-    // The 1904 date system counts from 1904-01-01, 1462 days after the 1900 system's start.
-    EmitCell(r, ColumnOffset, XFIndex, 0, Variant::FromDate(DateMode1904 ? Value + 1462 : Value));
-  } else {
-    EmitCell(r, ColumnOffset, XFIndex, 0, Variant(Value));
   }
 }
 
@@ -1089,8 +1081,8 @@ void TMSExcel::HandleSharedStrings(TBiffInput* Stream) {
       readAcross(b, 4);
       extBytes = U32(b);
     }
-    WideString text;
-    text.reserve(chars);
+    WideString text(chars, u'\0');
+    char16_t* out = text.data();
     bool wide = option & 1;
     for (;;) {
       const size_t size = wide ? 2 : 1;
@@ -1098,12 +1090,17 @@ void TMSExcel::HandleSharedStrings(TBiffInput* Stream) {
       chars -= take;
       while (take > 0) {
         const size_t n = std::min(take, sizeof chunk / size);
-        if (!readInRecord(chunk, n * size))
-          throw Exception("CONTINUE record is not found in the stream");
-        if (wide)
-          AppendUtf16(text, chunk, n);
-        else
-          AppendLatin1(text, chunk, n);
+        const uint8_t* bytes = in.Take(n * size, chunk);
+        if (!bytes) throw Exception("CONTINUE record is not found in the stream");
+        left -= n * size;
+        if (wide) {
+          for (size_t i = 0; i < n; ++i)
+            out[i] = char16_t(U16(bytes + 2 * i));
+        } else {
+          for (size_t i = 0; i < n; ++i)
+            out[i] = char16_t(bytes[i]);
+        }
+        out += n;
         take -= n;
       }
       if (chars == 0) break;

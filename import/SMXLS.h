@@ -220,8 +220,29 @@ private:
   void ReadRecordStream(TBiffInput& Input, bool WithSheets);
   bool ReadRecordData(TBiffInput& Input);
   bool DispatchRecord(TBiffInput* Stream);
-  void DispatchCellRecord(uint16_t Type, const uint8_t* Data, size_t Length);
-  static bool IsCellRecord(uint16_t Type);
+  static bool IsCellRecord(uint16_t Type) {
+    switch (Type) {
+    case 0x0001: // BLANK (BIFF2)
+    case 0x0201: // BLANK
+    case 0x00BE: // MULBLANK
+    case 0x0002: // INTEGER (BIFF2)
+    case 0x0003: // NUMBER (BIFF2)
+    case 0x0203: // NUMBER
+    case 0x007E: // RK (BIFF2-4)
+    case 0x027E: // RK
+    case 0x00BD: // MULRK
+    case 0x0004: // LABEL (BIFF2)
+    case 0x0204: // LABEL
+    case 0x00FD: // LABELSST
+    case 0x0005: // BOOLERR (BIFF2)
+    case 0x0205: // BOOLERR
+      return true;
+    default:
+      return false;
+    }
+  }
+  // Whether the cell handler is the default one, so that cells go to the model directly.
+  void NoteCellHandler() { defaultCellHandler_ = OnCellValue == defaultCellValue_; }
   bool HandleCellRecord(uint16_t Type, const RecordView& r);
   void EmitCell(const RecordView& r, int ColumnOffset, int XFIndex, int AttributePos,
                 const Variant& Value);
@@ -235,7 +256,10 @@ private:
   void ReadSummaryStream(compound::CompoundFile& Storage, const std::string& Name,
                          bool DocumentSummary);
   void StartSheet();
-  void ChargeRows(int Row);
+  void ChargeRows(int Row) {
+    if (Row >= sheetRowsCharged_) ChargeNewRows(Row);
+  }
+  void ChargeNewRows(int Row);
 
   std::unique_ptr<TObjectList> nameList_;
   std::unique_ptr<TObjectList> sharedFormulas_;
@@ -243,7 +267,7 @@ private:
   std::vector<int8_t> dateFormatCache_;
   // Per XF index, what a cell needs from it: bit 0 known, bit 1 date, bits 2-3 alignment.
   std::vector<uint8_t> xfCache_;
-  uint8_t XfTraits(int XFIndex) {
+  [[gnu::always_inline]] uint8_t XfTraits(int XFIndex) {
     if (size_t(XFIndex) < xfCache_.size() && (xfCache_[size_t(XFIndex)] & 1))
       return xfCache_[size_t(XFIndex)];
     return LearnXfTraits(XFIndex);
@@ -251,6 +275,7 @@ private:
   uint8_t LearnXfTraits(int XFIndex);
   // The default cell handler, to call it directly while it is the one installed.
   TOnCellValue defaultCellValue_;
+  bool defaultCellHandler_ = false;
   int formatRecordCount_ = 0;
   // The end of the record the shared-string table is reading, to go on from after an error
   // that the error handler lets pass.

@@ -7,6 +7,7 @@
 #include "script/fs_xml.h"
 
 #include <algorithm>
+#include <new>
 #include <typeinfo>
 
 using fs_runtime::ToBoolean;
@@ -35,37 +36,9 @@ using fs_runtime::JoinTexts;
 using fs_runtime::MultiplyValues;
 using fs_runtime::SubtractValues;
 
-// Both operands of a binary node, the left one first. The value of a constant, variable or
-// parameter is used in place when nothing evaluated after it can change it.
-class OperandPair {
-public:
-  OperandPair(TfsExpressionNode* left, TfsExpressionNode* right) {
-    TfsCustomVariable* leftSource = left->DirectSource();
-    TfsCustomVariable* rightSource = right->DirectSource();
-    if (leftSource && rightSource) {
-      l = &leftSource->StoredValue;
-      r = &rightSource->StoredValue;
-      return;
-    }
-    leftCopy_ = leftSource ? leftSource->StoredValue : left->ReadValue();
-    l = &leftCopy_;
-    if (rightSource) {
-      r = &rightSource->StoredValue;
-    } else {
-      rightCopy_ = right->ReadValue();
-      r = &rightCopy_;
-    }
-  }
-  const Variant* l;
-  const Variant* r;
-
-private:
-  Variant leftCopy_;
-  Variant rightCopy_;
-};
-
-inline Variant ReadNode(TfsExpressionNode* node) {
-  if (TfsCustomVariable* source = node->DirectSource()) return source->StoredValue;
+[[gnu::always_inline]] inline Variant ReadNode(TfsExpressionNode* node) {
+  if (TfsCustomVariable* source = node->DirectSource())
+    return fs_runtime::CopyOf(source->StoredValue);
   return node->ReadValue();
 }
 
@@ -88,6 +61,121 @@ inline void CheckIntegerDivision(std::int32_t l, std::int32_t r) {
   if (r == 0 || (r == -1 && l == INT32_MIN)) [[unlikely]]
     RaiseIntegerDivision(r);
 }
+
+// A value slot that is built only on the slow paths: the integer paths pay neither for building
+// nor for destroying a value.
+class LazyValue {
+public:
+  LazyValue() = default;
+  LazyValue(const LazyValue&) = delete;
+  LazyValue& operator=(const LazyValue&) = delete;
+  [[gnu::always_inline]] ~LazyValue() {
+    if (live_) [[unlikely]]
+      Destroy();
+  }
+  bool Live() const { return live_; }
+  Variant& Get() { return *std::launder(reinterpret_cast<Variant*>(raw_)); }
+  // Only while not live.
+  [[gnu::always_inline]] void Set(const Variant& value) {
+    new (raw_) Variant(value);
+    live_ = true;
+  }
+  [[gnu::always_inline]] void Set(Variant&& value) {
+    new (raw_) Variant(std::move(value));
+    live_ = true;
+  }
+
+private:
+  [[gnu::noinline]] void Destroy() { Get().~Variant(); }
+  alignas(Variant) unsigned char raw_[sizeof(Variant)];
+  bool live_ = false;
+};
+
+// Both operands of a binary node, the left one first. The value of a constant, variable or
+// parameter is used in place when nothing evaluated after it can change it.
+class OperandPair {
+public:
+  [[gnu::always_inline]] OperandPair(TfsExpressionNode* left, TfsExpressionNode* right) {
+    TfsCustomVariable* leftSource = left->DirectSource();
+    TfsCustomVariable* rightSource = right->DirectSource();
+    if (leftSource && rightSource) {
+      l = &leftSource->StoredValue;
+      r = &rightSource->StoredValue;
+      return;
+    }
+    if (leftSource)
+      leftCopy_.Set(leftSource->StoredValue);
+    else
+      leftCopy_.Set(left->ReadValue());
+    l = &leftCopy_.Get();
+    if (rightSource) {
+      r = &rightSource->StoredValue;
+    } else {
+      rightCopy_.Set(right->ReadValue());
+      r = &rightCopy_.Get();
+    }
+  }
+  const Variant* l;
+  const Variant* r;
+
+private:
+  LazyValue leftCopy_;
+  LazyValue rightCopy_;
+};
+
+// The operand's value when it is a 32-bit integer, without building a value for integer nodes
+// and without a copy for variables; otherwise false with the value in slot (not yet live).
+[[gnu::always_inline]] inline bool ReadIntOperand(TfsExpressionNode* node, std::int32_t& out,
+                                                  LazyValue& slot) {
+  if (node->IntegerResult()) {
+    out = node->ReadInteger();
+    return true;
+  }
+  if (TfsCustomVariable* source = node->DirectSource()) {
+    if (source->StoredValue.IsInteger()) {
+      out = source->StoredValue.RawInteger();
+      return true;
+    }
+    slot.Set(source->StoredValue);
+    return false;
+  }
+  slot.Set(node->ReadValue());
+  if (slot.Get().IsInteger()) {
+    out = slot.Get().RawInteger();
+    return true;
+  }
+  return false;
+}
+
+// Both operands of a binary node, the left one first, as integers when both are; Left() and
+// Right() give them as values for the general operators.
+class IntegerPair {
+public:
+  [[gnu::always_inline]] IntegerPair(TfsExpressionNode* left, TfsExpressionNode* right) {
+    leftIsInteger_ = ReadIntOperand(left, a, leftValue_);
+    rightIsInteger_ = ReadIntOperand(right, b, rightValue_);
+  }
+  bool Integers() const { return leftIsInteger_ && rightIsInteger_; }
+  // The conversions of the integer operators, in the order given.
+  std::int32_t LeftInteger() { return leftIsInteger_ ? a : ToInteger(leftValue_.Get()); }
+  std::int32_t RightInteger() { return rightIsInteger_ ? b : ToInteger(rightValue_.Get()); }
+  const Variant& Left() {
+    if (!leftValue_.Live()) leftValue_.Set(Variant(a));
+    return leftValue_.Get();
+  }
+  const Variant& Right() {
+    if (!rightValue_.Live()) rightValue_.Set(Variant(b));
+    return rightValue_.Get();
+  }
+  std::int32_t a = 0;
+  std::int32_t b = 0;
+
+private:
+  bool leftIsInteger_;
+  bool rightIsInteger_;
+  LazyValue leftValue_;
+  LazyValue rightValue_;
+};
 
 inline Variant ValueOf(TfsExpressionNode* node) {
   return node ? ReadNode(node) : Null();
@@ -320,6 +408,13 @@ private:
 };
 } // namespace
 
+void TfsExpression::MarkIntegerNodes(TfsExpressionNode* node) {
+  if (node == nullptr || node->BindingRank() == 0) return;
+  node->integerResult_ = static_cast<TfsOperatorNode*>(node)->ComputesIntegers();
+  MarkIntegerNodes(node->LeftChild);
+  MarkIntegerNodes(node->RightChild);
+}
+
 AnsiString TfsExpression::CloseTree() {
   // Remove the starting node unless the expression is empty or malformed around it.
   if (treeRoot_->LeftChild != nullptr && treeRoot_->RightChild == nullptr) {
@@ -332,6 +427,7 @@ AnsiString TfsExpression::CloseTree() {
   }
   TypeChecker checker(OwnerScript);
   CheckedType type = checker.Check(treeRoot_);
+  MarkIntegerNodes(treeRoot_);
   TypeCode = type.code;
   TypeText = type.name;
   WriteLocked = true;
@@ -405,14 +501,6 @@ Variant TfsExpression::ReadValue() {
   return ReadNode(treeRoot_);
 }
 
-Variant TfsExpression::Evaluate() const {
-  return ReadNode(treeRoot_);
-}
-
-bool TfsExpression::EvaluateBoolean() const {
-  return treeRoot_->ReadBoolean();
-}
-
 void TfsExpression::WriteValue(const Variant& value) {
   if (WriteLocked) return;
   if (auto* node = dynamic_cast<TfsDesignatorNode*>(treeRoot_))
@@ -426,6 +514,26 @@ TfsExpressionNode::TfsExpressionNode() : TfsCustomVariable(AnsiString(), fvtVari
 
 TfsExpressionNode::~TfsExpressionNode() {
   TfsExpressionNode::FreeChildren();
+}
+
+std::int32_t TfsExpressionNode::ReadInteger() {
+  return ToInteger(ReadValue());
+}
+
+bool TfsExpressionNode::ReadDouble(double& out, Variant& slot) {
+  if (directSource_ != nullptr) {
+    const Variant& value = directSource_->StoredValue;
+    if (value.IsDouble()) {
+      out = value.RawDouble();
+      return true;
+    }
+    fs_runtime::FillEmpty(slot, value);
+    return false;
+  }
+  fs_runtime::FillEmpty(slot, ReadValue());
+  if (!slot.IsDouble()) return false;
+  out = slot.RawDouble();
+  return true;
 }
 
 bool TfsExpressionNode::ReadBoolean() {
@@ -471,11 +579,14 @@ TfsDesignatorNode::TfsDesignatorNode(TfsDesignator* designator)
       dynamic_cast<TfsVariableDesignator*>(designator))
     ValueSource = designator->LinkedItem;
   directSource_ = fs_runtime::ReadsStoredValue(ValueSource) ? ValueSource : nullptr;
+  if (ValueSource == designator && typeid(*designator) == typeid(TfsDesignator))
+    generalDesignator_ = designator;
 }
 
 TfsDesignatorNode::~TfsDesignatorNode() = default;
 
 Variant TfsDesignatorNode::ReadValue() {
+  if (generalDesignator_) return generalDesignator_->ReadGeneral();
   return ValueSource->ReadValue();
 }
 
@@ -578,6 +689,11 @@ Variant TGreatNode::ReadValue() {
 }
 
 bool TGreatNode::ReadBoolean() {
+  if (IntegerOperands) {
+    IntegerPair v(LeftChild, RightChild);
+    if (v.Integers()) return v.a > v.b;
+    return Compare(v.Left(), v.Right()) > 0;
+  }
   OperandPair v(LeftChild, RightChild);
   return Compare(*v.l, *v.r) > 0;
 }
@@ -587,6 +703,11 @@ Variant TLessNode::ReadValue() {
 }
 
 bool TLessNode::ReadBoolean() {
+  if (IntegerOperands) {
+    IntegerPair v(LeftChild, RightChild);
+    if (v.Integers()) return v.a < v.b;
+    return Compare(v.Left(), v.Right()) < 0;
+  }
   OperandPair v(LeftChild, RightChild);
   return Compare(*v.l, *v.r) < 0;
 }
@@ -596,6 +717,11 @@ Variant TLessEqNode::ReadValue() {
 }
 
 bool TLessEqNode::ReadBoolean() {
+  if (IntegerOperands) {
+    IntegerPair v(LeftChild, RightChild);
+    if (v.Integers()) return v.a <= v.b;
+    return Compare(v.Left(), v.Right()) <= 0;
+  }
   OperandPair v(LeftChild, RightChild);
   return Compare(*v.l, *v.r) <= 0;
 }
@@ -605,6 +731,11 @@ Variant TGreatEqNode::ReadValue() {
 }
 
 bool TGreatEqNode::ReadBoolean() {
+  if (IntegerOperands) {
+    IntegerPair v(LeftChild, RightChild);
+    if (v.Integers()) return v.a >= v.b;
+    return Compare(v.Left(), v.Right()) >= 0;
+  }
   OperandPair v(LeftChild, RightChild);
   return Compare(*v.l, *v.r) >= 0;
 }
@@ -614,6 +745,11 @@ Variant TNonEqNode::ReadValue() {
 }
 
 bool TNonEqNode::ReadBoolean() {
+  if (IntegerOperands) {
+    IntegerPair v(LeftChild, RightChild);
+    if (v.Integers()) return v.a != v.b;
+    return Compare(v.Left(), v.Right()) != 0;
+  }
   OperandPair v(LeftChild, RightChild);
   return Compare(*v.l, *v.r) != 0;
 }
@@ -623,15 +759,24 @@ Variant TEqNode::ReadValue() {
 }
 
 bool TEqNode::ReadBoolean() {
+  if (IntegerOperands) {
+    IntegerPair v(LeftChild, RightChild);
+    if (v.Integers()) return v.a == v.b;
+    return Compare(v.Left(), v.Right()) == 0;
+  }
   OperandPair v(LeftChild, RightChild);
   return Compare(*v.l, *v.r) == 0;
 }
 
+std::int32_t TPlusNode::ReadInteger() {
+  if (!IntegerOperands) return ToInteger(ReadValue());
+  IntegerPair v(LeftChild, RightChild);
+  const std::int32_t b = v.RightInteger();
+  return WrapAdd(b, v.LeftInteger());
+}
+
 Variant TPlusNode::ReadValue() {
-  if (IntegerOperands) {
-    OperandPair v(LeftChild, RightChild);
-    return Variant(WrapAdd(ToInteger(*v.r), ToInteger(*v.l)));
-  }
+  if (IntegerOperands) return Variant(TPlusNode::ReadInteger());
   auto* leftPlus = dynamic_cast<TPlusNode*>(LeftChild);
   if (leftPlus == nullptr || leftPlus->IntegerOperands) {
     OperandPair v(LeftChild, RightChild);
@@ -683,9 +828,16 @@ Variant TStrCatNode::ReadValue() {
   return AddValues(*v.l, *v.r);
 }
 
+std::int32_t TMinusNode::ReadInteger() {
+  if (!IntegerOperands) return ToInteger(ReadValue());
+  IntegerPair v(LeftChild, RightChild);
+  const std::int32_t a = v.LeftInteger();
+  return WrapSub(a, v.RightInteger());
+}
+
 Variant TMinusNode::ReadValue() {
+  if (IntegerOperands) return Variant(TMinusNode::ReadInteger());
   OperandPair v(LeftChild, RightChild);
-  if (IntegerOperands) return Variant(WrapSub(ToInteger(*v.l), ToInteger(*v.r)));
   return SubtractValues(*v.l, *v.r);
 }
 
@@ -705,40 +857,138 @@ Variant TOrNode::ReadValue() {
 }
 
 Variant TXorNode::ReadValue() {
+  if (IntegerOperands) {
+    IntegerPair v(LeftChild, RightChild);
+    if (v.Integers()) return Variant(v.a ^ v.b);
+    return VarXor(v.Left(), v.Right());
+  }
   OperandPair v(LeftChild, RightChild);
   // Two 32-bit integers: what the platform's xor computes, without the general dispatch.
   if (v.l->IsInteger() && v.r->IsInteger()) return Variant(v.l->RawInteger() ^ v.r->RawInteger());
   return VarXor(*v.l, *v.r);
 }
 
+std::int32_t TMulNode::ReadInteger() {
+  if (!IntegerOperands) return ToInteger(ReadValue());
+  IntegerPair v(LeftChild, RightChild);
+  const std::int32_t b = v.RightInteger();
+  return WrapMul(b, v.LeftInteger());
+}
+
 Variant TMulNode::ReadValue() {
+  if (IntegerOperands) return Variant(TMulNode::ReadInteger());
   OperandPair v(LeftChild, RightChild);
-  if (IntegerOperands) return Variant(WrapMul(ToInteger(*v.r), ToInteger(*v.l)));
   return MultiplyValues(*v.l, *v.r);
+}
+
+namespace {
+// ReadDouble of the floating-point forms of + - * /: the general operator's result, computed in
+// place when both operands are numbers and not both integers (the operator then computes in
+// floating point) and the result is finite.
+template <Variant (*General)(const Variant&, const Variant&), class Compute>
+[[gnu::always_inline]] inline bool ReadFloatResult(TfsExpressionNode* left,
+                                                   TfsExpressionNode* right, double& out,
+                                                   Variant& slot, Compute compute) {
+  OperandPair v(left, right);
+  double x, y;
+  if (!(v.l->IsInteger() && v.r->IsInteger()) && fs_runtime::AsNumbers(*v.l, *v.r, x, y)) {
+    double r;
+    if (compute(x, y, r)) {
+      out = r;
+      return true;
+    }
+  }
+  fs_runtime::FillEmpty(slot, General(*v.l, *v.r));
+  if (!slot.IsDouble()) return false;
+  out = slot.RawDouble();
+  return true;
+}
+} // namespace
+
+bool TPlusNode::ReadDouble(double& out, Variant& slot) {
+  // A chain of + may be collecting texts: it takes the ordinary path.
+  auto* leftPlus = dynamic_cast<TPlusNode*>(LeftChild);
+  if (IntegerOperands || (leftPlus != nullptr && !leftPlus->IntegerOperands))
+    return TfsExpressionNode::ReadDouble(out, slot);
+  return ReadFloatResult<AddValues>(LeftChild, RightChild, out, slot,
+                                [](double x, double y, double& r) {
+                                  r = x + y;
+                                  return std::isfinite(r);
+                                });
+}
+
+bool TMinusNode::ReadDouble(double& out, Variant& slot) {
+  if (IntegerOperands) return TfsExpressionNode::ReadDouble(out, slot);
+  return ReadFloatResult<SubtractValues>(LeftChild, RightChild, out, slot,
+                                [](double x, double y, double& r) {
+                                  r = x - y;
+                                  return std::isfinite(r);
+                                });
+}
+
+bool TMulNode::ReadDouble(double& out, Variant& slot) {
+  if (IntegerOperands) return TfsExpressionNode::ReadDouble(out, slot);
+  return ReadFloatResult<MultiplyValues>(LeftChild, RightChild, out, slot,
+                                [](double x, double y, double& r) {
+                                  r = x * y;
+                                  return std::isfinite(r);
+                                });
+}
+
+bool TDivFloatNode::ReadDouble(double& out, Variant& slot) {
+  // Two integers divide in floating point as well.
+  OperandPair v(LeftChild, RightChild);
+  double x, y;
+  if (fs_runtime::AsNumbers(*v.l, *v.r, x, y) && y != 0) {
+    const double r = x / y;
+    if (std::isfinite(r)) {
+      out = r;
+      return true;
+    }
+  }
+  fs_runtime::FillEmpty(slot, DivideValues(*v.l, *v.r));
+  if (!slot.IsDouble()) return false;
+  out = slot.RawDouble();
+  return true;
 }
 
 Variant TDivFloatNode::ReadValue() {
   OperandPair v(LeftChild, RightChild);
+  if (v.l->IsDouble() && v.r->IsDouble()) {
+    // The common case of float code, without the conversions of the general path.
+    const double r = v.l->RawDouble() / v.r->RawDouble();
+    if (std::isfinite(r) && v.r->RawDouble() != 0) return Variant(r);
+  }
   return DivideValues(*v.l, *v.r);
 }
 
+std::int32_t TDivIntNode::ReadInteger() {
+  if (!IntegerOperands) return ToInteger(ReadValue());
+  IntegerPair v(LeftChild, RightChild);
+  const std::int32_t a = v.LeftInteger();
+  const std::int32_t b = v.RightInteger();
+  CheckIntegerDivision(a, b);
+  return a / b;
+}
+
 Variant TDivIntNode::ReadValue() {
+  if (IntegerOperands) return Variant(TDivIntNode::ReadInteger());
   OperandPair v(LeftChild, RightChild);
-  if (IntegerOperands) {
-    const std::int32_t a = ToInteger(*v.l), b = ToInteger(*v.r);
-    CheckIntegerDivision(a, b);
-    return Variant(a / b);
-  }
   return VarIntDivide(*v.l, *v.r);
 }
 
+std::int32_t TModNode::ReadInteger() {
+  if (!IntegerOperands) return ToInteger(ReadValue());
+  IntegerPair v(LeftChild, RightChild);
+  const std::int32_t a = v.LeftInteger();
+  const std::int32_t b = v.RightInteger();
+  CheckIntegerDivision(a, b);
+  return a % b;
+}
+
 Variant TModNode::ReadValue() {
+  if (IntegerOperands) return Variant(TModNode::ReadInteger());
   OperandPair v(LeftChild, RightChild);
-  if (IntegerOperands) {
-    const std::int32_t a = ToInteger(*v.l), b = ToInteger(*v.r);
-    CheckIntegerDivision(a, b);
-    return Variant(a % b);
-  }
   return VarModulus(*v.l, *v.r);
 }
 
@@ -1024,13 +1274,13 @@ Variant TfsDesignator::CallProcedure() {
   FrameScope frame(proc);
   const int count = plan.argumentCount;
   if (count == 1) {
-    proc->ParamAt(0)->StoredValue = ReadNode(plan.argumentRoots[0]);
+    fs_runtime::StoreValue(proc->ParamAt(0)->StoredValue, ReadNode(plan.argumentRoots[0]));
   } else if (count > 1) {
     ValueBuffer arguments(count);
     for (int j = 0; j < count; ++j)
       arguments[j] = ReadNode(plan.argumentRoots[static_cast<std::size_t>(j)]);
     for (int j = 0; j < count; ++j)
-      proc->ParamAt(j)->StoredValue = std::move(arguments[j]);
+      fs_runtime::StoreValue(proc->ParamAt(j)->StoredValue, std::move(arguments[j]));
   }
   proc->ResultUsed = ResultUsed;
   return proc->ReadValue();
@@ -1101,7 +1351,7 @@ Variant TfsDesignator::Evaluate(const Variant* assigned) {
 }
 
 Variant TfsDesignator::ReadValue() {
-  return Evaluate(nullptr);
+  return ReadGeneral();
 }
 
 void TfsDesignator::WriteValue(const Variant& value) {
@@ -1181,10 +1431,8 @@ bool TfsArrayDesignator::PrepareDirect() {
 int TfsArrayDesignator::ReadIndexes(std::int32_t (&indexes)[3]) {
   const int count = helperParams_;
   if (count == 1) {
-    if (TfsCustomVariable* source = indexRoots_[0]->DirectSource())
-      indexes[0] = ToInteger(source->StoredValue);
-    else
-      indexes[0] = ToInteger(indexRoots_[0]->ReadValue());
+    LazyValue value;
+    if (!ReadIntOperand(indexRoots_[0], indexes[0], value)) indexes[0] = ToInteger(value.Get());
     return 1;
   }
   // All index expressions first, then the conversions, as the helper's parameters would see it.
@@ -1217,7 +1465,7 @@ Variant TfsArrayDesignator::ReadValue() {
     const VariantArray& body = LinkedItem->StoredValue.ArrayData();
     const std::size_t dimensions = body.Bounds.size();
     if (dimensions < 1 || dimensions > static_cast<std::size_t>(helperParams_)) return Null();
-    return body.Items[ElementOffset(body, indexes, dimensions)];
+    return fs_runtime::CopyOf(body.Items[ElementOffset(body, indexes, dimensions)]);
   }
   if (DeferredTree || !LinkedItem || !ElementAccess || !IndexList)
     return TfsDesignator::ReadValue();

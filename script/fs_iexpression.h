@@ -83,9 +83,9 @@ public:
 
   TfsExpressionNode* TreeRoot() const { return treeRoot_; }
   // The value without the virtual hop through the expression object.
-  Variant Evaluate() const;
+  inline Variant Evaluate() const;
   // The value converted to Boolean (conditions of if and the loops).
-  bool EvaluateBoolean() const;
+  inline bool EvaluateBoolean() const;
 
   Variant ReadValue() override;
   // Hands the value to the designator under the root (when the expression is assignable).
@@ -94,6 +94,7 @@ public:
 private:
   void Attach(TfsExpressionNode* node, TfsExpressionNode* at);
   void PushOperand(TfsExpressionNode* node);
+  static void MarkIntegerNodes(TfsExpressionNode* node);
 
   TfsExpressionNode* insertPoint_;
   TfsExpressionNode* treeRoot_;
@@ -120,10 +121,30 @@ public:
   // The value as a condition: the platform's conversion of ReadValue to Boolean. Comparisons and
   // the Boolean and/or answer without building a value.
   virtual bool ReadBoolean();
+  // True when ReadValue always gives a 32-bit integer (the integer forms of + - * div mod, chosen
+  // when the tree is closed); ReadInteger then gives that number without building a value.
+  bool IntegerResult() const { return integerResult_; }
+  virtual std::int32_t ReadInteger();
+  // The value as a double when it is one (true, out set; slot then holds nothing of use);
+  // otherwise false with the value in slot, which must be empty. Arithmetic nodes answer
+  // without building a value, so float code passes its numbers in registers.
+  virtual bool ReadDouble(double& out, Variant& slot);
 
 protected:
   TfsCustomVariable* directSource_ = nullptr;
+  bool integerResult_ = false;
+  friend class TfsExpression;
 };
+
+inline Variant TfsExpression::Evaluate() const {
+  if (TfsCustomVariable* source = treeRoot_->DirectSource())
+    return fs_runtime::CopyOf(source->StoredValue);
+  return treeRoot_->ReadValue();
+}
+
+inline bool TfsExpression::EvaluateBoolean() const {
+  return treeRoot_->ReadBoolean();
+}
 
 // A constant.
 class TfsOperandNode : public TfsExpressionNode {
@@ -141,6 +162,10 @@ public:
   // The designator, or the variable it stands for when it is a single-variable designator.
   TfsCustomVariable* ValueSource;
   Variant ReadValue() override;
+
+private:
+  // The designator when it is of the general kind (calls take this path, one hop shorter).
+  TfsDesignator* generalDesignator_ = nullptr;
 };
 
 class TfsSetNode : public TfsOperandNode {
@@ -160,6 +185,8 @@ public:
   int BindingRank() const override;
   // The operator text as the factory knows it ("+", "DIV", "UNMINUS", ...).
   static TfsOperatorNode* Create(const AnsiString& text);
+  // Whether the node computes on 32-bit integers with the operand types it was given.
+  virtual bool ComputesIntegers() const { return false; }
 };
 
 #define FS_OPERATOR_NODE(Name)                                                                     \
@@ -175,6 +202,23 @@ public:
     Variant ReadValue() override;                                                                  \
     bool ReadBoolean() override;                                                                   \
   };
+#define FS_INTEGER_NODE(Name)                                                                      \
+  class Name : public TfsOperatorNode {                                                            \
+  public:                                                                                          \
+    using TfsOperatorNode::TfsOperatorNode;                                                        \
+    Variant ReadValue() override;                                                                  \
+    std::int32_t ReadInteger() override;                                                           \
+    bool ComputesIntegers() const override { return IntegerOperands; }                             \
+  };
+#define FS_NUMBER_NODE(Name)                                                                       \
+  class Name : public TfsOperatorNode {                                                            \
+  public:                                                                                          \
+    using TfsOperatorNode::TfsOperatorNode;                                                        \
+    Variant ReadValue() override;                                                                  \
+    std::int32_t ReadInteger() override;                                                           \
+    bool ReadDouble(double& out, Variant& slot) override;                                          \
+    bool ComputesIntegers() const override { return IntegerOperands; }                             \
+  };
 FS_OPERATOR_NODE(TNoneNode)
 FS_CONDITION_NODE(TGreatNode)
 FS_CONDITION_NODE(TLessNode)
@@ -182,15 +226,20 @@ FS_CONDITION_NODE(TLessEqNode)
 FS_CONDITION_NODE(TGreatEqNode)
 FS_CONDITION_NODE(TNonEqNode)
 FS_CONDITION_NODE(TEqNode)
-FS_OPERATOR_NODE(TPlusNode)
+FS_NUMBER_NODE(TPlusNode)
 FS_OPERATOR_NODE(TStrCatNode)
-FS_OPERATOR_NODE(TMinusNode)
+FS_NUMBER_NODE(TMinusNode)
 FS_CONDITION_NODE(TOrNode)
 FS_OPERATOR_NODE(TXorNode)
-FS_OPERATOR_NODE(TMulNode)
-FS_OPERATOR_NODE(TDivFloatNode)
-FS_OPERATOR_NODE(TDivIntNode)
-FS_OPERATOR_NODE(TModNode)
+FS_NUMBER_NODE(TMulNode)
+class TDivFloatNode : public TfsOperatorNode {
+public:
+  using TfsOperatorNode::TfsOperatorNode;
+  Variant ReadValue() override;
+  bool ReadDouble(double& out, Variant& slot) override;
+};
+FS_INTEGER_NODE(TDivIntNode)
+FS_INTEGER_NODE(TModNode)
 FS_CONDITION_NODE(TAndNode)
 FS_OPERATOR_NODE(TShlNode)
 FS_OPERATOR_NODE(TShrNode)
@@ -202,6 +251,8 @@ FS_OPERATOR_NODE(TInNode)
 FS_OPERATOR_NODE(TIsNode)
 #undef FS_OPERATOR_NODE
 #undef FS_CONDITION_NODE
+#undef FS_INTEGER_NODE
+#undef FS_NUMBER_NODE
 
 // ---- set constructors and case labels ----------------------------------------------------------
 
@@ -274,6 +325,11 @@ public:
 
   Variant ReadValue() override;
   void WriteValue(const Variant& value) override;
+  // ReadValue of the general kind, without the virtual hop.
+  Variant ReadGeneral() {
+    if (procedureCall_ && prepared_ && !DeferredTree) return CallProcedure();
+    return Evaluate(nullptr);
+  }
 
 protected:
   void BuildDeferred();

@@ -131,10 +131,6 @@ Variant TfsCustomVariable::ReadValue() {
   return StoredValue;
 }
 
-TfsParamItem* TfsCustomVariable::ParamAt(int index) const {
-  return static_cast<TfsParamItem*>(Child(index));
-}
-
 void TfsCustomVariable::AddParam(TfsParamItem* param) {
   AddChild(param);
 }
@@ -320,7 +316,7 @@ Variant TfsProcVariable::ReadValue() {
   }
   if (HasResult && LinkedItem) {
     // "Result" is a plain variable unless the program replaced the link.
-    if (LinkedItem == resultVariable_) return resultVariable_->StoredValue;
+    if (LinkedItem == resultVariable_) return fs_runtime::CopyOf(resultVariable_->StoredValue);
     return LinkedItem->ReadValue();
   }
   return Null();
@@ -337,34 +333,14 @@ void TfsProcVariable::CollectFrameItems() {
   frameVersion_ = table.Version();
 }
 
-void TfsProcVariable::SaveFrame() {
+void TfsProcVariable::PrepareFrame() {
+  if (frameDepth_ == 0) {
+    CollectFrameItems();
+    return;
+  }
   // Only recursion makes the machine stack deep (a chain of different procedures is as long as
   // the program), so the room is checked here, every few levels.
-  if ((frameMarks_.size() & 7) == 7) CheckStackRoom();
-  if (frameMarks_.empty() && frameVersion_ != localScript_->ItemTable().Version())
-    CollectFrameItems();
-  const std::size_t count = frameItems_.size();
-  const std::size_t base = frameTop_;
-  // The slots stay allocated between calls; a restored slot is left empty.
-  if (frameValues_.size() < base + count) frameValues_.resize(base + count);
-  frameMarks_.push_back(base);
-  Variant* saved = frameValues_.data() + base;
-  TfsCustomVariable* const* items = frameItems_.data();
-  for (std::size_t i = 0; i < count; ++i)
-    saved[i] = items[i]->StoredValue;
-  frameTop_ = base + count;
-}
-
-void TfsProcVariable::RestoreFrame() {
-  if (frameMarks_.empty()) return;
-  const std::size_t base = frameMarks_.back();
-  frameMarks_.pop_back();
-  const std::size_t count = frameTop_ - base;
-  Variant* saved = frameValues_.data() + base;
-  TfsCustomVariable* const* items = frameItems_.data();
-  for (std::size_t i = 0; i < count; ++i)
-    items[i]->StoredValue = std::move(saved[i]);
-  frameTop_ = base;
+  CheckStackRoom();
 }
 
 // ---- the item table ----------------------------------------------------------------------------
@@ -580,6 +556,23 @@ void TfsScript::RunProgram() {
     }
     TfsScript& script;
   } scope(*this);
+  // A run started from inside another script's run (a host function running a script) gives the
+  // outer run its own running statement back when it ends.
+  struct LineScope {
+    explicit LineScope(TfsScript& s) : script(s), outer(fs_runtime::runningLine) {
+      fs_runtime::runningLine = {};
+      script.lastRunUnit_.clear();
+      script.lastRunPos_.clear();
+    }
+    ~LineScope() {
+      const fs_runtime::RunningLine& last = fs_runtime::runningLine;
+      if (last.Unit) script.lastRunUnit_ = *last.Unit;
+      if (last.Pos) script.lastRunPos_ = *last.Pos;
+      fs_runtime::runningLine = outer;
+    }
+    TfsScript& script;
+    fs_runtime::RunningLine outer;
+  } lines(*this);
   mainStatement_->Run();
 }
 

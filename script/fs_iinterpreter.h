@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -120,7 +121,7 @@ public:
   virtual void WriteValue(const Variant& value);
   virtual Variant ReadValue();
 
-  TfsParamItem* ParamAt(int index) const;
+  inline TfsParamItem* ParamAt(int index) const;
   int ParamCount() const { return ChildCount(); }
   // Adds a parameter as the next child.
   void AddParam(TfsParamItem* param);
@@ -181,6 +182,10 @@ public:
   bool ByReference;
 };
 
+inline TfsParamItem* TfsCustomVariable::ParamAt(int index) const {
+  return static_cast<TfsParamItem*>(Child(index));
+}
+
 // A script procedure or function with its own frame: parameters, locals, "Result" and the body
 // live in LocalScript, whose ParentScript is the declaring script.
 class TfsProcVariable : public TfsCustomVariable {
@@ -204,21 +209,25 @@ public:
   // parameter of LocalScript before it stores the arguments, and restores them afterwards.
   // Frames are kept on a stack owned by the procedure, so a recursive call allocates nothing once
   // the stack has grown.
-  void SaveFrame();
-  void RestoreFrame();
+  // Inline (below TfsScript): a recursive function runs them on every call.
+  inline void SaveFrame();
+  inline void RestoreFrame();
 
 private:
   void CollectFrameItems();
+  // The rare parts of SaveFrame: collecting the items (outermost frame) or checking the room on
+  // the machine stack (every few levels).
+  void PrepareFrame();
 
   std::unique_ptr<TfsScript> localScript_;
   TfsVariable* resultVariable_ = nullptr; // the "Result" made by the constructor
   std::vector<TfsCustomVariable*> frameItems_;
   std::uint64_t frameVersion_ = ~std::uint64_t{0};
-  // Saved values in frameItems_ order, and where each saved frame starts. The item list is
-  // collected again only while no frame is saved, so every frame restores the items it saved.
+  // Saved values in frameItems_ order, one frame after the other. The item list is collected
+  // again only while no frame is saved, so every frame has the same length and restores the
+  // items it saved.
   std::vector<Variant> frameValues_;
-  std::size_t frameTop_ = 0;
-  std::vector<std::size_t> frameMarks_;
+  std::size_t frameDepth_ = 0;
 };
 
 // ---- the item table ----------------------------------------------------------------------------
@@ -326,6 +335,14 @@ inline std::atomic<std::uint64_t> runLineEpoch{1};
 inline void ScriptChainChanged() {
   runLineEpoch.fetch_add(1, std::memory_order_relaxed);
 }
+// The unit and position of the line-bearing statement that started last (script logic runs on one
+// thread). Kept here rather than through a run-line handler, so that error reports cost a run
+// nothing; RunProgram copies them into its script when it ends.
+struct RunningLine {
+  const AnsiString* Unit = nullptr;
+  const AnsiString* Pos = nullptr;
+};
+inline RunningLine runningLine;
 } // namespace fs_runtime
 
 // The OnRunLine field: an ordinary event whose assignment tells the scripts to look again.
@@ -407,9 +424,15 @@ public:
   // Runs MainStatement. Run-time errors leave as exceptions; the run flags are cleared before
   // and after, also when the run ends by an exception.
   void RunProgram();
+  // The unit ("" for the main text) and "line:col" of the last line-bearing statement that started
+  // during the latest RunProgram, also when the run ended by an exception (then it is the
+  // statement that was running); empty before a run and when no such statement ran.
+  const AnsiString& LastRunUnit() const { return lastRunUnit_; }
+  const AnsiString& LastRunPos() const { return lastRunPos_; }
   // Raises OnRunLine of the first script in the chain this, ParentScript, ... that has a
   // handler, with Sender = this script.
   void NotifyRunLine(const AnsiString& unitName, const AnsiString& sourcePos) {
+    fs_runtime::runningLine = {&unitName, &sourcePos};
     if (runLineEpochSeen_ != fs_runtime::runLineEpoch.load(std::memory_order_relaxed))
       FindRunLineHandler();
     if (runLineHandler_ != nullptr) runLineHandler_->OnRunLine(this, unitName, sourcePos);
@@ -462,11 +485,60 @@ private:
 
   std::uint64_t runLineEpochSeen_ = 0;
   TfsScript* runLineHandler_ = nullptr;
+  AnsiString lastRunUnit_;
+  AnsiString lastRunPos_;
   TfsItemTable items_;
   std::unique_ptr<TStringList> lines_;
   std::unique_ptr<TfsStatement> mainStatement_;
   AnsiString syntaxType_ = "PascalScript";
 };
+
+namespace fs_runtime {
+// Stores a value over a live one. The same as the move assignment, which the compiler does not
+// always inline in the hot paths; the old value goes only after the new one is in place.
+[[gnu::always_inline]] inline void StoreValue(Variant& target, Variant&& value) noexcept {
+  Variant old(std::move(target));
+  new (&target) Variant(std::move(value));
+}
+// A copy of a value: numbers are built afresh inline (the general copy is not always inlined).
+[[gnu::always_inline]] inline Variant CopyOf(const Variant& value) noexcept {
+  if (value.IsInteger()) return Variant(value.RawInteger());
+  if (value.IsDouble()) return Variant(value.RawDouble());
+  return value;
+}
+// Copies into a slot known to be empty (a moved-from or default value): nothing to release.
+[[gnu::always_inline]] inline void FillEmpty(Variant& empty, const Variant& value) noexcept {
+  new (&empty) Variant(value);
+}
+[[gnu::always_inline]] inline void FillEmpty(Variant& empty, Variant&& value) noexcept {
+  new (&empty) Variant(std::move(value));
+}
+} // namespace fs_runtime
+
+inline void TfsProcVariable::SaveFrame() {
+  if (frameDepth_ == 0 ? frameVersion_ != localScript_->ItemTable().Version()
+                       : (frameDepth_ & 7) == 7)
+    PrepareFrame();
+  const std::size_t count = frameItems_.size();
+  const std::size_t base = frameDepth_ * count;
+  // The slots stay allocated between calls; a restored slot is left empty.
+  if (frameValues_.size() < base + count) frameValues_.resize(base + count);
+  Variant* saved = frameValues_.data() + base;
+  TfsCustomVariable* const* items = frameItems_.data();
+  for (std::size_t i = 0; i < count; ++i)
+    fs_runtime::FillEmpty(saved[i], fs_runtime::CopyOf(items[i]->StoredValue));
+  ++frameDepth_;
+}
+
+inline void TfsProcVariable::RestoreFrame() {
+  if (frameDepth_ == 0) return;
+  --frameDepth_;
+  const std::size_t count = frameItems_.size();
+  Variant* saved = frameValues_.data() + frameDepth_ * count;
+  TfsCustomVariable* const* items = frameItems_.data();
+  for (std::size_t i = 0; i < count; ++i)
+    fs_runtime::StoreValue(items[i]->StoredValue, std::move(saved[i]));
+}
 
 // The process-wide script holding every binding module, created on first call. After the
 // engine's unit has been finalised it returns nullptr.

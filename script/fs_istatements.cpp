@@ -2,6 +2,8 @@
 
 #include "script/fs_iexpression.h"
 
+#include <cmath>
+
 using fs_runtime::ToBoolean;
 using fs_runtime::ToInteger;
 
@@ -44,6 +46,7 @@ void TfsAssignmentStmt::ResolveSides() {
     directSource_ = ReadFrom;
   else if (auto* node = dynamic_cast<TfsExpressionNode*>(ReadFrom))
     directSource_ = node->DirectSource();
+  readNode_ = dynamic_cast<TfsExpressionNode*>(ReadFrom);
 }
 
 void TfsAssignmentStmt::Run() {
@@ -51,45 +54,85 @@ void TfsAssignmentStmt::Run() {
   if (directTarget_ != nullptr) {
     if (directTarget_->WriteLocked) return;
     if (directSource_ != nullptr)
-      directTarget_->StoredValue = directSource_->StoredValue;
+      fs_runtime::StoreValue(directTarget_->StoredValue, fs_runtime::CopyOf(directSource_->StoredValue));
     else
-      directTarget_->StoredValue = ReadFrom->ReadValue();
+      fs_runtime::StoreValue(directTarget_->StoredValue, ReadFrom->ReadValue());
     return;
   }
   WriteTo->WriteValue(ReadFrom->ReadValue());
 }
 
-template <Variant (*Op)(const Variant&, const Variant&)> void TfsAssignmentStmt::RunCompound() {
+namespace {
+// The operator of a compound form on two doubles: the general operator's result when it is
+// finite (and the divisor not zero); false sends the values to the general operator.
+template <char Sign> inline bool ComputeDoubles(double x, double y, double& r) {
+  if constexpr (Sign == '+')
+    r = x + y;
+  else if constexpr (Sign == '-')
+    r = x - y;
+  else if constexpr (Sign == '*')
+    r = x * y;
+  else {
+    if (y == 0) return false;
+    r = x / y;
+  }
+  return std::isfinite(r);
+}
+} // namespace
+
+template <Variant (*Op)(const Variant&, const Variant&), char Sign>
+void TfsAssignmentStmt::RunCompound() {
   NotifyRunLine();
   if (directTarget_ != nullptr && directSource_ != nullptr) {
     // Nothing runs between reading the target and the value: both are read in place.
     if (!directTarget_->WriteLocked)
-      directTarget_->StoredValue = Op(directTarget_->StoredValue, directSource_->StoredValue);
+      fs_runtime::StoreValue(directTarget_->StoredValue,
+                             Op(directTarget_->StoredValue, directSource_->StoredValue));
+    return;
+  }
+  if (directTarget_ != nullptr) {
+    // The target's value is taken before the value is computed (which may change the target);
+    // a copy of a number costs nothing next to a virtual read.
+    Variant target = directTarget_->StoredValue;
+    Variant value;
+    if (readNode_ != nullptr) {
+      double y;
+      if (readNode_->ReadDouble(y, value)) {
+        double r;
+        if (target.IsDouble() && ComputeDoubles<Sign>(target.RawDouble(), y, r)) {
+          if (!directTarget_->WriteLocked)
+            fs_runtime::StoreValue(directTarget_->StoredValue, Variant(r));
+          return;
+        }
+        value = Variant(y);
+      }
+    } else {
+      fs_runtime::FillEmpty(value, ReadFrom->ReadValue());
+    }
+    Variant result = Op(target, value);
+    if (!directTarget_->WriteLocked)
+      fs_runtime::StoreValue(directTarget_->StoredValue, std::move(result));
     return;
   }
   Variant value = WriteTo->ReadValue();
   value = Op(value, ReadFrom->ReadValue());
-  if (directTarget_ != nullptr) {
-    if (!directTarget_->WriteLocked) directTarget_->StoredValue = std::move(value);
-    return;
-  }
   WriteTo->WriteValue(value);
 }
 
 void TfsAssignPlusStmt::Run() {
-  RunCompound<fs_runtime::AddValues>();
+  RunCompound<fs_runtime::AddValues, '+'>();
 }
 
 void TfsAssignMinusStmt::Run() {
-  RunCompound<fs_runtime::SubtractValues>();
+  RunCompound<fs_runtime::SubtractValues, '-'>();
 }
 
 void TfsAssignMulStmt::Run() {
-  RunCompound<fs_runtime::MultiplyValues>();
+  RunCompound<fs_runtime::MultiplyValues, '*'>();
 }
 
 void TfsAssignDivStmt::Run() {
-  RunCompound<fs_runtime::DivideValues>();
+  RunCompound<fs_runtime::DivideValues, '/'>();
 }
 
 // ---- calls -------------------------------------------------------------------------------------
@@ -186,7 +229,7 @@ void TfsForStmt::Run() {
       Downward ? std::int64_t{first} - last + 1 : std::int64_t{last} - first + 1;
   std::int64_t i = first;
   for (std::int64_t n = 0; n < count; ++n, i += step) {
-    Counter->StoredValue = Variant(static_cast<std::int32_t>(i));
+    fs_runtime::StoreValue(Counter->StoredValue, Variant(static_cast<std::int32_t>(i)));
     RunList();
     if (owner.BreakPending || owner.ExitPending) break;
     owner.ContinuePending = false;

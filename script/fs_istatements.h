@@ -13,6 +13,7 @@
 #include <memory>
 
 class TfsExpression;
+class TfsExpressionNode;
 class TfsCustomExpression;
 class TfsDesignator;
 class TfsSetExpression;
@@ -61,12 +62,15 @@ public:
 
 protected:
   // The compound forms: target := op(target, value), the target read before the value.
-  template <Variant (*Op)(const Variant&, const Variant&)> void RunCompound();
+  template <Variant (*Op)(const Variant&, const Variant&), char Sign>
+  [[gnu::always_inline]] inline void RunCompound();
 
   // Set by ResolveSides: WriteTo when writing it is storing into its StoredValue, and ReadFrom
   // when reading it is reading its StoredValue (plain variables, parameters, constants).
   TfsCustomVariable* directTarget_ = nullptr;
   TfsCustomVariable* directSource_ = nullptr;
+  // ReadFrom when it is an expression node (compound forms read a double from it in place).
+  TfsExpressionNode* readNode_ = nullptr;
 };
 
 // LeftSide := LeftSide + RightSide (and -, *, / with the platform's variant operators).

@@ -140,24 +140,15 @@ int main(int argc, char** argv) {
       return kCompileError;
     }
 
-    // The statement that was running when an error left the program: the engine reports no
-    // position with run-time errors, the run-line notification tells which statement runs.
-    const AnsiString* runningUnit = nullptr;
-    const AnsiString* runningPos = nullptr;
-    script.OnRunLine = TfsRunLineEvent(
-        &script, [&](TfsScript*, const AnsiString& unitName, const AnsiString& sourcePos) {
-          runningUnit = &unitName;
-          runningPos = &sourcePos;
-        });
+    // The engine reports no position with run-time errors; the script keeps the position of the
+    // statement that was running.
     try {
       script.RunProgram();
     } catch (const Exception& e) {
-      PrintError(Located(runningUnit ? *runningUnit : AnsiString(),
-                         runningPos ? *runningPos : AnsiString(), e.Message()));
+      PrintError(Located(script.LastRunUnit(), script.LastRunPos(), e.Message()));
       exitCode = kRunError;
     } catch (const std::exception& e) {
-      PrintError(Located(runningUnit ? *runningUnit : AnsiString(),
-                         runningPos ? *runningPos : AnsiString(), e.what()));
+      PrintError(Located(script.LastRunUnit(), script.LastRunPos(), e.what()));
       exitCode = kRunError;
     }
   } catch (const Exception& e) {

@@ -7,8 +7,10 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 namespace {
 std::atomic<long long> allocations{0};
@@ -234,6 +236,26 @@ void BM_FloatToStr(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FloatToStr);
+
+// The numbers of the grid benchmark workbook (bench/xls/make_bench_book.py): row numbers, widths,
+// prices with two decimals and full-precision quotients, in turn.
+void BM_FloatToStrGridValues(benchmark::State& state) {
+  std::vector<double> values;
+  for (int r = 0; r < 4096; ++r) {
+    values.push_back(r + 1);
+    values.push_back(400 + (r % 40) * 50);
+    values.push_back(std::round((12.5 + r * 0.37) * 100) / 100);
+    values.push_back(static_cast<double>((r * 7919) % 100003) / 7.0);
+  }
+  std::size_t next = 0;
+  AllocationCounter count(state);
+  for (auto _ : state) {
+    AnsiString text = FloatToStr(values[next]);
+    benchmark::DoNotOptimize(text);
+    next = (next + 1) % values.size();
+  }
+}
+BENCHMARK(BM_FloatToStrGridValues);
 
 void BM_StrToFloat(benchmark::State& state) {
   const AnsiString text = "1234,5678";

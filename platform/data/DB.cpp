@@ -527,9 +527,8 @@ TFields::~TFields() {
     field->dataSet_ = nullptr;
 }
 
-TField* TFields::Fields(int index) const {
-  if (index < 0 || index >= Count()) throw EListError(FormatErrorText(SListIndexError(), {index}));
-  return list_[static_cast<std::size_t>(index)];
+void TFields::IndexError(int index) {
+  throw EListError(FormatErrorText(SListIndexError(), {index}));
 }
 
 TField* TFields::FindField(std::string_view fieldName) const {
@@ -887,10 +886,9 @@ void TDataSet::CheckInactive() const {
   if (Active()) DatabaseError(SDataSetOpen(), this);
 }
 
-void TDataSet::CheckCanWrite(const TField* field) const {
+void TDataSet::CannotWrite(const TField* field) const {
   if (!InEditModes(state_)) DatabaseError(SNotEditing(), this);
-  if (field->ReadOnly())
-    DatabaseError(FormatErrorText(SFieldReadOnly(), {field->DisplayName()}), this);
+  DatabaseError(FormatErrorText(SFieldReadOnly(), {field->DisplayName()}), this);
 }
 
 void TDataSet::CheckFilterText() const {

@@ -328,7 +328,10 @@ public:
   TDataSet* DataSet() const { return dataSet_; }
   int Count() const { return static_cast<int>(list_.size()); }
   // Raises EListError "Der Index der Liste überschreitet das Maximum (%d)".
-  TField* Fields(int index) const;
+  TField* Fields(int index) const {
+    if (index < 0 || index >= Count()) IndexError(index);
+    return list_[static_cast<std::size_t>(index)];
+  }
   TField* operator[](int index) const { return Fields(index); }
   // By name, without regard to letter case (the locale-aware rule); nullptr when absent.
   TField* FindField(std::string_view fieldName) const;
@@ -342,6 +345,7 @@ public:
 private:
   friend class TField;
   friend class TDataSet;
+  [[noreturn]] static void IndexError(int index);
   void Add(TField* field);
   void Remove(TField* field);
   void Move(int curIndex, int newIndex);
@@ -576,7 +580,10 @@ protected:
   bool Appending() const { return appending_; }
   // Raises "Datenmenge ist nicht im Bearbeitungs- oder Einfügemodus" unless a field may be
   // written now.
-  void CheckCanWrite(const TField* field) const;
+  void CheckCanWrite(const TField* field) const {
+    if ((state_ != dsEdit && state_ != dsInsert && state_ != dsSetKey) || field->ReadOnly())
+      CannotWrite(field);
+  }
 
 private:
   friend class TField;
@@ -588,6 +595,7 @@ private:
   void BindFields();
   void InitFieldDefsFromFields();
   void CheckRequiredFields();
+  [[noreturn]] void CannotWrite(const TField* field) const;
   void CheckFilterText() const;
   bool FindRecord(bool restart, bool goForward);
   void SettleAfterChange();

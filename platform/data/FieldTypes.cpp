@@ -27,12 +27,18 @@ std::size_t CutLength(std::string_view value, int size) {
 // characters (the common case of workbook cells) is narrowed byte by byte into out; answers
 // false, leaving out unspecified, when another character needs the code page's table.
 bool NarrowLatin(std::u16string_view wide, AnsiString& out) {
+  // Plain loops without an early exit or a condition, so that the compiler can vectorise them.
+  std::uint16_t other = 0;
+  for (char16_t c : wide) {
+    auto high = static_cast<std::uint16_t>(c >> 8);
+    std::uint16_t control = static_cast<std::uint16_t>(c - 0x80) < 0x20 ? 1 : 0;
+    other |= high | control;
+  }
+  if (other != 0) return false;
   out.resize(wide.size());
   char* to = out.data();
-  for (char16_t c : wide) {
-    if (c > 0xFF || (c >= 0x80 && c < 0xA0)) return false;
-    *to++ = static_cast<char>(c);
-  }
+  for (std::size_t i = 0; i < wide.size(); ++i)
+    to[i] = static_cast<char>(wide[i]);
   return true;
 }
 

@@ -155,22 +155,6 @@ std::uint32_t ReadUInt(const std::byte* at, unsigned width) {
   }
 }
 
-void WriteUInt(std::byte* at, unsigned width, std::uint32_t value) {
-  switch (width) {
-  case 1:
-    at[0] = static_cast<std::byte>(value);
-    break;
-  case 2: {
-    auto narrow = static_cast<std::uint16_t>(value);
-    std::memcpy(at, &narrow, 2);
-    break;
-  }
-  default:
-    std::memcpy(at, &value, 4);
-    break;
-  }
-}
-
 std::uint32_t RecordId(const std::byte* record) {
   std::uint32_t id;
   std::memcpy(&id, record, 4);
@@ -267,15 +251,38 @@ struct EditRecord {
     CopyBytes(out + 5, nulls.data(), layout.nullBytes);
     CopyBytes(out + 5 + layout.nullBytes, fixed.data(), layout.fixedBytes);
     std::byte* offsets = out + layout.HeaderBytes();
-    std::byte* textOut = offsets + layout.textCount * width;
-    std::uint32_t end = 0;
-    for (std::uint32_t i = 0; i < layout.textCount; ++i) {
-      const std::string& text = texts[i];
-      CopyBytes(textOut + end, text.data(), text.size());
-      end += static_cast<std::uint32_t>(text.size());
-      WriteUInt(offsets + i * width, width, end);
+    switch (width) {
+    case 1:
+      PackTexts<1>(offsets, layout.textCount);
+      break;
+    case 2:
+      PackTexts<2>(offsets, layout.textCount);
+      break;
+    default:
+      PackTexts<4>(offsets, layout.textCount);
+      break;
     }
     return out;
+  }
+
+private:
+  // The end offsets (Width bytes each) and then the texts, from offsets on.
+  template <unsigned Width> void PackTexts(std::byte* offsets, std::uint32_t count) const {
+    std::byte* textOut = offsets + std::size_t{count} * Width;
+    std::uint32_t end = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const std::string& text = texts[i];
+      std::memcpy(textOut + end, text.data(), text.size());
+      end += static_cast<std::uint32_t>(text.size());
+      if constexpr (Width == 1) {
+        offsets[i] = static_cast<std::byte>(end);
+      } else if constexpr (Width == 2) {
+        auto narrow = static_cast<std::uint16_t>(end);
+        std::memcpy(offsets + i * 2, &narrow, 2);
+      } else {
+        std::memcpy(offsets + i * 4, &end, 4);
+      }
+    }
   }
 };
 

@@ -420,8 +420,17 @@ AnsiString FloatToTextWith(Producer produce, TFloatFormat format, int precision,
 }
 
 // ---- the picture format of FormatFloat --------------------------------------------------------
-std::vector<std::string_view> SplitSections(std::string_view format) {
-  std::vector<std::string_view> sections;
+// At most three sections (positive; negative; zero), kept without a heap allocation.
+struct FormatSections {
+  std::array<std::string_view, 3> items;
+  std::size_t count = 0;
+  std::size_t size() const { return count; }
+  std::string_view operator[](std::size_t i) const { return items[i]; }
+  void push_back(std::string_view section) { items[count++] = section; }
+};
+
+FormatSections SplitSections(std::string_view format) {
+  FormatSections sections;
   std::size_t start = 0;
   char quote = 0;
   for (std::size_t i = 0; i < format.size(); ++i) {
@@ -494,7 +503,7 @@ SectionLayout ScanSection(std::string_view section) {
   return layout;
 }
 
-AnsiString ApplySection(std::string_view section, const SectionLayout& layout, FloatRec rec,
+AnsiString ApplySection(std::string_view section, const SectionLayout& layout, const FloatRec& rec,
                         bool writeMinus, int exponentValue) {
   const TFormatSettings& fs = FormatSettings();
   int integerPlaces = layout.decimalIndex;
@@ -599,7 +608,7 @@ AnsiString ApplySection(std::string_view section, const SectionLayout& layout, F
 template <typename Producer>
 AnsiString FormatPicture(std::string_view format, int sign, Producer produce, int maxPrecision) {
   if (format.empty()) return FloatToTextWith(produce, ffGeneral, 15, 0);
-  std::vector<std::string_view> sections = SplitSections(format);
+  FormatSections sections = SplitSections(format);
   std::size_t index = 0;
   if (sign < 0 && sections.size() > 1 && !sections[1].empty()) index = 1;
   if (sign == 0 && sections.size() > 2 && !sections[2].empty()) index = 2;
@@ -762,6 +771,21 @@ bool ScanFloat(std::string_view text, double& value) {
   if (!ScanNumberText(text, number)) return false;
   if (number.digits.empty()) {
     value = number.negative ? -0.0 : 0.0;
+    return true;
+  }
+  // Up to 15 digits and a power of ten up to 22 are both exact doubles, so one multiplication or
+  // division rounds correctly: the same double as the full conversion, without building a text.
+  if (number.digits.size() <= 15 && number.exponent >= -22 && number.exponent <= 22) {
+    static constexpr double kPowersOf10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    std::uint64_t digits = 0;
+    for (char c : number.digits)
+      digits = digits * 10 + static_cast<unsigned>(c - '0');
+    double exact = static_cast<double>(digits);
+    double parsed = number.exponent >= 0 ? exact * kPowersOf10[number.exponent]
+                                         : exact / kPowersOf10[-number.exponent];
+    value = number.negative ? -parsed : parsed;
     return true;
   }
   long long magnitude = static_cast<long long>(number.digits.size()) + number.exponent;
@@ -1160,11 +1184,18 @@ AnsiString FloatToStr(double value) {
     digits15 = kTenTo14;
     ++point;
   }
+  // Trailing zeros go before the digits are written: most numbers of a grid have few digits.
+  int count = 15;
+  for (auto [power, zeros] :
+       {std::pair{std::uint64_t{100000000}, 8}, std::pair{std::uint64_t{10000}, 4},
+        std::pair{std::uint64_t{100}, 2}, std::pair{std::uint64_t{10}, 1}}) {
+    if (digits15 % power == 0) {
+      digits15 /= power;
+      count -= zeros;
+    }
+  }
   char digits[15];
   std::to_chars(digits, digits + sizeof digits, digits15);
-  int count = 15;
-  while (digits[count - 1] == '0')
-    --count;
 
   char out[48];
   char* end = out;

@@ -150,11 +150,21 @@ bool TextToDouble(std::string_view text, double& value) {
   std::size_t i = 0;
   bool anyDigit = false;
   bool pastPoint = false;
+  // The number as mantissa x 10^(exponent - fractionDigits), for the exact shortcut below.
+  std::uint64_t mantissa = 0;
+  int significant = 0; // digits from the first non-zero one on
+  int fractionDigits = 0;
+  long long exponent = 0;
   for (; i < text.size(); ++i) {
     char c = text[i];
     if (c >= '0' && c <= '9') {
       neutral.push_back(c);
       anyDigit = true;
+      if (c != '0' || significant > 0) {
+        if (significant < 19) mantissa = mantissa * 10 + static_cast<unsigned>(c - '0');
+        ++significant;
+      }
+      if (pastPoint) ++fractionDigits;
     } else if (!pastPoint && c == fs.DecimalSeparator) {
       neutral.push_back('.');
       pastPoint = true;
@@ -168,15 +178,33 @@ bool TextToDouble(std::string_view text, double& value) {
   if (i < text.size() && (text[i] == 'e' || text[i] == 'E' || text[i] == 'd' || text[i] == 'D')) {
     neutral.push_back('e');
     ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) neutral.push_back(text[i++]);
+    bool negativeExponent = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+      negativeExponent = text[i] == '-';
+      neutral.push_back(text[i++]);
+    }
     bool exponentDigit = false;
     while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+      if (exponent < 100000) exponent = exponent * 10 + (text[i] - '0');
       neutral.push_back(text[i++]);
       exponentDigit = true;
     }
     if (!exponentDigit) return false;
+    if (negativeExponent) exponent = -exponent;
   }
   if (i != text.size()) return false;
+  // Up to 15 digits and a power of ten up to 22 are exact doubles: one multiplication or division
+  // rounds correctly, giving what from_chars gives.
+  long long scale = exponent - fractionDigits;
+  if (significant <= 15 && scale >= -22 && scale <= 22) {
+    static constexpr double kPowersOf10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    double exact = static_cast<double>(mantissa);
+    double parsed = scale >= 0 ? exact * kPowersOf10[scale] : exact / kPowersOf10[-scale];
+    value = negative ? -parsed : parsed;
+    return true;
+  }
   if (neutral.front() == '.') neutral.insert(neutral.begin(), '0');
   double parsed = 0;
   auto result = std::from_chars(neutral.data(), neutral.data() + neutral.size(), parsed);
@@ -499,6 +527,14 @@ void Variant::FreeBody() noexcept {
     delete static_cast<WideStringBlock*>(payload_.body);
   else
     delete ArrayBody();
+}
+
+void Variant::AddRefDispatch() const noexcept {
+  if (payload_.disp) payload_.disp->AddRef();
+}
+
+void Variant::ReleaseDispatch() noexcept {
+  if (payload_.disp) payload_.disp->Release();
 }
 
 VariantArray* Variant::ArrayBody() const noexcept {

@@ -329,20 +329,24 @@ private:
   // Texts, wide texts, dispatch objects and arrays hold a reference; every other stored kind
   // is below varString and is neither varOleStr (8) nor varDispatch (9).
   bool IsManaged() const noexcept { return type_ >= varString || (type_ | 1) == varDispatch; }
-  // Only for managed kinds. Inline because every argument copy and every temporary runs them.
+  // Only for managed kinds. The text and array counts are inline because every argument copy
+  // and every temporary runs them; dispatch objects and freeing stay out of line.
   void AddRefPayload() const noexcept {
-    if (type_ != varDispatch)
+    if (type_ != varDispatch) [[likely]]
       ++payload_.body->refs;
-    else if (payload_.disp)
-      payload_.disp->AddRef();
+    else
+      AddRefDispatch();
   }
   void ReleasePayload() noexcept {
-    if (type_ != varDispatch) {
-      if (--payload_.body->refs == 0) FreeBody();
-    } else if (payload_.disp) {
-      payload_.disp->Release();
+    if (type_ != varDispatch) [[likely]] {
+      if (--payload_.body->refs == 0) [[unlikely]]
+        FreeBody();
+    } else {
+      ReleaseDispatch();
     }
   }
+  void AddRefDispatch() const noexcept;
+  void ReleaseDispatch() noexcept;
   void FreeBody() noexcept; // deletes the text, wide text or array body by kind
   VariantArray* ArrayBody() const noexcept;
 

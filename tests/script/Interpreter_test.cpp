@@ -734,6 +734,11 @@ TEST_F(SourceTest, ErrorsTryAndExitInCompiledPrograms) {
                 "end."),
             "stopped cab");
   EXPECT_EQ(Value("log"), Variant("cab"));
+  // The statement that was running when the error left the program, kept without a handler.
+  EXPECT_EQ(script.LastRunPos(), "11:3");
+  EXPECT_EQ(script.LastRunUnit(), "");
+  EXPECT_EQ(Run("procedure Q;\r\nbegin\r\n  Fail('in Q')\r\nend;\r\nbegin Q end."), "in Q");
+  EXPECT_EQ(script.LastRunPos(), "3:3");
 }
 
 TEST_F(SourceTest, RunLinePositionsComeFromTheSource) {

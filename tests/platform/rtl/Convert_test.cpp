@@ -458,3 +458,34 @@ TEST(Convert, FloatToStrMatchesTheReferenceOnRandomValues) {
     }
   }
 }
+
+// Short numbers take an exact shortcut (in StrToFloat and in a text variant's AsDouble); every
+// text must still give the double that a full decimal conversion gives, bit for bit, on both
+// sides of the shortcut's limits (15 digits, powers of ten up to 22).
+TEST(Convert, TextToFloatMatchesTheFullConversion) {
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 100000; ++i) {
+    int digitCount = 1 + static_cast<int>(random() % 18);
+    std::string digits;
+    for (int k = 0; k < digitCount; ++k)
+      digits.push_back(static_cast<char>('0' + random() % 10));
+    int point = static_cast<int>(random() % (digits.size() + 1));
+    std::string whole = digits.substr(0, static_cast<std::size_t>(point));
+    std::string fraction = digits.substr(static_cast<std::size_t>(point));
+    std::string exponent;
+    if (random() % 3 == 0) exponent = "E" + std::to_string(static_cast<int>(random() % 61) - 30);
+    std::string sign = random() % 4 == 0 ? "-" : "";
+    if (whole.empty() && fraction.empty()) whole = "0";
+    AnsiString text = sign + whole + (fraction.empty() ? "" : "," + fraction) + exponent;
+    std::string neutral =
+        sign + (whole.empty() ? "0" : whole) + (fraction.empty() ? "" : "." + fraction) + exponent;
+    double expected = 0;
+    std::from_chars(neutral.data(), neutral.data() + neutral.size(), expected);
+    double parsed = 0;
+    ASSERT_TRUE(TryStrToFloat(text, parsed)) << text;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(parsed), std::bit_cast<std::uint64_t>(expected)) << text;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(Variant(text).AsDouble()),
+              std::bit_cast<std::uint64_t>(expected))
+        << text;
+  }
+}

@@ -179,6 +179,73 @@ TEST(Variant, Comparisons) {
   EXPECT_EQ(RaisedClass([] { (void)(Variant() < Variant(1)); }), "EVariantInvalidOpError");
 }
 
+// The operators compute integer and double operands inline; every pair must give what the general
+// routines give (kind, value, or the same error), including overflow, zero divisors and the
+// kinds that are no plain numbers.
+TEST(Variant, InlineOperatorsAgreeWithTheGeneralRoutines) {
+  const Variant values[] = {0,
+                            1,
+                            -7,
+                            std::numeric_limits<std::int32_t>::max(),
+                            std::numeric_limits<std::int32_t>::min(),
+                            0.0,
+                            -0.0,
+                            2.5,
+                            -3.75,
+                            1e308,
+                            -1e308,
+                            4.9e-324,
+                            "3",
+                            true,
+                            Null(),
+                            Money(1.5),
+                            Date(2),
+                            Variant::FromSmallint(-2)};
+  using Binary = Variant (*)(const Variant&, const Variant&);
+  struct Operator {
+    const char* name;
+    Binary inlinePath;
+    Binary generalPath;
+  } operators[] = {
+      {"+", [](const Variant& a, const Variant& b) { return a + b; }, VarAdd},
+      {"-", [](const Variant& a, const Variant& b) { return a - b; }, VarSubtract},
+      {"*", [](const Variant& a, const Variant& b) { return a * b; }, VarMultiply},
+      {"/", [](const Variant& a, const Variant& b) { return a / b; }, VarDivide},
+  };
+  // The result as "kind:value" or the class of the raised error.
+  auto outcome = [](const std::function<Variant()>& f) -> std::string {
+    try {
+      Variant v = f();
+      return std::to_string(v.Type()) + ":" + VarToStr(v);
+    } catch (const Exception& e) {
+      return e.ClassName();
+    }
+  };
+  auto compared = [](const std::function<bool()>& f) -> std::string {
+    try {
+      return f() ? "true" : "false";
+    } catch (const Exception& e) {
+      return e.ClassName();
+    }
+  };
+  for (const Variant& a : values) {
+    for (const Variant& b : values) {
+      std::string label = VarToStr(a) + " ? " + VarToStr(b);
+      for (const Operator& op : operators)
+        EXPECT_EQ(outcome([&] { return op.inlinePath(a, b); }),
+                  outcome([&] { return op.generalPath(a, b); }))
+            << label << " " << op.name;
+      EXPECT_EQ(compared([&] { return a == b; }),
+                compared([&] { return VarCompareValue(a, b) == 0; }))
+          << label;
+      EXPECT_EQ(compared([&] { return a < b; }),
+                compared([&] { return VarCompareValue(a, b) < 0; }))
+          << label;
+    }
+    EXPECT_EQ(outcome([&] { return -a; }), outcome([&] { return VarNegate(a); })) << VarToStr(a);
+  }
+}
+
 TEST(Variant, ConversionsFollowThePlatformRules) {
   EXPECT_EQ(Variant(2.5).AsInteger(), 2);
   EXPECT_EQ(Variant(3.5).AsInteger(), 4);
