@@ -151,7 +151,7 @@ void BeginBusyCursor() {
 }
 
 void EndBusyCursor() {
-  UserPrompts().SetScreenCursor(crDefault);
+  UserPrompts().SetScreenCursor(0); // crDefault
 }
 
 void LoadAnimatedCursor(const AnsiString& resourceName, int index) {

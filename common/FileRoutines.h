@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-// The animated cursors the busy-cursor unit installs, and the busy cursor among them.
-constexpr int crDefault = 0;
+// The animated cursors the busy-cursor unit installs, and the busy cursor among them. The
+// platform's crDefault (0) comes from the GUI layer's cursor list.
 constexpr int crCursor_ajax01 = -4997;
 constexpr int crCursor_ajax02 = -4996;
 constexpr int crCursor_ajax03 = -4995;

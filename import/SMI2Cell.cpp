@@ -201,8 +201,8 @@ int TDataImportFromCell::ColumnOf(const AnsiString& name, int columnCount) {
   // order at every row: they are found by their address first, then their text is checked, and
   // the search starts after the name found last.
   const size_t count = columnNames_.size();
-  for (size_t n = 0, i = nextColumnName_; n < count; ++n, ++i) {
-    if (i >= count) i = 0;
+  for (size_t n = 0, i = nextColumnName_ < count ? nextColumnName_ : 0; n < count; ++n, ++i) {
+    if (i == count) i = 0;
     const ColumnName& known = columnNames_[i];
     if (known.address == &name && known.columnCount == columnCount && SameBytes(known.text, name)) {
       nextColumnName_ = i + 1;

@@ -93,6 +93,9 @@ bool HasEmptyText(const Variant& value) {
   }
 }
 
+// The arguments of an identifier that has none.
+const TSMIArgArray NoArguments{};
+
 // Whether a text value equals text (exactly, or ignoring letter case), without converting a
 // wide value unless the lengths allow a match.
 bool TextValueEquals(const Variant& value, const AnsiString& text, bool ignoreCase) {
@@ -1092,8 +1095,9 @@ bool TDataImportBaseComponent::FetchRow() {
     EvaluateMapping(entry.Expression, value);
     evaluatingSource_ = -1;
     // A name that resolved to nothing comes back as its own text.
-    if (TextValueEquals(value, entry.Expression, false) ||
-        TextValueEquals(value, field != nullptr ? field->FieldName() : entry.FieldName, true))
+    if (value.IsString() &&
+        (TextValueEquals(value, entry.Expression, false) ||
+         TextValueEquals(value, field != nullptr ? field->FieldName() : entry.FieldName, true)))
       value = Null();
     if (CharacterSet != csiANSI_WINDOWS && !value.IsNull() && !value.IsEmpty() &&
         (field == nullptr || !IsNumericOrDateType(field->DataType()))) {
@@ -1414,7 +1418,7 @@ void TDataImportBaseComponent::EvaluateMapping(const AnsiString& expression, Var
   if (compiled.singleName) {
     // What the parser's DoEvaluate does with its handler set (this resolver, which never sets
     // Done): the handler, then a user function of that name when one exists.
-    static const TSMIArgArray noArgs;
+    const TSMIArgArray& noArgs = NoArguments;
     const AnsiString& name = compiled.root.NodeToken->Text;
     result = compiled.startValue;
     // Done stays False: SMIParserArgCount arguments are passed.

@@ -477,13 +477,14 @@ void TMSExcel::ReadRecordStream(TBiffInput& Input, bool WithSheets) {
   std::vector<char> outerSkip; // skip states of the substreams that embed the current one
   std::unordered_map<uint32_t, int> entryByOffset;
   int entriesMapped = 0;
-  // Any handler may change the cell handler; cell records do not run one while it is ours.
-  NoteCellHandler();
+  // Which handlers are set is looked at again after anything that may run one, so that cell
+  // records (which run none while the cell handler is the default one) need not ask each time.
+  NoteHandlers();
   auto Progress = [&] {
-    if (ProgressCallback || OnLoadProgress) {
+    if (progressHandler_) {
       DoLoadProgress(int(std::min<int64_t>(StreamPosition, INT_MAX)),
                      int(std::min<int64_t>(size, INT_MAX)));
-      NoteCellHandler();
+      NoteHandlers();
     }
   };
 
@@ -507,7 +508,7 @@ void TMSExcel::ReadRecordStream(TBiffInput& Input, bool WithSheets) {
       }
       sstRecordEnd_ = StreamPosition + length;
       DispatchRecord(&Input);
-      NoteCellHandler();
+      NoteHandlers();
       if (Input.Position() != sstRecordEnd_ && !Input.Seek(sstRecordEnd_)) break;
       continue;
     }
@@ -521,7 +522,7 @@ void TMSExcel::ReadRecordStream(TBiffInput& Input, bool WithSheets) {
       if (!Input.Seek(StreamPosition + length)) break;
       continue;
     }
-    if (!skip && !OnRecord && IsCellRecord(type)) {
+    if (!skip && !recordHandler_ && IsCellRecord(type)) {
       // Cell records are read where they lie: no copy, and nothing else reads the stream
       // meanwhile.
       const uint8_t* data = length ? Input.Take(length, RecordBuffer.data()) : RecordBuffer.data();
@@ -534,7 +535,7 @@ void TMSExcel::ReadRecordStream(TBiffInput& Input, bool WithSheets) {
         bool abort = true;
         if (OnErrorProcess) OnErrorProcess(this, error, abort);
         if (abort) throw;
-        NoteCellHandler();
+        NoteHandlers();
       }
       continue;
     }
@@ -544,7 +545,7 @@ void TMSExcel::ReadRecordStream(TBiffInput& Input, bool WithSheets) {
 
     if (!skip) {
       const bool known = DispatchRecord(&Input);
-      NoteCellHandler();
+      NoteHandlers();
       if (known) continue;
     }
 
@@ -595,7 +596,7 @@ void TMSExcel::ReadRecordStream(TBiffInput& Input, bool WithSheets) {
     StartSheet();
     skip = false;
     if (OnSheet) OnSheet(this, SheetNames()->Text(entry), SheetIndex, skip);
-    NoteCellHandler();
+    NoteHandlers();
     if (!skip) continue;
     if (entry >= SheetNames()->Count() - 1) break;
     // Straight to the next listed sheet; only forward, so a damaged offset cannot make the
@@ -632,7 +633,7 @@ void TMSExcel::EmitCellValue(int ColumnOffset, int XFIndex, int AttributePos,
                              const Variant& Value) {
   const RecordView r{RecordBuffer.data(),
                      std::min<size_t>(RecordHeader.Length, RecordBuffer.size())};
-  NoteCellHandler();
+  NoteHandlers();
   EmitCell(r, ColumnOffset, XFIndex, AttributePos, Value);
 }
 
@@ -654,7 +655,7 @@ void TMSExcel::EmitCellValue(int ColumnOffset, int XFIndex, int AttributePos,
     DefaultCellValue(this, SheetIndex, row, column, XFIndex, Value, alignment);
   } else if (OnCellValue) {
     OnCellValue(this, SheetIndex, row, column, XFIndex, Value, alignment);
-    NoteCellHandler();
+    NoteHandlers();
   }
   if (row > MaxRowSeen) MaxRowSeen = row;
   if (column > MaxColSeen) MaxColSeen = column;
@@ -770,7 +771,7 @@ bool TMSExcel::HandleCellRecord(uint16_t Type, const RecordView& r) {
 
 bool TMSExcel::HandleRecord(TBiffInput* Stream) {
   if (OnRecord) OnRecord(this, RecordHeader, RecordBuffer);
-  NoteCellHandler();
+  NoteHandlers();
   const RecordView r{RecordBuffer.data(),
                      std::min<size_t>(RecordHeader.Length, RecordBuffer.size())};
   if (HandleCellRecord(RecordHeader.RecordType, r)) return true;

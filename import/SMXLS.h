@@ -241,8 +241,13 @@ private:
       return false;
     }
   }
-  // Whether the cell handler is the default one, so that cells go to the model directly.
-  void NoteCellHandler() { defaultCellHandler_ = OnCellValue == defaultCellValue_; }
+  // Notes whether the cell handler is the default one (cells then go to the model directly) and
+  // which of the per-record handlers are set.
+  void NoteHandlers() {
+    defaultCellHandler_ = OnCellValue == defaultCellValue_;
+    progressHandler_ = ProgressCallback || OnLoadProgress;
+    recordHandler_ = bool(OnRecord);
+  }
   bool HandleCellRecord(uint16_t Type, const RecordView& r);
   void EmitCell(const RecordView& r, int ColumnOffset, int XFIndex, int AttributePos,
                 const Variant& Value);
@@ -276,6 +281,8 @@ private:
   // The default cell handler, to call it directly while it is the one installed.
   TOnCellValue defaultCellValue_;
   bool defaultCellHandler_ = false;
+  bool progressHandler_ = false;
+  bool recordHandler_ = false;
   int formatRecordCount_ = 0;
   // The end of the record the shared-string table is reading, to go on from after an error
   // that the error handler lets pass.

@@ -5,6 +5,7 @@
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
+#include "platform/ui/Forms.h"
 #include "plugin/UScriptTables.h"
 #include "script/fs_ibasic.h"
 #include "script/fs_iclassesrtti.h"
@@ -13,7 +14,6 @@
 #include "script/fs_ijs.h"
 #include "script/fs_ipascal.h"
 
-#include <QtCore/QCoreApplication>
 
 namespace {
 const AnsiString kBr = "<br>";
@@ -38,10 +38,9 @@ const EngineComponent kEngineComponents[] = {
     {"fsBasic1", CreateComponent<TfsBasic>},
 };
 
-// The application's message processing, once. (It moves to the GUI layer's Application object
-// once its header can be used beside the file routines: both declare the cursor crDefault.)
+// The application's message processing, once; without an application nothing can be pending.
 void ProcessPendingMessages() {
-  if (QCoreApplication::instance() != nullptr) QCoreApplication::processEvents();
+  if (TApplication* application = ExistingApplication()) application->ProcessMessages();
 }
 
 Variant Argument(const Variant& args, int index) {

@@ -38,9 +38,20 @@ struct OwnedObjects {
   std::vector<std::pair<TClass, bool (*)(TObject*)>> detachable;
 };
 
+// The table dies with the library (a host may unload and load it again). Scripts that are torn
+// down after it during process exit get a table of their own that is never freed.
+bool ownedTableAlive = false;
+struct OwnedTable {
+  OwnedObjects objects;
+  OwnedTable() { ownedTableAlive = true; }
+  ~OwnedTable() { ownedTableAlive = false; }
+};
+
 OwnedObjects& Owned() {
-  static OwnedObjects* owned = new OwnedObjects;
-  return *owned;
+  static OwnedTable table;
+  if (ownedTableAlive) return table.objects;
+  static OwnedObjects* late = new OwnedObjects;
+  return *late;
 }
 
 } // namespace

@@ -39,6 +39,7 @@ using fs_runtime::SubtractValues;
 [[gnu::always_inline]] inline Variant ReadNode(TfsExpressionNode* node) {
   if (TfsCustomVariable* source = node->DirectSource())
     return fs_runtime::CopyOf(source->StoredValue);
+  if (node->IntegerResult()) return Variant(node->ReadInteger());
   return node->ReadValue();
 }
 
@@ -70,8 +71,7 @@ public:
   LazyValue(const LazyValue&) = delete;
   LazyValue& operator=(const LazyValue&) = delete;
   [[gnu::always_inline]] ~LazyValue() {
-    if (live_) [[unlikely]]
-      Destroy();
+    if (live_) Get().~Variant();
   }
   bool Live() const { return live_; }
   Variant& Get() { return *std::launder(reinterpret_cast<Variant*>(raw_)); }
@@ -86,7 +86,6 @@ public:
   }
 
 private:
-  [[gnu::noinline]] void Destroy() { Get().~Variant(); }
   alignas(Variant) unsigned char raw_[sizeof(Variant)];
   bool live_ = false;
 };
@@ -115,6 +114,7 @@ public:
       r = &rightCopy_.Get();
     }
   }
+  [[gnu::always_inline]] ~OperandPair() {}
   const Variant* l;
   const Variant* r;
 
@@ -155,6 +155,7 @@ public:
     leftIsInteger_ = ReadIntOperand(left, a, leftValue_);
     rightIsInteger_ = ReadIntOperand(right, b, rightValue_);
   }
+  [[gnu::always_inline]] ~IntegerPair() {}
   bool Integers() const { return leftIsInteger_ && rightIsInteger_; }
   // The conversions of the integer operators, in the order given.
   std::int32_t LeftInteger() { return leftIsInteger_ ? a : ToInteger(leftValue_.Get()); }
@@ -911,28 +912,28 @@ bool TPlusNode::ReadDouble(double& out, Variant& slot) {
   if (IntegerOperands || (leftPlus != nullptr && !leftPlus->IntegerOperands))
     return TfsExpressionNode::ReadDouble(out, slot);
   return ReadFloatResult<AddValues>(LeftChild, RightChild, out, slot,
-                                [](double x, double y, double& r) {
-                                  r = x + y;
-                                  return std::isfinite(r);
-                                });
+                                    [](double x, double y, double& r) {
+                                      r = x + y;
+                                      return std::isfinite(r);
+                                    });
 }
 
 bool TMinusNode::ReadDouble(double& out, Variant& slot) {
   if (IntegerOperands) return TfsExpressionNode::ReadDouble(out, slot);
   return ReadFloatResult<SubtractValues>(LeftChild, RightChild, out, slot,
-                                [](double x, double y, double& r) {
-                                  r = x - y;
-                                  return std::isfinite(r);
-                                });
+                                         [](double x, double y, double& r) {
+                                           r = x - y;
+                                           return std::isfinite(r);
+                                         });
 }
 
 bool TMulNode::ReadDouble(double& out, Variant& slot) {
   if (IntegerOperands) return TfsExpressionNode::ReadDouble(out, slot);
   return ReadFloatResult<MultiplyValues>(LeftChild, RightChild, out, slot,
-                                [](double x, double y, double& r) {
-                                  r = x * y;
-                                  return std::isfinite(r);
-                                });
+                                         [](double x, double y, double& r) {
+                                           r = x * y;
+                                           return std::isfinite(r);
+                                         });
 }
 
 bool TDivFloatNode::ReadDouble(double& out, Variant& slot) {

@@ -188,7 +188,7 @@ inline TfsParamItem* TfsCustomVariable::ParamAt(int index) const {
 
 // A script procedure or function with its own frame: parameters, locals, "Result" and the body
 // live in LocalScript, whose ParentScript is the declaring script.
-class TfsProcVariable : public TfsCustomVariable {
+class TfsProcVariable final : public TfsCustomVariable {
 public:
   TfsProcVariable(const AnsiString& name, TfsVarType typeCode, const AnsiString& typeText,
                   TfsScript* parentScript, bool hasResult = true);
@@ -210,8 +210,8 @@ public:
   // Frames are kept on a stack owned by the procedure, so a recursive call allocates nothing once
   // the stack has grown.
   // Inline (below TfsScript): a recursive function runs them on every call.
-  inline void SaveFrame();
-  inline void RestoreFrame();
+  [[gnu::always_inline]] inline void SaveFrame();
+  [[gnu::always_inline]] inline void RestoreFrame();
 
 private:
   void CollectFrameItems();
@@ -494,10 +494,11 @@ private:
 };
 
 namespace fs_runtime {
-// Stores a value over a live one. The same as the move assignment, which the compiler does not
-// always inline in the hot paths; the old value goes only after the new one is in place.
+// Stores a value over a live one: the move assignment, which the compiler does not always inline
+// in the hot paths. The value must be another object than the target (it holds its own reference,
+// so releasing the target's old value first cannot touch it).
 [[gnu::always_inline]] inline void StoreValue(Variant& target, Variant&& value) noexcept {
-  Variant old(std::move(target));
+  target.~Variant();
   new (&target) Variant(std::move(value));
 }
 // A copy of a value: numbers are built afresh inline (the general copy is not always inlined).

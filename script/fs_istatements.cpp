@@ -20,10 +20,15 @@ void TfsStatement::Run() {
 
 void TfsStatement::RunList() {
   TfsScript& owner = *OwnerScript;
-  for (TObject* child : children_) {
-    static_cast<TfsStatement*>(child)->Run();
-    if (owner.BreakPending || owner.ContinuePending || owner.ExitPending) break;
+  const std::size_t count = children_.size();
+  if (count == 0) return;
+  TObject* const* child = children_.data();
+  // After the last statement there is nothing left to skip: no look at the flags.
+  for (std::size_t i = 0; i + 1 < count; ++i) {
+    static_cast<TfsStatement*>(child[i])->Run();
+    if (owner.BreakPending || owner.ContinuePending || owner.ExitPending) return;
   }
+  static_cast<TfsStatement*>(child[count - 1])->Run();
 }
 
 // ---- assignments -------------------------------------------------------------------------------
@@ -54,7 +59,10 @@ void TfsAssignmentStmt::Run() {
   if (directTarget_ != nullptr) {
     if (directTarget_->WriteLocked) return;
     if (directSource_ != nullptr)
-      fs_runtime::StoreValue(directTarget_->StoredValue, fs_runtime::CopyOf(directSource_->StoredValue));
+      fs_runtime::StoreValue(directTarget_->StoredValue,
+                             fs_runtime::CopyOf(directSource_->StoredValue));
+    else if (readNode_ != nullptr && readNode_->IntegerResult())
+      fs_runtime::StoreValue(directTarget_->StoredValue, Variant(readNode_->ReadInteger()));
     else
       fs_runtime::StoreValue(directTarget_->StoredValue, ReadFrom->ReadValue());
     return;
@@ -91,24 +99,29 @@ void TfsAssignmentStmt::RunCompound() {
     return;
   }
   if (directTarget_ != nullptr) {
-    // The target's value is taken before the value is computed (which may change the target);
-    // a copy of a number costs nothing next to a virtual read.
-    Variant target = directTarget_->StoredValue;
-    Variant value;
-    if (readNode_ != nullptr) {
+    // The target's value is taken before the value is computed (which may change the target).
+    // A double target with a double value is computed in registers.
+    const Variant& current = directTarget_->StoredValue;
+    if (readNode_ != nullptr && current.IsDouble()) {
+      const double x = current.RawDouble();
+      Variant value;
       double y;
       if (readNode_->ReadDouble(y, value)) {
         double r;
-        if (target.IsDouble() && ComputeDoubles<Sign>(target.RawDouble(), y, r)) {
+        if (ComputeDoubles<Sign>(x, y, r)) {
           if (!directTarget_->WriteLocked)
             fs_runtime::StoreValue(directTarget_->StoredValue, Variant(r));
           return;
         }
         value = Variant(y);
       }
-    } else {
-      fs_runtime::FillEmpty(value, ReadFrom->ReadValue());
+      Variant result = Op(Variant(x), value);
+      if (!directTarget_->WriteLocked)
+        fs_runtime::StoreValue(directTarget_->StoredValue, std::move(result));
+      return;
     }
+    Variant target = current;
+    Variant value = ReadFrom->ReadValue();
     Variant result = Op(target, value);
     if (!directTarget_->WriteLocked)
       fs_runtime::StoreValue(directTarget_->StoredValue, std::move(result));

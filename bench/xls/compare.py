@@ -8,10 +8,8 @@ runs; peak memory of that process. Both peaks are the processes' maximum residen
 """
 import json
 import os
-import resource
 import subprocess
 import sys
-import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BUILD = os.environ.get("RP_BUILD_DIR", os.path.join(ROOT, "build"))
@@ -37,14 +35,25 @@ print(best, cells, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)
 """
 
 
+def peak_kb(argv):
+    """Runs argv (its output dropped) and returns that process's own maximum resident size in KB.
+
+    Asked of the one child, not of all children: writing the workbook first (python3-xlwt)
+    would otherwise count as our peak."""
+    child = subprocess.Popen(argv, stdout=subprocess.DEVNULL)
+    _, status, usage = os.wait4(child.pid, 0)
+    child.returncode = os.waitstatus_to_exitcode(status)
+    if child.returncode != 0:
+        raise subprocess.CalledProcessError(child.returncode, argv)
+    return usage.ru_maxrss
+
+
 def main():
     if not os.path.exists(BOOK):
         os.makedirs(os.path.dirname(BOOK), exist_ok=True)
         subprocess.run(["/usr/bin/python3", os.path.join(ROOT, "bench", "xls", "make_bench_book.py"),
                         BOOK], check=True)
-    # First child of this script: the peak of its children is then xlsdump's own.
-    subprocess.run([os.path.join(BIN, "xlsdump"), BOOK], stdout=subprocess.DEVNULL, check=True)
-    ours_peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+    ours_peak = peak_kb([os.path.join(BIN, "xlsdump"), BOOK])
 
     env = dict(os.environ, RP_BENCH_XLS=BOOK)
     run = subprocess.run([os.path.join(BIN, "xls_load_bench"), "--benchmark_format=json",

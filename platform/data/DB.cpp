@@ -74,11 +74,6 @@ Storage StorageOf(TFieldType type) {
   }
 }
 
-bool IsVariable(Storage storage) {
-  return storage == Storage::Text || storage == Storage::WideText || storage == Storage::Bytes ||
-         storage == Storage::Blob;
-}
-
 const std::initializer_list<const char*>& FieldTypeEnumNames() {
   static const std::initializer_list<const char*> names = {
       "ftUnknown",    "ftString",     "ftSmallint", "ftInteger",     "ftWord",      "ftBoolean",

@@ -157,7 +157,10 @@ enum class Storage : std::uint8_t {
 // None for the types no data set here can hold.
 Storage StorageOf(TFieldType type);
 // Variable-length storages (texts, bytes, blobs).
-bool IsVariable(Storage storage);
+inline bool IsVariable(Storage storage) {
+  return storage == Storage::Text || storage == Storage::WideText || storage == Storage::Bytes ||
+         storage == Storage::Blob;
+}
 
 // The enumeration names of TFieldType ("ftUnknown", "ftString", ...) for published properties.
 const std::initializer_list<const char*>& FieldTypeEnumNames();

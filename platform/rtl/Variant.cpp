@@ -537,10 +537,6 @@ void Variant::ReleaseDispatch() noexcept {
   if (payload_.disp) payload_.disp->Release();
 }
 
-VariantArray* Variant::ArrayBody() const noexcept {
-  return static_cast<VariantArray*>(payload_.body);
-}
-
 // ---- conversions -------------------------------------------------------------------------------
 std::int32_t Variant::AsInteger() const {
   switch (type_) {
@@ -742,12 +738,11 @@ std::size_t VariantArray::Offset(std::span<const std::int32_t> indices) const {
   return offset;
 }
 
-const VariantArray& Variant::ArrayData() const {
-  if (!IsArray()) RaiseNotArray();
-  return *ArrayBody();
+void Variant::RaiseNotAnArray() {
+  RaiseNotArray();
 }
 
-VariantArray& Variant::MutableArrayData() {
+void Variant::UnshareArray() {
   if (!IsArray()) RaiseNotArray();
   VariantArray* body = ArrayBody();
   if (body->refs != 1) {
@@ -758,7 +753,6 @@ VariantArray& Variant::MutableArrayData() {
     ReleasePayload();
     payload_.body = copy;
   }
-  return *ArrayBody();
 }
 
 Variant Variant::GetElement(std::span<const std::int32_t> indices) const {

@@ -349,6 +349,8 @@ private:
   void ReleaseDispatch() noexcept;
   void FreeBody() noexcept; // deletes the text, wide text or array body by kind
   VariantArray* ArrayBody() const noexcept;
+  [[noreturn]] static void RaiseNotAnArray();
+  void UnshareArray(); // gives this value its own copy of a shared array body
 
   std::uint16_t type_;
   Payload payload_;
@@ -376,6 +378,21 @@ private:
   friend class Variant;
   friend Variant VarArrayCreate(std::span<const std::int32_t> bounds, std::uint16_t elementType);
 };
+
+// Inline because script array reads and writes run them per element.
+inline VariantArray* Variant::ArrayBody() const noexcept {
+  return static_cast<VariantArray*>(payload_.body);
+}
+inline const VariantArray& Variant::ArrayData() const {
+  if (!IsArray()) [[unlikely]]
+    RaiseNotAnArray();
+  return *ArrayBody();
+}
+inline VariantArray& Variant::MutableArrayData() {
+  if (!IsArray() || ArrayBody()->refs != 1) [[unlikely]]
+    UnshareArray();
+  return *ArrayBody();
+}
 
 // ---- operators ---------------------------------------------------------------------------------
 // The general paths (every class pair of the platform's table).

@@ -1,4 +1,5 @@
 #include "common/FileRoutines.h"
+#include "platform/ui/Controls.h"
 
 #include "common/UserPrompts.h"
 #include "platform/rtl/CodePages.h"

@@ -74,6 +74,12 @@ TEST(ImpCnst, WideStringsListWithObjects) {
   list.Delete(0);
   EXPECT_EQ(list.Get(0), u"zwei");
   EXPECT_EQ(list.GetObject(0), 42);
+  EXPECT_EQ(list.GetObject(1), 0);
+  list.AddObject(u"vier", 4);
+  list.Delete(1);
+  EXPECT_EQ(list.Get(1), u"vier");
+  EXPECT_EQ(list.GetObject(1), 4);
+  list.Delete(1);
 
   const std::function<void()> bad[] = {
       [&] { list.Put(-1, u"x"); },    [&] { list.Put(5, u"x"); }, [&] { list.PutObject(2, 1); },

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -82,6 +83,30 @@ std::unique_ptr<TMSExcel> LoadCompound(const Bytes& workbook,
   stream.SetPosition(0);
   reader->LoadFromStream(stream);
   return reader;
+}
+
+// SST and CONTINUE records holding the strings (16-bit characters where a string needs them),
+// each record as full as BIFF8 allows without splitting a string.
+void SharedStringRecords(biff::Stream& s, const std::vector<WideString>& strings) {
+  Bytes data;
+  Put32(data, uint32_t(strings.size()));
+  Put32(data, uint32_t(strings.size()));
+  uint16_t type = 0x00FC;
+  for (const WideString& text : strings) {
+    const bool wide = std::any_of(text.begin(), text.end(), [](char16_t c) { return c > 0xFF; });
+    Bytes one;
+    Put16(one, unsigned(text.size()));
+    one.push_back(wide ? 1 : 0);
+    for (char16_t c : text)
+      wide ? Put16(one, c) : one.push_back(uint8_t(c));
+    if (data.size() + one.size() > 8224) {
+      s.Record(type, data);
+      type = 0x003C;
+      data.clear();
+    }
+    data.insert(data.end(), one.begin(), one.end());
+  }
+  s.Record(type, data);
 }
 
 std::unique_ptr<TMSExcel> LoadPlain(const Bytes& bytes,
@@ -277,6 +302,37 @@ TEST(SMXLSValues, RoutinesOfTheRecordHandlers) {
   EXPECT_EQ(TMSExcel::PaletteColor(17), 0);
 }
 
+// The reader stores cells itself while the default cell handler is installed; a handler that
+// another handler installs during the load gets the cells from then on, and cells go back to the
+// model when the default one returns.
+TEST(SMXLSValues, CellHandlersChangedDuringTheLoadAreFollowed) {
+  const auto cells = [](biff::Stream& s) {
+    for (int r = 0; r < 4; ++r)
+      s.Number(uint16_t(r), 0, 0, r + 1);
+  };
+  const Bytes book = Workbook8(nullptr, {{"A", 0x0010, cells}, {"B", 0x0010, cells}});
+  std::vector<double> taken;
+  auto reader = LoadCompound(book, "Workbook", [&](TMSExcel& r) {
+    r.OnSheet =
+        TOnSheet(nullptr, [&](TObject* sender, const WideString& caption, int index, bool& skip) {
+          r.DefaultSheet(sender, caption, index, skip);
+          if (index != 1) return;
+          r.OnCellValue = TOnCellValue(
+              nullptr, [&](TObject*, int, int, int, int, const Variant& value, TAlignment) {
+                taken.push_back(value.AsDouble());
+                if (taken.size() == 2)
+                  r.OnCellValue = TOnCellValue(&r, &TSpreadSheetFile::DefaultCellValue);
+              });
+        });
+  });
+  EXPECT_EQ(taken, (std::vector<double>{1, 2}));
+  for (int row = 0; row < 4; ++row)
+    EXPECT_EQ(CellValue(*reader, 0, row, 0).AsDouble(), row + 1);
+  EXPECT_TRUE(CellValue(*reader, 1, 1, 0).IsNull());
+  EXPECT_EQ(CellValue(*reader, 1, 2, 0).AsDouble(), 3);
+  EXPECT_EQ(CellValue(*reader, 1, 3, 0).AsDouble(), 4);
+}
+
 TEST(SMXLSValues, DatesOfA1904WorkbookComeInThe1900System) {
   const Bytes book = Workbook8(
       [](biff::Stream& s) {
@@ -409,6 +465,58 @@ TEST(SMXLSSharedStrings, DamagedTablesFailWithTheirMessages) {
     });
     EXPECT_EQ(errors, 1);
     EXPECT_EQ(CellValue(*reader, 0, 0, 0).AsDouble(), 1);
+  }
+}
+
+// The reader takes the workbook stream in windows of the container's bytes. Records and shared
+// strings that straddle two windows, a table that goes on in CONTINUE records, sectors out of
+// order (gathered by the container) and the road through HandleRecord that an OnRecord handler
+// takes must all give every cell as written.
+TEST(SMXLSStreams, LargeStreamsGiveEveryCellWhateverTheirLayout) {
+  const int rows = 7000;
+  std::vector<WideString> strings;
+  for (int r = 0; r < rows; ++r)
+    strings.push_back((r % 97 ? u"Text " : u"\u03a9mega ") + AnsiToWide(IntToStr(r * 7)));
+  const Bytes book = Workbook8([&](biff::Stream& s) { SharedStringRecords(s, strings); },
+                               {{"Daten", 0x0010, [&](biff::Stream& s) {
+                                   for (int r = 0; r < rows; ++r) {
+                                     s.Number(uint16_t(r), 0, 0, r + 0.25);
+                                     s.LabelSst(uint16_t(r), 1, 0, uint32_t(r));
+                                     s.Rk(uint16_t(r), 2, 0, uint32_t(r) << 2 | 2);
+                                   }
+                                 }}});
+  ASSERT_GT(book.size(), 4u * 65536);
+  const struct {
+    const char* what;
+    bool scattered;
+    bool recordHandler;
+  } cases[] = {{"contiguous", false, false},
+               {"scattered sectors", true, false},
+               {"with OnRecord", true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TMSExcel reader(nullptr);
+    int records = 0;
+    if (c.recordHandler)
+      reader.OnRecord = TOnRecord(
+          nullptr, [&](TObject*, const TBIFFRecordHeader&, const TByteArray&) { ++records; });
+    const Bytes doc = biff::CompoundDocument({{"Workbook", book}}, c.scattered);
+    TMemoryStream stream;
+    stream.Write(doc.data(), int64_t(doc.size()));
+    stream.SetPosition(0);
+    reader.LoadFromStream(stream);
+    EXPECT_EQ(reader.Sheets()->GetSheet(0)->Cells()->RowCount, rows);
+    int wrong = 0;
+    for (int r = 0; r < rows; ++r) {
+      const Variant number = CellValue(reader, 0, r, 0), text = CellValue(reader, 0, r, 1),
+                    integer = CellValue(reader, 0, r, 2);
+      if (number.Type() != varDouble || number.RawDouble() != r + 0.25 ||
+          text.Type() != varOleStr || text.RawWideString() != strings[size_t(r)] ||
+          integer.AsDouble() != r)
+        ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(records > 3 * rows, c.recordHandler);
   }
 }
 

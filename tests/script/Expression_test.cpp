@@ -32,6 +32,8 @@ protected:
     AddVariable(script, "letter", "Variant", Variant("a"));
     AddVariable(script, "big", "Variant", Variant(2147483647));
     AddVariable(script, "calls", "Integer", Variant(0));
+    // An Integer variable can hold another kind at run time (a value stored by a host).
+    AddVariable(script, "half", "Integer", Variant(2.5));
     auto counted = [this](const Variant& result) {
       return [this, result](TObject*, TClass, const AnsiString&, Variant&) {
         TfsCustomVariable* calls = script.FindScriptItem("calls");
@@ -98,6 +100,16 @@ TEST_F(ExpressionTest, OperatorsPrecedenceAndTypedPaths) {
       {"five + 2", Variant(7.0), varDouble},
       {"nul < 0", Variant(true), varBoolean},
       {"nul = nul", Variant(true), varBoolean},
+      // Nested integer operators hand their numbers on without building values; an Integer
+      // operand of another kind is converted as the general operators convert it, and compared
+      // as it is.
+      {"( i + 1 ) * ( i - 2 ) div 3 mod 4", Variant(1), varInteger},
+      {"half + 1", Variant(3), varInteger},
+      {"half < 3", Variant(true), varBoolean},
+      {"half = 2", Variant(false), varBoolean},
+      {"d * 3 / 4", Variant(0.375), varDouble},
+      {"i / 2 - d", Variant(3.0), varDouble},
+      {"7 / 2 / 2", Variant(1.75), varDouble},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -713,6 +713,17 @@ TEST_F(SourceTest, MendedFaultsThroughCompiledPrograms) {
             "");
   EXPECT_EQ(Value("r"), Variant(4));
 
+  // A compound assignment takes the target's value before the value is computed, also on the
+  // path that computes doubles in place; an overflow still leaves through the general operator.
+  EXPECT_EQ(Run("var x: Double;\r\n"
+                "function Bump: Double; begin x := 100.0; Result := 1.5 end;\r\n"
+                "begin x := 2.0; x := x + Bump * 1.0 end."),
+            "");
+  EXPECT_EQ(Value("x"), Variant(3.5));
+  EXPECT_EQ(Run("var x: Double; begin x := 1e308; x := x * (x - 0.5) end."),
+            AnsiString(SOverflow()));
+  EXPECT_EQ(Value("x"), Variant(1e308));
+
   // 'x' + c is not folded into c + 'x'.
   EXPECT_EQ(Run("var c: Char; begin c := 'y'; c := 'x' + c end."), "");
   EXPECT_EQ(Value("c"), Variant("xy"));

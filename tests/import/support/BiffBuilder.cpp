@@ -1,6 +1,7 @@
 #include "tests/import/support/BiffBuilder.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace biff {
@@ -144,7 +145,7 @@ void Pad(Bytes& b, size_t unit, uint8_t fill = 0) {
 
 } // namespace
 
-Bytes CompoundDocument(const std::vector<std::pair<std::string, Bytes>>& streams) {
+Bytes CompoundDocument(const std::vector<std::pair<std::string, Bytes>>& streams, bool scattered) {
   struct Entry {
     std::string name;
     const Bytes* data;
@@ -167,22 +168,30 @@ Bytes CompoundDocument(const std::vector<std::pair<std::string, Bytes>>& streams
 
   Bytes body;                // the sectors after the header
   std::vector<uint32_t> fat; // one entry per sector of body
-  auto addChain = [&](const Bytes& data) -> uint32_t {
+  // With scattered set, the sectors of a stream lie in pairs swapped (1, 0, 3, 2, ...).
+  auto addChain = [&](const Bytes& data, bool scatter) -> uint32_t {
     if (data.empty()) return kEnd;
     const uint32_t first = uint32_t(fat.size());
     const size_t count = SectorsFor(data.size(), kSector);
-    for (size_t i = 0; i < count; ++i)
-      fat.push_back(i + 1 < count ? first + uint32_t(i) + 1 : kEnd);
-    body.insert(body.end(), data.begin(), data.end());
-    Pad(body, kSector);
-    return first;
+    auto place = [&](size_t i) {
+      return scatter && (i ^ 1) < count ? uint32_t(i ^ 1) : uint32_t(i);
+    };
+    fat.resize(fat.size() + count);
+    body.resize(size_t(first + count) * kSector, 0);
+    for (size_t i = 0; i < count; ++i) {
+      fat[first + place(i)] = i + 1 < count ? first + place(i + 1) : kEnd;
+      const size_t n = std::min(kSector, data.size() - i * kSector);
+      std::copy_n(data.begin() + std::ptrdiff_t(i * kSector), n,
+                  body.begin() + std::ptrdiff_t((first + place(i)) * kSector));
+    }
+    return first + place(0);
   };
 
   Bytes mini;
   std::vector<uint32_t> miniFat;
   for (Entry& e : entries) {
     if (e.data->size() >= kCutoff) {
-      e.start = addChain(*e.data);
+      e.start = addChain(*e.data, scattered);
     } else if (!e.data->empty()) {
       e.start = uint32_t(miniFat.size());
       const size_t count = SectorsFor(e.data->size(), kMiniSector);
@@ -192,12 +201,12 @@ Bytes CompoundDocument(const std::vector<std::pair<std::string, Bytes>>& streams
       Pad(mini, kMiniSector);
     }
   }
-  const uint32_t miniStart = addChain(mini);
+  const uint32_t miniStart = addChain(mini, false);
   Bytes miniFatBytes;
   for (uint32_t v : miniFat)
     Put32(miniFatBytes, v);
   Pad(miniFatBytes, kSector, 0xFF);
-  const uint32_t miniFatStart = miniFat.empty() ? kEnd : addChain(miniFatBytes);
+  const uint32_t miniFatStart = miniFat.empty() ? kEnd : addChain(miniFatBytes, false);
 
   Bytes directory;
   auto putEntry = [&](const std::string& name, uint8_t type, uint32_t right, uint32_t child,
@@ -226,7 +235,7 @@ Bytes CompoundDocument(const std::vector<std::pair<std::string, Bytes>>& streams
              entries[i].start, uint32_t(entries[i].data->size()));
   while (directory.size() % kSector)
     putEntry("", 0, kFree, kFree, 0, 0);
-  const uint32_t directoryStart = addChain(directory);
+  const uint32_t directoryStart = addChain(directory, false);
 
   // The allocation table covers itself as well.
   size_t fatSectors = 1;

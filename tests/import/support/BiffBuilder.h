@@ -46,7 +46,9 @@ public:
   Bytes bytes;
 };
 
-// A compound document holding the given streams (name, data) at its top level.
-Bytes CompoundDocument(const std::vector<std::pair<std::string, Bytes>>& streams);
+// A compound document holding the given streams (name, data) at its top level. With scattered
+// set, the sectors of each large stream are not in order, as in files that were edited.
+Bytes CompoundDocument(const std::vector<std::pair<std::string, Bytes>>& streams,
+                       bool scattered = false);
 
 } // namespace biff

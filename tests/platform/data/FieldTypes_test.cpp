@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 // A one-field table in the insert state, to exercise one field class.
@@ -121,6 +124,56 @@ TEST(FieldTypes, ConversionsBetweenKinds) {
   OneField time(ftTime);
   time.field->SetAsDateTime(EncodeDate(2024, 2, 29) + 0.75); // the date part is dropped
   EXPECT_DOUBLE_EQ(time.field->AsDateTime(), 0.75);
+}
+
+TEST(FieldTypes, StringFieldStoresAnyValueAsItsText) {
+  // Whatever way a value takes into a string field, the field holds the value's own text (as
+  // Variant::AsString makes it), cut at a NUL and at the field's size.
+  struct Case {
+    const char* label;
+    Variant value;
+  } cases[] = {
+      {"text", Variant(AnsiString("Artikel"))},
+      {"text with NUL", Variant(AnsiString("ab\0cd", 5))},
+      {"text beyond the size", Variant(AnsiString("0123456789abcdef"))},
+      {"wide ASCII", Variant(WideString(u"Lager 17"))},
+      {"wide Latin-1", Variant(WideString(u"T\u00FCr Zubeh\u00F6r"))},
+      {"wide via the code page", Variant(WideString(u"5 \u20AC \u0152\u2122"))},
+      {"wide C1 control", Variant(WideString(u"a\u0081b"))},
+      {"wide outside 1252", Variant(WideString(u"x\u4E2D\U0001F600y"))},
+      {"wide with NUL", Variant(WideString(u"ab\0cd", 5))},
+      {"wide beyond the size",
+       Variant(WideString(
+           u"\u00E4\u00E4\u00E4\u00E4\u00E4\u00E4\u00E4\u00E4\u00E4\u00E4\u00E4\u00E4\u00E4"))},
+      {"whole number", Variant(400.0)},
+      {"negative whole number", Variant(-123456789012.0)},
+      {"largest plain whole number", Variant(999999999999999.0)},
+      {"smallest plain whole number", Variant(-999999999999999.0)},
+      {"10^15", Variant(1e15)},
+      {"-10^15", Variant(-1e15)},
+      {"2^53", Variant(9007199254740992.0)},
+      {"zero", Variant(0.0)},
+      {"minus zero", Variant(-0.0)},
+      {"fraction", Variant(12.87)},
+      {"small fraction", Variant(-0.000123)},
+      {"tiny", Variant(1e-300)},
+      {"not a number", Variant(std::nan(""))},
+      {"infinity", Variant(-HUGE_VAL)},
+      {"integer", Variant(std::int32_t(-42))},
+      {"int64", Variant::FromInt64(1234567890123LL)},
+      {"currency", Variant(Currency::FromDouble(1.5))},
+      {"Boolean", Variant(true)},
+  };
+  const int size = 12;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    OneField one(ftString, size);
+    one.field->SetValue(c.value);
+    AnsiString expected = c.value.AsString();
+    expected = expected.substr(0, std::min(expected.find('\0'), std::size_t(size)));
+    EXPECT_EQ(one.field->AsString(), expected);
+    EXPECT_EQ(one.field->IsNull(), expected.empty());
+  }
 }
 
 TEST(FieldTypes, BadValuesRaiseTheFieldsErrors) {

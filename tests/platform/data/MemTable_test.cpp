@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -361,6 +362,72 @@ TEST(MemTable, BookmarksSurviveInsertsAndDieWithTheirRecord) {
   EXPECT_FALSE(table.BookmarkValid(123456));
   table.GotoBookmark(third);
   EXPECT_EQ(t.Id(), 3);
+}
+
+TEST(MemTable, RecordsStayIntactWhileTheTableIsEditedOverAndOver) {
+  // Edits and deletions leave the old packed records behind; the table packs its records afresh
+  // from time to time. Values, order, bookmarks and the filter must come through that unchanged.
+  Table t;
+  TMemTable& table = *t.table;
+  const int count = 3000;
+  std::vector<TBookmark> marks;
+  for (int i = 0; i < count; ++i) {
+    t.Add(i, "n" + IntToStr(i), i * 0.5);
+    marks.push_back(table.GetBookmark());
+  }
+  auto name = [](int id, int round) { return IntToStr(id) + "r" + IntToStr(round); };
+  for (int round = 1; round <= 4; ++round) {
+    for (table.First(); !table.Eof(); table.Next()) {
+      table.Edit();
+      table.FieldByName("NAME")->SetAsString(name(t.Id(), round));
+      table.Post();
+    }
+  }
+  // Every third record goes; one record comes in before the first.
+  table.First();
+  while (!table.Eof())
+    if (t.Id() % 3 == 0)
+      table.Delete();
+    else
+      table.Next();
+  table.First();
+  table.Insert();
+  table.FieldByName("ID")->SetAsInteger(-1);
+  table.Post();
+  table.SetFiltered(true);
+  table.OnFilterRecord = TFilterRecordEvent(nullptr, [](TDataSet* d, bool& accept) {
+    accept = d->FieldByName("ID")->AsInteger() % 2 != 0;
+  });
+  table.SetFiltered(false);
+  table.SetFiltered(true);
+  int expectedId = -1;
+  int shown = 0;
+  for (table.First(); !table.Eof(); table.Next(), ++shown) {
+    if (expectedId != -1) {
+      while (expectedId % 3 == 0 || expectedId % 2 == 0)
+        ++expectedId;
+    }
+    ASSERT_EQ(t.Id(), expectedId);
+    if (expectedId >= 0) {
+      EXPECT_EQ(table.FieldByName("NAME")->AsString(), name(expectedId, 4));
+      EXPECT_DOUBLE_EQ(table.FieldByName("PRICE")->AsFloat(), expectedId * 0.5);
+    }
+    expectedId = expectedId == -1 ? 1 : expectedId + 1;
+  }
+  EXPECT_EQ(shown, table.RecordCount());
+  table.SetFiltered(false);
+  for (int i = 0; i < count; i += 7) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(table.BookmarkValid(marks[i]), i % 3 != 0);
+    if (i % 3 == 0) continue;
+    table.GotoBookmark(marks[i]);
+    EXPECT_EQ(t.Id(), i);
+    EXPECT_EQ(table.FieldByName("NAME")->AsString(), name(i, 4));
+  }
+  table.EmptyTable();
+  t.Add(7, "again", 1);
+  EXPECT_EQ(t.Ids(), "7");
+  EXPECT_EQ(table.FieldByName("NAME")->AsString(), "again");
 }
 
 TEST(MemTable, EventsFireInThePlatformsOrder) {
