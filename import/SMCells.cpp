@@ -5,6 +5,7 @@
 #include "platform/rtl/Files.h"
 
 #include <algorithm>
+#include <sys/mman.h>
 #include <atomic>
 #include <vector>
 #include <charconv>
@@ -137,7 +138,7 @@ public:
     free_ = freed;
     if (--live_ == 0) {
       for (char* chunk : chunks_)
-        ::operator delete(chunk);
+        munmap(chunk, kChunkBytes);
       chunks_.clear();
       free_ = nullptr;
       next_ = end_ = nullptr;
@@ -145,7 +146,8 @@ public:
   }
 
 private:
-  static constexpr size_t kBlocksPerChunk = 1024;
+  static constexpr size_t kChunkBytes = 1 << 20;
+  static constexpr size_t kBlocksPerChunk = kChunkBytes / kBlock;
   struct FreeBlock {
     FreeBlock* next;
   };
@@ -165,7 +167,9 @@ private:
 
   void NewChunk() {
     chunks_.reserve(chunks_.size() + 1);
-    auto* chunk = static_cast<char*>(::operator new(kBlock* kBlocksPerChunk));
+    void* mem = mmap(nullptr, kChunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (mem == MAP_FAILED) throw std::bad_alloc();
+    auto* chunk = static_cast<char*>(mem);
     chunks_.push_back(chunk);
     next_ = chunk;
     end_ = chunk + kBlock * kBlocksPerChunk;

@@ -18,9 +18,12 @@ constexpr int MaxStringSize = 8192;
 // characters.
 std::size_t CutLength(std::string_view value, int size) {
   std::size_t limit = std::min(value.size(), static_cast<std::size_t>(std::max(size, 0)));
-  const void* nul = limit == 0 ? nullptr : std::memchr(value.data(), '\0', limit);
-  return nul == nullptr ? limit
-                        : static_cast<std::size_t>(static_cast<const char*>(nul) - value.data());
+  // Cell texts are short and rarely hold a NUL: a plain loop the compiler vectorises answers
+  // that sooner than a library call.
+  unsigned char nuls = 0;
+  for (std::size_t i = 0; i < limit; ++i)
+    nuls |= value[i] == '\0' ? 1 : 0;
+  return nuls == 0 ? limit : value.substr(0, limit).find('\0');
 }
 
 // Windows-1252 agrees with UTF-16 on 0x00..0x7F and 0xA0..0xFF. A wide text made only of those

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <limits>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -42,8 +43,8 @@ struct FloatRec {
 // ---- the first 18 significant digits ----------------------------------------------------------
 // Every conversion starts from the value's first 18 significant digits, correctly rounded (as the
 // platform's decimal conversion of an extended value gives them), and rounds those again to the
-// wanted precision. That second rounding is kept on purpose: a value whose 16th to 18th digits
-// are 4995..4999 shows rounded up at 15 digits, as on the platform.
+// wanted precision. That double rounding is kept on purpose: a value whose digits after the 15th
+// run from 4995 up to 4999... rounds up at 15 digits, as on the platform.
 constexpr std::uint64_t kTenTo17 = 100000000000000000ull;
 constexpr std::uint64_t kTenTo18 = 1000000000000000000ull;
 
