@@ -5,7 +5,6 @@
 #include "platform/rtl/Files.h"
 
 #include <algorithm>
-#include <sys/mman.h>
 #include <atomic>
 #include <vector>
 #include <charconv>
@@ -138,7 +137,7 @@ public:
     free_ = freed;
     if (--live_ == 0) {
       for (char* chunk : chunks_)
-        munmap(chunk, kChunkBytes);
+        ::operator delete(chunk);
       chunks_.clear();
       free_ = nullptr;
       next_ = end_ = nullptr;
@@ -146,8 +145,7 @@ public:
   }
 
 private:
-  static constexpr size_t kChunkBytes = 1 << 20;
-  static constexpr size_t kBlocksPerChunk = kChunkBytes / kBlock;
+  static constexpr size_t kBlocksPerChunk = 1024;
   struct FreeBlock {
     FreeBlock* next;
   };
@@ -167,9 +165,7 @@ private:
 
   void NewChunk() {
     chunks_.reserve(chunks_.size() + 1);
-    void* mem = mmap(nullptr, kChunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (mem == MAP_FAILED) throw std::bad_alloc();
-    auto* chunk = static_cast<char*>(mem);
+    auto* chunk = static_cast<char*>(::operator new(kBlock* kBlocksPerChunk));
     chunks_.push_back(chunk);
     next_ = chunk;
     end_ = chunk + kBlock * kBlocksPerChunk;

@@ -624,6 +624,57 @@ RP_IMPLEMENT_CLASS(TButtonControl, TWinControl) {}
 
 TButtonControl::TButtonControl(TComponent* owner) : TWinControl(owner) {}
 
+bool TButtonControl::TrackPress(TMessage& m) {
+  switch (m.Msg) {
+  case WM_LBUTTONDOWN:
+  case WM_LBUTTONDBLCLK:
+    if (CanFocus() && !Focused()) SetFocus();
+    mouseDown_ = true;
+    pressed_ = true;
+    Invalidate();
+    TWinControl::Dispatch(m);
+    return true;
+  case WM_MOUSEMOVE:
+    if (mouseDown_) {
+      bool inside = PtInRect(ClientRect(), Point(m.XPos(), m.YPos()));
+      if (inside != pressed_) {
+        pressed_ = inside;
+        Invalidate();
+      }
+    }
+    TWinControl::Dispatch(m);
+    return true;
+  case WM_LBUTTONUP: {
+    bool completed = mouseDown_ && PtInRect(ClientRect(), Point(m.XPos(), m.YPos()));
+    mouseDown_ = false;
+    pressed_ = false;
+    Invalidate();
+    TWinControl::Dispatch(m);
+    if (completed) PressCompleted();
+    return true;
+  }
+  case WM_KEYDOWN:
+    if (m.CharCode() == VK_SPACE) {
+      pressed_ = true;
+      Invalidate();
+    }
+    TWinControl::Dispatch(m);
+    return true;
+  case WM_KEYUP:
+    if (m.CharCode() == VK_SPACE && pressed_) {
+      pressed_ = false;
+      Invalidate();
+      TWinControl::Dispatch(m);
+      PressCompleted();
+      return true;
+    }
+    TWinControl::Dispatch(m);
+    return true;
+  default:
+    return false;
+  }
+}
+
 RP_IMPLEMENT_CLASS(TButton, TButtonControl) {
   ui_published::Geometry(c);
   ui_published::Look(c);
@@ -659,6 +710,7 @@ void TButton::Click() {
 }
 
 void TButton::Dispatch(TMessage& m) {
+  if (TrackPress(m)) return;
   switch (m.Msg) {
   case CM_DIALOGKEY:
     if (((m.CharCode() == VK_RETURN && active_) || (m.CharCode() == VK_ESCAPE && cancel_)) &&
@@ -685,50 +737,6 @@ void TButton::Dispatch(TMessage& m) {
   case WM_GETDLGCODE:
     m.Result = DLGC_BUTTON | (active_ ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
     return;
-  case WM_LBUTTONDOWN:
-  case WM_LBUTTONDBLCLK:
-    if (CanFocus() && !Focused()) SetFocus();
-    mouseDown_ = true;
-    pressed_ = true;
-    Invalidate();
-    TButtonControl::Dispatch(m);
-    return;
-  case WM_MOUSEMOVE:
-    if (mouseDown_) {
-      bool inside = PtInRect(ClientRect(), Point(m.XPos(), m.YPos()));
-      if (inside != pressed_) {
-        pressed_ = inside;
-        Invalidate();
-      }
-    }
-    TButtonControl::Dispatch(m);
-    return;
-  case WM_LBUTTONUP: {
-    bool click = mouseDown_ && PtInRect(ClientRect(), Point(m.XPos(), m.YPos()));
-    mouseDown_ = false;
-    pressed_ = false;
-    Invalidate();
-    TButtonControl::Dispatch(m);
-    if (click) Click();
-    return;
-  }
-  case WM_KEYDOWN:
-    if (m.CharCode() == VK_SPACE) {
-      pressed_ = true;
-      Invalidate();
-    }
-    TButtonControl::Dispatch(m);
-    return;
-  case WM_KEYUP:
-    if (m.CharCode() == VK_SPACE && pressed_) {
-      pressed_ = false;
-      Invalidate();
-      TButtonControl::Dispatch(m);
-      Click();
-      return;
-    }
-    TButtonControl::Dispatch(m);
-    return;
   case BM_CLICK:
     Click();
     return;
@@ -752,7 +760,7 @@ void TButton::PaintWindow(HDC dc) {
     FrameRect(dc, r, clWindowFrame);
     InflateRect(r, -1, -1);
   }
-  if (pressed_) {
+  if (Pressed()) {
     FrameRect(dc, r, clBtnShadow);
   } else {
     TRect edge = r;
@@ -766,7 +774,7 @@ void TButton::PaintWindow(HDC dc) {
   canvas.Brush()->SetStyle(bsClear);
   canvas.RequiredState({csHandleValid, csFontValid, csBrushValid});
   TRect text = r;
-  if (pressed_) OffsetRect(text, 1, 1);
+  if (Pressed()) OffsetRect(text, 1, 1);
   AnsiString caption = Caption();
   if (!Enabled()) {
     TRect shadow = text;
@@ -821,6 +829,7 @@ void TCustomCheckBox::Toggle() {
 }
 
 void TCustomCheckBox::Dispatch(TMessage& m) {
+  if (TrackPress(m)) return;
   switch (m.Msg) {
   case WM_GETDLGCODE:
     m.Result = DLGC_BUTTON;
@@ -845,49 +854,6 @@ void TCustomCheckBox::Dispatch(TMessage& m) {
   case BM_CLICK:
     Toggle();
     return;
-  case WM_LBUTTONDOWN:
-  case WM_LBUTTONDBLCLK:
-    if (CanFocus() && !Focused()) SetFocus();
-    mouseDown_ = true;
-    pressed_ = true;
-    Invalidate();
-    TButtonControl::Dispatch(m);
-    return;
-  case WM_MOUSEMOVE:
-    if (mouseDown_) {
-      bool inside = PtInRect(ClientRect(), Point(m.XPos(), m.YPos()));
-      if (inside != pressed_) {
-        pressed_ = inside;
-        Invalidate();
-      }
-    }
-    TButtonControl::Dispatch(m);
-    return;
-  case WM_LBUTTONUP: {
-    bool toggle = mouseDown_ && PtInRect(ClientRect(), Point(m.XPos(), m.YPos()));
-    mouseDown_ = false;
-    pressed_ = false;
-    Invalidate();
-    TButtonControl::Dispatch(m);
-    if (toggle) Toggle();
-    return;
-  }
-  case WM_KEYDOWN:
-    if (m.CharCode() == VK_SPACE) {
-      pressed_ = true;
-      Invalidate();
-    }
-    TButtonControl::Dispatch(m);
-    return;
-  case WM_KEYUP:
-    if (m.CharCode() == VK_SPACE && pressed_) {
-      pressed_ = false;
-      TButtonControl::Dispatch(m);
-      Toggle();
-      return;
-    }
-    TButtonControl::Dispatch(m);
-    return;
   case CM_TEXTCHANGED:
   case CM_ENABLEDCHANGED:
   case WM_SETFOCUS:
@@ -910,7 +876,7 @@ void TCustomCheckBox::PaintWindow(HDC dc) {
   TRect boxRect = boxLeft ? Bounds(0, top, box, box) : Bounds(client.Right - box, top, box, box);
   TRect edge = boxRect;
   DrawEdge(dc, edge, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
-  FillRect(dc, edge, pressed_ || !Enabled() ? clBtnFace : clWindow);
+  FillRect(dc, edge, Pressed() || !Enabled() ? clBtnFace : clWindow);
   if (state_ != cbUnchecked) {
     TColor mark = state_ == cbGrayed || !Enabled() ? clBtnShadow : clWindowText;
     // The platform's tick: a 7 x 7 hook of three-pixel-high strokes.

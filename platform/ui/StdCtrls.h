@@ -124,6 +124,19 @@ class TButtonControl : public TWinControl {
   RP_DECLARE_CLASS(TButtonControl)
 public:
   explicit TButtonControl(TComponent* owner);
+
+protected:
+  // The press of a button-like control by mouse or space bar, as the platform tracks it: pressed
+  // while the mouse stays inside, completed on release inside or on the space bar's release.
+  // Handles the message (inherited handling included) and returns true when it is one of those;
+  // a completed press then calls PressCompleted.
+  bool TrackPress(TMessage& message);
+  virtual void PressCompleted() {}
+  bool Pressed() const { return pressed_; }
+
+private:
+  bool pressed_ = false;
+  bool mouseDown_ = false;
 };
 
 // A push button drawn in the platform's 3-D look; Default reacts to Return, Cancel to Escape.
@@ -142,13 +155,12 @@ public:
 
 protected:
   void PaintWindow(HDC dc) override;
+  void PressCompleted() override { Click(); }
 
 private:
   bool default_ = false;
   bool cancel_ = false;
   bool active_ = false; // the button Return presses now
-  bool pressed_ = false;
-  bool mouseDown_ = false;
   int modalResult_ = 0;
 };
 
@@ -170,13 +182,12 @@ public:
 protected:
   virtual void Toggle();
   void PaintWindow(HDC dc) override;
+  void PressCompleted() override { Toggle(); }
 
 private:
   TCheckBoxState state_ = cbUnchecked;
   bool allowGrayed_ = false;
   TLeftRight alignment_ = taRightJustify;
-  bool pressed_ = false;
-  bool mouseDown_ = false;
 };
 
 class TCheckBox : public TCustomCheckBox {
