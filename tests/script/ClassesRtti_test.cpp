@@ -13,6 +13,8 @@
 #include "script/fs_iinterpreter.h"
 #include "script/fs_xml.h"
 
+#include "tests/script/ScriptRunSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -30,40 +32,8 @@ namespace {
 // links the unit (and with it the module registration) into the program.
 const TClass placedClassesUnit = TfsClassesRTTI::StaticClass();
 
-struct ScriptOutcome {
-  // "compile: message@line:col" or "Class: message" of the run-time error; empty after a run.
-  std::string error;
-  std::vector<Variant> values; // what the script passed to Check, in order
-};
-
-// Compiles and runs a PascalScript program (UTF-8 here, 1252 for the engine) whose ParentScript
-// is the global unit; declare adds host objects before the compile.
-ScriptOutcome RunScript(const std::string& source,
-                        const std::function<void(TfsScript&)>& declare = nullptr) {
-  ScriptOutcome outcome;
-  TfsScript script(nullptr);
-  script.ParentScript = GlobalScriptUnit();
-  script.DeclareScriptMethod("procedure Check(const Value: Variant)",
-                             [&outcome](TObject*, TClass, const AnsiString&, Variant& args) {
-                               outcome.values.push_back(args.ArrayData().Items[0]);
-                               return Variant(0);
-                             });
-  if (declare) declare(script);
-  TStringList lines;
-  lines.SetText(Utf8ToAnsi(source));
-  script.SetLines(&lines);
-  if (!script.CompileSource()) {
-    outcome.error = "compile: " + AnsiToUtf8(script.CompileErrorText) + "@" +
-                    AnsiToUtf8(script.CompileErrorPos);
-    return outcome;
-  }
-  try {
-    script.RunProgram();
-  } catch (const Exception& e) {
-    outcome.error = std::string(e.ClassName()) + ": " + AnsiToUtf8(e.Message());
-  }
-  return outcome;
-}
+using script_test::RunScript;
+using script_test::ScriptOutcome;
 
 // The checked values as texts, then the error (when there was one) after " | ".
 std::string Texts(const ScriptOutcome& outcome) {

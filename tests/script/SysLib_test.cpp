@@ -10,6 +10,8 @@
 #include "script/fs_iinterpreter.h"
 #include "script/fs_isysrtti.h"
 
+#include "tests/script/ScriptRunSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,38 +19,8 @@
 
 namespace {
 
-struct ScriptOutcome {
-  // "compile: message@line:col" or "Class: message" of the run-time error; empty after a run.
-  std::string error;
-  std::vector<Variant> values; // what the script passed to Check, in order
-};
-
-// Compiles and runs a PascalScript program (UTF-8 here, 1252 for the engine) whose ParentScript
-// is the global unit; the script reports values through Check.
-ScriptOutcome RunScript(const std::string& source) {
-  ScriptOutcome outcome;
-  TfsScript script(nullptr);
-  script.ParentScript = GlobalScriptUnit();
-  script.DeclareScriptMethod("procedure Check(const Value: Variant)",
-                             [&outcome](TObject*, TClass, const AnsiString&, Variant& args) {
-                               outcome.values.push_back(args.ArrayData().Items[0]);
-                               return Variant(0);
-                             });
-  TStringList lines;
-  lines.SetText(Utf8ToAnsi(source));
-  script.SetLines(&lines);
-  if (!script.CompileSource()) {
-    outcome.error = "compile: " + AnsiToUtf8(script.CompileErrorText) + "@" +
-                    AnsiToUtf8(script.CompileErrorPos);
-    return outcome;
-  }
-  try {
-    script.RunProgram();
-  } catch (const Exception& e) {
-    outcome.error = std::string(e.ClassName()) + ": " + AnsiToUtf8(e.Message());
-  }
-  return outcome;
-}
+using script_test::RunScript;
+using script_test::ScriptOutcome;
 
 // A whole program when the text has "begin", else one expression whose value is checked.
 ScriptOutcome RunCase(const std::string& text) {
