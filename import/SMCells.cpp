@@ -78,16 +78,24 @@ RP_IMPLEMENT_CLASS(TSpreadSheetFile, TCustomSpreadSheetFile) {
 // -------------------------------------------------------------------------------
 namespace {
 
+// The pools are left out where the address sanitizer watches every object on its own; a build
+// may decide with -DSMCELLS_POOL=0/1 (to run the pools under the sanitizers, for instance).
+#ifndef SMCELLS_POOL
 #if defined(__SANITIZE_ADDRESS__)
-#define SMCELLS_POOL 0 // the address sanitizer watches every cell on its own
+#define SMCELLS_POOL 0
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define SMCELLS_POOL 0
 #endif
 #endif
+#endif
 #ifndef SMCELLS_POOL
 #define SMCELLS_POOL 1
 #endif
+
+// The row list is made room for up to this many rows when a file announces its size: more than
+// a worksheet of the binary formats can have.
+constexpr int kAnnouncedRowsLimit = 65536;
 
 // Fixed-size blocks carved from large chunks, for the objects a sheet holds by the hundred
 // thousand and that live and die together. All chunks go back to the heap when the last block
@@ -452,10 +460,6 @@ void TSMRange::Assign(TPersistent* Source) {
 }
 
 // ---- readers
-namespace {
-constexpr int kAnnouncedRowsLimit = 65536;
-} // namespace
-
 // --------------------------------------------------------------------------------------
 TCustomSpreadSheetFile::TCustomSpreadSheetFile(TComponent* AOwner)
     : TComponent(AOwner), range_(std::make_unique<TSMRange>()) {}
@@ -515,8 +519,8 @@ void TSpreadSheetFile::DefaultDimensions(TObject*, int SheetNo, int, int LastRow
     cells->ColCount = cells->FileLastColumn;
   }
   // Room for the rows the file announces, so that the row list is not copied again and again
-  // as it grows. Only a hint: no more than a worksheet of the binary formats can have (the
-  // list grows beyond it as rows come).
+  // as it grows. Only a hint, bounded whatever the file says (the list grows beyond it as rows
+  // come).
   const int rows = std::min({LastRow, Range()->LastRow, kAnnouncedRowsLimit - 1}) + 1;
   if (rows > cells->Capacity()) cells->SetCapacity(rows);
 }

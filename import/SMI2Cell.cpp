@@ -187,13 +187,14 @@ void TDataImportFromCell::GetSourceValue(const AnsiString& name, Variant& value)
     value = Variant(name);
     return;
   }
-  if (reader_->RowStreaming) {
-    const TSMICell* cell =
-        currentRowObject_ != nullptr ? currentRowObject_->Cols()->Cell(column) : nullptr;
-    value = cell != nullptr ? cell->Value : Null();
-  } else {
-    GetCellValue(cells, column, currentRow_, value);
-  }
+  // GetCellValue's lookup, assigning the cell's value without a temporary copy (this runs once
+  // per imported cell).
+  const TSpreadSheetRow* row = reader_->RowStreaming ? currentRowObject_ : cells->Row(currentRow_);
+  const TSMICell* cell = row != nullptr ? row->Cols()->Cell(column) : nullptr;
+  if (cell != nullptr)
+    value = cell->Value;
+  else
+    value = Null();
 }
 
 int TDataImportFromCell::ColumnOf(const AnsiString& name, int columnCount) {

@@ -434,8 +434,8 @@ private:
   TField* FieldAt(int Index) const;
   void ConvertForField(TField* Field, Variant& Value);
   void ResolveLookup(std::span<const Variant> Args, Variant& Value);
-  // ResolveIdentifier after the name is known (builtInName: the resolver's own name it is, by
-  // the ordinal of SMIBase.cpp's list).
+  // ResolveIdentifier once the name is known; BuiltInName tells which of the resolver's own names
+  // it is (the ordinal of SMIBase.cpp's BuiltInName, 0 for none).
   void ResolveName(const AnsiString& Name, int BuiltInName, std::span<const Variant> Args,
                    int ArgCount, bool IsChild, Variant& Value);
   AnsiString SQLFieldName(const TField* Field) const;

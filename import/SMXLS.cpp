@@ -529,6 +529,9 @@ void TMSExcel::ReadRecordStream(TBiffInput& Input, bool WithSheets) {
       if (!data) break; // a record cut off by the end of the stream
       StreamPosition = Input.Position();
       Progress();
+      // A cell handler of the user's sees the record in RecordBuffer, as every other handler.
+      if (!defaultCellHandler_ && data != RecordBuffer.data())
+        data = static_cast<const uint8_t*>(std::memcpy(RecordBuffer.data(), data, length));
       try {
         HandleCellRecord(type, RecordView{data, length});
       } catch (Exception& error) {

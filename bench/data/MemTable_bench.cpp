@@ -43,8 +43,11 @@ void OpenGridTable(TMemTable& table) {
   table.Open();
 }
 
+// Bytes in use from the heap and in blocks the allocator maps on their own (large blocks, such as
+// the table's record chunks, do not come from the heap).
 std::size_t HeapInUse() {
-  return mallinfo2().uordblks;
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
 }
 
 void BM_AppendGridRecords(benchmark::State& state) {

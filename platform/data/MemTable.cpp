@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace {
 using data_detail::Storage;
@@ -82,7 +83,15 @@ Layout MakeLayout(TFieldDefs* defs) {
 class RecordArena {
 public:
   std::byte* Allocate(std::size_t size) {
-    if (size > left_) NewChunk(size);
+    if (size > left_) {
+      // A large record gets a chunk of its own, so that the rest of the current one stays usable.
+      if (size > LargestChunk / 4) {
+        chunks_.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
+        used_ += size;
+        return chunks_.back().get();
+      }
+      NewChunk(size);
+    }
     std::byte* block = free_;
     free_ += size;
     left_ -= size;
@@ -115,11 +124,11 @@ private:
   static constexpr std::size_t LargestChunk = std::size_t{1} << 20;
 
   void NewChunk(std::size_t size) {
+    std::size_t chunk = std::max(nextChunk_, size);
+    chunks_.push_back(std::make_unique_for_overwrite<std::byte[]>(chunk));
     // The rest of the current chunk stays unused.
     garbage_ += left_;
     used_ += left_;
-    std::size_t chunk = std::max(nextChunk_, size);
-    chunks_.push_back(std::make_unique_for_overwrite<std::byte[]>(chunk));
     free_ = chunks_.back().get();
     left_ = chunk;
     nextChunk_ = std::min(nextChunk_ * 2, LargestChunk);
@@ -364,16 +373,26 @@ struct TMemTable::Store {
   // arena is garbage (a table edited over and over does not grow without end).
   void Abandon(const std::byte* record) {
     arena.Abandon(PackedRecord(layout, record).Size());
-    if (arena.Garbage() > 65536 && arena.Garbage() > arena.Used() / 2) Compact();
+    if (arena.Garbage() > 65536 && arena.Garbage() > arena.Used() / 2) {
+      try {
+        Compact();
+      } catch (const std::bad_alloc&) {
+        // Packing afresh only saves memory; without the memory for it the records stay as they
+        // are.
+      }
+    }
   }
   void Compact() {
     RecordArena fresh;
-    for (const std::byte*& record : records) {
+    std::vector<const std::byte*> moved;
+    moved.reserve(records.size());
+    for (const std::byte* record : records) {
       std::size_t size = PackedRecord(layout, record).Size();
       std::byte* copy = fresh.Allocate(size);
       std::memcpy(copy, record, size);
-      record = copy;
+      moved.push_back(copy);
     }
+    records.swap(moved);
     arena.Swap(fresh);
   }
   std::uint32_t TakeId() {

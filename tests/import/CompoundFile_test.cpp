@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -69,6 +70,32 @@ TEST(CompoundFile, StreamOutlivesTheContainerObject) {
   }
   ASSERT_TRUE(stream);
   EXPECT_EQ(ReadAll(*stream), data);
+}
+
+// Views are taken without a copy where sectors follow each other and gathered where they do not;
+// either way they show the stream's bytes in order, and a view past the end is refused.
+TEST(CompoundFile, ViewsShowTheStreamInOrderWhereverItsSectorsLie) {
+  biff::Bytes data = Pattern(9000, 11);
+  for (size_t i = 0; i < data.size(); ++i)
+    data[i] = uint8_t(data[i] + i / 512); // no two sectors alike
+  for (bool scattered : {false, true}) {
+    SCOPED_TRACE(scattered ? "scattered" : "contiguous");
+    const biff::Bytes doc = biff::CompoundDocument({{"Workbook", data}}, scattered);
+    auto file = CompoundFile::OpenMemory(doc.data(), doc.size());
+    auto wb = file->OpenStream("Workbook");
+    ASSERT_TRUE(wb);
+    ASSERT_TRUE(wb->Seek(300));
+    const uint8_t* view = wb->ReadView(4000); // sectors 0 to 8
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(std::equal(view, view + 4000, data.begin() + 300));
+    EXPECT_EQ(wb->Position(), 4300);
+    EXPECT_FALSE(wb->ReadView(4701));
+    EXPECT_EQ(wb->Position(), 4300);
+    view = wb->ReadView(4700);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view[4699], data[8999]);
+    EXPECT_FALSE(wb->ReadView(1));
+  }
 }
 
 TEST(CompoundFile, DamagedOrForeignInputRaisesWithMessage) {

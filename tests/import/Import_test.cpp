@@ -366,6 +366,28 @@ TEST(ImportRows, NamesBeyondTheSheetAndDuplicateAndEmptyMappings) {
   EXPECT_EQ(p.import->MappingEntries()[1].Expression, "[B]");
 }
 
+TEST(ImportRows, LoneNamesInTheirWrittenFormsAndRepeatedFields) {
+  // One column named in lower case, in quotes and in two pairs of brackets; field "4" mapped
+  // twice (the first mapping's source serves both entries, and the second entry takes its
+  // expression). A second run on the same component gives the same records and entries.
+  PlainImport p("1=d\r\n2=\"D\"\r\n3=[[D]]\r\n4=D\r\n4=B");
+  const Records expected = p.Run();
+  ASSERT_EQ(expected.size(), 4u);
+  EXPECT_EQ(expected[3], (std::vector<AnsiString>{"last", "last", "last", "last"}));
+  auto entries = [&p] {
+    std::vector<AnsiString> texts;
+    for (const TSMIArrayEntry& entry : p.import->MappingEntries())
+      texts.push_back(entry.FieldName + "=" + entry.Expression + ":" + VarToStr(entry.Value));
+    return texts;
+  };
+  const std::vector<AnsiString> expectedEntries = {"1=d:last", "2=\"D\":last", "3=[[D]]:last",
+                                                   "4=D:last", "4=D:last"};
+  EXPECT_EQ(entries(), expectedEntries);
+  p.table->EmptyTable();
+  EXPECT_EQ(p.Run(), expected);
+  EXPECT_EQ(entries(), expectedEntries);
+}
+
 TEST(ImportRows, GeneratedMappingsServeOneRunOnly) {
   // No structure handler: the workbook's own mappings (title row texts = column letters) serve
   // the run and are removed afterwards; only "1" (the title of column B) names a field.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 // A reader that announces sheets and cells the way a file reader does.
@@ -70,6 +72,39 @@ TEST(SMCells, StoringCreatesRowsDenselyAndCellsSparsely) {
   EXPECT_EQ(cells.RowCount, 0);
   EXPECT_EQ(cells.ColCount, 0);
   EXPECT_EQ(ItemOrNil(&cells, 0), nullptr);
+}
+
+// Stores take cells and rows from shared pools in runs; a cell or row must still be a thing of
+// its own: freed one by one with delete, moved to another store, or outliving its store.
+TEST(SMCells, CellsAndRowsOutliveTheirStoreAndAreFreedOneByOne) {
+  auto first = std::make_unique<TSpreadSheetCells>();
+  for (int r = 0; r < 300; ++r)
+    for (int c = 0; c < 5; ++c)
+      SetCellValue(first.get(), c, r, Variant(r * 10 + c), taLeftJustify, 0);
+  TSpreadSheetCells second;
+  SetCellValue(&second, 0, 0, Variant(u"bleibt"), taLeftJustify, 0);
+
+  // A row leaves the first store (as SMI2Cell's streamed row does with its cells) and a cell is
+  // moved to the second store, then the first store goes.
+  TSpreadSheetCols* cols = first->Row(7)->Cols();
+  auto* moved = static_cast<TSMICell*>(cols->Get(2));
+  cols->Put(2, nullptr);
+  second.Row(0)->Cols()->Add(moved);
+  for (int i = cols->Count() - 1; i >= 0; --i)
+    delete static_cast<TSMICell*>(cols->Get(i));
+  cols->Clear();
+  auto* kept = static_cast<TSpreadSheetRow*>(first->Extract(first->Row(9)));
+  first.reset();
+
+  EXPECT_EQ(second.Row(0)->Cols()->Cell(1)->Value.AsInteger(), 72);
+  EXPECT_EQ(kept->Cols()->Cell(4)->Value.AsInteger(), 94);
+  delete kept;
+  // New stores reuse what was freed.
+  TSpreadSheetCells third;
+  for (int c = 0; c < 40; ++c)
+    SetCellValue(&third, c, 0, Variant(double(c)), taLeftJustify, 0);
+  EXPECT_EQ(third.Row(0)->Cols()->Cell(39)->Value.AsDouble(), 39.0);
+  EXPECT_EQ(VarToWideStr(ValueAt(&second, 0, 0)), u"bleibt");
 }
 
 TEST(SMCells, SheetListNamesAndAppendsSheets) {

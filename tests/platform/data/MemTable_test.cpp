@@ -102,7 +102,7 @@ TEST(MemTable, RecordsOfAnyTextLengthRoundTrip) {
   table.FieldDefs()->Add("B", ftString, 10);
   table.FieldDefs()->Add("W", ftWideString, 5);
   table.Open();
-  const std::size_t lengths[] = {0, 1, 200, 255, 256, 65000, 65535, 65536, 70000};
+  const std::size_t lengths[] = {0, 1, 200, 255, 256, 65000, 65535, 65536, 70000, 300000, 5};
   for (std::size_t length : lengths) {
     table.Append();
     table.FieldByName("A")->SetAsString("a");
