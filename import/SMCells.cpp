@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <atomic>
-#include <vector>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <new>
+#include <vector>
+
+#include <sys/mman.h>
 
 // ---- class information
 // ---------------------------------------------------------------------------
@@ -98,7 +101,7 @@ namespace {
 constexpr int kAnnouncedRowsLimit = 65536;
 
 // Fixed-size blocks carved from large chunks, for the objects a sheet holds by the hundred
-// thousand and that live and die together. All chunks go back to the heap when the last block
+// thousand and that live and die together. All chunks go back to the system when the last block
 // is given back, which is when the last store holding such objects is freed.
 template <size_t kObjectSize> class BlockPool {
 public:
@@ -144,8 +147,8 @@ public:
     freed->next = free_;
     free_ = freed;
     if (--live_ == 0) {
-      for (char* chunk : chunks_)
-        ::operator delete(chunk);
+      for (const Chunk& chunk : chunks_)
+        munmap(chunk.base, chunk.bytes);
       chunks_.clear();
       free_ = nullptr;
       next_ = end_ = nullptr;
@@ -153,7 +156,16 @@ public:
   }
 
 private:
-  static constexpr size_t kBlocksPerChunk = 1024;
+  // Chunks grow from 64 KB to 1 MB, so that a small sheet keeps little and a large one is
+  // served by few chunks. They are mapped with their pages present: asking the system for a
+  // chunk's pages at once costs less than a fault for each page as blocks are first used, and a
+  // sheet's blocks are all used soon.
+  static constexpr size_t kFirstChunk = size_t(64) << 10;
+  static constexpr size_t kLargestChunk = size_t(1) << 20;
+  struct Chunk {
+    char* base;
+    size_t bytes;
+  };
   struct FreeBlock {
     FreeBlock* next;
   };
@@ -173,14 +185,18 @@ private:
 
   void NewChunk() {
     chunks_.reserve(chunks_.size() + 1);
-    auto* chunk = static_cast<char*>(::operator new(kBlock* kBlocksPerChunk));
-    chunks_.push_back(chunk);
-    next_ = chunk;
-    end_ = chunk + kBlock * kBlocksPerChunk;
+    const size_t bytes =
+        std::min(kLargestChunk, kFirstChunk << std::min<size_t>(chunks_.size(), 8));
+    void* base = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (base == MAP_FAILED) throw std::bad_alloc();
+    chunks_.push_back(Chunk{static_cast<char*>(base), bytes});
+    next_ = static_cast<char*>(base);
+    end_ = next_ + bytes / kBlock * kBlock;
   }
 
   std::atomic_flag lock_ = ATOMIC_FLAG_INIT;
-  std::vector<char*> chunks_;
+  std::vector<Chunk> chunks_;
   FreeBlock* free_ = nullptr;
   char* next_ = nullptr;
   char* end_ = nullptr;

@@ -201,6 +201,8 @@ public:
   TSMIOnPasswordEvent OnPassword;
 
   TBIFFRecordHeader RecordHeader;
+  // The current record's bytes as handlers see them. Cell records that go to the default cell
+  // handler are read where the stream holds them and are not copied here.
   TByteArray RecordBuffer{};
   int64_t StreamPosition = 0;
   bool ProtectedSeen = false;

@@ -380,7 +380,34 @@ bool FitsInt32(const Variant& v) {
   return v.Type() != varLongWord || v.AsInt64() <= std::numeric_limits<std::int32_t>::max();
 }
 
+bool IsIntegerOrDouble(std::uint16_t type) {
+  return type == varInteger || type == varDouble;
+}
+
+double IntegerOrDouble(const Variant& v) {
+  return v.Type() == varInteger ? static_cast<double>(v.RawInteger()) : v.RawDouble();
+}
+
 Variant BinaryOp(Op op, const Variant& a, const Variant& b) {
+  // An integer with a double, or two doubles: the float row of the table, without classifying.
+  // (The inline operators handle two integers and two doubles; a script mixes them often.)
+  if (IsIntegerOrDouble(a.Type()) && IsIntegerOrDouble(b.Type()) &&
+      (a.Type() == varDouble || b.Type() == varDouble)) {
+    double x = IntegerOrDouble(a);
+    double y = IntegerOrDouble(b);
+    switch (op) {
+    case Op::Add:
+      return Variant(CheckedFloat(x + y));
+    case Op::Subtract:
+      return Variant(CheckedFloat(x - y));
+    case Op::Multiply:
+      return Variant(CheckedFloat(x * y));
+    case Op::Divide:
+      return Variant(FloatDivide(x, y));
+    default:
+      return FloatOp(op, a, b);
+    }
+  }
   OperandClass ca = ClassOf(a.Type());
   OperandClass cb = ClassOf(b.Type());
   if (ca == OperandClass::Invalid || cb == OperandClass::Invalid) RaiseInvalidOp();
@@ -841,6 +868,9 @@ Variant VarNegate(const Variant& a) {
 }
 
 int VarCompareValue(const Variant& a, const Variant& b) {
+  if (IsIntegerOrDouble(a.Type()) && IsIntegerOrDouble(b.Type()) &&
+      (a.Type() == varDouble || b.Type() == varDouble))
+    return Compare3(IntegerOrDouble(a), IntegerOrDouble(b));
   OperandClass ca = ClassOf(a.Type());
   OperandClass cb = ClassOf(b.Type());
   if (ca == OperandClass::Invalid || cb == OperandClass::Invalid) RaiseInvalidOp();

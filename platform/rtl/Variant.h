@@ -308,9 +308,7 @@ private:
     IDispatchLike* disp;
   };
 
-  // An integer or a double: the operand pairs the inline operator paths compute themselves (in
-  // floating point when the kinds differ, as the general table does).
-  bool IsPlainNumber() const noexcept { return type_ == varInteger || type_ == varDouble; }
+  // The value of an integer or a double as a double.
   double PlainNumber() const noexcept {
     return type_ == varInteger ? static_cast<double>(RawInteger()) : payload_.f64;
   }
@@ -420,8 +418,8 @@ inline Variant operator+(const Variant& a, const Variant& b) {
     if (!__builtin_add_overflow(a.RawInteger(), b.RawInteger(), &r)) return Variant(r);
     return Variant(static_cast<double>(a.RawInteger()) + static_cast<double>(b.RawInteger()));
   }
-  if (a.IsPlainNumber() && b.IsPlainNumber()) {
-    double r = a.PlainNumber() + b.PlainNumber();
+  if (a.type_ == varDouble && b.type_ == varDouble) {
+    double r = a.payload_.f64 + b.payload_.f64;
     if (std::isfinite(r)) return Variant(r);
   }
   return VarAdd(a, b);
@@ -432,8 +430,8 @@ inline Variant operator-(const Variant& a, const Variant& b) {
     if (!__builtin_sub_overflow(a.RawInteger(), b.RawInteger(), &r)) return Variant(r);
     return Variant(static_cast<double>(a.RawInteger()) - static_cast<double>(b.RawInteger()));
   }
-  if (a.IsPlainNumber() && b.IsPlainNumber()) {
-    double r = a.PlainNumber() - b.PlainNumber();
+  if (a.type_ == varDouble && b.type_ == varDouble) {
+    double r = a.payload_.f64 - b.payload_.f64;
     if (std::isfinite(r)) return Variant(r);
   }
   return VarSubtract(a, b);
@@ -444,8 +442,8 @@ inline Variant operator*(const Variant& a, const Variant& b) {
     if (!__builtin_mul_overflow(a.RawInteger(), b.RawInteger(), &r)) return Variant(r);
     return Variant(static_cast<double>(a.RawInteger()) * static_cast<double>(b.RawInteger()));
   }
-  if (a.IsPlainNumber() && b.IsPlainNumber()) {
-    double r = a.PlainNumber() * b.PlainNumber();
+  if (a.type_ == varDouble && b.type_ == varDouble) {
+    double r = a.payload_.f64 * b.payload_.f64;
     if (std::isfinite(r)) return Variant(r);
   }
   return VarMultiply(a, b);
@@ -453,7 +451,7 @@ inline Variant operator*(const Variant& a, const Variant& b) {
 // "/" is always floating point; a zero divisor and a result out of range take the general path,
 // which raises the platform's error.
 inline Variant operator/(const Variant& a, const Variant& b) {
-  if (a.IsPlainNumber() && b.IsPlainNumber()) {
+  if (a.type_ == b.type_ && (a.type_ == varInteger || a.type_ == varDouble)) {
     double divisor = b.PlainNumber();
     if (divisor != 0) {
       double r = a.PlainNumber() / divisor;
@@ -473,17 +471,11 @@ inline Variant operator-(const Variant& a) {
 inline bool operator==(const Variant& a, const Variant& b) {
   if (a.type_ == varInteger && b.type_ == varInteger) return a.RawInteger() == b.RawInteger();
   if (a.type_ == varDouble && b.type_ == varDouble) return a.payload_.f64 == b.payload_.f64;
-  if (a.IsPlainNumber() && b.IsPlainNumber()) {
-    // Integer with double compares as doubles, equal when neither is below the other.
-    double x = a.PlainNumber();
-    double y = b.PlainNumber();
-    return !(x < y) && !(y < x);
-  }
   return VarCompareValue(a, b) == 0;
 }
 inline bool operator<(const Variant& a, const Variant& b) {
   if (a.type_ == varInteger && b.type_ == varInteger) return a.RawInteger() < b.RawInteger();
-  if (a.IsPlainNumber() && b.IsPlainNumber()) return a.PlainNumber() < b.PlainNumber();
+  if (a.type_ == varDouble && b.type_ == varDouble) return a.payload_.f64 < b.payload_.f64;
   return VarCompareValue(a, b) < 0;
 }
 inline bool operator!=(const Variant& a, const Variant& b) {

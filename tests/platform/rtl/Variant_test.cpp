@@ -63,6 +63,8 @@ TEST(Variant, ArithmeticFollowsTheOperandClasses) {
       {"True + 1 (True is -1)", add, true, 1, 0},
       {"True + True as floats", add, true, true, -2.0},
       {"1.5 * 2", mul, 1.5, 2, 3.0},
+      {"3 - 0.5", sub, 3, 0.5, 2.5},
+      {"1 / 0.5", div, 1, 0.5, 2.0},
       {"date + 1 stays a date", add, Date(45000.5), 1, Date(45001.5)},
       {"date - date is a float", sub, Date(45001), Date(45000), 1.0},
       {"date - 1 stays a date", sub, Date(45001), 1, Date(45000)},
@@ -136,6 +138,10 @@ TEST(Variant, OperatorErrorsRaiseInsteadOfTrapping) {
       {"0 / 0", [] { Variant(0.0) / Variant(0.0); }, "EInvalidOp"},
       {"1e308 * 10", [] { Variant(1e308) * Variant(10.0); }, "EOverflow"},
       {"1e308 + 1e308", [] { Variant(1e308) + Variant(1e308); }, "EOverflow"},
+      {"1e308 * 10 (an integer)", [] { Variant(1e308) * Variant(10); }, "EOverflow"},
+      {"2 / 0.0", [] { Variant(2) / Variant(0.0); }, "EZeroDivide"},
+      {"0.0 / 0 (an integer)", [] { VarDivide(0.0, 0); }, "EInvalidOp"},
+      {"2.5 div 0", [] { VarIntDivide(2.5, 0); }, "EDivByZero"},
       {"3e9 div 1", [] { VarIntDivide(3e9, 1); }, "EVariantOverflowError"},
       {"currency overflow", [] { Money(9e14) * Money(9e14); }, "EVariantOverflowError"},
   };
@@ -151,6 +157,8 @@ TEST(Variant, Comparisons) {
   } cases[] = {
       {1, 2, -1},
       {2.5, 2, 1},
+      {2, 2.0, 0},
+      {-3, -2.5, -1},
       {"a", "B", 1}, // byte order: 'a' is not below 'B'
       {"ab", "abc", -1},
       {"abc", "abd", -1},
