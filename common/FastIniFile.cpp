@@ -137,12 +137,7 @@ std::uint32_t IniNameHash(std::string_view name) {
 }
 
 bool SameIniName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  const unsigned char* upper = AnsiUpperTable();
-  for (size_t i = 0; i < a.size(); ++i)
-    if (upper[static_cast<unsigned char>(a[i])] != upper[static_cast<unsigned char>(b[i])])
-      return false;
-  return true;
+  return AnsiSameUpperCase(a, b);
 }
 
 // ---- the line store --------------------------------------------------------------------------

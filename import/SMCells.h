@@ -17,14 +17,13 @@
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Variant.h"
 
+#include "platform/rtl/Types.h"
+
 #include <array>
 #include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
-
-// The platform's horizontal text alignment.
-enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 
 enum TSMIRowStatus { rsNormal, rsDeleted, rsError };
 using TSMIRowStatuses = TSet<TSMIRowStatus>;

@@ -354,7 +354,7 @@ void TField::SetVisible(bool value) {
   if (dataSet_ != nullptr && dataSet_->Active()) dataSet_->DataEvent(deLayoutChange);
 }
 
-void TField::SetAlignment(TFieldAlignment value) {
+void TField::SetAlignment(TAlignment value) {
   if (alignment_ == value) return;
   alignment_ = value;
   if (dataSet_ != nullptr && dataSet_->Active()) dataSet_->DataEvent(deLayoutChange);

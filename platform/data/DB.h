@@ -16,6 +16,7 @@
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Events.h"
+#include "platform/rtl/Types.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Variant.h"
 
@@ -120,10 +121,6 @@ enum TDataEvent {
   deParentScroll
 };
 
-// A field's text alignment; the ordinals are the platform's TAlignment (taLeftJustify,
-// taRightJustify, taCenter), which is also what scripts see.
-enum TFieldAlignment { faLeftJustify, faRightJustify, faCenter };
-
 // A record's identity in its data set: stable while the record lives, 0 for none. Scripts carry
 // bookmarks as integers; freeing one is not needed (FreeBookmark exists for the platform's
 // callers).
@@ -219,8 +216,8 @@ public:
   void SetDisplayWidth(int value) { displayWidth_ = value; }
   bool Visible() const { return visible_; }
   void SetVisible(bool value);
-  TFieldAlignment Alignment() const { return alignment_; }
-  void SetAlignment(TFieldAlignment value);
+  TAlignment Alignment() const { return alignment_; }
+  void SetAlignment(TAlignment value);
   bool ReadOnly() const { return readOnly_; }
   void SetReadOnly(bool value) { readOnly_ = value; }
   bool Required() const { return required_; }
@@ -315,7 +312,7 @@ private:
   int size_ = 0;
   int fieldNo_ = 0;
   int displayWidth_ = 0;
-  TFieldAlignment alignment_ = faLeftJustify;
+  TAlignment alignment_ = taLeftJustify;
   bool visible_ = true;
   bool readOnly_ = false;
   bool required_ = false;

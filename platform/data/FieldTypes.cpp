@@ -315,7 +315,7 @@ RP_IMPLEMENT_CLASS(TNumericField, TField) {
 }
 
 TNumericField::TNumericField(TComponent* owner) : TField(owner) {
-  SetAlignment(faRightJustify);
+  SetAlignment(taRightJustify);
 }
 
 void TNumericField::SetDisplayFormat(const AnsiString& value) {

@@ -42,12 +42,7 @@ bool IsDelimiterChar(char c) {
 // The 1252 upper-case forms compared byte by byte: the file system's own case rule on the
 // original platform treats "ä" and "Ä" as the same name.
 bool SameNameIgnoringCase(const AnsiString& a, const AnsiString& b) {
-  if (a.size() != b.size()) return false;
-  const unsigned char* upper = AnsiUpperTable();
-  for (size_t i = 0; i < a.size(); ++i)
-    if (upper[static_cast<unsigned char>(a[i])] != upper[static_cast<unsigned char>(b[i])])
-      return false;
-  return true;
+  return AnsiSameUpperCase(a, b);
 }
 
 bool PathEntryExists(const std::string& native) {

@@ -899,3 +899,12 @@ bool IsValidIdent(std::string_view ident) {
 AnsiChar AnsiLastChar(std::string_view s) {
   return s.empty() ? '\0' : s.back();
 }
+
+bool AnsiSameUpperCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  const unsigned char* upper = AnsiUpperTable();
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (upper[static_cast<unsigned char>(a[i])] != upper[static_cast<unsigned char>(b[i])])
+      return false;
+  return true;
+}

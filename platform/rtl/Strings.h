@@ -42,6 +42,8 @@ const unsigned char* AnsiUpperTable();
 const unsigned char* AnsiLowerTable();
 AnsiString AnsiUpperCase(std::string_view s);
 AnsiString AnsiLowerCase(std::string_view s);
+// Equal after the upper-case table, byte by byte (the INI engine's and the file system's rule).
+bool AnsiSameUpperCase(std::string_view a, std::string_view b);
 
 // ---------------------------------------------------------------------------------------------
 // Rule 3: the locale-aware (German) comparison of 1252 text. Letters compare by base letter first

@@ -228,7 +228,7 @@ TEST(FieldTypes, FormatsAndDisplayValues) {
   floatField->SetEditFormat("0.0");
   EXPECT_EQ(real.field->Text(), "1234,6");
   EXPECT_EQ(real.field->AsString(), "1234,5678");
-  EXPECT_EQ(real.field->Alignment(), faRightJustify);
+  EXPECT_EQ(real.field->Alignment(), taRightJustify);
 
   OneField flag(ftBoolean);
   auto* booleanField = static_cast<TBooleanField*>(flag.field);
