@@ -8,7 +8,8 @@
 //            with CR LF after every line that the order application passes.
 //   --library  the plug-in (default: ../lib/librasterpreise.so beside this program's folder)
 //   --drive    a rules file for the GUI layer's modal driver (RASTERPREISE_DRIVE), so that
-//              dialogs are answered without a person
+//              dialogs are answered without a person; without a display and without this
+//              option every dialog is closed and reported on standard error
 // Output: "True" or "False" on the first line, then the buffer's text as UTF-8 with CR LF shown
 // as LF. Exit code 0 when the call returned True, 1 when False, 2 on a usage or load error.
 #include "platform/rtl/CodePages.h"
@@ -111,6 +112,11 @@ int main(int argc, char** argv) {
     }
   }
   if (positional.empty() || positional.size() > 2) return Usage("CALL expected");
+  // Without a display nobody can see, let alone answer, a dialog, and a modal wait would never
+  // end: a driver without rules then closes every window and reports it on standard error.
+  if (std::getenv("RASTERPREISE_DRIVE") == nullptr && std::getenv("DISPLAY") == nullptr &&
+      std::getenv("WAYLAND_DISPLAY") == nullptr)
+    setenv("RASTERPREISE_DRIVE", "/dev/null", 1);
 
   const std::string& call = positional[0];
   const char* exportName = call == "price"    ? "ExternalPriceProvider"

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -173,6 +174,23 @@ TEST(PriceHost, TheVersionMessageIsAnsweredByTheDriveRules) {
   EXPECT_NE(messages.find("Eine Benutzung ist nur nach einem Update von Korvex möglich."),
             std::string::npos)
       << messages;
+}
+
+TEST(PriceHost, WithoutDisplayOrRulesAMessageIsClosedAndReportedInsteadOfWaiting) {
+  PluginTestFolder folder;
+  folder.Write("old.txt", "Verinfo=V4\nPRICE=5\n");
+  // No display and no rules file: nobody could answer the version message. timeout ends a
+  // hang with 124, which the test would see.
+  const std::string command =
+      "env -u DISPLAY -u WAYLAND_DISPLAY -u RASTERPREISE_DRIVE timeout 60 " + kHost + " setup " +
+      folder.Native() + "/old.txt >/dev/null 2>" + folder.Native() + "/stderr.txt";
+  const int status = std::system(("ASAN_OPTIONS=detect_leaks=0 " + command).c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1); // the setup call's dialog does not open, so False
+  std::ifstream captured(folder.Native() + "/stderr.txt");
+  const std::string messages((std::istreambuf_iterator<char>(captured)),
+                             std::istreambuf_iterator<char>());
+  EXPECT_NE(messages.find("driver: unexpected message box"), std::string::npos) << messages;
 }
 
 } // namespace
