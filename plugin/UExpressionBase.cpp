@@ -14,7 +14,6 @@
 #include "script/fs_ijs.h"
 #include "script/fs_ipascal.h"
 
-
 namespace {
 const AnsiString kBr = "<br>";
 
