@@ -115,7 +115,9 @@ TEST_F(ExpressionTest, OperatorsPrecedenceAndTypedPaths) {
     SCOPED_TRACE(c.text);
     Variant value = Eval(c.text);
     EXPECT_EQ(value.Type(), c.kind);
-    if (!c.expected.IsNull()) EXPECT_EQ(value, c.expected);
+    if (!c.expected.IsNull()) {
+      EXPECT_EQ(value, c.expected);
+    }
   }
 }
 
