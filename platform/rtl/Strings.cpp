@@ -322,9 +322,33 @@ char16_t RawWide(char16_t c) {
   return c;
 }
 
+// The collation key of one character that stands for itself (no expansion).
+inline Byte CollationKey(char c) {
+  return ToByte(c);
+}
+inline char16_t CollationKey(char16_t c) {
+  return c;
+}
+
 template <class Char, class Fold>
 int Collate(std::basic_string_view<Char> a, std::basic_string_view<Char> b, bool withCase,
             Fold fold) {
+  // Equal leading characters weigh the same on every level and in the final comparison of the
+  // folded characters, so the comparison starts after them.
+  const size_t shorter = std::min(a.size(), b.size());
+  size_t same = 0;
+  while (same < shorter && a[same] == b[same])
+    ++same;
+  if (same == a.size() && same == b.size()) return 0;
+  a.remove_prefix(same);
+  b.remove_prefix(same);
+  // The usual case: the first differing characters each make one element of their own with
+  // different first-level weights, and that decides.
+  if (!a.empty() && !b.empty() && !Expands(CollationKey(a[0])) && !Expands(CollationKey(b[0]))) {
+    const unsigned pa = ElementOf(CollationKey(a[0]), false).primary;
+    const unsigned pb = ElementOf(CollationKey(b[0]), false).primary;
+    if (pa != 0 && pb != 0 && pa != pb) return pa < pb ? -1 : 1;
+  }
   if (int r = CompareLevel(a, b, Level::Primary)) return r;
   if (int r = CompareLevel(a, b, Level::Secondary)) return r;
   if (withCase)

@@ -349,3 +349,24 @@ TEST(Strings, SmallRoutines) {
   EXPECT_EQ(AnsiUpperChar('\xE4'), '\xC4');
   EXPECT_EQ(AnsiLowerChar('\xC4'), '\xE4');
 }
+
+// A shared beginning never changes the order, whatever follows: expansions ("ß" = "ss"),
+// characters that count only at the end ("-"), accents and case.
+TEST(Strings, ASharedBeginningKeepsTheGermanOrder) {
+  const std::vector<std::pair<std::string, std::string>> pairs = {
+      {"ß", "ss"}, {"ß", "st"}, {"sr", "ß"}, {"a-b", "ab"}, {"ab", "a-c"},
+      {"ä", "a"},  {"ä", "b"},  {"A", "a"},  {"Ä", "ä"},    {"æ", "ae"},
+      {"1", "a"},  {"", "-"},   {"", "a"},   {"e'", "e"},   {"é", "e-"}};
+  for (const std::string prefix : {"", "item", "Straße", "a-"}) {
+    for (const auto& [a, b] : pairs) {
+      const AnsiString pa = Utf8ToAnsi(prefix + a);
+      const AnsiString pb = Utf8ToAnsi(prefix + b);
+      const auto sign = [](int v) { return (v > 0) - (v < 0); };
+      EXPECT_EQ(sign(AnsiCompareText(pa, pb)), sign(AnsiCompareText(Utf8ToAnsi(a), Utf8ToAnsi(b))))
+          << prefix << " | " << a << " | " << b;
+      EXPECT_EQ(sign(AnsiCompareStr(pa, pb)), sign(AnsiCompareStr(Utf8ToAnsi(a), Utf8ToAnsi(b))))
+          << prefix << " | " << a << " | " << b;
+      EXPECT_EQ(sign(AnsiCompareText(pa, pb)), -sign(AnsiCompareText(pb, pa)));
+    }
+  }
+}
