@@ -650,34 +650,33 @@ void TControl::WMLButtonUp(TMessage& m) {
     MouseUp(mbLeft, KeysToShiftState(static_cast<unsigned>(m.WParam)), m.XPos(), m.YPos());
 }
 
+// The right and middle buttons differ only in the button they report.
+void TControl::OtherButtonDown(TMessage& m, TMouseButton button) {
+  SendCancelMode(this);
+  DefaultHandler(m);
+  if (controlStyle_.Contains(csCaptureMouse)) SetMouseCapture(this, true);
+  if (!controlStyle_.Contains(csNoStdEvents))
+    MouseDown(button, KeysToShiftState(static_cast<unsigned>(m.WParam)), m.XPos(), m.YPos());
+}
+
+void TControl::OtherButtonUp(TMessage& m, TMouseButton button) {
+  DefaultHandler(m);
+  if (controlStyle_.Contains(csCaptureMouse)) SetMouseCapture(this, false);
+  if (!controlStyle_.Contains(csNoStdEvents))
+    MouseUp(button, KeysToShiftState(static_cast<unsigned>(m.WParam)), m.XPos(), m.YPos());
+}
+
 void TControl::WMRButtonDown(TMessage& m) {
-  SendCancelMode(this);
-  DefaultHandler(m);
-  if (controlStyle_.Contains(csCaptureMouse)) SetMouseCapture(this, true);
-  if (!controlStyle_.Contains(csNoStdEvents))
-    MouseDown(mbRight, KeysToShiftState(static_cast<unsigned>(m.WParam)), m.XPos(), m.YPos());
+  OtherButtonDown(m, mbRight);
 }
-
 void TControl::WMRButtonUp(TMessage& m) {
-  DefaultHandler(m);
-  if (controlStyle_.Contains(csCaptureMouse)) SetMouseCapture(this, false);
-  if (!controlStyle_.Contains(csNoStdEvents))
-    MouseUp(mbRight, KeysToShiftState(static_cast<unsigned>(m.WParam)), m.XPos(), m.YPos());
+  OtherButtonUp(m, mbRight);
 }
-
 void TControl::WMMButtonDown(TMessage& m) {
-  SendCancelMode(this);
-  DefaultHandler(m);
-  if (controlStyle_.Contains(csCaptureMouse)) SetMouseCapture(this, true);
-  if (!controlStyle_.Contains(csNoStdEvents))
-    MouseDown(mbMiddle, KeysToShiftState(static_cast<unsigned>(m.WParam)), m.XPos(), m.YPos());
+  OtherButtonDown(m, mbMiddle);
 }
-
 void TControl::WMMButtonUp(TMessage& m) {
-  DefaultHandler(m);
-  if (controlStyle_.Contains(csCaptureMouse)) SetMouseCapture(this, false);
-  if (!controlStyle_.Contains(csNoStdEvents))
-    MouseUp(mbMiddle, KeysToShiftState(static_cast<unsigned>(m.WParam)), m.XPos(), m.YPos());
+  OtherButtonUp(m, mbMiddle);
 }
 
 void TControl::WMMouse(TMessage& m) {

@@ -300,6 +300,8 @@ protected:
   void WMRButtonUp(TMessage& message);
   void WMMButtonDown(TMessage& message);
   void WMMButtonUp(TMessage& message);
+  void OtherButtonDown(TMessage& message, TMouseButton button);
+  void OtherButtonUp(TMessage& message, TMouseButton button);
   void WMLButtonDblClk(TMessage& message);
   void WMMouseMove(TMessage& message);
   void CMMouseEnter(TMessage& message);

@@ -670,6 +670,13 @@ bool TButtonControl::TrackPress(TMessage& m) {
     }
     TWinControl::Dispatch(m);
     return true;
+  case CM_TEXTCHANGED:
+  case CM_ENABLEDCHANGED:
+  case WM_SETFOCUS:
+  case WM_KILLFOCUS:
+    Invalidate();
+    TWinControl::Dispatch(m);
+    return true;
   default:
     return false;
   }
@@ -739,13 +746,6 @@ void TButton::Dispatch(TMessage& m) {
     return;
   case BM_CLICK:
     Click();
-    return;
-  case CM_TEXTCHANGED:
-  case CM_ENABLEDCHANGED:
-  case WM_SETFOCUS:
-  case WM_KILLFOCUS:
-    Invalidate();
-    TButtonControl::Dispatch(m);
     return;
   default:
     TButtonControl::Dispatch(m);
@@ -853,13 +853,6 @@ void TCustomCheckBox::Dispatch(TMessage& m) {
     return;
   case BM_CLICK:
     Toggle();
-    return;
-  case CM_TEXTCHANGED:
-  case CM_ENABLEDCHANGED:
-  case WM_SETFOCUS:
-  case WM_KILLFOCUS:
-    Invalidate();
-    TButtonControl::Dispatch(m);
     return;
   default:
     TButtonControl::Dispatch(m);

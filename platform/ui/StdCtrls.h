@@ -128,8 +128,9 @@ public:
 protected:
   // The press of a button-like control by mouse or space bar, as the platform tracks it: pressed
   // while the mouse stays inside, completed on release inside or on the space bar's release.
-  // Handles the message (inherited handling included) and returns true when it is one of those;
-  // a completed press then calls PressCompleted.
+  // Also repaints on caption, enabled and focus changes. Handles the message (inherited
+  // handling included) and returns true when it is one of those; a completed press then calls
+  // PressCompleted.
   bool TrackPress(TMessage& message);
   virtual void PressCompleted() {}
   bool Pressed() const { return pressed_; }
