@@ -13,6 +13,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/xls/BenchBook.h"
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,18 +27,6 @@
 #include <vector>
 
 namespace {
-
-std::string BenchBook() {
-  if (const char* path = std::getenv("RP_BENCH_XLS")) return path;
-  const std::string path = std::string(RP_BIN_DIR) + "/../bench/grid65536.xls";
-  if (!std::filesystem::exists(path)) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    const std::string command =
-        "/usr/bin/python3 " + std::string(RP_SOURCE_DIR) + "/bench/xls/make_bench_book.py " + path;
-    if (std::system(command.c_str()) != 0) return std::string();
-  }
-  return path;
-}
 
 AnsiString SystemPath(const std::string& path) {
   return FromNativePath(std::filesystem::absolute(path).string());
