@@ -1,5 +1,7 @@
 #include "import/SMIPars.h"
 
+#include "import/ImpCnst.h"
+
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FormatSettings.h"
@@ -968,14 +970,14 @@ TSMIParserFunctions& SMIParserFunctions() {
   static const std::unique_ptr<TSMIParserFunctions> functions = [] {
     auto list = std::make_unique<TSMIParserFunctions>();
     TSMIParserFunction* f = list->Add("SQR1(x)=x*x");
-    f->Kind = "Funktion";
-    f->Category = "Mathematisch";
+    f->Kind = SCategoryFunction();
+    f->Category = SCategoryMathematical();
     f = list->Add("SQRT1(x)=x^(1/2)");
-    f->Kind = "Funktion";
-    f->Category = "Mathematisch";
+    f->Kind = SCategoryFunction();
+    f->Category = SCategoryMathematical();
     f = list->Add("PI=3.14");
-    f->Kind = "Konstanten";
-    f->Category = "<Alle>";
+    f->Kind = SCategoryConstants();
+    f->Category = SCategoryAll();
     return list;
   }();
   return *functions;
