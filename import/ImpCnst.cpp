@@ -59,10 +59,10 @@ void TWideStrings::IndexError() {
 }
 
 WideString TWideStrings::Get(int Index) const {
-  return Text(Index);
+  return WideString(Text(Index));
 }
 
-const WideString& TWideStrings::Text(int Index) const {
+std::u16string_view TWideStrings::Text(int Index) const {
   return Value(Index).RawWideString();
 }
 
@@ -78,6 +78,12 @@ int TWideStrings::Add(const WideString& S) {
 
 int TWideStrings::Add(WideString&& S) {
   texts_.emplace_back(std::move(S));
+  return Count() - 1;
+}
+
+int TWideStrings::AddValue(Variant&& Value) {
+  if (Value.Type() != varOleStr) throw EWideStringsError("WideStrings value is not a text");
+  texts_.push_back(std::move(Value));
   return Count() - 1;
 }
 

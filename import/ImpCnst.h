@@ -60,14 +60,20 @@ public:
   WideString Get(int Index) const;
   // A reference to the text (a shared empty text outside the list), for readers that must
   // not copy.
-  const WideString& Text(int Index) const;
+  std::u16string_view Text(int Index) const;
   // The text as a wide-string value sharing the entry's storage (an empty text outside the
   // list): cells that show one shared string hold one copy of it.
   const Variant& Value(int Index) const {
     return Index >= 0 && Index < Count() ? texts_[size_t(Index)] : EmptyValue();
   }
+  // Fetches the text at Index ahead of its use (nothing outside the list).
+  void Prefetch(int Index) const {
+    if (Index >= 0 && Index < Count()) texts_[size_t(Index)].PrefetchBody();
+  }
   int Add(const WideString& S);
   int Add(WideString&& S);
+  // Appends a wide-text value as it is (sharing its body); other kinds are refused.
+  int AddValue(Variant&& Value);
   // Index = Count appends; other indexes outside 0..Count-1 raise.
   void Put(int Index, const WideString& S);
   void Clear();

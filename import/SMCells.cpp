@@ -3,6 +3,7 @@
 #include "import/ImpCnst.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/LargeBlocks.h"
 
 #include <algorithm>
 #include <atomic>
@@ -148,7 +149,7 @@ public:
     free_ = freed;
     if (--live_ == 0) {
       for (const Chunk& chunk : chunks_)
-        munmap(chunk.base, chunk.bytes);
+        Unmap(chunk);
       chunks_.clear();
       free_ = nullptr;
       next_ = end_ = nullptr;
@@ -156,12 +157,12 @@ public:
   }
 
 private:
-  // Chunks grow from 64 KB to 1 MB, so that a small sheet keeps little and a large one is
-  // served by few chunks. They are mapped with their pages present: asking the system for a
-  // chunk's pages at once costs less than a fault for each page as blocks are first used, and a
-  // sheet's blocks are all used soon.
+  // Chunks grow from 64 KB to 1 MB, so that a small sheet keeps little; past that they are
+  // large blocks (platform/rtl/LargeBlocks.h). Small chunks are mapped with their pages present:
+  // asking the system for a chunk's pages at once costs less than a fault for each page as blocks
+  // are first used, and a sheet's blocks are all used soon.
   static constexpr size_t kFirstChunk = size_t(64) << 10;
-  static constexpr size_t kLargestChunk = size_t(1) << 20;
+  static constexpr size_t kSmallChunks = 5; // 64 KB .. 1 MB
   struct Chunk {
     char* base;
     size_t bytes;
@@ -185,14 +186,25 @@ private:
 
   void NewChunk() {
     chunks_.reserve(chunks_.size() + 1);
-    const size_t bytes =
-        std::min(kLargestChunk, kFirstChunk << std::min<size_t>(chunks_.size(), 8));
-    void* base = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
-                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (base == MAP_FAILED) throw std::bad_alloc();
-    chunks_.push_back(Chunk{static_cast<char*>(base), bytes});
-    next_ = static_cast<char*>(base);
-    end_ = next_ + bytes / kBlock * kBlock;
+    Chunk chunk{nullptr, kLargeBlockSize};
+    if (chunks_.size() < kSmallChunks) {
+      chunk.bytes = kFirstChunk << chunks_.size();
+      void* base = mmap(nullptr, chunk.bytes, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+      if (base == MAP_FAILED) throw std::bad_alloc();
+      chunk.base = static_cast<char*>(base);
+    } else {
+      chunk.base = static_cast<char*>(AllocateLargeBlock());
+    }
+    chunks_.push_back(chunk);
+    next_ = chunk.base;
+    end_ = next_ + chunk.bytes / kBlock * kBlock;
+  }
+  static void Unmap(const Chunk& chunk) noexcept {
+    if (chunk.bytes == kLargeBlockSize)
+      FreeLargeBlock(chunk.base);
+    else
+      munmap(chunk.base, chunk.bytes);
   }
 
   std::atomic_flag lock_ = ATOMIC_FLAG_INIT;
@@ -244,9 +256,6 @@ private:
   char* end_ = nullptr;
   size_t wanted_ = 16;
 };
-template <> CellPool& BlockRun<CellPool>::pool_() {
-  return Cells();
-}
 template <> RowPool& BlockRun<RowPool>::pool_() {
   return Rows();
 }
@@ -254,7 +263,6 @@ template <> RowPool& BlockRun<RowPool>::pool_() {
 } // namespace
 
 struct TSpreadSheetCells::BlockRuns {
-  BlockRun<CellPool> cells;
   BlockRun<RowPool> rows;
 };
 
@@ -306,6 +314,8 @@ TSpreadSheetCells::TSpreadSheetCells() = default;
 
 TSpreadSheetCells::~TSpreadSheetCells() {
   Clear();
+  for (; cellNext_ != cellEnd_; cellNext_ += kCellBlock)
+    Cells().Release(cellNext_);
 }
 
 void TSpreadSheetCells::Clear() {
@@ -321,11 +331,20 @@ void TSpreadSheetCells::DeleteRow(int Index) {
   Delete(Index);
 }
 
-[[gnu::always_inline]] inline TSMICell* TSpreadSheetCells::NewCell() {
+TSMICell* TSpreadSheetCells::NewCell() {
   if (!SMCELLS_POOL) return new TSMICell();
-  if (!runs_) [[unlikely]]
-    runs_ = std::make_unique<BlockRuns>();
-  return new (runs_->cells.Take()) TSMICell();
+  if (cellNext_ == cellEnd_) {
+    // Blocks taken in runs that double up to 1024, so that small sheets keep little in reserve;
+    // what is left goes back to the pool with the store.
+    static_assert(kCellBlock == CellPool::kBlock);
+    size_t count = 0;
+    cellNext_ = Cells().AllocateRun(cellRunWanted_, count);
+    cellEnd_ = cellNext_ + count * kCellBlock;
+    cellRunWanted_ = std::min<size_t>(cellRunWanted_ * 2, 1024);
+  }
+  auto* cell = new (cellNext_) TSMICell();
+  cellNext_ += kCellBlock;
+  return cell;
 }
 
 TSpreadSheetRow* TSpreadSheetCells::NewRow(int RowNo) {
@@ -361,11 +380,8 @@ void GetCellValue(const TSpreadSheetCells* Cells, int Column, int Row, Variant& 
   Value = cell ? cell->Value : Null();
 }
 
-// What SetCellValue does, for the readers' default handler too, which stores every cell of a
-// file through it.
-[[gnu::always_inline]] inline void TSpreadSheetCells::Store(int Column, int Row,
-                                                            const Variant& Value,
-                                                            TAlignment Alignment, int FormatIndex) {
+void TSpreadSheetCells::StoreSlow(int Column, int Row, const Variant& Value, TAlignment Alignment,
+                                  int FormatIndex) {
   if (Value.IsNull() || Value.IsEmpty() || Column < 0 || Row < 0) return;
   if (Row >= Count()) EnsureRow(this, Row);
   TSpreadSheetCols* cols = static_cast<TSpreadSheetRow*>(List()[Row])->Cols();
@@ -539,19 +555,6 @@ void TSpreadSheetFile::DefaultDimensions(TObject*, int SheetNo, int, int LastRow
   // come).
   const int rows = std::min({LastRow, Range()->LastRow, kAnnouncedRowsLimit - 1}) + 1;
   if (rows > cells->Capacity()) cells->SetCapacity(rows);
-}
-
-void TSpreadSheetFile::DefaultCellValue(TObject*, int SheetNo, int Row, int Column, int FormatIndex,
-                                        const Variant& Value, TAlignment Alignment) {
-  if (Column > Range()->LastCol || Row > Range()->LastRow) return;
-  // A cell that cannot be stored is lost; the load goes on.
-  try {
-    TSpreadSheet* sheet = SheetNo >= 0 && SheetNo < sheets_->Count()
-                              ? static_cast<TSpreadSheet*>(sheets_->List()[SheetNo])
-                              : sheets_->GetSheet(SheetNo);
-    sheet->Cells()->Store(Column, Row, Value, Alignment, FormatIndex);
-  } catch (...) {
-  }
 }
 
 void TSpreadSheetFile::DefaultGetCellValue(TObject*, int SheetNo, int Row, int Column,

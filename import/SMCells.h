@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 
 enum TSMIRowStatus { rsNormal, rsDeleted, rsError };
 using TSMIRowStatuses = TSet<TSMIRowStatus>;
@@ -35,6 +36,8 @@ class TSMICell : public TPersistent {
   RP_DECLARE_CLASS(TSMICell)
 public:
   TSMICell() = default;
+  TSMICell(const Variant& AValue, TAlignment AAlignment, int AFormatIndex)
+      : Value(AValue), Alignment(AAlignment), FormatIndex(AFormatIndex) {}
   // Copies Value, Alignment and FormatIndex from another cell; other sources go to the inherited
   // Assign.
   void Assign(TPersistent* Source) override;
@@ -58,6 +61,9 @@ public:
   TSMICell* Cell(int Column) const {
     return Column >= 0 && Column < Count() ? static_cast<TSMICell*>(List()[Column]) : nullptr;
   }
+
+private:
+  friend class TSpreadSheetCells;
 };
 
 class TSpreadSheetRow : public TPersistent {
@@ -103,15 +109,36 @@ public:
   // Always set: ColCount and RowCount follow the stored cells.
   bool CountFromCells = true;
 
+  // What SetCellValue does, for the readers' default handler too, which stores every cell of a
+  // file through it: inline for the common case of a cell appended to an existing row, whose
+  // cell comes from the store's run of pool blocks.
+  void Store(int Column, int Row, const Variant& Value, TAlignment Alignment, int FormatIndex) {
+    if (Row >= 0 && Row < Count() && Column >= 0 && cellNext_ != cellEnd_ && !Value.IsNull() &&
+        !Value.IsEmpty()) [[likely]] {
+      TSpreadSheetCols* cols = static_cast<TSpreadSheetRow*>(List()[Row])->Cols();
+      if (Column == cols->Count() && Column < cols->Capacity()) [[likely]] {
+        cols->AppendUnnotified(new (cellNext_) TSMICell(Value, Alignment, FormatIndex));
+        cellNext_ += kCellBlock;
+        if (ColCount <= Column) ColCount = Column + 1;
+        if (RowCount <= Row) RowCount = Row + 1;
+        return;
+      }
+    }
+    StoreSlow(Column, Row, Value, Alignment, FormatIndex);
+  }
+
 private:
-  friend void SetCellValue(TSpreadSheetCells*, int, int, const Variant&, TAlignment, int);
   friend int EnsureRow(TSpreadSheetCells* Cells, int Row);
-  friend class TSpreadSheetFile;
-  void Store(int Column, int Row, const Variant& Value, TAlignment Alignment, int FormatIndex);
+  static constexpr size_t kCellBlock = (sizeof(TSMICell) + 7) / 8 * 8;
+  void StoreSlow(int Column, int Row, const Variant& Value, TAlignment Alignment, int FormatIndex);
   // A cell or row for this store, taken from the pools in runs (freed with delete as usual).
   TSMICell* NewCell();
   TSpreadSheetRow* NewRow(int RowNo);
 
+  // The pool blocks taken for cells and not yet used (see NewCell).
+  char* cellNext_ = nullptr;
+  char* cellEnd_ = nullptr;
+  size_t cellRunWanted_ = 16;
   struct BlockRuns;
   std::unique_ptr<BlockRuns> runs_;
 };
@@ -260,6 +287,7 @@ public:
   // The default handlers.
   void DefaultDimensions(TObject* Sender, int SheetNo, int FirstRow, int LastRow, int FirstColumn,
                          int LastColumn);
+  // Inline (below): the workbook reader stores every cell through it.
   void DefaultCellValue(TObject* Sender, int SheetNo, int Row, int Column, int FormatIndex,
                         const Variant& Value, TAlignment Alignment);
   void DefaultGetCellValue(TObject* Sender, int SheetNo, int Row, int Column, Variant& Value);
@@ -300,3 +328,17 @@ bool DecodePackedBCD(const TBcd& Bcd, Currency& Value);
 bool PackedBCDToFloat(const uint8_t* Field, int Length, double& Value);
 // Julian day number to the date (Fliegel-Van Flandern).
 TDateTime JulianDayToDate(int JD);
+
+[[gnu::always_inline]] inline void TSpreadSheetFile::DefaultCellValue(TObject*, int SheetNo, int Row, int Column,
+                                               int FormatIndex, const Variant& Value,
+                                               TAlignment Alignment) {
+  if (Column > Range()->LastCol || Row > Range()->LastRow) return;
+  // A cell that cannot be stored is lost; the load goes on.
+  try {
+    TSpreadSheet* sheet = SheetNo >= 0 && SheetNo < sheets_->Count()
+                              ? static_cast<TSpreadSheet*>(sheets_->List()[SheetNo])
+                              : sheets_->GetSheet(SheetNo);
+    sheet->Cells()->Store(Column, Row, Value, Alignment, FormatIndex);
+  } catch (...) {
+  }
+}

@@ -104,7 +104,7 @@ bool TextValueEquals(const Variant& value, const AnsiString& text, bool ignoreCa
     return ignoreCase ? AnsiSameText(own, text) : own == text;
   }
   if (value.Type() == varOleStr) {
-    const WideString& own = value.RawWideString();
+    const auto& own = value.RawWideString();
     if (own.size() != text.size()) return false;
     AnsiString narrow = WideToAnsi(own);
     return ignoreCase ? AnsiSameText(narrow, text) : narrow == text;
@@ -158,7 +158,7 @@ BuiltInName FindBuiltInName(const AnsiString& name) {
 bool TextValueStartsWith(const Variant& value, std::string_view prefix) {
   if (value.Type() == varString) return value.RawString().compare(0, prefix.size(), prefix) == 0;
   if (value.Type() != varOleStr) return false;
-  const WideString& text = value.RawWideString();
+  const auto& text = value.RawWideString();
   if (text.size() < prefix.size()) return false;
   for (size_t i = 0; i < prefix.size(); ++i)
     if (text[i] != char16_t(static_cast<unsigned char>(prefix[i]))) return false;

@@ -522,6 +522,39 @@ void TMSExcel::ReadRecordStream(TBiffInput& Input, bool WithSheets) {
       if (!Input.Seek(StreamPosition + length)) break;
       continue;
     }
+    if (!skip && !recordHandler_ && !progressHandler_ && defaultCellHandler_ &&
+        IsCellRecord(type) && length <= MaxRecordSize()) {
+      // The cells of a sheet with nothing but the default handlers listening: a run of cell
+      // records is read in place, one after the other, as long as they lie in the window.
+      const int maxLength = MaxRecordSize();
+      if (!Input.Seek(headerPosition)) break;
+      for (;;) {
+        size_t available;
+        const uint8_t* p = Input.Peek(available);
+        if (available < 4) break;
+        const uint16_t runType = U16(p);
+        const uint16_t runLength = U16(p + 2);
+        if (!IsCellRecord(runType) || runLength > maxLength || available - 4 < runLength) break;
+        Input.Skip(4 + size_t(runLength));
+        RecordHeader.RecordType = runType;
+        RecordHeader.Length = runLength;
+        try {
+          HandleCellRecord(runType, RecordView{p + 4, runLength});
+        } catch (Exception& error) {
+          StreamPosition = Input.Position();
+          bool abort = true;
+          if (OnErrorProcess) OnErrorProcess(this, error, abort);
+          if (abort) throw;
+          NoteHandlers();
+          if (!defaultCellHandler_ || progressHandler_ || recordHandler_) break;
+        }
+      }
+      StreamPosition = Input.Position();
+      // A record the run stopped at goes through the loop as usual; one that does not lie whole
+      // in the window (nothing was taken) is read below with a copy.
+      if (Input.Position() != headerPosition) continue;
+      if (!Input.Seek(headerPosition + 4)) break;
+    }
     if (!skip && !recordHandler_ && IsCellRecord(type)) {
       // Cell records are read where they lie: no copy, and nothing else reads the stream
       // meanwhile.
@@ -598,7 +631,7 @@ void TMSExcel::ReadRecordStream(TBiffInput& Input, bool WithSheets) {
     ++SheetIndex;
     StartSheet();
     skip = false;
-    if (OnSheet) OnSheet(this, SheetNames()->Text(entry), SheetIndex, skip);
+    if (OnSheet) OnSheet(this, SheetNames()->Get(entry), SheetIndex, skip);
     NoteHandlers();
     if (!skip) continue;
     if (entry >= SheetNames()->Count() - 1) break;
@@ -748,6 +781,9 @@ bool TMSExcel::HandleCellRecord(uint16_t Type, const RecordView& r) {
   case 0x00FD: // LABELSST
     if (OnCellValue && r.Has(6, 4)) {
       const uint32_t index = r.u32(6);
+      // Cells mostly show the table's texts in the table's order, and a text's reference count
+      // is far away in memory when it is counted: fetched some cells ahead.
+      SharedStrings()->Prefetch(int(std::min<uint32_t>(index, INT_MAX - 16)) + 16);
       // Outside the table: Value gives an empty text.
       EmitCell(r, 0, r.u16(4), 0,
                SharedStrings()->Value(index > uint32_t(INT_MAX) ? -1 : int(index)));
@@ -1047,6 +1083,12 @@ void TMSExcel::HandleSharedStrings(TBiffInput* Stream) {
   SharedStrings()->Reserve(SharedStrings()->Count() +
                            int(std::min<int64_t>(count, (in.Size() - in.Position()) / 3)));
   uint8_t chunk[4096];
+  // The table's texts live and die with the cells that show them: one arena for all of them.
+  struct ArenaRef {
+    WideTextArena* arena = WideTextArena::Create();
+    ~ArenaRef() { arena->Release(); }
+  } arenaRef;
+  WideTextArena* const arena = arenaRef.arena;
   for (uint32_t k = 0; k < count; ++k) {
     if (left < 3) {
       // At a string boundary the table may end where its records end: a unique count larger
@@ -1067,6 +1109,44 @@ void TMSExcel::HandleSharedStrings(TBiffInput* Stream) {
         continue;
       }
     }
+    {
+      // The common case: the whole string (head, characters, formatting runs, extended data)
+      // lies inside this record and the stream's window, and is read where it lies.
+      size_t available;
+      const uint8_t* p = in.Peek(available);
+      const size_t limit = std::min(available, left);
+      const uint8_t option = limit >= 3 ? p[2] : 0xFF;
+      if ((option & ~0x0D) == 0) {
+        const size_t chars = U16(p);
+        size_t head = 3, extra = 0;
+        if (option & 0x08) {
+          if (limit >= head + 2) extra += size_t(U16(p + head)) * 4;
+          head += 2;
+        }
+        if (option & 0x04) {
+          if (limit >= head + 4) extra += U32(p + head);
+          head += 4;
+        }
+        const size_t size = (option & 1) ? 2 : 1;
+        if (head <= limit && chars * size <= limit - head && extra <= limit - head - chars * size) {
+          Variant text;
+          char16_t* out = arena->NewText(chars, text);
+          const uint8_t* bytes = p + head;
+          if (size == 2) {
+            for (size_t i = 0; i < chars; ++i)
+              out[i] = char16_t(U16(bytes + 2 * i));
+          } else {
+            for (size_t i = 0; i < chars; ++i)
+              out[i] = char16_t(bytes[i]);
+          }
+          const size_t total = head + chars * size + extra;
+          in.Skip(total);
+          left -= total;
+          SharedStrings()->AddValue(std::move(text));
+          continue;
+        }
+      }
+    }
     uint8_t stringHead[3];
     readInRecord(stringHead, 3);
     size_t chars = U16(stringHead);
@@ -1085,8 +1165,10 @@ void TMSExcel::HandleSharedStrings(TBiffInput* Stream) {
       readAcross(b, 4);
       extBytes = U32(b);
     }
-    WideString text(chars, u'\0');
-    char16_t* out = text.data();
+    // The text is made in the table's arena at its full length and filled in place, across
+    // CONTINUE records where it goes on there.
+    Variant text;
+    char16_t* out = arena->NewText(chars, text);
     bool wide = option & 1;
     for (;;) {
       const size_t size = wide ? 2 : 1;
@@ -1113,7 +1195,7 @@ void TMSExcel::HandleSharedStrings(TBiffInput* Stream) {
       uint8_t next;
       if (readInRecord(&next, 1)) wide = next & 1;
     }
-    SharedStrings()->Add(std::move(text));
+    SharedStrings()->AddValue(std::move(text));
     skipAcross(runsBytes + extBytes);
   }
   skipRest();

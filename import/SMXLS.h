@@ -101,6 +101,14 @@ public:
     }
     return ReadSlow(Scratch, Count) == Count ? Scratch : nullptr;
   }
+  // The bytes that can be read from the position on without a copy (Available of them, maybe
+  // none): for readers that look at what comes before deciding how much to take. Skip then moves
+  // past Count <= Available of them.
+  const uint8_t* Peek(size_t& Available) const {
+    Available = size_t(end_ - next_);
+    return next_;
+  }
+  void Skip(size_t Count) { next_ += Count; }
   // False (position unchanged) outside 0..Size.
   bool Seek(int64_t Position);
   int64_t Position() const { return windowStart_ + (next_ - window_); }

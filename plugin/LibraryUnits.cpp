@@ -3,6 +3,7 @@
 #include "common/FileRoutines.h"
 #include "common/NumberFormats.h"
 #include "plugin/UScriptTables.h"
+#include "platform/rtl/LargeBlocks.h"
 
 namespace {
 struct LibraryUnits {
@@ -15,7 +16,11 @@ struct LibraryUnits {
     // field tables come last.
     InitScriptTables();
   }
-  ~LibraryUnits() { FreeScriptTables(); }
+  ~LibraryUnits() {
+    FreeScriptTables();
+    // The memory kept for the next large sheet goes with the library.
+    ReleaseKeptLargeBlocks();
+  }
 };
 } // namespace
 

@@ -232,7 +232,7 @@ Variant FnSetLength(TfsMethodHelper& c) {
   Variant value = Arg(c, 0);
   const std::int32_t length = std::max<std::int32_t>(0, Integer(Arg(c, 1)));
   if (value.Type() == varOleStr) {
-    WideString text = value.RawWideString();
+    WideString text(value.RawWideString());
     // New characters are zero, as a fresh string allocation gives them.
     text.resize(static_cast<std::size_t>(length), u'\0');
     c.SetParam(0, Variant(std::move(text)));

@@ -56,6 +56,9 @@ protected:
   // Told about every non-nil item that enters or leaves the list.
   virtual void Notify(void* item, TListNotification action);
   virtual void Grow();
+  // Appends inside the room already made (Count() < Capacity()) without telling Notify: for
+  // lists of a class that does not listen to it and that are filled by the hundred thousand.
+  void AppendUnnotified(void* item) { items_.push_back(item); }
 
 private:
   void CheckIndex(int index) const;

@@ -2,10 +2,14 @@
 
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/LargeBlocks.h"
 #include "platform/rtl/Maths.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -539,11 +543,28 @@ Variant::Variant(AnsiString&& value) : type_(varString) {
   payload_.body = new StringBlock{{}, std::move(value)};
 }
 Variant::Variant(std::string_view value) : Variant(AnsiString(value)) {}
+namespace {
+// A heap block for a text of Length characters (the terminating zero set, the rest not).
+WideStringBlock* AllocateWideBlock(std::size_t Length) {
+  if (Length >= UINT32_MAX) throw std::bad_alloc();
+  void* memory = ::operator new(sizeof(WideStringBlock) + (Length + 1) * sizeof(char16_t));
+  auto* block = new (memory) WideStringBlock;
+  block->length = std::uint32_t(Length);
+  block->chars()[Length] = u'\0';
+  return block;
+}
+WideStringBlock* NewWideBlock(std::u16string_view text) {
+  WideStringBlock* block = AllocateWideBlock(text.size());
+  if (!text.empty()) std::memcpy(block->chars(), text.data(), text.size() * sizeof(char16_t));
+  return block;
+}
+} // namespace
+
 Variant::Variant(const WideString& value) : type_(varOleStr) {
-  payload_.body = new WideStringBlock{{}, value};
+  payload_.body = NewWideBlock(value);
 }
 Variant::Variant(WideString&& value) : type_(varOleStr) {
-  payload_.body = new WideStringBlock{{}, std::move(value)};
+  payload_.body = NewWideBlock(value);
 }
 Variant::Variant(const char16_t* value) : Variant(WideString(value ? value : u"")) {}
 
@@ -551,7 +572,13 @@ void Variant::FreeBody() noexcept {
   if (type_ == varString)
     delete static_cast<StringBlock*>(payload_.body);
   else if (type_ == varOleStr)
-    delete static_cast<WideStringBlock*>(payload_.body);
+  {
+    auto* block = static_cast<WideStringBlock*>(payload_.body);
+    if (block->arena)
+      block->arena->Release();
+    else
+      ::operator delete(block);
+  }
   else
     delete ArrayBody();
 }
@@ -742,7 +769,7 @@ AnsiString Variant::AsString() const {
 }
 
 WideString Variant::AsWideString() const {
-  if (type_ == varOleStr) return RawWideString();
+  if (type_ == varOleStr) return WideString(RawWideString());
   return AnsiToWide(AsString());
 }
 
@@ -1104,4 +1131,81 @@ Variant CreateOleObject(const AnsiString& className) {
   IDispatchLike* object = factory();
   if (!object) throw EOleSysError(DispatchErrorMessage(E_DISPATCH_FAIL), E_DISPATCH_FAIL);
   return Variant(object);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define RP_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RP_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef RP_ADDRESS_SANITIZER
+#define RP_ADDRESS_SANITIZER 0
+#endif
+
+// ---- wide-text arena -----------------------------------------------------------------------------
+struct WideTextArena::Chunk {
+  Chunk* next;
+  bool large; // a large block, else a heap block
+};
+
+WideTextArena::~WideTextArena() {
+  while (chunks_) {
+    Chunk* next = chunks_->next;
+    if (chunks_->large)
+      FreeLargeBlock(chunks_);
+    else
+      std::free(chunks_);
+    chunks_ = next;
+  }
+}
+
+void WideTextArena::NewChunk(std::size_t Bytes) {
+  // Heap chunks double from 64 KB to 1 MB, so that a small table keeps little; then large
+  // blocks. A text too large for the chunk in turn gets a heap chunk of its own size.
+  const std::size_t wanted = Bytes + sizeof(Chunk);
+  Chunk* chunk;
+  std::size_t bytes;
+  if (nextChunkBytes_ > (std::size_t(1) << 20) && wanted <= kLargeBlockSize) {
+    bytes = kLargeBlockSize;
+    chunk = static_cast<Chunk*>(AllocateLargeBlock());
+    chunk->large = true;
+  } else {
+    bytes = std::max(wanted, nextChunkBytes_);
+    chunk = static_cast<Chunk*>(std::malloc(bytes));
+    if (!chunk) throw std::bad_alloc();
+    chunk->large = false;
+    nextChunkBytes_ *= 2;
+  }
+  chunk->next = chunks_;
+  chunks_ = chunk;
+  next_ = reinterpret_cast<char*>(chunk) + sizeof(Chunk);
+  end_ = reinterpret_cast<char*>(chunk) + bytes;
+}
+
+char16_t* WideTextArena::NewText(std::size_t Length, Variant& Value) {
+  if (Length >= UINT32_MAX) throw std::bad_alloc();
+#if RP_ADDRESS_SANITIZER
+  // The address sanitizer watches every text on its own: no carving from chunks.
+  Value = Variant();
+  WideStringBlock* single = AllocateWideBlock(Length);
+  Value.type_ = varOleStr;
+  Value.payload_.body = single;
+  return single->chars();
+#endif
+  constexpr std::size_t kAlign = alignof(WideStringBlock);
+  const std::size_t bytes =
+      (sizeof(WideStringBlock) + (Length + 1) * sizeof(char16_t) + kAlign - 1) & ~(kAlign - 1);
+  if (bytes > std::size_t(end_ - next_)) NewChunk(bytes);
+  auto* block = new (next_) WideStringBlock;
+  next_ += bytes;
+  block->length = std::uint32_t(Length);
+  block->arena = this;
+  block->chars()[Length] = u'\0';
+  ++refs_;
+  Value = Variant();
+  Value.type_ = varOleStr;
+  Value.payload_.body = block;
+  return block->chars();
 }

@@ -57,6 +57,7 @@ enum : std::uint16_t {
 
 class Variant;
 class VariantArray;
+class WideTextArena;
 
 // ---- late-bound automation objects ------------------------------------------------------------
 // Result codes of the automation calls (HRESULT values).
@@ -137,9 +138,15 @@ struct SharedBody {
 struct StringBlock : SharedBody {
   AnsiString text;
 };
+// A wide text is one block: this head, then Length characters and a terminating zero. A block
+// made in a WideTextArena counts as one reference to the arena instead of being freed alone.
 struct WideStringBlock : SharedBody {
-  WideString text;
+  std::uint32_t length = 0;
+  WideTextArena* arena = nullptr;
+  const char16_t* chars() const noexcept { return reinterpret_cast<const char16_t*>(this + 1); }
+  char16_t* chars() noexcept { return reinterpret_cast<char16_t*>(this + 1); }
 };
+static_assert(sizeof(WideStringBlock) % alignof(char16_t) == 0);
 } // namespace variant_detail
 
 // ---- the value ---------------------------------------------------------------------------------
@@ -240,6 +247,12 @@ public:
   bool IsInteger() const noexcept { return type_ == varInteger; }
   bool IsDouble() const noexcept { return type_ == varDouble; }
 
+  // Asks the processor to fetch a text's or array's body ahead of a copy that will count a
+  // reference on it (a reader copying values of a large table in order).
+  void PrefetchBody() const noexcept {
+    if (IsManaged() && type_ != varDispatch) __builtin_prefetch(payload_.body, 1);
+  }
+
   // ---- unchecked payload reads (only for the matching kind) ----
   std::int32_t RawInteger() const noexcept { return static_cast<std::int32_t>(payload_.i64); }
   double RawDouble() const noexcept { return payload_.f64; }
@@ -248,8 +261,9 @@ public:
   const AnsiString& RawString() const noexcept {
     return static_cast<const variant_detail::StringBlock*>(payload_.body)->text;
   }
-  const WideString& RawWideString() const noexcept {
-    return static_cast<const variant_detail::WideStringBlock*>(payload_.body)->text;
+  std::u16string_view RawWideString() const noexcept {
+    const auto* block = static_cast<const variant_detail::WideStringBlock*>(payload_.body);
+    return {block->chars(), block->length};
   }
 
   // ---- conversions (platform rules; failures raise EVariantTypeCastError or
@@ -296,6 +310,7 @@ public:
 
 private:
   friend class VariantArray;
+  friend class WideTextArena;
   friend Variant VarArrayCreate(std::span<const std::int32_t> bounds, std::uint16_t elementType);
   // Integers and Booleans are kept sign-extended in i64 and singles widened in f64, so every
   // scalar is written and read as one 8-byte member (no partial stores, no type punning).
@@ -355,6 +370,39 @@ private:
 };
 
 static_assert(sizeof(Variant) == 16, "Variant must stay compact");
+
+// Wide texts made by the hundred thousand that live about as long as each other (a workbook's
+// shared strings): their blocks are carved one after the other from large chunks instead of being
+// a heap block each, so that making them costs no allocation and reading them in order walks
+// memory in order. Each text holds a reference to the arena, as does its creator; the chunks go
+// with the last reference. Like every Variant, an arena and its texts stay on one thread.
+class WideTextArena {
+public:
+  // A new arena holding one reference, the creator's.
+  static WideTextArena* Create() { return new WideTextArena; }
+  // Drops one reference; the last one frees the arena and its chunks.
+  void Release() noexcept {
+    if (--refs_ == 0) delete this;
+  }
+  // Makes Value a new wide text of Length characters and returns where they go: the caller writes
+  // all of them before the value is read or copied.
+  char16_t* NewText(std::size_t Length, Variant& Value);
+
+  WideTextArena(const WideTextArena&) = delete;
+  WideTextArena& operator=(const WideTextArena&) = delete;
+
+private:
+  WideTextArena() = default;
+  ~WideTextArena();
+  void NewChunk(std::size_t Bytes);
+
+  struct Chunk;
+  Chunk* chunks_ = nullptr;
+  char* next_ = nullptr;
+  char* end_ = nullptr;
+  std::size_t nextChunkBytes_ = std::size_t(64) << 10;
+  std::int64_t refs_ = 1;
+};
 
 // The body of a variant array.
 struct VarArrayBound {
