@@ -8,6 +8,10 @@
 #include <gsf/gsf-utils.h>
 
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -36,6 +40,40 @@ std::string TakeErrorText(GError* error, const char* fallback) {
   std::string text = error && error->message ? error->message : fallback;
   if (error) g_error_free(error);
   return text;
+}
+
+struct Mapping {
+  void* base;
+  size_t size;
+};
+
+void Unmap(gpointer data) {
+  auto* mapping = static_cast<Mapping*>(data);
+  munmap(mapping->base, mapping->size);
+  delete mapping;
+}
+
+// The file mapped with all its pages at once (a workbook is read from end to end, and one call
+// for its pages costs less than a fault for every few of them), as an input of the library that
+// unmaps it when the last stream of the container is gone. Null where the file cannot be mapped.
+GsfInput* MapWholeFile(const std::string& NativePath) {
+  const int fd = open(NativePath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat info {};
+  void* base = MAP_FAILED;
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+    base = mmap(nullptr, size_t(info.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+  close(fd);
+  if (base == MAP_FAILED) return nullptr;
+  auto* mapping = new Mapping{base, size_t(info.st_size)};
+  GsfInput* input =
+      gsf_input_memory_new(static_cast<const guint8*>(base), gsf_off_t(info.st_size), FALSE);
+  if (!input) {
+    Unmap(mapping);
+    return nullptr;
+  }
+  g_object_set_data_full(G_OBJECT(input), "rp-mapping", mapping, Unmap);
+  return input;
 }
 
 } // namespace
@@ -112,7 +150,7 @@ bool CompoundFile::IsCompoundFile(const std::string& NativePath) {
 std::unique_ptr<CompoundFile> CompoundFile::OpenFile(const std::string& NativePath) {
   InitLibrary();
   GError* error = nullptr;
-  GsfInput* input = gsf_input_mmap_new(NativePath.c_str(), nullptr);
+  GsfInput* input = MapWholeFile(NativePath);
   if (!input) input = gsf_input_stdio_new(NativePath.c_str(), &error);
   if (!input) throw ECompoundFileError(NativePath + ": " + TakeErrorText(error, "cannot open"));
   if (error) g_error_free(error);

@@ -81,10 +81,8 @@ int TWideStrings::Add(WideString&& S) {
   return Count() - 1;
 }
 
-int TWideStrings::AddValue(Variant&& Value) {
-  if (Value.Type() != varOleStr) throw EWideStringsError("WideStrings value is not a text");
-  texts_.push_back(std::move(Value));
-  return Count() - 1;
+void TWideStrings::NotATextError() {
+  throw EWideStringsError("WideStrings value is not a text");
 }
 
 void TWideStrings::Put(int Index, const WideString& S) {

@@ -73,7 +73,12 @@ public:
   int Add(const WideString& S);
   int Add(WideString&& S);
   // Appends a wide-text value as it is (sharing its body); other kinds are refused.
-  int AddValue(Variant&& Value);
+  int AddValue(Variant&& Value) {
+    if (Value.Type() != varOleStr) [[unlikely]]
+      NotATextError();
+    texts_.push_back(std::move(Value));
+    return Count() - 1;
+  }
   // Index = Count appends; other indexes outside 0..Count-1 raise.
   void Put(int Index, const WideString& S);
   void Clear();
@@ -87,6 +92,7 @@ public:
 
 private:
   [[noreturn]] static void IndexError();
+  [[noreturn]] static void NotATextError();
   static const Variant& EmptyValue();
   std::vector<Variant> texts_; // always wide strings
   // The Integers, only as far as one was ever set: a workbook's shared strings have none.

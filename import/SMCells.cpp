@@ -186,8 +186,10 @@ private:
 
   void NewChunk() {
     chunks_.reserve(chunks_.size() + 1);
-    Chunk chunk{nullptr, kLargeBlockSize};
-    if (chunks_.size() < kSmallChunks) {
+    Chunk chunk{static_cast<char*>(TakeKeptLargeBlock()), kLargeBlockSize};
+    if (chunk.base) {
+      // A block kept from an earlier sheet: already filled once, so cheaper than a small chunk.
+    } else if (chunks_.size() < kSmallChunks) {
       chunk.bytes = kFirstChunk << chunks_.size();
       void* base = mmap(nullptr, chunk.bytes, PROT_READ | PROT_WRITE,
                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
@@ -363,13 +365,8 @@ int EnsureRow(TSpreadSheetCells* Cells, int Row) {
   if (Row >= Cells->Capacity())
     Cells->SetCapacity(std::max(Row + 1, Cells->Capacity() + Cells->Capacity() / 2 + 16));
   while (Cells->Count() <= Row) {
-    TSpreadSheetRow* row = Cells->NewRow(Cells->Count());
-    try {
-      Cells->Add(row);
-    } catch (...) {
-      delete row;
-      throw;
-    }
+    // The room is made above, and the store does not listen to its list's changes.
+    Cells->AppendUnnotified(Cells->NewRow(Cells->Count()));
   }
   return Row;
 }
@@ -391,15 +388,11 @@ void TSpreadSheetCells::StoreSlow(int Column, int Row, const Variant& Value, TAl
     // A new row is likely as wide as the sheet so far: one allocation for its cell list.
     if (cols->Capacity() <= Column)
       cols->SetCapacity(std::max({Column + 1, ColCount, 2 * cols->Capacity()}));
+    // Cells mostly arrive in column order: append (inside the room made above; the row does not
+    // listen to its list's changes).
+    if (Column > count) cols->SetCount(Column);
     cell = NewCell();
-    try {
-      // Cells mostly arrive in column order: append.
-      if (Column > count) cols->SetCount(Column);
-      cols->Add(cell);
-    } catch (...) {
-      delete cell;
-      throw;
-    }
+    cols->AppendUnnotified(cell);
   } else {
     cell = static_cast<TSMICell*>(cols->List()[Column]);
     if (!cell) {

@@ -112,19 +112,28 @@ public:
   // What SetCellValue does, for the readers' default handler too, which stores every cell of a
   // file through it: inline for the common case of a cell appended to an existing row, whose
   // cell comes from the store's run of pool blocks.
-  void Store(int Column, int Row, const Variant& Value, TAlignment Alignment, int FormatIndex) {
+  [[gnu::always_inline]] void Store(int Column, int Row, const Variant& Value,
+                                    TAlignment Alignment, int FormatIndex) {
+    if (!TryAppend(Column, Row, Value, Alignment, FormatIndex))
+      StoreSlow(Column, Row, Value, Alignment, FormatIndex);
+  }
+  // Store's common case alone: False, with nothing changed, where it does not apply.
+  [[gnu::always_inline]] bool TryAppend(int Column, int Row, const Variant& Value,
+                                        TAlignment Alignment, int FormatIndex) {
     if (Row >= 0 && Row < Count() && Column >= 0 && cellNext_ != cellEnd_ && !Value.IsNull() &&
         !Value.IsEmpty()) [[likely]] {
       TSpreadSheetCols* cols = static_cast<TSpreadSheetRow*>(List()[Row])->Cols();
       if (Column == cols->Count() && Column < cols->Capacity()) [[likely]] {
         cols->AppendUnnotified(new (cellNext_) TSMICell(Value, Alignment, FormatIndex));
         cellNext_ += kCellBlock;
-        if (ColCount <= Column) ColCount = Column + 1;
-        if (RowCount <= Row) RowCount = Row + 1;
-        return;
+        if (CountFromCells) {
+          if (ColCount <= Column) ColCount = Column + 1;
+          if (RowCount <= Row) RowCount = Row + 1;
+        }
+        return true;
       }
     }
-    StoreSlow(Column, Row, Value, Alignment, FormatIndex);
+    return false;
   }
 
 private:

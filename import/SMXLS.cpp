@@ -258,11 +258,14 @@ void TCustomMSExcel::PrepareLoad() {
 struct TMSExcel::RecordView {
   const uint8_t* data;
   size_t size;
-  bool Has(size_t offset, size_t count) const { return offset <= size && count <= size - offset; }
-  uint8_t u8(size_t offset) const { return data[offset]; }
-  uint16_t u16(size_t offset) const { return U16(data + offset); }
-  uint32_t u32(size_t offset) const { return U32(data + offset); }
-  double f64(size_t offset) const { return F64(data + offset); }
+  // Inline whatever the compiler thinks of the size of the cell handlers that use them.
+  [[gnu::always_inline]] bool Has(size_t offset, size_t count) const {
+    return offset <= size && count <= size - offset;
+  }
+  [[gnu::always_inline]] uint8_t u8(size_t offset) const { return data[offset]; }
+  [[gnu::always_inline]] uint16_t u16(size_t offset) const { return U16(data + offset); }
+  [[gnu::always_inline]] uint32_t u32(size_t offset) const { return U32(data + offset); }
+  [[gnu::always_inline]] double f64(size_t offset) const { return F64(data + offset); }
 };
 
 namespace {
@@ -526,29 +529,8 @@ void TMSExcel::ReadRecordStream(TBiffInput& Input, bool WithSheets) {
         IsCellRecord(type) && length <= MaxRecordSize()) {
       // The cells of a sheet with nothing but the default handlers listening: a run of cell
       // records is read in place, one after the other, as long as they lie in the window.
-      const int maxLength = MaxRecordSize();
       if (!Input.Seek(headerPosition)) break;
-      for (;;) {
-        size_t available;
-        const uint8_t* p = Input.Peek(available);
-        if (available < 4) break;
-        const uint16_t runType = U16(p);
-        const uint16_t runLength = U16(p + 2);
-        if (!IsCellRecord(runType) || runLength > maxLength || available - 4 < runLength) break;
-        Input.Skip(4 + size_t(runLength));
-        RecordHeader.RecordType = runType;
-        RecordHeader.Length = runLength;
-        try {
-          HandleCellRecord(runType, RecordView{p + 4, runLength});
-        } catch (Exception& error) {
-          StreamPosition = Input.Position();
-          bool abort = true;
-          if (OnErrorProcess) OnErrorProcess(this, error, abort);
-          if (abort) throw;
-          NoteHandlers();
-          if (!defaultCellHandler_ || progressHandler_ || recordHandler_) break;
-        }
-      }
+      ReadCellRun(Input);
       StreamPosition = Input.Position();
       // A record the run stopped at goes through the loop as usual; one that does not lie whole
       // in the window (nothing was taken) is read below with a copy.
@@ -639,6 +621,105 @@ void TMSExcel::ReadRecordStream(TBiffInput& Input, bool WithSheets) {
     // loop read the same records again. Otherwise the records are passed over one by one.
     const int64_t next = uint32_t(SheetNames()->GetObject(entry + 1));
     if (next > headerPosition && next < size && Input.Seek(next)) depth = 0;
+  }
+}
+
+// A run of cell records read in place while they lie in the window and only the default handlers
+// listen. The records nearly every sheet is made of (numbers, RK numbers, shared texts) go
+// straight into the sheet's store when their row has been charged already (so that nothing here
+// can fail) and the cell is appended to its row; every other record and case takes the general
+// path, which does the same in more steps.
+[[gnu::flatten]] void TMSExcel::ReadCellRun(TBiffInput& Input) {
+  const int maxLength = MaxRecordSize();
+  TSpreadSheetCells* cells = SheetIndex >= 0 && SheetIndex < Sheets()->Count()
+                                 ? Sheets()->Sheet(SheetIndex)->Cells()
+                                 : nullptr;
+  const int lastColumn = std::min(Range()->LastCol, kLastBiffColumn);
+  const int lastRow = Range()->LastRow;
+  const TWideStrings* texts = SharedStrings();
+  // One cell in place; False where the general path must take it: a row or column beyond the
+  // range (counted there but not stored) or a row that would overdraw the row budget (an error
+  // there).
+  auto store = [&](const RecordView& r, int XFIndex, const Variant& Value)
+                   __attribute__((always_inline)) {
+    const int row = r.u16(0);
+    const int column = r.u16(2);
+    if (row > lastRow || column > lastColumn) return false;
+    if (row >= sheetRowsCharged_) {
+      if (rowBudget_ < int64_t(row) + 1 - sheetRowsCharged_) return false;
+      ChargeNewRows(row);
+    }
+    const TAlignment alignment = TAlignment(XfTraits(XFIndex) >> 2);
+    if (!cells->TryAppend(column, row, Value, alignment, XFIndex)) {
+      // As the default handler: a cell that cannot be stored is lost, the load goes on.
+      try {
+        cells->Store(column, row, Value, alignment, XFIndex);
+      } catch (...) {
+      }
+    }
+    if (row > MaxRowSeen) MaxRowSeen = row;
+    if (column > MaxColSeen) MaxColSeen = column;
+    return true;
+  };
+  auto number = [&](const RecordView& r, int XFIndex, double Value)
+                    __attribute__((always_inline)) {
+    if (XfTraits(XFIndex) & 2)
+      return store(r, XFIndex, Variant::FromDate(DateMode1904 ? Value + 1462 : Value));
+    return store(r, XFIndex, Variant(Value));
+  };
+  for (;;) {
+    size_t available;
+    const uint8_t* p = Input.Peek(available);
+    if (available < 4) break;
+    const uint16_t type = U16(p);
+    const uint16_t length = U16(p + 2);
+    if (length > maxLength || available - 4 < length) break;
+    if (!IsCellRecord(type)) {
+      // The row records between the cells (ROW, whose height nobody asks for; DBCELL, an index)
+      // do nothing on the general path either.
+      if ((type == 0x0208 && !OnRowHeight) || type == 0x00D7) {
+        Input.Skip(4 + size_t(length));
+        continue;
+      }
+      break;
+    }
+    Input.Skip(4 + size_t(length));
+    RecordHeader.RecordType = type;
+    RecordHeader.Length = length;
+    const RecordView r{p + 4, length};
+    if (cells) {
+      switch (type) {
+      case 0x0203: // NUMBER
+        if (r.Has(6, 8) && number(r, r.u16(4), r.f64(6))) continue;
+        break;
+      case 0x007E:
+      case 0x027E: // RK
+        if (r.Has(6, 4) && number(r, r.u16(4), DecodeRK(r.u32(6)))) continue;
+        break;
+      case 0x00FD: // LABELSST
+        if (r.Has(6, 4)) {
+          const uint32_t index = r.u32(6);
+          // Cells mostly show the table's texts in the table's order, and a text's reference
+          // count is far away in memory when it is counted: fetched some cells ahead.
+          texts->Prefetch(int(std::min<uint32_t>(index, INT_MAX - 16)) + 16);
+          if (store(r, r.u16(4), texts->Value(index > uint32_t(INT_MAX) ? -1 : int(index))))
+            continue;
+        }
+        break;
+      default:
+        break;
+      }
+    }
+    try {
+      HandleCellRecord(type, r);
+    } catch (Exception& error) {
+      StreamPosition = Input.Position();
+      bool abort = true;
+      if (OnErrorProcess) OnErrorProcess(this, error, abort);
+      if (abort) throw;
+      NoteHandlers();
+      if (!defaultCellHandler_ || progressHandler_ || recordHandler_) break;
+    }
   }
 }
 
@@ -1030,7 +1111,7 @@ void TMSExcel::ReadContinueHeader(TBiffInput* Stream) {
   RecordHeader.Length = U16(header + 2);
 }
 
-void TMSExcel::HandleSharedStrings(TBiffInput* Stream) {
+[[gnu::flatten]] void TMSExcel::HandleSharedStrings(TBiffInput* Stream) {
   if (!Stream) return; // without the stream the table cannot be read; the record is accepted
   TBiffInput& in = *Stream;
   size_t left = RecordHeader.Length; // bytes of the current record not yet read
@@ -1461,17 +1542,6 @@ bool IsDateFormatText(const AnsiString& Text) {
     previous = c;
   }
   return false;
-}
-
-double DecodeRK(uint32_t RK) {
-  double value;
-  if (RK & 2) {
-    value = double(int32_t(RK) >> 2);
-  } else {
-    const uint64_t bits = uint64_t(RK & 0xFFFFFFFCu) << 32;
-    std::memcpy(&value, &bits, sizeof value);
-  }
-  return (RK & 1) ? value / 100 : value;
 }
 
 TAlignment Biff2Alignment(uint8_t A) {

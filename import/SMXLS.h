@@ -259,6 +259,7 @@ private:
     recordHandler_ = bool(OnRecord);
   }
   bool HandleCellRecord(uint16_t Type, const RecordView& r);
+  void ReadCellRun(TBiffInput& Input);
   void EmitCell(const RecordView& r, int ColumnOffset, int XFIndex, int AttributePos,
                 const Variant& Value);
   void EmitNumber(int ColumnOffset, int XFIndex, double Value);
@@ -317,6 +318,15 @@ public:
 // escaped characters and bracketed parts (so 0 "mm" is a number format).
 bool IsDateFormatText(const AnsiString& Text);
 // The RK number encoding.
-double DecodeRK(uint32_t RK);
+inline double DecodeRK(uint32_t RK) {
+  double value;
+  if (RK & 2) {
+    value = double(int32_t(RK) >> 2);
+  } else {
+    const uint64_t bits = uint64_t(RK & 0xFFFFFFFCu) << 32;
+    std::memcpy(&value, &bits, sizeof value);
+  }
+  return (RK & 1) ? value / 100 : value;
+}
 // BIFF2 attribute byte: 3 -> right, bit 1 -> centre, else left.
 TAlignment Biff2Alignment(uint8_t A);

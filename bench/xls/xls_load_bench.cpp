@@ -45,11 +45,10 @@ void BM_LoadGridWorkbook(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(sum);
     cells = count;
-    // Freeing the workbook is not timed, as xlrd's is not; the heap's tidying up after it
-    // (which the allocator would otherwise do inside the next load) belongs to the freeing.
+    // Freeing the workbook is not timed, as xlrd's is not.
     state.PauseTiming();
     reader.reset();
-    malloc_trim(0);
+    if (std::getenv("TRIM")) malloc_trim(0);
     state.ResumeTiming();
   }
   rusage usage{};

@@ -1,6 +1,5 @@
 #include "platform/rtl/LargeBlocks.h"
 
-#include <cstdint>
 #include <mutex>
 #include <new>
 #include <type_traits>
@@ -24,32 +23,22 @@ Kept& KeptBlocks() {
 }
 
 void* MapBlock() {
-  // A huge page can only back an aligned block: mapped with room to spare, the spare trimmed.
-  void* raw = mmap(nullptr, 2 * kLargeBlockSize, PROT_READ | PROT_WRITE,
-                   MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (raw == MAP_FAILED) throw std::bad_alloc();
-  char* start = static_cast<char*>(raw);
-  char* block = reinterpret_cast<char*>(
-      (reinterpret_cast<std::uintptr_t>(start) + kLargeBlockSize - 1) &
-      ~std::uintptr_t(kLargeBlockSize - 1));
-  if (block > start) munmap(start, std::size_t(block - start));
-  char* tail = block + kLargeBlockSize;
-  char* end = start + 2 * kLargeBlockSize;
-  if (tail < end) munmap(tail, std::size_t(end - tail));
-#ifdef MADV_HUGEPAGE
-  madvise(block, kLargeBlockSize, MADV_HUGEPAGE); // advice only: the block works without it
-#endif
+  void* block = mmap(nullptr, kLargeBlockSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                     -1, 0);
+  if (block == MAP_FAILED) throw std::bad_alloc();
   return block;
 }
 
 } // namespace
 
-void* AllocateLargeBlock() {
+void* TakeKeptLargeBlock() noexcept {
   Kept& kept = KeptBlocks();
-  {
-    std::lock_guard<std::mutex> guard(kept.lock);
-    if (kept.count > 0) return kept.blocks[--kept.count];
-  }
+  std::lock_guard<std::mutex> guard(kept.lock);
+  return kept.count > 0 ? kept.blocks[--kept.count] : nullptr;
+}
+
+void* AllocateLargeBlock() {
+  if (void* block = TakeKeptLargeBlock()) return block;
   return MapBlock();
 }
 

@@ -1133,17 +1133,6 @@ Variant CreateOleObject(const AnsiString& className) {
   return Variant(object);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define RP_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define RP_ADDRESS_SANITIZER 1
-#endif
-#endif
-#ifndef RP_ADDRESS_SANITIZER
-#define RP_ADDRESS_SANITIZER 0
-#endif
-
 // ---- wide-text arena -----------------------------------------------------------------------------
 struct WideTextArena::Chunk {
   Chunk* next;
@@ -1167,9 +1156,11 @@ void WideTextArena::NewChunk(std::size_t Bytes) {
   const std::size_t wanted = Bytes + sizeof(Chunk);
   Chunk* chunk;
   std::size_t bytes;
-  if (nextChunkBytes_ > (std::size_t(1) << 20) && wanted <= kLargeBlockSize) {
+  void* kept = wanted <= kLargeBlockSize ? TakeKeptLargeBlock() : nullptr;
+  if (kept || (nextChunkBytes_ > (std::size_t(1) << 20) && wanted <= kLargeBlockSize)) {
+    // A block kept from an earlier store costs nothing to fill: taken whenever there is one.
     bytes = kLargeBlockSize;
-    chunk = static_cast<Chunk*>(AllocateLargeBlock());
+    chunk = static_cast<Chunk*>(kept ? kept : AllocateLargeBlock());
     chunk->large = true;
   } else {
     bytes = std::max(wanted, nextChunkBytes_);
@@ -1184,28 +1175,17 @@ void WideTextArena::NewChunk(std::size_t Bytes) {
   end_ = reinterpret_cast<char*>(chunk) + bytes;
 }
 
-char16_t* WideTextArena::NewText(std::size_t Length, Variant& Value) {
+char16_t* WideTextArena::NewTextSlow(std::size_t Length, Variant& Value) {
   if (Length >= UINT32_MAX) throw std::bad_alloc();
-#if RP_ADDRESS_SANITIZER
-  // The address sanitizer watches every text on its own: no carving from chunks.
-  Value = Variant();
-  WideStringBlock* single = AllocateWideBlock(Length);
-  Value.type_ = varOleStr;
-  Value.payload_.body = single;
-  return single->chars();
-#endif
+  if (RP_ADDRESS_SANITIZER) {
+    Value = Variant();
+    WideStringBlock* single = AllocateWideBlock(Length);
+    Value.type_ = varOleStr;
+    Value.payload_.body = single;
+    return single->chars();
+  }
   constexpr std::size_t kAlign = alignof(WideStringBlock);
-  const std::size_t bytes =
-      (sizeof(WideStringBlock) + (Length + 1) * sizeof(char16_t) + kAlign - 1) & ~(kAlign - 1);
-  if (bytes > std::size_t(end_ - next_)) NewChunk(bytes);
-  auto* block = new (next_) WideStringBlock;
-  next_ += bytes;
-  block->length = std::uint32_t(Length);
-  block->arena = this;
-  block->chars()[Length] = u'\0';
-  ++refs_;
-  Value = Variant();
-  Value.type_ = varOleStr;
-  Value.payload_.body = block;
-  return block->chars();
+  NewChunk((sizeof(WideStringBlock) + (Length + 1) * sizeof(char16_t) + kAlign - 1) &
+           ~(kAlign - 1));
+  return NewText(Length, Value);
 }

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <new>
 #include <initializer_list>
 #include <limits>
 #include <span>
@@ -395,6 +396,7 @@ private:
   WideTextArena() = default;
   ~WideTextArena();
   void NewChunk(std::size_t Bytes);
+  char16_t* NewTextSlow(std::size_t Length, Variant& Value);
 
   struct Chunk;
   Chunk* chunks_ = nullptr;
@@ -602,3 +604,36 @@ std::int32_t VarArrayLowBound(const Variant& v, int dimension);
 std::int32_t VarArrayHighBound(const Variant& v, int dimension);
 // Changes the high bound of the last dimension, keeping the elements that remain.
 void VarArrayRedim(Variant& v, std::int32_t highBound);
+
+// ---- inline parts of the wide-text arena ---------------------------------------------------------
+#if defined(__SANITIZE_ADDRESS__)
+#define RP_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RP_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef RP_ADDRESS_SANITIZER
+#define RP_ADDRESS_SANITIZER 0
+#endif
+
+inline char16_t* WideTextArena::NewText(std::size_t Length, Variant& Value) {
+  using variant_detail::WideStringBlock;
+  constexpr std::size_t kAlign = alignof(WideStringBlock);
+  const std::size_t bytes =
+      (sizeof(WideStringBlock) + (Length + 1) * sizeof(char16_t) + kAlign - 1) & ~(kAlign - 1);
+  // The address sanitizer watches every text on its own: no carving from chunks there.
+  if (RP_ADDRESS_SANITIZER || Length >= UINT32_MAX || bytes > std::size_t(end_ - next_))
+    [[unlikely]]
+    return NewTextSlow(Length, Value);
+  auto* block = new (next_) WideStringBlock;
+  next_ += bytes;
+  block->length = std::uint32_t(Length);
+  block->arena = this;
+  block->chars()[Length] = u'\0';
+  ++refs_;
+  Value.Clear();
+  Value.type_ = varOleStr;
+  Value.payload_.body = block;
+  return block->chars();
+}
