@@ -7,6 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 
+// The container library loses a directory entry or two of some damaged files (see
+// tests/import/fixtures/fuzz): its leak, not the reader's.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libgsf\n"
+         "leak:libglib\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TMemoryStream stream;
   if (size) stream.Write(data, int64_t(size));

@@ -70,6 +70,10 @@ public:
   void Prefetch(int Index) const {
     if (Index >= 0 && Index < Count()) texts_[size_t(Index)].PrefetchBody();
   }
+  // Fetches the list's own entry at Index ahead of its use (the entry, not the text).
+  void PrefetchEntry(int Index) const {
+    if (Index >= 0 && Index < Count()) __builtin_prefetch(&texts_[size_t(Index)]);
+  }
   int Add(const WideString& S);
   int Add(WideString&& S);
   // Appends a wide-text value as it is (sharing its body); other kinds are refused.

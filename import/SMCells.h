@@ -120,12 +120,21 @@ public:
   // Store's common case alone: False, with nothing changed, where it does not apply.
   [[gnu::always_inline]] bool TryAppend(int Column, int Row, const Variant& Value,
                                         TAlignment Alignment, int FormatIndex) {
-    if (Row >= 0 && Row < Count() && Column >= 0 && cellNext_ != cellEnd_ && !Value.IsNull() &&
-        !Value.IsEmpty()) [[likely]] {
+    if (Row >= 0 && Row < Count() && Column >= 0 && !Value.IsNull() && !Value.IsEmpty())
+        [[likely]] {
       TSpreadSheetCols* cols = static_cast<TSpreadSheetRow*>(List()[Row])->Cols();
       if (Column == cols->Count() && Column < cols->Capacity()) [[likely]] {
-        cols->AppendUnnotified(new (cellNext_) TSMICell(Value, Alignment, FormatIndex));
-        cellNext_ += kCellBlock;
+        TSMICell* cell;
+        if (cellNext_ != cellEnd_) [[likely]] {
+          cell = new (cellNext_) TSMICell(Value, Alignment, FormatIndex);
+          cellNext_ += kCellBlock;
+        } else {
+          cell = NewCell();
+          cell->Value = Value;
+          cell->Alignment = Alignment;
+          cell->FormatIndex = FormatIndex;
+        }
+        cols->AppendUnnotified(cell);
         if (CountFromCells) {
           if (ColCount <= Column) ColCount = Column + 1;
           if (RowCount <= Row) RowCount = Row + 1;

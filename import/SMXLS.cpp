@@ -650,12 +650,10 @@ void TMSExcel::ReadRecordStream(TBiffInput& Input, bool WithSheets) {
       ChargeNewRows(row);
     }
     const TAlignment alignment = TAlignment(XfTraits(XFIndex) >> 2);
-    if (!cells->TryAppend(column, row, Value, alignment, XFIndex)) {
-      // As the default handler: a cell that cannot be stored is lost, the load goes on.
-      try {
-        cells->Store(column, row, Value, alignment, XFIndex);
-      } catch (...) {
-      }
+    // As the default handler: a cell that cannot be stored is lost, the load goes on.
+    try {
+      cells->Store(column, row, Value, alignment, XFIndex);
+    } catch (...) {
     }
     if (row > MaxRowSeen) MaxRowSeen = row;
     if (column > MaxColSeen) MaxColSeen = column;
@@ -701,7 +699,9 @@ void TMSExcel::ReadRecordStream(TBiffInput& Input, bool WithSheets) {
           const uint32_t index = r.u32(6);
           // Cells mostly show the table's texts in the table's order, and a text's reference
           // count is far away in memory when it is counted: fetched some cells ahead.
-          texts->Prefetch(int(std::min<uint32_t>(index, INT_MAX - 16)) + 16);
+          const int ahead = int(std::min<uint32_t>(index, INT_MAX - 64));
+          texts->Prefetch(ahead + 16);
+          texts->PrefetchEntry(ahead + 64);
           if (store(r, r.u16(4), texts->Value(index > uint32_t(INT_MAX) ? -1 : int(index))))
             continue;
         }

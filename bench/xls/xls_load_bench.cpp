@@ -7,7 +7,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
 #include "bench/xls/BenchBook.h"
 
 #include <sys/resource.h>
@@ -45,10 +44,10 @@ void BM_LoadGridWorkbook(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(sum);
     cells = count;
-    // Freeing the workbook is not timed, as xlrd's is not.
+    // Freeing the workbook is not timed, as xlrd's is not. The allocator is left as it is after
+    // a load, as it is between the loads of xlrd's best-of-three and between a script's reads.
     state.PauseTiming();
     reader.reset();
-    if (std::getenv("TRIM")) malloc_trim(0);
     state.ResumeTiming();
   }
   rusage usage{};

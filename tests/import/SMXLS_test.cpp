@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -479,10 +480,23 @@ TEST(SMXLSStreams, LargeStreamsGiveEveryCellWhateverTheirLayout) {
     strings.push_back((r % 97 ? u"Text " : u"\u03a9mega ") + AnsiToWide(IntToStr(r * 7)));
   const Bytes book = Workbook8([&](biff::Stream& s) { SharedStringRecords(s, strings); },
                                {{"Daten", 0x0010, [&](biff::Stream& s) {
-                                   for (int r = 0; r < rows; ++r) {
-                                     s.Number(uint16_t(r), 0, 0, r + 0.25);
-                                     s.LabelSst(uint16_t(r), 1, 0, uint32_t(r));
-                                     s.Rk(uint16_t(r), 2, 0, uint32_t(r) << 2 | 2);
+                                   // As spreadsheet programs write them: blocks of 32 rows,
+                                   // each ROW records, then the cells, then a DBCELL.
+                                   for (int block = 0; block < rows; block += 32) {
+                                     const int end = std::min(rows, block + 32);
+                                     for (int r = block; r < end; ++r) {
+                                       Bytes row;
+                                       for (unsigned v : {unsigned(r), 0u, 3u, 300u + r % 7, 0u,
+                                                          0u, 0x100u, 15u})
+                                         Put16(row, v);
+                                       s.Record(0x0208, row);
+                                     }
+                                     for (int r = block; r < end; ++r) {
+                                       s.Number(uint16_t(r), 0, 0, r + 0.25);
+                                       s.LabelSst(uint16_t(r), 1, 0, uint32_t(r));
+                                       s.Rk(uint16_t(r), 2, 0, uint32_t(r) << 2 | 2);
+                                     }
+                                     s.Record(0x00D7, Bytes(8, 0));
                                    }
                                  }}});
   ASSERT_GT(book.size(), 4u * 65536);
@@ -490,33 +504,51 @@ TEST(SMXLSStreams, LargeStreamsGiveEveryCellWhateverTheirLayout) {
     const char* what;
     bool scattered;
     bool recordHandler;
-  } cases[] = {{"contiguous", false, false},
-               {"scattered sectors", true, false},
-               {"with OnRecord", true, true}};
+    bool rowHeights;
+    int lastRow, lastCol; // the reader's range
+  } cases[] = {{"contiguous", false, false, false, INT_MAX, INT_MAX},
+               {"scattered sectors", true, false, false, INT_MAX, INT_MAX},
+               {"with OnRecord", true, true, false, INT_MAX, INT_MAX},
+               {"with row heights and a range", false, false, true, rows / 2, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TMSExcel reader(nullptr);
-    int records = 0;
+    int records = 0, heights = 0;
     if (c.recordHandler)
       reader.OnRecord = TOnRecord(
           nullptr, [&](TObject*, const TBIFFRecordHeader&, const TByteArray&) { ++records; });
+    if (c.rowHeights)
+      reader.OnRowHeight = TOnRowHeight(nullptr, [&](TObject*, int, int row, int height) {
+        heights += height == 300 + row % 7;
+      });
+    reader.Range()->LastRow = c.lastRow;
+    reader.Range()->LastCol = c.lastCol;
     const Bytes doc = biff::CompoundDocument({{"Workbook", book}}, c.scattered);
     TMemoryStream stream;
     stream.Write(doc.data(), int64_t(doc.size()));
     stream.SetPosition(0);
     reader.LoadFromStream(stream);
-    EXPECT_EQ(reader.Sheets()->GetSheet(0)->Cells()->RowCount, rows);
+    const int storedRows = c.lastRow >= rows ? rows : c.lastRow + 1;
+    const TSpreadSheetCells* cells = reader.Sheets()->GetSheet(0)->Cells();
+    EXPECT_EQ(cells->RowCount, storedRows);
+    EXPECT_EQ(cells->ColCount, c.lastCol >= 3 ? 3 : c.lastCol + 1);
+    EXPECT_EQ(cells->Count(), storedRows);
     int wrong = 0;
     for (int r = 0; r < rows; ++r) {
       const Variant number = CellValue(reader, 0, r, 0), text = CellValue(reader, 0, r, 1),
                     integer = CellValue(reader, 0, r, 2);
+      if (r >= storedRows) {
+        wrong += !number.IsNull() || !text.IsNull() || !integer.IsNull();
+        continue;
+      }
       if (number.Type() != varDouble || number.RawDouble() != r + 0.25 ||
           text.Type() != varOleStr || text.RawWideString() != strings[size_t(r)] ||
-          integer.AsDouble() != r)
+          (c.lastCol >= 2 ? integer.AsDouble() != r : !integer.IsNull()))
         ++wrong;
     }
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(records > 3 * rows, c.recordHandler);
+    EXPECT_EQ(heights, c.rowHeights ? rows : 0);
   }
 }
 
