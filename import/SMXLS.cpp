@@ -1229,7 +1229,8 @@ void TMSExcel::ReadContinueHeader(TBiffInput* Stream) {
       }
     }
     uint8_t stringHead[3];
-    readInRecord(stringHead, 3);
+    // A stream that ends inside the table ends the table (the record claims more than is there).
+    if (!readInRecord(stringHead, 3)) break;
     size_t chars = U16(stringHead);
     uint8_t option = stringHead[2];
     if (!(option == 0 || option == 1 || (option & 0x0C)))

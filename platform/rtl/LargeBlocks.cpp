@@ -1,5 +1,6 @@
 #include "platform/rtl/LargeBlocks.h"
 
+#include <cstdint>
 #include <mutex>
 #include <new>
 #include <type_traits>
@@ -22,10 +23,20 @@ Kept& KeptBlocks() {
   return keptBlocks;
 }
 
+// Aligned to its size, so that a store may find the head of a block (or of a power-of-two part
+// of it) from any address inside: mapped with room to spare, the spare trimmed.
 void* MapBlock() {
-  void* block = mmap(nullptr, kLargeBlockSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                     -1, 0);
-  if (block == MAP_FAILED) throw std::bad_alloc();
+  void* raw = mmap(nullptr, 2 * kLargeBlockSize, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) throw std::bad_alloc();
+  char* start = static_cast<char*>(raw);
+  char* block = reinterpret_cast<char*>(
+      (reinterpret_cast<std::uintptr_t>(start) + kLargeBlockSize - 1) &
+      ~std::uintptr_t(kLargeBlockSize - 1));
+  if (block > start) munmap(start, std::size_t(block - start));
+  char* tail = block + kLargeBlockSize;
+  char* end = start + 2 * kLargeBlockSize;
+  if (tail < end) munmap(tail, std::size_t(end - tail));
   return block;
 }
 

@@ -10,8 +10,8 @@
 constexpr std::size_t kLargeBlockSize = std::size_t(2) << 20;
 constexpr std::size_t kLargeBlocksKept = 24; // 48 MB: a sheet of a million cells and its texts
 
-// A block of kLargeBlockSize bytes (contents undefined); raises std::bad_alloc when the system
-// has none. Any thread.
+// A block of kLargeBlockSize bytes on a kLargeBlockSize boundary (contents undefined); raises
+// std::bad_alloc when the system has none. Any thread.
 void* AllocateLargeBlock();
 // A kept block if there is one, else null: for a store that would start small, since a kept
 // block costs nothing to fill.

@@ -572,13 +572,7 @@ void Variant::FreeBody() noexcept {
   if (type_ == varString)
     delete static_cast<StringBlock*>(payload_.body);
   else if (type_ == varOleStr)
-  {
-    auto* block = static_cast<WideStringBlock*>(payload_.body);
-    if (block->arena)
-      block->arena->Release();
-    else
-      ::operator delete(block);
-  }
+    ::operator delete(static_cast<WideStringBlock*>(payload_.body)); // arena texts never get here
   else
     delete ArrayBody();
 }
@@ -1134,7 +1128,10 @@ Variant CreateOleObject(const AnsiString& className) {
 }
 
 // ---- wide-text arena -----------------------------------------------------------------------------
+// A chunk is a run of pages; its head sits at the start of its first page, with the arena first
+// as in every page.
 struct WideTextArena::Chunk {
+  WideTextArena* arena;
   Chunk* next;
   bool large; // a large block, else a heap block
 };
@@ -1150,42 +1147,52 @@ WideTextArena::~WideTextArena() {
   }
 }
 
-void WideTextArena::NewChunk(std::size_t Bytes) {
-  // Heap chunks double from 64 KB to 1 MB, so that a small table keeps little; then large
-  // blocks. A text too large for the chunk in turn gets a heap chunk of its own size.
-  const std::size_t wanted = Bytes + sizeof(Chunk);
+void WideTextArena::NewChunk() {
+  // Heap chunks double from one page to 1 MB, so that a small table keeps little; then large
+  // blocks, and a kept large block whenever there is one (it costs nothing to fill). Both are
+  // aligned to the page size.
+  static_assert(kLargeBlockSize % kPage == 0);
   Chunk* chunk;
   std::size_t bytes;
-  void* kept = wanted <= kLargeBlockSize ? TakeKeptLargeBlock() : nullptr;
-  if (kept || (nextChunkBytes_ > (std::size_t(1) << 20) && wanted <= kLargeBlockSize)) {
-    // A block kept from an earlier store costs nothing to fill: taken whenever there is one.
+  // Under the address sanitizer only heap chunks, which it watches.
+  void* kept = RP_ADDRESS_SANITIZER ? nullptr : TakeKeptLargeBlock();
+  if (kept || (!RP_ADDRESS_SANITIZER && nextChunkBytes_ > (std::size_t(1) << 20))) {
     bytes = kLargeBlockSize;
     chunk = static_cast<Chunk*>(kept ? kept : AllocateLargeBlock());
     chunk->large = true;
   } else {
-    bytes = std::max(wanted, nextChunkBytes_);
-    chunk = static_cast<Chunk*>(std::malloc(bytes));
+    bytes = nextChunkBytes_;
+    chunk = static_cast<Chunk*>(std::aligned_alloc(kPage, bytes));
     if (!chunk) throw std::bad_alloc();
     chunk->large = false;
-    nextChunkBytes_ *= 2;
+    nextChunkBytes_ = std::min<std::size_t>(nextChunkBytes_ * 2, std::size_t(2) << 20);
   }
+  chunk->arena = this;
   chunk->next = chunks_;
   chunks_ = chunk;
   next_ = reinterpret_cast<char*>(chunk) + sizeof(Chunk);
-  end_ = reinterpret_cast<char*>(chunk) + bytes;
+  pageEnd_ = reinterpret_cast<char*>(chunk) + kPage;
+  chunkEnd_ = reinterpret_cast<char*>(chunk) + bytes;
 }
 
 char16_t* WideTextArena::NewTextSlow(std::size_t Length, Variant& Value) {
-  if (Length >= UINT32_MAX) throw std::bad_alloc();
-  if (RP_ADDRESS_SANITIZER) {
-    Value = Variant();
+  constexpr std::size_t kAlign = alignof(WideStringBlock);
+  const std::size_t bytes =
+      (sizeof(WideStringBlock) + (Length + 1) * sizeof(char16_t) + kAlign - 1) & ~(kAlign - 1);
+  if (bytes > kPage - sizeof(Chunk)) {
+    // Too long for a page: a text on its own.
     WideStringBlock* single = AllocateWideBlock(Length);
+    Value = Variant();
     Value.type_ = varOleStr;
     Value.payload_.body = single;
     return single->chars();
   }
-  constexpr std::size_t kAlign = alignof(WideStringBlock);
-  NewChunk((sizeof(WideStringBlock) + (Length + 1) * sizeof(char16_t) + kAlign - 1) &
-           ~(kAlign - 1));
+  if (pageEnd_ != chunkEnd_) {
+    // The next page of the chunk, headed by the arena.
+    *reinterpret_cast<WideTextArena**>(pageEnd_) = this;
+    next_ = pageEnd_ + sizeof(WideTextArena*);
+    pageEnd_ += kPage;
+  }
+  if (bytes > std::size_t(pageEnd_ - next_)) NewChunk();
   return NewText(Length, Value);
 }

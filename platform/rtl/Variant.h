@@ -140,10 +140,10 @@ struct StringBlock : SharedBody {
   AnsiString text;
 };
 // A wide text is one block: this head, then Length characters and a terminating zero. A block
-// made in a WideTextArena counts as one reference to the arena instead of being freed alone.
+// made in a WideTextArena is reached through a pointer with bit 0 set, and its references are
+// counted on the arena (its own count is not used).
 struct WideStringBlock : SharedBody {
   std::uint32_t length = 0;
-  WideTextArena* arena = nullptr;
   const char16_t* chars() const noexcept { return reinterpret_cast<const char16_t*>(this + 1); }
   char16_t* chars() noexcept { return reinterpret_cast<char16_t*>(this + 1); }
 };
@@ -251,7 +251,7 @@ public:
   // Asks the processor to fetch a text's or array's body ahead of a copy that will count a
   // reference on it (a reader copying values of a large table in order).
   void PrefetchBody() const noexcept {
-    if (IsManaged() && type_ != varDispatch) __builtin_prefetch(payload_.body, 1);
+    if (IsManaged() && type_ != varDispatch) __builtin_prefetch(BodyAddress(), 1);
   }
 
   // ---- unchecked payload reads (only for the matching kind) ----
@@ -263,7 +263,7 @@ public:
     return static_cast<const variant_detail::StringBlock*>(payload_.body)->text;
   }
   std::u16string_view RawWideString() const noexcept {
-    const auto* block = static_cast<const variant_detail::WideStringBlock*>(payload_.body);
+    const auto* block = static_cast<const variant_detail::WideStringBlock*>(BodyAddress());
     return {block->chars(), block->length};
   }
 
@@ -343,22 +343,19 @@ private:
   // Texts, wide texts, dispatch objects and arrays hold a reference; every other stored kind
   // is below varString and is neither varOleStr (8) nor varDispatch (9).
   bool IsManaged() const noexcept { return type_ >= varString || (type_ | 1) == varDispatch; }
+  // A wide text made in a WideTextArena: its body pointer has bit 0 set.
+  bool IsArenaText() const noexcept {
+    return (reinterpret_cast<std::uintptr_t>(payload_.body) & 1) != 0;
+  }
+  // The body of a managed kind, whatever its pointer is tagged with.
+  const void* BodyAddress() const noexcept {
+    return reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(payload_.body) &
+                                         ~std::uintptr_t(1));
+  }
   // Only for managed kinds. The text and array counts are inline because every argument copy
   // and every temporary runs them; dispatch objects and freeing stay out of line.
-  void AddRefPayload() const noexcept {
-    if (type_ != varDispatch) [[likely]]
-      ++payload_.body->refs;
-    else
-      AddRefDispatch();
-  }
-  void ReleasePayload() noexcept {
-    if (type_ != varDispatch) [[likely]] {
-      if (--payload_.body->refs == 0) [[unlikely]]
-        FreeBody();
-    } else {
-      ReleaseDispatch();
-    }
-  }
+  inline void AddRefPayload() const noexcept;
+  inline void ReleasePayload() noexcept;
   void AddRefDispatch() const noexcept;
   void ReleaseDispatch() noexcept;
   void FreeBody() noexcept; // deletes the text, wide text or array body by kind
@@ -393,16 +390,27 @@ public:
   WideTextArena& operator=(const WideTextArena&) = delete;
 
 private:
+  friend class Variant;
+  // Texts are carved from pages of kPage bytes on kPage boundaries, each beginning with a pointer
+  // to its arena: a copy of a text counts its reference on the arena through the page it lies in,
+  // without touching the text (a table read once is not fetched again for every cell showing it).
+  static constexpr std::size_t kPage = std::size_t(64) << 10;
+  static WideTextArena* ArenaOf(const void* Text) noexcept {
+    return *reinterpret_cast<WideTextArena* const*>(reinterpret_cast<std::uintptr_t>(Text) &
+                                                    ~std::uintptr_t(kPage - 1));
+  }
+
   WideTextArena() = default;
   ~WideTextArena();
-  void NewChunk(std::size_t Bytes);
+  void NewChunk();
   char16_t* NewTextSlow(std::size_t Length, Variant& Value);
 
   struct Chunk;
   Chunk* chunks_ = nullptr;
-  char* next_ = nullptr;
-  char* end_ = nullptr;
-  std::size_t nextChunkBytes_ = std::size_t(64) << 10;
+  char* next_ = nullptr;     // where the next text goes
+  char* pageEnd_ = nullptr;  // the end of the page it goes in
+  char* chunkEnd_ = nullptr; // the end of the chunk that page lies in
+  std::size_t nextChunkBytes_ = kPage;
   std::int64_t refs_ = 1;
 };
 
@@ -617,23 +625,46 @@ void VarArrayRedim(Variant& v, std::int32_t highBound);
 #define RP_ADDRESS_SANITIZER 0
 #endif
 
+inline void Variant::AddRefPayload() const noexcept {
+  if (type_ != varDispatch) [[likely]] {
+    if (!IsArenaText()) [[likely]]
+      ++payload_.body->refs;
+    else
+      ++WideTextArena::ArenaOf(payload_.body)->refs_;
+  } else {
+    AddRefDispatch();
+  }
+}
+
+inline void Variant::ReleasePayload() noexcept {
+  if (type_ != varDispatch) [[likely]] {
+    if (!IsArenaText()) [[likely]] {
+      if (--payload_.body->refs == 0) [[unlikely]]
+        FreeBody();
+    } else {
+      WideTextArena::ArenaOf(payload_.body)->Release();
+    }
+  } else {
+    ReleaseDispatch();
+  }
+}
+
 inline char16_t* WideTextArena::NewText(std::size_t Length, Variant& Value) {
   using variant_detail::WideStringBlock;
   constexpr std::size_t kAlign = alignof(WideStringBlock);
   const std::size_t bytes =
       (sizeof(WideStringBlock) + (Length + 1) * sizeof(char16_t) + kAlign - 1) & ~(kAlign - 1);
-  // The address sanitizer watches every text on its own: no carving from chunks there.
-  if (RP_ADDRESS_SANITIZER || Length >= UINT32_MAX || bytes > std::size_t(end_ - next_))
+  if (Length >= kPage || bytes > std::size_t(pageEnd_ - next_))
     [[unlikely]]
     return NewTextSlow(Length, Value);
   auto* block = new (next_) WideStringBlock;
   next_ += bytes;
   block->length = std::uint32_t(Length);
-  block->arena = this;
   block->chars()[Length] = u'\0';
   ++refs_;
   Value.Clear();
   Value.type_ = varOleStr;
-  Value.payload_.body = block;
+  Value.payload_.body = reinterpret_cast<variant_detail::SharedBody*>(
+      reinterpret_cast<std::uintptr_t>(block) | 1);
   return block->chars();
 }

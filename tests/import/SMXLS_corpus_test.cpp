@@ -221,6 +221,9 @@ TEST(WorkbookCorpus, InputsTheFuzzerFoundLoadOrFailCleanly) {
     SCOPED_TRACE(entry.path().filename().string());
     const ToolRun run = RunXlsdump(entry.path());
     ASSERT_EQ(run.signal, 0) << run.err;
+    if (run.maxRssKb > run.parentMaxRssKb + 16 * 1024 || run.parentMaxRssKb < 256 * 1024) {
+      EXPECT_LT(run.maxRssKb, 256 * 1024);
+    }
     EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 1) << run.err;
     EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
   }

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -361,6 +362,45 @@ TEST(Variant, StringsAreSharedAndWideStringsConvert) {
   EXPECT_EQ(joined.AsString(), Utf8ToAnsi("äbc"));
   EXPECT_EQ(Variant('x').RawString(), "x");
   EXPECT_EQ(Variant(std::string_view("sv")).RawString(), "sv");
+}
+
+// Texts made in an arena are ordinary wide texts to everyone: they are read, compared, copied
+// and outlive the arena's creator; the arena goes with the last copy (the leak checker and the
+// address sanitizer see a count that is off either way).
+TEST(Variant, ArenaTextsLiveAsLongAsTheirLastCopy) {
+  WideTextArena* arena = WideTextArena::Create();
+  std::vector<Variant> table, kept;
+  // Enough texts for many pages and chunks, some of them as long as a page allows or longer.
+  for (int i = 0; i < 40000; ++i) {
+    const size_t length = i % 997 == 0 ? 40000 : i % 1999 == 1 ? 70000 : size_t(i % 50);
+    Variant text;
+    char16_t* chars = arena->NewText(length, text);
+    for (size_t k = 0; k < length; ++k)
+      chars[k] = char16_t(u'a' + (i + k) % 26);
+    table.push_back(text);
+    if (i % 3 == 0) kept.push_back(text);
+  }
+  const auto expected = [](int i) {
+    const size_t length = i % 997 == 0 ? 40000 : i % 1999 == 1 ? 70000 : size_t(i % 50);
+    std::u16string text(length, u' ');
+    for (size_t k = 0; k < length; ++k)
+      text[k] = char16_t(u'a' + (i + k) % 26);
+    return text;
+  };
+  arena->Release(); // the creator is done; the texts hold the arena
+  int wrong = 0;
+  for (int i = 0; i < 40000; ++i)
+    wrong += table[size_t(i)].Type() != varOleStr || table[size_t(i)].RawWideString() != expected(i);
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(table[7] + Variant(u"!"), Variant(expected(7) + u"!"));
+  EXPECT_EQ(table[7].AsString(), WideToAnsi(expected(7)));
+  table.clear();
+  for (size_t j = 0; j < kept.size(); ++j)
+    wrong += kept[j].RawWideString() != expected(int(3 * j));
+  EXPECT_EQ(wrong, 0);
+  Variant last = kept.back();
+  kept.clear();
+  EXPECT_EQ(last.RawWideString(), expected(39999));
 }
 
 TEST(Variant, ArraysWithBoundsAndCopyOnWrite) {
