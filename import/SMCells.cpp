@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <typeinfo>
 #include <vector>
 
 #include <sys/mman.h>
@@ -142,12 +143,18 @@ public:
     return run;
   }
 
-  void Release(void* block) noexcept {
+  void Release(void* block) noexcept { ReleaseMany(&block, 1); }
+  // Gives back Count blocks under one lock (a row's cells).
+  void ReleaseMany(void* const* Blocks, size_t Count) noexcept {
+    if (Count == 0) return;
     Guard guard(lock_);
-    auto* freed = static_cast<FreeBlock*>(block);
-    freed->next = free_;
-    free_ = freed;
-    if (--live_ == 0) {
+    for (size_t i = 0; i < Count; ++i) {
+      auto* freed = static_cast<FreeBlock*>(Blocks[i]);
+      freed->next = free_;
+      free_ = freed;
+    }
+    live_ -= Count;
+    if (live_ == 0) {
       for (const Chunk& chunk : chunks_)
         Unmap(chunk);
       chunks_.clear();
@@ -307,9 +314,27 @@ void TSMICell::Assign(TPersistent* Source) {
 }
 
 TSpreadSheetRow::~TSpreadSheetRow() {
-  for (int i = cols_.Count() - 1; i >= 0; --i)
-    delete static_cast<TSMICell*>(cols_.List()[i]);
-  cols_.Clear();
+  // Cells that are exactly TSMICell come from the pool (when there is one): destroyed here and
+  // given back a batch at a time, instead of taking the pool's lock for each.
+  void* blocks[64];
+  size_t pending = 0;
+  for (int i = cols_.Count() - 1; i >= 0; --i) {
+    auto* cell = static_cast<TSMICell*>(cols_.List()[i]);
+    if (!cell) continue;
+    if (SMCELLS_POOL && typeid(*cell) == typeid(TSMICell)) {
+      cell->TSMICell::~TSMICell();
+      blocks[pending++] = cell;
+      if (pending == std::size(blocks)) {
+        Cells().ReleaseMany(blocks, pending);
+        pending = 0;
+      }
+    } else {
+      delete cell;
+    }
+  }
+  Cells().ReleaseMany(blocks, pending);
+  // The list does not listen to its changes; its items are gone.
+  cols_.ClearUnnotified();
 }
 
 TSpreadSheetCells::TSpreadSheetCells() = default;
@@ -323,6 +348,8 @@ TSpreadSheetCells::~TSpreadSheetCells() {
 void TSpreadSheetCells::Clear() {
   for (int i = Count() - 1; i >= 0; --i)
     delete static_cast<TSpreadSheetRow*>(List()[i]);
+  // The store does not listen to its list's changes; the rows are gone.
+  ClearUnnotified();
   TList::Clear();
   FileLastColumn = FileLastRow = ColCount = RowCount = 0;
 }

@@ -64,6 +64,7 @@ public:
 
 private:
   friend class TSpreadSheetCells;
+  friend class TSpreadSheetRow;
 };
 
 class TSpreadSheetRow : public TPersistent {

@@ -59,6 +59,9 @@ protected:
   // Appends inside the room already made (Count() < Capacity()) without telling Notify: for
   // lists of a class that does not listen to it and that are filled by the hundred thousand.
   void AppendUnnotified(void* item) { items_.push_back(item); }
+  // Empties the list without telling Notify (the room stays), for the same lists when their
+  // owner has already freed the items.
+  void ClearUnnotified() noexcept { items_.clear(); }
 
 private:
   void CheckIndex(int index) const;
