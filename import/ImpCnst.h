@@ -5,6 +5,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Objects.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/LargeBlocks.h"
 #include "platform/rtl/Variant.h"
 
 #include <cstddef>
@@ -76,6 +77,17 @@ public:
   }
   int Add(const WideString& S);
   int Add(WideString&& S);
+  // Appends a new text of Length characters made in Arena and returns where they go: the caller
+  // writes all of them before the entry is read.
+  char16_t* AddArenaText(WideTextArena* Arena, size_t Length) {
+    Variant& entry = texts_.emplace_back();
+    try {
+      return Arena->NewText(Length, entry);
+    } catch (...) {
+      texts_.pop_back();
+      throw;
+    }
+  }
   // Appends a wide-text value as it is (sharing its body); other kinds are refused.
   int AddValue(Variant&& Value) {
     if (Value.Type() != varOleStr) [[unlikely]]
@@ -98,7 +110,8 @@ private:
   [[noreturn]] static void IndexError();
   [[noreturn]] static void NotATextError();
   static const Variant& EmptyValue();
-  std::vector<Variant> texts_; // always wide strings
+  // Always wide strings; a workbook's table of them is the size of a large block.
+  std::vector<Variant, LargeBlockAllocator<Variant>> texts_;
   // The Integers, only as far as one was ever set: a workbook's shared strings have none.
   std::vector<int> objects_;
 };

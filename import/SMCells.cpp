@@ -86,16 +86,7 @@ namespace {
 // The pools are left out where the address sanitizer watches every object on its own; a build
 // may decide with -DSMCELLS_POOL=0/1 (to run the pools under the sanitizers, for instance).
 #ifndef SMCELLS_POOL
-#if defined(__SANITIZE_ADDRESS__)
-#define SMCELLS_POOL 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SMCELLS_POOL 0
-#endif
-#endif
-#endif
-#ifndef SMCELLS_POOL
-#define SMCELLS_POOL 1
+#define SMCELLS_POOL (!RP_ADDRESS_SANITIZER)
 #endif
 
 // The row list is made room for up to this many rows when a file announces its size: more than

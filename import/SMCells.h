@@ -121,9 +121,15 @@ public:
   // Store's common case alone: False, with nothing changed, where it does not apply.
   [[gnu::always_inline]] bool TryAppend(int Column, int Row, const Variant& Value,
                                         TAlignment Alignment, int FormatIndex) {
-    if (Row >= 0 && Row < Count() && Column >= 0 && !Value.IsNull() && !Value.IsEmpty())
-        [[likely]] {
-      TSpreadSheetCols* cols = static_cast<TSpreadSheetRow*>(List()[Row])->Cols();
+    return Row >= 0 && Row < Count() &&
+           TryAppendToRow(static_cast<TSpreadSheetRow*>(List()[Row])->Cols(), Column, Row, Value,
+                          Alignment, FormatIndex);
+  }
+  // The same for the cells of row Row (a reader that keeps hold of the row it fills).
+  [[gnu::always_inline]] bool TryAppendToRow(TSpreadSheetCols* cols, int Column, int Row,
+                                             const Variant& Value, TAlignment Alignment,
+                                             int FormatIndex) {
+    if (Column >= 0 && !Value.IsNull() && !Value.IsEmpty()) [[likely]] {
       if (Column == cols->Count() && Column < cols->Capacity()) [[likely]] {
         TSMICell* cell;
         if (cellNext_ != cellEnd_) [[likely]] {

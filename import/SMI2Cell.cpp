@@ -109,6 +109,7 @@ void TDataImportFromCell::OpenSource() {
 void TDataImportFromCell::CloseSource() {
   columnNames_.clear();
   currentRowObject_ = nullptr;
+  directRow_ = nullptr;
   fileStream_.reset();
   streamedRow_.reset();
   reader_.reset();
@@ -174,7 +175,7 @@ bool TDataImportFromCell::FetchRow() {
       reader_->ReadStreamRow(currentRow_);
       currentRowObject_ = streamedRow_.get();
     } else {
-      currentRowObject_ = static_cast<TSpreadSheetRow*>(ItemOrNil(Sheet()->Cells(), currentRow_));
+      currentRowObject_ = Sheet()->Cells()->Row(currentRow_);
     }
   }
   return TDataImportBaseComponent::FetchRow();
@@ -195,6 +196,28 @@ void TDataImportFromCell::GetSourceValue(const AnsiString& name, Variant& value)
     value = cell->Value;
   else
     value = Null();
+}
+
+int TDataImportFromCell::DirectColumnCount() {
+  directRow_ = nullptr;
+  if (reader_ == nullptr) return -1;
+  const TSpreadSheetCells* cells = Sheet()->Cells();
+  // The row GetSourceValue reads.
+  directRow_ = reader_->RowStreaming ? currentRowObject_ : cells->Row(currentRow_);
+  return cells->ColCount;
+}
+
+int TDataImportFromCell::DirectColumn(const AnsiString& name, int columnCount) {
+  return ColumnIndexFromLetters(name, columnCount);
+}
+
+void TDataImportFromCell::DirectCells(std::span<const int> columns,
+                                      std::span<const Variant*> cells) {
+  const TSpreadSheetCols* cols = directRow_ != nullptr ? directRow_->Cols() : nullptr;
+  for (size_t i = 0; i < columns.size() && i < cells.size(); ++i) {
+    const TSMICell* cell = cols != nullptr ? cols->Cell(columns[i]) : nullptr;
+    cells[i] = cell != nullptr ? &cell->Value : nullptr;
+  }
 }
 
 int TDataImportFromCell::ColumnOf(const AnsiString& name, int columnCount) {

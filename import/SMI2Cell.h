@@ -64,6 +64,9 @@ public:
 
 protected:
   int LastRowLimit() override { return rowLast_; }
+  int DirectColumnCount() override;
+  int DirectColumn(const AnsiString& Name, int ColumnCount) override;
+  void DirectCells(std::span<const int> Columns, std::span<const Variant*> Cells) override;
 
 private:
   // The sheet being imported (the reader's GetSheet: -1 counts as 0, past the end appends one).
@@ -80,6 +83,8 @@ private:
   std::unique_ptr<TSpreadSheetFile> reader_;
   int currentRow_ = 0;
   TSpreadSheetRow* currentRowObject_ = nullptr;
+  // The row DirectCells reads (set by DirectColumnCount).
+  const TSpreadSheetRow* directRow_ = nullptr;
   std::unique_ptr<TSpreadSheetRow> streamedRow_;
   std::unique_ptr<TFileStream> fileStream_;
   AnsiString loadError_;

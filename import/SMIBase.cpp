@@ -505,6 +505,9 @@ struct TDataImportBaseComponent::CompiledExpression {
   AnsiString name;
   Variant startValue;
   BuiltInName builtIn = BuiltInName::None;
+  // The user function of the lone name, as found at functionGeneration.
+  mutable TSMIParserFunction* function = nullptr;
+  mutable std::uint64_t functionGeneration = UINT64_MAX;
 };
 
 RP_IMPLEMENT_CLASS(TDataImportBaseComponent, TComponent) {
@@ -667,11 +670,6 @@ TSMIRecordSeparatorKind TDataImportBaseComponent::RecordSeparatorKind() const {
 
 bool TDataImportBaseComponent::KeyMode() const {
   return IsKeyMode(Mode);
-}
-
-TField* TDataImportBaseComponent::FieldAt(int index) const {
-  if (dataSet_ == nullptr || index < 0 || index >= dataSet_->FieldCount()) return nullptr;
-  return dataSet_->Fields()->Fields(index);
 }
 
 bool TDataImportBaseComponent::Canceled() const {
@@ -947,6 +945,7 @@ void TDataImportBaseComponent::BuildSourceArray() {
   sourceEntries_ = mappingEntries_;
   mappingsAligned_ = keysAligned_ = false;
   sourceCompiled_.assign(sourceEntries_.size(), nullptr);
+  direct_ = DirectPlan();
   auto positionOf = [this](const AnsiString& name) {
     for (size_t i = 0; i < sourceEntries_.size(); ++i)
       if (sourceEntries_[i].FieldName == name) return static_cast<int>(i);
@@ -1083,7 +1082,20 @@ void TDataImportBaseComponent::ImportRowLoop(TDataSet* dataSet) {
 }
 
 bool TDataImportBaseComponent::FetchRow() {
+  // A plain column name reads its cell straight from the source, with what the resolver does to
+  // a cell's value, while nothing could make its evaluation differ: no handler sees the values
+  // and no parameter could stand for the name (the plan covers the parser's functions).
+  int columnCount = -1;
+  if (!OnParsedValue.Assigned() && parameters_->Count() == 0) {
+    columnCount = DirectColumnCount();
+    if (columnCount >= 0 && (columnCount != direct_.columnCount || direct_.tableType != TableType ||
+                             direct_.functionsGeneration != ParserFunctionsGeneration() ||
+                             direct_.columns.size() != sourceEntries_.size()))
+      PlanDirectColumns(columnCount);
+    if (columnCount >= 0) DirectCells(direct_.columns, direct_.cells);
+  }
   for (TSMIArrayEntry& entry : sourceEntries_) {
+    const auto position = static_cast<size_t>(&entry - sourceEntries_.data());
     CurrentFieldIndex = entry.Index;
     if (CurrentFieldIndex < 0 && dataSet_ != nullptr) {
       TField* byName = dataSet_->FindField(entry.FieldName);
@@ -1091,9 +1103,18 @@ bool TDataImportBaseComponent::FetchRow() {
     }
     TField* field = FieldAt(CurrentFieldIndex);
     Variant value;
-    evaluatingSource_ = static_cast<int>(&entry - sourceEntries_.data());
-    EvaluateMapping(entry.Expression, value);
-    evaluatingSource_ = -1;
+    const int column = columnCount >= 0 ? direct_.columns[position] : -1;
+    if (column >= 0) {
+      if (const Variant* cell = direct_.cells[position])
+        value = *cell;
+      else
+        value = Null();
+      FinishResolvedValue(false, value);
+    } else {
+      evaluatingSource_ = static_cast<int>(position);
+      EvaluateMapping(entry.Expression, value);
+      evaluatingSource_ = -1;
+    }
     // A name that resolved to nothing comes back as its own text.
     if (value.IsString() &&
         (TextValueEquals(value, entry.Expression, false) ||
@@ -1383,10 +1404,6 @@ void TDataImportBaseComponent::EvaluateMapping(const AnsiString& expression, Var
                       result, done);
     return;
   }
-  if (evaluator_ == nullptr) {
-    evaluator_ = std::make_unique<TSMIParser>(nullptr);
-    evaluator_->OnEvaluate = TOnEvaluate(this, &TDataImportBaseComponent::ResolveIdentifier);
-  }
   // The row loop passes the same few strings again and again: the source entries' expressions
   // (which nothing changes during a run) keep their tree; other texts are found by their address
   // first (and their text checked, since a handler may change a condition's text in place).
@@ -1403,13 +1420,7 @@ void TDataImportBaseComponent::EvaluateMapping(const AnsiString& expression, Var
         break;
       }
   if (hit == nullptr) {
-    auto found = compiled_.find(expression);
-    if (found == compiled_.end()) {
-      // A text that does not compile raises here at every row, as a fresh parser would.
-      auto compiled = std::make_unique<CompiledExpression>(evaluator_.get(), expression);
-      found = compiled_.emplace(expression, std::move(compiled)).first;
-    }
-    hit = found->second.get();
+    hit = &CompiledFor(expression);
     if (recentExpressions_.size() >= 32) recentExpressions_.clear();
     recentExpressions_.emplace_back(&expression, hit);
   }
@@ -1424,11 +1435,65 @@ void TDataImportBaseComponent::EvaluateMapping(const AnsiString& expression, Var
     // Done stays False: SMIParserArgCount arguments are passed.
     ResolveName(compiled.name, static_cast<int>(compiled.builtIn), noArgs, SMIParserArgCount, false,
                 result);
-    if (TSMIParserFunction* function = SMIParserFunctions().FindByName(name))
-      result = function->Evaluate(noArgs);
+    // The function of the name is looked up again only when the function list has changed.
+    const std::uint64_t generation = ParserFunctionsGeneration();
+    if (compiled.functionGeneration != generation) {
+      compiled.function = SMIParserFunctions().FindByName(name);
+      compiled.functionGeneration = generation;
+    }
+    if (compiled.function != nullptr) result = compiled.function->Evaluate(noArgs);
     return;
   }
   result = compiled.root.Evaluate();
+}
+
+const TDataImportBaseComponent::CompiledExpression&
+TDataImportBaseComponent::CompiledFor(const AnsiString& expression) {
+  if (evaluator_ == nullptr) {
+    evaluator_ = std::make_unique<TSMIParser>(nullptr);
+    evaluator_->OnEvaluate = TOnEvaluate(this, &TDataImportBaseComponent::ResolveIdentifier);
+  }
+  auto found = compiled_.find(expression);
+  if (found == compiled_.end()) {
+    // A text that does not compile raises here at every row, as a fresh parser would.
+    auto compiled = std::make_unique<CompiledExpression>(evaluator_.get(), expression);
+    found = compiled_.emplace(expression, std::move(compiled)).first;
+  }
+  return *found->second;
+}
+
+int TDataImportBaseComponent::DirectColumn(const AnsiString&, int) {
+  return -1;
+}
+
+void TDataImportBaseComponent::DirectCells(std::span<const int>, std::span<const Variant*> cells) {
+  std::fill(cells.begin(), cells.end(), nullptr);
+}
+
+void TDataImportBaseComponent::PlanDirectColumns(int columnCount) {
+  direct_.columns.assign(sourceEntries_.size(), -1);
+  direct_.cells.assign(sourceEntries_.size(), nullptr);
+  direct_.columnCount = columnCount;
+  direct_.tableType = TableType;
+  direct_.functionsGeneration = ParserFunctionsGeneration();
+  for (size_t i = 0; i < sourceEntries_.size(); ++i) {
+    const TSMIArrayEntry& entry = sourceEntries_[i];
+    // A field found only by name, and the text road of text sources, stay with the evaluation.
+    if (entry.Index < 0) continue;
+    if ((TableType == teText || TableType == teClipboard) &&
+        entry.Expression.compare(0, STextPrefix().size(), STextPrefix()) == 0)
+      continue;
+    const CompiledExpression* compiled = nullptr;
+    try {
+      compiled = &CompiledFor(entry.Expression);
+    } catch (const Exception&) {
+      continue; // the evaluation raises it at its turn
+    }
+    if (!compiled->singleName || compiled->builtIn != BuiltInName::None) continue;
+    // EvaluateMapping lets a user function of the name replace the value.
+    if (SMIParserFunctions().FindByName(compiled->root.NodeToken->Text) != nullptr) continue;
+    direct_.columns[i] = DirectColumn(compiled->name, columnCount);
+  }
 }
 
 AnsiString TDataImportBaseComponent::TimeFormatText() const {
@@ -1564,7 +1629,10 @@ void TDataImportBaseComponent::ResolveName(const AnsiString& name, int builtInNa
       GetSourceValue(name, value);
     if (OnParsedValue.Assigned()) OnParsedValue(this, FieldAt(CurrentFieldIndex), value);
   }
+  FinishResolvedValue(isChild, value);
+}
 
+void TDataImportBaseComponent::FinishResolvedValue(bool isChild, Variant& value) {
   if (value.IsString() && TrimSpaces != tsNoTrim) {
     AnsiString text = VarToStr(value);
     switch (TrimSpaces) {
@@ -1587,6 +1655,11 @@ void TDataImportBaseComponent::ResolveName(const AnsiString& name, int builtInNa
   if (isChild || CurrentFieldIndex == -1) return;
   TField* field = FieldAt(CurrentFieldIndex);
   if (field == nullptr) return;
+  // A text field takes every value as it is but the texts of a few forms (see ConvertForField).
+  const TFieldType type = field->DataType();
+  if (IsTextType(type) &&
+      (!value.IsString() || (!IsBlobType(type) && !TextValueStartsWith(value, "[CDATA["))))
+    return;
   try {
     ConvertForField(field, value);
   } catch (const Exception&) {

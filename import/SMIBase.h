@@ -413,6 +413,14 @@ public:
 protected:
   // The source's row limit for TotalCount (the spreadsheet source's last row); none here.
   virtual int LastRowLimit() { return INT32_MAX; }
+  // The row loop's direct road for mappings that are a plain column name ("A"), for a source
+  // that serves the current row as cells by column, as GetSourceValue reads them. Asked once per
+  // row: the column count the names stand against (-1: no such source); the column a name
+  // stands for at that count (-1: none); the current row's values in the given columns (nullptr:
+  // no cell, read as Null; a column below 0 is left out).
+  virtual int DirectColumnCount() { return -1; }
+  virtual int DirectColumn(const AnsiString& Name, int ColumnCount);
+  virtual void DirectCells(std::span<const int> Columns, std::span<const Variant*> Cells);
   // The parameter step before a run; False ends the run before it starts.
   bool PrepareParameters();
   // Writes the record of an accepted row: key lookup, mode, SQL or data-set change.
@@ -431,13 +439,23 @@ private:
   struct CompiledExpression;
   static Variant EntriesToVariant(const std::vector<TSMIArrayEntry>& Entries);
   bool KeyMode() const;
-  TField* FieldAt(int Index) const;
+  TField* FieldAt(int Index) const {
+    if (dataSet_ == nullptr || Index < 0 || Index >= dataSet_->FieldCount()) return nullptr;
+    return dataSet_->Fields()->Fields(Index);
+  }
   void ConvertForField(TField* Field, Variant& Value);
   void ResolveLookup(std::span<const Variant> Args, Variant& Value);
   // ResolveIdentifier once the name is known; BuiltInName tells which of the resolver's own names
   // it is (the ordinal of SMIBase.cpp's BuiltInName, 0 for none).
   void ResolveName(const AnsiString& Name, int BuiltInName, std::span<const Variant> Args,
                    int ArgCount, bool IsChild, Variant& Value);
+  // ResolveName's last steps for a value found: trimming, emptiness, the field's conversion.
+  void FinishResolvedValue(bool IsChild, Variant& Value);
+  // The compiled tree of an expression (compiled on first use; raises for a text that does not
+  // compile).
+  const CompiledExpression& CompiledFor(const AnsiString& Expression);
+  // Which source entries FetchRow reads straight from their column (see DirectColumnCount).
+  void PlanDirectColumns(int ColumnCount);
   AnsiString SQLFieldName(const TField* Field) const;
   AnsiString SQLValue(const TField* Field, const Variant& Value) const;
   AnsiString SQLTableName() const;
@@ -482,6 +500,16 @@ private:
   // expression FetchRow is evaluating (-1: none).
   std::vector<const CompiledExpression*> sourceCompiled_;
   int evaluatingSource_ = -1;
+  // The column of each source entry that is a plain column name (-1: evaluated), planned for a
+  // column count, a state of the parser's function list and a table type.
+  struct DirectPlan {
+    std::vector<int> columns;
+    std::vector<const Variant*> cells; // the current row's, by source entry
+    int columnCount = -1;
+    std::uint64_t functionsGeneration = 0;
+    TTableTypeImport tableType = teNone;
+  };
+  DirectPlan direct_;
   // Whether the mapping and the key entries already carry their source entries' names and
   // expressions.
   bool mappingsAligned_ = false;

@@ -863,7 +863,16 @@ Variant TExpNode::EvaluateIdentifier() const {
 
 // ===== user functions ===========================================================================
 
+namespace {
+std::uint64_t functionsGeneration = 0;
+} // namespace
+
+std::uint64_t ParserFunctionsGeneration() noexcept {
+  return functionsGeneration;
+}
+
 void TSMIParserFunction::ParseDefinition(const AnsiString& definition) {
+  ++functionsGeneration;
   Definition = definition;
   FunctionName.clear();
   Body.clear();
@@ -946,12 +955,14 @@ void TSMIParserFunction::DoEvaluate(const AnsiString& Identifier, std::span<cons
 TSMIParserFunction* TSMIParserFunctions::Add(const AnsiString& definition) {
   auto function = std::make_unique<TSMIParserFunction>();
   function->ParseDefinition(definition);
+  ++functionsGeneration;
   items_.push_back(std::move(function));
   return items_.back().get();
 }
 
 void TSMIParserFunctions::Delete(int index) {
   if (index < 0 || index >= Count()) throw EListError(FormatErrorText(SListIndexError(), {index}));
+  ++functionsGeneration;
   items_.erase(items_.begin() + index);
 }
 

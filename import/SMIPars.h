@@ -158,6 +158,10 @@ private:
 
 // The process-wide list, seeded with SQR1, SQRT1 and PI; shared by every parser.
 TSMIParserFunctions& SMIParserFunctions();
+// Raised by every change of a function list and of a function's name (Add, Delete,
+// ParseDefinition), so that a caller may keep what FindByName answered until it moves. A name
+// assigned to FunctionName by hand does not move it.
+std::uint64_t ParserFunctionsGeneration() noexcept;
 
 // The identifier handler. Eval is the identifier as written (quotes removed by the tokenizer);
 // Args always holds SMIParserArgCount values and ArgCount is always SMIParserArgCount; IsChild

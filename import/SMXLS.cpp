@@ -637,6 +637,8 @@ void TMSExcel::ReadRecordStream(TBiffInput& Input, bool WithSheets) {
   const int lastColumn = std::min(Range()->LastCol, kLastBiffColumn);
   const int lastRow = Range()->LastRow;
   const TWideStrings* texts = SharedStrings();
+  int cursorRow = -1; // the row whose cell list cursorCols is
+  TSpreadSheetCols* cursorCols = nullptr;
   // One cell in place; False where the general path must take it: a row or column beyond the
   // range (counted there but not stored) or a row that would overdraw the row budget (an error
   // there).
@@ -650,9 +652,21 @@ void TMSExcel::ReadRecordStream(TBiffInput& Input, bool WithSheets) {
       ChargeNewRows(row);
     }
     const TAlignment alignment = TAlignment(XfTraits(XFIndex) >> 2);
-    // As the default handler: a cell that cannot be stored is lost, the load goes on.
+    // As the default handler: a cell that cannot be stored is lost, the load goes on. The cells
+    // of a row come one after the other: the row in hand is kept.
     try {
-      cells->Store(column, row, Value, alignment, XFIndex);
+      if (row != cursorRow) {
+        cursorRow = -1;
+        if (row < cells->Count()) {
+          cursorCols = cells->Row(row)->Cols();
+          cursorRow = row;
+        }
+      }
+      if (row != cursorRow ||
+          !cells->TryAppendToRow(cursorCols, column, row, Value, alignment, XFIndex)) {
+        cells->Store(column, row, Value, alignment, XFIndex);
+        cursorRow = -1;
+      }
     } catch (...) {
     }
     if (row > MaxRowSeen) MaxRowSeen = row;
@@ -1210,8 +1224,7 @@ void TMSExcel::ReadContinueHeader(TBiffInput* Stream) {
         }
         const size_t size = (option & 1) ? 2 : 1;
         if (head <= limit && chars * size <= limit - head && extra <= limit - head - chars * size) {
-          Variant text;
-          char16_t* out = arena->NewText(chars, text);
+          char16_t* out = SharedStrings()->AddArenaText(arena, chars);
           const uint8_t* bytes = p + head;
           if (size == 2) {
             for (size_t i = 0; i < chars; ++i)
@@ -1223,7 +1236,6 @@ void TMSExcel::ReadContinueHeader(TBiffInput* Stream) {
           const size_t total = head + chars * size + extra;
           in.Skip(total);
           left -= total;
-          SharedStrings()->AddValue(std::move(text));
           continue;
         }
       }

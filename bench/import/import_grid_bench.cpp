@@ -2,6 +2,8 @@
 // into the memory table the way the grid-price dialog configures it (string fields "1".."8" of
 // size 100, generated mappings "1=A" ... "8=H", first row 1), next to the workbook reader alone
 // (loading and reading every cell). Target: the whole road takes less than twice the reader.
+// BM_ImportRowLoopOnly times the import's own share (the loop over the rows) inside each run, free
+// of the noise that subtracting two benchmarks adds.
 //
 // Peak memory is measured per road in a fresh process (this program started again with
 // --peak-run=NAME), so that one road's allocations do not hide in another's peak.
@@ -19,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -73,8 +76,27 @@ public:
       });
   }
 
+  // Makes Run measure the loop over the rows alone (RowLoopSeconds): from the first transaction
+  // (at row CommitCount) to the last one's end, scaled to all rows. The load of the workbook and
+  // the reader's end stay outside.
+  void TimeRowLoop() {
+    import_->OnStartTransaction = TNotifyEvent(this, [this](TObject*) {
+      if (loopStarted_) return;
+      loopStarted_ = true;
+      loopStart_ = std::chrono::steady_clock::now();
+    });
+    import_->OnFinishTransaction =
+        TNotifyEvent(this, [this](TObject*) { loopEnd_ = std::chrono::steady_clock::now(); });
+  }
+  double RowLoopSeconds() const {
+    const int rows = table_->RecordCount(), skipped = import_->CommitCount - 1;
+    if (!loopStarted_ || rows <= skipped) return 0;
+    return std::chrono::duration<double>(loopEnd_ - loopStart_).count() * rows / (rows - skipped);
+  }
+
   // Returns the number of records, or -1 when the run did not succeed.
   int Run(const AnsiString& path) {
+    loopStarted_ = false;
     if (table_->Active()) table_->EmptyTable();
     import_->Mappings()->Clear();
     import_->SetRowFirst(1);
@@ -102,6 +124,8 @@ private:
   TComponent form_{nullptr};
   TMemTable* table_;
   TDataImportFromXLS* import_;
+  bool loopStarted_ = false;
+  std::chrono::steady_clock::time_point loopStart_, loopEnd_;
 };
 
 // One run of a road, in this process (the child of PeakRssKb).
@@ -198,10 +222,28 @@ void BM_ImportAsGridDialog(benchmark::State& state) {
   ImportRoad(state, "dialog");
 }
 
+// The import's own share of BM_ImportIntoMemoryTable without the reader: the loop over the rows
+// (evaluation, conversion, field writes, Post) timed inside each run.
+void BM_ImportRowLoopOnly(benchmark::State& state) {
+  const std::string book = BenchBook();
+  if (book.empty()) return state.SkipWithError("cannot write the workbook (python3-xlwt)");
+  const AnsiString path = SystemPath(book);
+  GridImport grid(false);
+  grid.TimeRowLoop();
+  int records = 0;
+  for (auto _ : state) {
+    records = grid.Run(path);
+    if (records < 0) return state.SkipWithError("the import failed");
+    state.SetIterationTime(grid.RowLoopSeconds());
+  }
+  state.counters["records"] = double(records);
+}
+
 BENCHMARK(BM_ReaderAlone)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableWritesOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ImportIntoMemoryTable)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ImportAsGridDialog)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ImportRowLoopOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseManualTime();
 
 } // namespace
 

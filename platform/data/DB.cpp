@@ -373,13 +373,6 @@ Variant TField::AsVariant() const {
   return GetAsVariant();
 }
 
-void TField::SetAsVariant(const Variant& value) {
-  if (value.IsNull())
-    Clear();
-  else
-    SetVarValue(value);
-}
-
 AnsiString TField::Text() const {
   AnsiString text;
   if (OnGetText.Assigned())
@@ -504,10 +497,6 @@ void TField::SetData(const void* buffer) {
     dataSet_->SetFieldData(this, buffer);
   }
   dataSet_->DataEvent(deFieldChange, this);
-}
-
-void TField::Change() {
-  OnChange(this);
 }
 
 // =============================================================================================
@@ -1282,7 +1271,12 @@ void TDataSet::EnableControls() {
   if (disableState_ != dsInactive && state_ != dsInactive) DataEvent(enableEvent_);
 }
 
-void TDataSet::DataEvent(TDataEvent event, TField* field, int info) {
+void TDataSet::SetFieldText(TField* field, std::string_view text) {
+  const AnsiString copy(text);
+  SetFieldData(field, &copy);
+}
+
+void TDataSet::SendDataEvent(TDataEvent event, TField* field, int info) {
   if (event == deFieldChange && field != nullptr) {
     modified_ = true;
     field->Change();

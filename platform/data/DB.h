@@ -244,7 +244,12 @@ public:
   void SetAsDateTime(TDateTime value) { SetAsDateTimeValue(value); }
   // Null for a null field; Null or Empty clears it.
   Variant AsVariant() const;
-  void SetAsVariant(const Variant& value);
+  void SetAsVariant(const Variant& value) {
+    if (value.IsNull())
+      Clear();
+    else
+      SetVarValue(value);
+  }
   Variant Value() const { return AsVariant(); }
   void SetValue(const Variant& value) { SetAsVariant(value); }
   // The edit text (OnGetText with DisplayText False, else the class's edit format) and its
@@ -297,13 +302,16 @@ protected:
   // nullptr makes the value null.
   bool GetData(void* buffer) const;
   void SetData(const void* buffer);
+  // SetData for the value of a text, bytes or blob storage (inline: an import writes every cell
+  // through here).
+  inline void SetTextData(std::string_view text);
 
 private:
   friend class TDataSet;
   friend class TFields;
   friend class TFieldDef;
   void Bind(int fieldNo) { fieldNo_ = fieldNo; }
-  void Change();
+  void Change() { OnChange(this); }
 
   TDataSet* dataSet_ = nullptr;
   AnsiString fieldName_;
@@ -517,7 +525,18 @@ public:
   bool ControlsDisabled() const { return disableCount_ != 0; }
   // Sends event to the data sources (and through them to the data links). field is the field
   // of deFieldChange and deFocusControl; info the distance of deDataSetScroll.
-  void DataEvent(TDataEvent event, TField* field = nullptr, int info = 0);
+  void DataEvent(TDataEvent event, TField* field = nullptr, int info = 0) {
+    // While controls are disabled the other events go nowhere; an import sends several for every
+    // record it writes.
+    if (disableCount_ != 0 && event != deUpdateState && event != deLayoutChange) {
+      if (event == deFieldChange && field != nullptr) {
+        modified_ = true;
+        field->Change();
+      }
+      return;
+    }
+    SendDataEvent(event, field, info);
+  }
 
   // ---- events ----
   TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose;
@@ -534,6 +553,9 @@ public:
   // Writes field's value into the record being edited (nullptr: null). Callers checked the
   // state; use TField's setters.
   virtual void SetFieldData(TField* field, const void* buffer) = 0;
+  // SetFieldData for a text value (the buffer of a text, bytes or blob storage) handed over
+  // without an AnsiString of its own; the default makes one.
+  virtual void SetFieldText(TField* field, std::string_view text);
 
 protected:
   // ---- what a descendant provides ----
@@ -590,6 +612,7 @@ private:
   friend class TFieldDefs;
   friend class TDataSource;
   void SetState(TDataSetState value);
+  void SendDataEvent(TDataEvent event, TField* field, int info);
   void CreateFields();
   void DestroyFields();
   void BindFields();
@@ -621,6 +644,17 @@ private:
   bool appending_ = false;
   bool defaultFields_ = false;
 };
+
+void TField::SetTextData(std::string_view text) {
+  if (dataSet_ == nullptr || OnValidate.Assigned()) {
+    const AnsiString copy(text);
+    SetData(&copy);
+    return;
+  }
+  dataSet_->CheckCanWrite(this);
+  dataSet_->SetFieldText(this, text);
+  dataSet_->DataEvent(deFieldChange, this);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Joins a data set and the data links of data-aware consumers.

@@ -7,6 +7,7 @@
 #include "platform/rtl/Streams.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -17,13 +18,20 @@ constexpr int MaxStringSize = 8192;
 // The length of a text as a string field stores it: up to the first NUL, at most size
 // characters.
 std::size_t CutLength(std::string_view value, int size) {
-  std::size_t limit = std::min(value.size(), static_cast<std::size_t>(std::max(size, 0)));
-  // Cell texts are short and rarely hold a NUL: a plain loop the compiler vectorises answers
-  // that sooner than a library call.
-  unsigned char nuls = 0;
-  for (std::size_t i = 0; i < limit; ++i)
-    nuls |= value[i] == '\0' ? 1 : 0;
-  return nuls == 0 ? limit : value.substr(0, limit).find('\0');
+  const std::size_t limit = std::min(value.size(), static_cast<std::size_t>(std::max(size, 0)));
+  // Cell texts are short and rarely hold a NUL: eight bytes at a time (a word holds a zero byte
+  // exactly when the expression below is not zero), which for short texts beats both a library
+  // call and a vectorised loop.
+  const char* data = value.data();
+  std::size_t i = 0;
+  for (; i + 8 <= limit; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, data + i, 8);
+    if (((word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull) != 0) break;
+  }
+  for (; i < limit; ++i)
+    if (data[i] == '\0') return i;
+  return limit;
 }
 
 // Windows-1252 agrees with UTF-16 on 0x00..0x7F and 0xA0..0xFF. A wide text made only of those
@@ -163,13 +171,11 @@ AnsiString TStringField::GetAsString() const {
 }
 
 void TStringField::SetAsStringValue(const AnsiString& value) {
-  std::size_t length = CutLength(value, Size());
-  if (length == value.size()) {
-    SetData(&value);
-    return;
-  }
-  AnsiString text = value.substr(0, length);
-  SetData(&text);
+  WriteText(value);
+}
+
+void TStringField::WriteText(std::string_view value) {
+  SetTextData(value.substr(0, CutLength(value, Size())));
 }
 
 WideString TStringField::GetAsWideString() const {
@@ -234,26 +240,30 @@ Variant TStringField::GetAsVariant() const {
 }
 
 void TStringField::SetVarValue(const Variant& value) {
-  // Texts go in without a copy of their own, wide ones through a buffer the field keeps: an
-  // import writes hundreds of thousands of cells through here.
+  // Texts go in without a copy of their own, wide ones through a buffer the field keeps, numbers
+  // through a buffer on the stack: an import writes hundreds of thousands of cells through here.
   switch (value.Type()) {
   case varString:
-    SetAsString(value.RawString());
+    WriteText(value.RawString());
     break;
   case varOleStr:
     if (!NarrowLatin(value.RawWideString(), conversion_))
       conversion_ = WideToAnsi(value.RawWideString());
-    SetAsString(conversion_);
+    WriteText(conversion_);
     break;
   case varDouble: {
-    // FloatToStr writes a whole number below 10^15 as its plain digits (zero and minus zero as
-    // "0"), which is what IntToStr makes at a fraction of the cost.
-    double number = value.RawDouble();
-    if (std::fabs(number) < 1e15 && number == std::trunc(number)) {
-      SetAsString(IntToStr(static_cast<std::int64_t>(number)));
-      break;
-    }
-    SetAsString(value.AsString());
+    char text[FloatToStrCapacity];
+    WriteText(std::string_view(text, FloatToStrChars(value.RawDouble(), text)));
+    break;
+  }
+  case varSmallint:
+  case varInteger:
+  case varShortInt:
+  case varByte:
+  case varWord: {
+    char text[16];
+    const char* end = std::to_chars(text, text + sizeof text, value.RawInteger()).ptr;
+    WriteText(std::string_view(text, static_cast<std::size_t>(end - text)));
     break;
   }
   default:

@@ -55,6 +55,8 @@ protected:
   void SetVarValue(const Variant& value) override;
 
 private:
+  // Writes value, cut to Size characters and at its first NUL.
+  void WriteText(std::string_view value);
   // The last wide value narrowed by SetVarValue (kept for its capacity).
   AnsiString conversion_;
 };

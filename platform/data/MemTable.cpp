@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <new>
 
 namespace {
@@ -86,9 +87,9 @@ public:
     if (size > left_) {
       // A large record gets a chunk of its own, so that the rest of the current one stays usable.
       if (size > LargestChunk / 4) {
-        chunks_.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
+        chunks_.push_back({std::make_unique_for_overwrite<std::byte[]>(size), size});
         used_ += size;
-        return chunks_.back().get();
+        return chunks_.back().bytes.get();
       }
       NewChunk(size);
     }
@@ -103,6 +104,22 @@ public:
   void Clear() {
     chunks_.clear();
     chunks_.shrink_to_fit();
+    spare_.clear();
+    spare_.shrink_to_fit();
+    free_ = nullptr;
+    left_ = used_ = garbage_ = 0;
+    nextChunk_ = FirstChunk;
+  }
+  // Clear, keeping the chunks for the records that follow: a table emptied and filled again (the
+  // same import run again) then writes into memory it already has instead of taking fresh pages
+  // from the system and their faults.
+  void Recycle() {
+    for (auto& chunk : chunks_)
+      if (chunk.size <= LargestChunk) spare_.push_back(std::move(chunk));
+    chunks_.clear();
+    // The largest last, to be taken first.
+    std::sort(spare_.begin(), spare_.end(),
+              [](const Chunk& a, const Chunk& b) { return a.size < b.size; });
     free_ = nullptr;
     left_ = used_ = garbage_ = 0;
     nextChunk_ = FirstChunk;
@@ -111,6 +128,7 @@ public:
   std::size_t Garbage() const { return garbage_; }
   void Swap(RecordArena& other) noexcept {
     chunks_.swap(other.chunks_);
+    spare_.swap(other.spare_);
     std::swap(free_, other.free_);
     std::swap(left_, other.left_);
     std::swap(used_, other.used_);
@@ -125,16 +143,27 @@ private:
 
   void NewChunk(std::size_t size) {
     std::size_t chunk = std::max(nextChunk_, size);
-    chunks_.push_back(std::make_unique_for_overwrite<std::byte[]>(chunk));
+    if (!spare_.empty() && spare_.back().size >= chunk) {
+      chunks_.push_back(std::move(spare_.back()));
+      spare_.pop_back();
+    } else {
+      chunks_.push_back({std::make_unique_for_overwrite<std::byte[]>(chunk), chunk});
+    }
     // The rest of the current chunk stays unused.
     garbage_ += left_;
     used_ += left_;
-    free_ = chunks_.back().get();
-    left_ = chunk;
+    free_ = chunks_.back().bytes.get();
+    left_ = chunks_.back().size;
     nextChunk_ = std::min(nextChunk_ * 2, LargestChunk);
   }
 
-  std::vector<std::unique_ptr<std::byte[]>> chunks_;
+  struct Chunk {
+    std::unique_ptr<std::byte[]> bytes;
+    std::size_t size;
+  };
+  std::vector<Chunk> chunks_;
+  // Chunks kept by Recycle, the largest last.
+  std::vector<Chunk> spare_;
   std::byte* free_ = nullptr;
   std::size_t left_ = 0;
   std::size_t used_ = 0;    // bytes handed out (and chunk tails given up)
@@ -206,20 +235,25 @@ private:
   unsigned width_;
 };
 
-// The record being edited, unpacked.
+// The record being edited, unpacked. Its texts share one buffer: in the usual case (each text
+// written once, in field order) they already lie there as the packed record holds them.
 struct EditRecord {
+  struct Span {
+    std::uint32_t start = 0;
+    std::uint32_t length = 0;
+  };
   std::uint32_t id = 0;
   std::vector<std::uint8_t> nulls;
   std::vector<std::byte> fixed;
-  std::vector<std::string> texts;
+  std::string bytes;       // the texts; bytes of replaced texts stay until the next Reset
+  std::vector<Span> spans; // text number -> its bytes
 
   void Reset(const Layout& layout) {
     id = 0;
     nulls.assign(layout.nullBytes, 0);
     fixed.assign(layout.fixedBytes, std::byte{0});
-    texts.resize(layout.textCount);
-    for (std::string& text : texts)
-      text.clear(); // keeps the capacity for the next record
+    bytes.clear(); // keeps the capacity for the next record
+    spans.assign(layout.textCount, Span{});
   }
   bool HasValue(const Slot& slot) const {
     return (nulls[slot.nullBit / 8] >> (slot.nullBit % 8)) & 1u;
@@ -233,7 +267,26 @@ struct EditRecord {
   }
   const std::byte* Fixed(const Slot& slot) const { return fixed.data() + slot.offset; }
   std::byte* MutableFixed(const Slot& slot) { return fixed.data() + slot.offset; }
-  std::string_view Text(const Slot& slot) const { return texts[slot.offset]; }
+  std::string_view Text(const Slot& slot) const {
+    const Span& span = spans[slot.offset];
+    return {bytes.data() + span.start, span.length};
+  }
+  // text may lie in bytes itself.
+  void SetText(const Slot& slot, std::string_view text) {
+    Span& span = spans[slot.offset];
+    if (text.size() <= span.length) {
+      if (!text.empty()) std::memmove(bytes.data() + span.start, text.data(), text.size());
+      span.length = static_cast<std::uint32_t>(text.size());
+      return;
+    }
+    // A record edited over and over does not grow without end.
+    if (bytes.size() > 65536 && !Within(text)) DropReplacedBytes();
+    // Records beyond 4 GB of text cannot be addressed by the offsets.
+    if (text.size() > UINT32_MAX - bytes.size()) throw EOutOfMemory(SOutOfMemory());
+    const auto start = static_cast<std::uint32_t>(bytes.size());
+    bytes.append(text.data(), text.size()); // copies from text before giving up the old buffer
+    span = {start, static_cast<std::uint32_t>(text.size())};
+  }
 
   void Unpack(const Layout& layout, const std::byte* data) {
     Reset(layout);
@@ -242,15 +295,17 @@ struct EditRecord {
     CopyBytes(nulls.data(), data + 5, layout.nullBytes);
     CopyBytes(fixed.data(), data + 5 + layout.nullBytes, layout.fixedBytes);
     for (const Slot& slot : layout.slots)
-      if (data_detail::IsVariable(slot.storage)) texts[slot.offset] = record.Text(slot);
+      if (data_detail::IsVariable(slot.storage)) SetText(slot, record.Text(slot));
   }
 
   // Packs the record into a block of arena.
   std::byte* Pack(const Layout& layout, RecordArena& arena) const {
     std::size_t textBytes = 0;
-    for (const std::string& text : texts)
-      textBytes += text.size();
-    // Records beyond 4 GB of text cannot be addressed by the offsets.
+    bool inPlace = true; // the texts lie in order and without gaps from the buffer's start
+    for (const Span& span : spans) {
+      inPlace = inPlace && (span.length == 0 || span.start == textBytes);
+      textBytes += span.length;
+    }
     if (textBytes > UINT32_MAX) throw EOutOfMemory(SOutOfMemory());
     unsigned width = textBytes <= 0xFF ? 1 : textBytes <= 0xFFFF ? 2 : 4;
     std::size_t size = layout.HeaderBytes() + layout.textCount * width + textBytes;
@@ -260,29 +315,50 @@ struct EditRecord {
     CopyBytes(out + 5, nulls.data(), layout.nullBytes);
     CopyBytes(out + 5 + layout.nullBytes, fixed.data(), layout.fixedBytes);
     std::byte* offsets = out + layout.HeaderBytes();
+    std::byte* textOut = offsets + std::size_t{layout.textCount} * width;
+    if (inPlace) CopyBytes(textOut, bytes.data(), textBytes);
     switch (width) {
     case 1:
-      PackTexts<1>(offsets, layout.textCount);
+      PackTexts<1>(offsets, textOut, !inPlace);
       break;
     case 2:
-      PackTexts<2>(offsets, layout.textCount);
+      PackTexts<2>(offsets, textOut, !inPlace);
       break;
     default:
-      PackTexts<4>(offsets, layout.textCount);
+      PackTexts<4>(offsets, textOut, !inPlace);
       break;
     }
     return out;
   }
 
 private:
-  // The end offsets (Width bytes each) and then the texts, from offsets on.
-  template <unsigned Width> void PackTexts(std::byte* offsets, std::uint32_t count) const {
-    std::byte* textOut = offsets + std::size_t{count} * Width;
+  bool Within(std::string_view text) const {
+    return !bytes.empty() && std::less_equal<>()(bytes.data(), text.data()) &&
+           std::less<>()(text.data(), bytes.data() + bytes.size());
+  }
+  // Packs the texts afresh when most of the buffer holds replaced ones.
+  void DropReplacedBytes() {
+    std::size_t live = 0;
+    for (const Span& span : spans)
+      live += span.length;
+    if (live * 2 > bytes.size()) return;
+    std::string packed;
+    packed.reserve(live);
+    for (Span& span : spans) {
+      const auto start = static_cast<std::uint32_t>(packed.size());
+      packed.append(bytes, span.start, span.length);
+      span.start = start;
+    }
+    bytes.swap(packed);
+  }
+  // The end offsets (Width bytes each) from offsets on; with copy, the texts to textOut.
+  template <unsigned Width>
+  void PackTexts(std::byte* offsets, std::byte* textOut, bool copy) const {
     std::uint32_t end = 0;
-    for (std::uint32_t i = 0; i < count; ++i) {
-      const std::string& text = texts[i];
-      std::memcpy(textOut + end, text.data(), text.size());
-      end += static_cast<std::uint32_t>(text.size());
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+      const Span& span = spans[i];
+      if (copy) CopyBytes(textOut + end, bytes.data() + span.start, span.length);
+      end += span.length;
       if constexpr (Width == 1) {
         offsets[i] = static_cast<std::byte>(end);
       } else if constexpr (Width == 2) {
@@ -363,10 +439,14 @@ struct TMemTable::Store {
   int ToStored(int viewIndex) const {
     return viewActive ? static_cast<int>(view[static_cast<std::size_t>(viewIndex)]) : viewIndex;
   }
-  void ClearRecords() {
+  void ClearRecords(bool keepMemory = false) {
     records.clear();
-    records.shrink_to_fit();
-    arena.Clear();
+    if (keepMemory) {
+      arena.Recycle();
+    } else {
+      records.shrink_to_fit();
+      arena.Clear();
+    }
     idsAscending = true;
   }
   // Gives up the bytes of a record no longer stored; packs the records afresh once most of the
@@ -416,7 +496,7 @@ TMemTable::~TMemTable() {
 
 void TMemTable::EmptyTable() {
   if (Active() && (State() == dsEdit || State() == dsInsert)) Cancel();
-  store_->ClearRecords();
+  store_->ClearRecords(true);
   store_->view.clear();
   store_->position = -1;
   if (Active()) First();
@@ -453,7 +533,7 @@ void TMemTable::SetFieldData(TField* field, const void* buffer) {
   EditRecord& edit = store.edit;
   if (buffer == nullptr) {
     edit.SetHasValue(slot, false);
-    if (data_detail::IsVariable(slot.storage)) edit.texts[slot.offset].clear();
+    if (data_detail::IsVariable(slot.storage)) edit.SetText(slot, {});
     return;
   }
   std::byte* fixed = data_detail::IsVariable(slot.storage) ? nullptr : edit.MutableFixed(slot);
@@ -482,19 +562,33 @@ void TMemTable::SetFieldData(TField* field, const void* buffer) {
     break;
   case Storage::WideText: {
     const auto& wide = *static_cast<const WideString*>(buffer);
-    edit.texts[slot.offset].assign(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
+    edit.SetText(slot, {reinterpret_cast<const char*>(wide.data()), wide.size() * 2});
     hasValue = !wide.empty();
     break;
   }
   default: {
     const auto& bytes = *static_cast<const AnsiString*>(buffer);
-    edit.texts[slot.offset] = bytes;
+    edit.SetText(slot, bytes);
     // The platform keeps no empty texts: an empty value is null.
     hasValue = !bytes.empty();
     break;
   }
   }
   edit.SetHasValue(slot, hasValue);
+}
+
+void TMemTable::SetFieldText(TField* field, std::string_view text) {
+  Store& store = *store_;
+  const int fieldNo = field->FieldNo();
+  if (State() != dsEdit && State() != dsInsert) DatabaseError(SNotEditing(), this);
+  if (fieldNo <= 0 || fieldNo > static_cast<int>(store.layout.slots.size())) return;
+  const Slot& slot = store.layout.slots[static_cast<std::size_t>(fieldNo - 1)];
+  if (slot.storage != Storage::Text && slot.storage != Storage::Bytes &&
+      slot.storage != Storage::Blob)
+    return TDataSet::SetFieldText(field, text);
+  store.edit.SetText(slot, text);
+  // The platform keeps no empty texts: an empty value is null.
+  store.edit.SetHasValue(slot, !text.empty());
 }
 
 void TMemTable::InternalOpen() {

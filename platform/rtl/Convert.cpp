@@ -1172,12 +1172,56 @@ std::int64_t StrToInt64Def(const AnsiString& text, std::int64_t defaultValue) {
 // FloatToStrF(value, ffGeneral, 15, 0) without the general machinery: the grid import formats a
 // quarter of a million numbers this way, so digits and layout are made in a local buffer and the
 // text is allocated once.
-AnsiString FloatToStr(double value) {
-  if (!std::isfinite(value)) return FloatToStrF(value, ffGeneral, 15, 0);
-  if (value == 0) return "0";
+std::size_t FloatToStrChars(double value, char (&out)[FloatToStrCapacity]) {
+  if (!std::isfinite(value)) {
+    const AnsiString special = FloatToStrF(value, ffGeneral, 15, 0);
+    return static_cast<std::size_t>(std::copy(special.begin(), special.end(), out) - out);
+  }
+  if (value == 0) {
+    out[0] = '0';
+    return 1;
+  }
   constexpr std::uint64_t kTenTo14 = 100000000000000ull;
   constexpr std::uint64_t kTenTo15 = 1000000000000000ull;
-  Digits18 significant = SignificantDigits18(std::fabs(value));
+  char* end = out;
+  if (value < 0) *end++ = '-';
+  const double magnitude = std::fabs(value);
+
+  // Whole numbers and numbers of up to four decimals (the amounts, prices and measures of a
+  // workbook) take a short road. When value is the double nearest to a decimal D of at most 15
+  // significant digits, the exact value lies within half a unit in the last place of D, which is
+  // far less than the 15th digit's rounding distance; the 18-digit rounding and the halves-up
+  // rounding to 15 digits therefore give back exactly the digits of D.
+  // (Conversions to integers rather than trunc and nearbyint: those are library calls here.)
+  if (magnitude < 1e15) {
+    const auto integer = static_cast<std::uint64_t>(magnitude);
+    if (static_cast<double>(integer) == magnitude)
+      return static_cast<std::size_t>(std::to_chars(end, out + FloatToStrCapacity, integer).ptr -
+                                      out);
+    // Any rounding of the scaled value serves: the division decides.
+    const auto units = static_cast<std::uint64_t>(magnitude * 1e4 + 0.5);
+    if (magnitude < 1e11 && static_cast<double>(units) / 1e4 == magnitude) {
+      const char decimal = FormatSettings().DecimalSeparator;
+      const auto whole = units / 10000;
+      auto fraction = static_cast<unsigned>(units % 10000); // not zero: magnitude is no integer
+      int places = 4;
+      while (fraction % 10 == 0) {
+        fraction /= 10;
+        --places;
+      }
+      end = std::to_chars(end, out + FloatToStrCapacity, whole).ptr;
+      *end++ = decimal;
+      char* last = end + places;
+      for (char* at = last; at != end;) {
+        *--at = static_cast<char>('0' + fraction % 10);
+        fraction /= 10;
+      }
+      return static_cast<std::size_t>(last - out);
+    }
+  }
+
+  const char decimal = FormatSettings().DecimalSeparator;
+  Digits18 significant = SignificantDigits18(magnitude);
   // The 18 digits rounded to 15, halves up; the point stands after `point` digits.
   std::uint64_t digits15 = significant.digits / 1000;
   int point = significant.exponent10 + 1;
@@ -1185,23 +1229,21 @@ AnsiString FloatToStr(double value) {
     digits15 = kTenTo14;
     ++point;
   }
-  // Trailing zeros go before the digits are written: most numbers of a grid have few digits.
+  // Trailing zeros go before the digits are written (full-precision values, such as quotients,
+  // seldom have any).
   int count = 15;
-  for (auto [power, zeros] :
-       {std::pair{std::uint64_t{100000000}, 8}, std::pair{std::uint64_t{10000}, 4},
-        std::pair{std::uint64_t{100}, 2}, std::pair{std::uint64_t{10}, 1}}) {
-    if (digits15 % power == 0) {
-      digits15 /= power;
-      count -= zeros;
+  if (digits15 % 10 == 0)
+    for (auto [power, zeros] :
+         {std::pair{std::uint64_t{100000000}, 8}, std::pair{std::uint64_t{10000}, 4},
+          std::pair{std::uint64_t{100}, 2}, std::pair{std::uint64_t{10}, 1}}) {
+      if (digits15 % power == 0) {
+        digits15 /= power;
+        count -= zeros;
+      }
     }
-  }
   char digits[15];
   std::to_chars(digits, digits + sizeof digits, digits15);
 
-  char out[48];
-  char* end = out;
-  if (value < 0) *end++ = '-';
-  const char decimal = FormatSettings().DecimalSeparator;
   if (point > 15 || point < -3) {
     *end++ = digits[0];
     if (count > 1) {
@@ -1214,7 +1256,7 @@ AnsiString FloatToStr(double value) {
       *end++ = '-';
       shown = -shown;
     }
-    end = std::to_chars(end, out + sizeof out, shown).ptr;
+    end = std::to_chars(end, out + FloatToStrCapacity, shown).ptr;
   } else if (point <= 0) {
     *end++ = '0';
     *end++ = decimal;
@@ -1228,7 +1270,12 @@ AnsiString FloatToStr(double value) {
       end = std::copy(digits + point, digits + count, end);
     }
   }
-  return AnsiString(out, static_cast<std::size_t>(end - out));
+  return static_cast<std::size_t>(end - out);
+}
+
+AnsiString FloatToStr(double value) {
+  char out[FloatToStrCapacity];
+  return AnsiString(out, FloatToStrChars(value, out));
 }
 
 AnsiString FloatToStrF(double value, TFloatFormat format, int precision, int digits) {

@@ -6,6 +6,7 @@
 
 #include <compare>
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -64,6 +65,9 @@ bool TryStrToInt64(const AnsiString& text, std::int64_t& value);
 enum TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };
 
 AnsiString FloatToStr(double value); // ffGeneral, 15 digits
+// FloatToStr's text written into out, without a string of its own; answers its length.
+inline constexpr std::size_t FloatToStrCapacity = 32;
+std::size_t FloatToStrChars(double value, char (&out)[FloatToStrCapacity]);
 AnsiString FloatToStrF(double value, TFloatFormat format, int precision, int digits);
 AnsiString CurrToStr(Currency value); // ffGeneral, no exponent
 AnsiString CurrToStrF(Currency value, TFloatFormat format, int digits);

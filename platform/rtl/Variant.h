@@ -14,6 +14,7 @@
 // dispatch and the other kinds raise the invalid-operation error.
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/LargeBlocks.h"
 #include "platform/rtl/Strings.h"
 
 #include <atomic>
@@ -614,16 +615,6 @@ std::int32_t VarArrayHighBound(const Variant& v, int dimension);
 void VarArrayRedim(Variant& v, std::int32_t highBound);
 
 // ---- inline parts of the wide-text arena ---------------------------------------------------------
-#if defined(__SANITIZE_ADDRESS__)
-#define RP_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define RP_ADDRESS_SANITIZER 1
-#endif
-#endif
-#ifndef RP_ADDRESS_SANITIZER
-#define RP_ADDRESS_SANITIZER 0
-#endif
 
 inline void Variant::AddRefPayload() const noexcept {
   if (type_ != varDispatch) [[likely]] {

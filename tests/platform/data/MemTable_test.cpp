@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -428,6 +429,61 @@ TEST(MemTable, RecordsStayIntactWhileTheTableIsEditedOverAndOver) {
   t.Add(7, "again", 1);
   EXPECT_EQ(t.Ids(), "7");
   EXPECT_EQ(table.FieldByName("NAME")->AsString(), "again");
+}
+
+TEST(MemTable, EmptiedTableFilledAgainHoldsOnlyTheNewRecords) {
+  // An emptied table keeps its memory for the records that follow: fills of other sizes and
+  // texts of other lengths must read back exactly, with nothing of the former records.
+  Table t;
+  TMemTable& table = *t.table;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const int count = round == 1 ? 40000 : 15000;
+    table.EmptyTable();
+    EXPECT_EQ(table.RecordCount(), 0);
+    for (int i = 0; i < count; ++i)
+      t.Add(i, AnsiString(static_cast<std::size_t>((i + round) % 11), char('a' + round)), round);
+    ASSERT_EQ(table.RecordCount(), count);
+    int i = 0;
+    for (table.First(); !table.Eof(); table.Next(), ++i) {
+      ASSERT_EQ(t.Id(), i);
+      const auto length = static_cast<std::size_t>((i + round) % 11);
+      // A text beyond the field's ten characters is cut; an empty one is null.
+      ASSERT_EQ(table.FieldByName("NAME")->AsString(),
+                AnsiString(std::min<std::size_t>(length, 10), char('a' + round)));
+      ASSERT_EQ(table.FieldByName("NAME")->IsNull(), length == 0);
+      ASSERT_EQ(table.FieldByName("PRICE")->AsFloat(), round);
+    }
+  }
+}
+
+TEST(MemTable, TextsWrittenOverAndOverInOneEdit) {
+  // Each longer text goes behind the others in the record being edited; the replaced ones are
+  // dropped from time to time. Every field must keep its last value, also when a field is given
+  // another field's text.
+  TComponent owner(nullptr);
+  auto* table = new TMemTable(&owner);
+  table->FieldDefs()->Add("LONG", ftString, 8000);
+  table->FieldDefs()->Add("SHORT", ftString, 100);
+  table->FieldDefs()->Add("COPY", ftString, 8000);
+  table->Open();
+  table->Append();
+  TField* longField = table->FieldByName("LONG");
+  TField* shortField = table->FieldByName("SHORT");
+  TField* copyField = table->FieldByName("COPY");
+  AnsiString text;
+  for (int i = 0; i < 600; ++i) {
+    text = AnsiString(static_cast<std::size_t>(i * 13 % 7919 % 8000), char('a' + i % 26));
+    longField->SetAsString(text);
+    shortField->SetAsString("s" + IntToStr(i));
+    copyField->SetAsString(longField->AsString());
+    ASSERT_EQ(longField->AsString(), text) << i;
+    ASSERT_EQ(copyField->AsString(), text) << i;
+  }
+  table->Post();
+  EXPECT_EQ(longField->AsString(), text);
+  EXPECT_EQ(shortField->AsString(), "s599");
+  EXPECT_EQ(copyField->AsString(), text);
 }
 
 TEST(MemTable, EventsFireInThePlatformsOrder) {

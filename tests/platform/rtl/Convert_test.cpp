@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <string_view>
 #include <random>
 #include <string>
 #include <vector>
@@ -487,5 +488,50 @@ TEST(Convert, TextToFloatMatchesTheFullConversion) {
     ASSERT_EQ(std::bit_cast<std::uint64_t>(Variant(text).AsDouble()),
               std::bit_cast<std::uint64_t>(expected))
         << text;
+  }
+}
+
+// Whole numbers and numbers of up to four decimals take a short road: around its limits (1e11,
+// 1e15, four against five decimals, ten-thousandths that round to the next one) it must print
+// what the reference prints, and FloatToStrChars what FloatToStr returns.
+TEST(Convert, FloatToStrShortDecimalsMatchTheReference) {
+  std::vector<double> values = {0.0001,
+                                0.0002,
+                                0.00015,
+                                0.00005,
+                                0.1,
+                                0.5,
+                                0.9999,
+                                0.99995,
+                                1.05,
+                                12.87,
+                                99999999999.9999,
+                                100000000000.0001,
+                                1e11 - 0.5,
+                                1e11 + 0.5,
+                                999999999999999.0,
+                                1e15 - 0.125,
+                                1e15,
+                                4503599627370495.5,
+                                123.45675,
+                                7.0 / 2,
+                                0.1 + 0.2,
+                                1234.5678,
+                                5e-5,
+                                12345678901.2345};
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 20000; ++i) {
+    const double scale[] = {1, 10, 100, 1000, 10000, 100000};
+    const auto units = static_cast<double>(random() % 2000000000000000ull);
+    values.push_back(units / scale[i % 6]);
+    values.push_back(std::nextafter(units / scale[i % 6], 0.0));
+  }
+  const std::size_t count = values.size();
+  for (std::size_t i = 0; i < count; ++i)
+    values.push_back(-values[i]);
+  for (double value : values) {
+    ASSERT_EQ(FloatToStr(value), ReferenceFloatToStr(value)) << std::hexfloat << value;
+    char out[FloatToStrCapacity];
+    ASSERT_EQ(std::string_view(out, FloatToStrChars(value, out)), FloatToStr(value));
   }
 }

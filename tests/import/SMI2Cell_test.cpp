@@ -1,0 +1,151 @@
+// The spreadsheet import's plain column names ("A", "[b]", "\"C\""): the row loop reads them
+// straight from the row's cells when nothing could make their evaluation differ, and must give
+// what the evaluation gives. An identity OnParsedValue handler makes every name go through the
+// evaluation, which serves as the reference.
+#include "import/SMI2XLS.h"
+#include "platform/data/MemTable.h"
+#include "platform/rtl/Convert.h"
+#include "platform/rtl/Files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+AnsiString Fixture(const char* name) {
+  return FromNativePath(fs::absolute(fs::path(RP_TEST_DIR) / "import-fixtures" / name).string());
+}
+
+using Records = std::vector<std::vector<AnsiString>>;
+
+// String fields "1".."4" of size 100 (as the grid-price dialog makes them).
+struct CellImport {
+  CellImport(const char* mappings, const char* fixture) {
+    for (const char* name : {"1", "2", "3", "4"})
+      table->FieldDefs()->Add(name, ftString, 100);
+    table->Open();
+    import->SetDataSet(table);
+    import->Options = TSMIOptions{};
+    import->Mappings()->SetText(mappings);
+    import->SetSourceFileName(Fixture(fixture));
+  }
+  void Evaluated() {
+    import->OnParsedValue = TSMIParsedValue(this, [](TObject*, TField*, Variant&){});
+  }
+  // The records, then the values the last row left in the mapping entries.
+  Records Run() {
+    import->Execute();
+    EXPECT_EQ(import->Statistic()->Result, irExecuted) << import->ResultText();
+    Records records;
+    for (table->First(); !table->Eof(); table->Next()) {
+      std::vector<AnsiString> record;
+      for (int k = 0; k < table->FieldCount(); ++k) {
+        TField* field = table->Fields()->Fields(k);
+        record.push_back(field->IsNull() ? AnsiString("<null>") : field->AsString());
+      }
+      records.push_back(record);
+    }
+    std::vector<AnsiString> entries;
+    for (const TSMIArrayEntry& entry : import->MappingEntries())
+      entries.push_back(IntToStr(static_cast<std::int32_t>(entry.Value.Type())) + ":" +
+                        (entry.Value.IsNull() ? AnsiString("<null>") : VarToStr(entry.Value)));
+    records.push_back(entries);
+    return records;
+  }
+  TComponent form{nullptr};
+  TMemTable* table = new TMemTable(&form);
+  TDataImportFromXLS* import = new TDataImportFromXLS(&form);
+};
+
+// A user function of the parser's process-wide list for the length of a scope.
+struct UserFunction {
+  explicit UserFunction(const char* definition) { SMIParserFunctions().Add(definition); }
+  ~UserFunction() {
+    TSMIParserFunctions& list = SMIParserFunctions();
+    list.Delete(list.Count() - 1);
+  }
+};
+
+} // namespace
+
+TEST(ImportPlainColumns, ReadAsTheEvaluationReadsThem) {
+  // rows.xls holds the quirks (a cell that equals its field's name or its column letter, long
+  // texts, empty rows), convert.xls texts, numbers, dates, Booleans and non-Latin characters.
+  struct Case {
+    const char* fixture;
+    const char* mappings;
+    TSMITrimSpaces trim;
+    TSMICharacterSet characterSet;
+  };
+  const Case cases[] = {
+      {"rows.xls", "1=A\r\n2=B\r\n3=C\r\n4=D", tsNoTrim, csiANSI_WINDOWS},
+      {"rows.xls", "1=d\r\n2=[b]\r\n3=\"C\"\r\n4=[[A]]", tsTrimLeftRight, csiANSI_WINDOWS},
+      {"rows.xls", "4=A\r\n3=B\r\n2=Z\r\n1=A", tsTrimRight, csiEBCDIC},
+      {"convert.xls", "1=A\r\n2=B\r\n3=C\r\n4=D", tsNoTrim, csiANSI_WINDOWS},
+      {"convert.xls", "1=E\r\n2=F\r\n3=G\r\n4=H", tsTrimLeft, csiMIXEDUTF8ANSI},
+      {"grid.xls", "1=A\r\n2=B\r\n3=C\r\n4=D", tsNoTrim, csiASCII_MSDOS},
+      {"keys.xls", "1=C\r\n2=A\r\n3=B", tsNoTrim, csiANSI_WINDOWS},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.fixture) + " " + c.mappings);
+    CellImport direct(c.mappings, c.fixture), evaluated(c.mappings, c.fixture);
+    evaluated.Evaluated();
+    for (CellImport* run : {&direct, &evaluated}) {
+      run->import->TrimSpaces = c.trim;
+      run->import->CharacterSet = c.characterSet;
+    }
+    const Records expected = evaluated.Run();
+    ASSERT_GT(expected.size(), 1u);
+    EXPECT_EQ(direct.Run(), expected);
+  }
+}
+
+TEST(ImportPlainColumns, FunctionsAndParametersOfTheNameStillWin) {
+  const char* mappings = "1=A\r\n2=B\r\n3=C";
+  {
+    // A user function named like a column replaces the cell's value.
+    UserFunction function("B=7*6");
+    CellImport p(mappings, "rows.xls");
+    const Records records = p.Run();
+    ASSERT_EQ(records.size(), 5u);
+    for (size_t r = 0; r < 4; ++r)
+      EXPECT_EQ(records[r][1], "42") << r;
+  }
+  {
+    // A parameter of the name is its value.
+    CellImport p(mappings, "rows.xls");
+    TSMIParameter* parameter = p.import->Parameters()->Add();
+    parameter->SetName("C");
+    parameter->SetExpression("2*3");
+    parameter->SetParameterMode(ipmCalculate);
+    const Records records = p.Run();
+    ASSERT_EQ(records.size(), 5u);
+    EXPECT_EQ(records[0][2], "6");
+  }
+  for (bool evaluated : {false, true}) {
+    // A function defined while the run goes on counts from the next row on, on both roads.
+    SCOPED_TRACE(evaluated);
+    CellImport p(mappings, "rows.xls");
+    if (evaluated) p.Evaluated();
+    CellImport reference(mappings, "rows.xls");
+    const Records plain = reference.Run();
+    std::unique_ptr<UserFunction> function;
+    int row = 0;
+    p.import->OnAfterRecordEvent = TAfterRecordEvent(&p, [&](TObject*, bool&) {
+      if (++row == 2) function = std::make_unique<UserFunction>("A=1+1");
+    });
+    const Records records = p.Run();
+    function.reset();
+    ASSERT_EQ(records.size(), 5u);
+    EXPECT_EQ(records[0][0], plain[0][0]);
+    EXPECT_EQ(records[1][0], plain[1][0]);
+    EXPECT_EQ(records[2][0], "2");
+    EXPECT_EQ(records[3][0], "2");
+  }
+}
