@@ -113,8 +113,8 @@ public:
   // What SetCellValue does, for the readers' default handler too, which stores every cell of a
   // file through it: inline for the common case of a cell appended to an existing row, whose
   // cell comes from the store's run of pool blocks.
-  [[gnu::always_inline]] void Store(int Column, int Row, const Variant& Value,
-                                    TAlignment Alignment, int FormatIndex) {
+  [[gnu::always_inline]] void Store(int Column, int Row, const Variant& Value, TAlignment Alignment,
+                                    int FormatIndex) {
     if (!TryAppend(Column, Row, Value, Alignment, FormatIndex))
       StoreSlow(Column, Row, Value, Alignment, FormatIndex);
   }
@@ -354,9 +354,9 @@ bool PackedBCDToFloat(const uint8_t* Field, int Length, double& Value);
 // Julian day number to the date (Fliegel-Van Flandern).
 TDateTime JulianDayToDate(int JD);
 
-[[gnu::always_inline]] inline void TSpreadSheetFile::DefaultCellValue(TObject*, int SheetNo, int Row, int Column,
-                                               int FormatIndex, const Variant& Value,
-                                               TAlignment Alignment) {
+[[gnu::always_inline]] inline void
+TSpreadSheetFile::DefaultCellValue(TObject*, int SheetNo, int Row, int Column, int FormatIndex,
+                                   const Variant& Value, TAlignment Alignment) {
   if (Column > Range()->LastCol || Row > Range()->LastRow) return;
   // A cell that cannot be stored is lost; the load goes on.
   try {

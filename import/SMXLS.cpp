@@ -643,7 +643,7 @@ void TMSExcel::ReadRecordStream(TBiffInput& Input, bool WithSheets) {
   // range (counted there but not stored) or a row that would overdraw the row budget (an error
   // there).
   auto store = [&](const RecordView& r, int XFIndex, const Variant& Value)
-                   __attribute__((always_inline)) {
+      __attribute__((always_inline)) {
     const int row = r.u16(0);
     const int column = r.u16(2);
     if (row > lastRow || column > lastColumn) return false;
@@ -673,8 +673,7 @@ void TMSExcel::ReadRecordStream(TBiffInput& Input, bool WithSheets) {
     if (column > MaxColSeen) MaxColSeen = column;
     return true;
   };
-  auto number = [&](const RecordView& r, int XFIndex, double Value)
-                    __attribute__((always_inline)) {
+  auto number = [&](const RecordView& r, int XFIndex, double Value) __attribute__((always_inline)) {
     if (XfTraits(XFIndex) & 2)
       return store(r, XFIndex, Variant::FromDate(DateMode1904 ? Value + 1462 : Value));
     return store(r, XFIndex, Variant(Value));

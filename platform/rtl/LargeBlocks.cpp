@@ -30,9 +30,9 @@ void* MapBlock() {
                    MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) throw std::bad_alloc();
   char* start = static_cast<char*>(raw);
-  char* block = reinterpret_cast<char*>(
-      (reinterpret_cast<std::uintptr_t>(start) + kLargeBlockSize - 1) &
-      ~std::uintptr_t(kLargeBlockSize - 1));
+  char* block =
+      reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(start) + kLargeBlockSize - 1) &
+                              ~std::uintptr_t(kLargeBlockSize - 1));
   if (block > start) munmap(start, std::size_t(block - start));
   char* tail = block + kLargeBlockSize;
   char* end = start + 2 * kLargeBlockSize;

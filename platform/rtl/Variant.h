@@ -614,7 +614,8 @@ std::int32_t VarArrayHighBound(const Variant& v, int dimension);
 // Changes the high bound of the last dimension, keeping the elements that remain.
 void VarArrayRedim(Variant& v, std::int32_t highBound);
 
-// ---- inline parts of the wide-text arena ---------------------------------------------------------
+// ---- inline parts of the wide-text arena
+// ---------------------------------------------------------
 
 inline void Variant::AddRefPayload() const noexcept {
   if (type_ != varDispatch) [[likely]] {
@@ -645,8 +646,7 @@ inline char16_t* WideTextArena::NewText(std::size_t Length, Variant& Value) {
   constexpr std::size_t kAlign = alignof(WideStringBlock);
   const std::size_t bytes =
       (sizeof(WideStringBlock) + (Length + 1) * sizeof(char16_t) + kAlign - 1) & ~(kAlign - 1);
-  if (Length >= kPage || bytes > std::size_t(pageEnd_ - next_))
-    [[unlikely]]
+  if (Length >= kPage || bytes > std::size_t(pageEnd_ - next_)) [[unlikely]]
     return NewTextSlow(Length, Value);
   auto* block = new (next_) WideStringBlock;
   next_ += bytes;
@@ -655,7 +655,7 @@ inline char16_t* WideTextArena::NewText(std::size_t Length, Variant& Value) {
   ++refs_;
   Value.Clear();
   Value.type_ = varOleStr;
-  Value.payload_.body = reinterpret_cast<variant_detail::SharedBody*>(
-      reinterpret_cast<std::uintptr_t>(block) | 1);
+  Value.payload_.body =
+      reinterpret_cast<variant_detail::SharedBody*>(reinterpret_cast<std::uintptr_t>(block) | 1);
   return block->chars();
 }

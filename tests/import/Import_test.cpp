@@ -11,6 +11,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Streams.h"
+#include "tests/import/support/TableRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -102,18 +103,8 @@ void CreateStructure(TObject*, TSMIColumns* columns) {
 }
 
 // Every record as texts, null fields as "<null>".
-std::vector<std::vector<AnsiString>> Records() const {
-  std::vector<std::vector<AnsiString>> records;
-  if (!table->Active()) return records;
-  for (table->First(); !table->Eof(); table->Next()) {
-    std::vector<AnsiString> record;
-    for (int k = 0; k < table->FieldCount(); ++k) {
-      TField* field = table->Fields()->Fields(k);
-      record.push_back(field->IsNull() ? AnsiString("<null>") : field->AsString());
-    }
-    records.push_back(record);
-  }
-  return records;
+::Records Records() const {
+  return TableRecords(table);
 }
 
 TComponent form{nullptr};
@@ -121,8 +112,6 @@ TMemTable* table;
 TDataImportFromXLS* import;
 }
 ;
-
-using Records = std::vector<std::vector<AnsiString>>;
 
 // ---- the grid-price road -----------------------------------------------------------------------
 
@@ -313,16 +302,7 @@ struct PlainImport {
   }
   Records Run() {
     import->Execute();
-    Records records;
-    for (table->First(); !table->Eof(); table->Next()) {
-      std::vector<AnsiString> record;
-      for (int k = 0; k < table->FieldCount(); ++k) {
-        TField* field = table->Fields()->Fields(k);
-        record.push_back(field->IsNull() ? AnsiString("<null>") : field->AsString());
-      }
-      records.push_back(record);
-    }
-    return records;
+    return TableRecords(table);
   }
   TComponent form{nullptr};
   TMemTable* table = new TMemTable(&form);

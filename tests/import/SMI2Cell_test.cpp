@@ -6,6 +6,7 @@
 #include "platform/data/MemTable.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/Files.h"
+#include "tests/import/support/TableRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +22,6 @@ namespace {
 AnsiString Fixture(const char* name) {
   return FromNativePath(fs::absolute(fs::path(RP_TEST_DIR) / "import-fixtures" / name).string());
 }
-
-using Records = std::vector<std::vector<AnsiString>>;
 
 // String fields "1".."4" of size 100 (as the grid-price dialog makes them).
 struct CellImport {
@@ -42,15 +41,7 @@ struct CellImport {
   Records Run() {
     import->Execute();
     EXPECT_EQ(import->Statistic()->Result, irExecuted) << import->ResultText();
-    Records records;
-    for (table->First(); !table->Eof(); table->Next()) {
-      std::vector<AnsiString> record;
-      for (int k = 0; k < table->FieldCount(); ++k) {
-        TField* field = table->Fields()->Fields(k);
-        record.push_back(field->IsNull() ? AnsiString("<null>") : field->AsString());
-      }
-      records.push_back(record);
-    }
+    Records records = TableRecords(table);
     std::vector<AnsiString> entries;
     for (const TSMIArrayEntry& entry : import->MappingEntries())
       entries.push_back(IntToStr(static_cast<std::int32_t>(entry.Value.Type())) + ":" +

@@ -478,27 +478,27 @@ TEST(SMXLSStreams, LargeStreamsGiveEveryCellWhateverTheirLayout) {
   std::vector<WideString> strings;
   for (int r = 0; r < rows; ++r)
     strings.push_back((r % 97 ? u"Text " : u"\u03a9mega ") + AnsiToWide(IntToStr(r * 7)));
-  const Bytes book = Workbook8([&](biff::Stream& s) { SharedStringRecords(s, strings); },
-                               {{"Daten", 0x0010, [&](biff::Stream& s) {
-                                   // As spreadsheet programs write them: blocks of 32 rows,
-                                   // each ROW records, then the cells, then a DBCELL.
-                                   for (int block = 0; block < rows; block += 32) {
-                                     const int end = std::min(rows, block + 32);
-                                     for (int r = block; r < end; ++r) {
-                                       Bytes row;
-                                       for (unsigned v : {unsigned(r), 0u, 3u, 300u + r % 7, 0u,
-                                                          0u, 0x100u, 15u})
-                                         Put16(row, v);
-                                       s.Record(0x0208, row);
-                                     }
-                                     for (int r = block; r < end; ++r) {
-                                       s.Number(uint16_t(r), 0, 0, r + 0.25);
-                                       s.LabelSst(uint16_t(r), 1, 0, uint32_t(r));
-                                       s.Rk(uint16_t(r), 2, 0, uint32_t(r) << 2 | 2);
-                                     }
-                                     s.Record(0x00D7, Bytes(8, 0));
-                                   }
-                                 }}});
+  const Bytes book =
+      Workbook8([&](biff::Stream& s) { SharedStringRecords(s, strings); },
+                {{"Daten", 0x0010, [&](biff::Stream& s) {
+                    // As spreadsheet programs write them: blocks of 32 rows,
+                    // each ROW records, then the cells, then a DBCELL.
+                    for (int block = 0; block < rows; block += 32) {
+                      const int end = std::min(rows, block + 32);
+                      for (int r = block; r < end; ++r) {
+                        Bytes row;
+                        for (unsigned v : {unsigned(r), 0u, 3u, 300u + r % 7, 0u, 0u, 0x100u, 15u})
+                          Put16(row, v);
+                        s.Record(0x0208, row);
+                      }
+                      for (int r = block; r < end; ++r) {
+                        s.Number(uint16_t(r), 0, 0, r + 0.25);
+                        s.LabelSst(uint16_t(r), 1, 0, uint32_t(r));
+                        s.Rk(uint16_t(r), 2, 0, uint32_t(r) << 2 | 2);
+                      }
+                      s.Record(0x00D7, Bytes(8, 0));
+                    }
+                  }}});
   ASSERT_GT(book.size(), 4u * 65536);
   const struct {
     const char* what;
@@ -518,9 +518,8 @@ TEST(SMXLSStreams, LargeStreamsGiveEveryCellWhateverTheirLayout) {
       reader.OnRecord = TOnRecord(
           nullptr, [&](TObject*, const TBIFFRecordHeader&, const TByteArray&) { ++records; });
     if (c.rowHeights)
-      reader.OnRowHeight = TOnRowHeight(nullptr, [&](TObject*, int, int row, int height) {
-        heights += height == 300 + row % 7;
-      });
+      reader.OnRowHeight = TOnRowHeight(
+          nullptr, [&](TObject*, int, int row, int height) { heights += height == 300 + row % 7; });
     reader.Range()->LastRow = c.lastRow;
     reader.Range()->LastCol = c.lastCol;
     const Bytes doc = biff::CompoundDocument({{"Workbook", book}}, c.scattered);

@@ -390,7 +390,8 @@ TEST(Variant, ArenaTextsLiveAsLongAsTheirLastCopy) {
   arena->Release(); // the creator is done; the texts hold the arena
   int wrong = 0;
   for (int i = 0; i < 40000; ++i)
-    wrong += table[size_t(i)].Type() != varOleStr || table[size_t(i)].RawWideString() != expected(i);
+    wrong +=
+        table[size_t(i)].Type() != varOleStr || table[size_t(i)].RawWideString() != expected(i);
   EXPECT_EQ(wrong, 0);
   EXPECT_EQ(table[7] + Variant(u"!"), Variant(expected(7) + u"!"));
   EXPECT_EQ(table[7].AsString(), WideToAnsi(expected(7)));
