@@ -170,6 +170,11 @@ bool IsTextType(TFieldType type) {
          type == ftFmtMemo || type == ftGuid;
 }
 
+// A text field that takes every value as it is (no blob: those convert their texts).
+bool IsPlainTextType(TFieldType type) {
+  return IsTextType(type) && !IsBlobType(type);
+}
+
 AnsiString BoolText(bool value) {
   return value ? "1" : "0";
 }
@@ -1094,6 +1099,8 @@ bool TDataImportBaseComponent::FetchRow() {
       PlanDirectColumns(columnCount);
     if (columnCount >= 0) DirectCells(direct_.columns, direct_.cells);
   }
+  const bool leanCells = columnCount >= 0 && TrimSpaces == tsNoTrim &&
+                         CharacterSet == csiANSI_WINDOWS && !OnGetCellParams.Assigned();
   for (TSMIArrayEntry& entry : sourceEntries_) {
     const auto position = static_cast<size_t>(&entry - sourceEntries_.data());
     CurrentFieldIndex = entry.Index;
@@ -1102,8 +1109,30 @@ bool TDataImportBaseComponent::FetchRow() {
       CurrentFieldIndex = byName != nullptr ? byName->Index() : -1;
     }
     TField* field = FieldAt(CurrentFieldIndex);
-    Variant value;
     const int column = columnCount >= 0 ? direct_.columns[position] : -1;
+    // A cell bound for a plain text field, with nothing to change it on the way, goes into the
+    // entry as it is: what the resolver, the own-name check and the character set would do to it
+    // comes down to emptiness and the own-name check here.
+    if (column >= 0 && leanCells && field != nullptr && IsPlainTextType(field->DataType())) {
+      const Variant* cell = direct_.cells[position];
+      if (cell == nullptr || HasEmptyText(*cell)) {
+        if (!entry.Value.IsNull()) entry.Value = Null();
+        continue;
+      }
+      if (!cell->IsString()) {
+        entry.Value = *cell;
+        continue;
+      }
+      if (!TextValueStartsWith(*cell, "[CDATA[")) {
+        if (TextValueEquals(*cell, entry.Expression, false) ||
+            TextValueEquals(*cell, field->FieldName(), true))
+          entry.Value = Null();
+        else
+          entry.Value = *cell;
+        continue;
+      }
+    }
+    Variant value;
     if (column >= 0) {
       if (const Variant* cell = direct_.cells[position])
         value = *cell;

@@ -23,11 +23,12 @@ AnsiString Fixture(const char* name) {
   return FromNativePath(fs::absolute(fs::path(RP_TEST_DIR) / "import-fixtures" / name).string());
 }
 
-// String fields "1".."4" of size 100 (as the grid-price dialog makes them).
+// Fields "1".."4" of size 100, string fields as the grid-price dialog makes them unless
+// another type is asked for.
 struct CellImport {
-  CellImport(const char* mappings, const char* fixture) {
+  CellImport(const char* mappings, const char* fixture, TFieldType type = ftString) {
     for (const char* name : {"1", "2", "3", "4"})
-      table->FieldDefs()->Add(name, ftString, 100);
+      table->FieldDefs()->Add(name, type, type == ftString || type == ftWideString ? 100 : 0);
     table->Open();
     import->SetDataSet(table);
     import->Options = TSMIOptions{};
@@ -73,8 +74,12 @@ TEST(ImportPlainColumns, ReadAsTheEvaluationReadsThem) {
     const char* mappings;
     TSMITrimSpaces trim;
     TSMICharacterSet characterSet;
+    TFieldType type = ftString;
   };
   const Case cases[] = {
+      {"convert.xls", "1=A\r\n2=B\r\n3=C\r\n4=D", tsNoTrim, csiANSI_WINDOWS, ftWideString},
+      {"convert.xls", "1=A\r\n2=B\r\n3=C\r\n4=D", tsNoTrim, csiANSI_WINDOWS, ftMemo},
+      {"rows.xls", "1=A\r\n2=B\r\n3=C\r\n4=D", tsNoTrim, csiANSI_WINDOWS, ftMemo},
       {"rows.xls", "1=A\r\n2=B\r\n3=C\r\n4=D", tsNoTrim, csiANSI_WINDOWS},
       {"rows.xls", "1=d\r\n2=[b]\r\n3=\"C\"\r\n4=[[A]]", tsTrimLeftRight, csiANSI_WINDOWS},
       {"rows.xls", "4=A\r\n3=B\r\n2=Z\r\n1=A", tsTrimRight, csiEBCDIC},
@@ -85,7 +90,7 @@ TEST(ImportPlainColumns, ReadAsTheEvaluationReadsThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.fixture) + " " + c.mappings);
-    CellImport direct(c.mappings, c.fixture), evaluated(c.mappings, c.fixture);
+    CellImport direct(c.mappings, c.fixture, c.type), evaluated(c.mappings, c.fixture, c.type);
     evaluated.Evaluated();
     for (CellImport* run : {&direct, &evaluated}) {
       run->import->TrimSpaces = c.trim;
