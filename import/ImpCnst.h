@@ -67,14 +67,6 @@ public:
   const Variant& Value(int Index) const {
     return Index >= 0 && Index < Count() ? texts_[size_t(Index)] : EmptyValue();
   }
-  // Fetches the text at Index ahead of its use (nothing outside the list).
-  void Prefetch(int Index) const {
-    if (Index >= 0 && Index < Count()) texts_[size_t(Index)].PrefetchBody();
-  }
-  // Fetches the list's own entry at Index ahead of its use (the entry, not the text).
-  void PrefetchEntry(int Index) const {
-    if (Index >= 0 && Index < Count()) __builtin_prefetch(&texts_[size_t(Index)]);
-  }
   int Add(const WideString& S);
   int Add(WideString&& S);
   // Appends a new text of Length characters made in Arena and returns where they go: the caller

@@ -550,10 +550,7 @@ void TMSExcel::ReadRecordStream(TBiffInput& Input, bool WithSheets) {
       try {
         HandleCellRecord(type, RecordView{data, length});
       } catch (Exception& error) {
-        bool abort = true;
-        if (OnErrorProcess) OnErrorProcess(this, error, abort);
-        if (abort) throw;
-        NoteHandlers();
+        PassRecordError(error);
       }
       continue;
     }
@@ -710,11 +707,6 @@ void TMSExcel::ReadRecordStream(TBiffInput& Input, bool WithSheets) {
       case 0x00FD: // LABELSST
         if (r.Has(6, 4)) {
           const uint32_t index = r.u32(6);
-          // Cells mostly show the table's texts in the table's order, and a text's reference
-          // count is far away in memory when it is counted: fetched some cells ahead.
-          const int ahead = int(std::min<uint32_t>(index, INT_MAX - 64));
-          texts->Prefetch(ahead + 16);
-          texts->PrefetchEntry(ahead + 64);
           if (store(r, r.u16(4), texts->Value(index > uint32_t(INT_MAX) ? -1 : int(index))))
             continue;
         }
@@ -727,10 +719,7 @@ void TMSExcel::ReadRecordStream(TBiffInput& Input, bool WithSheets) {
       HandleCellRecord(type, r);
     } catch (Exception& error) {
       StreamPosition = Input.Position();
-      bool abort = true;
-      if (OnErrorProcess) OnErrorProcess(this, error, abort);
-      if (abort) throw;
-      NoteHandlers();
+      PassRecordError(error);
       if (!defaultCellHandler_ || progressHandler_ || recordHandler_) break;
     }
   }
@@ -740,11 +729,16 @@ bool TMSExcel::DispatchRecord(TBiffInput* Stream) {
   try {
     return HandleRecord(Stream);
   } catch (Exception& error) {
-    bool abort = true;
-    if (OnErrorProcess) OnErrorProcess(this, error, abort);
-    if (abort) throw;
+    PassRecordError(error);
     return true;
   }
+}
+
+void TMSExcel::PassRecordError(Exception& Error) {
+  bool abort = true;
+  if (OnErrorProcess) OnErrorProcess(this, Error, abort);
+  if (abort) throw;
+  NoteHandlers();
 }
 
 void TMSExcel::StartSheet() {
@@ -875,9 +869,6 @@ bool TMSExcel::HandleCellRecord(uint16_t Type, const RecordView& r) {
   case 0x00FD: // LABELSST
     if (OnCellValue && r.Has(6, 4)) {
       const uint32_t index = r.u32(6);
-      // Cells mostly show the table's texts in the table's order, and a text's reference count
-      // is far away in memory when it is counted: fetched some cells ahead.
-      SharedStrings()->Prefetch(int(std::min<uint32_t>(index, INT_MAX - 16)) + 16);
       // Outside the table: Value gives an empty text.
       EmitCell(r, 0, r.u16(4), 0,
                SharedStrings()->Value(index > uint32_t(INT_MAX) ? -1 : int(index)));

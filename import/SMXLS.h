@@ -230,6 +230,9 @@ private:
   void ReadRecordStream(TBiffInput& Input, bool WithSheets);
   bool ReadRecordData(TBiffInput& Input);
   bool DispatchRecord(TBiffInput* Stream);
+  // Called inside the handler of an error of one record: raises it again unless OnErrorProcess
+  // lets it pass (the load then goes on with the next record).
+  void PassRecordError(Exception& Error);
   static bool IsCellRecord(uint16_t Type) {
     switch (Type) {
     case 0x0001: // BLANK (BIFF2)

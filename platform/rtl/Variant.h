@@ -249,12 +249,6 @@ public:
   bool IsInteger() const noexcept { return type_ == varInteger; }
   bool IsDouble() const noexcept { return type_ == varDouble; }
 
-  // Asks the processor to fetch a text's or array's body ahead of a copy that will count a
-  // reference on it (a reader copying values of a large table in order).
-  void PrefetchBody() const noexcept {
-    if (IsManaged() && type_ != varDispatch) __builtin_prefetch(BodyAddress(), 1);
-  }
-
   // ---- unchecked payload reads (only for the matching kind) ----
   std::int32_t RawInteger() const noexcept { return static_cast<std::int32_t>(payload_.i64); }
   double RawDouble() const noexcept { return payload_.f64; }
