@@ -167,7 +167,8 @@ bool TDataImportFromCell::FetchRow() {
   currentRowObject_ = nullptr;
   if (reader_ != nullptr) {
     if (reader_->RowStreaming) {
-      // The row object holds one row at a time.
+      // The row object holds one row at a time; the entries may still want the last one's values.
+      SettleEntries();
       for (int i = streamedRow_->Cols()->Count() - 1; i >= 0; --i)
         delete static_cast<TSMICell*>(streamedRow_->Cols()->Get(i));
       streamedRow_->Cols()->Clear();

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <typeinfo>
 #include <type_traits>
 
 namespace {
@@ -95,6 +97,8 @@ bool HasEmptyText(const Variant& value) {
 
 // The arguments of an identifier that has none.
 const TSMIArgArray NoArguments{};
+
+const Variant NullValue = Null();
 
 // Whether a text value equals text (exactly, or ignoring letter case), without converting a
 // wide value unless the lengths allow a match.
@@ -919,6 +923,7 @@ bool TDataImportBaseComponent::PrepareParameters() {
 }
 
 void TDataImportBaseComponent::BuildMappingArrays() {
+  entriesDeferred_ = false;
   mappingEntries_.clear();
   keyEntries_.clear();
   mappingsAligned_ = keysAligned_ = false;
@@ -947,6 +952,7 @@ void TDataImportBaseComponent::BuildMappingArrays() {
 }
 
 void TDataImportBaseComponent::BuildSourceArray() {
+  entriesDeferred_ = false;
   sourceEntries_ = mappingEntries_;
   mappingsAligned_ = keysAligned_ = false;
   sourceCompiled_.assign(sourceEntries_.size(), nullptr);
@@ -992,6 +998,8 @@ void TDataImportBaseComponent::ImportRows() {
   // The closing steps run also after an error; an error of their own then gives way to the
   // first one.
   auto finish = [this, dataSet] {
+    // The source is closed after the run: the entries take the last row's values now.
+    SettleEntries();
     if (InTransaction) {
       InTransaction = false;
       OnFinishTransaction(this);
@@ -1095,12 +1103,23 @@ bool TDataImportBaseComponent::FetchRow() {
     columnCount = DirectColumnCount();
     if (columnCount >= 0 && (columnCount != direct_.columnCount || direct_.tableType != TableType ||
                              direct_.functionsGeneration != ParserFunctionsGeneration() ||
-                             direct_.columns.size() != sourceEntries_.size()))
+                             direct_.columns.size() != sourceEntries_.size())) {
+      // The previous row's values still lie in the cells the plan is about to forget.
+      SettleEntries();
       PlanDirectColumns(columnCount);
-    if (columnCount >= 0) DirectCells(direct_.columns, direct_.cells);
+    }
   }
   const bool leanCells = columnCount >= 0 && TrimSpaces == tsNoTrim &&
                          CharacterSet == csiANSI_WINDOWS && !OnGetCellParams.Assigned();
+  const bool route = leanCells && RowRouteApplies();
+  if (!route) SettleEntries();
+  if (columnCount >= 0) DirectCells(direct_.columns, direct_.cells);
+  if (route) {
+    // Every entry would take its cell's value and the row is accepted: WriteRecord reads the
+    // cells.
+    entriesDeferred_ = true;
+    return true;
+  }
   for (TSMIArrayEntry& entry : sourceEntries_) {
     const auto position = static_cast<size_t>(&entry - sourceEntries_.data());
     CurrentFieldIndex = entry.Index;
@@ -1114,23 +1133,15 @@ bool TDataImportBaseComponent::FetchRow() {
     // entry as it is: what the resolver, the own-name check and the character set would do to it
     // comes down to emptiness and the own-name check here.
     if (column >= 0 && leanCells && field != nullptr && IsPlainTextType(field->DataType())) {
-      const Variant* cell = direct_.cells[position];
-      if (cell == nullptr || HasEmptyText(*cell)) {
-        if (!entry.Value.IsNull()) entry.Value = Null();
-        continue;
-      }
-      if (!cell->IsString()) {
-        entry.Value = *cell;
-        continue;
-      }
-      if (!TextValueStartsWith(*cell, "[CDATA[")) {
-        if (TextValueEquals(*cell, entry.Expression, false) ||
-            TextValueEquals(*cell, field->FieldName(), true))
-          entry.Value = Null();
-        else
-          entry.Value = *cell;
-        continue;
-      }
+      Variant scratch;
+      const Variant* value = DirectCellValue(position, field, scratch);
+      if (value == nullptr)
+        entry.Value = Null();
+      else if (value == &scratch)
+        entry.Value = std::move(scratch);
+      else
+        entry.Value = *value;
+      continue;
     }
     Variant value;
     if (column >= 0) {
@@ -1203,25 +1214,141 @@ bool TDataImportBaseComponent::FetchRow() {
       }
     }
   }
-  if (accept) {
-    // Names and expressions come over from the source entries once; neither side changes them
-    // until the arrays are built again.
-    auto take = [this](std::vector<TSMIArrayEntry>& entries, bool& aligned) {
-      for (TSMIArrayEntry& entry : entries) {
-        if (entry.Index < 0 || entry.Index >= static_cast<int>(sourceEntries_.size())) continue;
-        const TSMIArrayEntry& source = sourceEntries_[size_t(entry.Index)];
-        if (!aligned) {
-          if (entry.FieldName != source.FieldName) entry.FieldName = source.FieldName;
-          if (entry.Expression != source.Expression) entry.Expression = source.Expression;
-        }
-        entry.Value = source.Value;
-      }
-      aligned = true;
-    };
-    take(mappingEntries_, mappingsAligned_);
-    if (KeyMode()) take(keyEntries_, keysAligned_);
-  }
+  if (accept) TakeSourceValues();
   return accept;
+}
+
+void TDataImportBaseComponent::TakeSourceValues() {
+  // Names and expressions come over from the source entries once; neither side changes them
+  // until the arrays are built again.
+  auto take = [this](std::vector<TSMIArrayEntry>& entries, bool& aligned) {
+    for (TSMIArrayEntry& entry : entries) {
+      if (entry.Index < 0 || entry.Index >= static_cast<int>(sourceEntries_.size())) continue;
+      const TSMIArrayEntry& source = sourceEntries_[size_t(entry.Index)];
+      if (!aligned) {
+        if (entry.FieldName != source.FieldName) entry.FieldName = source.FieldName;
+        if (entry.Expression != source.Expression) entry.Expression = source.Expression;
+      }
+      entry.Value = source.Value;
+    }
+    aligned = true;
+  };
+  take(mappingEntries_, mappingsAligned_);
+  if (KeyMode()) take(keyEntries_, keysAligned_);
+}
+
+bool TDataImportBaseComponent::RowRouteApplies() {
+  if (sourceEntries_.empty() || direct_.columns.size() != sourceEntries_.size() || KeyMode() ||
+      ActionKind == akGenerateSQL || !loadCondition_->LoadWhen.empty() ||
+      !loadCondition_->SkipIf.empty() || Options.Contains(soSkipEmptyRow) ||
+      OnBeforeRecordEvent.Assigned())
+    return false;
+  for (size_t i = 0; i < sourceEntries_.size(); ++i) {
+    if (direct_.columns[i] < 0) return false;
+    const TField* field = FieldAt(sourceEntries_[i].Index);
+    if (field == nullptr || !IsPlainTextType(field->DataType())) return false;
+  }
+  return true;
+}
+
+const Variant* TDataImportBaseComponent::DirectCellValue(size_t position, TField* field,
+                                                         Variant& scratch) {
+  const Variant* cell = direct_.cells[position];
+  if (cell == nullptr || HasEmptyText(*cell)) return nullptr;
+  if (!cell->IsString()) return cell;
+  const TSMIArrayEntry& entry = sourceEntries_[position];
+  if (!TextValueStartsWith(*cell, "[CDATA[")) {
+    if (TextValueEquals(*cell, entry.Expression, false) ||
+        TextValueEquals(*cell, field->FieldName(), true))
+      return nullptr;
+    return cell;
+  }
+  // The general road: the resolver unwraps the text for the entry's field.
+  const int current = CurrentFieldIndex;
+  CurrentFieldIndex = entry.Index;
+  scratch = *cell;
+  FinishResolvedValue(false, scratch);
+  CurrentFieldIndex = current;
+  if (scratch.IsString() && (TextValueEquals(scratch, entry.Expression, false) ||
+                             TextValueEquals(scratch, field->FieldName(), true)))
+    return nullptr;
+  return &scratch;
+}
+
+bool TDataImportBaseComponent::WriteCellText(TField* field, size_t position) {
+  if (OnBeforeFieldUpdate.Assigned() || typeid(*field) != typeid(TStringField)) return false;
+  auto* textField = static_cast<TStringField*>(field);
+  const Variant* cell = direct_.cells[position];
+  if (cell == nullptr) {
+    field->Clear();
+    return true;
+  }
+  // A text as long as the mapping's text or the field's name may be the own-name case, and a
+  // text in brackets may need unwrapping: both stay with the general road.
+  const TSMIArrayEntry& entry = sourceEntries_[position];
+  auto plain = [&](std::size_t length, auto first) {
+    return length != entry.Expression.size() && length != field->FieldName().size() && first != '[';
+  };
+  switch (cell->Type()) {
+  case varEmpty:
+  case varNull:
+    field->Clear();
+    return true;
+  case varOleStr: {
+    const std::u16string_view wide = cell->RawWideString();
+    if (wide.empty()) {
+      field->Clear();
+      return true;
+    }
+    if (!plain(wide.size(), wide[0]) || !NarrowLatin(wide, cellText_)) return false;
+    textField->SetTextValue(cellText_);
+    return true;
+  }
+  case varString: {
+    const AnsiString& text = cell->RawString();
+    if (text.empty()) {
+      field->Clear();
+      return true;
+    }
+    if (!plain(text.size(), text[0])) return false;
+    textField->SetTextValue(text);
+    return true;
+  }
+  case varDouble: {
+    char text[FloatToStrCapacity];
+    textField->SetTextValue(std::string_view(text, FloatToStrChars(cell->RawDouble(), text)));
+    return true;
+  }
+  case varSmallint:
+  case varInteger:
+  case varShortInt:
+  case varByte:
+  case varWord: {
+    char text[16];
+    const char* end = std::to_chars(text, text + sizeof text, cell->RawInteger()).ptr;
+    textField->SetTextValue(std::string_view(text, static_cast<std::size_t>(end - text)));
+    return true;
+  }
+  default:
+    return false;
+  }
+}
+
+void TDataImportBaseComponent::FillDeferredEntries() {
+  entriesDeferred_ = false;
+  for (size_t i = 0; i < sourceEntries_.size(); ++i) {
+    TSMIArrayEntry& entry = sourceEntries_[i];
+    TField* field = FieldAt(entry.Index);
+    Variant scratch;
+    const Variant* value = field != nullptr ? DirectCellValue(i, field, scratch) : nullptr;
+    if (value == nullptr)
+      entry.Value = Null();
+    else if (value == &scratch)
+      entry.Value = std::move(scratch);
+    else
+      entry.Value = *value;
+  }
+  TakeSourceValues();
 }
 
 void TDataImportBaseComponent::WriteRecord() {
@@ -1329,9 +1456,15 @@ void TDataImportBaseComponent::WriteRecord() {
     TField* field = FieldAt(sourceEntries_[size_t(entry.Index)].Index);
     if (field == nullptr) continue;
     const Variant* value = &entry.Value;
+    Variant scratch;
+    if (entriesDeferred_) {
+      if (WriteCellText(field, size_t(entry.Index))) continue;
+      value = DirectCellValue(size_t(entry.Index), field, scratch);
+      if (value == nullptr) value = &NullValue;
+    }
     Variant changed;
     if (OnBeforeFieldUpdate.Assigned()) {
-      changed = entry.Value;
+      changed = *value;
       bool accept = true;
       OnBeforeFieldUpdate(this, field, changed, accept);
       if (!accept) continue;

@@ -379,12 +379,21 @@ public:
   bool InTransaction = false;
 
   // The three arrays as the platform's values: variant arrays of four-element variant arrays.
-  Variant MappingArray() const { return EntriesToVariant(mappingEntries_); }
-  Variant KeyArray() const { return EntriesToVariant(keyEntries_); }
-  Variant SourceArray() const { return EntriesToVariant(sourceEntries_); }
-  const std::vector<TSMIArrayEntry>& MappingEntries() const { return mappingEntries_; }
-  const std::vector<TSMIArrayEntry>& KeyEntries() const { return keyEntries_; }
-  const std::vector<TSMIArrayEntry>& SourceEntries() const { return sourceEntries_; }
+  Variant MappingArray() const { return EntriesToVariant(MappingEntries()); }
+  Variant KeyArray() const { return EntriesToVariant(KeyEntries()); }
+  Variant SourceArray() const { return EntriesToVariant(SourceEntries()); }
+  const std::vector<TSMIArrayEntry>& MappingEntries() const {
+    SettleEntries();
+    return mappingEntries_;
+  }
+  const std::vector<TSMIArrayEntry>& KeyEntries() const {
+    SettleEntries();
+    return keyEntries_;
+  }
+  const std::vector<TSMIArrayEntry>& SourceEntries() const {
+    SettleEntries();
+    return sourceEntries_;
+  }
 
   // The result text of the last run (success, cancel, or failure with its message).
   const AnsiString& ResultText() const { return resultText_; }
@@ -421,6 +430,11 @@ protected:
   virtual int DirectColumnCount() { return -1; }
   virtual int DirectColumn(const AnsiString& Name, int ColumnCount);
   virtual void DirectCells(std::span<const int> Columns, std::span<const Variant*> Cells);
+  // Gives the entries the values of the row last fetched when FetchRow left them in its cells
+  // (see entriesDeferred_). A source that frees a row's cells calls it first.
+  void SettleEntries() const {
+    if (entriesDeferred_) const_cast<TDataImportBaseComponent*>(this)->FillDeferredEntries();
+  }
   // The parameter step before a run; False ends the run before it starts.
   bool PrepareParameters();
   // Writes the record of an accepted row: key lookup, mode, SQL or data-set change.
@@ -456,6 +470,19 @@ private:
   const CompiledExpression& CompiledFor(const AnsiString& Expression);
   // Which source entries FetchRow reads straight from their column (see DirectColumnCount).
   void PlanDirectColumns(int ColumnCount);
+  // Whether a row may leave its values in its cells: every source entry is a plain column bound
+  // for a plain text field and nothing reads the entries on the way to the record.
+  bool RowRouteApplies();
+  // The value FetchRow gives the source entry at Position from its plain column when nothing but
+  // emptiness and the own-name check can change it: the cell itself, Scratch (a value converted
+  // on the general road) or nullptr for Null.
+  const Variant* DirectCellValue(size_t Position, TField* Field, Variant& Scratch);
+  void FillDeferredEntries();
+  // Writes the deferred row's cell at Position to Field as SetValue would, for the values and
+  // fields the grid road meets; False leaves it to the general road.
+  bool WriteCellText(TField* Field, size_t Position);
+  // The accepted row's values from the source entries to the mapping (and key) entries.
+  void TakeSourceValues();
   AnsiString SQLFieldName(const TField* Field) const;
   AnsiString SQLValue(const TField* Field, const Variant& Value) const;
   AnsiString SQLTableName() const;
@@ -514,4 +541,9 @@ private:
   // expressions.
   bool mappingsAligned_ = false;
   bool keysAligned_ = false;
+  // The grid road writes hundreds of thousands of cells: a row whose every value comes straight
+  // from a cell leaves its values there (direct_.cells) and the record is written from them; the
+  // entries receive them only when someone asks for them (SettleEntries) or the run ends.
+  bool entriesDeferred_ = false;
+  AnsiString cellText_; // WriteCellText's narrowed text, kept for its capacity
 };

@@ -34,25 +34,6 @@ std::size_t CutLength(std::string_view value, int size) {
   return limit;
 }
 
-// Windows-1252 agrees with UTF-16 on 0x00..0x7F and 0xA0..0xFF. A wide text made only of those
-// characters (the common case of workbook cells) is narrowed byte by byte into out; answers
-// false, leaving out unspecified, when another character needs the code page's table.
-bool NarrowLatin(std::u16string_view wide, AnsiString& out) {
-  // Plain loops without an early exit or a condition, so that the compiler can vectorise them.
-  std::uint16_t other = 0;
-  for (char16_t c : wide) {
-    auto high = static_cast<std::uint16_t>(c >> 8);
-    std::uint16_t control = static_cast<std::uint16_t>(c - 0x80) < 0x20 ? 1 : 0;
-    other |= high | control;
-  }
-  if (other != 0) return false;
-  out.resize(wide.size());
-  char* to = out.data();
-  for (std::size_t i = 0; i < wide.size(); ++i)
-    to[i] = static_cast<char>(wide[i]);
-  return true;
-}
-
 WideString CutWide(std::u16string_view value, int size) {
   std::size_t end = std::min(value.find(u'\0'), value.size());
   return WideString(value.substr(0, std::min<std::size_t>(end, static_cast<std::size_t>(size))));

@@ -29,6 +29,9 @@ public:
   // ftFixedChar instead of ftString.
   bool FixedChar() const { return DataType() == ftFixedChar; }
   void SetFixedChar(bool value);
+  // AsString's setter for a text the caller holds in any form (an import writes its cells' texts
+  // without making a string of each).
+  void SetTextValue(std::string_view value) { WriteText(value); }
 
 protected:
   void CheckTypeSize(int value) const override;

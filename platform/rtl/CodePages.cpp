@@ -184,6 +184,22 @@ WideString AnsiToWide(std::string_view ansi) {
   return out;
 }
 
+bool NarrowLatin(std::u16string_view wide, AnsiString& out) {
+  // Plain loops without an early exit or a condition, so that the compiler can vectorise them.
+  std::uint16_t other = 0;
+  for (char16_t c : wide) {
+    auto high = static_cast<std::uint16_t>(c >> 8);
+    std::uint16_t control = static_cast<std::uint16_t>(c - 0x80) < 0x20 ? 1 : 0;
+    other |= high | control;
+  }
+  if (other != 0) return false;
+  out.resize(wide.size());
+  char* to = out.data();
+  for (std::size_t i = 0; i < wide.size(); ++i)
+    to[i] = static_cast<char>(wide[i]);
+  return true;
+}
+
 AnsiString WideToAnsi(std::u16string_view wide) {
   AnsiString out;
   out.reserve(wide.size());

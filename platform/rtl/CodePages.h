@@ -27,6 +27,10 @@ bool WideCharToCp850(WideChar w, AnsiChar& out);
 
 WideString AnsiToWide(std::string_view ansi);
 AnsiString WideToAnsi(std::u16string_view wide);
+// Windows-1252 agrees with UTF-16 on 0x00..0x7F and 0xA0..0xFF. A wide text made only of those
+// characters (the common case of workbook cells) is narrowed byte by byte into out; answers
+// false, leaving out unspecified, when another character needs the code page's table.
+bool NarrowLatin(std::u16string_view wide, AnsiString& out);
 std::string AnsiToUtf8(std::string_view ansi);
 // Also THE helper that turns the UTF-8 literals of the source into 1252 text, once:
 //   static const AnsiString kText = Utf8ToAnsi("Möglicher Fehler");

@@ -145,3 +145,33 @@ TEST(ImportPlainColumns, FunctionsAndParametersOfTheNameStillWin) {
     EXPECT_EQ(records[3][0], "2");
   }
 }
+
+TEST(ImportPlainColumns, EntriesShowTheRowBeingWrittenToEveryHandler) {
+  // The plain road writes a record straight from its cells; a handler of the table that reads the
+  // import's entries while the record is written, and the entries after the run, must still show
+  // that row as the evaluation shows it.
+  for (const char* fixture : {"rows.xls", "convert.xls"}) {
+    SCOPED_TRACE(fixture);
+    auto entriesSeen = [](CellImport& run) {
+      std::vector<AnsiString> seen;
+      run.table->BeforePost = TDataSetNotifyEvent(&run, [&seen, &run](TDataSet*) {
+        AnsiString row;
+        for (const TSMIArrayEntry& entry : run.import->SourceEntries())
+          row += VarToStr(entry.Value) + "|";
+        for (const TSMIArrayEntry& entry : run.import->MappingEntries())
+          row += IntToStr(static_cast<std::int32_t>(entry.Value.Type())) + ":" +
+                 VarToStr(entry.Value) + "|";
+        seen.push_back(row);
+      });
+      Records records = run.Run();
+      records.push_back(seen);
+      return records;
+    };
+    CellImport direct("1=A\r\n2=B\r\n3=C\r\n4=D", fixture),
+        evaluated("1=A\r\n2=B\r\n3=C\r\n4=D", fixture);
+    evaluated.Evaluated();
+    const Records expected = entriesSeen(evaluated);
+    ASSERT_GT(expected.back().size(), 1u);
+    EXPECT_EQ(entriesSeen(direct), expected);
+  }
+}
