@@ -1238,17 +1238,26 @@ void TDataImportBaseComponent::TakeSourceValues() {
 }
 
 bool TDataImportBaseComponent::RowRouteApplies() {
-  if (sourceEntries_.empty() || direct_.columns.size() != sourceEntries_.size() || KeyMode() ||
-      ActionKind == akGenerateSQL || !loadCondition_->LoadWhen.empty() ||
-      !loadCondition_->SkipIf.empty() || Options.Contains(soSkipEmptyRow) ||
-      OnBeforeRecordEvent.Assigned())
+  if (sourceEntries_.empty() || direct_.columns.size() != sourceEntries_.size() ||
+      dataSet_ == nullptr || KeyMode() || ActionKind == akGenerateSQL ||
+      !loadCondition_->LoadWhen.empty() || !loadCondition_->SkipIf.empty() ||
+      Options.Contains(soSkipEmptyRow) || OnBeforeRecordEvent.Assigned())
     return false;
-  for (size_t i = 0; i < sourceEntries_.size(); ++i) {
-    if (direct_.columns[i] < 0) return false;
-    const TField* field = FieldAt(sourceEntries_[i].Index);
-    if (field == nullptr || !IsPlainTextType(field->DataType())) return false;
+  const TFields* fields = dataSet_->Fields();
+  if (direct_.fieldList != fields || direct_.fieldChanges != fields->Changes()) {
+    direct_.fieldList = fields;
+    direct_.fieldChanges = fields->Changes();
+    direct_.allPlainText = true;
+    direct_.textFields.assign(sourceEntries_.size(), nullptr);
+    for (size_t i = 0; i < sourceEntries_.size(); ++i) {
+      TField* field = FieldAt(sourceEntries_[i].Index);
+      if (direct_.columns[i] < 0 || field == nullptr || !IsPlainTextType(field->DataType()))
+        direct_.allPlainText = false;
+      else if (typeid(*field) == typeid(TStringField))
+        direct_.textFields[i] = static_cast<TStringField*>(field);
+    }
   }
-  return true;
+  return direct_.allPlainText;
 }
 
 const Variant* TDataImportBaseComponent::DirectCellValue(size_t position, TField* field,
@@ -1275,9 +1284,9 @@ const Variant* TDataImportBaseComponent::DirectCellValue(size_t position, TField
   return &scratch;
 }
 
-bool TDataImportBaseComponent::WriteCellText(TField* field, size_t position) {
-  if (OnBeforeFieldUpdate.Assigned() || typeid(*field) != typeid(TStringField)) return false;
-  auto* textField = static_cast<TStringField*>(field);
+bool TDataImportBaseComponent::WriteCellText(TStringField* textField, size_t position) {
+  if (OnBeforeFieldUpdate.Assigned()) return false;
+  TField* field = textField;
   const Variant* cell = direct_.cells[position];
   if (cell == nullptr) {
     field->Clear();
@@ -1300,9 +1309,7 @@ bool TDataImportBaseComponent::WriteCellText(TField* field, size_t position) {
       field->Clear();
       return true;
     }
-    if (!plain(wide.size(), wide[0]) || !NarrowLatin(wide, cellText_)) return false;
-    textField->SetTextValue(cellText_);
-    return true;
+    return plain(wide.size(), wide[0]) && textField->SetLatinText(wide);
   }
   case varString: {
     const AnsiString& text = cell->RawString();
@@ -1458,7 +1465,8 @@ void TDataImportBaseComponent::WriteRecord() {
     const Variant* value = &entry.Value;
     Variant scratch;
     if (entriesDeferred_) {
-      if (WriteCellText(field, size_t(entry.Index))) continue;
+      TStringField* textField = direct_.textFields[size_t(entry.Index)];
+      if (textField != nullptr && WriteCellText(textField, size_t(entry.Index))) continue;
       value = DirectCellValue(size_t(entry.Index), field, scratch);
       if (value == nullptr) value = &NullValue;
     }
@@ -1634,6 +1642,7 @@ void TDataImportBaseComponent::DirectCells(std::span<const int>, std::span<const
 
 void TDataImportBaseComponent::PlanDirectColumns(int columnCount) {
   direct_.columns.assign(sourceEntries_.size(), -1);
+  direct_.fieldList = nullptr; // the row route looks at the entries again
   direct_.cells.assign(sourceEntries_.size(), nullptr);
   direct_.columnCount = columnCount;
   direct_.tableType = TableType;

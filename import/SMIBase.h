@@ -27,6 +27,7 @@
 #include <vector>
 
 class TDataImportBaseComponent;
+class TStringField;
 
 enum TSMIActionKind { akDatasetApply, akGenerateSQL };
 enum TSMICharacterSet { csiANSI_WINDOWS, csiASCII_MSDOS, csiEBCDIC, csiMIXEDUTF8ANSI };
@@ -480,7 +481,7 @@ private:
   void FillDeferredEntries();
   // Writes the deferred row's cell at Position to Field as SetValue would, for the values and
   // fields the grid road meets; False leaves it to the general road.
-  bool WriteCellText(TField* Field, size_t Position);
+  bool WriteCellText(TStringField* Field, size_t Position);
   // The accepted row's values from the source entries to the mapping (and key) entries.
   void TakeSourceValues();
   AnsiString SQLFieldName(const TField* Field) const;
@@ -535,6 +536,13 @@ private:
     int columnCount = -1;
     std::uint64_t functionsGeneration = 0;
     TTableTypeImport tableType = teNone;
+    // What the row route found out about the entries' fields, for a state of the field list:
+    // whether every entry is a plain column bound for a plain text field, and each entry's field
+    // when it is a string field of the plain kind (nullptr otherwise).
+    const TFields* fieldList = nullptr;
+    std::uint64_t fieldChanges = 0;
+    bool allPlainText = false;
+    std::vector<TStringField*> textFields;
   };
   DirectPlan direct_;
   // Whether the mapping and the key entries already carry their source entries' names and
@@ -545,5 +553,4 @@ private:
   // from a cell leaves its values there (direct_.cells) and the record is written from them; the
   // entries receive them only when someone asks for them (SettleEntries) or the run ends.
   bool entriesDeferred_ = false;
-  AnsiString cellText_; // WriteCellText's narrowed text, kept for its capacity
 };

@@ -555,17 +555,20 @@ void TFields::Add(TField* field) {
   if (FindField(field->FieldName()) != nullptr && !field->FieldName().empty())
     DatabaseError(FormatErrorText(SDuplicateFieldName(), {field->FieldName()}), dataSet_);
   list_.push_back(field);
+  ++changes_;
 }
 
 void TFields::Remove(TField* field) {
   auto found = std::find(list_.begin(), list_.end(), field);
   if (found != list_.end()) list_.erase(found);
+  ++changes_;
 }
 
 void TFields::Move(int curIndex, int newIndex) {
   TField* field = list_[static_cast<std::size_t>(curIndex)];
   list_.erase(list_.begin() + curIndex);
   list_.insert(list_.begin() + newIndex, field);
+  ++changes_;
 }
 
 // =============================================================================================
@@ -800,6 +803,7 @@ void TDataSet::DestroyFields() {
   while (!fields_->list_.empty()) {
     TField* field = fields_->list_.back();
     fields_->list_.pop_back();
+    ++fields_->changes_;
     field->dataSet_ = nullptr;
     delete field;
   }
@@ -1274,6 +1278,13 @@ void TDataSet::EnableControls() {
 void TDataSet::SetFieldText(TField* field, std::string_view text) {
   const AnsiString copy(text);
   SetFieldData(field, &copy);
+}
+
+bool TDataSet::SetFieldLatinText(TField* field, std::u16string_view text) {
+  AnsiString narrow(text.size(), '\0');
+  if (!NarrowLatinText(text, narrow.data())) return false;
+  SetFieldText(field, narrow);
+  return true;
 }
 
 void TDataSet::SendDataEvent(TDataEvent event, TField* field, int info) {

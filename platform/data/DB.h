@@ -305,6 +305,10 @@ protected:
   // SetData for the value of a text, bytes or blob storage (inline: an import writes every cell
   // through here).
   inline void SetTextData(std::string_view text);
+  // SetTextData for a UTF-16 text that narrows byte by byte (see NarrowLatinText), without a
+  // narrow copy of its own; false, writing nothing, for another text or while an OnValidate
+  // handler must see the value.
+  inline bool SetLatinTextData(std::u16string_view text);
 
 private:
   friend class TDataSet;
@@ -349,6 +353,9 @@ public:
   TField* FieldByNumber(int fieldNo) const;
   int IndexOf(const TField* field) const;
   void GetFieldNames(TStrings* list) const;
+  // Counts the changes of the list, so that a writer of many records can keep what it found out
+  // about the fields until the list changes.
+  std::uint64_t Changes() const { return changes_; }
 
 private:
   friend class TField;
@@ -360,6 +367,7 @@ private:
 
   TDataSet* dataSet_;
   std::vector<TField*> list_;
+  std::uint64_t changes_ = 0;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -556,6 +564,9 @@ public:
   // SetFieldData for a text value (the buffer of a text, bytes or blob storage) handed over
   // without an AnsiString of its own; the default makes one.
   virtual void SetFieldText(TField* field, std::string_view text);
+  // SetFieldText for the 1252 form of a UTF-16 text that narrows byte by byte (see
+  // NarrowLatinText); false, writing nothing, for any other text.
+  virtual bool SetFieldLatinText(TField* field, std::u16string_view text);
 
 protected:
   // ---- what a descendant provides ----
@@ -654,6 +665,14 @@ void TField::SetTextData(std::string_view text) {
   dataSet_->CheckCanWrite(this);
   dataSet_->SetFieldText(this, text);
   dataSet_->DataEvent(deFieldChange, this);
+}
+
+bool TField::SetLatinTextData(std::u16string_view text) {
+  if (dataSet_ == nullptr || OnValidate.Assigned()) return false;
+  dataSet_->CheckCanWrite(this);
+  if (!dataSet_->SetFieldLatinText(this, text)) return false;
+  dataSet_->DataEvent(deFieldChange, this);
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -32,6 +32,11 @@ public:
   // AsString's setter for a text the caller holds in any form (an import writes its cells' texts
   // without making a string of each).
   void SetTextValue(std::string_view value) { WriteText(value); }
+  // The same for a UTF-16 text that narrows byte by byte (see NarrowLatinText); false, writing
+  // nothing, for another text (SetAsWideString takes every text).
+  bool SetLatinText(std::u16string_view value) {
+    return SetLatinTextData(value.substr(0, static_cast<std::size_t>(std::max(Size(), 0))));
+  }
 
 protected:
   void CheckTypeSize(int value) const override;

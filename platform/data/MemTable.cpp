@@ -1,6 +1,7 @@
 #include "platform/data/MemTable.h"
 
 #include "platform/data/DBConsts.h"
+#include "platform/rtl/CodePages.h"
 
 #include <algorithm>
 #include <cstring>
@@ -286,6 +287,22 @@ struct EditRecord {
     const auto start = static_cast<std::uint32_t>(bytes.size());
     bytes.append(text.data(), text.size()); // copies from text before giving up the old buffer
     span = {start, static_cast<std::uint32_t>(text.size())};
+  }
+
+  // SetText for the 1252 form of a wide text narrowed byte by byte, straight into the buffer;
+  // false, the record unchanged, when the text does not narrow so (see NarrowLatinText).
+  bool SetLatinText(const Slot& slot, std::u16string_view text) {
+    if (bytes.size() > 65536) DropReplacedBytes();
+    if (text.size() > UINT32_MAX - bytes.size()) throw EOutOfMemory(SOutOfMemory());
+    const std::size_t start = bytes.size();
+    bytes.resize(start + text.size());
+    if (!NarrowLatinText(text, bytes.data() + start)) {
+      bytes.resize(start);
+      return false;
+    }
+    spans[slot.offset] = {static_cast<std::uint32_t>(start),
+                          static_cast<std::uint32_t>(text.size())};
+    return true;
   }
 
   void Unpack(const Layout& layout, const std::byte* data) {
@@ -589,6 +606,19 @@ void TMemTable::SetFieldText(TField* field, std::string_view text) {
   store.edit.SetText(slot, text);
   // The platform keeps no empty texts: an empty value is null.
   store.edit.SetHasValue(slot, !text.empty());
+}
+
+bool TMemTable::SetFieldLatinText(TField* field, std::u16string_view text) {
+  Store& store = *store_;
+  const int fieldNo = field->FieldNo();
+  if (State() != dsEdit && State() != dsInsert) DatabaseError(SNotEditing(), this);
+  if (fieldNo <= 0 || fieldNo > static_cast<int>(store.layout.slots.size()) ||
+      store.layout.slots[static_cast<std::size_t>(fieldNo - 1)].storage != Storage::Text)
+    return TDataSet::SetFieldLatinText(field, text);
+  const Slot& slot = store.layout.slots[static_cast<std::size_t>(fieldNo - 1)];
+  if (!store.edit.SetLatinText(slot, text)) return false;
+  store.edit.SetHasValue(slot, !text.empty());
+  return true;
 }
 
 void TMemTable::InternalOpen() {

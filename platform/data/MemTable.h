@@ -28,6 +28,7 @@ public:
   bool GetFieldData(const TField* field, void* buffer) const override;
   void SetFieldData(TField* field, const void* buffer) override;
   void SetFieldText(TField* field, std::string_view text) override;
+  bool SetFieldLatinText(TField* field, std::u16string_view text) override;
 
 protected:
   void InternalOpen() override;

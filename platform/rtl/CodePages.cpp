@@ -200,6 +200,21 @@ bool NarrowLatin(std::u16string_view wide, AnsiString& out) {
   return true;
 }
 
+bool NarrowLatinText(std::u16string_view wide, char* out) {
+  // One pass that writes and checks: the texts go straight into a record.
+  std::uint16_t other = 0;
+  std::uint16_t nul = 0;
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    const char16_t c = wide[i];
+    auto high = static_cast<std::uint16_t>(c >> 8);
+    std::uint16_t control = static_cast<std::uint16_t>(c - 0x80) < 0x20 ? 1 : 0;
+    nul |= c == 0 ? 1 : 0;
+    other |= high | control;
+    out[i] = static_cast<char>(c);
+  }
+  return (other | nul) == 0;
+}
+
 AnsiString WideToAnsi(std::u16string_view wide) {
   AnsiString out;
   out.reserve(wide.size());

@@ -31,6 +31,9 @@ AnsiString WideToAnsi(std::u16string_view wide);
 // characters (the common case of workbook cells) is narrowed byte by byte into out; answers
 // false, leaving out unspecified, when another character needs the code page's table.
 bool NarrowLatin(std::u16string_view wide, AnsiString& out);
+// NarrowLatin into out (wide.size() bytes), also answering false for a text that holds a NUL;
+// out's bytes are unspecified then.
+bool NarrowLatinText(std::u16string_view wide, char* out);
 std::string AnsiToUtf8(std::string_view ansi);
 // Also THE helper that turns the UTF-8 literals of the source into 1252 text, once:
 //   static const AnsiString kText = Utf8ToAnsi("Möglicher Fehler");

@@ -180,6 +180,20 @@ TEST(FieldTypes, StringFieldStoresAnyValueAsItsText) {
     expected = expected.substr(0, std::min(expected.find('\0'), std::size_t(size)));
     EXPECT_EQ(one.field->AsString(), expected);
     EXPECT_EQ(one.field->IsNull(), expected.empty());
+    if (c.value.Type() != varOleStr) continue;
+    // A wide text written without a narrow copy: taken exactly when the part within the size
+    // narrows byte by byte and holds no NUL, with the same result; refused, it leaves the field
+    // as it was.
+    const std::u16string_view wide = c.value.RawWideString();
+    const bool narrows =
+        std::all_of(wide.begin(), wide.begin() + std::min(wide.size(), std::size_t(size)),
+                    [](char16_t ch) { return ch != 0 && ch <= 0xFF && (ch < 0x80 || ch >= 0xA0); });
+    OneField latin(ftString, size);
+    latin.field->SetAsString("old");
+    EXPECT_EQ(static_cast<TStringField*>(latin.field)->SetLatinText(wide), narrows);
+    EXPECT_EQ(latin.field->AsString(), narrows ? expected : AnsiString("old"));
+    latin.table.Post();
+    EXPECT_EQ(latin.field->AsString(), narrows ? expected : AnsiString("old"));
   }
 }
 
