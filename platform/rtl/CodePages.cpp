@@ -4,6 +4,10 @@
 #include <array>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // 0x80..0x9F of Windows-1252; 0xA0..0xFF equal their Latin-1 code points.
@@ -184,35 +188,58 @@ WideString AnsiToWide(std::string_view ansi) {
   return out;
 }
 
-bool NarrowLatin(std::u16string_view wide, AnsiString& out) {
-  // Plain loops without an early exit or a condition, so that the compiler can vectorise them.
-  std::uint16_t other = 0;
-  for (char16_t c : wide) {
-    auto high = static_cast<std::uint16_t>(c >> 8);
-    std::uint16_t control = static_cast<std::uint16_t>(c - 0x80) < 0x20 ? 1 : 0;
-    other |= high | control;
+namespace {
+
+// Narrows wide into out byte by byte; answers the characters that do not narrow so (above 0xFF,
+// or a C1 control, whose 1252 byte means another character), and with nul also a NUL, as a
+// non-zero value. Cell texts are short: eight characters at a time, the last eight overlapping
+// the ones before instead of a loop over the rest.
+template <bool RefuseNul> unsigned NarrowLatinBytes(std::u16string_view wide, char* out) {
+  const std::size_t size = wide.size();
+  const char16_t* in = wide.data();
+#if defined(__SSE2__)
+  if (size >= 8) {
+    const __m128i c1Mask = _mm_set1_epi16(static_cast<short>(0xFFE0));
+    const __m128i c1Base = _mm_set1_epi16(0x80);
+    const __m128i zero = _mm_setzero_si128();
+    __m128i high = zero; // any bit of a high byte
+    __m128i bad = zero;  // lanes that are C1 controls (or NULs)
+    auto step = [&](std::size_t at) {
+      const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
+      high = _mm_or_si128(high, _mm_srli_epi16(chars, 8));
+      bad = _mm_or_si128(
+          bad, _mm_cmpeq_epi16(_mm_and_si128(_mm_sub_epi16(chars, c1Base), c1Mask), zero));
+      if constexpr (RefuseNul) bad = _mm_or_si128(bad, _mm_cmpeq_epi16(chars, zero));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + at), _mm_packus_epi16(chars, chars));
+    };
+    std::size_t at = 0;
+    for (; at + 8 <= size; at += 8)
+      step(at);
+    if (at != size) step(size - 8);
+    const __m128i any = _mm_or_si128(high, bad);
+    return 0xFFFFu ^ static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(any, zero)));
   }
-  if (other != 0) return false;
+#endif
+  unsigned other = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    const char16_t c = in[i];
+    other |= static_cast<unsigned>(c >> 8) |
+             (static_cast<std::uint16_t>(c - 0x80) < 0x20 ? 1u : 0u) |
+             (RefuseNul && c == 0 ? 1u : 0u);
+    out[i] = static_cast<char>(c);
+  }
+  return other;
+}
+
+} // namespace
+
+bool NarrowLatin(std::u16string_view wide, AnsiString& out) {
   out.resize(wide.size());
-  char* to = out.data();
-  for (std::size_t i = 0; i < wide.size(); ++i)
-    to[i] = static_cast<char>(wide[i]);
-  return true;
+  return NarrowLatinBytes<false>(wide, out.data()) == 0;
 }
 
 bool NarrowLatinText(std::u16string_view wide, char* out) {
-  // One pass that writes and checks: the texts go straight into a record.
-  std::uint16_t other = 0;
-  std::uint16_t nul = 0;
-  for (std::size_t i = 0; i < wide.size(); ++i) {
-    const char16_t c = wide[i];
-    auto high = static_cast<std::uint16_t>(c >> 8);
-    std::uint16_t control = static_cast<std::uint16_t>(c - 0x80) < 0x20 ? 1 : 0;
-    nul |= c == 0 ? 1 : 0;
-    other |= high | control;
-    out[i] = static_cast<char>(c);
-  }
-  return (other | nul) == 0;
+  return NarrowLatinBytes<true>(wide, out) == 0;
 }
 
 AnsiString WideToAnsi(std::u16string_view wide) {

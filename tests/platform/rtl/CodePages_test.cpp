@@ -142,3 +142,31 @@ TEST(CodePages, GenericForms) {
   EXPECT_EQ(WideToCodePage(CP_1252, u"\u00E4\u20AC"), "\xE4\x80");
   EXPECT_EQ(WideToCodePage(CP_UTF8, u"\u00E4"), "\xC3\xA4");
 }
+
+TEST(CodePages, ByteByByteNarrowingTakesExactlyTheLatinTexts) {
+  // Every length around the eight-character steps, with one character of each kind at every
+  // position: the narrowing must agree with the code page's own conversion where it takes a
+  // text, and refuse exactly the texts that hold a character outside 0x00..0x7F and 0xA0..0xFF
+  // (NarrowLatinText also a NUL).
+  const char16_t kinds[] = {u'a', 0x7F, 0xA0, 0xFF, 0x80, 0x9F, 0x100, 0x20AC, 0xFFFF, 0};
+  for (std::size_t length = 0; length <= 26; ++length) {
+    for (std::size_t at = 0; at < std::max<std::size_t>(length, 1); ++at) {
+      for (char16_t kind : kinds) {
+        WideString wide(length, u'x');
+        if (length > 0) wide[at] = kind;
+        const bool latin = std::all_of(wide.begin(), wide.end(), [](char16_t c) {
+          return c <= 0xFF && (c < 0x80 || c >= 0xA0);
+        });
+        const bool noNul = wide.find(char16_t(0)) == WideString::npos;
+        SCOPED_TRACE(testing::Message() << "length " << length << " at " << at << " char "
+                                        << static_cast<int>(kind));
+        AnsiString out;
+        EXPECT_EQ(NarrowLatin(wide, out), latin);
+        if (latin) EXPECT_EQ(out, WideToAnsi(wide));
+        std::string text(length, '?');
+        EXPECT_EQ(NarrowLatinText(wide, text.data()), latin && noNul);
+        if (latin) EXPECT_EQ(text, WideToAnsi(wide));
+      }
+    }
+  }
+}
