@@ -1285,7 +1285,6 @@ const Variant* TDataImportBaseComponent::DirectCellValue(size_t position, TField
 }
 
 bool TDataImportBaseComponent::WriteCellText(TStringField* textField, size_t position) {
-  if (OnBeforeFieldUpdate.Assigned()) return false;
   TField* field = textField;
   const Variant* cell = direct_.cells[position];
   if (cell == nullptr) {
@@ -1458,16 +1457,23 @@ void TDataImportBaseComponent::WriteRecord() {
 
   const TDataSetState state = dataSet->State();
   if (state != dsEdit && state != dsInsert && state != dsSetKey) return;
+  // The row route's string fields stand while the field list is as the route found it.
+  const bool cellTexts = entriesDeferred_ && !OnBeforeFieldUpdate.Assigned() &&
+                         direct_.fieldList == dataSet->Fields() &&
+                         direct_.fieldChanges == dataSet->Fields()->Changes();
   for (const TSMIArrayEntry& entry : mappingEntries_) {
     if (entry.Index < 0 || entry.Index >= static_cast<int>(sourceEntries_.size())) continue;
-    TField* field = FieldAt(sourceEntries_[size_t(entry.Index)].Index);
+    const auto position = static_cast<size_t>(entry.Index);
+    if (cellTexts)
+      if (TStringField* textField = direct_.textFields[position];
+          textField != nullptr && WriteCellText(textField, position))
+        continue;
+    TField* field = FieldAt(sourceEntries_[position].Index);
     if (field == nullptr) continue;
     const Variant* value = &entry.Value;
     Variant scratch;
     if (entriesDeferred_) {
-      TStringField* textField = direct_.textFields[size_t(entry.Index)];
-      if (textField != nullptr && WriteCellText(textField, size_t(entry.Index))) continue;
-      value = DirectCellValue(size_t(entry.Index), field, scratch);
+      value = DirectCellValue(position, field, scratch);
       if (value == nullptr) value = &NullValue;
     }
     Variant changed;

@@ -480,7 +480,8 @@ private:
   const Variant* DirectCellValue(size_t Position, TField* Field, Variant& Scratch);
   void FillDeferredEntries();
   // Writes the deferred row's cell at Position to Field as SetValue would, for the values and
-  // fields the grid road meets; False leaves it to the general road.
+  // fields the grid road meets, while no OnBeforeFieldUpdate handler is assigned; False leaves
+  // it to the general road.
   bool WriteCellText(TStringField* Field, size_t Position);
   // The accepted row's values from the source entries to the mapping (and key) entries.
   void TakeSourceValues();

@@ -51,6 +51,7 @@ struct Layout {
   std::uint32_t nullBytes = 0;
   std::uint32_t fixedBytes = 0;
   std::uint32_t textCount = 0;
+  bool hasAutoInc = false; // Post numbers new records only then
 
   // Fixed header of a packed record: identity (4 bytes), offset width (1 byte), null bits, fixed
   // values; then textCount end offsets and the text bytes.
@@ -71,6 +72,7 @@ Layout MakeLayout(TFieldDefs* defs) {
       slot.offset = layout.fixedBytes;
       layout.fixedBytes += FixedWidth(slot.storage);
     }
+    layout.hasAutoInc = layout.hasAutoInc || slot.type == ftAutoInc;
     layout.slots.push_back(slot);
     layout.shape.push_back({def->Name(), def->DataType(), def->Size()});
   }
@@ -729,6 +731,7 @@ void TMemTable::InternalPost() {
   EditRecord& edit = store.edit;
   if (State() == dsInsert) {
     for (const Slot& slot : store.layout.slots) {
+      if (!store.layout.hasAutoInc) break;
       if (slot.type != ftAutoInc) continue;
       std::int32_t value;
       if (edit.HasValue(slot)) {

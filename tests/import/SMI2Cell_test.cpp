@@ -175,3 +175,24 @@ TEST(ImportPlainColumns, EntriesShowTheRowBeingWrittenToEveryHandler) {
     EXPECT_EQ(entriesSeen(direct), expected);
   }
 }
+
+TEST(ImportPlainColumns, FieldUpdateHandlerSeesAndChangesEveryValue) {
+  // A handler of the field updates sees the value of every field on both roads, may change it
+  // and may keep a field from being written.
+  auto withHandler = [](CellImport& run) {
+    run.import->OnBeforeFieldUpdate =
+        TBeforeFieldEvent(&run, [](TObject*, TField* field, Variant& value, bool& accept) {
+          if (field->FieldName() == "2") value = Variant(AnsiString("<") + VarToStr(value) + ">");
+          accept = field->FieldName() != "3";
+        });
+    return run.Run();
+  };
+  CellImport direct("1=A\r\n2=B\r\n3=C\r\n4=D", "convert.xls"),
+      evaluated("1=A\r\n2=B\r\n3=C\r\n4=D", "convert.xls");
+  evaluated.Evaluated();
+  const Records expected = withHandler(evaluated);
+  ASSERT_GT(expected.size(), 2u);
+  EXPECT_EQ(expected[0][1].substr(0, 1), "<");
+  EXPECT_EQ(expected[0][2], "<null>");
+  EXPECT_EQ(withHandler(direct), expected);
+}
