@@ -1133,14 +1133,7 @@ bool TDataImportBaseComponent::FetchRow() {
     // entry as it is: what the resolver, the own-name check and the character set would do to it
     // comes down to emptiness and the own-name check here.
     if (column >= 0 && leanCells && field != nullptr && IsPlainTextType(field->DataType())) {
-      Variant scratch;
-      const Variant* value = DirectCellValue(position, field, scratch);
-      if (value == nullptr)
-        entry.Value = Null();
-      else if (value == &scratch)
-        entry.Value = std::move(scratch);
-      else
-        entry.Value = *value;
+      TakeDirectCell(position, field);
       continue;
     }
     Variant value;
@@ -1320,41 +1313,33 @@ bool TDataImportBaseComponent::WriteCellText(TStringField* textField, size_t pos
     textField->SetTextValue(text);
     return true;
   }
-  case varDouble: {
-    char text[FloatToStrCapacity];
-    textField->SetTextValue(std::string_view(text, FloatToStrChars(cell->RawDouble(), text)));
-    return true;
-  }
-  case varSmallint:
-  case varInteger:
-  case varShortInt:
-  case varByte:
-  case varWord: {
-    char text[16];
-    const char* end = std::to_chars(text, text + sizeof text, cell->RawInteger()).ptr;
-    textField->SetTextValue(std::string_view(text, static_cast<std::size_t>(end - text)));
-    return true;
-  }
   default:
-    return false;
+    return textField->SetNumberValue(*cell);
   }
 }
 
 void TDataImportBaseComponent::FillDeferredEntries() {
   entriesDeferred_ = false;
   for (size_t i = 0; i < sourceEntries_.size(); ++i) {
-    TSMIArrayEntry& entry = sourceEntries_[i];
-    TField* field = FieldAt(entry.Index);
-    Variant scratch;
-    const Variant* value = field != nullptr ? DirectCellValue(i, field, scratch) : nullptr;
-    if (value == nullptr)
-      entry.Value = Null();
-    else if (value == &scratch)
-      entry.Value = std::move(scratch);
+    TField* field = FieldAt(sourceEntries_[i].Index);
+    if (field != nullptr)
+      TakeDirectCell(i, field);
     else
-      entry.Value = *value;
+      sourceEntries_[i].Value = Null();
   }
   TakeSourceValues();
+}
+
+void TDataImportBaseComponent::TakeDirectCell(size_t position, TField* field) {
+  Variant scratch;
+  const Variant* value = DirectCellValue(position, field, scratch);
+  Variant& target = sourceEntries_[position].Value;
+  if (value == nullptr)
+    target = Null();
+  else if (value == &scratch)
+    target = std::move(scratch);
+  else
+    target = *value;
 }
 
 void TDataImportBaseComponent::WriteRecord() {

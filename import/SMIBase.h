@@ -479,6 +479,8 @@ private:
   // on the general road) or nullptr for Null.
   const Variant* DirectCellValue(size_t Position, TField* Field, Variant& Scratch);
   void FillDeferredEntries();
+  // The source entry at Position takes DirectCellValue's value.
+  void TakeDirectCell(size_t Position, TField* Field);
   // Writes the deferred row's cell at Position to Field as SetValue would, for the values and
   // fields the grid road meets, while no OnBeforeFieldUpdate handler is assigned; False leaves
   // it to the general road.

@@ -232,10 +232,18 @@ void TStringField::SetVarValue(const Variant& value) {
       conversion_ = WideToAnsi(value.RawWideString());
     WriteText(conversion_);
     break;
+  default:
+    if (!SetNumberValue(value)) SetAsString(value.AsString());
+    break;
+  }
+}
+
+bool TStringField::SetNumberValue(const Variant& value) {
+  switch (value.Type()) {
   case varDouble: {
     char text[FloatToStrCapacity];
     WriteText(std::string_view(text, FloatToStrChars(value.RawDouble(), text)));
-    break;
+    return true;
   }
   case varSmallint:
   case varInteger:
@@ -245,11 +253,10 @@ void TStringField::SetVarValue(const Variant& value) {
     char text[16];
     const char* end = std::to_chars(text, text + sizeof text, value.RawInteger()).ptr;
     WriteText(std::string_view(text, static_cast<std::size_t>(end - text)));
-    break;
+    return true;
   }
   default:
-    SetAsString(value.AsString());
-    break;
+    return false;
   }
 }
 

@@ -34,6 +34,9 @@ public:
   void SetTextValue(std::string_view value) { WriteText(value); }
   // The same for a UTF-16 text that narrows byte by byte (see NarrowLatinText); false, writing
   // nothing, for another text (SetAsWideString takes every text).
+  // SetValue for a double or a 32-bit (or shorter) integer, as its text without a string of its
+  // own; false, writing nothing, for another kind of value.
+  bool SetNumberValue(const Variant& value);
   bool SetLatinText(std::u16string_view value) {
     return SetLatinTextData(value.substr(0, static_cast<std::size_t>(std::max(Size(), 0))));
   }
