@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string_view>
 #include <utility>
@@ -1169,20 +1170,108 @@ std::int64_t StrToInt64Def(const AnsiString& text, std::int64_t defaultValue) {
 }
 
 // ---- floating point ----------------------------------------------------------------------------
+namespace {
+
+static_assert(std::endian::native == std::endian::little);
+
+// Two numbers below 10^4, each in one half of a word (the first in the high half), as eight
+// digit values 0-9 in memory order, leading zeros kept: two multiplications per halving instead
+// of a division per digit.
+std::uint64_t EightDigits(std::uint64_t first, std::uint64_t second) {
+  std::uint64_t word = (first << 32) | second;
+  word += ((std::uint64_t{1} << 16) - 100) * (((word * 0x147B) >> 19) & 0x7F0000007Full);
+  word += ((std::uint64_t{1} << 8) - 10) * (((word * 0x67) >> 10) & 0xF000F000F000Full);
+  // The lowest byte holds the last digit; memory order wants the first digit there.
+  return __builtin_bswap64(word);
+}
+
+// The value's 15 significant digits as FloatToStr shows them: the first 18 digits correctly
+// rounded, those rounded to 15 halves up. `point` is where the decimal point stands.
+struct Digits15 {
+  std::uint64_t digits = 0; // in [10^14, 10^15)
+  int point = 0;
+};
+
+// The long road and the special values are kept out of line: few numbers need them, and the
+// common road keeps its registers.
+[[gnu::noinline]] Digits15 SignificantDigits15From18(double magnitude) {
+  const Digits18 significant = SignificantDigits18(magnitude);
+  return {significant.digits / 1000 + (significant.digits % 1000 >= 500 ? 1 : 0),
+          significant.exponent10 + 1};
+}
+
+[[gnu::noinline]] std::size_t SpecialValueChars(double value, char (&out)[FloatToStrCapacity]) {
+  const AnsiString special = FloatToStrF(value, ffGeneral, 15, 0);
+  return static_cast<std::size_t>(std::copy(special.begin(), special.end(), out) - out);
+}
+
+// The 18-digit rounding followed by the halves-up rounding to 15 digits rounds up exactly when the
+// rest after the 15th digit is at least 0.4995 units: a rest of 0.4995 is an 18-digit tie between
+// ...499 and ...500, and either tie rule gives 500 there (499 is odd), so no tie needs telling
+// apart. That lets magnitudes from about 1e-10 to 1e18 go without the 18-digit step: the value
+// times 10^scale (18 or 19 integer digits) is exact in 128 bits, and its integer part and one more
+// binary digit decide the rounding.
+Digits15 SignificantDigits15(double magnitude) {
+  constexpr std::uint64_t kTenTo14 = 100000000000000ull;
+  constexpr std::uint64_t kTenTo15 = 1000000000000000ull;
+  Digits15 result;
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(magnitude);
+  const int biased = static_cast<int>(bits >> 52);
+  const int binaryExponent = biased - 1075; // magnitude = mantissa x 2^binaryExponent
+  // floor(log10(2^(binaryExponent + 52))): the decimal exponent or one below it.
+  const int estimate = ((binaryExponent + 52) * 78913) >> 18;
+  const int scale = 17 - estimate;
+  bool exact = false;
+  // 5^27 is the largest power of five within 64 bits; subnormals take the long road.
+  if (biased != 0 && scale >= 0 && scale <= 27) {
+    const std::uint64_t mantissa =
+        (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    // magnitude x 10^scale = mantissa x 5^scale x 2^(scale + binaryExponent), below 10^19
+    const Uint128 product = static_cast<Uint128>(mantissa) *
+                            static_cast<std::uint64_t>(kPowersOf5[static_cast<std::size_t>(scale)]);
+    const int shift = -(scale + binaryExponent);
+    std::uint64_t whole = 0;
+    std::uint64_t halfBit = 0;
+    if (shift > 0) {
+      // The product is below 2^116 and the result above 2^56: shift is at most 59, so one word
+      // shift does (a 128-bit shift would have to allow for more).
+      const auto low = static_cast<std::uint64_t>(product);
+      const auto high = static_cast<std::uint64_t>(product >> 64);
+      whole = (low >> shift) | (high << (64 - shift));
+      halfBit = (low >> (shift - 1)) & 1;
+    } else {
+      whole = static_cast<std::uint64_t>(product) << -shift;
+    }
+    // 18 digits: twice the rest after the 15th digit (with the binary digit after the integer
+    // part) reaches 999. 19 digits (the estimate was one low): the rest's integer part (the last
+    // four digits) reaches 4995.
+    const std::uint64_t from18 = (2 * whole + halfBit + 1001) / 2000;
+    const std::uint64_t from19 = (whole + 5005) / 10000;
+    const bool nineteen = whole >= kTenTo18;
+    result.digits = nineteen ? from19 : from18;
+    result.point = estimate + 1 + static_cast<int>(nineteen);
+    exact = whole >= kTenTo17;
+  }
+  if (!exact) result = SignificantDigits15From18(magnitude);
+  if (result.digits == kTenTo15) {
+    result.digits = kTenTo14;
+    ++result.point;
+  }
+  return result;
+}
+
+} // namespace
+
 // FloatToStrF(value, ffGeneral, 15, 0) without the general machinery: the grid import formats a
 // quarter of a million numbers this way, so digits and layout are made in a local buffer and the
-// text is allocated once.
+// text is allocated once. Whole blocks of digits are stored into out past the text's end; the
+// buffer's capacity leaves room for that.
 std::size_t FloatToStrChars(double value, char (&out)[FloatToStrCapacity]) {
-  if (!std::isfinite(value)) {
-    const AnsiString special = FloatToStrF(value, ffGeneral, 15, 0);
-    return static_cast<std::size_t>(std::copy(special.begin(), special.end(), out) - out);
-  }
+  if (!std::isfinite(value)) return SpecialValueChars(value, out);
   if (value == 0) {
     out[0] = '0';
     return 1;
   }
-  constexpr std::uint64_t kTenTo14 = 100000000000000ull;
-  constexpr std::uint64_t kTenTo15 = 1000000000000000ull;
   char* end = out;
   if (value < 0) *end++ = '-';
   const double magnitude = std::fabs(value);
@@ -1194,12 +1283,13 @@ std::size_t FloatToStrChars(double value, char (&out)[FloatToStrCapacity]) {
   // rounding to 15 digits therefore give back exactly the digits of D.
   // (Conversions to integers rather than trunc and nearbyint: those are library calls here.)
   if (magnitude < 1e15) {
-    const auto integer = static_cast<std::uint64_t>(magnitude);
+    const auto integer = static_cast<std::int64_t>(magnitude);
     if (static_cast<double>(integer) == magnitude)
       return static_cast<std::size_t>(std::to_chars(end, out + FloatToStrCapacity, integer).ptr -
                                       out);
-    // Any rounding of the scaled value serves: the division decides.
-    const auto units = static_cast<std::uint64_t>(magnitude * 1e4 + 0.5);
+    // Any rounding of the scaled value serves: the division decides. (The minimum only keeps the
+    // conversion defined for magnitudes the condition turns away anyway.)
+    const auto units = static_cast<std::int64_t>(std::min(magnitude, 1e11) * 1e4 + 0.5);
     if (magnitude < 1e11 && static_cast<double>(units) / 1e4 == magnitude) {
       const char decimal = FormatSettings().DecimalSeparator;
       const auto whole = units / 10000;
@@ -1220,54 +1310,67 @@ std::size_t FloatToStrChars(double value, char (&out)[FloatToStrCapacity]) {
     }
   }
 
-  const char decimal = FormatSettings().DecimalSeparator;
-  Digits18 significant = SignificantDigits18(magnitude);
-  // The 18 digits rounded to 15, halves up; the point stands after `point` digits.
-  std::uint64_t digits15 = significant.digits / 1000;
-  int point = significant.exponent10 + 1;
-  if (significant.digits % 1000 >= 500 && ++digits15 == kTenTo15) {
-    digits15 = kTenTo14;
-    ++point;
-  }
-  // Trailing zeros go before the digits are written (full-precision values, such as quotients,
-  // seldom have any).
-  int count = 15;
-  if (digits15 % 10 == 0)
-    for (auto [power, zeros] :
-         {std::pair{std::uint64_t{100000000}, 8}, std::pair{std::uint64_t{10000}, 4},
-          std::pair{std::uint64_t{100}, 2}, std::pair{std::uint64_t{10}, 1}}) {
-      if (digits15 % power == 0) {
-        digits15 /= power;
-        count -= zeros;
-      }
-    }
-  char digits[15];
-  std::to_chars(digits, digits + sizeof digits, digits15);
+  const Digits15 significant = SignificantDigits15(magnitude);
+  const std::uint64_t digits15 = significant.digits;
+  const int point = significant.point;
+  // Four groups of four digits (the first has three), each divided off the whole number rather
+  // than off one another, so that the divisions run side by side.
+  const std::uint64_t above4 = digits15 / 10000;
+  const std::uint64_t above8 = digits15 / 100000000;
+  const std::uint64_t above12 = digits15 / 1000000000000ull;
+  const std::uint64_t upper = EightDigits(above12, above8 - above12 * 10000);
+  const std::uint64_t lower = EightDigits(above4 - above8 * 10000, digits15 - above4 * 10000);
+  // Trailing zero digits are the high zero bytes of the digit words (the last digit is the
+  // highest byte); the upper word is never zero.
+  const int count = lower != 0 ? 15 - std::countl_zero(lower) / 8 : 7 - std::countl_zero(upper) / 8;
+  // The 15 digit characters in memory order in one register, the upper word's leading zero
+  // dropped; the 16th byte is zero. Kept in a register and stored in blocks: digits stored byte
+  // by byte or read back from a buffer would stall the stores.
+  constexpr std::uint64_t kZeros = 0x3030303030303030ull;
+  const Uint128 text = (static_cast<Uint128>((lower | kZeros) >> 8) << 64) |
+                       ((upper | kZeros) >> 8) | ((lower | kZeros) << 56);
+  auto storeText = [](char* at, Uint128 block) { std::memcpy(at, &block, sizeof block); };
+  // The last block store ends at most at byte 32 (a sign, 14 digits, the point, 16 bytes).
+  static_assert(FloatToStrCapacity >= 32);
 
   if (point > 15 || point < -3) {
-    *end++ = digits[0];
+    *end = static_cast<char>(text);
     if (count > 1) {
-      *end++ = decimal;
-      end = std::copy(digits + 1, digits + count, end);
+      end[1] = FormatSettings().DecimalSeparator;
+      storeText(end + 2, text >> 8);
+      end += count + 1;
+    } else {
+      end += 1;
     }
     *end++ = 'E';
-    int shown = point - 1;
-    if (shown < 0) {
+    int exponent = point - 1;
+    if (exponent < 0) {
       *end++ = '-';
-      shown = -shown;
+      exponent = -exponent;
     }
-    end = std::to_chars(end, out + FloatToStrCapacity, shown).ptr;
+    if (exponent >= 100) {
+      *end++ = static_cast<char>('0' + exponent / 100);
+      exponent %= 100;
+      *end++ = static_cast<char>('0' + exponent / 10);
+    } else if (exponent >= 10) {
+      *end++ = static_cast<char>('0' + exponent / 10);
+    }
+    *end++ = static_cast<char>('0' + exponent % 10);
   } else if (point <= 0) {
-    *end++ = '0';
-    *end++ = decimal;
-    end = std::fill_n(end, -point, '0');
-    end = std::copy(digits, digits + count, end);
+    std::memcpy(end, "0.000", 5);
+    end[1] = FormatSettings().DecimalSeparator;
+    end += 2 - point;
+    storeText(end, text);
+    end += count;
   } else {
-    for (int i = 0; i < point; ++i)
-      *end++ = i < count ? digits[i] : '0';
+    // The digits past `count` are zeros and fill the places up to the point.
+    storeText(end, text);
     if (count > point) {
-      *end++ = decimal;
-      end = std::copy(digits + point, digits + count, end);
+      end[point] = FormatSettings().DecimalSeparator;
+      storeText(end + point + 1, text >> (8 * point));
+      end += count + 1;
+    } else {
+      end += point;
     }
   }
   return static_cast<std::size_t>(end - out);
