@@ -238,6 +238,73 @@ private:
   unsigned width_;
 };
 
+// Copies a few bytes without a library call (a cell's text is a few to a few dozen bytes); the
+// ranges do not overlap.
+inline void CopyFew(char* to, const char* from, std::size_t count) {
+  if (count >= 8 && count <= 16) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + count - 8, from + count - 8, 8);
+  } else if (count >= 4 && count < 8) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + count - 4, from + count - 4, 4);
+  } else if (count > 0 && count < 4) {
+    to[0] = from[0];
+    to[count / 2] = from[count / 2];
+    to[count - 1] = from[count - 1];
+  } else if (count > 16) {
+    std::memcpy(to, from, count);
+  }
+}
+
+// The edit record's text bytes: grows like a string, but what it adds is not zero-filled first
+// (the texts are written there right after) and short texts are copied in place.
+class TextBytes {
+public:
+  char* data() { return data_.get(); }
+  const char* data() const { return data_.get(); }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  void clear() { size_ = 0; }
+  // count more bytes at the end, their contents unspecified; answers where they start.
+  char* Extend(std::size_t count) {
+    if (capacity_ - size_ < count) Grow(count);
+    char* at = data_.get() + size_;
+    size_ += count;
+    return at;
+  }
+  void Truncate(std::size_t size) { size_ = size; }
+  // from may lie in the buffer itself.
+  void Append(const char* from, std::size_t count) {
+    if (capacity_ - size_ < count) {
+      const bool within = size_ != 0 && std::less_equal<>()(data_.get(), from) &&
+                          std::less<>()(from, data_.get() + size_);
+      const std::size_t offset = within ? static_cast<std::size_t>(from - data_.get()) : 0;
+      Grow(count);
+      if (within) from = data_.get() + offset;
+    }
+    CopyFew(data_.get() + size_, from, count);
+    size_ += count;
+  }
+  void swap(TextBytes& other) noexcept {
+    data_.swap(other.data_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+  }
+
+private:
+  void Grow(std::size_t count) {
+    const std::size_t capacity = std::max({size_ + count, capacity_ * 2, std::size_t{256}});
+    auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+    if (size_ != 0) std::memcpy(grown.get(), data_.get(), size_);
+    data_ = std::move(grown);
+    capacity_ = capacity;
+  }
+
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
 // The record being edited, unpacked. Its texts share one buffer: in the usual case (each text
 // written once, in field order) they already lie there as the packed record holds them.
 struct EditRecord {
@@ -248,15 +315,27 @@ struct EditRecord {
   std::uint32_t id = 0;
   std::vector<std::uint8_t> nulls;
   std::vector<std::byte> fixed;
-  std::string bytes;       // the texts; bytes of replaced texts stay until the next Reset
+  TextBytes bytes;         // the texts; bytes of replaced texts stay until the next Reset
   std::vector<Span> spans; // text number -> its bytes
 
   void Reset(const Layout& layout) {
     id = 0;
-    nulls.assign(layout.nullBytes, 0);
-    fixed.assign(layout.fixedBytes, std::byte{0});
+    // Every record of an import starts here: the vectors keep their size from record to record
+    // and are cleared without library calls.
+    if (nulls.size() != layout.nullBytes || fixed.size() != layout.fixedBytes ||
+        spans.size() != layout.textCount) {
+      nulls.assign(layout.nullBytes, 0);
+      fixed.assign(layout.fixedBytes, std::byte{0});
+      spans.assign(layout.textCount, Span{});
+    } else {
+      for (std::uint8_t& bits : nulls)
+        bits = 0;
+      for (std::byte& value : fixed)
+        value = std::byte{0};
+      for (Span& span : spans)
+        span = Span{};
+    }
     bytes.clear(); // keeps the capacity for the next record
-    spans.assign(layout.textCount, Span{});
   }
   bool HasValue(const Slot& slot) const {
     return (nulls[slot.nullBit / 8] >> (slot.nullBit % 8)) & 1u;
@@ -287,7 +366,7 @@ struct EditRecord {
     // Records beyond 4 GB of text cannot be addressed by the offsets.
     if (text.size() > UINT32_MAX - bytes.size()) throw EOutOfMemory(SOutOfMemory());
     const auto start = static_cast<std::uint32_t>(bytes.size());
-    bytes.append(text.data(), text.size()); // copies from text before giving up the old buffer
+    bytes.Append(text.data(), text.size()); // copies from text before giving up the old buffer
     span = {start, static_cast<std::uint32_t>(text.size())};
   }
 
@@ -297,9 +376,8 @@ struct EditRecord {
     if (bytes.size() > 65536) DropReplacedBytes();
     if (text.size() > UINT32_MAX - bytes.size()) throw EOutOfMemory(SOutOfMemory());
     const std::size_t start = bytes.size();
-    bytes.resize(start + text.size());
-    if (!NarrowLatinText(text, bytes.data() + start)) {
-      bytes.resize(start);
+    if (!NarrowLatinText(text, bytes.Extend(text.size()))) {
+      bytes.Truncate(start);
       return false;
     }
     spans[slot.offset] = {static_cast<std::uint32_t>(start),
@@ -361,11 +439,12 @@ private:
     for (const Span& span : spans)
       live += span.length;
     if (live * 2 > bytes.size()) return;
-    std::string packed;
-    packed.reserve(live);
+    TextBytes packed;
+    packed.Extend(live);
+    packed.Truncate(0);
     for (Span& span : spans) {
       const auto start = static_cast<std::uint32_t>(packed.size());
-      packed.append(bytes, span.start, span.length);
+      packed.Append(bytes.data() + span.start, span.length);
       span.start = start;
     }
     bytes.swap(packed);

@@ -748,3 +748,33 @@ TEST(MemTable, TypeInformationReachesTheScriptMembers) {
 }
 
 } // namespace
+
+TEST(MemTable, ARecordWrittenOverAndOverKeepsItsLatestTexts) {
+  // Each write of a text adds its bytes to the record being edited; replaced bytes are given up
+  // once they outweigh the live ones. Every length from 0 to 40 passes once per field.
+  TMemTable table(nullptr);
+  table.FieldDefs()->Add("A", ftString, 100);
+  table.FieldDefs()->Add("B", ftString, 100);
+  table.FieldDefs()->Add("C", ftString, 100);
+  table.Open();
+  table.Append();
+  auto textOf = [](char first, std::size_t length) {
+    AnsiString text(length, first);
+    for (std::size_t i = 0; i < length; ++i)
+      text[i] = static_cast<char>(first + i % 23);
+    return text;
+  };
+  for (int round = 0; round < 4000; ++round) {
+    const std::size_t length = static_cast<std::size_t>(round) % 41;
+    table.FieldByName("A")->SetAsString(textOf('a', length));
+    table.FieldByName("B")->SetAsString(textOf('A', 40 - length));
+    if (round % 7 == 0) table.FieldByName("C")->SetAsString(textOf('0', length / 2));
+    ASSERT_EQ(table.FieldByName("A")->AsString(), textOf('a', length)) << round;
+    ASSERT_EQ(table.FieldByName("B")->AsString(), textOf('A', 40 - length)) << round;
+  }
+  table.FieldByName("A")->SetAsString(textOf('a', 39));
+  table.Post();
+  EXPECT_EQ(table.FieldByName("A")->AsString(), textOf('a', 39));
+  EXPECT_EQ(table.FieldByName("B")->AsString(), textOf('A', 40 - 3999 % 41));
+  EXPECT_EQ(table.FieldByName("C")->AsString(), textOf('0', 3997 % 41 / 2));
+}
