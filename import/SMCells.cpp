@@ -373,6 +373,20 @@ TSpreadSheetRow* TSpreadSheetCells::NewRow(int RowNo) {
   return new (runs_->rows.Take()) TSpreadSheetRow(RowNo);
 }
 
+TSpreadSheetCols* TSpreadSheetCells::AppendRow(int Width) {
+  if (Count() >= Capacity()) return nullptr;
+  TSpreadSheetRow* row = NewRow(Count());
+  try {
+    row->Cols()->SetCapacity(Width);
+  } catch (...) {
+    delete row;
+    throw;
+  }
+  // The room is made above, and the store does not listen to its list's changes.
+  AppendUnnotified(row);
+  return row->Cols();
+}
+
 void* ItemOrNil(const TList* List, int Index) {
   if (!List || Index < 0 || Index >= List->Count()) return nullptr;
   return List->List()[Index];

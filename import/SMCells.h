@@ -135,6 +135,10 @@ public:
         if (cellNext_ != cellEnd_) [[likely]] {
           cell = new (cellNext_) TSMICell(Value, Alignment, FormatIndex);
           cellNext_ += kCellBlock;
+          // Cells are written one after the other into pool memory that has mostly left the
+          // caches since it was last used: asking for the lines a row or two ahead keeps the
+          // writes from waiting for them.
+          __builtin_prefetch(cellNext_ + kPrefetchAhead, 1);
         } else {
           cell = NewCell();
           cell->Value = Value;
@@ -152,9 +156,15 @@ public:
     return false;
   }
 
+  // For a reader that fills the rows in order: appends the next row with room for Width cells
+  // and returns its cell list; null (nothing changed) when the row list has no room left, where
+  // the general path takes the cell.
+  TSpreadSheetCols* AppendRow(int Width);
+
 private:
   friend int EnsureRow(TSpreadSheetCells* Cells, int Row);
   static constexpr size_t kCellBlock = (sizeof(TSMICell) + 7) / 8 * 8;
+  static constexpr size_t kPrefetchAhead = 16 * kCellBlock;
   void StoreSlow(int Column, int Row, const Variant& Value, TAlignment Alignment, int FormatIndex);
   // A cell or row for this store, taken from the pools in runs (freed with delete as usual).
   TSMICell* NewCell();

@@ -9,6 +9,10 @@
 #include <cstring>
 #include <unordered_map>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr uint16_t kContinue = 0x003C;
@@ -48,6 +52,50 @@ void AppendUtf16(WideString& target, const uint8_t* bytes, size_t chars) {
   for (size_t i = 0; i < chars; ++i)
     target[start + i] = char16_t(U16(bytes + 2 * i));
 }
+// The characters of a shared string into its text: a workbook's table holds a hundred thousand
+// of them, most a few dozen 8-bit characters long. 8-bit characters are widened sixteen (or eight,
+// or four) at a time, the last group overlapping the one before instead of a character-by-character
+// tail; no byte outside the source or the target is touched.
+void WidenLatin1(char16_t* target, const uint8_t* bytes, size_t count) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  auto widen16 = [&](size_t at) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(target + at), _mm_unpacklo_epi8(b, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(target + at + 8), _mm_unpackhi_epi8(b, zero));
+  };
+  auto widen8 = [&](size_t at) {
+    const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + at));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(target + at), _mm_unpacklo_epi8(b, zero));
+  };
+  auto widen4 = [&](size_t at) {
+    int32_t four;
+    std::memcpy(&four, bytes + at, 4);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(target + at),
+                     _mm_unpacklo_epi8(_mm_cvtsi32_si128(four), zero));
+  };
+  if (count >= 16) {
+    size_t at = 0;
+    for (; at + 16 <= count; at += 16)
+      widen16(at);
+    if (at < count) widen16(count - 16);
+    return;
+  }
+  if (count >= 8) {
+    widen8(0);
+    widen8(count - 8);
+    return;
+  }
+  if (count >= 4) {
+    widen4(0);
+    widen4(count - 4);
+    return;
+  }
+#endif
+  for (size_t i = 0; i < count; ++i)
+    target[i] = char16_t(bytes[i]);
+}
+
 WideString AnsiText(const uint8_t* bytes, size_t count) {
   return AnsiToWide(std::string_view(reinterpret_cast<const char*>(bytes), count));
 }
@@ -639,7 +687,7 @@ void TMSExcel::ReadRecordStream(TBiffInput& Input, bool WithSheets) {
   // One cell in place; False where the general path must take it: a row or column beyond the
   // range (counted there but not stored) or a row that would overdraw the row budget (an error
   // there).
-  auto store = [&](const RecordView& r, int XFIndex, const Variant& Value)
+  auto store = [&](const RecordView& r, int XFIndex, uint8_t Traits, const Variant& Value)
       __attribute__((always_inline)) {
     const int row = r.u16(0);
     const int column = r.u16(2);
@@ -648,7 +696,7 @@ void TMSExcel::ReadRecordStream(TBiffInput& Input, bool WithSheets) {
       if (rowBudget_ < int64_t(row) + 1 - sheetRowsCharged_) return false;
       ChargeNewRows(row);
     }
-    const TAlignment alignment = TAlignment(XfTraits(XFIndex) >> 2);
+    const TAlignment alignment = TAlignment(Traits >> 2);
     // As the default handler: a cell that cannot be stored is lost, the load goes on. The cells
     // of a row come one after the other: the row in hand is kept.
     try {
@@ -657,6 +705,13 @@ void TMSExcel::ReadRecordStream(TBiffInput& Input, bool WithSheets) {
         if (row < cells->Count()) {
           cursorCols = cells->Row(row)->Cols();
           cursorRow = row;
+        } else if (row == cells->Count() && !Value.IsNull() && !Value.IsEmpty()) {
+          // The next row, made at once as wide as the sheet so far (as the general path makes it)
+          // without the general path's steps for rows far ahead or cells in between.
+          if (TSpreadSheetCols* cols = cells->AppendRow(std::max(column + 1, cells->ColCount))) {
+            cursorCols = cols;
+            cursorRow = row;
+          }
         }
       }
       if (row != cursorRow ||
@@ -671,9 +726,10 @@ void TMSExcel::ReadRecordStream(TBiffInput& Input, bool WithSheets) {
     return true;
   };
   auto number = [&](const RecordView& r, int XFIndex, double Value) __attribute__((always_inline)) {
-    if (XfTraits(XFIndex) & 2)
-      return store(r, XFIndex, Variant::FromDate(DateMode1904 ? Value + 1462 : Value));
-    return store(r, XFIndex, Variant(Value));
+    const uint8_t traits = XfTraits(XFIndex);
+    if (traits & 2)
+      return store(r, XFIndex, traits, Variant::FromDate(DateMode1904 ? Value + 1462 : Value));
+    return store(r, XFIndex, traits, Variant(Value));
   };
   for (;;) {
     size_t available;
@@ -707,7 +763,8 @@ void TMSExcel::ReadRecordStream(TBiffInput& Input, bool WithSheets) {
       case 0x00FD: // LABELSST
         if (r.Has(6, 4)) {
           const uint32_t index = r.u32(6);
-          if (store(r, r.u16(4), texts->Value(index > uint32_t(INT_MAX) ? -1 : int(index))))
+          const int xf = r.u16(4);
+          if (store(r, xf, XfTraits(xf), texts->Value(index > uint32_t(INT_MAX) ? -1 : int(index))))
             continue;
         }
         break;
@@ -1215,13 +1272,15 @@ void TMSExcel::ReadContinueHeader(TBiffInput* Stream) {
         const size_t size = (option & 1) ? 2 : 1;
         if (head <= limit && chars * size <= limit - head && extra <= limit - head - chars * size) {
           char16_t* out = SharedStrings()->AddArenaText(arena, chars);
+          // The table's texts are written one after the other into memory not touched for a
+          // while: asking for the lines a few texts ahead keeps the writes from waiting.
+          __builtin_prefetch(out + 512, 1);
           const uint8_t* bytes = p + head;
           if (size == 2) {
             for (size_t i = 0; i < chars; ++i)
               out[i] = char16_t(U16(bytes + 2 * i));
           } else {
-            for (size_t i = 0; i < chars; ++i)
-              out[i] = char16_t(bytes[i]);
+            WidenLatin1(out, bytes, chars);
           }
           const size_t total = head + chars * size + extra;
           in.Skip(total);
@@ -1267,8 +1326,7 @@ void TMSExcel::ReadContinueHeader(TBiffInput* Stream) {
           for (size_t i = 0; i < n; ++i)
             out[i] = char16_t(U16(bytes + 2 * i));
         } else {
-          for (size_t i = 0; i < n; ++i)
-            out[i] = char16_t(bytes[i]);
+          WidenLatin1(out, bytes, n);
         }
         out += n;
         take -= n;
