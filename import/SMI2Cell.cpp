@@ -53,7 +53,11 @@ bool TDataImportFromCell::DetectDataTypes() {
 }
 
 TSpreadSheet* TDataImportFromCell::Sheet() const {
-  return reader_->Sheets()->GetSheet(sheetIndex_);
+  // The row loop asks several times a row: an existing sheet is taken straight from the list.
+  TSpreadSheets* sheets = reader_->Sheets();
+  if (sheetIndex_ >= 0 && sheetIndex_ < sheets->Count())
+    return static_cast<TSpreadSheet*>(sheets->List()[sheetIndex_]);
+  return sheets->GetSheet(sheetIndex_);
 }
 
 void TDataImportFromCell::CheckLoaded() const {

@@ -534,9 +534,10 @@ public:
   // Sends event to the data sources (and through them to the data links). field is the field
   // of deFieldChange and deFocusControl; info the distance of deDataSetScroll.
   void DataEvent(TDataEvent event, TField* field = nullptr, int info = 0) {
-    // While controls are disabled the other events go nowhere; an import sends several for every
-    // record it writes.
-    if (disableCount_ != 0 && event != deUpdateState && event != deLayoutChange) {
+    // While controls are disabled the other events go nowhere (a state change matters only when
+    // the data set closes); an import sends several for every record it writes.
+    if (disableCount_ != 0 && event != deLayoutChange &&
+        (event != deUpdateState || state_ != dsInactive)) {
       if (event == deFieldChange && field != nullptr) {
         modified_ = true;
         field->Change();

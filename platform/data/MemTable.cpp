@@ -328,8 +328,10 @@ struct EditRecord {
       fixed.assign(layout.fixedBytes, std::byte{0});
       spans.assign(layout.textCount, Span{});
     } else {
-      for (std::uint8_t& bits : nulls)
-        bits = 0;
+      if (nulls.size() == 1)
+        nulls[0] = 0; // up to eight fields: no library call for one byte
+      else
+        std::fill(nulls.begin(), nulls.end(), std::uint8_t{0});
       for (std::byte& value : fixed)
         value = std::byte{0};
       for (Span& span : spans)
@@ -400,7 +402,7 @@ struct EditRecord {
     std::size_t textBytes = 0;
     bool inPlace = true; // the texts lie in order and without gaps from the buffer's start
     for (const Span& span : spans) {
-      inPlace = inPlace && (span.length == 0 || span.start == textBytes);
+      inPlace &= (span.length == 0) | (span.start == textBytes);
       textBytes += span.length;
     }
     if (textBytes > UINT32_MAX) throw EOutOfMemory(SOutOfMemory());

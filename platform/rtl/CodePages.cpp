@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -198,24 +199,38 @@ template <bool RefuseNul> unsigned NarrowLatinBytes(std::u16string_view wide, ch
   const std::size_t size = wide.size();
   const char16_t* in = wide.data();
 #if defined(__SSE2__)
-  if (size >= 8) {
+  if (size >= 4) {
     const __m128i c1Mask = _mm_set1_epi16(static_cast<short>(0xFFE0));
     const __m128i c1Base = _mm_set1_epi16(0x80);
     const __m128i zero = _mm_setzero_si128();
     __m128i high = zero; // any bit of a high byte
     __m128i bad = zero;  // lanes that are C1 controls (or NULs)
-    auto step = [&](std::size_t at) {
-      const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
+    auto narrow = [&](__m128i chars) {
       high = _mm_or_si128(high, _mm_srli_epi16(chars, 8));
       bad = _mm_or_si128(
           bad, _mm_cmpeq_epi16(_mm_and_si128(_mm_sub_epi16(chars, c1Base), c1Mask), zero));
       if constexpr (RefuseNul) bad = _mm_or_si128(bad, _mm_cmpeq_epi16(chars, zero));
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + at), _mm_packus_epi16(chars, chars));
+      return _mm_packus_epi16(chars, chars);
     };
-    std::size_t at = 0;
-    for (; at + 8 <= size; at += 8)
-      step(at);
-    if (at != size) step(size - 8);
+    if (size >= 8) {
+      auto step = [&](std::size_t at) {
+        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + at), narrow(chars));
+      };
+      std::size_t at = 0;
+      for (; at + 8 <= size; at += 8)
+        step(at);
+      if (at != size) step(size - 8);
+    } else {
+      // The first four and the last four characters (overlapping) in one register.
+      const __m128i first = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in));
+      const __m128i last = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + size - 4));
+      const __m128i bytes = narrow(_mm_unpacklo_epi64(first, last));
+      const auto low = static_cast<std::uint32_t>(_mm_cvtsi128_si32(bytes));
+      const auto next = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(bytes, 4)));
+      std::memcpy(out, &low, 4);
+      std::memcpy(out + size - 4, &next, 4);
+    }
     const __m128i any = _mm_or_si128(high, bad);
     return 0xFFFFu ^ static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(any, zero)));
   }
