@@ -4,6 +4,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Strings.h"
 
+#include <algorithm>
 #include <cctype>
 #include <exception>
 
@@ -218,9 +219,18 @@ int TDataImportFromCell::DirectColumn(const AnsiString& name, int columnCount) {
 
 void TDataImportFromCell::DirectCells(std::span<const int> columns,
                                       std::span<const Variant*> cells) {
-  const TSpreadSheetCols* cols = directRow_ != nullptr ? directRow_->Cols() : nullptr;
-  for (size_t i = 0; i < columns.size() && i < cells.size(); ++i) {
-    const TSMICell* cell = cols != nullptr ? cols->Cell(columns[i]) : nullptr;
+  const size_t count = std::min(columns.size(), cells.size());
+  if (directRow_ == nullptr) {
+    std::fill_n(cells.begin(), count, nullptr);
+    return;
+  }
+  const TSpreadSheetCols* cols = directRow_->Cols();
+  void* const* list = cols->List();
+  const auto width = static_cast<unsigned>(cols->Count());
+  for (size_t i = 0; i < count; ++i) {
+    // A negative column turns into a large unsigned one and reads no cell.
+    const auto column = static_cast<unsigned>(columns[i]);
+    const auto* cell = column < width ? static_cast<const TSMICell*>(list[column]) : nullptr;
     cells[i] = cell != nullptr ? &cell->Value : nullptr;
   }
 }

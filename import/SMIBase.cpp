@@ -1241,13 +1241,23 @@ bool TDataImportBaseComponent::RowRouteApplies() {
     direct_.fieldList = fields;
     direct_.fieldChanges = fields->Changes();
     direct_.allPlainText = true;
-    direct_.textFields.assign(sourceEntries_.size(), nullptr);
     for (size_t i = 0; i < sourceEntries_.size(); ++i) {
-      TField* field = FieldAt(sourceEntries_[i].Index);
+      const TField* field = FieldAt(sourceEntries_[i].Index);
       if (direct_.columns[i] < 0 || field == nullptr || !IsPlainTextType(field->DataType()))
         direct_.allPlainText = false;
-      else if (typeid(*field) == typeid(TStringField))
-        direct_.textFields[i] = static_cast<TStringField*>(field);
+    }
+    direct_.writes.clear();
+    for (size_t i = 0; i < mappingEntries_.size(); ++i) {
+      const int position = mappingEntries_[i].Index;
+      if (position < 0 || position >= static_cast<int>(sourceEntries_.size())) continue;
+      const TSMIArrayEntry& source = sourceEntries_[size_t(position)];
+      TField* field = FieldAt(source.Index);
+      RouteWrite write{nullptr, i, size_t(position), source.Expression.size(), 0};
+      if (field != nullptr && typeid(*field) == typeid(TStringField)) {
+        write.field = static_cast<TStringField*>(field);
+        write.nameLength = field->FieldName().size();
+      }
+      direct_.writes.push_back(write);
     }
   }
   return direct_.allPlainText;
@@ -1277,18 +1287,18 @@ const Variant* TDataImportBaseComponent::DirectCellValue(size_t position, TField
   return &scratch;
 }
 
-bool TDataImportBaseComponent::WriteCellText(TStringField* textField, size_t position) {
+bool TDataImportBaseComponent::WriteCellText(const RouteWrite& write) {
+  TStringField* textField = write.field;
   TField* field = textField;
-  const Variant* cell = direct_.cells[position];
+  const Variant* cell = direct_.cells[write.position];
   if (cell == nullptr) {
     field->Clear();
     return true;
   }
   // A text as long as the mapping's text or the field's name may be the own-name case, and a
   // text in brackets may need unwrapping: both stay with the general road.
-  const TSMIArrayEntry& entry = sourceEntries_[position];
   auto plain = [&](std::size_t length, auto first) {
-    return length != entry.Expression.size() && length != field->FieldName().size() && first != '[';
+    return length != write.expressionLength && length != write.nameLength && first != '[';
   };
   switch (cell->Type()) {
   case varEmpty:
@@ -1442,41 +1452,44 @@ void TDataImportBaseComponent::WriteRecord() {
 
   const TDataSetState state = dataSet->State();
   if (state != dsEdit && state != dsInsert && state != dsSetKey) return;
-  // The row route's string fields stand while the field list is as the route found it.
-  const bool cellTexts = entriesDeferred_ && !OnBeforeFieldUpdate.Assigned() &&
-                         direct_.fieldList == dataSet->Fields() &&
-                         direct_.fieldChanges == dataSet->Fields()->Changes();
-  for (const TSMIArrayEntry& entry : mappingEntries_) {
-    if (entry.Index < 0 || entry.Index >= static_cast<int>(sourceEntries_.size())) continue;
-    const auto position = static_cast<size_t>(entry.Index);
-    if (cellTexts)
-      if (TStringField* textField = direct_.textFields[position];
-          textField != nullptr && WriteCellText(textField, position))
-        continue;
-    TField* field = FieldAt(sourceEntries_[position].Index);
-    if (field == nullptr) continue;
-    const Variant* value = &entry.Value;
-    Variant scratch;
-    if (entriesDeferred_) {
-      value = DirectCellValue(position, field, scratch);
-      if (value == nullptr) value = &NullValue;
-    }
-    Variant changed;
-    if (OnBeforeFieldUpdate.Assigned()) {
-      changed = *value;
-      bool accept = true;
-      OnBeforeFieldUpdate(this, field, changed, accept);
-      if (!accept) continue;
-      value = &changed;
-    }
-    if (HasEmptyText(*value))
-      field->Clear();
-    else if (field->DataType() == ftLargeint)
-      field->SetAsString(VarToStr(*value));
-    else
-      field->SetValue(*value);
+  // The row route's writes stand while the field list is as the route found it.
+  if (entriesDeferred_ && !OnBeforeFieldUpdate.Assigned() &&
+      direct_.fieldList == dataSet->Fields() &&
+      direct_.fieldChanges == dataSet->Fields()->Changes()) {
+    for (const RouteWrite& write : direct_.writes)
+      if (write.field == nullptr || !WriteCellText(write)) WriteEntry(mappingEntries_[write.entry]);
+  } else {
+    for (const TSMIArrayEntry& entry : mappingEntries_)
+      WriteEntry(entry);
   }
   dataSet->Post();
+}
+
+void TDataImportBaseComponent::WriteEntry(const TSMIArrayEntry& entry) {
+  if (entry.Index < 0 || entry.Index >= static_cast<int>(sourceEntries_.size())) return;
+  const auto position = static_cast<size_t>(entry.Index);
+  TField* field = FieldAt(sourceEntries_[position].Index);
+  if (field == nullptr) return;
+  const Variant* value = &entry.Value;
+  Variant scratch;
+  if (entriesDeferred_) {
+    value = DirectCellValue(position, field, scratch);
+    if (value == nullptr) value = &NullValue;
+  }
+  Variant changed;
+  if (OnBeforeFieldUpdate.Assigned()) {
+    changed = *value;
+    bool accept = true;
+    OnBeforeFieldUpdate(this, field, changed, accept);
+    if (!accept) return;
+    value = &changed;
+  }
+  if (HasEmptyText(*value))
+    field->Clear();
+  else if (field->DataType() == ftLargeint)
+    field->SetAsString(VarToStr(*value));
+  else
+    field->SetValue(*value);
 }
 
 // ---- SQL text --------------------------------------------------------------------------------

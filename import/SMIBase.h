@@ -481,10 +481,22 @@ private:
   void FillDeferredEntries();
   // The source entry at Position takes DirectCellValue's value.
   void TakeDirectCell(size_t Position, TField* Field);
-  // Writes the deferred row's cell at Position to Field as SetValue would, for the values and
-  // fields the grid road meets, while no OnBeforeFieldUpdate handler is assigned; False leaves
-  // it to the general road.
-  bool WriteCellText(TStringField* Field, size_t Position);
+  // One field write of the row route: the mapping entry, its source entry and, when the field is
+  // a string field of the plain kind, the field and the lengths of the texts the own-name check
+  // compares a cell's text with.
+  struct RouteWrite {
+    TStringField* field;
+    size_t entry;
+    size_t position;
+    size_t expressionLength;
+    size_t nameLength;
+  };
+  // Writes the deferred row's cell of Write to its field as SetValue would, for the values the
+  // grid road meets, while no OnBeforeFieldUpdate handler is assigned; False leaves it to the
+  // general road.
+  bool WriteCellText(const RouteWrite& Write);
+  // Writes one mapping entry's value (or, for a deferred row, its cell's) to its field.
+  void WriteEntry(const TSMIArrayEntry& Entry);
   // The accepted row's values from the source entries to the mapping (and key) entries.
   void TakeSourceValues();
   AnsiString SQLFieldName(const TField* Field) const;
@@ -545,7 +557,7 @@ private:
     const TFields* fieldList = nullptr;
     std::uint64_t fieldChanges = 0;
     bool allPlainText = false;
-    std::vector<TStringField*> textFields;
+    std::vector<RouteWrite> writes; // by mapping entry
   };
   DirectPlan direct_;
   // Whether the mapping and the key entries already carry their source entries' names and
