@@ -239,10 +239,15 @@ void TStringField::SetVarValue(const Variant& value) {
 }
 
 bool TStringField::SetNumberValue(const Variant& value) {
+  // A number's text holds no NUL: only the size cuts it.
+  auto write = [this](const char* text, std::size_t length) {
+    SetTextData(
+        std::string_view(text, std::min(length, static_cast<std::size_t>(std::max(Size(), 0)))));
+  };
   switch (value.Type()) {
   case varDouble: {
     char text[FloatToStrCapacity];
-    WriteText(std::string_view(text, FloatToStrChars(value.RawDouble(), text)));
+    write(text, FloatToStrChars(value.RawDouble(), text));
     return true;
   }
   case varSmallint:
@@ -252,7 +257,7 @@ bool TStringField::SetNumberValue(const Variant& value) {
   case varWord: {
     char text[16];
     const char* end = std::to_chars(text, text + sizeof text, value.RawInteger()).ptr;
-    WriteText(std::string_view(text, static_cast<std::size_t>(end - text)));
+    write(text, static_cast<std::size_t>(end - text));
     return true;
   }
   default:

@@ -411,7 +411,10 @@ struct EditRecord {
     std::byte* out = arena.Allocate(size);
     std::memcpy(out, &id, 4);
     out[4] = static_cast<std::byte>(width);
-    CopyBytes(out + 5, nulls.data(), layout.nullBytes);
+    if (layout.nullBytes == 1)
+      out[5] = static_cast<std::byte>(nulls[0]); // up to eight fields: no library call
+    else
+      CopyBytes(out + 5, nulls.data(), layout.nullBytes);
     CopyBytes(out + 5 + layout.nullBytes, fixed.data(), layout.fixedBytes);
     std::byte* offsets = out + layout.HeaderBytes();
     std::byte* textOut = offsets + std::size_t{layout.textCount} * width;
