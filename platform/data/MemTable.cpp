@@ -356,7 +356,7 @@ struct EditRecord {
     return {bytes.data() + span.start, span.length};
   }
   // text may lie in bytes itself.
-  void SetText(const Slot& slot, std::string_view text) {
+  [[gnu::always_inline]] void SetText(const Slot& slot, std::string_view text) {
     Span& span = spans[slot.offset];
     if (text.size() <= span.length) {
       if (!text.empty()) std::memmove(bytes.data() + span.start, text.data(), text.size());
