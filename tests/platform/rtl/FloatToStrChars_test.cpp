@@ -1,7 +1,7 @@
 // FloatToStrChars works out the 15 digits without the 18-digit step wherever that is provably the
-// same; the former implementation (kept below as the reference) must give byte for byte the same
-// text for every double. RP_FLOAT_SWEEP=<factor> multiplies the random sweeps for a one-off run
-// in an optimised build.
+// same; the general formatter (FloatToStrF, ffGeneral, 15 digits), which always takes that step,
+// must give byte for byte the same text for every double. RP_FLOAT_SWEEP=<factor> multiplies the
+// random sweeps for a one-off run in an optimised build.
 #include "platform/rtl/Convert.h"
 
 #include "platform/rtl/FormatSettings.h"
@@ -24,185 +24,6 @@
 
 namespace {
 
-// ---- the former implementation ----------------------------------------------------------------
-namespace reference {
-
-constexpr std::uint64_t kTenTo17 = 100000000000000000ull;
-constexpr std::uint64_t kTenTo18 = 1000000000000000000ull;
-
-using Uint128 = unsigned __int128;
-
-template <std::size_t Count> constexpr std::array<Uint128, Count> PowersOf(unsigned base) {
-  std::array<Uint128, Count> powers{};
-  powers[0] = 1;
-  for (std::size_t i = 1; i < Count; ++i)
-    powers[i] = powers[i - 1] * base;
-  return powers;
-}
-constexpr auto kPowersOf5 = PowersOf<33>(5);
-constexpr auto kPowersOf10 = PowersOf<39>(10);
-
-struct Digits18 {
-  std::uint64_t digits = 0;
-  int exponent10 = 0;
-};
-
-bool ExactDigits18(double magnitude, Digits18& out) {
-  std::uint64_t bits = std::bit_cast<std::uint64_t>(magnitude);
-  int biased = static_cast<int>(bits >> 52) & 0x7FF;
-  if (biased == 0 || biased == 0x7FF) return false;
-  std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
-  int binaryExponent = biased - 1075;
-  int exponent10 = ((binaryExponent + 52) * 78913) >> 18;
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    int scale = 17 - exponent10;
-    Uint128 quotient = 0;
-    int againstHalf = -1;
-    if (scale >= 0) {
-      if (scale >= static_cast<int>(kPowersOf5.size())) return false;
-      Uint128 product =
-          static_cast<Uint128>(mantissa) * kPowersOf5[static_cast<std::size_t>(scale)];
-      int shift = -(scale + binaryExponent);
-      if (shift <= 0) {
-        if (shift < -10) return false;
-        quotient = product << -shift;
-      } else {
-        if (shift >= 127) return false;
-        quotient = product >> shift;
-        Uint128 rest = product - (quotient << shift);
-        Uint128 half = Uint128{1} << (shift - 1);
-        againstHalf = rest < half ? -1 : (rest == half ? 0 : 1);
-      }
-    } else {
-      if (-scale >= static_cast<int>(kPowersOf10.size()) || binaryExponent < 0 ||
-          binaryExponent > 74)
-        return false;
-      Uint128 numerator = static_cast<Uint128>(mantissa) << binaryExponent;
-      Uint128 divisor = kPowersOf10[static_cast<std::size_t>(-scale)];
-      quotient = numerator / divisor;
-      Uint128 twiceRest = (numerator - quotient * divisor) * 2;
-      againstHalf = twiceRest < divisor ? -1 : (twiceRest == divisor ? 0 : 1);
-    }
-    if (quotient < kTenTo17) {
-      --exponent10;
-      continue;
-    }
-    if (quotient >= kTenTo18) {
-      ++exponent10;
-      continue;
-    }
-    if (againstHalf == 0) return false;
-    out.digits = static_cast<std::uint64_t>(quotient) + (againstHalf > 0 ? 1 : 0);
-    out.exponent10 = exponent10;
-    if (out.digits == kTenTo18) {
-      out.digits = kTenTo17;
-      ++out.exponent10;
-    }
-    return true;
-  }
-  return false;
-}
-
-Digits18 SignificantDigits18(double magnitude) {
-  Digits18 result;
-  if (ExactDigits18(magnitude, result)) return result;
-  char buffer[40];
-  auto written =
-      std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific, 17);
-  std::string_view text(buffer, static_cast<std::size_t>(written.ptr - buffer));
-  std::size_t ePos = text.find('e');
-  for (std::size_t i = 0; i < ePos; ++i)
-    if (text[i] != '.') result.digits = result.digits * 10 + static_cast<unsigned>(text[i] - '0');
-  std::string_view expText = text.substr(ePos + 1);
-  if (!expText.empty() && expText[0] == '+') expText.remove_prefix(1);
-  std::from_chars(expText.data(), expText.data() + expText.size(), result.exponent10);
-  return result;
-}
-
-std::string FloatToStrChars(double value) {
-  char out[FloatToStrCapacity];
-  if (!std::isfinite(value)) return FloatToStrF(value, ffGeneral, 15, 0);
-  if (value == 0) return "0";
-  constexpr std::uint64_t kTenTo14 = 100000000000000ull;
-  constexpr std::uint64_t kTenTo15 = 1000000000000000ull;
-  char* end = out;
-  if (value < 0) *end++ = '-';
-  const double magnitude = std::fabs(value);
-  if (magnitude < 1e15) {
-    const auto integer = static_cast<std::uint64_t>(magnitude);
-    if (static_cast<double>(integer) == magnitude)
-      return std::string(out, std::to_chars(end, out + FloatToStrCapacity, integer).ptr);
-    const auto units = static_cast<std::uint64_t>(magnitude * 1e4 + 0.5);
-    if (magnitude < 1e11 && static_cast<double>(units) / 1e4 == magnitude) {
-      const char decimal = FormatSettings().DecimalSeparator;
-      const auto whole = units / 10000;
-      auto fraction = static_cast<unsigned>(units % 10000);
-      int places = 4;
-      while (fraction % 10 == 0) {
-        fraction /= 10;
-        --places;
-      }
-      end = std::to_chars(end, out + FloatToStrCapacity, whole).ptr;
-      *end++ = decimal;
-      char* last = end + places;
-      for (char* at = last; at != end;) {
-        *--at = static_cast<char>('0' + fraction % 10);
-        fraction /= 10;
-      }
-      return std::string(out, last);
-    }
-  }
-  const char decimal = FormatSettings().DecimalSeparator;
-  Digits18 significant = SignificantDigits18(magnitude);
-  std::uint64_t digits15 = significant.digits / 1000;
-  int point = significant.exponent10 + 1;
-  if (significant.digits % 1000 >= 500 && ++digits15 == kTenTo15) {
-    digits15 = kTenTo14;
-    ++point;
-  }
-  int count = 15;
-  if (digits15 % 10 == 0)
-    for (auto [power, zeros] :
-         {std::pair{std::uint64_t{100000000}, 8}, std::pair{std::uint64_t{10000}, 4},
-          std::pair{std::uint64_t{100}, 2}, std::pair{std::uint64_t{10}, 1}}) {
-      if (digits15 % power == 0) {
-        digits15 /= power;
-        count -= zeros;
-      }
-    }
-  char digits[15];
-  std::to_chars(digits, digits + sizeof digits, digits15);
-  if (point > 15 || point < -3) {
-    *end++ = digits[0];
-    if (count > 1) {
-      *end++ = decimal;
-      end = std::copy(digits + 1, digits + count, end);
-    }
-    *end++ = 'E';
-    int shown = point - 1;
-    if (shown < 0) {
-      *end++ = '-';
-      shown = -shown;
-    }
-    end = std::to_chars(end, out + FloatToStrCapacity, shown).ptr;
-  } else if (point <= 0) {
-    *end++ = '0';
-    *end++ = decimal;
-    end = std::fill_n(end, -point, '0');
-    end = std::copy(digits, digits + count, end);
-  } else {
-    for (int i = 0; i < point; ++i)
-      *end++ = i < count ? digits[i] : '0';
-    if (count > point) {
-      *end++ = decimal;
-      end = std::copy(digits + point, digits + count, end);
-    }
-  }
-  return std::string(out, end);
-}
-
-} // namespace reference
-
 // ---- helpers ----------------------------------------------------------------------------------
 
 int SweepFactor() {
@@ -219,10 +40,11 @@ std::string Text(double value) {
 ::testing::AssertionResult SameAsBefore(double value) {
   for (double v : {value, -value}) {
     const std::string now = Text(v);
-    const std::string before = reference::FloatToStrChars(v);
+    const AnsiString before = FloatToStrF(v, ffGeneral, 15, 0);
     if (now != before)
-      return ::testing::AssertionFailure() << std::hexfloat << v << std::defaultfloat << ": \""
-                                           << now << "\", formerly \"" << before << '"';
+      return ::testing::AssertionFailure()
+             << std::hexfloat << v << std::defaultfloat << ": \"" << now
+             << "\", the general formatter \"" << before << '"';
   }
   return ::testing::AssertionSuccess();
 }
@@ -294,7 +116,7 @@ TEST(FloatToStrChars, ShowsFifteenDigitsInThePlatformLayout) {
 // Powers of ten and the layout borders (1e15, 1e-4), the range limits of the exact integer
 // arithmetic (about 1e-15, 1e-10, 1e17, 1e18, 1.7e38), halves of the 15th digit and whole
 // numbers with a half, each with neighbours.
-TEST(FloatToStrChars, MatchesTheFormerTextAtTheBorders) {
+TEST(FloatToStrChars, MatchesTheGeneralFormatterAtTheBorders) {
   std::vector<double> values = {std::numeric_limits<double>::denorm_min(),
                                 std::numeric_limits<double>::min(),
                                 std::numeric_limits<double>::max(),
@@ -328,7 +150,7 @@ TEST(FloatToStrChars, MatchesTheFormerTextAtTheBorders) {
 // Random bit patterns cover every exponent, subnormals included, at the rate they occur; the
 // second half keeps to the magnitudes of prices and measures (1e-12 to 1e20), where the digits
 // are worked out without the 18-digit step.
-TEST(FloatToStrChars, MatchesTheFormerTextForRandomBitPatterns) {
+TEST(FloatToStrChars, MatchesTheGeneralFormatterForRandomBitPatterns) {
   std::mt19937_64 random(20261212);
   const int count = 200000 * SweepFactor();
   WithEachSeparator([&] {
@@ -343,7 +165,7 @@ TEST(FloatToStrChars, MatchesTheFormerTextForRandomBitPatterns) {
 
 // Decimals of 1 to 17 significant digits at every decimal exponent: the numbers people type and
 // workbooks store, and the values whose 16th to 18th digits sit right at a rounding threshold.
-TEST(FloatToStrChars, MatchesTheFormerTextForDecimalsOfEveryLength) {
+TEST(FloatToStrChars, MatchesTheGeneralFormatterForDecimalsOfEveryLength) {
   std::mt19937_64 random(7919);
   const int count = 150000 * SweepFactor();
   for (int i = 0; i < count; ++i) {
@@ -370,7 +192,7 @@ TEST(FloatToStrChars, MatchesTheFormerTextForDecimalsOfEveryLength) {
 }
 
 // Quotients as a sheet computes them and prices with a few decimals (the short road before).
-TEST(FloatToStrChars, MatchesTheFormerTextForQuotientsAndPrices) {
+TEST(FloatToStrChars, MatchesTheGeneralFormatterForQuotientsAndPrices) {
   WithEachSeparator([] {
     for (std::uint64_t r = 0; r < 100003; ++r) {
       ASSERT_TRUE(SameAsBefore(static_cast<double>((r * 7919) % 100003) / 7.0));
