@@ -72,7 +72,9 @@ std::vector<double> WorkbookRange() {
   return values;
 }
 
-void Run(benchmark::State& state, const std::vector<double>& values) {
+// One set of values, made once per set.
+void BM_FloatToStrChars(benchmark::State& state, std::vector<double> (*make)()) {
+  const std::vector<double> values = make();
   char out[FloatToStrCapacity];
   for (auto _ : state)
     for (double value : values) {
@@ -80,31 +82,6 @@ void Run(benchmark::State& state, const std::vector<double>& values) {
       benchmark::ClobberMemory();
     }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * values.size()));
-}
-
-void BM_FloatToStrChars_Quotients(benchmark::State& state) {
-  static const auto values = Quotients();
-  Run(state, values);
-}
-void BM_FloatToStrChars_WorkbookRows(benchmark::State& state) {
-  static const auto values = WorkbookRows();
-  Run(state, values);
-}
-void BM_FloatToStrChars_WorkbookRange(benchmark::State& state) {
-  static const auto values = WorkbookRange();
-  Run(state, values);
-}
-void BM_FloatToStrChars_WideRange(benchmark::State& state) {
-  static const auto values = WideRange();
-  Run(state, values);
-}
-void BM_FloatToStrChars_Prices(benchmark::State& state) {
-  static const auto values = Prices();
-  Run(state, values);
-}
-void BM_FloatToStrChars_Integers(benchmark::State& state) {
-  static const auto values = Integers();
-  Run(state, values);
 }
 
 // With the string FloatToStr returns, as most callers use it.
@@ -127,12 +104,12 @@ void BM_FloatToStrF_Fixed2_Quotients(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_FloatToStrChars_Quotients)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FloatToStrChars_WorkbookRows)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FloatToStrChars_WorkbookRange)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FloatToStrChars_WideRange)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FloatToStrChars_Prices)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FloatToStrChars_Integers)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FloatToStrChars, Quotients, &Quotients)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FloatToStrChars, WorkbookRows, &WorkbookRows)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FloatToStrChars, WorkbookRange, &WorkbookRange)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FloatToStrChars, WideRange, &WideRange)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FloatToStrChars, Prices, &Prices)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FloatToStrChars, Integers, &Integers)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloatToStr_Quotients)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloatToStrF_Fixed2_Quotients)->Unit(benchmark::kMicrosecond);
 
