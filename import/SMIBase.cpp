@@ -23,10 +23,6 @@ template <class T, class V> auto Setter(V T::*member) {
   return [member](T& object, V value) { object.*member = value; };
 }
 
-bool IsKeyMode(TImportMode mode) {
-  return mode == imUpdate || mode == imAppendUpdate || mode == imDelete || mode == imAppendNewOnly;
-}
-
 bool IsIntegerType(TFieldType type) {
   return type == ftSmallint || type == ftInteger || type == ftWord || type == ftAutoInc ||
          type == ftLargeint;
@@ -675,10 +671,6 @@ TSMIRecordSeparatorKind TDataImportBaseComponent::RecordSeparatorKind() const {
   if (recordSeparator_ == "\r") return rsCR;
   if (recordSeparator_ == "\n") return rsLF;
   return rsOther;
-}
-
-bool TDataImportBaseComponent::KeyMode() const {
-  return IsKeyMode(Mode);
 }
 
 bool TDataImportBaseComponent::Canceled() const {

@@ -453,7 +453,11 @@ protected:
 private:
   struct CompiledExpression;
   static Variant EntriesToVariant(const std::vector<TSMIArrayEntry>& Entries);
-  bool KeyMode() const;
+  // The modes that look a record up by its keys (asked for at every row).
+  bool KeyMode() const {
+    return Mode == imUpdate || Mode == imAppendUpdate || Mode == imDelete ||
+           Mode == imAppendNewOnly;
+  }
   TField* FieldAt(int Index) const {
     if (dataSet_ == nullptr || Index < 0 || Index >= dataSet_->FieldCount()) return nullptr;
     return dataSet_->Fields()->Fields(Index);

@@ -363,10 +363,12 @@ struct EditRecord {
       span.length = static_cast<std::uint32_t>(text.size());
       return;
     }
-    // A record edited over and over does not grow without end.
-    if (bytes.size() > 65536 && !Within(text)) DropReplacedBytes();
-    // Records beyond 4 GB of text cannot be addressed by the offsets.
-    if (text.size() > UINT32_MAX - bytes.size()) throw EOutOfMemory(SOutOfMemory());
+    // A record edited over and over does not grow without end, and records beyond 4 GB of text
+    // cannot be addressed by the offsets: neither can happen below kFewBytes.
+    if (!Few(text.size())) {
+      if (bytes.size() > kFewBytes && !Within(text)) DropReplacedBytes();
+      if (text.size() > UINT32_MAX - bytes.size()) throw EOutOfMemory(SOutOfMemory());
+    }
     const auto start = static_cast<std::uint32_t>(bytes.size());
     bytes.Append(text.data(), text.size()); // copies from text before giving up the old buffer
     span = {start, static_cast<std::uint32_t>(text.size())};
@@ -375,8 +377,10 @@ struct EditRecord {
   // SetText for the 1252 form of a wide text narrowed byte by byte, straight into the buffer;
   // false, the record unchanged, when the text does not narrow so (see NarrowLatinText).
   bool SetLatinText(const Slot& slot, std::u16string_view text) {
-    if (bytes.size() > 65536) DropReplacedBytes();
-    if (text.size() > UINT32_MAX - bytes.size()) throw EOutOfMemory(SOutOfMemory());
+    if (!Few(text.size())) {
+      if (bytes.size() > kFewBytes) DropReplacedBytes();
+      if (text.size() > UINT32_MAX - bytes.size()) throw EOutOfMemory(SOutOfMemory());
+    }
     const std::size_t start = bytes.size();
     if (!NarrowLatinText(text, bytes.Extend(text.size()))) {
       bytes.Truncate(start);
@@ -434,6 +438,9 @@ struct EditRecord {
   }
 
 private:
+  // While the texts and one more stay within kFewBytes, no dropping or size check is due.
+  static constexpr std::size_t kFewBytes = 65536;
+  bool Few(std::size_t more) const { return more <= kFewBytes && bytes.size() <= kFewBytes - more; }
   bool Within(std::string_view text) const {
     return !bytes.empty() && std::less_equal<>()(bytes.data(), text.data()) &&
            std::less<>()(text.data(), bytes.data() + bytes.size());
