@@ -1185,6 +1185,19 @@ std::uint64_t EightDigits(std::uint64_t first, std::uint64_t second) {
   return __builtin_bswap64(word);
 }
 
+constexpr std::uint64_t kDigitZeros = 0x3030303030303030ull;
+
+// A number below 10^8 (above 0) as its digits at at, without leading zeros; the store is eight
+// bytes wide. Answers the end of the digits.
+char* WholeDigits8(char* at, std::uint64_t value) {
+  const std::uint64_t digits = EightDigits(value / 10000, value % 10000);
+  // Leading zero digits are the low zero bytes (the first digit is the lowest byte).
+  const int zeros = std::countr_zero(digits) / 8;
+  const std::uint64_t text = (digits | kDigitZeros) >> (8 * zeros);
+  std::memcpy(at, &text, 8);
+  return at + 8 - zeros;
+}
+
 // The value's 15 significant digits as FloatToStr shows them: the first 18 digits correctly
 // rounded, those rounded to 15 halves up. `point` is where the decimal point stands.
 struct Digits15 {
@@ -1284,9 +1297,11 @@ std::size_t FloatToStrChars(double value, char (&out)[FloatToStrCapacity]) {
   // (Conversions to integers rather than trunc and nearbyint: those are library calls here.)
   if (magnitude < 1e15) {
     const auto integer = static_cast<std::int64_t>(magnitude);
-    if (static_cast<double>(integer) == magnitude)
+    if (static_cast<double>(integer) == magnitude) {
+      if (integer < 100000000) return static_cast<std::size_t>(WholeDigits8(end, integer) - out);
       return static_cast<std::size_t>(std::to_chars(end, out + FloatToStrCapacity, integer).ptr -
                                       out);
+    }
     // Any rounding of the scaled value serves: the division decides. (The minimum only keeps the
     // conversion defined for magnitudes the condition turns away anyway.)
     const auto units = static_cast<std::int64_t>(std::min(magnitude, 1e11) * 1e4 + 0.5);
@@ -1294,6 +1309,19 @@ std::size_t FloatToStrChars(double value, char (&out)[FloatToStrCapacity]) {
       const char decimal = FormatSettings().DecimalSeparator;
       const auto whole = units / 10000;
       auto fraction = static_cast<unsigned>(units % 10000); // not zero: magnitude is no integer
+      if (whole < 100000000) {
+        // The four decimals are the high half of a digit word; its high zero bytes are the
+        // trailing zeros.
+        if (whole == 0)
+          *end++ = '0';
+        else
+          end = WholeDigits8(end, whole);
+        *end++ = decimal;
+        const std::uint64_t decimals = EightDigits(0, fraction);
+        const auto text = static_cast<std::uint32_t>((decimals | kDigitZeros) >> 32);
+        std::memcpy(end, &text, 4);
+        return static_cast<std::size_t>(end + 4 - std::countl_zero(decimals) / 8 - out);
+      }
       int places = 4;
       while (fraction % 10 == 0) {
         fraction /= 10;
@@ -1326,9 +1354,8 @@ std::size_t FloatToStrChars(double value, char (&out)[FloatToStrCapacity]) {
   // The 15 digit characters in memory order in one register, the upper word's leading zero
   // dropped; the 16th byte is zero. Kept in a register and stored in blocks: digits stored byte
   // by byte or read back from a buffer would stall the stores.
-  constexpr std::uint64_t kZeros = 0x3030303030303030ull;
-  const Uint128 text = (static_cast<Uint128>((lower | kZeros) >> 8) << 64) |
-                       ((upper | kZeros) >> 8) | ((lower | kZeros) << 56);
+  const Uint128 text = (static_cast<Uint128>((lower | kDigitZeros) >> 8) << 64) |
+                       ((upper | kDigitZeros) >> 8) | ((lower | kDigitZeros) << 56);
   auto storeText = [](char* at, Uint128 block) { std::memcpy(at, &block, sizeof block); };
   // The last block store ends at most at byte 32 (a sign, 14 digits, the point, 16 bytes).
   static_assert(FloatToStrCapacity >= 32);
