@@ -205,11 +205,14 @@ template <bool RefuseNul> unsigned NarrowLatinBytes(std::u16string_view wide, ch
     const __m128i zero = _mm_setzero_si128();
     __m128i high = zero; // any bit of a high byte
     __m128i bad = zero;  // lanes that are C1 controls (or NULs)
-    auto narrow = [&](__m128i chars) {
+    auto check = [&](__m128i chars) {
       high = _mm_or_si128(high, _mm_srli_epi16(chars, 8));
       bad = _mm_or_si128(
           bad, _mm_cmpeq_epi16(_mm_and_si128(_mm_sub_epi16(chars, c1Base), c1Mask), zero));
       if constexpr (RefuseNul) bad = _mm_or_si128(bad, _mm_cmpeq_epi16(chars, zero));
+    };
+    auto narrow = [&](__m128i chars) {
+      check(chars);
       return _mm_packus_epi16(chars, chars);
     };
     if (size >= 8) {
@@ -218,8 +221,17 @@ template <bool RefuseNul> unsigned NarrowLatinBytes(std::u16string_view wide, ch
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + at), narrow(chars));
       };
       std::size_t at = 0;
-      for (; at + 8 <= size; at += 8)
+      for (; at + 16 <= size; at += 16) {
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
+        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at + 8));
+        check(first);
+        check(second);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm_packus_epi16(first, second));
+      }
+      if (at + 8 <= size) {
         step(at);
+        at += 8;
+      }
       if (at != size) step(size - 8);
     } else {
       // The first four and the last four characters (overlapping) in one register.

@@ -149,7 +149,7 @@ TEST(CodePages, ByteByByteNarrowingTakesExactlyTheLatinTexts) {
   // text, and refuse exactly the texts that hold a character outside 0x00..0x7F and 0xA0..0xFF
   // (NarrowLatinText also a NUL).
   const char16_t kinds[] = {u'a', 0x7F, 0xA0, 0xFF, 0x80, 0x9F, 0x100, 0x20AC, 0xFFFF, 0};
-  for (std::size_t length = 0; length <= 26; ++length) {
+  for (std::size_t length = 0; length <= 40; ++length) {
     for (std::size_t at = 0; at < std::max<std::size_t>(length, 1); ++at) {
       for (char16_t kind : kinds) {
         WideString wide(length, u'x');
