@@ -317,6 +317,11 @@ struct EditRecord {
   std::vector<std::byte> fixed;
   TextBytes bytes;         // the texts; bytes of replaced texts stay until the next Reset
   std::vector<Span> spans; // text number -> its bytes
+  // Whether the texts lie in text-number order without gaps from the buffer's start (the buffer
+  // is then the packed texts as they are), and the lowest text number that may be added next
+  // for that to stay so.
+  bool ordered = true;
+  std::uint32_t nextText = 0;
 
   void Reset(const Layout& layout) {
     id = 0;
@@ -338,6 +343,8 @@ struct EditRecord {
         span = Span{};
     }
     bytes.clear(); // keeps the capacity for the next record
+    ordered = true;
+    nextText = 0;
   }
   bool HasValue(const Slot& slot) const {
     return (nulls[slot.nullBit / 8] >> (slot.nullBit % 8)) & 1u;
@@ -360,6 +367,7 @@ struct EditRecord {
     Span& span = spans[slot.offset];
     if (text.size() <= span.length) {
       if (!text.empty()) std::memmove(bytes.data() + span.start, text.data(), text.size());
+      if (text.size() < span.length) ordered = false; // a gap stays behind
       span.length = static_cast<std::uint32_t>(text.size());
       return;
     }
@@ -372,6 +380,7 @@ struct EditRecord {
     const auto start = static_cast<std::uint32_t>(bytes.size());
     bytes.Append(text.data(), text.size()); // copies from text before giving up the old buffer
     span = {start, static_cast<std::uint32_t>(text.size())};
+    Appended(slot);
   }
 
   // SetText for the 1252 form of a wide text narrowed byte by byte, straight into the buffer;
@@ -388,6 +397,7 @@ struct EditRecord {
     }
     spans[slot.offset] = {static_cast<std::uint32_t>(start),
                           static_cast<std::uint32_t>(text.size())};
+    Appended(slot);
     return true;
   }
 
@@ -403,11 +413,12 @@ struct EditRecord {
 
   // Packs the record into a block of arena.
   std::byte* Pack(const Layout& layout, RecordArena& arena) const {
-    std::size_t textBytes = 0;
-    bool inPlace = true; // the texts lie in order and without gaps from the buffer's start
-    for (const Span& span : spans) {
-      inPlace &= (span.length == 0) | (span.start == textBytes);
-      textBytes += span.length;
+    std::size_t textBytes = bytes.size();
+    bool inPlace = ordered; // the texts lie in order and without gaps from the buffer's start
+    if (!inPlace) {
+      textBytes = 0;
+      for (const Span& span : spans)
+        textBytes += span.length;
     }
     if (textBytes > UINT32_MAX) throw EOutOfMemory(SOutOfMemory());
     unsigned width = textBytes <= 0xFF ? 1 : textBytes <= 0xFFFF ? 2 : 4;
@@ -438,6 +449,13 @@ struct EditRecord {
   }
 
 private:
+  // A text appended at the buffer's end for slot: the order holds while the slots come in order.
+  void Appended(const Slot& slot) {
+    if (slot.offset < nextText)
+      ordered = false;
+    else
+      nextText = slot.offset + 1;
+  }
   // While the texts and one more stay within kFewBytes, no dropping or size check is due.
   static constexpr std::size_t kFewBytes = 65536;
   bool Few(std::size_t more) const { return more <= kFewBytes && bytes.size() <= kFewBytes - more; }
@@ -454,12 +472,16 @@ private:
     TextBytes packed;
     packed.Extend(live);
     packed.Truncate(0);
-    for (Span& span : spans) {
+    nextText = 0;
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+      Span& span = spans[i];
       const auto start = static_cast<std::uint32_t>(packed.size());
       packed.Append(bytes.data() + span.start, span.length);
       span.start = start;
+      if (span.length != 0) nextText = static_cast<std::uint32_t>(i + 1);
     }
     bytes.swap(packed);
+    ordered = true;
   }
   // The end offsets (Width bytes each) from offsets on; with copy, the texts to textOut.
   template <unsigned Width>
