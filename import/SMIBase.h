@@ -556,8 +556,8 @@ private:
     std::uint64_t functionsGeneration = 0;
     TTableTypeImport tableType = teNone;
     // What the row route found out about the entries' fields, for a state of the field list:
-    // whether every entry is a plain column bound for a plain text field, and each entry's field
-    // when it is a string field of the plain kind (nullptr otherwise).
+    // whether every entry is a plain column bound for a plain text field, and the field write of
+    // each mapping entry.
     const TFields* fieldList = nullptr;
     std::uint64_t fieldChanges = 0;
     bool allPlainText = false;

@@ -48,28 +48,27 @@ std::vector<double> WorkbookRows() {
   return values;
 }
 
-// Full-precision values from 1e-300 to 1e300 and their negatives.
-std::vector<double> WideRange() {
-  std::mt19937_64 random(42);
+// Full-precision values between 10^lowest and 10^(highest + 1), with alternate signs when asked.
+std::vector<double> Magnitudes(std::uint64_t seed, int lowest, int highest, bool signs) {
+  std::mt19937_64 random(seed);
   std::uniform_real_distribution<double> mantissa(1.0, 10.0);
-  std::uniform_int_distribution<int> exponent(-300, 300);
+  std::uniform_int_distribution<int> exponent(lowest, highest);
   std::vector<double> values;
   for (int r = 0; r < 65536; ++r) {
-    double value = mantissa(random) * std::pow(10.0, exponent(random));
-    values.push_back(r % 2 ? -value : value);
+    const double value = mantissa(random) * std::pow(10.0, exponent(random));
+    values.push_back(signs && r % 2 ? -value : value);
   }
   return values;
 }
 
+// Full-precision values from 1e-300 to 1e300 and their negatives.
+std::vector<double> WideRange() {
+  return Magnitudes(42, -300, 300, true);
+}
+
 // Full-precision values of the sizes prices and measures have, 1e-4 to 1e15.
 std::vector<double> WorkbookRange() {
-  std::mt19937_64 random(43);
-  std::uniform_real_distribution<double> mantissa(1.0, 10.0);
-  std::uniform_int_distribution<int> exponent(-4, 14);
-  std::vector<double> values;
-  for (int r = 0; r < 65536; ++r)
-    values.push_back(mantissa(random) * std::pow(10.0, exponent(random)));
-  return values;
+  return Magnitudes(43, -4, 14, false);
 }
 
 // One set of values, made once per set.
