@@ -41,6 +41,7 @@ public:
   ~TDCPopupWindow() override;
 
   TControl* OwnerControl() const { return ownerControl_; }
+  void SetOwnerControl(TControl* control) { ownerControl_ = control; }
   std::uint8_t Placement() const { return placement_; }
   void SetPlacement(std::uint8_t mode);
   bool Clamp() const { return clamp_; }
