@@ -1223,3 +1223,12 @@ bool GetMenuItemRect(HMENU menu, unsigned index, TRect& rect) {
   OffsetRect(rect, origin.X, origin.Y);
   return true;
 }
+
+unsigned GetMenuState(HMENU menu, unsigned position) {
+  auto* window = static_cast<TMenuWindow*>(FindMenuWindow(menu));
+  if (window == nullptr || position >= window->Entries().size()) return 0;
+  const TMenuItem* item = window->Entries()[position].Item;
+  return (window->Selected() == static_cast<int>(position) ? MF_HILITE : 0u) |
+         (item->Enabled() ? 0u : MF_GRAYED) | (item->Checked() ? MF_CHECKED : 0u) |
+         (HasSubmenu(item) ? MF_POPUP : 0u) | (item->IsLine() ? MF_SEPARATOR : 0u);
+}

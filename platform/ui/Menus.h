@@ -337,6 +337,9 @@ HWND PopupListWindow();
 // Where an open menu window shows a menu's item (screen coordinates, as the platform's
 // GetMenuItemRect answers); False when no open window shows that menu.
 bool GetMenuItemRect(HMENU menu, unsigned index, TRect& rect);
+// The state of a menu's item by position among its shown items (MF_HILITE while highlighted,
+// MF_GRAYED, MF_CHECKED, MF_POPUP, MF_SEPARATOR); 0 when no open window shows the menu.
+unsigned GetMenuState(HMENU menu, unsigned position);
 // The open menu window that shows a menu (nullptr when none).
 TWinControl* FindMenuWindow(HMENU menu);
 
