@@ -132,31 +132,19 @@ TRect MenuRect(TMenuItem* menu, const TRect& fallback) {
   return IsRectEmpty(all) ? fallback : all;
 }
 
-// A monochrome mark (black where it is) in a colour.
-void DrawMarkMask(HDC dc, const TRect& rect, unsigned mark, TColor colour) {
-  TBitmap glyph;
-  glyph.SetSize(rect.Width(), rect.Height());
-  DrawFrameControl(glyph.Canvas()->Handle(), Rect(0, 0, rect.Width(), rect.Height()), DFC_MENU,
-                   mark);
-  const COLORREF ink = ColorToRGB(colour);
-  for (int y = 0; y < rect.Height(); ++y)
-    for (int x = 0; x < rect.Width(); ++x)
-      if (glyph.PixelRGB(x, y) == 0) SetPixel(dc, rect.Left + x, rect.Top + y, ink);
-}
-
 void DrawCheckMark(HDC dc, TMenuItem* item, const TRect& rect, TColor textColour, bool selected,
                    bool win95) {
   const unsigned mark = item->RadioItem() ? DFCS_MENUBULLET : DFCS_MENUCHECK;
   if (item->Enabled()) {
-    DrawMarkMask(dc, rect, mark, textColour);
+    DrawMenuMark(dc, rect, mark, textColour);
     return;
   }
   if (!(selected && win95)) {
     TRect shifted = rect;
     OffsetRect(shifted, 1, 1);
-    DrawMarkMask(dc, shifted, mark, clBtnHighlight);
+    DrawMenuMark(dc, shifted, mark, clBtnHighlight);
   }
-  DrawMarkMask(dc, rect, mark, clBtnShadow);
+  DrawMenuMark(dc, rect, mark, clBtnShadow);
 }
 
 // The image of an item: its image-list image, or its own bitmap stretched to the image size;

@@ -25,18 +25,6 @@ bool HasSubmenu(const TMenuItem* item) {
   return false;
 }
 
-// A monochrome mark of DrawFrameControl drawn in a colour where the mark is black.
-void DrawMark(HDC dc, const TRect& rect, unsigned mark, TColor colour) {
-  TBitmap glyph;
-  glyph.SetSize(rect.Width(), rect.Height());
-  TRect local = Rect(0, 0, rect.Width(), rect.Height());
-  DrawFrameControl(glyph.Canvas()->Handle(), local, DFC_MENU, mark);
-  const COLORREF ink = ColorToRGB(colour);
-  for (int y = 0; y < rect.Height(); ++y)
-    for (int x = 0; x < rect.Width(); ++x)
-      if (glyph.PixelRGB(x, y) == 0) SetPixel(dc, rect.Left + x, rect.Top + y, ink);
-}
-
 int CheckColumn(TMenuItem* item) {
   int column = GetSystemMetrics(SM_CXMENUCHECK) + 5;
   TMenu* menu = item->GetParentMenu();
@@ -77,6 +65,17 @@ bool DrawFrameControl(HDC dc, const TRect& rect, unsigned kind, unsigned state) 
     for (int y = -3 + i; y <= 3 - i; ++y)
       SetPixel(dc, cx - 2 + i, cy + y, black);
   return true;
+}
+
+void DrawMenuMark(HDC dc, const TRect& rect, unsigned mark, TColor colour) {
+  TBitmap glyph;
+  glyph.SetSize(rect.Width(), rect.Height());
+  TRect local = Rect(0, 0, rect.Width(), rect.Height());
+  DrawFrameControl(glyph.Canvas()->Handle(), local, DFC_MENU, mark);
+  const COLORREF ink = ColorToRGB(colour);
+  for (int y = 0; y < rect.Height(); ++y)
+    for (int x = 0; x < rect.Width(); ++x)
+      if (glyph.PixelRGB(x, y) == 0) SetPixel(dc, rect.Left + x, rect.Top + y, ink);
 }
 
 TLogFont MenuFontMetric() {
@@ -528,9 +527,9 @@ void TMenuItem::DrawStandard(TCanvas* canvas, TRect rect, bool selected) {
     if (!enabled_ && !selected) {
       TRect shifted = mark;
       OffsetRect(shifted, 1, 1);
-      DrawMark(dc, shifted, kind, clBtnHighlight);
+      DrawMenuMark(dc, shifted, kind, clBtnHighlight);
     }
-    DrawMark(dc, mark, kind, enabled_ ? textColour : clBtnShadow);
+    DrawMenuMark(dc, mark, kind, enabled_ ? textColour : clBtnShadow);
   }
   AssignLogFont(canvas->Font(), MenuFontMetric());
   if (default_) canvas->Font()->SetStyle(canvas->Font()->Style() + TFontStyles{fsBold});
@@ -928,10 +927,10 @@ protected:
         const int size = GetSystemMetrics(SM_CXMENUCHECK);
         const TRect arrow = Bounds(entry.Rect.Right - size - 2,
                                    entry.Rect.Top + (entry.Rect.Height() - size) / 2, size, size);
-        DrawMark(dc, arrow, DFCS_MENUARROW,
-                 !item->Enabled() ? clGrayText
-                 : selected       ? clHighlightText
-                                  : clMenuText);
+        DrawMenuMark(dc, arrow, DFCS_MENUARROW,
+                     !item->Enabled() ? clGrayText
+                     : selected       ? clHighlightText
+                                      : clMenuText);
       }
     }
   }

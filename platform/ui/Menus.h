@@ -84,6 +84,8 @@ enum : unsigned {
   DFCS_MENUARROWRIGHT = 0x0004,
 };
 bool DrawFrameControl(HDC dc, const TRect& rect, unsigned kind, unsigned state);
+// A menu mark of DrawFrameControl drawn as a mask: the mark's pixels in a colour, the rest left.
+void DrawMenuMark(HDC dc, const TRect& rect, unsigned mark, TColor colour);
 
 // The menu font of the system's non-client metrics.
 struct TLogFont {
