@@ -37,6 +37,15 @@ HCURSOR g_lastCursor = crDefault;
 class ApplicationStateWatcher;
 ApplicationStateWatcher* g_stateWatcher = nullptr;
 void ForgetForActivation(TControl* control);
+// A sizing request that no window manager took (tests, bare X servers): the layer sizes the form
+// itself while the button stays down.
+struct SizingTrack {
+  TCustomForm* Form = nullptr;
+  Qt::Edges Edges;
+  QPoint Start;
+  TRect Bounds;
+};
+SizingTrack g_sizing;
 QEvent* g_currentEvent = nullptr;
 // Modifier keys a synthetic or translated key holds down while it is processed.
 std::set<int> g_heldKeys;
@@ -132,6 +141,7 @@ TControl* ControlAtScreenPoint(TPoint screenPos) {
 void ControlGone(TControl* control) {
   if (g_focus == control) g_focus = nullptr;
   ForgetForActivation(control);
+  if (g_sizing.Form == control) g_sizing = {};
   if (auto* win = dynamic_cast<TWinControl*>(control))
     if (win->HandleAllocated() && g_capture == HandleOf(win->Widget())) g_capture = nullptr;
   if (TApplication* app = ExistingApplication()) app->ControlDestroyed(control);
@@ -368,6 +378,22 @@ unsigned MouseKeys(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
   return keys;
 }
 
+bool TrackSizing(QMouseEvent* e) {
+  if (e->type() == QEvent::MouseButtonRelease) {
+    g_sizing = {};
+    return true;
+  }
+  if (e->type() != QEvent::MouseMove) return false;
+  const QPoint delta = e->globalPosition().toPoint() - g_sizing.Start;
+  TRect r = g_sizing.Bounds;
+  if (g_sizing.Edges & Qt::LeftEdge) r.Left += delta.x();
+  if (g_sizing.Edges & Qt::RightEdge) r.Right += delta.x();
+  if (g_sizing.Edges & Qt::TopEdge) r.Top += delta.y();
+  if (g_sizing.Edges & Qt::BottomEdge) r.Bottom += delta.y();
+  g_sizing.Form->SetBoundsRect(r);
+  return true;
+}
+
 Qt::Edges EdgesOf(LRESULT hit) {
   switch (hit) {
   case HTLEFT:
@@ -444,6 +470,7 @@ private:
 bool Bridge::MouseEvent(QMouseEvent* e) {
   TWinControl* control = control_;
   if (control == nullptr) return false;
+  if (g_sizing.Form != nullptr && TrackSizing(e)) return true;
   Bridge* target = this;
   QPoint global = e->globalPosition().toPoint();
   if (g_capture != nullptr && g_capture != HandleOf(AsWidget())) {
@@ -533,8 +560,8 @@ bool Bridge::MouseEvent(QMouseEvent* e) {
       if (window != nullptr && form != nullptr && form->WindowState() != wsMaximized) {
         if (hit == HTCAPTION)
           window->startSystemMove();
-        else if (Qt::Edges edges = EdgesOf(hit))
-          window->startSystemResize(edges);
+        else if (Qt::Edges edges = EdgesOf(hit); edges && !window->startSystemResize(edges))
+          g_sizing = {form, edges, global, form->BoundsRect()};
       }
     }
   }
