@@ -911,7 +911,7 @@ protected:
         draw.itemState =
             (selected ? ODS_SELECTED : 0u) | (item->Enabled() ? 0u : ODS_GRAYED | ODS_DISABLED) |
             (item->Checked() ? ODS_CHECKED : 0u) | (item->Default() ? ODS_DEFAULT : 0u);
-        draw.hwndItem = menu_;
+        draw.hwndMenu = menu_;
         draw.hDC = dc;
         draw.rcItem = entry.Rect;
         draw.itemData = reinterpret_cast<std::uintptr_t>(item);

@@ -12,43 +12,7 @@
 #include <vector>
 
 class TMenu;
-class TMenuItem;
 class TCustomImageList;
-
-// A menu "handle" is the item whose children the menu shows.
-using HMENU = TMenuItem*;
-
-// Owner-drawn item requests (WM_MEASUREITEM / WM_DRAWITEM carry a pointer in LParam).
-enum : unsigned { ODT_MENU = 1 };
-enum : unsigned { ODA_DRAWENTIRE = 1, ODA_SELECT = 2, ODA_FOCUS = 4 };
-enum : unsigned {
-  ODS_SELECTED = 0x0001,
-  ODS_GRAYED = 0x0002,
-  ODS_DISABLED = 0x0004,
-  ODS_CHECKED = 0x0008,
-  ODS_FOCUS = 0x0010,
-  ODS_DEFAULT = 0x0020,
-  ODS_NOACCEL = 0x0100,
-};
-struct TMeasureItemStruct {
-  unsigned CtlType = 0;
-  unsigned CtlID = 0;
-  unsigned itemID = 0;
-  unsigned itemWidth = 0;
-  unsigned itemHeight = 0;
-  std::uintptr_t itemData = 0;
-};
-struct TDrawItemStruct {
-  unsigned CtlType = 0;
-  unsigned CtlID = 0;
-  unsigned itemID = 0;
-  unsigned itemAction = 0;
-  unsigned itemState = 0;
-  HMENU hwndItem = nullptr; // the menu that holds the item
-  HDC hDC = nullptr;
-  TRect rcItem;
-  std::uintptr_t itemData = 0;
-};
 
 // WM_MENUSELECT flags (high word of WParam) and WM_MENUCHAR answers (high word of the result).
 enum : unsigned {

@@ -274,7 +274,13 @@ enum : unsigned {
   ODS_DISABLED = 0x0004,
   ODS_CHECKED = 0x0008,
   ODS_FOCUS = 0x0010,
+  ODS_DEFAULT = 0x0020,
+  ODS_NOACCEL = 0x0100,
 };
+
+// A menu "handle" is the item whose children the menu shows.
+class TMenuItem;
+using HMENU = TMenuItem*;
 
 // WM_DRAWITEM's LParam.
 struct TDrawItemStruct {
@@ -284,6 +290,7 @@ struct TDrawItemStruct {
   unsigned itemAction = 0;
   unsigned itemState = 0;
   HWND hwndItem = nullptr;
+  HMENU hwndMenu = nullptr; // ODT_MENU: the menu that holds the item (hwndItem stays empty)
   HDC hDC = nullptr;
   TRect rcItem;
   std::uintptr_t itemData = 0;
