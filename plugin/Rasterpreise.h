@@ -23,7 +23,6 @@ RP_PLUGIN_EXPORT bool ExternalPriceProviderExInfo(char* buffer);
 constexpr std::size_t AgreedBufferSize = 1024 * 1024;
 
 // The runner of the price exports: every accepted output goes into the response list.
-// (The grid-price functions join it through their runner class when that exists.)
 class TExpression : public TExpressionBase {
   RP_DECLARE_CLASS(TExpression)
 public:

@@ -1074,6 +1074,13 @@ bool UpdateWindow(HWND window) {
   return true;
 }
 
+void DispatchPaintMessages() {
+  if (!QCoreApplication::instance()) return;
+  // Repaints are posted update requests in Qt; sending only those keeps input and timers queued.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+}
+
 HDC GetDC(HWND window) {
   // The screen's DC (window 0) serves measuring; what is drawn on it is not shown.
   if (window == nullptr) {

@@ -369,6 +369,9 @@ bool ShowWindow(HWND window, int showCommand);
 bool InvalidateRect(HWND window, const TRect* rect, bool erase);
 bool ValidateRect(HWND window, const TRect* rect);
 bool UpdateWindow(HWND window);
+// Dispatches the repaints that are due and nothing else (the PeekMessage loop over WM_PAINT):
+// input, timers and posted messages stay queued.
+void DispatchPaintMessages();
 // A DC on the client area (GetDC) or on the whole window (GetWindowDC); freed by ReleaseDC.
 // Window 0 (the screen) gives a scratch DC for measuring text.
 HDC GetDC(HWND window);

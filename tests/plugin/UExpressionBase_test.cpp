@@ -279,7 +279,6 @@ TExpressionBaseResult RunText(RecordingRunner& runner, const AnsiString& text) {
 }
 
 TEST(ExpressionBaseRun, CompileErrorsGoIntoTheResultWithoutUnitPrefix) {
-  REQUIRE_SCRIPT_ENGINE();
   RecordingRunner runner;
   const TExpressionBaseResult result = RunText(runner, "begin\r\n  Unbekannt;\r\nend.");
   EXPECT_FALSE(result.Success);
@@ -289,7 +288,6 @@ TEST(ExpressionBaseRun, CompileErrorsGoIntoTheResultWithoutUnitPrefix) {
 }
 
 TEST(ExpressionBaseRun, RunErrorsKeepEarlierOutputsAndTheMessage) {
-  REQUIRE_SCRIPT_ENGINE();
   RecordingRunner runner;
   const TExpressionBaseResult result =
       RunText(runner, "var i: Integer;\r\nbegin\r\n  OutPut('1', a_stock);\r\n  i := 0;\r\n"
@@ -302,7 +300,6 @@ TEST(ExpressionBaseRun, RunErrorsKeepEarlierOutputsAndTheMessage) {
 }
 
 TEST(ExpressionBaseRun, ScriptSeesInputsAndSelectorsAndIgnoresBadSelectors) {
-  REQUIRE_SCRIPT_ENGINE();
   RecordingRunner runner;
   runner.request.SetText(RequestText({"PRICE=12,5", "Stueck=3", "benutzer=MB=1<br>MH=2"}));
   runner.ReadScriptInputs();

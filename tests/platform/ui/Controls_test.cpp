@@ -6,7 +6,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/KeyPipeline.h"
 #include "platform/ui/StdCtrls.h"
-#include "platform/ui/TestPlatformServices.h"
+#include "tests/support/TestPlatformServices.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/ModalDriver.h"
 #include "platform/ui/StdCtrls.h"
-#include "platform/ui/TestPlatformServices.h"
+#include "tests/support/TestPlatformServices.h"
 
 #include "platform/rtl/Files.h"
 

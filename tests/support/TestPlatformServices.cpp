@@ -1,5 +1,5 @@
 // Platform services for tests: fake clock, fixed monitors, recorded side effects.
-#include "platform/ui/TestPlatformServices.h"
+#include "tests/support/TestPlatformServices.h"
 
 #include "platform/ui/QtBridge.h"
 
