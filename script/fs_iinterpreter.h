@@ -347,7 +347,7 @@ inline RunningLine runningLine;
 
 // Loop passes and procedure calls between two looks at the run clock, so that a run pays for the
 // clock only now and then.
-inline constexpr int kRunClockStride = 1024;
+inline constexpr int kRunClockStride = 256;
 inline int stepsUntilClockCheck = kRunClockStride;
 // Looks at the clock of the innermost run and raises EfsTimeLimitExceeded when it has used its
 // time limit.

@@ -50,16 +50,17 @@ TEST(RunLimits, ARunThatNeverEndsStopsAtItsTimeLimit) {
 
 TEST(RunLimits, TimeInDialogsDoesNotCount) {
   // The host's dialog waits longer than the whole limit, twice; the script's own work is short.
+  constexpr int kDialogLimit = 100;
   script_test::ScriptOutcome outcome = RunScriptIn(
       "PascalScript",
       "var i, n: Integer; begin for i := 1 to 2 do begin Dialog; for n := 1 to 1000 do ; end; "
       "Check(i); end.",
       [](TfsScript& script) {
-        script.SetTimeLimit(kTinyLimit);
+        script.SetTimeLimit(kDialogLimit);
         script.DeclareScriptMethod(
             "procedure Dialog", [](TObject*, TClass, const AnsiString&, Variant&) {
               TfsScript::PauseRunClock();
-              std::this_thread::sleep_for(std::chrono::milliseconds(2 * kTinyLimit));
+              std::this_thread::sleep_for(std::chrono::milliseconds(kDialogLimit + 50));
               TfsScript::ResumeRunClock();
               return Variant(0);
             });
