@@ -321,6 +321,15 @@ std::size_t LinesIn(const AnsiString& text) {
          1;
 }
 
+// What LoadFromStream does, with the size known before the list takes the text.
+void LoadStrings(TStrings& list, TStream& stream) {
+  const std::int64_t size = stream.Size() - stream.Position();
+  if (size > 0) fs_runtime::CheckValueSize(static_cast<std::uint64_t>(size));
+  const AnsiString text = size > 0 ? stream.ReadString(size) : AnsiString();
+  CheckStringsRoom(list, LinesIn(text), text.size(), true);
+  list.SetText(text);
+}
+
 void CheckListRoom(TList& list, std::size_t entries) {
   fs_runtime::CheckValueSize((static_cast<std::size_t>(list.Count()) + entries) * kListEntryBytes);
 }
@@ -410,11 +419,13 @@ Variant StringsInsertObject(TObject* self, TfsMethodHelper& call) {
   return Variant(0);
 }
 Variant StringsLoadFromFile(TObject* self, TfsMethodHelper& call) {
-  As<TStrings>(self).LoadFromFile(Text(Arg(call, 0)));
+  TStrings& list = As<TStrings>(self);
+  TFileStream stream(Text(Arg(call, 0)), fmOpenRead | fmShareDenyWrite);
+  LoadStrings(list, stream);
   return Variant(0);
 }
 Variant StringsLoadFromStream(TObject* self, TfsMethodHelper& call) {
-  As<TStrings>(self).LoadFromStream(LiveObjectArg<TStream>(Arg(call, 0)));
+  LoadStrings(As<TStrings>(self), LiveObjectArg<TStream>(Arg(call, 0)));
   return Variant(0);
 }
 Variant StringsSaveToFile(TObject* self, TfsMethodHelper& call) {

@@ -7,7 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
 
 using script_test::RunScriptIn;
@@ -111,6 +116,22 @@ TEST(RunLimits, ValuesBeyond256MiBAreOutOfMemory) {
     std::string last = outcome.values.empty() ? "" : AnsiToUtf8(VarToStr(outcome.values.back()));
     EXPECT_EQ(last, c.reported) << c.source;
   }
+  // The same lines from a file are refused before the list takes them.
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("runlimits-" + std::to_string(::getpid()) + ".txt");
+  std::ofstream(file, std::ios::binary) << std::string(std::size_t{8} << 20, '\n');
+  script_test::ScriptOutcome loaded = RunScriptIn(
+      "PascalScript",
+      "var l: TStringList; begin l := TStringList.Create; l.Add('kept');\r\n"
+      "  try l.LoadFromFile(FileName); finally Check(l.Text); l.Free; end; end.",
+      [&](TfsScript& script) {
+        script.DeclareScriptConst("FileName", "String", Variant(Utf8ToAnsi(file.string())));
+      });
+  std::filesystem::remove(file);
+  EXPECT_EQ(loaded.error, outOfMemory);
+  ASSERT_EQ(loaded.values.size(), 1u);
+  EXPECT_EQ(AnsiToUtf8(VarToStr(loaded.values[0])), "kept\r\n");
+
   // The error is an ordinary run error: the script may handle it and go on.
   script_test::ScriptOutcome handled = RunScriptIn(
       "PascalScript", "var s: String; begin try SetLength(s, 2000000000); except Check('no'); "
