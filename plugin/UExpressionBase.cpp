@@ -2,6 +2,7 @@
 
 #include "common/FileRoutines.h"
 #include "common/TextRoutines.h"
+#include "common/uUserMode.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
@@ -13,6 +14,11 @@
 #include "script/fs_iinterpreter.h"
 #include "script/fs_ijs.h"
 #include "script/fs_ipascal.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <functional>
 
 namespace {
 const AnsiString kBr = "<br>";
@@ -45,6 +51,33 @@ void ProcessPendingMessages() {
 Variant Argument(const Variant& args, int index) {
   return args.GetElement({index});
 }
+
+// The most seconds of its own time a price script may run ("Script.TimeLimit"; 0 or less: no
+// limit), as the engine's milliseconds.
+int ScriptTimeLimit() {
+  const std::int64_t seconds = ReadUserInteger("Script.TimeLimit", 60);
+  if (seconds <= 0) return 0;
+  return static_cast<int>(std::min<std::int64_t>(seconds * 1000, INT32_MAX));
+}
+
+// Modal dialogs the script shows wait for the user: their time is not the script's.
+class ModalLoopsPauseScript {
+public:
+  ModalLoopsPauseScript() : previous_(std::move(ui_hooks::ModalLoopChanged)) {
+    ui_hooks::ModalLoopChanged = [](bool started) {
+      if (started)
+        TfsScript::PauseRunClock();
+      else
+        TfsScript::ResumeRunClock();
+    };
+  }
+  ~ModalLoopsPauseScript() { ui_hooks::ModalLoopChanged = std::move(previous_); }
+  ModalLoopsPauseScript(const ModalLoopsPauseScript&) = delete;
+  ModalLoopsPauseScript& operator=(const ModalLoopsPauseScript&) = delete;
+
+private:
+  std::function<void(bool)> previous_;
+};
 } // namespace
 
 RP_IMPLEMENT_CLASS(TExpressionBase, TComponent) {}
@@ -120,6 +153,7 @@ void TExpressionBase::RunScriptText(const AnsiString& scriptText, TExpressionBas
   script.Lines()->SetText(scriptText);
   script.SetSyntaxType("PascalScript");
   script.ParentScript = GlobalScriptUnit();
+  script.SetTimeLimit(ScriptTimeLimit());
 
   for (const TSetupA& row : ScriptInputTable())
     if (!row.VarName.empty())
@@ -152,6 +186,7 @@ void TExpressionBase::RunScriptText(const AnsiString& scriptText, TExpressionBas
     // Pending paint and input messages go through once, so the host can repaint before a
     // script that may run for a while (or open dialogs) starts.
     ProcessPendingMessages();
+    ModalLoopsPauseScript pauseInDialogs;
     try {
       script.RunProgram();
     } catch (const Exception& e) {

@@ -27,6 +27,7 @@ enum class Kind : std::uint8_t {
   String,
   FrString,
   Eol,
+  Eof,
   Sequence,
   Switch,
   OptionalSwitch,
@@ -113,7 +114,7 @@ void AppendEscaped(AnsiString& out, const AnsiString& value) {
 }
 
 bool IsTokenKind(Kind kind) {
-  return kind >= Kind::Char && kind <= Kind::Eol;
+  return kind >= Kind::Char && kind <= Kind::Eof;
 }
 
 [[noreturn, gnu::noinline]] void RaiseInvalidLanguage() {
@@ -133,12 +134,19 @@ AnsiString Fold(std::string_view s) {
 
 Kind KindOfName(const AnsiString& lower) {
   static const std::map<AnsiString, Kind> kinds = {
-      {"char", Kind::Char},         {"keyword", Kind::Keyword},
-      {"ident", Kind::Ident},       {"number", Kind::Number},
-      {"string", Kind::String},     {"frstring", Kind::FrString},
-      {"eol", Kind::Eol},           {"sequence", Kind::Sequence},
-      {"switch", Kind::Switch},     {"optionalswitch", Kind::OptionalSwitch},
-      {"loop", Kind::Loop},         {"optionalloop", Kind::OptionalLoop},
+      {"char", Kind::Char},
+      {"keyword", Kind::Keyword},
+      {"ident", Kind::Ident},
+      {"number", Kind::Number},
+      {"string", Kind::String},
+      {"frstring", Kind::FrString},
+      {"eol", Kind::Eol},
+      {"eof", Kind::Eof},
+      {"sequence", Kind::Sequence},
+      {"switch", Kind::Switch},
+      {"optionalswitch", Kind::OptionalSwitch},
+      {"loop", Kind::Loop},
+      {"optionalloop", Kind::OptionalLoop},
       {"optional", Kind::Optional},
   };
   auto it = kinds.find(lower);
@@ -436,6 +444,12 @@ bool TfsILParser::TokenMatches(const GrammarItem* item, std::string_view token) 
     // The end of the text ends the last line too, so that a last line without a line end
     // does not fail with "End of line expected".
     return parser_.ReadLineEnd() || parser_.Position() >= static_cast<int>(parser_.Text().size());
+  case Kind::Eof:
+    token_ = std::string_view();
+    // Line ends are blanks here, also in languages whose statements end at them.
+    while (parser_.ReadLineEnd()) {
+    }
+    return parser_.Position() >= static_cast<int>(parser_.Text().size());
   default:
     return false;
   }
@@ -459,6 +473,7 @@ bool TfsILParser::Apply(const GrammarItem* item) {
   case Kind::String:
   case Kind::FrString:
   case Kind::Eol:
+  case Kind::Eof:
     matched = ReadToken(item);
     break;
   case Kind::Switch:
@@ -753,9 +768,6 @@ AnsiString LowerName(const TfsXMLItem* element) {
 bool IsNamed(const TfsXMLItem* element, std::string_view name) {
   return element != nullptr && AnsiSameText(element->Name, name);
 }
-
-// Whole-array variables larger than this are refused instead of exhausting the memory.
-constexpr std::int64_t kMaxArrayElements = 16 * 1024 * 1024;
 
 std::unique_ptr<TfsDesignator>
 SingleVariableDesignator(TfsScript* script, TfsCustomVariable* variable, const AnsiString& pos) {
@@ -1263,7 +1275,9 @@ TfsILParser::CreateVariable(TfsXMLItem* element, const AnsiString& name, TfsScri
   if (parameter)
     variable = std::make_unique<TfsParamItem>(name, typeCode, resolved, initElement != nullptr,
                                               byReference);
-  else if (code == fvtChar || code == fvtString)
+  else if ((code == fvtChar || code == fvtString) && !arrayElement)
+    // An array of strings holds a variant array: a string variable would take a[1] for a
+    // character of its text.
     variable = std::make_unique<TfsStringVariable>(name, typeCode, resolved);
   else
     variable = std::make_unique<TfsVariable>(name, typeCode, resolved);
@@ -1286,7 +1300,7 @@ TfsILParser::CreateVariable(TfsXMLItem* element, const AnsiString& name, TfsScri
       bounds.push_back(low);
       bounds.push_back(high);
       elements *= std::max<std::int64_t>(0, static_cast<std::int64_t>(high) - low + 1);
-      if (elements > kMaxArrayElements) throw EOutOfMemory(SOutOfMemory());
+      fs_runtime::CheckArraySize(elements);
     }
     if (bounds.empty()) bounds = {0, 0};
     variable->StoredValue = VarArrayCreate(bounds, varVariant);
@@ -1591,7 +1605,13 @@ std::unique_ptr<TfsDesignator> TfsILParser::BuildDesignator(TfsXMLItem* element,
       // Only variables and constants are read now; the value of anything else (a function, a
       // host method) is known only when it runs.
       Variant value;
-      if (!previous->ReadAtCompileTime(value) || value.IsNull() || value.IsEmpty()) {
+      bool known = previous->ReadAtCompileTime(value);
+      // While the program runs, a parameter holds its caller's value, as a local variable does.
+      if (!known && !building_ && previous->HasRole(fsrParam)) {
+        value = previous->StoredValue;
+        known = true;
+      }
+      if (!known || value.IsNull() || value.IsEmpty()) {
         defer();
         continue;
       }

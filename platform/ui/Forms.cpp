@@ -24,6 +24,7 @@ namespace ui_hooks {
 std::function<void(TCustomForm*, bool)> FormShown;
 std::function<bool(const AnsiString&, const AnsiString&, unsigned, int&)> MessageBoxShown;
 std::function<bool(TFileDialogRequest&, bool&)> FileDialogShown;
+std::function<void(bool)> ModalLoopChanged;
 } // namespace ui_hooks
 
 namespace {
@@ -908,7 +909,22 @@ int TApplication::MessageBox(const AnsiString& text, const AnsiString& caption, 
   int answer = 0;
   if (ui_hooks::MessageBoxShown && ui_hooks::MessageBoxShown(text, caption, flags, answer))
     return answer;
+  struct ModalScope {
+    TApplication& application;
+    explicit ModalScope(TApplication& a) : application(a) { application.ModalStarted(); }
+    ~ModalScope() { application.ModalFinished(); }
+  } modal(*this);
   return PlatformServices().MessageBox(text, caption.empty() ? title_ : caption, flags);
+}
+
+void TApplication::ModalStarted() {
+  ++modalLevel_;
+  if (ui_hooks::ModalLoopChanged) ui_hooks::ModalLoopChanged(true);
+}
+
+void TApplication::ModalFinished() {
+  --modalLevel_;
+  if (ui_hooks::ModalLoopChanged) ui_hooks::ModalLoopChanged(false);
 }
 
 int TApplication::AddMessageFilter(TMessageFilter filter) {

@@ -329,8 +329,9 @@ public:
   void HintMouseMessage(TControl* control, TMessage& message);
   void ControlDestroyed(TControl* control);
   int ModalLevel() const { return modalLevel_; }
-  void ModalStarted() { ++modalLevel_; }
-  void ModalFinished() { --modalLevel_; }
+  // Around every modal loop: a modal form or a message box.
+  void ModalStarted();
+  void ModalFinished();
   TControl* MouseControl() const { return mouseControl_; }
   // Releases forms queued by Release (CM_RELEASE) and cached device contexts.
   void Idle();
@@ -388,6 +389,9 @@ extern std::function<bool(const AnsiString& text, const AnsiString& caption, uns
     MessageBoxShown;
 // A common file dialog is about to show: true when the hook answered (result in accepted).
 extern std::function<bool(TFileDialogRequest& request, bool& accepted)> FileDialogShown;
+// A modal loop starts (true) or ends (false): the user has the time meanwhile, which the
+// plug-in keeps off a running script's time limit.
+extern std::function<void(bool started)> ModalLoopChanged;
 } // namespace ui_hooks
 
 // The form a control sits on (nullptr when none).

@@ -5,6 +5,7 @@
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
+#include "platform/ui/Forms.h"
 #include "plugin/UScriptTables.h"
 #include "script/fs_iclasses.h"
 #include "script/fs_iinterpreter.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -31,11 +33,13 @@ public:
   void RegisterExtraFunctions() override {
     ++extraRegistrations;
     fsScript()->DeclareScriptVariable("ExtraName", "String", Variant(AnsiString("extra")));
+    if (extraFunctions) extraFunctions(*fsScript());
   }
 
   TStringList request;
   std::vector<std::pair<int, AnsiString>> outputs;
   int extraRegistrations = 0;
+  std::function<void(TfsScript&)> extraFunctions;
 };
 
 // Changes the current folder for the lifetime of the object.
@@ -313,6 +317,39 @@ TEST(ExpressionBaseRun, ScriptSeesInputsAndSelectorsAndIgnoresBadSelectors) {
   const std::vector<std::pair<int, AnsiString>> expected = {
       {1, "12,5"}, {0, "3"}, {10, "MB=1\r\nMH=2"}, {3, "READONLYCOL-Einzelbetrag=1 ||"}};
   EXPECT_EQ(runner.outputs, expected);
+}
+
+TEST(ExpressionBaseRun, TheTimeLimitIsTheUserSettingAndModalLoopsPauseIt) {
+  REQUIRE_SCRIPT_ENGINE();
+  struct Case {
+    const char* settings;
+    int limit; // milliseconds
+  };
+  const Case cases[] = {
+      {"", 60000}, {"Script.TimeLimit=7\r\n", 7000}, {"Script.TimeLimit=0\r\n", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings);
+    PluginTestFolder folder;
+    folder.Write("UserMode.INI", std::string("[MODE]\r\n") + c.settings);
+    SetHostFolder(folder.System());
+    RecordingRunner runner;
+    int limit = -1;
+    bool hooked = false;
+    runner.extraFunctions = [&](TfsScript& script) {
+      script.DeclareScriptMethod("procedure Probe",
+                                 [&](TObject*, TClass, const AnsiString&, Variant&) {
+                                   limit = runner.fsScript()->TimeLimit();
+                                   hooked = static_cast<bool>(ui_hooks::ModalLoopChanged);
+                                   return Variant(0);
+                                 });
+    };
+    const TExpressionBaseResult result = RunText(runner, "begin Probe; end.");
+    SetHostFolder("");
+    EXPECT_EQ(result.ErrorText, "");
+    EXPECT_EQ(limit, c.limit);
+    EXPECT_TRUE(hooked);
+    EXPECT_FALSE(ui_hooks::ModalLoopChanged) << "the hook goes with the run";
+  }
 }
 
 } // namespace

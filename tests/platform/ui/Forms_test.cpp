@@ -155,6 +155,20 @@ TEST_F(FormsTest, MessageBoxesAnsweredByRule) {
   EXPECT_EQ(services->MessageBoxes.back().Text, "Hallo");
 }
 
+TEST_F(FormsTest, ModalLoopsAreAnnouncedAtTheirStartAndEnd) {
+  std::vector<bool> announced;
+  ui_hooks::ModalLoopChanged = [&](bool started) { announced.push_back(started); };
+  services->MessageBoxAnswers.push_back(IDOK);
+  EXPECT_EQ(MessageBox(nullptr, "Hallo", "Titel", MB_OKCANCEL), IDOK);
+  auto driver = TModalDriver::FromText("TTestDialog: set DB=1; key Return\n");
+  driver->Install();
+  TTestDialog dialog(nullptr);
+  EXPECT_EQ(dialog.ShowModal(), mrOk);
+  driver->Uninstall();
+  ui_hooks::ModalLoopChanged = nullptr;
+  EXPECT_EQ(announced, (std::vector<bool>{true, false, true, false}));
+}
+
 TEST_F(FormsTest, DriverRulesParse) {
   auto rules = ParseDriverRules("A: set X=1\\;2 # note; key Tab\n\n*: wait 10; result 1\n");
   ASSERT_EQ(rules.size(), 2u);
