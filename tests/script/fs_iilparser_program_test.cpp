@@ -1,5 +1,6 @@
 // Syntax tree to program: sources of all four languages compiled into scripts and run.
 #include "tests/script/InterpreterSupport.h"
+#include "tests/script/ProgramShapes.h"
 
 #include "platform/rtl/Handles.h"
 #include "platform/rtl/StringLists.h"
@@ -403,6 +404,23 @@ TEST_F(Program, SameResultsInEveryLanguage) {
     script.RunProgram();
     EXPECT_EQ(Value("s"), Variant(std::int32_t(51))) << c.language;
     EXPECT_EQ(Value("k"), Variant(std::int32_t(-2))) << c.language;
+  }
+}
+
+TEST_F(Program, BuildingWorkGrowsLinearlyWithTheProgram) {
+  // Four times the lines may cost four times the work, not sixteen: no declaration or statement
+  // may search what was built before it.
+  for (int shape = 0; shape < program_shapes::ShapeCount; ++shape) {
+    std::uint64_t work[2];
+    const int lines[2] = {1000, 4000};
+    for (int i = 0; i < 2; ++i) {
+      const std::string source = program_shapes::ProgramOf(shape, lines[i]);
+      const std::uint64_t before = TfsILParser::ElementsExamined();
+      ASSERT_EQ(Compile(source), "") << program_shapes::ShapeName(shape);
+      work[i] = TfsILParser::ElementsExamined() - before;
+    }
+    EXPECT_GT(work[0], 1000u) << program_shapes::ShapeName(shape);
+    EXPECT_LT(work[1], work[0] * 5) << program_shapes::ShapeName(shape);
   }
 }
 
