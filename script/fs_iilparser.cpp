@@ -278,7 +278,9 @@ AnsiString ReadUnitFile(const AnsiString& name) {
 class DepthGuard {
 public:
   explicit DepthGuard(int& depth) : depth_(depth) {
-    if (++depth_ > kMaxWalkDepth) {
+    // The machine stack may be smaller than the depth limit assumes (a host's worker thread):
+    // its room is looked at every few levels.
+    if (++depth_ > kMaxWalkDepth || ((depth_ & 7) == 0 && fs_runtime::StackNearlyUsed())) {
       --depth_;
       throw WalkTooDeep{};
     }

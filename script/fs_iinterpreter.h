@@ -628,6 +628,9 @@ bool ReadsStoredValue(const TfsCustomVariable* item);
 bool WritesStoredValue(const TfsCustomVariable* item);
 // Raises a plain Exception with the text.
 [[noreturn]] void RaiseScriptError(std::string_view text);
+// True once this thread's machine stack is used down to the reserve kept for host functions and
+// for unwinding: deeper recursion must stop with an error instead of overrunning it.
+bool StackNearlyUsed();
 } // namespace fs_runtime
 
 template <class Pred> void TfsItemTable::FreeWhere(Pred drop) {
