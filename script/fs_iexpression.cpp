@@ -343,34 +343,50 @@ public:
   explicit TypeChecker(const TfsScript* script) : script_(script) {}
   AnsiString errorPos;
 
-  CheckedType Check(TfsExpressionNode* node) {
-    if (node == nullptr) return {fvtVariant, AnsiString()};
-    if (node->BindingRank() == 0) return {node->TypeCode, node->TypeText};
-    auto* op = static_cast<TfsOperatorNode*>(node);
-    if (MissesOperand(*op) && errorPos.empty())
-      // An operator without its operands cannot run; report it like a misfit.
-      errorPos = op->PosText.empty() ? AnsiString("1:1") : op->PosText;
-    CheckedType left = Check(op->LeftChild);
-    CheckedType right = Check(op->RightChild);
-    op->IntegerOperands = left.code == fvtInt && right.code == fvtInt;
-    op->BooleanOperands = left.code == fvtBool && right.code == fvtBool;
-    if (!Fits(op->OpKind, left, right)) {
-      if (errorPos.empty()) errorPos = op->PosText;
-      op->TypeCode = left.code;
-      op->TypeText = left.name;
-      return left;
+  // The order of a recursive walk (an operator's missing operands, its left operand, its right
+  // operand, then whether they fit), but with a stack of its own: a chain of many thousand
+  // operators is as deep as it is long.
+  CheckedType Check(TfsExpressionNode* root) {
+    struct Frame {
+      TfsOperatorNode* op;
+      int stage; // 0: left operand next, 1: right operand next, 2: both checked
+      CheckedType left;
+    };
+    std::vector<Frame> stack;
+    CheckedType result;
+    // An operand's type goes to result at once (true); an operator is put on the stack (false).
+    auto enter = [&](TfsExpressionNode* node) {
+      if (node == nullptr) {
+        result = {fvtVariant, AnsiString()};
+        return true;
+      }
+      if (node->BindingRank() == 0) {
+        result = {node->TypeCode, node->TypeText};
+        return true;
+      }
+      auto* op = static_cast<TfsOperatorNode*>(node);
+      if (MissesOperand(*op) && errorPos.empty())
+        // An operator without its operands cannot run; report it like a misfit.
+        errorPos = op->PosText.empty() ? AnsiString("1:1") : op->PosText;
+      stack.push_back({op, 0, {}});
+      return false;
+    };
+    enter(root);
+    while (!stack.empty()) {
+      Frame& frame = stack.back();
+      if (frame.stage == 0) {
+        frame.stage = 1;
+        if (!enter(frame.op->LeftChild)) continue;
+      }
+      if (stack.back().stage == 1) {
+        stack.back().stage = 2;
+        stack.back().left = std::move(result);
+        if (!enter(stack.back().op->RightChild)) continue;
+      }
+      Frame done = std::move(stack.back());
+      stack.pop_back();
+      result = Combine(*done.op, done.left, result);
     }
-    CheckedType result = left;
-    const bool mixed = (left.code == fvtInt && right.code == fvtFloat) ||
-                       (left.code == fvtFloat && right.code == fvtInt);
-    if (mixed) result = {fvtFloat, AnsiString()};
-    if (left.code == fvtInt && right.code == fvtInt && op->OpKind == opDivFloat)
-      result = {fvtFloat, AnsiString()};
-    if (IsComparison(op->OpKind) || op->OpKind == opIn || op->OpKind == opIs)
-      result = {fvtBool, AnsiString()};
-    if (result.name.size() > 32) result.name.resize(32);
-    op->TypeCode = result.code;
-    op->TypeText = result.name;
     return result;
   }
 
@@ -387,6 +403,29 @@ private:
     default:
       return op.LeftChild == nullptr || op.RightChild == nullptr;
     }
+  }
+  // The type of an operator's value from its operands' types.
+  CheckedType Combine(TfsOperatorNode& op, const CheckedType& left, const CheckedType& right) {
+    op.IntegerOperands = left.code == fvtInt && right.code == fvtInt;
+    op.BooleanOperands = left.code == fvtBool && right.code == fvtBool;
+    if (!Fits(op.OpKind, left, right)) {
+      if (errorPos.empty()) errorPos = op.PosText;
+      op.TypeCode = left.code;
+      op.TypeText = left.name;
+      return left;
+    }
+    CheckedType result = left;
+    const bool mixed = (left.code == fvtInt && right.code == fvtFloat) ||
+                       (left.code == fvtFloat && right.code == fvtInt);
+    if (mixed) result = {fvtFloat, AnsiString()};
+    if (left.code == fvtInt && right.code == fvtInt && op.OpKind == opDivFloat)
+      result = {fvtFloat, AnsiString()};
+    if (IsComparison(op.OpKind) || op.OpKind == opIn || op.OpKind == opIs)
+      result = {fvtBool, AnsiString()};
+    if (result.name.size() > 32) result.name.resize(32);
+    op.TypeCode = result.code;
+    op.TypeText = result.name;
+    return result;
   }
   bool Fits(TfsOpKind kind, const CheckedType& left, const CheckedType& right) const {
     if (kind == opIs && left.code == fvtClass && right.code == fvtClass) return true;
@@ -409,11 +448,130 @@ private:
 };
 } // namespace
 
-void TfsExpression::MarkIntegerNodes(TfsExpressionNode* node) {
-  if (node == nullptr || node->BindingRank() == 0) return;
-  node->integerResult_ = static_cast<TfsOperatorNode*>(node)->ComputesIntegers();
-  MarkIntegerNodes(node->LeftChild);
-  MarkIntegerNodes(node->RightChild);
+void TfsExpression::MarkIntegerNodes(TfsExpressionNode* root) {
+  std::vector<TfsExpressionNode*> pending{root};
+  while (!pending.empty()) {
+    TfsExpressionNode* node = pending.back();
+    pending.pop_back();
+    if (node == nullptr || node->BindingRank() == 0) continue;
+    node->integerResult_ = static_cast<TfsOperatorNode*>(node)->ComputesIntegers();
+    pending.push_back(node->LeftChild);
+    pending.push_back(node->RightChild);
+  }
+}
+
+namespace {
+
+// The longest run of a chain that is evaluated by recursion: deep enough that ordinary
+// expressions never meet a cut, shallow enough that nested chains stay far from any stack's end.
+constexpr std::size_t kChainPiece = 32;
+
+// Whether an operator reads its left operand before anything else (all but the array form of
+// "in", which reads the array first): a chain through such left operands can be evaluated from
+// its bottom up, a piece at a time.
+bool ReadsLeftFirst(const TfsExpressionNode* node) {
+  if (node == nullptr || node->BindingRank() == 0) return false;
+  return static_cast<const TfsOperatorNode*>(node)->OpKind != opIn;
+}
+
+// A cut in a long chain: the value of the piece below, computed beforehand by the chain's head
+// and taken by the piece above as its first act.
+class TChainCut final : public TfsExpressionNode {
+public:
+  explicit TChainCut(TfsExpressionNode* below) {
+    LeftChild = below;
+    below->ParentNode = this;
+    TypeCode = below->TypeCode;
+    TypeText = below->TypeText;
+    PosText = below->PosText;
+  }
+  int BindingRank() const override { return 0; }
+  void Fill() {
+    Variant value = ReadNode(LeftChild);
+    fs_runtime::StoreValue(slot_, std::move(value));
+  }
+  Variant ReadValue() override { return std::move(slot_); }
+
+private:
+  Variant slot_;
+};
+
+// The head of a long chain such as 1 + 1 + ... + 1 (a tree as deep as the chain is long): it
+// fills the chain's cuts from the bottom up, each with a piece of at most kChainPiece operators,
+// and then evaluates the top piece. The operands are read in the same order as without cuts, and
+// a cut is filled before the piece that reads it runs, also when an operand calls the function
+// that holds this expression again.
+class TChainHead final : public TfsExpressionNode {
+public:
+  TChainHead(TfsExpressionNode* top, std::vector<TChainCut*> cuts) : cuts_(std::move(cuts)) {
+    ParentNode = top->ParentNode;
+    LeftChild = top;
+    top->ParentNode = this;
+    TypeCode = top->TypeCode;
+    TypeText = top->TypeText;
+    PosText = top->PosText;
+    integerResult_ = top->IntegerResult();
+  }
+  int BindingRank() const override { return LeftChild->BindingRank(); }
+  Variant ReadValue() override {
+    FillCuts();
+    return ReadNode(LeftChild);
+  }
+  bool ReadBoolean() override {
+    FillCuts();
+    return LeftChild->ReadBoolean();
+  }
+  std::int32_t ReadInteger() override {
+    FillCuts();
+    return LeftChild->ReadInteger();
+  }
+  bool ReadDouble(double& out, Variant& slot) override {
+    FillCuts();
+    return LeftChild->ReadDouble(out, slot);
+  }
+
+private:
+  void FillCuts() {
+    for (TChainCut* cut : cuts_)
+      cut->Fill();
+  }
+  std::vector<TChainCut*> cuts_; // bottom first; owned by the tree
+};
+
+} // namespace
+
+void TfsExpression::CutLongChains() {
+  // Slots (the root, or a child pointer) whose subtree is still to be looked at.
+  std::vector<TfsExpressionNode**> pending{&treeRoot_};
+  std::vector<TfsExpressionNode*> chain;
+  while (!pending.empty()) {
+    TfsExpressionNode** slot = pending.back();
+    pending.pop_back();
+    TfsExpressionNode* top = *slot;
+    if (top == nullptr) continue;
+    chain.clear();
+    TfsExpressionNode* node = top;
+    while (ReadsLeftFirst(node)) {
+      chain.push_back(node);
+      pending.push_back(&node->RightChild);
+      node = node->LeftChild;
+    }
+    // The chain ends at an operand or at an operator whose operands begin chains of their own.
+    if (node != nullptr && node->BindingRank() != 0) {
+      pending.push_back(&node->LeftChild);
+      pending.push_back(&node->RightChild);
+    }
+    if (chain.size() <= kChainPiece) continue;
+    std::vector<TChainCut*> cuts;
+    for (std::size_t above = chain.size() - 1 - kChainPiece;; above -= kChainPiece) {
+      auto* cut = new TChainCut(chain[above]->LeftChild);
+      chain[above]->LeftChild = cut;
+      cut->ParentNode = chain[above];
+      cuts.push_back(cut);
+      if (above < kChainPiece) break;
+    }
+    *slot = new TChainHead(top, std::move(cuts));
+  }
 }
 
 AnsiString TfsExpression::CloseTree() {
@@ -429,6 +587,7 @@ AnsiString TfsExpression::CloseTree() {
   TypeChecker checker(OwnerScript);
   CheckedType type = checker.Check(treeRoot_);
   MarkIntegerNodes(treeRoot_);
+  CutLongChains();
   TypeCode = type.code;
   TypeText = type.name;
   WriteLocked = true;
@@ -543,10 +702,21 @@ bool TfsExpressionNode::ReadBoolean() {
 }
 
 void TfsExpressionNode::FreeChildren() {
-  delete LeftChild;
-  LeftChild = nullptr;
-  delete RightChild;
-  RightChild = nullptr;
+  if (LeftChild != nullptr || RightChild != nullptr) {
+    // Without recursion: a chain of many thousand operators is as deep as it is long.
+    std::vector<TfsExpressionNode*> doomed;
+    for (TfsExpressionNode* child : {LeftChild, RightChild})
+      if (child != nullptr) doomed.push_back(child);
+    LeftChild = RightChild = nullptr;
+    while (!doomed.empty()) {
+      TfsExpressionNode* node = doomed.back();
+      doomed.pop_back();
+      for (TfsExpressionNode* child : {node->LeftChild, node->RightChild})
+        if (child != nullptr) doomed.push_back(child);
+      node->LeftChild = node->RightChild = nullptr;
+      delete node;
+    }
+  }
   TfsCustomVariable::FreeChildren();
 }
 

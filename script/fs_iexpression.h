@@ -94,7 +94,11 @@ public:
 private:
   void Attach(TfsExpressionNode* node, TfsExpressionNode* at);
   void PushOperand(TfsExpressionNode* node);
-  static void MarkIntegerNodes(TfsExpressionNode* node);
+  static void MarkIntegerNodes(TfsExpressionNode* root);
+  // Splits chains of many operators (a + b + c + ..., a and b and ...) into pieces that are
+  // evaluated one after the other, so that evaluating them needs no deeper a stack than a short
+  // expression does.
+  void CutLongChains();
 
   TfsExpressionNode* insertPoint_;
   TfsExpressionNode* treeRoot_;

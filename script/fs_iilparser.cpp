@@ -286,7 +286,9 @@ AnsiString ReadUnitFile(const AnsiString& name) {
 class DepthGuard {
 public:
   explicit DepthGuard(int& depth) : depth_(depth) {
-    if (++depth_ > kMaxWalkDepth) {
+    // The machine stack may be smaller than the depth limit assumes (a host's worker thread):
+    // its room is looked at every few levels.
+    if (++depth_ > kMaxWalkDepth || ((depth_ & 7) == 0 && fs_runtime::StackNearlyUsed())) {
       --depth_;
       throw WalkTooDeep{};
     }
@@ -761,12 +763,25 @@ namespace {
   throw Exception(AnsiString(text) + "'" + name + "'");
 }
 
+// How many times the build has looked at an element's name on this thread: the measure of its
+// work that tells whether compile time grows with the program's length alone.
+thread_local std::uint64_t elementsExamined = 0;
+
 AnsiString LowerName(const TfsXMLItem* element) {
+  ++elementsExamined;
   return AnsiLowerCase(element->Name);
 }
 
 bool IsNamed(const TfsXMLItem* element, std::string_view name) {
+  ++elementsExamined;
   return element != nullptr && AnsiSameText(element->Name, name);
+}
+
+// TfsXMLItem::Find, counted.
+int FindChild(const TfsXMLItem* element, std::string_view name) {
+  for (int i = 0; i < element->Count(); ++i)
+    if (IsNamed(element->Items(i), name)) return i;
+  return -1;
 }
 
 std::unique_ptr<TfsDesignator>
@@ -780,6 +795,47 @@ SingleVariableDesignator(TfsScript* script, TfsCustomVariable* variable, const A
 }
 
 } // namespace
+
+// Worked out in one pass over the element, so that a declaration of many names costs each name
+// the same.
+struct TfsILParser::DeclarationLayout {
+  explicit DeclarationLayout(const TfsXMLItem* element) {
+    const int count = element->Count();
+    for (int i = 0; i < count; ++i)
+      if (IsNamed(element->Items(i), "type")) {
+        typeName = element->Items(i)->Prop("text");
+        typeFirst = i == 0;
+        break;
+      }
+    // A name takes the first array and the first initial value after it: up to the end of the
+    // element when the names come before the type, up to the next name when the type comes
+    // first.
+    arrays.assign(static_cast<std::size_t>(count), nullptr);
+    inits.assign(static_cast<std::size_t>(count), nullptr);
+    TfsXMLItem* array = nullptr;
+    TfsXMLItem* init = nullptr;
+    for (int i = count - 1; i >= 0; --i) {
+      TfsXMLItem* child = element->Items(i);
+      if (IsNamed(child, "ident")) {
+        arrays[static_cast<std::size_t>(i)] = array;
+        inits[static_cast<std::size_t>(i)] = init;
+        if (typeFirst) array = init = nullptr;
+      } else if (IsNamed(child, "array")) {
+        array = child;
+      } else if (IsNamed(child, "init")) {
+        init = child;
+      }
+    }
+  }
+  AnsiString typeName = "Variant";
+  bool typeFirst = false;
+  std::vector<TfsXMLItem*> arrays; // by child index of a name
+  std::vector<TfsXMLItem*> inits;
+};
+
+std::uint64_t TfsILParser::ElementsExamined() {
+  return elementsExamined;
+}
 
 void TfsILParser::SetPosition(const TfsXMLItem* element) {
   std::string_view pos;
@@ -829,11 +885,19 @@ void TfsILParser::ILToProgram() {
 
 void TfsILParser::BuildProgram(TfsXMLItem* root, TfsScript* script) {
   struct RootScope {
-    TfsXMLItem*& slot;
-    TfsXMLItem* saved;
-    ~RootScope() { slot = saved; }
-  } scope{currentRoot_, currentRoot_};
+    TfsILParser& parser;
+    TfsXMLItem* savedRoot;
+    const TfsXMLItem* savedTypes;
+    ~RootScope() {
+      parser.currentRoot_ = savedRoot;
+      parser.currentTypes_ = savedTypes;
+    }
+  } scope{*this, currentRoot_, currentTypes_};
   currentRoot_ = root;
+  // Found once here rather than per declaration: a program of many declarations would otherwise
+  // search its whole tree for every one of them.
+  const int typesIndex = FindChild(root, "types");
+  currentTypes_ = typesIndex >= 0 ? root->Items(typesIndex) : nullptr;
   // Headers first, so that procedures may be called before their text and from each other.
   DeclareHeaders(root, script);
   for (int i = 0; i < root->Count(); ++i)
@@ -896,6 +960,7 @@ void TfsILParser::DeclareParameters(TfsXMLItem* parameters, TfsScript* script,
       continue;
     }
     if (!IsNamed(group, "var")) continue;
+    const DeclarationLayout layout(group);
     bool nameByReference = false;
     for (int j = 0; j < group->Count(); ++j) {
       TfsXMLItem* child = group->Items(j);
@@ -907,8 +972,9 @@ void TfsILParser::DeclareParameters(TfsXMLItem* parameters, TfsScript* script,
       if (!IsNamed(child, "ident")) continue;
       const AnsiString name = child->Prop("text");
       CheckRedeclaration(name, proc->LocalScript());
-      std::unique_ptr<TfsCustomVariable> param = CreateVariable(
-          group, name, proc->LocalScript(), true, groupByReference || nameByReference, nullptr);
+      std::unique_ptr<TfsCustomVariable> param =
+          CreateVariable(group, layout, j, name, proc->LocalScript(), true,
+                         groupByReference || nameByReference, nullptr);
       proc->AddProcParam(static_cast<TfsParamItem*>(param.release()));
       nameByReference = false;
     }
@@ -921,17 +987,12 @@ void TfsILParser::ResolveType(const AnsiString& typeName, TfsScript* script, Ans
   resolved = typeName;
   auto alias = [&](const TfsXMLItem* types) {
     if (!types) return false;
-    int index = types->Find(typeName);
+    int index = FindChild(types, typeName);
     if (index < 0) return false;
     resolved = types->Items(index)->Prop("type");
     return true;
   };
-  const TfsXMLItem* treeTypes = nullptr;
-  if (currentRoot_) {
-    int index = currentRoot_->Find("types");
-    if (index >= 0) treeTypes = currentRoot_->Items(index);
-  }
-  if (!alias(treeTypes) && grammar_) alias(grammar_->types);
+  if (!alias(currentTypes_) && grammar_) alias(grammar_->types);
   code = TypeCodeOfName(resolved, script);
   if (code == fvtClass && !script->FindScriptClass(resolved)) RaiseNamed(SUnknownType, resolved);
 }
@@ -1210,6 +1271,7 @@ void TfsILParser::BuildAssignment(TfsXMLItem* element, TfsScript* script, TfsSta
 }
 
 void TfsILParser::BuildVariables(TfsXMLItem* element, TfsScript* script, TfsStatement* list) {
+  const DeclarationLayout layout(element);
   for (int i = 0; i < element->Count(); ++i) {
     TfsXMLItem* child = element->Items(i);
     SetPosition(child);
@@ -1217,27 +1279,20 @@ void TfsILParser::BuildVariables(TfsXMLItem* element, TfsScript* script, TfsStat
     const AnsiString name = child->Prop("text");
     CheckRedeclaration(name, script);
     std::unique_ptr<TfsCustomVariable> variable =
-        CreateVariable(element, name, script, false, false, list);
+        CreateVariable(element, layout, i, name, script, false, false, list);
     (void)variable;
   }
 }
 
 std::unique_ptr<TfsCustomVariable>
-TfsILParser::CreateVariable(TfsXMLItem* element, const AnsiString& name, TfsScript* script,
-                            bool parameter, bool byReference, TfsStatement* list) {
+TfsILParser::CreateVariable(TfsXMLItem* element, const DeclarationLayout& layout, int nameIndex,
+                            const AnsiString& name, TfsScript* script, bool parameter,
+                            bool byReference, TfsStatement* list) {
   const AnsiString varPos = buildPos_;
   // 1. The type: names before it (Pascal, Basic) or after it (C++).
-  AnsiString typeName = "Variant";
-  bool typeFirst = false;
-  for (int i = 0; i < element->Count(); ++i)
-    if (IsNamed(element->Items(i), "type")) {
-      typeName = element->Items(i)->Prop("text");
-      typeFirst = i == 0;
-      break;
-    }
   AnsiString resolved;
   std::uint8_t code;
-  ResolveType(typeName, script, resolved, code);
+  ResolveType(layout.typeName, script, resolved, code);
   // 2. The start value by type code.
   Variant start = Null();
   switch (code) {
@@ -1257,18 +1312,8 @@ TfsILParser::CreateVariable(TfsXMLItem* element, const AnsiString& name, TfsScri
     break;
   }
   // 3. The name's own array and initial value.
-  TfsXMLItem* arrayElement = nullptr;
-  TfsXMLItem* initElement = nullptr;
-  int at = 0;
-  while (at < element->Count() &&
-         !(IsNamed(element->Items(at), "ident") && element->Items(at)->Prop("text") == name))
-    ++at;
-  for (int i = at + 1; i < element->Count(); ++i) {
-    TfsXMLItem* child = element->Items(i);
-    if (typeFirst && IsNamed(child, "ident")) break;
-    if (IsNamed(child, "array") && !arrayElement) arrayElement = child;
-    if (IsNamed(child, "init") && !initElement) initElement = child;
-  }
+  TfsXMLItem* arrayElement = layout.arrays[static_cast<std::size_t>(nameIndex)];
+  TfsXMLItem* initElement = layout.inits[static_cast<std::size_t>(nameIndex)];
   // 4. The item.
   std::unique_ptr<TfsCustomVariable> variable;
   const TfsVarType typeCode = static_cast<TfsVarType>(code);

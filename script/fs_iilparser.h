@@ -65,6 +65,9 @@ public:
   // Mode 0 plain, 1 construction ("new"), 2 destruction ("delete"). Also called at run time for
   // a designator whose building had to wait for a value (late binding).
   std::unique_ptr<TfsDesignator> BuildDesignator(TfsXMLItem* element, TfsScript* script, int mode);
+  // How many times building has looked at a syntax-tree element's name on this thread so far:
+  // a count of its work that grows with the program's length, not with its square.
+  static std::uint64_t ElementsExamined();
 
 private:
   bool Apply(const fs_grammar::GrammarItem* item);
@@ -91,9 +94,14 @@ private:
   void DeclareProcedure(TfsXMLItem* element, TfsScript* script);
   void DeclareParameters(TfsXMLItem* parameters, TfsScript* script, TfsCustomVariable* proc);
   void BuildVariables(TfsXMLItem* element, TfsScript* script, TfsStatement* list);
-  std::unique_ptr<TfsCustomVariable> CreateVariable(TfsXMLItem* element, const AnsiString& name,
-                                                    TfsScript* script, bool parameter,
-                                                    bool byReference, TfsStatement* list);
+  // Where the names of one var element find their type, array and initial value.
+  struct DeclarationLayout;
+  // The name is the element's child at nameIndex.
+  std::unique_ptr<TfsCustomVariable> CreateVariable(TfsXMLItem* element,
+                                                    const DeclarationLayout& layout, int nameIndex,
+                                                    const AnsiString& name, TfsScript* script,
+                                                    bool parameter, bool byReference,
+                                                    TfsStatement* list);
   void BuildWith(TfsXMLItem* element, TfsScript* script, TfsStatement* list);
   void BuildUses(TfsXMLItem* element, TfsScript* script);
   void BuildAssignment(TfsXMLItem* element, TfsScript* script, TfsStatement* list);
@@ -139,6 +147,8 @@ private:
   // Build state.
   AnsiString buildPos_; // "line:col" of the element being built: the position of a build error
   TfsXMLItem* currentRoot_ = nullptr;
+  // The types element of the current tree root, looked up once per root.
+  const TfsXMLItem* currentTypes_ = nullptr;
   std::vector<WithEntry> withList_;
   // True inside ILToProgram; a designator built later (late binding at run time) cannot wait
   // any longer for its value.

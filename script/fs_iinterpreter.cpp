@@ -332,11 +332,7 @@ const StackBounds& ThreadStackBounds() {
 }
 
 void CheckStackRoom() {
-  const StackBounds& bounds = ThreadStackBounds();
-  char probe;
-  const auto here = reinterpret_cast<std::uintptr_t>(&probe);
-  // An address outside the thread's stack (a sanitizer's separate stack) cannot be judged.
-  if (here >= bounds.low && here < bounds.floor) [[unlikely]]
+  if (fs_runtime::StackNearlyUsed()) [[unlikely]]
     throw EStackOverflow(Utf8ToAnsi("Stack-Überlauf"));
 }
 
@@ -366,6 +362,14 @@ private:
   bool wasRunning_;
 };
 } // namespace
+
+bool fs_runtime::StackNearlyUsed() {
+  const StackBounds& bounds = ThreadStackBounds();
+  char probe;
+  const auto here = reinterpret_cast<std::uintptr_t>(&probe);
+  // An address outside the thread's stack (a sanitizer's separate stack) cannot be judged.
+  return here >= bounds.low && here < bounds.floor;
+}
 
 Variant TfsProcVariable::ReadValue() {
   // A recursion without loops can run for ever as well.

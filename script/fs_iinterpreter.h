@@ -671,6 +671,9 @@ inline void CheckArraySize(std::int64_t count) {
   if (count < 0 || static_cast<std::uint64_t>(count) > kMaxValueBytes / sizeof(Variant))
     throw EOutOfMemory(SOutOfMemory());
 }
+// True once this thread's machine stack is used down to the reserve kept for host functions and
+// for unwinding: deeper recursion must stop with an error instead of overrunning it.
+bool StackNearlyUsed();
 } // namespace fs_runtime
 
 template <class Pred> void TfsItemTable::FreeWhere(Pred drop) {

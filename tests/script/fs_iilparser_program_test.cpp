@@ -1,5 +1,6 @@
 // Syntax tree to program: sources of all four languages compiled into scripts and run.
 #include "tests/script/InterpreterSupport.h"
+#include "tests/script/ProgramShapes.h"
 
 #include "platform/rtl/Handles.h"
 #include "platform/rtl/StringLists.h"
@@ -8,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
+#include <functional>
 #include <string>
 
 namespace {
@@ -403,6 +407,140 @@ TEST_F(Program, SameResultsInEveryLanguage) {
     script.RunProgram();
     EXPECT_EQ(Value("s"), Variant(std::int32_t(51))) << c.language;
     EXPECT_EQ(Value("k"), Variant(std::int32_t(-2))) << c.language;
+  }
+}
+
+TEST_F(Program, BuildingWorkGrowsLinearlyWithTheProgram) {
+  // Four times the lines may cost four times the work, not sixteen: no declaration or statement
+  // may search what was built before it.
+  for (int shape = 0; shape < program_shapes::ShapeCount; ++shape) {
+    std::uint64_t work[2];
+    const int lines[2] = {1000, 4000};
+    for (int i = 0; i < 2; ++i) {
+      const std::string source = program_shapes::ProgramOf(shape, lines[i]);
+      const std::uint64_t before = TfsILParser::ElementsExamined();
+      ASSERT_EQ(Compile(source), "") << program_shapes::ShapeName(shape);
+      work[i] = TfsILParser::ElementsExamined() - before;
+    }
+    EXPECT_GT(work[0], 1000u) << program_shapes::ShapeName(shape);
+    EXPECT_LT(work[1], work[0] * 5) << program_shapes::ShapeName(shape);
+  }
+}
+
+// Runs work on a thread with a 1 MB stack (a host's worker thread may have no more), and waits.
+void OnSmallStack(const std::function<void()>& work) {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, 1024 * 1024);
+  pthread_t thread;
+  auto run = [](void* argument) -> void* {
+    (*static_cast<const std::function<void()>*>(argument))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&work)),
+            0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+}
+
+std::string Repeated(const std::string& term, const std::string& op, int count) {
+  std::string text;
+  text.reserve((term.size() + op.size()) * static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) text += op;
+    text += term;
+  }
+  return text;
+}
+
+// A price request may hold an expression of many thousand terms; checking, running and freeing
+// it must not take a stack frame per operator.
+TEST(LongExpressions, ChainsOfOperatorsCompileAndRunOnASmallStack) {
+  struct Case {
+    const char* language;
+    const char* before; // the program up to the expression assigned to x
+    const char* after;
+    std::string expression;
+    Variant expected;
+  };
+  const int n = 20000;
+  const Case cases[] = {
+      {"PascalScript", "var x: Variant;\r\nbegin x := ", "; end.", Repeated("1", "+", 200000),
+       Variant(std::int32_t(200000))},
+      {"PascalScript", "var x: Variant;\r\nbegin x := ", "; end.", Repeated("True", " and ", n),
+       Variant(true)},
+      {"PascalScript", "var x: Variant;\r\nbegin x := Length(", "); end.", Repeated("'ab'", "+", n),
+       Variant(std::int32_t(2 * n))},
+      {"C++Script", "Variant x;\r\n{ x = ", "; }", Repeated("2", "*", n) + "-1",
+       Variant(std::int32_t(-1))},
+      {"C++Script", "Variant x;\r\n{ x = ", "; }", Repeated("True", "&&", n), Variant(true)},
+      {"JScript", "x = Length(", ");", Repeated("\"ab\"", "+", n), Variant(std::int32_t(2 * n))},
+      {"JScript", "x = ", ";", Repeated("False", "||", n), Variant(false)},
+      {"BasicScript", "dim x\r\nx = Length(", ")\r\n", Repeated("\"ab\"", "&", n),
+       Variant(std::int32_t(2 * n))},
+      {"BasicScript", "dim x\r\nx = ", "\r\n", Repeated("1", " - ", n), Variant(2 - n)},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    Variant value;
+    OnSmallStack([&] {
+      TfsScript script(nullptr);
+      script.ParentScript = GlobalScriptUnit();
+      script.SetSyntaxType(c.language);
+      TStringList lines;
+      lines.SetText(c.before + c.expression + c.after);
+      script.SetLines(&lines);
+      if (!script.CompileSource()) {
+        error = script.CompileErrorText + "@" + script.CompileErrorPos;
+        return;
+      }
+      script.RunProgram();
+      value = script.FindScriptItem("x")->ReadValue();
+    });
+    EXPECT_EQ(error, "") << c.language << " " << c.expression.substr(0, 20);
+    EXPECT_EQ(value, c.expected) << c.language << " " << c.expression.substr(0, 20);
+  }
+}
+
+// On a small stack, nesting ends with "Program too complex" before the stack does, and whatever
+// still compiles also runs: parentheses, chains inside each level, calls inside each level.
+TEST(LongExpressions, DeepNestingStopsBeforeASmallStackRunsOut) {
+  const std::string chain = Repeated("1", "+", 40);
+  const struct {
+    const char* shape;
+    std::function<std::string(const std::string&)> level;
+  } shapes[] = {
+      {"parentheses", [](const std::string& inner) { return "(" + inner + ")"; }},
+      {"chains", [&](const std::string& inner) { return "(" + inner + ")+" + chain; }},
+      {"calls", [&](const std::string& inner) { return "f((" + inner + ")+" + chain + ")"; }},
+  };
+  for (const auto& shape : shapes) {
+    std::string expression = "1";
+    int depth = 0;
+    std::string outcome;
+    while (outcome.empty() && depth < 20000) {
+      for (int i = 0; i < 10; ++i, ++depth)
+        expression = shape.level(expression);
+      OnSmallStack([&] {
+        TfsScript script(nullptr);
+        script.ParentScript = GlobalScriptUnit();
+        TStringList lines;
+        lines.SetText("var x: Variant;\r\n"
+                      "function f(a: Variant): Variant; begin Result := a - 40 end;\r\n"
+                      "begin x := " +
+                      expression + "; end.");
+        script.SetLines(&lines);
+        if (!script.CompileSource()) {
+          outcome = script.CompileErrorText;
+          return;
+        }
+        script.RunProgram();
+        const Variant x = script.FindScriptItem("x")->ReadValue();
+        if (x != Variant(std::int32_t(1 + (shape.shape == std::string("chains") ? 40 * depth : 0))))
+          outcome = "wrong value " + VarToStr(x);
+      });
+    }
+    EXPECT_EQ(outcome, "Program too complex") << shape.shape << " at depth " << depth;
   }
 }
 
