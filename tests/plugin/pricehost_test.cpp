@@ -148,14 +148,85 @@ TEST(PriceHost, NoOutputPrintsFalseAndTheUntouchedRequest) {
   EXPECT_EQ(run.Output, "False\nVerinfo=V5\nEXPRESSION=begin end.\n");
 }
 
-TEST(PriceHost, DriveRulesThatCannotBeUsedEndTheCallWithFalse) {
+// Reads a file the host's standard error went to.
+std::string Captured(const std::string& path) {
+  std::ifstream captured(path);
+  return std::string((std::istreambuf_iterator<char>(captured)), std::istreambuf_iterator<char>());
+}
+
+TEST(PriceHost, HelpPrintsTheUsageAndExitsWithZero) {
+  const HostRun run = RunHost("--help");
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Output.rfind("usage: pricehost ", 0), 0u) << run.Output;
+}
+
+TEST(PriceHost, DriveRulesThatCannotBeUsedAreReportedBeforeTheLibraryLoads) {
   PluginTestFolder folder;
   folder.Write("bad-rules.txt", "TFXLS set DB=1000\n");
-  for (const std::string& rules :
-       {folder.Native() + "/missing.txt", folder.Native() + "/bad-rules.txt"}) {
-    const HostRun run = RunHost("--drive " + rules + " price " + kRequests + "simple.txt");
-    EXPECT_EQ(run.ExitCode, 1) << rules;
-    EXPECT_EQ(run.Output.substr(0, 17), "False\nVerinfo=V5\n") << rules;
+  const struct {
+    std::string Rules;
+    std::string Error;
+  } cases[] = {
+      {folder.Native() + "/missing.txt", "kann nicht geöffnet werden"},
+      {folder.Native() + "/bad-rules.txt", "line 1: missing ':' after the form class"},
+  };
+  for (const auto& c : cases) {
+    for (const std::string& how :
+         {"--drive " + c.Rules, "--library /nonexistent.so --drive " + c.Rules}) {
+      const HostRun run =
+          RunHost(how + " price " + kRequests + "simple.txt 2>" + folder.Native() + "/stderr.txt");
+      EXPECT_EQ(run.ExitCode, 2) << how;
+      EXPECT_EQ(run.Output, "") << how;
+      const std::string messages = Captured(folder.Native() + "/stderr.txt");
+      EXPECT_NE(messages.find(c.Rules), std::string::npos) << messages;
+      EXPECT_NE(messages.find(c.Error), std::string::npos) << messages;
+      // The library was not loaded: the missing one is not complained about.
+      EXPECT_EQ(messages.find("nonexistent"), std::string::npos) << messages;
+    }
+  }
+}
+
+TEST(PriceHost, AFailedScriptIsReportedWithItsPositionAndTheAnswerStaysFalse) {
+  REQUIRE_SCRIPT_ENGINE();
+  PluginTestFolder folder;
+  folder.Write("compile.txt", "Verinfo=V5\nEXPRESSION=var i: Integer; begin i := 'x'; end.\n");
+  folder.Write("run.txt", "Verinfo=V5\nEXPRESSION=var i: Integer;<br>begin<br>  OutPut('1', "
+                          "a_stock);<br>  i := 0;<br>  i := 10 div i;<br>end.\n");
+  const struct {
+    const char* File;
+    const char* Diagnostic;
+  } cases[] = {
+      {"compile.txt", "rasterpreise: 1:23: Incompatible types"},
+      {"run.txt", "rasterpreise: 5:3: "},
+  };
+  for (const auto& c : cases) {
+    const HostRun run =
+        RunHost("price " + folder.Native() + "/" + c.File + " 2>" + folder.Native() + "/err.txt");
+    EXPECT_EQ(run.ExitCode, 1) << c.File;
+    EXPECT_EQ(run.Output.substr(0, 17), "False\nVerinfo=V5\n") << c.File;
+    const std::string messages = Captured(folder.Native() + "/err.txt");
+    EXPECT_NE(messages.find(c.Diagnostic), std::string::npos) << messages;
+  }
+  // Without the channel the library says nothing.
+  const HostRun quiet = RunHost("price " + folder.Native() + "/compile.txt");
+  EXPECT_EQ(quiet.ExitCode, 1);
+}
+
+TEST(PriceHost, EveryCallKindLeavesNothingBehindAtUnload) {
+  REQUIRE_SCRIPT_ENGINE();
+  PluginTestFolder folder;
+  folder.Write("rules.txt", "MessageBox: result 1\n*: result 2\n");
+  folder.Write("old.txt", "Verinfo=V4\nPRICE=5\n");
+  folder.Write("ok.txt", "Verinfo=V5\nEXPRESSION=begin OutPut('1', a_stock); end.\n");
+  for (const char* call :
+       {"price old.txt", "price ok.txt", "setup old.txt", "info", "exinfo ok.txt"}) {
+    // The host unloads the library before it ends; the leak checker then looks (exit code 86).
+    const std::string command = "cd " + folder.Native() +
+                                " && ASAN_OPTIONS=detect_leaks=1:exitcode=86 " + kHost +
+                                " --drive rules.txt " + call + " >/dev/null 2>leaks.txt";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << call;
+    EXPECT_NE(WEXITSTATUS(status), 86) << call << Captured(folder.Native() + "/leaks.txt");
   }
 }
 
