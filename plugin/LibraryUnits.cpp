@@ -5,6 +5,7 @@
 #include "common/NumberFormats.h"
 #include "plugin/UScriptTables.h"
 #include "platform/rtl/LargeBlocks.h"
+#include "platform/ui/Forms.h"
 
 namespace {
 struct LibraryUnits {
@@ -22,6 +23,8 @@ struct LibraryUnits {
     FreeScriptTables();
     // The memory kept for the next large sheet goes with the library.
     ReleaseKeptLargeBlocks();
+    // The application and screen objects that a message or a dialog made go as well.
+    FreeApplicationAndScreen();
   }
 };
 } // namespace

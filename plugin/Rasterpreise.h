@@ -5,8 +5,8 @@
 //
 // Every export takes the host's character buffer (NUL-terminated 1252 text) and returns a
 // one-byte Boolean. The interface carries no buffer size; the library agrees on
-// AgreedBufferSize with its host: it reads at most that many bytes and refuses (False, buffer
-// untouched) an answer that would not fit.
+// AgreedBufferSize with its host: it refuses (False, buffer untouched) a request whose NUL does
+// not come within that many bytes, and an answer that would not fit.
 #include "plugin/UExpressionBase.h"
 
 #include <cstddef>

@@ -48,6 +48,18 @@ void ProcessPendingMessages() {
   if (TApplication* application = ExistingApplication()) application->ProcessMessages();
 }
 
+// True when a step of the path is "..".
+bool HasParentStep(const AnsiString& path) {
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = path.find_first_of("\\/", start);
+    if (path.compare(start, end == AnsiString::npos ? AnsiString::npos : end - start, "..") == 0)
+      return true;
+    if (end == AnsiString::npos) return false;
+    start = end + 1;
+  }
+}
+
 Variant Argument(const Variant& args, int index) {
   return args.GetElement({index});
 }
@@ -129,8 +141,18 @@ bool TExpressionBase::ReadScriptText(AnsiString& script) {
       script.substr(start, close == AnsiString::npos ? AnsiString::npos : close - start);
   // A relative name means a stored template and nothing else. The system first tried it
   // against the host's working folder, so an unrelated file there could run as the price script.
-  const AnsiString fileName = IsAbsolutePath(name) ? name : TemplateFolder() + name;
-  if (!FileExists(fileName)) return false;
+  // For the same reason a relative name may not step out of the template folder, and without a
+  // data folder there are no templates at all.
+  AnsiString fileName = name;
+  if (!IsAbsolutePath(name)) {
+    if (HasParentStep(name)) return false;
+    const AnsiString folder = TemplateFolder();
+    if (folder.empty()) return false;
+    fileName = folder + name;
+  }
+  // A pipe or a device of that name would block the call for good: only a plain file is a
+  // template.
+  if (!IsRegularFile(fileName)) return false;
   TStringList templateLines;
   templateLines.LoadFromFile(fileName);
   workList_->Assign(&templateLines);
@@ -140,6 +162,8 @@ bool TExpressionBase::ReadScriptText(AnsiString& script) {
 
 AnsiString TExpressionBase::TemplateFolder() {
   if (connectPathCache_.empty()) connectPathCache_ = RequestList->Values("ConnectPath");
+  // Without a data folder the system made the folder below the host's working folder.
+  if (connectPathCache_.empty()) return AnsiString();
   const AnsiString folder = AddTrailingBackslash(connectPathCache_) + "Quorvel001_Templates\\";
   if (!DirectoryExists(folder) && !ForceDirectories(folder))
     throw EInOutError(Utf8ToAnsi("Verzeichnis kann nicht erstellt werden: ") + folder);

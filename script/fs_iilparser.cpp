@@ -279,6 +279,9 @@ std::shared_ptr<const CompiledGrammar> CompiledGrammarFor(const AnsiString& name
 }
 
 AnsiString ReadUnitFile(const AnsiString& name) {
+  // A pipe or a device would block the compile for good: such a name counts as missing.
+  if (FileExists(name) && !IsRegularFile(name))
+    throw EFOpenError(FormatErrorText(SFOpenError(), {name}));
   TFileStream stream(name, fmOpenRead | fmShareDenyWrite);
   return stream.ReadString(stream.Size());
 }

@@ -70,6 +70,8 @@ bool SetCurrentDir(const AnsiString& dir);
 // Absolute form of fileName against the current folder, with "." and ".." folded.
 AnsiString ExpandFileName(const AnsiString& fileName);
 bool FileExists(const AnsiString& fileName); // a file, not a folder
+// An existing plain file: no folder, pipe, socket or device (opening those can block for good).
+bool IsRegularFile(const AnsiString& fileName);
 bool DirectoryExists(const AnsiString& dir);
 // Creates dir and every missing parent; raises Exception "Verzeichnis kann nicht erstellt werden"
 // for an empty name; returns false when a folder cannot be created.

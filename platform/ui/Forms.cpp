@@ -16,6 +16,7 @@
 #include <QtWidgets/QWidget>
 
 #include <algorithm>
+#include <utility>
 #include <climits>
 #include <cstdio>
 #include <unistd.h>
@@ -59,6 +60,11 @@ TApplication* ExistingApplication() {
 }
 TScreen* ExistingScreen() {
   return g_screen;
+}
+
+void FreeApplicationAndScreen() {
+  delete std::exchange(g_application, nullptr);
+  delete std::exchange(g_screen, nullptr);
 }
 
 TCustomForm* GetParentForm(const TControl* control) {

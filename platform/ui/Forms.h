@@ -379,6 +379,9 @@ TScreen* Screen();
 // The same without creating them (nullptr before first use).
 TApplication* ExistingApplication();
 TScreen* ExistingScreen();
+// Frees the application and screen objects (a library does at unload, so that nothing it made
+// outlives it); the next use creates them anew.
+void FreeApplicationAndScreen();
 
 // Hooks of the modal driver (ModalDriver.h installs them): a form has just been shown (modal or
 // not), and a message box is about to show (an answer replaces it).

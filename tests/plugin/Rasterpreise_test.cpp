@@ -356,4 +356,21 @@ TEST_F(Exports, AnAnswerLargerThanTheAgreedBufferIsRefused) {
   EXPECT_EQ(services->Beeps, std::vector<unsigned>{MB_ICONEXCLAMATION});
 }
 
+TEST_F(Exports, ARequestWithoutItsNulWithinTheAgreedBufferIsRefused) {
+  REQUIRE_SCRIPT_ENGINE();
+  // The PRICE line runs past the agreed size: read up to there it would say 12, not 12345.
+  const std::string head = "Verinfo=V5\r\nEXPRESSION=begin OutPut(Price, a_price); end.\r\nX=";
+  const std::string tail = "\r\nPRICE=12345";
+  std::string request = head + std::string(AgreedBufferSize - head.size() - tail.size() + 3, 'x');
+  request += tail;
+  ASSERT_EQ(request.size(), AgreedBufferSize + 3);
+  for (ExportFunction function : {ExternalPriceProvider, ExternalPriceProviderExInfo}) {
+    std::vector<char> buffer(request.begin(), request.begin() + AgreedBufferSize);
+    const std::vector<char> before = buffer;
+    EXPECT_FALSE(function(buffer.data()));
+    EXPECT_TRUE(buffer == before);
+  }
+  EXPECT_TRUE(services->Beeps.empty());
+}
+
 } // namespace

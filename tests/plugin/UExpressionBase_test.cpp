@@ -12,6 +12,7 @@
 #include "tests/plugin/support/PluginTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <utility>
@@ -257,6 +258,40 @@ TEST_F(TemplateLinks, ARelativeLinkNeverResolvesInTheWorkingFolder) {
   EXPECT_EQ(script.find("fremd"), AnsiString::npos);
 }
 
+TEST_F(TemplateLinks, ARelativeLinkStaysInsideTheTemplateFolderOfTheDataFolder) {
+  // A parent step leads out of the template folder, also below the data folder.
+  folder.Write("data/Oben.TXT", "EXPRESSION=begin OutPut('oben', a_stock); end.\r\n");
+  AnsiString script;
+  for (const char* link : {"{file://..\\Oben.TXT}", "{file://../Oben.TXT}"}) {
+    Link(link);
+    EXPECT_FALSE(runner.ReadScriptText(script)) << link;
+  }
+
+  // Without a data folder there is no template folder: nothing is made in the working folder
+  // and nothing there is read.
+  folder.Write("work/Fremd.TXT", "EXPRESSION=begin OutPut('fremd', a_stock); end.\r\n");
+  CurrentFolder cwd(folder.System() + "work");
+  for (const char* link : {"{file://Fremd.TXT}", "{file://..\\work\\Fremd.TXT}"}) {
+    RecordingRunner bare;
+    bare.request.SetValues("EXPRESSION", link);
+    EXPECT_FALSE(bare.ReadScriptText(script)) << link;
+    EXPECT_EQ(bare.TemplateFolder(), "");
+  }
+  EXPECT_FALSE(folder.Exists("work/Quorvel001_Templates"));
+}
+
+TEST_F(TemplateLinks, ATemplateThatIsNoPlainFileCountsAsMissing) {
+  // A named pipe nobody writes to would block the read for good.
+  ASSERT_EQ(mkfifo((folder.Native() + "/data/Quorvel001_Templates/Rohr.TXT").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((folder.Native() + "/Rohr.TXT").c_str(), 0600), 0);
+  for (const AnsiString& link :
+       {AnsiString("{file://Rohr.TXT}"), "{file://" + folder.System() + "Rohr.TXT}"}) {
+    Link(link);
+    AnsiString script;
+    EXPECT_FALSE(runner.ReadScriptText(script)) << link;
+  }
+}
+
 TEST_F(TemplateLinks, TheTemplateFolderIsCreatedBelowConnectPathAndReadOnce) {
   RecordingRunner fresh;
   fresh.request.SetValues("ConnectPath", folder.System() + "neu\\daten");
@@ -289,6 +324,22 @@ TEST(ExpressionBaseRun, CompileErrorsGoIntoTheResultWithoutUnitPrefix) {
   EXPECT_EQ(result.ErrorText, runner.fsScript()->CompileErrorText);
   EXPECT_NE(result.ErrorText.find("Unbekannt"), AnsiString::npos);
   EXPECT_EQ(runner.fsScript()->CompileErrorPos.substr(0, 2), "2:");
+}
+
+TEST(ExpressionBaseRun, AUsedUnitThatIsNoPlainFileCountsAsMissing) {
+  REQUIRE_SCRIPT_ENGINE();
+  // A named pipe nobody writes to would block the compile for good.
+  PluginTestFolder folder;
+  ASSERT_EQ(mkfifo((folder.Native() + "/rohr.pas").c_str(), 0600), 0);
+  RecordingRunner runner;
+  for (const char* unit : {"rohr.pas", "fehlt.pas"}) {
+    try {
+      RunText(runner, "uses '" + folder.System() + unit + "';\r\nbegin\r\nend.");
+      ADD_FAILURE() << unit;
+    } catch (const EFOpenError& e) {
+      EXPECT_NE(e.Message().find(unit), AnsiString::npos) << e.Message();
+    }
+  }
 }
 
 TEST(ExpressionBaseRun, RunErrorsKeepEarlierOutputsAndTheMessage) {

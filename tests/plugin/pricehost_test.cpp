@@ -137,14 +137,77 @@ TEST(PriceHost, NoOutputPrintsFalseAndTheUntouchedRequest) {
   EXPECT_EQ(run.Out, "False\nVerinfo=V5\nEXPRESSION=begin end.\n");
 }
 
-TEST(PriceHost, DriveRulesThatCannotBeUsedEndTheCallWithFalse) {
+TEST(PriceHost, HelpPrintsTheUsageAndExitsWithZero) {
+  const ChildRun run = RunHost({"--help"});
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Out.rfind("usage: pricehost ", 0), 0u) << run.Out;
+}
+
+TEST(PriceHost, DriveRulesThatCannotBeUsedAreReportedBeforeTheLibraryLoads) {
   PluginTestFolder folder;
   folder.Write("bad-rules.txt", "TFXLS set DB=1000\n");
-  for (const std::string& rules :
-       {folder.Native() + "/missing.txt", folder.Native() + "/bad-rules.txt"}) {
-    const ChildRun run = RunHost({"--drive", rules, "price", kRequests + "simple.txt"});
-    EXPECT_EQ(run.ExitCode, 1) << rules;
-    EXPECT_EQ(run.Out.substr(0, 17), "False\nVerinfo=V5\n") << rules;
+  const struct {
+    std::string Rules;
+    std::string Error;
+  } cases[] = {
+      {folder.Native() + "/missing.txt", "kann nicht geöffnet werden"},
+      {folder.Native() + "/bad-rules.txt", "line 1: missing ':' after the form class"},
+  };
+  for (const auto& c : cases) {
+    for (const std::vector<std::string>& how :
+         {std::vector<std::string>{"--drive", c.Rules},
+          std::vector<std::string>{"--library", "/nonexistent.so", "--drive", c.Rules}}) {
+      std::vector<std::string> arguments = how;
+      arguments.insert(arguments.end(), {"price", kRequests + "simple.txt"});
+      const ChildRun run = RunHost(arguments);
+      EXPECT_EQ(run.ExitCode, 2) << Joined(how);
+      EXPECT_EQ(run.Out, "") << Joined(how);
+      EXPECT_NE(run.Err.find(c.Rules), std::string::npos) << run.Err;
+      EXPECT_NE(run.Err.find(c.Error), std::string::npos) << run.Err;
+      // The library was not loaded: the missing one is not complained about.
+      EXPECT_EQ(run.Err.find("nonexistent"), std::string::npos) << run.Err;
+    }
+  }
+}
+
+TEST(PriceHost, AFailedScriptIsReportedWithItsPositionAndTheAnswerStaysFalse) {
+  PluginTestFolder folder;
+  folder.Write("compile.txt", "Verinfo=V5\nEXPRESSION=var i: Integer; begin i := 'x'; end.\n");
+  folder.Write("run.txt", "Verinfo=V5\nEXPRESSION=var i: Integer;<br>begin<br>  OutPut('1', "
+                          "a_stock);<br>  i := 0;<br>  i := 10 div i;<br>end.\n");
+  const struct {
+    const char* File;
+    const char* Diagnostic;
+  } cases[] = {
+      {"compile.txt", "rasterpreise: 1:23: Incompatible types"},
+      {"run.txt", "rasterpreise: 5:3: "},
+  };
+  for (const auto& c : cases) {
+    const ChildRun run = RunHost({"price", folder.Native() + "/" + c.File});
+    EXPECT_EQ(run.ExitCode, 1) << c.File;
+    EXPECT_EQ(run.Out.substr(0, 17), "False\nVerinfo=V5\n") << c.File;
+    EXPECT_NE(run.Err.find(c.Diagnostic), std::string::npos) << run.Err;
+  }
+}
+
+TEST(PriceHost, EveryCallKindLeavesNothingBehindAtUnload) {
+  PluginTestFolder folder;
+  folder.Write("rules.txt", "MessageBox: result 1\n*: result 2\n");
+  folder.Write("old.txt", "Verinfo=V4\nPRICE=5\n");
+  folder.Write("ok.txt", "Verinfo=V5\nEXPRESSION=begin OutPut('1', a_stock); end.\n");
+  for (const std::vector<std::string>& call : {std::vector<std::string>{"price", "old.txt"},
+                                               {"price", "ok.txt"},
+                                               {"setup", "old.txt"},
+                                               {"info"},
+                                               {"exinfo", "ok.txt"}}) {
+    // The host unloads the library before it ends; the leak checker then looks (exit code 86).
+    std::vector<std::string> command{kHost, "--drive", "rules.txt"};
+    command.insert(command.end(), call.begin(), call.end());
+    const ChildRun run =
+        RunChild(command, {.Folder = folder.Native(),
+                           .Environment = {"ASAN_OPTIONS=detect_leaks=1:exitcode=86"}});
+    EXPECT_NE(run.ExitCode, 86) << Joined(call) << run.Err;
+    EXPECT_TRUE(run.Started && !run.TimedOut && run.Signal == 0) << Joined(call);
   }
 }
 
