@@ -390,7 +390,7 @@ void TDCPopupListBox::SetItemIndex(int value) {
   if (value < -1 || value >= items_->Count()) value = -1;
   if (value == itemIndex_) return;
   itemIndex_ = value;
-  ScrollIntoView();
+  if (shown_) ScrollIntoView();
   Invalidate();
   OnSelectionChange(this);
 }
