@@ -1089,6 +1089,7 @@ void TDCCustomComboBox::OpenList() {
   list->SetBounds(0, 0, dropDownWidth_ > 0 ? dropDownWidth_ : Width(), list->Height());
   if (itemHeight_ > 0) list->SetItemHeight(itemHeight_);
   list->SetItems(items_.get());
+  list->OnDrawItem = OnDrawItem;
   list->OnMouseUp = TMouseEvent(this, [this](TObject*, TMouseButton button, TShiftState, int, int) {
     if (button == mbLeft && HandleAllocated()) PostMessage(Handle(), DCM_POPUP, CloseAccepting, 0);
   });

@@ -39,6 +39,7 @@ enum : int { DCERR_EMPTYNOTALLOWED = 60673, DCERR_NOTINLIST = 60674, DCERR_MASKM
 
 #include "common/IMaskTools.h"
 #include "platform/rtl/StringLists.h"
+#include "platform/ui/ListBoxes.h"
 #include "platform/ui/StdCtrls.h"
 
 #include <memory>
@@ -292,6 +293,8 @@ public:
   void Clear();
 
   TDrawBitmapEvent OnDrawBitmap;
+  // Passed to the drop-down list (its Control argument is the list).
+  TDrawItemEvent OnDrawItem;
   TNotifyEvent OnIndexChange;
   TNotifyEvent OnDropDown;
   TDCDrawItemEvent OnDrawText;

@@ -389,6 +389,23 @@ TEST_F(ComboBoxTest, DropDownOpensClosesAndAccepts) {
   EXPECT_FALSE(combo->IsDroppedDown());
   EXPECT_EQ(combo->ItemIndex(), row);
   EXPECT_EQ(combo->Text(), "Eintrag 4");
+  // An owner-drawn list: the combo box's draw handler paints the rows of its list.
+  std::vector<int> drawn;
+  combo->OnDrawItem =
+      TDrawItemEvent(nullptr, [&](TWinControl* control, int index, TRect rect, TOwnerDrawState) {
+        EXPECT_EQ(control, combo->ListBox());
+        drawn.push_back(index);
+        combo->ListBox()->Canvas()->Brush()->SetColor(clRed);
+        combo->ListBox()->Canvas()->FillRect(rect);
+      });
+  Key(Qt::Key_Down, QString(), Qt::AltModifier);
+  ASSERT_TRUE(combo->IsDroppedDown());
+  TBitmap rows;
+  GrabWindow(combo->ListBox(), rows);
+  EXPECT_EQ(rows.PixelRGB(30, 12), 0xFF0000u);
+  EXPECT_FALSE(drawn.empty());
+  Key(Qt::Key_Escape, "\x1b");
+  combo->OnDrawItem = nullptr;
   // Very high rows: the list stays within half the screen.
   combo->SetItemHeight(100);
   Key(Qt::Key_Down, QString(), Qt::AltModifier);
