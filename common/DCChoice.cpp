@@ -580,7 +580,8 @@ void TDCCustomChoiceEdit::UpdateEditRect() {
 }
 
 void TDCCustomChoiceEdit::CreateWnd() {
-  TDCParentEdit::CreateWnd();
+  // A window that is no edit has none of the edit's native settings to take.
+  if (NativeEditWindow()) TDCParentEdit::CreateWnd();
   UpdateButton();
   UpdateEditRect();
 }
@@ -972,4 +973,421 @@ void TDCCustomChoiceEdit::Dispatch(TMessage& m) {
     break;
   }
   TDCParentEdit::Dispatch(m);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+RP_IMPLEMENT_CLASS(TDCCustomComboBox, TDCCustomChoiceEdit) {}
+RP_IMPLEMENT_CLASS(TDCComboBox, TDCCustomComboBox) {}
+
+namespace {
+// A release of the left button in the list closes it with acceptance once the list's own
+// message handling is over.
+constexpr WPARAM CloseAccepting = 2;
+// The answer to a double click on a drop-down-list field: the button was pressed already.
+constexpr LRESULT ButtonAlreadyPressed = 174;
+} // namespace
+
+TDCCustomComboBox::TDCCustomComboBox(TComponent* owner)
+    : TDCCustomChoiceEdit(owner), items_(std::make_unique<TStringList>()) {
+  SetButtonChoiceStyle(btsCombo);
+}
+
+TDCCustomComboBox::~TDCCustomComboBox() {
+  list_.reset();
+}
+
+QWidget* TDCCustomComboBox::CreateWindowWidget(QWidget* parentWidget) {
+  // The drop-down-list field is a plain window that the control paints itself.
+  if (ListMode()) return TWinControl::CreateWindowWidget(parentWidget);
+  return TDCCustomChoiceEdit::CreateWindowWidget(parentWidget);
+}
+
+void TDCCustomComboBox::SetStyle(TComboBoxStyle value) {
+  style_ = value;
+  SetButtonExist(value != csSimple);
+  if (value == csDropDownList) SetText("");
+  RecreateWnd();
+  UpdateEditRect();
+}
+
+void TDCCustomComboBox::UpdateEditRect() {
+  if (Button()) {
+    SetButtonChoiceStyle(btsCombo);
+    Button()->SetButtonStyle(esDropDown);
+  }
+  if (ListMode()) return;
+  TDCCustomChoiceEdit::UpdateEditRect();
+}
+
+void TDCCustomComboBox::EditRectChanged() {}
+
+int TDCCustomComboBox::GetMinWidth() {
+  return ListMode() ? 2 : TDCCustomChoiceEdit::GetMinWidth();
+}
+
+void TDCCustomComboBox::CheckClick() {
+  TDCCustomChoiceEdit::CheckClick();
+}
+
+void TDCCustomComboBox::Clear() {
+  items_->Clear();
+  SetItemIndex(-1);
+}
+
+void TDCCustomComboBox::SetItemIndex(int index) {
+  const AnsiString text = index >= 0 && index < items_->Count() ? items_->Strings(index) : "";
+  if (index == itemIndex_ && Text() == text) return;
+  itemIndex_ = index;
+  SetText(text);
+  OnIndexChange(this);
+  Invalidate();
+}
+
+void TDCCustomComboBox::SelectItem(const AnsiString& text, int index, int selStart, int selEnd) {
+  if (Text() == text && index == itemIndex_) return;
+  SetItemIndex(index);
+  SetText(text);
+  if (HandleAllocated() && !ListMode()) Perform(EM_SETSEL, static_cast<WPARAM>(selStart), selEnd);
+  if (ListMode()) Change();
+}
+
+int TDCCustomComboBox::FindItem(bool partial) {
+  if (!autoComplete_) return -1;
+  const AnsiString text = AnsiUpperCase(Text());
+  for (int i = 0; i < items_->Count(); ++i) {
+    const AnsiString item = AnsiUpperCase(items_->Strings(i));
+    if (item.size() < text.size() || (!partial && item.size() != text.size())) continue;
+    if (item.compare(0, text.size(), text) == 0) return i;
+  }
+  return -1;
+}
+
+void TDCCustomComboBox::DrawItemBitmap(int index) {
+  if (!OnDrawBitmap.Assigned() || CheckGlyph()->Empty()) return;
+  const int width = CheckGlyph()->Width(), height = CheckGlyph()->Height();
+  CheckGlyph()->Canvas()->Brush()->SetColor(Color());
+  CheckGlyph()->Canvas()->FillRect({0, 0, width, height});
+  OnDrawBitmap(this, TRect{0, 0, width, height}, index, CheckGlyph());
+  if (CheckGlyph()->Width() != width || CheckGlyph()->Height() != height) UpdateEditRect();
+}
+
+void TDCCustomComboBox::OpenList() {
+  if (droppedDown_ || !HandleAllocated()) return;
+  droppedDown_ = true;
+  Invalidate();
+  savedShowHint_ = ShowHint();
+  SetShowHint(false);
+  OnDropDown(this);
+  list_ = std::make_unique<TDCPopupListBox>(this);
+  TDCPopupListBox* list = list_.get();
+  list->SetParent(this);
+  list->SetPlacement(PlaceBelow);
+  list->SetVisibleRows(dropDownCount_);
+  list->SetFrameStyle(DrawStyle() == fsFlat || DrawStyle() == fsSingle ? 2 : 1);
+  list->Font()->Assign(Font());
+  list->SetBounds(0, 0, dropDownWidth_ > 0 ? dropDownWidth_ : Width(), list->Height());
+  if (itemHeight_ > 0) list->SetItemHeight(itemHeight_);
+  list->SetItems(items_.get());
+  list->OnDrawItem = OnDrawItem;
+  list->OnMouseUp = TMouseEvent(this, [this](TObject*, TMouseButton button, TShiftState, int, int) {
+    if (button == mbLeft && HandleAllocated()) PostMessage(Handle(), DCM_POPUP, CloseAccepting, 0);
+  });
+  if (itemIndex_ >= 0 && itemIndex_ <= items_->Count() - 2 &&
+      AnsiSameText(items_->Strings(itemIndex_), Text()))
+    itemIndex_ = FindItem(false) >= 0 ? FindItem(false) : itemIndex_;
+  list->SetItemIndex(itemIndex_);
+  if (!ListMode()) Perform(EM_SETSEL, 0, -1);
+  list->ShowList();
+}
+
+void TDCCustomComboBox::CloseList() {
+  if (!droppedDown_) return;
+  droppedDown_ = false;
+  list_.reset();
+  SetShowHint(savedShowHint_);
+  if (Button()) Button()->ResetState();
+  Invalidate();
+}
+
+void TDCCustomComboBox::CloseUp(bool accept, bool immediate) {
+  if (!accept) {
+    if (HandleAllocated() && !ListMode()) Perform(EM_SETSEL, static_cast<WPARAM>(-1), 0);
+    TDCCustomChoiceEdit::CloseUp(accept, immediate);
+    return;
+  }
+  AnsiString candidate = Text();
+  int index = -1;
+  if (droppedDown_ && list_ && list_->ItemIndex() >= 0) {
+    index = list_->ItemIndex();
+    candidate = items_->Strings(index);
+  }
+  CloseList();
+  SelectItem(candidate, index, -1, 0);
+  escapeText_ = Text();
+  escapeIndex_ = itemIndex_;
+}
+
+void TDCCustomComboBox::ButtonClick() {
+  if (droppedDown_)
+    CloseUp(false, true);
+  else
+    Perform(DCM_POPUP, 1, 0);
+  TDCCustomChoiceEdit::ButtonClick();
+}
+
+void TDCCustomComboBox::BuildErrorHint() {
+  TDCCustomChoiceEdit::BuildErrorHint();
+}
+
+void TDCCustomComboBox::ValidateExit(bool& error) {
+  if (IsEditable() && !error && ListMode() && itemIndex_ == -1 && !Trim(Text()).empty()) {
+    SetErrorCode(DCERR_NOTINLIST);
+    error = true;
+  }
+  TDCCustomChoiceEdit::ValidateExit(error);
+}
+
+bool TDCCustomComboBox::ComboKeyDown(TMessage& m) {
+  const int key = m.CharCode();
+  const bool alt = GetKeyState(VK_MENU) < 0 || (m.KeyData() & AltMask);
+  if (droppedDown_ && (key == VK_PRIOR || key == VK_NEXT || key == VK_UP || key == VK_DOWN)) {
+    if (DoKeyDown(m)) return true;
+    TDCPopupListBox* list = list_.get();
+    if (list->ItemIndex() < 0) {
+      list->SetItemIndex(0);
+    } else {
+      const int page = std::max(1, list->VisibleRows() - 1);
+      const int step = key == VK_UP ? -1 : key == VK_DOWN ? 1 : key == VK_PRIOR ? -page : page;
+      list->SetItemIndex(std::clamp(list->ItemIndex() + step, 0, items_->Count() - 1));
+    }
+    if (list->ItemIndex() >= 0)
+      SelectItem(items_->Strings(list->ItemIndex()), list->ItemIndex(), -1, 0);
+    return true;
+  }
+  if (key == VK_DOWN && alt && style_ != csSimple) {
+    if (DoKeyDown(m)) return true;
+    PressButton();
+    return true;
+  }
+  if ((key == VK_UP || key == VK_DOWN) && !ReadOnly()) {
+    if (DoKeyDown(m)) return true;
+    int index = itemIndex_ == -1 ? FindItem(true) : itemIndex_;
+    index = std::max(0, index + (key == VK_UP ? -1 : 1));
+    if (index < items_->Count()) SelectItem(items_->Strings(index), index, -1, 0);
+    return true;
+  }
+  if (key == VK_DELETE) {
+    if (DoKeyDown(m)) return true;
+    if (!ReadOnly()) itemIndex_ = -1;
+    return false;
+  }
+  return false;
+}
+
+void TDCCustomComboBox::TypeAhead(char c) {
+  const int count = items_->Count();
+  // Typing a letter finds the next item that starts with it, in either letter case, as the
+  // list's own lookup does.
+  const char wanted = AnsiUpperChar(c);
+  for (int step = 1; step <= count; ++step) {
+    const int i = (itemIndex_ + step + count) % count;
+    const AnsiString& item = items_->Strings(i);
+    if (!item.empty() && AnsiUpperChar(item[0]) == wanted) {
+      SelectItem(item, i, 0, 0);
+      if (droppedDown_ && list_) list_->SetItemIndex(i);
+      return;
+    }
+  }
+}
+
+void TDCCustomComboBox::AutoCompleteText() {
+  const AnsiString typed = Text();
+  if (typed.size() <= 2 || ReadOnly()) return;
+  const int index = FindItem(true);
+  if (index < 0) return;
+  const AnsiString item = items_->Strings(index);
+  itemIndex_ = index;
+  SetText(item);
+  OnIndexChange(this);
+  Perform(EM_SETSEL, static_cast<WPARAM>(typed.size()), static_cast<LPARAM>(item.size()));
+  if (droppedDown_ && list_) list_->SetItemIndex(index);
+}
+
+bool TDCCustomComboBox::ComboChar(TMessage& m) {
+  const char c = static_cast<char>(m.CharCode());
+  if (droppedDown_ && (c == '\r' || c == '\x1b')) {
+    CloseUp(c == '\r', true);
+    return true;
+  }
+  if (!droppedDown_ && c == '\x1b') {
+    SetItemIndex(escapeIndex_);
+    SetText(escapeText_);
+    if (!ListMode()) Perform(EM_SETSEL, 0, -1);
+    return true;
+  }
+  if (ListMode()) {
+    if (DoKeyPress(m)) return true;
+    const char typed = static_cast<char>(m.CharCode());
+    if (typed == '\r') {
+      HandleReturnOrEscape(m);
+      return true;
+    }
+    if (static_cast<unsigned char>(typed) >= 32) TypeAhead(typed);
+    return true;
+  }
+  if (c != 0 && c != '\r' && c != '\x1b') itemIndex_ = -1;
+  TDCCustomChoiceEdit::Dispatch(m);
+  if (c != 0 && c != '\b' && c != '\r' && c != '\x1b') AutoCompleteText();
+  return true;
+}
+
+void TDCCustomComboBox::PaintListField() {
+  if (!HandleAllocated()) return;
+  DrawItemBitmap(itemIndex_);
+  HDC dc = GetWindowDC(Handle());
+  TCanvas canvas;
+  canvas.SetHandle(dc);
+  TRect r{0, 0, Width(), Height()};
+  if (IsCheckBoxVisible()) r.Left += CheckGlyph()->Width() + 2;
+  if (Button()) r.Right -= Button()->Width() + (DrawStyle() == fsFlat ? 1 : 0);
+  switch (DrawStyle()) {
+  case fcsNormal:
+  case fsFlat:
+    InflateRect(r, -3, -3);
+    break;
+  case fsNone:
+    InflateRect(r, -1, -1);
+    r.Left -= 1;
+    break;
+  case fsSingle:
+    InflateRect(r, -2, -2);
+    r.Right -= 1;
+    break;
+  }
+  const bool selected = Focused() && !droppedDown_;
+  TRect grown = r;
+  InflateRect(grown, 1, 1);
+  canvas.Brush()->SetColor(Color());
+  canvas.FillRect(grown);
+  canvas.Font()->Assign(Font());
+  if (selected) {
+    canvas.Brush()->SetColor(clHighlight);
+    canvas.Font()->SetColor(clHighlightText);
+  }
+  TRect fill = r;
+  if (DrawStyle() == fsNone) fill.Left += 1;
+  canvas.FillRect(fill);
+  if (selected) canvas.DrawFocusRect(fill);
+  InflateRect(r, -1, -1);
+  if (DrawStyle() != fsSingle) r.Top -= 1;
+  const AnsiString text =
+      itemIndex_ >= 0 && itemIndex_ < items_->Count() ? items_->Strings(itemIndex_) : AnsiString();
+  if (OnDrawText.Assigned()) {
+    OnDrawText(&canvas, this, itemIndex_, r, selected);
+  } else {
+    const unsigned align = Alignment() == taRightJustify ? DT_RIGHT
+                           : Alignment() == taCenter     ? DT_CENTER
+                                                         : DT_LEFT;
+    canvas.Brush()->SetStyle(bsClear);
+    canvas.RequiredState({csHandleValid, csFontValid, csBrushValid});
+    DrawText(canvas.Handle(), text, r, align | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+  }
+  canvas.SetHandle(nullptr);
+  ReleaseDC(Handle(), dc);
+}
+
+void TDCCustomComboBox::Dispatch(TMessage& m) {
+  switch (m.Msg) {
+  case DCM_POPUP:
+    if (m.WParam == 1)
+      OpenList();
+    else if (m.WParam == CloseAccepting)
+      CloseUp(true, true);
+    else
+      CloseList();
+    return;
+  case WM_KEYDOWN:
+  case WM_SYSKEYDOWN:
+    if (ComboKeyDown(m)) return;
+    break;
+  case WM_CHAR:
+    if (ComboChar(m)) return;
+    break;
+  case WM_ERASEBKGND:
+    if (ListMode()) {
+      m.Result = 1;
+      return;
+    }
+    break;
+  case WM_PAINT:
+    if (ListMode()) {
+      TDCCustomChoiceEdit::Dispatch(m);
+      PaintListField();
+      PaintFrame(true);
+      return;
+    }
+    break;
+  case EM_GETSEL:
+    if (ListMode()) {
+      m.Result = 0;
+      return;
+    }
+    break;
+  case WM_LBUTTONDOWN:
+  case WM_LBUTTONDBLCLK: {
+    if (!ListMode()) break;
+    const TRect insets = NonClientInsets();
+    const int x = m.XPos() + insets.Left;
+    const bool onButton = Button() && x >= Width() - Button()->Width() - 2;
+    const bool onCheck = IsCheckBoxVisible() && m.XPos() < CheckGlyph()->Width();
+    if (!onButton && !onCheck) {
+      SetFocus();
+      if (Focused()) PressButton();
+      if (m.Msg == WM_LBUTTONDBLCLK) m.Result = ButtonAlreadyPressed;
+      return;
+    }
+    break;
+  }
+  case WM_MOUSEWHEEL: {
+    const int delta = static_cast<std::int16_t>(m.WParamHi());
+    if (droppedDown_ && list_) {
+      list_->Perform(WM_MOUSEWHEEL, m.WParam, m.LParam);
+    } else {
+      const int index = itemIndex_ - delta / 120;
+      if (delta != 0 && index >= 0 && index < items_->Count())
+        SelectItem(items_->Strings(index), index, -1, 0);
+    }
+    m.Result = 1;
+    return;
+  }
+  case WM_CONTEXTMENU:
+    if (droppedDown_) return;
+    break;
+  case WM_SETFOCUS:
+    escapeText_ = Text();
+    escapeIndex_ = itemIndex_;
+    break;
+  case WM_KILLFOCUS:
+    TDCCustomChoiceEdit::Dispatch(m);
+    if (!ListMode()) {
+      const int found = FindItem(false);
+      if (found != itemIndex_) itemIndex_ = found;
+    }
+    Invalidate();
+    return;
+  case CM_ENTER:
+    TDCCustomChoiceEdit::Dispatch(m);
+    if (ListMode()) Invalidate();
+    return;
+  case CM_CANCELMODE: {
+    auto* sender = reinterpret_cast<TControl*>(m.LParam);
+    if (sender == this || (list_ && (sender == list_.get() || sender->Parent() == list_.get())))
+      return;
+    break;
+  }
+  default:
+    break;
+  }
+  TDCCustomChoiceEdit::Dispatch(m);
 }

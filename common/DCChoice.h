@@ -39,6 +39,7 @@ enum : int { DCERR_EMPTYNOTALLOWED = 60673, DCERR_NOTINLIST = 60674, DCERR_MASKM
 
 #include "common/IMaskTools.h"
 #include "platform/rtl/StringLists.h"
+#include "platform/ui/ListBoxes.h"
 #include "platform/ui/StdCtrls.h"
 
 #include <memory>
@@ -194,6 +195,8 @@ public:
   virtual bool IsPopupFocus() { return false; }
   virtual void PopupShown() {}
   virtual void ButtonClick() { OnButtonClick(this); }
+  // False when the field's window is not an edit (the combo box's drop-down-list mode).
+  virtual bool NativeEditWindow() const { return true; }
   bool IsEditable() override;
   void UpdateEditRect() override;
   void Notification(TComponent* component, TOperation operation) override;
@@ -245,4 +248,100 @@ class TDCChoiceEdit : public TDCCustomChoiceEdit {
   RP_DECLARE_CLASS(TDCChoiceEdit)
 public:
   explicit TDCChoiceEdit(TComponent* owner) : TDCCustomChoiceEdit(owner) {}
+};
+
+// The platform's combo box styles.
+enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
+using TDrawBitmapEvent =
+    TEvent<void(TWinControl* Control, const TRect& R, int Index, TBitmap* Bitmap)>;
+// Draws the text of the drop-down-list field (State: selected when the field shows selected).
+using TDCDrawItemEvent = TEvent<void(TCanvas* ACanvas, TWinControl* Control, int Index,
+                                     const TRect& Rect, bool Selected)>;
+
+// The choice edit as a combo box: an item list, a drop-down list, completion while typing,
+// stepping through the items, and a painted, non-editable drop-down-list mode.
+class TDCCustomComboBox : public TDCCustomChoiceEdit {
+  RP_DECLARE_CLASS(TDCCustomComboBox)
+public:
+  explicit TDCCustomComboBox(TComponent* owner);
+  ~TDCCustomComboBox() override;
+
+  TStrings* Items() const { return items_.get(); }
+  void SetItems(TStrings* value) { items_->Assign(value); }
+  int ItemIndex() const { return itemIndex_; }
+  virtual void SetItemIndex(int index);
+  virtual void DrawItemBitmap(int index);
+  TComboBoxStyle Style() const { return style_; }
+  void SetStyle(TComboBoxStyle value);
+  int DropDownCount() const { return dropDownCount_; }
+  void SetDropDownCount(int value) { dropDownCount_ = value; }
+  int DropDownWidth() const { return dropDownWidth_; }
+  void SetDropDownWidth(int value) { dropDownWidth_ = value; }
+  int ItemHeight() const { return itemHeight_; }
+  void SetItemHeight(int value) { itemHeight_ = value; }
+  int CheckTag() const { return checkTag_; }
+  void SetCheckTag(int value) { checkTag_ = value; }
+  bool ShowCheckBox() const { return TDCCustomChoiceEdit::ShowCheckBox(); }
+  void SetShowCheckBox(bool value) { TDCCustomChoiceEdit::SetShowCheckBox(value); }
+  bool AutoComplete() const { return autoComplete_; }
+  void SetAutoComplete(bool value) { autoComplete_ = value; }
+  // The drop-down list while the combo box is dropped down, else nullptr.
+  TDCPopupListBox* ListBox() const { return list_.get(); }
+
+  void SelectItem(const AnsiString& text, int index, int selStart, int selEnd);
+  int FindItem(bool partial);
+  void Clear();
+
+  TDrawBitmapEvent OnDrawBitmap;
+  // Passed to the drop-down list (its Control argument is the list).
+  TDrawItemEvent OnDrawItem;
+  TNotifyEvent OnIndexChange;
+  TNotifyEvent OnDropDown;
+  TDCDrawItemEvent OnDrawText;
+
+  void BuildErrorHint() override;
+  void CloseUp(bool accept, bool immediate) override;
+  int GetMinWidth() override;
+  bool IsDroppedDown() override { return droppedDown_; }
+  void CheckClick() override;
+  void EditRectChanged() override;
+  void PopupShown() override {}
+  void ButtonClick() override;
+  void ValidateExit(bool& error) override;
+  void UpdateEditRect() override;
+  bool NativeEditWindow() const override { return style_ != csDropDownList; }
+  void Dispatch(TMessage& message) override;
+
+protected:
+  QWidget* CreateWindowWidget(QWidget* parentWidget) override;
+
+private:
+  void OpenList();
+  void CloseList();
+  void PaintListField();
+  bool ComboKeyDown(TMessage& message);
+  bool ComboChar(TMessage& message);
+  void TypeAhead(char c);
+  void AutoCompleteText();
+  bool ListMode() const { return style_ == csDropDownList; }
+
+  std::unique_ptr<TStringList> items_;
+  int itemIndex_ = -1;
+  std::unique_ptr<TDCPopupListBox> list_;
+  bool droppedDown_ = false;
+  AnsiString escapeText_;
+  int escapeIndex_ = -1;
+  bool autoComplete_ = true;
+  TComboBoxStyle style_ = csDropDown;
+  int dropDownCount_ = 8;
+  int dropDownWidth_ = 0;
+  int itemHeight_ = 0;
+  int checkTag_ = 0;
+  bool savedShowHint_ = false;
+};
+
+class TDCComboBox : public TDCCustomComboBox {
+  RP_DECLARE_CLASS(TDCComboBox)
+public:
+  explicit TDCComboBox(TComponent* owner) : TDCCustomComboBox(owner) {}
 };

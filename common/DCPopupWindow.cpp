@@ -300,6 +300,8 @@ void TDCMessageWindow::Paint() {
 }
 
 void TDCMessageWindow::Popup() {
+  // Without buttons the balloon only shows: clicks reach the window below it.
+  SetInputTransparent(buttons_->Count() == 0);
   Layout();
   TDCPopupWindow::Popup();
   if (autoHide_ && buttons_->Count() == 0) StartHideTimer(displayTime_);
@@ -390,7 +392,7 @@ void TDCPopupListBox::SetItemIndex(int value) {
   if (value < -1 || value >= items_->Count()) value = -1;
   if (value == itemIndex_) return;
   itemIndex_ = value;
-  ScrollIntoView();
+  if (shown_) ScrollIntoView();
   Invalidate();
   OnSelectionChange(this);
 }
@@ -463,7 +465,9 @@ void TDCPopupListBox::Paint() {
     c->Font()->SetColor(selected ? clHighlightText : Font()->Color());
     c->FillRect(r);
     if (OnDrawItem.Assigned()) {
-      OnDrawItem(this, index, r, selected);
+      TOwnerDrawState state;
+      if (selected) state.Include(odSelected);
+      OnDrawItem(this, index, r, state);
     } else {
       TRect textRect = r;
       textRect.Left += 2;

@@ -6,6 +6,7 @@
 #include "platform/rtl/StringLists.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/ExtCtrls.h"
+#include "platform/ui/ListBoxes.h"
 
 #include <memory>
 
@@ -155,10 +156,8 @@ public:
   void ClosePopup();
   // The row at a client point (-1 outside the items).
   int ItemAtPos(TPoint point) const;
-  // Index, rectangle and selected state of a row to draw; the default draws the item text.
-  using TDrawRowEvent =
-      TEvent<void(TDCPopupListBox* Control, int Index, const TRect& Rect, bool Selected)>;
-  TDrawRowEvent OnDrawItem;
+  // Draws a row on Canvas (its colours already set for its state); the default draws the text.
+  TDrawItemEvent OnDrawItem;
   TNotifyEvent OnSelectionChange;
 
   void SetBounds(int left, int top, int width, int height) override;

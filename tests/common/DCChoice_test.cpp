@@ -275,3 +275,160 @@ TEST_F(ChoiceEditTest, DroppedTextGoesInOnlyWhenAccepted) {
 }
 
 } // namespace
+
+namespace {
+
+class ComboBoxTest : public ChoiceEditTest {
+protected:
+  TDCComboBox* AddCombo(TComboBoxStyle style, std::initializer_list<const char*> items) {
+    auto* combo = new TDCComboBox(&form);
+    combo->SetParent(&form);
+    combo->SetBounds(20, 20, 150, 21);
+    for (const char* item : items)
+      combo->Items()->Add(Utf8ToAnsi(item));
+    combo->SetStyle(style);
+    return combo;
+  }
+  std::uint32_t Selection(TWinControl* edit) {
+    std::uint32_t start = 0, end = 0;
+    edit->Perform(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return start << 16 | end;
+  }
+};
+
+TEST_F(ComboBoxTest, TypingCompletesFromTheItems) {
+  TDCComboBox* combo = AddCombo(csDropDown, {"Normal", "Grösser"});
+  form.Show();
+  combo->SetFocus();
+  Type("No");
+  EXPECT_EQ(combo->Text(), "No"); // two letters: nothing completed yet
+  EXPECT_EQ(combo->ItemIndex(), -1);
+  Type("r");
+  EXPECT_EQ(combo->Text(), "Normal");
+  EXPECT_EQ(combo->ItemIndex(), 0);
+  EXPECT_EQ(Selection(combo), (3u << 16 | 6u)); // the completed part is selected
+}
+
+TEST_F(ComboBoxTest, DropDownListTypeAheadWrapsAndIgnoresLetterCase) {
+  TDCComboBox* combo = AddCombo(csDropDownList, {"Kein", "Horizontal", "Vertikal"});
+  int changes = 0;
+  combo->OnChange = TNotifyEvent(nullptr, [&](TObject*) { ++changes; });
+  combo->SetItemIndex(0);
+  form.Show();
+  combo->SetFocus();
+  Type("V");
+  EXPECT_EQ(combo->ItemIndex(), 2);
+  EXPECT_EQ(combo->Text(), "Vertikal");
+  Type("K");
+  EXPECT_EQ(combo->ItemIndex(), 0); // wraps round
+  // Lower-case letters find the items as the list's lookup does.
+  Type("h");
+  EXPECT_EQ(combo->ItemIndex(), 1);
+  Type("v");
+  EXPECT_EQ(combo->ItemIndex(), 2);
+  EXPECT_EQ(changes, 4);
+  // The field is painted selected while focused: highlight right of the text.
+  TBitmap shot;
+  GrabWindow(combo, shot);
+  const TColor highlight = ColorToRGB(clHighlight);
+  EXPECT_EQ(
+      shot.PixelRGB(120, 10),
+      std::uint32_t(GetRValue(highlight) << 16 | GetGValue(highlight) << 8 | GetBValue(highlight)));
+}
+
+TEST_F(ComboBoxTest, ArrowKeysStepThroughTheItems) {
+  TDCComboBox* combo = AddCombo(csDropDown, {"Alpha", "Beta", "Gamma"});
+  form.Show();
+  combo->SetFocus();
+  Type("Be"); // no completion with two letters, but Up starts from the item found by prefix
+  Key(Qt::Key_Up);
+  EXPECT_EQ(combo->ItemIndex(), 0);
+  EXPECT_EQ(combo->Text(), "Alpha");
+  Key(Qt::Key_Down);
+  Key(Qt::Key_Down);
+  Key(Qt::Key_Down); // the last item stays
+  EXPECT_EQ(combo->ItemIndex(), 2);
+  EXPECT_EQ(combo->Text(), "Gamma");
+  combo->Perform(WM_MOUSEWHEEL, MakeWParam(0, 120), 0);
+  EXPECT_EQ(combo->ItemIndex(), 1);
+}
+
+TEST_F(ComboBoxTest, DropDownOpensClosesAndAccepts) {
+  TDCComboBox* combo = AddCombo(csDropDown, {});
+  for (int i = 0; i < 20; ++i)
+    combo->Items()->Add("Eintrag " + std::to_string(i));
+  int dropDowns = 0;
+  combo->OnDropDown = TNotifyEvent(nullptr, [&](TObject*) { ++dropDowns; });
+  form.Show();
+  combo->SetFocus();
+  Key(Qt::Key_Down, QString(), Qt::AltModifier);
+  ASSERT_TRUE(combo->IsDroppedDown());
+  EXPECT_EQ(dropDowns, 1);
+  TDCPopupListBox* list = combo->ListBox();
+  EXPECT_EQ(list->Height(), 8 * list->ItemHeight() + 2); // DropDownCount rows, 1-pixel frame
+  EXPECT_EQ(list->Width(), combo->Width());
+  Key(Qt::Key_Down); // no selection yet: the first row
+  Key(Qt::Key_Down);
+  EXPECT_EQ(list->ItemIndex(), 1);
+  EXPECT_EQ(combo->Text(), "Eintrag 1");
+  Key(Qt::Key_Return, "\r");
+  EXPECT_FALSE(combo->IsDroppedDown());
+  EXPECT_EQ(combo->ItemIndex(), 1);
+  // A click on the button opens it again; a click on a row takes that row.
+  const TRect insets = combo->NonClientInsets();
+  Click(combo, QPoint(150 - 10 - insets.Left, 8));
+  ASSERT_TRUE(combo->IsDroppedDown());
+  list = combo->ListBox();
+  const int row = 4;
+  Mouse(list, QEvent::MouseMove, QPoint(20, 1 + row * list->ItemHeight() + 3), Qt::NoButton);
+  Mouse(list, QEvent::MouseButtonPress, QPoint(20, 1 + row * list->ItemHeight() + 3),
+        Qt::LeftButton);
+  Mouse(list, QEvent::MouseButtonRelease, QPoint(20, 1 + row * list->ItemHeight() + 3),
+        Qt::NoButton);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(combo->IsDroppedDown());
+  EXPECT_EQ(combo->ItemIndex(), row);
+  EXPECT_EQ(combo->Text(), "Eintrag 4");
+  // An owner-drawn list: the combo box's draw handler paints the rows of its list.
+  std::vector<int> drawn;
+  combo->OnDrawItem =
+      TDrawItemEvent(nullptr, [&](TWinControl* control, int index, TRect rect, TOwnerDrawState) {
+        EXPECT_EQ(control, combo->ListBox());
+        drawn.push_back(index);
+        combo->ListBox()->Canvas()->Brush()->SetColor(clRed);
+        combo->ListBox()->Canvas()->FillRect(rect);
+      });
+  Key(Qt::Key_Down, QString(), Qt::AltModifier);
+  ASSERT_TRUE(combo->IsDroppedDown());
+  TBitmap rows;
+  GrabWindow(combo->ListBox(), rows);
+  EXPECT_EQ(rows.PixelRGB(30, 12), 0xFF0000u);
+  EXPECT_FALSE(drawn.empty());
+  Key(Qt::Key_Escape, "\x1b");
+  combo->OnDrawItem = nullptr;
+  // Very high rows: the list stays within half the screen.
+  combo->SetItemHeight(100);
+  Key(Qt::Key_Down, QString(), Qt::AltModifier);
+  ASSERT_TRUE(combo->IsDroppedDown());
+  EXPECT_EQ(combo->ListBox()->Height(), 768 / 2);
+  Key(Qt::Key_Escape, "\x1b");
+  EXPECT_FALSE(combo->IsDroppedDown());
+}
+
+TEST_F(ComboBoxTest, EscapeRestoresTheTextFromFocusTimeAndSimpleHasNoButton) {
+  TDCComboBox* combo = AddCombo(csDropDown, {"Eins", "Zwei"});
+  AddEdit(60);
+  combo->SetText("Zwei");
+  form.Show();
+  combo->SetFocus();
+  Key(Qt::Key_End);
+  Type("xy");
+  EXPECT_EQ(combo->Text(), "Zweixy");
+  Key(Qt::Key_Escape, "\x1b");
+  EXPECT_EQ(combo->Text(), "Zwei");
+  EXPECT_NE(combo->Button(), nullptr);
+  combo->SetStyle(csSimple);
+  EXPECT_EQ(combo->Button(), nullptr);
+}
+
+} // namespace

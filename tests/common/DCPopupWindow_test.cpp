@@ -108,6 +108,7 @@ TEST_F(PopupTest, BalloonShapeTextAndPointer) {
       dark += (shot.PixelRGB(x, y) & 0xFF) < 80;
   EXPECT_GT(dark, 10); // the text
   // Without buttons, clicks fall through to what lies below.
+  EXPECT_TRUE(balloon->InputTransparent());
   EXPECT_EQ(balloon->Perform(WM_NCHITTEST, 0, MakeLParam(origin.X + 10, origin.Y + 12)),
             HTTRANSPARENT);
   delete balloon;
