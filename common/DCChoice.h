@@ -36,3 +36,213 @@ enum : unsigned {
 
 // Error codes of the exit validation.
 enum : int { DCERR_EMPTYNOTALLOWED = 60673, DCERR_NOTINLIST = 60674, DCERR_MASKMISMATCH = 60693 };
+
+#include "common/IMaskTools.h"
+#include "platform/rtl/StringLists.h"
+#include "platform/ui/StdCtrls.h"
+
+#include <memory>
+
+class TI_EditButton;
+class TDCMessageWindow;
+class TDCPopupListBox;
+
+// The error text of an exit validation code ('' for an unknown code).
+AnsiString DCErrorText(int errorCode, const AnsiString& editMask);
+
+// The edit with validation on exit, the error balloon, Enter and Escape keys and change
+// batching.
+class TDCCustomEdit : public TCustomEdit {
+  RP_DECLARE_CLASS(TDCCustomEdit)
+public:
+  explicit TDCCustomEdit(TComponent* owner);
+  ~TDCCustomEdit() override;
+
+  bool CanEmpty() const { return canEmpty_; }
+  void SetCanEmpty(bool value) { canEmpty_ = value; }
+  TAlignment Alignment() const { return alignment_; }
+  void SetAlignment(TAlignment value);
+  int ErrorCode() const { return errorCode_; }
+  const AnsiString& ErrorText() const { return errorText_; }
+  bool ErrorShown() const { return errorShown_; }
+
+  TKillFocusEvent OnKillFocus;
+  TNotifyEvent OnShowError;
+  TGetErrorHint OnGetErrorHint;
+
+  virtual bool IsEditable() { return !ReadOnly(); }
+  virtual void BuildErrorHint();
+  virtual void UpdateEditRect() {}
+  virtual void DoShowError(TDCMessageWindow* balloon);
+  virtual unsigned GetErrorHintTime() { return 2500; }
+  virtual void CloseUp(bool accept, bool immediate);
+  void BeginUpdate(bool fireChange);
+  void EndUpdate();
+  // The exit validation of this class and its bases; sets the error code.
+  virtual void ValidateExit(bool& error);
+
+  // The balloon the whole application shares, and the edit that owns it now.
+  static TDCMessageWindow* ErrorBalloon();
+  static TDCCustomEdit* ErrorBalloonOwner();
+
+  void Dispatch(TMessage& message) override;
+
+protected:
+  void Change() override;
+  void SetErrorCode(int code) { errorCode_ = code; }
+  void ShowErrorHint(LPARAM code);
+  void HideErrorHint();
+  // Keys Enter and Escape as characters: swallowed after the dialog-key handling.
+  virtual bool HandleReturnOrEscape(TMessage& message);
+
+private:
+  void CMExit(TMessage& message);
+  bool canEmpty_ = true;
+  TAlignment alignment_ = taLeftJustify;
+  int errorCode_ = 0;
+  AnsiString errorText_;
+  bool errorShown_ = false;
+  int updateCounter_ = 0;
+  bool changed_ = false;
+  bool fireAtEnd_ = false;
+};
+
+// Editing through a compiled edit mask.
+class TDCCustomMaskEdit : public TDCCustomEdit {
+  RP_DECLARE_CLASS(TDCCustomMaskEdit)
+public:
+  explicit TDCCustomMaskEdit(TComponent* owner);
+  const AnsiString& EditMask() const { return editMask_; }
+  void SetEditMask(const AnsiString& value);
+  virtual bool IsMasked() const { return mask_.InForce(); }
+  virtual void ResetMaskText();
+  unsigned GetErrorHintTime() override;
+  void ValidateExit(bool& error) override;
+  void Dispatch(TMessage& message) override;
+
+protected:
+  const TCompiledMask& Mask() const { return mask_; }
+
+private:
+  void MaskedChar(char c);
+  bool MaskedKeyDown(TMessage& message);
+  void SetMaskedText(const AnsiString& text, int caret);
+  AnsiString editMask_;
+  TCompiledMask mask_;
+};
+
+class TDCParentEdit : public TDCCustomMaskEdit {
+  RP_DECLARE_CLASS(TDCParentEdit)
+public:
+  explicit TDCParentEdit(TComponent* owner) : TDCCustomMaskEdit(owner) {}
+};
+
+// Frame styles, the embedded button, the check glyph, the cue text, moves to the next
+// control and dragging text between fields.
+class TDCCustomChoiceEdit : public TDCParentEdit {
+  RP_DECLARE_CLASS(TDCCustomChoiceEdit)
+public:
+  explicit TDCCustomChoiceEdit(TComponent* owner);
+  ~TDCCustomChoiceEdit() override;
+
+  const AnsiString& EmptyText() const { return emptyText_; }
+  void SetEmptyText(const AnsiString& value);
+  TWinControl* LinkControl() const { return linkControl_; }
+  void SetLinkControl(TWinControl* value);
+  TDCControlStyle DrawStyle() const { return drawStyle_; }
+  void SetDrawStyle(TDCControlStyle value);
+  TChoiceBtnStyle ButtonChoiceStyle() const { return buttonChoiceStyle_; }
+  void SetButtonChoiceStyle(TChoiceBtnStyle value);
+  bool ButtonExist() const { return buttonExist_; }
+  virtual void SetButtonExist(bool value);
+  int ChoiceButtonWidth() const { return choiceButtonWidth_; }
+  void SetChoiceButtonWidth(int value);
+  TBitmap* Glyph() const { return glyph_.get(); }
+  void SetGlyph(TBitmap* value);
+  TEventStyle ButtonStyle() const;
+  void SetButtonStyle(TEventStyle value);
+  TBitmap* CheckGlyph() const { return checkGlyph_.get(); }
+  void SetCheckGlyph(TBitmap* value);
+  bool MultiLine() const { return multiLine_; }
+  void SetMultiLine(bool value) { multiLine_ = value; }
+  bool DataDraggingEnabled() const { return dataDraggingEnabled_; }
+  void SetDataDraggingEnabled(bool value) { dataDraggingEnabled_ = value; }
+  // The embedded button (nullptr when there is none).
+  TI_EditButton* Button() const { return button_.get(); }
+  // The text area as last laid out (client coordinates).
+  const TRect& EditRect() const { return editRect_; }
+  bool Hot() const { return hot_; }
+
+  TNotifyEvent OnCheckClick;
+  TNotifyEvent OnButtonClick;
+  TDragOverDataEvent OnDragOverData;
+  TDragDropDataEvent OnDragDropData;
+  TDragOverCancelEvent OnDragOverCancel;
+  TSelectNext OnSelectNext;
+
+  virtual void SelectNext(TWinControl* from, bool forward, std::uint16_t charCode,
+                          bool tabStopOnly = true);
+  virtual bool IsCheckBoxVisible();
+  virtual TAlignment GetTextMargins(int& left, int& right);
+  virtual void UpdateButton();
+  virtual void PaintFrame(bool drawButton, HRGN clipRegion = nullptr);
+  virtual void PaintExtras() {}
+  virtual int GetMinWidth();
+  virtual bool IsDroppedDown() { return false; }
+  virtual void CheckClick() { OnCheckClick(this); }
+  virtual void EditRectChanged() {}
+  virtual bool IsPopupFocus() { return false; }
+  virtual void PopupShown() {}
+  virtual void ButtonClick() { OnButtonClick(this); }
+  bool IsEditable() override;
+  void UpdateEditRect() override;
+  void Notification(TComponent* component, TOperation operation) override;
+  void Dispatch(TMessage& message) override;
+
+protected:
+  bool ShowCheckBox() const { return showCheckBox_; }
+  void SetShowCheckBox(bool value);
+  // Presses the embedded button as a click at its top-left corner + 1 would.
+  void PressButton();
+  void SetHot(bool value);
+  void CreateWnd() override;
+  TRect ButtonRect() const;
+
+private:
+  void MouseDownMessage(TMessage& message);
+  void MouseUpMessage(TMessage& message);
+  void MouseMoveMessage(TMessage& message);
+  void UpdateOverFlags(int windowX);
+  void DragMove(TPoint screen);
+  void DragDrop(TPoint screen);
+  void EndDataDrag();
+  void PaintCue();
+  TPoint ToWindow(TPoint client);
+
+  AnsiString emptyText_;
+  TWinControl* linkControl_ = nullptr;
+  TDCControlStyle drawStyle_ = fcsNormal;
+  TChoiceBtnStyle buttonChoiceStyle_ = btsForm;
+  bool buttonExist_ = true;
+  int choiceButtonWidth_ = 16;
+  std::unique_ptr<TBitmap> glyph_;
+  std::unique_ptr<TBitmap> checkGlyph_;
+  std::unique_ptr<TI_EditButton> button_;
+  bool multiLine_ = false;
+  bool showCheckBox_ = true;
+  bool dataDraggingEnabled_ = false;
+  bool overButton_ = false, overCheck_ = false, leftButtonDown_ = false, hot_ = false;
+  TRect editRect_;
+  int leftMargin_ = 0;
+  // The data drag: pending from the press until the mouse moved far enough.
+  bool dragPending_ = false, dragStarted_ = false, dragAccept_ = false;
+  TPoint dragFrom_;
+  TControl* dragTarget_ = nullptr;
+  AnsiString dragText_;
+};
+
+class TDCChoiceEdit : public TDCCustomChoiceEdit {
+  RP_DECLARE_CLASS(TDCChoiceEdit)
+public:
+  explicit TDCChoiceEdit(TComponent* owner) : TDCCustomChoiceEdit(owner) {}
+};

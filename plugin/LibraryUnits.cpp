@@ -1,6 +1,7 @@
 #include "plugin/LibraryUnits.h"
 
 #include "common/FileRoutines.h"
+#include "common/IEditButton.h"
 #include "common/NumberFormats.h"
 #include "plugin/UScriptTables.h"
 #include "platform/rtl/LargeBlocks.h"
@@ -12,6 +13,7 @@ struct LibraryUnits {
     // library's number formats are forced before the plug-in's own units load.
     InitNumberFormats();
     InitBusyCursors();
+    InitEditButtons();
     // The script engine registers its grammars and binding modules by itself; the plug-in's
     // field tables come last.
     InitScriptTables();

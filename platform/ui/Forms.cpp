@@ -556,6 +556,8 @@ void TCustomForm::CMShowingChanged(TMessage& m) {
       widget_->show();
     widget_->raise();
     widget_->activateWindow();
+    Perform(WM_SHOWWINDOW, 1, 0);
+    UpdateShowing();
     Perform(WM_ACTIVATE, WA_ACTIVE, 0);
     formState_.Include(fsVisible);
     if (ui_hooks::FormShown) ui_hooks::FormShown(this, formState_.Contains(fsModal));
@@ -564,7 +566,9 @@ void TCustomForm::CMShowingChanged(TMessage& m) {
     if (widget_ != nullptr && widget_->isVisible()) {
       DoHide();
       widget_->hide();
+      Perform(WM_SHOWWINDOW, 0, 0);
     }
+    UpdateShowing();
     if (active_) Perform(WM_ACTIVATE, WA_INACTIVE, 0);
     if (Focused() ||
         (FindControl(GetFocus()) != nullptr && ContainsControl(FindControl(GetFocus()))))

@@ -242,7 +242,7 @@ TEST(KeyPipeline, KeyNamesOfTheDriverRules) {
       {"a", 'A', false, false, false, 'a'},
       {"A", 'A', true, false, false, 'A'},
       {"Ctrl+C", 'C', true, true, false, 0},
-      {"Alt+x", 'X', false, false, true, 0},
+      {"Alt+x", 'X', false, false, true, 'x'},
       {"7", '7', false, false, false, '7'},
   };
   for (const auto& c : cases) {
