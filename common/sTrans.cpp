@@ -27,23 +27,30 @@ void TsTransControl::SetBounds(int left, int top, int width, int height) {
 }
 
 // The parent paints itself (background, picture, graphic children) into a scratch image of its
-// size with a clip one pixel larger than this control; our part of it becomes the cache.
-void TsTransControl::CaptureBackground() {
-  backgroundStale_ = false;
-  TWinControl* parent = Parent();
-  background_->SetSize(Width(), Height());
-  background_->Canvas()->Brush()->SetColor(Color());
-  background_->Canvas()->FillRect(Rect(0, 0, Width(), Height()));
+// size with a clip one pixel larger than the control; the control's part of it is copied.
+void PaintParentImage(TControl* control, TCanvas* target) {
+  TWinControl* parent = control->Parent();
   if (parent == nullptr) return;
   HDC scratch = CreateMemoryDC(parent->Width(), parent->Height());
-  IntersectClipRect(scratch, Left() - 1, Top() - 1, Left() + Width() + 1, Top() + Height() + 1);
+  IntersectClipRect(scratch, control->Left() - 1, control->Top() - 1,
+                    control->Left() + control->Width() + 1, control->Top() + control->Height() + 1);
   TMessage erase{WM_ERASEBKGND, reinterpret_cast<WPARAM>(scratch),
                  reinterpret_cast<LPARAM>(scratch), 0};
   parent->WindowProc(erase);
   TMessage paint{WM_PAINT, reinterpret_cast<WPARAM>(scratch), 0, 0};
   parent->WindowProc(paint);
-  BitBlt(background_->Canvas()->Handle(), 0, 0, Width(), Height(), scratch, Left(), Top(), SRCCOPY);
+  target->RequiredState({csHandleValid});
+  BitBlt(target->Handle(), 0, 0, control->Width(), control->Height(), scratch, control->Left(),
+         control->Top(), SRCCOPY);
   DeleteDC(scratch);
+}
+
+void TsTransControl::CaptureBackground() {
+  backgroundStale_ = false;
+  background_->SetSize(Width(), Height());
+  background_->Canvas()->Brush()->SetColor(Color());
+  background_->Canvas()->FillRect(Rect(0, 0, Width(), Height()));
+  PaintParentImage(this, background_->Canvas());
 }
 
 void TsTransControl::PaintBackground(TCanvas* canvas, const TRect& rect) {

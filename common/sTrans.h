@@ -5,6 +5,10 @@
 
 #include <memory>
 
+// Paints what the control's parent shows under the control (its background and graphic
+// children, not the windowed ones) into a canvas at (0, 0).
+void PaintParentImage(TControl* control, TCanvas* target);
+
 class TsTransControl : public TCustomControl {
   RP_DECLARE_CLASS(TsTransControl)
 public:
