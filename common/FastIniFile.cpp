@@ -335,6 +335,31 @@ std::unique_ptr<TFileStreamEx> OpenHeld(const AnsiString& fileName) {
   return std::make_unique<TFileStreamEx>(fileName, fmOpenRead | fmShareExclusive);
 }
 
+// Opens the file for holding it, creating it empty when it does not exist, so that even the first
+// writer of a new file holds its name. created tells whether this call made the file. nullptr when
+// there is no file and none can be made (a missing folder, one that takes no new files): then
+// there is nothing to hold, and a write reports its own error.
+std::unique_ptr<TFileStreamEx> OpenOrCreateHeld(const AnsiString& fileName, bool& created) {
+  created = false;
+  const std::string native = ToNativePath(fileName);
+  // Bounded: a name that keeps vanishing and reappearing (a dangling link) is not held.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    try {
+      return OpenHeld(fileName);
+    } catch (const EFOpenError&) {
+      if (GetLastOSError() != ENOENT) throw;
+    }
+    const int handle = open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (handle >= 0) {
+      close(handle);
+      created = true;
+    } else if (errno != EEXIST) {
+      return nullptr;
+    }
+  }
+  return nullptr;
+}
+
 } // namespace
 
 void TFastIniFile::ReleaseLock() {
@@ -344,19 +369,37 @@ void TFastIniFile::ReleaseLock() {
     auto it = heldFiles.find({lockedDevice_, lockedInode_});
     if (it != heldFiles.end() && --it->second <= 0) heldFiles.erase(it);
   }
+  // A file made only to be held goes again when nothing was written to it (it is still the
+  // file of that name, and empty).
+  if (lockCreatedFile_) {
+    lockCreatedFile_ = false;
+    const std::string native = ToNativePath(FileName());
+    struct stat byName;
+    struct stat byHandle;
+    if (stat(native.c_str(), &byName) == 0 && fstat(lock_->Handle(), &byHandle) == 0 &&
+        byName.st_ino == byHandle.st_ino && byName.st_dev == byHandle.st_dev &&
+        byHandle.st_size == 0)
+      unlink(native.c_str());
+  }
   lock_.reset();
 }
 
 void TFastIniFile::Load() {
   Clear();
-  if (FileName().empty() || !FileExists(FileName())) {
+  if (FileName().empty()) {
     loaded_ = true;
     return;
   }
   AnsiString text;
   const std::string native = ToNativePath(FileName());
   struct stat byName;
-  if (stat(native.c_str(), &byName) == 0 && HeldInProcess(byName.st_dev, byName.st_ino)) {
+  const bool present = stat(native.c_str(), &byName) == 0;
+  // A pipe or a device of that name would block the read for good; a folder is no file either.
+  if (present && !S_ISREG(byName.st_mode)) {
+    loaded_ = true;
+    return;
+  }
+  if (present && HeldInProcess(byName.st_dev, byName.st_ino)) {
     // Another object of this process holds the file; its share lock refuses every open through
     // the runtime layer, so read it natively, as it is.
     int handle = open(native.c_str(), O_RDONLY | O_CLOEXEC);
@@ -369,10 +412,17 @@ void TFastIniFile::Load() {
     }
     FileClose(handle);
   } else {
-    // Hold the file from here to the flush. When another process replaced the file while we
-    // waited, the handle belongs to the old file: take the new one instead.
+    // Hold the file's name from here to the flush, also when there is no file yet: two writers
+    // that both started on a missing file each wrote only their own keys. When another process
+    // replaced (or removed) the file while we waited, the handle belongs to the old file: take
+    // the new one instead.
     for (int attempt = 0;; ++attempt) {
-      auto held = OpenHeld(FileName());
+      bool created = false;
+      auto held = OpenOrCreateHeld(FileName(), created);
+      if (!held) {
+        loaded_ = true;
+        return;
+      }
       struct stat byHandle;
       if (fstat(held->Handle(), &byHandle) != 0) RaiseLastOSError();
       if (stat(native.c_str(), &byName) == 0 && byName.st_ino == byHandle.st_ino &&
@@ -380,6 +430,7 @@ void TFastIniFile::Load() {
         lock_ = std::move(held);
         lockedDevice_ = byHandle.st_dev;
         lockedInode_ = byHandle.st_ino;
+        lockCreatedFile_ = created && byHandle.st_size == 0;
         break;
       }
       if (attempt > 100) throw EFOpenError(FormatErrorText(SFOpenError(), {FileName()}));

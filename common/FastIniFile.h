@@ -7,8 +7,10 @@
 //
 // Writing is crash-safe: the new text goes to a temporary file in the same folder, which then
 // replaces the old file in one rename, so a full disk or a crash leaves the previous file. From
-// the first read until the flush the object holds the file exclusively, so two processes that
-// update the same file one after the other do not lose each other's changes.
+// the first read until the flush the object holds the file exclusively (a missing file is created
+// empty for that, and removed again when nothing is written), so two processes that update the
+// same file do not lose each other's changes. A name that is no plain file (a pipe, a device)
+// reads as a missing file.
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Streams.h"
 
@@ -63,8 +65,8 @@ class TFastIniFile : public TCustomIniFile {
   RP_DECLARE_CLASS(TFastIniFile)
 public:
   explicit TFastIniFile(const AnsiString& fileName);
-  // Flushes. A failure of that flush cannot leave a destructor; callers that must know call
-  // UpdateFile first.
+  // Flushes. A failure of that flush cannot leave a C++ destructor (the object root's is
+  // non-throwing); callers that must know call UpdateFile first, as every caller here does.
   ~TFastIniFile() override;
 
   AnsiString ReadString(const AnsiString& section, const AnsiString& ident,
@@ -149,4 +151,7 @@ private:
   std::unique_ptr<TFileStreamEx> lock_;
   std::uint64_t lockedDevice_ = 0;
   std::uint64_t lockedInode_ = 0;
+  // The held file was created empty by Load (so that it could be held): it goes again when
+  // nothing was written to it.
+  bool lockCreatedFile_ = false;
 };

@@ -193,21 +193,27 @@ void OpenRootLink(const AnsiString& link, const AnsiString& operation) {
     PlatformServices().MessageBeep(MB_ICONEXCLAMATION);
     break;
   case soNoProgram: {
-    const AnsiString defaultEditor = SystemFolder() + "NOTEPAD.EXE";
-    AnsiString editor = ReadUserString("Shell.External.Editor", defaultEditor);
-    if (editor.empty()) editor = defaultEditor;
+    // The system's default editor, Notepad in the Windows folder, cannot exist here. Without a
+    // program in the setting the file goes to the desktop's program for text files.
+    const AnsiString editor = ReadUserString("Shell.External.Editor", AnsiString());
     WriteUserString("Shell.External.Editor", editor);
+    const AnsiString editorName = editor.empty()
+                                      ? AnsiString("dem Texteditor")
+                                      : ChangeFileExt(ExtractFileName(editor), AnsiString());
     const AnsiString question =
         "\"" + target + "\"" + Utf8ToAnsi("<BR><B>Verknüpfung ungültig oder nicht vorhanden.</B>") +
-        "<BR>Soll die Datei mit " + ChangeFileExt(ExtractFileName(editor), AnsiString()) +
-        Utf8ToAnsi(" geöffnet werden?");
+        "<BR>Soll die Datei mit " + editorName + Utf8ToAnsi(" geöffnet werden?");
     const AnsiString help = Utf8ToAnsi(
         "Es wird standardmässig \"Notepad\" benutzt.<BR>Wenn Sie einen anderen Editor benutzen "
         "möchten, ändern Sie folgenden Eintrag in der Datei USERMODE.INI:<BR>"
         "Shell.External.Editor=[Vollständiger Pfad zu Ihrem Editor]");
     if (UserPrompts().AskHtmlQuestion(question, help, AnsiString())) {
       Application()->ProcessMessages();
-      PlatformServices().StartProgram(editor, {ProgramArgumentPath(target)}, SW_SHOW);
+      if (editor.empty())
+        PlatformServices().ShellExecute("edit", "\"" + target + "\"", AnsiString(), AnsiString(),
+                                        SW_SHOW);
+      else
+        PlatformServices().StartProgram(editor, {ProgramArgumentPath(target)}, SW_SHOW);
     }
     break;
   }

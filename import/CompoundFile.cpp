@@ -36,6 +36,23 @@ void InitLibrary() {
   });
 }
 
+// Some of the library's warnings carry no log domain (the container's "Unable to get child"
+// when a stream of a damaged document cannot be opened), so the handlers above do not see them.
+// A handler for warnings without a domain would silence those of the whole host process; it is
+// installed only while a call of ours runs in the library.
+class QuietLibraryCall {
+public:
+  QuietLibraryCall()
+      : handler_(g_log_set_handler(nullptr, GLogLevelFlags(G_LOG_LEVEL_MASK & ~G_LOG_LEVEL_ERROR),
+                                   DropLibraryMessage, nullptr)) {}
+  ~QuietLibraryCall() { g_log_remove_handler(nullptr, handler_); }
+  QuietLibraryCall(const QuietLibraryCall&) = delete;
+  QuietLibraryCall& operator=(const QuietLibraryCall&) = delete;
+
+private:
+  guint handler_;
+};
+
 std::string TakeErrorText(GError* error, const char* fallback) {
   std::string text = error && error->message ? error->message : fallback;
   if (error) g_error_free(error);
@@ -122,6 +139,7 @@ CompoundFile::CompoundFile(void* infile) : infile_(infile) {}
 std::unique_ptr<CompoundFile> CompoundFile::FromInput(void* Input, const std::string& What) {
   auto* input = static_cast<GsfInput*>(Input);
   GError* error = nullptr;
+  QuietLibraryCall quiet;
   GsfInfile* infile = gsf_infile_msole_new(input, &error);
   g_object_unref(input); // the container holds its own reference
   if (!infile)
@@ -188,6 +206,7 @@ std::unique_ptr<CompoundStream> CompoundFile::OpenStream(const std::string& Name
   for (int i = 0; i < count; ++i) {
     const char* name = gsf_infile_name_by_index(infile, i);
     if (!name || Name != name) continue;
+    QuietLibraryCall quiet;
     GsfInput* child = gsf_infile_child_by_index(infile, i);
     if (!child) return nullptr;
     // A storage is itself a container; only plain streams are asked for here.

@@ -5,6 +5,7 @@
 #include "platform/rtl/Files.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstring>
 #include <unordered_map>
@@ -15,9 +16,6 @@
 
 namespace {
 
-constexpr uint16_t kContinue = 0x003C;
-constexpr uint16_t kSst = 0x00FC;
-constexpr uint16_t kEof = 0x000A;
 // BIFF2-8 worksheets have 256 columns; a column number beyond them would only make the row's
 // cell list grow for nothing.
 constexpr int kLastBiffColumn = 255;
@@ -321,16 +319,32 @@ namespace {
 // Decodes a string of a record: BIFF8 puts an option byte (bit 0: 16-bit characters) before
 // the characters, earlier versions store 8-bit ANSI text. Characters beyond the record are not
 // there and are not read.
+// Writers of BIFF5 that declare code page 1200 do not agree: some store 16-bit texts (lengths in
+// bytes), others (gnumeric) 8-bit ones all the same. A 16-bit text has an even length and, unless
+// it is written in a script beyond the first 256 characters only, a zero high byte somewhere; an
+// 8-bit text has no zero bytes.
+bool LooksLikeUtf16(const uint8_t* bytes, size_t count) {
+  if (count == 0 || count % 2 != 0) return false;
+  for (size_t i = 1; i < count; i += 2)
+    if (bytes[i] == 0) return true;
+  return false;
+}
+
 WideString DecodeShortString(const uint8_t* data, size_t size, size_t pos, size_t count,
-                             bool compressed, bool biff8) {
+                             bool compressed, TBiffTextKind kind) {
   WideString result;
   if (pos > size) return result;
+  const bool biff8 = kind == TBiffTextKind::Biff8;
   if (biff8) {
     if (pos == size) return result;
     ++pos; // the option byte
   }
   if (compressed || !biff8) {
     const size_t n = std::min(count, size - pos);
+    if (kind == TBiffTextKind::Utf16Bytes && LooksLikeUtf16(data + pos, n)) {
+      AppendUtf16(result, data + pos, n / 2);
+      return result;
+    }
     if (!biff8) return AnsiText(data + pos, n);
     AppendLatin1(result, data + pos, n);
   } else {
@@ -365,6 +379,7 @@ void TMSExcel::PrepareLoad() {
   xfCache_.clear();
   formatRecordCount_ = 0;
   DateMode1904 = false;
+  utf16Biff5_ = false;
   DimensionsSeen = false;
   DimLastRow = DimLastCol = MaxRowSeen = MaxColSeen = 0;
   rowBudget_ = 0;
@@ -551,7 +566,7 @@ void TMSExcel::ReadRecordStream(TBiffInput& Input, bool WithSheets) {
     StreamPosition = Input.Position();
     Progress();
 
-    if (type == kSst) {
+    if (type == biff_record::Sst) {
       // The shared string table reads its own data across its CONTINUE records.
       if (skip) {
         if (!Input.Seek(StreamPosition + length)) break;
@@ -568,7 +583,7 @@ void TMSExcel::ReadRecordStream(TBiffInput& Input, bool WithSheets) {
       if (!Input.Seek(StreamPosition + length)) break;
       continue;
     }
-    if (skip && WithSheets && type != kEof && (type & 0xFF) != 0x09) {
+    if (skip && WithSheets && type != biff_record::Eof && (type & 0xFF) != 0x09) {
       // Inside a sheet passed over only the sheet structure counts.
       if (!Input.Seek(StreamPosition + length)) break;
       continue;
@@ -617,7 +632,7 @@ void TMSExcel::ReadRecordStream(TBiffInput& Input, bool WithSheets) {
       continue;
     }
 
-    if (type == kEof) {
+    if (type == biff_record::Eof) {
       if (depth > 1) { // an embedded substream ends; its sheet goes on
         --depth;
         skip = outerSkip.empty() ? skip : outerSkip.back() != 0;
@@ -696,7 +711,7 @@ void TMSExcel::ReadRecordStream(TBiffInput& Input, bool WithSheets) {
       if (rowBudget_ < int64_t(row) + 1 - sheetRowsCharged_) return false;
       ChargeNewRows(row);
     }
-    const TAlignment alignment = TAlignment(Traits >> 2);
+    const TAlignment alignment = TAlignment((Traits >> 2) & 3);
     // As the default handler: a cell that cannot be stored is lost, the load goes on. The cells
     // of a row come one after the other: the row in hand is kept.
     try {
@@ -727,8 +742,7 @@ void TMSExcel::ReadRecordStream(TBiffInput& Input, bool WithSheets) {
   };
   auto number = [&](const RecordView& r, int XFIndex, double Value) __attribute__((always_inline)) {
     const uint8_t traits = XfTraits(XFIndex);
-    if (traits & 2)
-      return store(r, XFIndex, traits, Variant::FromDate(DateMode1904 ? Value + 1462 : Value));
+    if (traits & 2) return store(r, XFIndex, traits, Variant::FromDate(DateValue(traits, Value)));
     return store(r, XFIndex, traits, Variant(Value));
   };
   for (;;) {
@@ -741,7 +755,7 @@ void TMSExcel::ReadRecordStream(TBiffInput& Input, bool WithSheets) {
     if (!IsCellRecord(type)) {
       // The row records between the cells (ROW, whose height nobody asks for; DBCELL, an index)
       // do nothing on the general path either.
-      if ((type == 0x0208 && !OnRowHeight) || type == 0x00D7) {
+      if ((type == biff_record::Row && !OnRowHeight) || type == biff_record::DbCell) {
         Input.Skip(4 + size_t(length));
         continue;
       }
@@ -753,14 +767,14 @@ void TMSExcel::ReadRecordStream(TBiffInput& Input, bool WithSheets) {
     const RecordView r{p + 4, length};
     if (cells) {
       switch (type) {
-      case 0x0203: // NUMBER
+      case biff_record::Number: // NUMBER
         if (r.Has(6, 8) && number(r, r.u16(4), r.f64(6))) continue;
         break;
-      case 0x007E:
-      case 0x027E: // RK
+      case biff_record::Rk4:
+      case biff_record::Rk: // RK
         if (r.Has(6, 4) && number(r, r.u16(4), DecodeRK(r.u32(6)))) continue;
         break;
-      case 0x00FD: // LABELSST
+      case biff_record::LabelSst: // LABELSST
         if (r.Has(6, 4)) {
           const uint32_t index = r.u32(6);
           const int xf = r.u16(4);
@@ -829,7 +843,7 @@ void TMSExcel::EmitCellValue(int ColumnOffset, int XFIndex, int AttributePos,
   if (AttributePos > 0) {
     if (r.Has(size_t(AttributePos), 1)) alignment = Biff2Alignment(r.u8(size_t(AttributePos)));
   } else if (XFIndex >= 0) {
-    alignment = TAlignment(XfTraits(XFIndex) >> 2);
+    alignment = TAlignment((XfTraits(XFIndex) >> 2) & 3);
   }
   ChargeRows(row);
   if (defaultCellHandler_) {
@@ -844,7 +858,9 @@ void TMSExcel::EmitCellValue(int ColumnOffset, int XFIndex, int AttributePos,
 
 uint8_t TMSExcel::LearnXfTraits(int XFIndex) {
   uint8_t traits = 1;
-  if (IsDateXF(XFIndex)) traits |= 2;
+  const int dateFlags = DateFormatFlags(XFIndex);
+  if (dateFlags & 1) traits |= 2;
+  if (dateFlags & 2) traits |= 16;
   if (XFIndex < FormatList()->Count())
     traits |=
         uint8_t(Biff2Alignment(static_cast<TXLSFormat*>(FormatList()->List()[XFIndex])->Alignment))
@@ -863,9 +879,9 @@ void TMSExcel::EmitNumber(int ColumnOffset, int XFIndex, double Value) {
 
 [[gnu::always_inline]] inline void TMSExcel::EmitNumberAt(const RecordView& r, int ColumnOffset,
                                                           int XFIndex, double Value) {
-  if (XFIndex >= 0 && (XfTraits(XFIndex) & 2)) {
-    // The 1904 date system counts from 1904-01-01, 1462 days after the 1900 system's start.
-    EmitCell(r, ColumnOffset, XFIndex, 0, Variant::FromDate(DateMode1904 ? Value + 1462 : Value));
+  const uint8_t traits = XFIndex >= 0 ? XfTraits(XFIndex) : 0;
+  if (traits & 2) {
+    EmitCell(r, ColumnOffset, XFIndex, 0, Variant::FromDate(DateValue(traits, Value)));
   } else {
     EmitCell(r, ColumnOffset, XFIndex, 0, Variant(Value));
   }
@@ -876,54 +892,54 @@ void TMSExcel::EmitNumber(int ColumnOffset, int XFIndex, double Value) {
 bool TMSExcel::HandleCellRecord(uint16_t Type, const RecordView& r) {
   const bool biff8 = Version >= evExcel8;
   switch (Type) {
-  case 0x0001: // BLANK (BIFF2)
+  case biff_record::Blank2: // BLANK (BIFF2)
     if (LoadNULLs && OnCellValue && r.Has(0, 7)) EmitCell(r, 0, r.u16(4), 6, Null());
     return true;
-  case 0x0201: // BLANK
+  case biff_record::Blank: // BLANK
     if (LoadNULLs && OnCellValue && r.Has(0, 6)) EmitCell(r, 0, r.u16(4), 0, Null());
     return true;
-  case 0x00BE: // MULBLANK
+  case biff_record::MulBlank: // MULBLANK
     if (LoadNULLs && OnCellValue && r.size >= 6) {
       const int count = int((r.size - 6) / 2);
       for (int i = 0; i < count && i <= kLastBiffColumn; ++i)
         EmitCell(r, i, r.u16(4 + 2 * size_t(i)), 0, Null());
     }
     return true;
-  case 0x0002: // INTEGER (BIFF2)
+  case biff_record::Integer2: // INTEGER (BIFF2)
     if (OnCellValue && r.Has(7, 2)) EmitCell(r, 0, -1, 6, Variant(int32_t(r.u16(7))));
     return true;
-  case 0x0003: // NUMBER (BIFF2): never a date
+  case biff_record::Number2: // NUMBER (BIFF2): never a date
     if (OnCellValue && r.Has(7, 8)) EmitCell(r, 0, -1, 6, Variant(r.f64(7)));
     return true;
-  case 0x0203: // NUMBER
+  case biff_record::Number: // NUMBER
     if (OnCellValue && r.Has(6, 8)) EmitNumberAt(r, 0, r.u16(4), r.f64(6));
     return true;
-  case 0x007E:
-  case 0x027E: // RK
+  case biff_record::Rk4:
+  case biff_record::Rk: // RK
     if (OnCellValue && r.Has(6, 4)) EmitNumberAt(r, 0, r.u16(4), DecodeRK(r.u32(6)));
     return true;
-  case 0x00BD: // MULRK
+  case biff_record::MulRk: // MULRK
     if (OnCellValue && r.size >= 6) {
       const int count = int((r.size - 6) / 6);
       for (int i = 0; i < count && i <= kLastBiffColumn; ++i)
         EmitNumberAt(r, i, r.u16(4 + 6 * size_t(i)), DecodeRK(r.u32(6 + 6 * size_t(i))));
     }
     return true;
-  case 0x0004: // LABEL (BIFF2): 8-bit text
+  case biff_record::Label2: // LABEL (BIFF2): 8-bit text
     if (OnCellValue && r.Has(0, 8)) {
       const size_t n = std::min<size_t>(r.u8(7), r.size - 8);
       const AnsiString text(reinterpret_cast<const char*>(r.data + 8), n);
       EmitCell(r, 0, r.u8(5) >> 6, 6, Variant(text));
     }
     return true;
-  case 0x0204: // LABEL
+  case biff_record::Label: // LABEL
     if (OnCellValue && r.Has(0, 8)) {
       const bool compressed = !(biff8 && r.Has(8, 1) && (r.u8(8) & 1));
       EmitCell(r, 0, r.u16(4), 0,
-               Variant(DecodeShortString(r.data, r.size, 8, r.u16(6), compressed, biff8)));
+               Variant(DecodeShortString(r.data, r.size, 8, r.u16(6), compressed, Texts())));
     }
     return true;
-  case 0x00FD: // LABELSST
+  case biff_record::LabelSst: // LABELSST
     if (OnCellValue && r.Has(6, 4)) {
       const uint32_t index = r.u32(6);
       // Outside the table: Value gives an empty text.
@@ -931,14 +947,14 @@ bool TMSExcel::HandleCellRecord(uint16_t Type, const RecordView& r) {
                SharedStrings()->Value(index > uint32_t(INT_MAX) ? -1 : int(index)));
     }
     return true;
-  case 0x0005: // BOOLERR (BIFF2)
+  case biff_record::BoolErr2: // BOOLERR (BIFF2)
     if (OnCellValue && r.Has(0, 9)) {
       const uint8_t value = r.u8(7);
       EmitCell(r, 0, r.u16(4), 6,
                r.u8(8) == 0 ? Variant(value != 0) : Variant(ErrorCodeText(value)));
     }
     return true;
-  case 0x0205: // BOOLERR
+  case biff_record::BoolErr: // BOOLERR
     if (OnCellValue && r.Has(0, 8)) {
       const uint8_t value = r.u8(6);
       EmitCell(r, 0, r.u16(4), 0,
@@ -958,18 +974,18 @@ bool TMSExcel::HandleRecord(TBiffInput* Stream) {
   if (HandleCellRecord(RecordHeader.RecordType, r)) return true;
   const bool biff8 = Version >= evExcel8;
   switch (RecordHeader.RecordType) {
-  case 0x0006:
-  case 0x0206:
-  case 0x0406: // FORMULA
+  case biff_record::Formula2:
+  case biff_record::Formula3:
+  case biff_record::Formula: // FORMULA
     HandleFormula(Stream);
     return true;
-  case kSst:
+  case biff_record::Sst:
     HandleSharedStrings(Stream);
     return true;
-  case 0x0085: // BOUNDSHEET
+  case biff_record::BoundSheet: // BOUNDSHEET
     HandleBoundSheet();
     return true;
-  case 0x0200: // DIMENSIONS
+  case biff_record::Dimensions: // DIMENSIONS
     if (biff8 ? r.Has(0, 12) : r.Has(0, 8)) {
       DimensionsSeen = true;
       int firstRow = 0, lastRow, firstColumn = 0, lastColumn;
@@ -987,11 +1003,11 @@ bool TMSExcel::HandleRecord(TBiffInput* Stream) {
       if (OnDimensions) OnDimensions(this, SheetIndex, firstRow, lastRow, firstColumn, lastColumn);
     }
     return true;
-  case 0x0018:
-  case 0x0218: // NAME
+  case biff_record::Name2:
+  case biff_record::Name: // NAME
     HandleName();
     return true;
-  case 0x001E: // FORMAT (BIFF2-3): numbered by their order in the file
+  case biff_record::Format2: // FORMAT (BIFF2-3): numbered by their order in the file
     if (r.Has(0, 1)) {
       const size_t n = std::min<size_t>(r.u8(0), r.size - 1);
       AddFormat(true, AnsiString(reinterpret_cast<const char*>(r.data + 1), n), -1, 0,
@@ -999,58 +1015,62 @@ bool TMSExcel::HandleRecord(TBiffInput* Stream) {
     }
     ++formatRecordCount_;
     return true;
-  case 0x041E: // FORMAT
+  case biff_record::Format: // FORMAT
     if (biff8 && r.Has(0, 5)) {
       const bool compressed = !(r.u8(4) & 1);
       AddFormat(true, WideToAnsi(ReadShortString(4, r.u16(2), compressed)), -1, 0, r.u16(0));
     } else if (!biff8 && r.Has(0, 3)) {
-      const size_t n = std::min<size_t>(r.u8(2), r.size - 3);
-      AddFormat(true, AnsiString(reinterpret_cast<const char*>(r.data + 3), n), -1, 0, r.u16(0));
+      AddFormat(true, WideToAnsi(ReadShortString(3, r.u8(2), true)), -1, 0, r.u16(0));
     }
     return true;
-  case 0x0043: // XF (BIFF2)
+  case biff_record::Xf2: // XF (BIFF2)
     if (r.Has(0, 3)) AddFormat(false, AnsiString(), -1, r.u8(0), r.u8(2) & 0x3F);
     return true;
-  case 0x0243: // XF (BIFF3)
-  case 0x0443: // XF (BIFF4)
+  case biff_record::Xf3: // XF (BIFF3)
+  case biff_record::Xf4: // XF (BIFF4)
     if (r.Has(0, 2)) AddFormat(false, AnsiString(), -1, r.u8(0), r.u8(1));
     return true;
-  case 0x00E0: // XF
+  case biff_record::Xf: // XF
     if (r.Has(0, 7)) AddFormat(false, AnsiString(), r.u8(6), r.u16(0), r.u16(2));
     return true;
-  case 0x0031:
-  case 0x0231: // FONT
+  case biff_record::Font2:
+  case biff_record::Font: // FONT
     HandleFont();
     return true;
-  case 0x0024: // COLWIDTH (BIFF2)
+  case biff_record::ColWidth2: // COLWIDTH (BIFF2)
     if (OnColumnWidth && r.Has(0, 4))
       for (int column = r.u8(0); column <= r.u8(1); ++column)
         OnColumnWidth(this, SheetIndex, column, r.u8(3));
     return true;
-  case 0x007D: // COLINFO
+  case biff_record::ColInfo: // COLINFO
     if (OnColumnWidth && r.Has(0, 6)) {
       const int last = std::min<int>(r.u16(2), kLastBiffColumn);
       for (int column = r.u16(0); column <= last; ++column)
         OnColumnWidth(this, SheetIndex, column, r.u16(4));
     }
     return true;
-  case 0x0208: // ROW
+  case biff_record::Row: // ROW
     if (OnRowHeight && r.Has(0, 8)) OnRowHeight(this, SheetIndex, r.u16(0), r.u16(6));
     return true;
-  case 0x002F: // FILEPASS
+  case biff_record::FilePass: // FILEPASS
     ProtectedSeen = true;
     if (!RequestPassword()) throw Exception("Could not read the password protected file");
     return true;
-  case 0x005D: // OBJ: no object matters to the cells, so none may end the load
+  case biff_record::Obj: // OBJ: no object matters to the cells, so none may end the load
     return true;
-  case 0x00EB:
-  case 0x00EC: // drawing group, drawing: read only with ReadDrawings, which nothing sets
+  case biff_record::DrawingGroup:
+  case biff_record::Drawing: // drawing group, drawing: read only with ReadDrawings, which nothing
+                             // sets
     return true;
-  case 0x01C0: // written by Excel 9 and later
+  case biff_record::Excel9: // written by Excel 9 and later
     Version = evExcel9;
     return true;
-  case 0x0022: // DATEMODE
+  case biff_record::DateMode: // DATEMODE
     if (r.Has(0, 2)) DateMode1904 = r.u16(0) == 1;
+    return true;
+  case biff_record::CodePage: // CODEPAGE: BIFF8 texts are always Unicode; some BIFF5 writers store
+                              // them so
+    if (r.Has(0, 2)) utf16Biff5_ = !biff8 && r.u16(0) == 1200;
     return true;
   default:
     return false;
@@ -1080,7 +1100,9 @@ void TMSExcel::HandleFormula(TBiffInput* Stream) {
     length = U16(header + 2);
     return true;
   };
-  auto isSharedFormula = [](uint16_t type) { return type == 0x00BC || type == 0x04BC; };
+  auto isSharedFormula = [](uint16_t type) {
+    return type == biff_record::SharedFormula2 || type == biff_record::SharedFormula;
+  };
   std::vector<uint8_t> data;
   auto readData = [&](uint16_t length) {
     data.resize(length);
@@ -1144,16 +1166,16 @@ void TMSExcel::HandleFormula(TBiffInput* Stream) {
       return;
     }
   }
-  if (type == 0x0207) {
+  if (type == biff_record::String) {
     if (length > MaxRecordSize()) {
       Stream->Seek(Stream->Position() + length);
     } else if (readData(length) && length >= 2) {
       const bool compressed = !(Version >= evExcel8 && length >= 3 && (data[2] & 1));
-      EmitCellValue(0, xf, 0,
-                    Variant(DecodeShortString(data.data(), length, 2, U16(&data[0]), compressed,
-                                              Version >= evExcel8)));
+      EmitCellValue(
+          0, xf, 0,
+          Variant(DecodeShortString(data.data(), length, 2, U16(&data[0]), compressed, Texts())));
     }
-  } else if (type == 0x0007) { // BIFF2 STRING
+  } else if (type == biff_record::String2) {
     if (length <= MaxRecordSize() && readData(length) && length >= 1) {
       const size_t n = std::min<size_t>(data[0], length - 1);
       EmitCellValue(0, 0, 0, Variant(AnsiString(reinterpret_cast<const char*>(&data[1]), n)));
@@ -1166,7 +1188,7 @@ void TMSExcel::HandleFormula(TBiffInput* Stream) {
 
 void TMSExcel::ReadContinueHeader(TBiffInput* Stream) {
   uint8_t header[4];
-  if (!Stream || Stream->Read(header, 4) < 4 || U16(header) != kContinue)
+  if (!Stream || Stream->Read(header, 4) < 4 || U16(header) != biff_record::Continue)
     throw Exception("CONTINUE record is not found in the stream");
   RecordHeader.RecordType = U16(header);
   RecordHeader.Length = U16(header + 2);
@@ -1238,7 +1260,7 @@ void TMSExcel::ReadContinueHeader(TBiffInput* Stream) {
       skipRest();
       uint8_t header[4];
       const int64_t at = in.Position();
-      if (in.Read(header, 4) < 4 || U16(header) != kContinue) {
+      if (in.Read(header, 4) < 4 || U16(header) != biff_record::Continue) {
         in.Seek(at);
         break;
       }
@@ -1418,7 +1440,7 @@ void TMSExcel::HandleFont() {
     }
   } else {
     // BIFF2 names the font after the flags, BIFF3-4 after a colour index.
-    const size_t at = RecordHeader.RecordType == 0x0231 ? 6 : 4;
+    const size_t at = RecordHeader.RecordType == biff_record::Font ? 6 : 4;
     if (r.Has(at, 1)) font->Name = WideToAnsi(ReadShortString(int(at + 1), r.u8(at), true));
   }
   Fonts()->Add(font.release());
@@ -1428,7 +1450,7 @@ WideString TMSExcel::ReadShortString(int Pos, int Count, bool Compressed) const 
   if (Pos < 0 || Count <= 0) return WideString();
   const size_t size = std::min<size_t>(RecordHeader.Length, RecordBuffer.size());
   return DecodeShortString(RecordBuffer.data(), size, size_t(Pos), size_t(Count), Compressed,
-                           Version >= evExcel8);
+                           Texts());
 }
 
 WideString TMSExcel::ReadCharBytes(int Pos, int Options, int ByteCount) const {
@@ -1479,18 +1501,25 @@ void TMSExcel::AddFormat(bool IsFormatText, const AnsiString& Text, int Alignmen
 }
 
 bool TMSExcel::IsDateXF(int XFIndex) {
-  if (XFIndex < 0) return false;
+  return (DateFormatFlags(XFIndex) & 1) != 0;
+}
+
+int TMSExcel::DateFormatFlags(int XFIndex) {
+  if (XFIndex < 0) return 0;
   int index = XFIndex;
   if (XFIndex < FormatList()->Count()) {
     index = static_cast<TXLSFormat*>(FormatList()->List()[XFIndex])->FormatIndex;
-    if (index <= 0) return false;
+    if (index <= 0) return 0;
   }
-  if (index >= FormatStrings()->Count()) return false;
+  if (index >= FormatStrings()->Count()) return 0;
   if (dateFormatCache_.size() < size_t(FormatStrings()->Count()))
     dateFormatCache_.resize(size_t(FormatStrings()->Count()), -1);
   int8_t& known = dateFormatCache_[size_t(index)];
-  if (known < 0) known = IsDateFormatText(LowerCase(FormatStrings()->Get(index))) ? 1 : 0;
-  return known == 1;
+  if (known < 0) {
+    const AnsiString text = LowerCase(FormatStrings()->Get(index));
+    known = IsDateFormatText(text) ? int8_t(1 | (FormatHasDayPart(text) ? 2 : 0)) : 0;
+  }
+  return known;
 }
 
 AnsiString TMSExcel::ErrorCodeText(int Code) {
@@ -1601,6 +1630,50 @@ bool IsDateFormatText(const AnsiString& Text) {
     }
     if ((c == 'd' || c == 'm' || c == 'y') && previous == c) return true;
     previous = c;
+  }
+  return false;
+}
+
+bool FormatHasDayPart(const AnsiString& Text) {
+  // The letter of the last time part met. Text in brackets is a colour, a condition or a locale,
+  // except an elapsed time ("[h]", "[mm]").
+  char previous = 0;
+  bool quoted = false;
+  for (size_t i = 0; i < Text.size(); ++i) {
+    const char c = Text[i];
+    if (quoted) {
+      quoted = c != '"';
+      continue;
+    }
+    if (c == '"') {
+      quoted = true;
+    } else if (c == '\\' || c == '_' || c == '*') {
+      ++i;
+    } else if (c == '[') {
+      const size_t close = Text.find(']', i);
+      if (close == AnsiString::npos) break;
+      const char unit = close > i + 1 ? Text[i + 1] : 0;
+      if (unit == 'h' || unit == 'm' || unit == 's') previous = unit;
+      i = close;
+    } else if (Text.compare(i, 5, "am/pm") == 0 || Text.compare(i, 3, "a/p") == 0) {
+      i += Text[i + 1] == 'm' ? 4 : 2;
+    } else if (c == 'd' || c == 'y') {
+      return true;
+    } else if (c == 'h' || c == 's') {
+      previous = c;
+    } else if (c == 'm') {
+      size_t run = 1;
+      while (i + run < Text.size() && Text[i + run] == 'm')
+        ++run;
+      if (run >= 3) return true; // a month's name
+      // One or two m stand for minutes after hours or before seconds, else for the month.
+      size_t next = i + run;
+      while (next < Text.size() && !std::isalpha(static_cast<unsigned char>(Text[next])))
+        ++next;
+      if (previous != 'h' && (next >= Text.size() || Text[next] != 's')) return true;
+      previous = 'm';
+      i += run - 1;
+    }
   }
   return false;
 }

@@ -166,6 +166,65 @@ private:
   std::unique_ptr<TWideStrings> sharedStrings_;
 };
 
+// The record kinds the reader knows, by their type numbers (BIFF2-8). A trailing digit names the
+// older generation of a record whose layout changed.
+namespace biff_record {
+enum : uint16_t {
+  Blank2 = 0x0001,
+  Integer2 = 0x0002,
+  Number2 = 0x0003,
+  Label2 = 0x0004,
+  BoolErr2 = 0x0005,
+  Formula2 = 0x0006,
+  String2 = 0x0007,
+  Eof = 0x000A,
+  Name2 = 0x0018,
+  Format2 = 0x001E,
+  DateMode = 0x0022,
+  ColWidth2 = 0x0024,
+  FilePass = 0x002F,
+  Font2 = 0x0031,
+  Continue = 0x003C,
+  CodePage = 0x0042,
+  Xf2 = 0x0043,
+  Obj = 0x005D,
+  ColInfo = 0x007D,
+  Rk4 = 0x007E,
+  BoundSheet = 0x0085,
+  SharedFormula2 = 0x00BC,
+  MulRk = 0x00BD,
+  MulBlank = 0x00BE,
+  DbCell = 0x00D7,
+  Xf = 0x00E0,
+  DrawingGroup = 0x00EB,
+  Drawing = 0x00EC,
+  Sst = 0x00FC,
+  LabelSst = 0x00FD,
+  Excel9 = 0x01C0,
+  Dimensions = 0x0200,
+  Blank = 0x0201,
+  Number = 0x0203,
+  Label = 0x0204,
+  BoolErr = 0x0205,
+  Formula3 = 0x0206,
+  String = 0x0207,
+  Row = 0x0208,
+  Name = 0x0218,
+  Font = 0x0231,
+  Xf3 = 0x0243,
+  Rk = 0x027E,
+  Formula = 0x0406,
+  Format = 0x041E,
+  Xf4 = 0x0443,
+  SharedFormula = 0x04BC,
+};
+} // namespace biff_record
+
+// How a workbook's texts are stored: 8-bit in the file's code page (BIFF2-7), 16-bit with a
+// length in bytes where a text's bytes show it (BIFF5 that declares code page 1200), or BIFF8's
+// (8- or 16-bit, an option byte before the characters, a length in characters).
+enum class TBiffTextKind { Ansi, Utf16Bytes, Biff8 };
+
 class TMSExcel : public TCustomMSExcel {
   RP_DECLARE_CLASS(TMSExcel)
 public:
@@ -235,20 +294,20 @@ private:
   void PassRecordError(Exception& Error);
   static bool IsCellRecord(uint16_t Type) {
     switch (Type) {
-    case 0x0001: // BLANK (BIFF2)
-    case 0x0201: // BLANK
-    case 0x00BE: // MULBLANK
-    case 0x0002: // INTEGER (BIFF2)
-    case 0x0003: // NUMBER (BIFF2)
-    case 0x0203: // NUMBER
-    case 0x007E: // RK (BIFF2-4)
-    case 0x027E: // RK
-    case 0x00BD: // MULRK
-    case 0x0004: // LABEL (BIFF2)
-    case 0x0204: // LABEL
-    case 0x00FD: // LABELSST
-    case 0x0005: // BOOLERR (BIFF2)
-    case 0x0205: // BOOLERR
+    case biff_record::Blank2:   // BLANK (BIFF2)
+    case biff_record::Blank:    // BLANK
+    case biff_record::MulBlank: // MULBLANK
+    case biff_record::Integer2: // INTEGER (BIFF2)
+    case biff_record::Number2:  // NUMBER (BIFF2)
+    case biff_record::Number:   // NUMBER
+    case biff_record::Rk4:      // RK (BIFF2-4)
+    case biff_record::Rk:       // RK
+    case biff_record::MulRk:    // MULRK
+    case biff_record::Label2:   // LABEL (BIFF2)
+    case biff_record::Label:    // LABEL
+    case biff_record::LabelSst: // LABELSST
+    case biff_record::BoolErr2: // BOOLERR (BIFF2)
+    case biff_record::BoolErr:  // BOOLERR
       return true;
     default:
       return false;
@@ -282,10 +341,25 @@ private:
 
   std::unique_ptr<TObjectList> nameList_;
   std::unique_ptr<TObjectList> sharedFormulas_;
+  // A BIFF5 workbook whose CODEPAGE is 1200: its texts may be 16-bit, their lengths in bytes.
+  bool utf16Biff5_ = false;
+  TBiffTextKind Texts() const {
+    return Version >= evExcel8 ? TBiffTextKind::Biff8
+           : utf16Biff5_       ? TBiffTextKind::Utf16Bytes
+                               : TBiffTextKind::Ansi;
+  }
   // Date flag per format index: -1 not yet known, 0 or 1.
   std::vector<int8_t> dateFormatCache_;
-  // Per XF index, what a cell needs from it: bit 0 known, bit 1 date, bits 2-3 alignment.
+  // Per XF index, what a cell needs from it: bit 0 known, bit 1 date, bits 2-3 alignment, bit 4
+  // the date has a day part.
   std::vector<uint8_t> xfCache_;
+  // The date format flags of an XF: bit 0 a date format, bit 1 one with a day part.
+  int DateFormatFlags(int XFIndex);
+  // A date cell's value: the 1904 date system counts from 1904-01-01, 1,462 days after the 1900
+  // system's start. Times of day and durations are the same in both systems.
+  [[gnu::always_inline]] double DateValue(uint8_t traits, double Value) const {
+    return DateMode1904 && (traits & 16) ? Value + 1462 : Value;
+  }
   [[gnu::always_inline]] uint8_t XfTraits(int XFIndex) {
     if (size_t(XFIndex) < xfCache_.size() && (xfCache_[size_t(XFIndex)] & 1))
       return xfCache_[size_t(XFIndex)];
@@ -320,6 +394,9 @@ public:
 // True when the format text has the date letters "dd", "mm" or "yy" outside quoted text,
 // escaped characters and bracketed parts (so 0 "mm" is a number format).
 bool IsDateFormatText(const AnsiString& Text);
+// True when a (lower-case) date format shows a calendar date, not only a time of day or a
+// duration ("h:mm", "mm:ss", "[h]:mm:ss"): only such values move with the 1904 date system.
+bool FormatHasDayPart(const AnsiString& Text);
 // The RK number encoding.
 inline double DecodeRK(uint32_t RK) {
   double value;

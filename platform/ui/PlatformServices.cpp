@@ -8,6 +8,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QMimeDatabase>
 #include <QtCore/QProcess>
@@ -41,6 +42,50 @@ bool LooksLikeUrl(const AnsiString& target) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
   return upper.find("://") != AnsiString::npos || upper.rfind("MAILTO:", 0) == 0 ||
          upper.rfind("WWW.", 0) == 0 || upper.rfind("NEWS:", 0) == 0;
+}
+
+// Opens a local file in the desktop's program for text files, whatever the file's own type (the
+// platform's "edit" verb, which opens a text in Notepad). False when the desktop names none.
+bool OpenInTextEditor(const QString& path) {
+  const QString mimeTool = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+  if (mimeTool.isEmpty()) return false;
+  QProcess query;
+  query.start(mimeTool,
+              {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("text/plain")});
+  if (!query.waitForFinished(3000)) {
+    query.kill();
+    query.waitForFinished(1000);
+    return false;
+  }
+  const QString entry =
+      QStandardPaths::locate(QStandardPaths::ApplicationsLocation,
+                             QString::fromUtf8(query.readAllStandardOutput()).trimmed());
+  QFile file(entry);
+  if (entry.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text)) return false;
+  QString exec;
+  while (!file.atEnd() && exec.isEmpty()) {
+    const QString line = QString::fromUtf8(file.readLine()).trimmed();
+    if (line.startsWith(QLatin1String("Exec="))) exec = line.mid(5);
+  }
+  QStringList words = QProcess::splitCommand(exec);
+  if (words.isEmpty()) return false;
+  // The entry's field codes: the file where it takes one, none of the others.
+  QStringList arguments;
+  bool placed = false;
+  for (qsizetype i = 1; i < words.size(); ++i) {
+    const QString& word = words[i];
+    if (word == QLatin1String("%f") || word == QLatin1String("%F")) {
+      arguments << path;
+      placed = true;
+    } else if (word == QLatin1String("%u") || word == QLatin1String("%U")) {
+      arguments << QUrl::fromLocalFile(path).toString();
+      placed = true;
+    } else if (!(word.size() == 2 && word.startsWith(QLatin1Char('%')))) {
+      arguments << word;
+    }
+  }
+  if (!placed) arguments << path;
+  return QProcess::startDetached(words.front(), arguments);
 }
 
 // "Text files|*.txt;*.csv|All|*.*" -> Qt's "Text files (*.txt *.csv)" entries.
@@ -113,9 +158,11 @@ public:
     } else {
       std::string native = ToNativePath(bare);
       if (!QFileInfo::exists(QString::fromStdString(native))) return SE_ERR_FNF;
+      if (SameText(operation, "edit"))
+        return OpenInTextEditor(QString::fromStdString(native)) ? SHELL_EXECUTE_OK : SE_ERR_NOASSOC;
       url = QUrl::fromLocalFile(QString::fromStdString(native));
     }
-    (void)operation; // every verb opens: the desktop offers no other verbs
+    // Every other verb opens: the desktop offers no others.
     return QDesktopServices::openUrl(url) ? SHELL_EXECUTE_OK : SE_ERR_NOASSOC;
   }
   AnsiString FindExecutable(const AnsiString& document) override {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -288,9 +289,14 @@ TEST_F(IniTest, LineIndexOutsideRaisesListError) {
 }
 
 TEST_F(IniTest, MissingFileReadsEmptyAndWritingCreatesIt) {
+  {
+    // The reader holds the name (as an empty file) while it lives, and leaves nothing behind.
+    TFastIniFile reader(Name("neu.ini"));
+    EXPECT_EQ(reader.ReadString("A", "b", "d"), "d");
+  }
+  EXPECT_FALSE(dir.Exists("neu.ini"));
   TFastIniFile ini(Name("neu.ini"));
   EXPECT_EQ(ini.ReadString("A", "b", "d"), "d");
-  EXPECT_FALSE(dir.Exists("neu.ini"));
   ini.WriteBool("A", "b", true);
   ini.UpdateFile();
   EXPECT_EQ(dir.Read("neu.ini"), "[A]\r\nb=1\r\n");
@@ -403,6 +409,61 @@ TEST_F(IniTest, TwoProcessesDoNotLoseEachOthersUpdates) {
   TFastIniFile ini(Name());
   EXPECT_EQ(ini.ReadInteger("S", "count", 0), 2 * kRounds);
   SetFileStreamExRetryTime(savedRetry);
+}
+
+TEST_F(IniTest, TwoProcessesThatStartOnAMissingFileKeepBothKeys) {
+  auto services = TTestPlatformServices::Install();
+  const unsigned savedRetry = FileStreamExRetryTime();
+  SetFileStreamExRetryTime(100000000);
+  for (int round = 0; round < 4; ++round) {
+    unlink((dir.Native() + "/t.ini").c_str());
+    int start[2];
+    ASSERT_EQ(pipe(start), 0);
+    pid_t children[2];
+    for (int i = 0; i < 2; ++i) {
+      children[i] = fork();
+      if (children[i] == 0) {
+        close(start[1]);
+        char c = 0;
+        if (read(start[0], &c, 1) < 0) _exit(1); // both start together when the pipe closes
+        TFastIniFile ini(Name());
+        ini.ReadString("S", "x", "");
+        usleep(50000); // both would have read the missing file before either writes
+        ini.WriteString("S", "writer" + std::to_string(i), "1");
+        ini.UpdateFile();
+        _exit(0);
+      }
+    }
+    close(start[0]);
+    close(start[1]);
+    for (pid_t child : children) {
+      int status = 0;
+      waitpid(child, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    TFastIniFile ini(Name());
+    EXPECT_EQ(ini.ReadString("S", "writer0", ""), "1") << round;
+    EXPECT_EQ(ini.ReadString("S", "writer1", ""), "1") << round;
+  }
+  SetFileStreamExRetryTime(savedRetry);
+}
+
+TEST_F(IniTest, ANameThatIsNoPlainFileReadsAsMissing) {
+  // A named pipe nobody writes to would block the read for good; the child is stopped after ten
+  // seconds if it does.
+  ASSERT_EQ(mkfifo((dir.Native() + "/rohr.ini").c_str(), 0600), 0);
+  dir.Write("ordner/x", "");
+  for (const char* name : {"rohr.ini", "ordner"}) {
+    pid_t child = fork();
+    if (child == 0) {
+      alarm(10);
+      TFastIniFile ini(Name(name));
+      _exit(ini.ReadString("EUCHAR", "VALUE", "none") == "none" ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name;
+  }
 }
 
 TEST_F(IniTest, ASecondObjectOfTheSameProcessDoesNotWaitForTheFirst) {

@@ -126,11 +126,23 @@ TEST_F(RootsTest, OpenRootLinkOffersTheEditorWhenNothingOpensIt) {
   OpenRootLink("www.beispiel.de", "");
   ASSERT_EQ(services->MessageBoxes.size(), 1u);
   const AnsiString start = Utf8ToAnsi("\"www.beispiel.de\"\r\nVerknüpfung ungültig oder nicht "
-                                      "vorhanden.\r\nSoll die Datei mit NOTEPAD geöffnet werden?");
+                                      "vorhanden.\r\nSoll die Datei mit dem Texteditor geöffnet "
+                                      "werden?");
   EXPECT_EQ(services->MessageBoxes[0].Text.substr(0, start.size()), start);
+  // No Windows program is named: the desktop's program for text files opens it ("edit").
+  EXPECT_TRUE(services->ProgramCalls.empty());
+  ASSERT_EQ(services->ShellCalls.size(), 2u);
+  EXPECT_EQ(services->ShellCalls[1].Operation, "edit");
+  EXPECT_EQ(services->ShellCalls[1].Target, "\"www.beispiel.de\"");
+  EXPECT_NE(host.Read("UserMode.INI").find("Shell.External.Editor=\"\""), std::string::npos);
+
+  // A program in the setting is started with the file.
+  host.Write("UserMode.INI", "[MODE]\r\nShell.External.Editor=\"/usr/bin/mein-editor\"\r\n");
+  services->MessageBoxAnswers.push_back(IDYES);
+  OpenRootLink("www.beispiel.de", "");
+  EXPECT_NE(services->MessageBoxes[1].Text.find("mit mein-editor"), AnsiString::npos);
   ASSERT_EQ(services->ProgramCalls.size(), 1u);
-  EXPECT_EQ(services->ProgramCalls[0].Program, SystemFolder() + "NOTEPAD.EXE");
-  EXPECT_NE(host.Read("UserMode.INI").find("Shell.External.Editor="), std::string::npos);
+  EXPECT_EQ(services->ProgramCalls[0].Program, "/usr/bin/mein-editor");
 
   services->ShellExecuteResult = SE_ERR_FNF;
   OpenRootLink("www.beispiel.de", "");

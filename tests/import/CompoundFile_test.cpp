@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
 #include <fstream>
 #include <iterator>
 
@@ -96,6 +100,40 @@ TEST(CompoundFile, ViewsShowTheStreamInOrderWhereverItsSectorsLie) {
     EXPECT_EQ(view[4699], data[8999]);
     EXPECT_FALSE(wb->ReadView(1));
   }
+}
+
+TEST(CompoundFile, AStreamThatCannotBeOpenedIsMissingWithoutWordsOnStandardError) {
+  biff::Bytes doc = biff::CompoundDocument(
+      {{"Workbook", Pattern(9000, 5)}, {"\005SummaryInformation", Pattern(300, 1)}});
+  // The summary stream's first sector lies far beyond the file.
+  const std::u16string name = u"\005SummaryInformation";
+  const auto entry =
+      std::search(doc.begin(), doc.end(), reinterpret_cast<const uint8_t*>(name.data()),
+                  reinterpret_cast<const uint8_t*>(name.data() + name.size()));
+  ASSERT_NE(entry, doc.end());
+  const size_t start = size_t(entry - doc.begin()) + 116;
+  for (size_t i = 0; i < 4; ++i)
+    doc[start + i] = i == 3 ? 0x7F : 0xF0;
+
+  char captured[] = "/tmp/compound-stderr-XXXXXX";
+  const int capture = mkstemp(captured);
+  ASSERT_GE(capture, 0);
+  std::fflush(stderr);
+  const int saved = dup(2);
+  dup2(capture, 2);
+  {
+    auto file = CompoundFile::OpenMemory(doc.data(), doc.size());
+    EXPECT_TRUE(file->OpenStream("Workbook"));
+    EXPECT_FALSE(file->OpenStream("\005SummaryInformation"));
+  }
+  std::fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  std::ifstream in(captured);
+  const std::string words((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  close(capture);
+  unlink(captured);
+  EXPECT_EQ(words, "");
 }
 
 TEST(CompoundFile, DamagedOrForeignInputRaisesWithMessage) {

@@ -335,21 +335,112 @@ TEST(SMXLSValues, CellHandlersChangedDuringTheLoadAreFollowed) {
 }
 
 TEST(SMXLSValues, DatesOfA1904WorkbookComeInThe1900System) {
+  // Only values with a day part count from the date system's start; times of day and durations
+  // are the same in both systems.
+  const struct {
+    uint16_t Format;
+    const char* Text; // for a format of the workbook's own
+    double Stored;
+    double Read;
+  } cases[] = {
+      {164, "dd.mm.yyyy", 0, EncodeDate(1904, 1, 1)}, // day 0 of the 1904 system
+      {165, "dd.mm.yyyy hh:mm", 1.5, 1463.5},
+      {166, "mmm yy", 31, 1493},
+      {167, "hh:mm", 0.25, 0.25},
+      {168, "[h]:mm:ss", 1.5, 1.5},
+      {169, "[Red]h:mm;@", 0.5, 0.5},
+      {20, nullptr, 0.75, 0.75},  // h:mm
+      {45, nullptr, 0.01, 0.01},  // mm:ss
+      {46, nullptr, 2.25, 2.25},  // [h]:mm:ss
+      {14, nullptr, 10, 1472},    // m/d/yy
+      {22, nullptr, 10.5, 1472.5} // m/d/yy h:mm
+  };
   const Bytes book = Workbook8(
-      [](biff::Stream& s) {
+      [&](biff::Stream& s) {
         Bytes mode;
         Put16(mode, 1);
         s.Record(0x0022, mode);
-        s.Format8(164, "dd.mm.yyyy");
-        s.Xf8(164);
+        for (const auto& c : cases)
+          if (c.Text) s.Format8(c.Format, c.Text);
+        for (const auto& c : cases)
+          s.Xf8(c.Format);
       },
-      {{"S", 0x0010, [](biff::Stream& s) {
-          s.Number(0, 0, 0, 0);
-          s.Number(0, 1, 0, 0);
+      {{"S", 0x0010, [&](biff::Stream& s) {
+          for (size_t i = 0; i < std::size(cases); ++i)
+            s.Number(uint16_t(i), 0, uint16_t(i), cases[i].Stored);
         }}});
   auto reader = LoadCompound(book);
-  // Day 0 of the 1904 system is 1904-01-01.
-  EXPECT_DOUBLE_EQ(CellValue(*reader, 0, 0, 0).AsDouble(), EncodeDate(1904, 1, 1));
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_DOUBLE_EQ(CellValue(*reader, 0, int(i), 0).AsDouble(), cases[i].Read)
+        << (cases[i].Text ? cases[i].Text : "built-in") << " " << cases[i].Format;
+}
+
+// A BIFF5 workbook ("Book" stream) whose texts are stored as the code page says: 1200 stores
+// them in 16 bits with lengths in bytes, as some writers do.
+Bytes Biff5Book(uint16_t codePage, const std::function<Bytes(const std::string& utf8)>& text) {
+  biff::Stream s;
+  s.Bof8(0x0005, 0x0500);
+  Bytes page;
+  Put16(page, codePage);
+  s.Record(0x0042, page);
+  Bytes format;
+  Put16(format, 164);
+  const Bytes formatText = text("0.00");
+  format.push_back(uint8_t(formatText.size()));
+  format.insert(format.end(), formatText.begin(), formatText.end());
+  s.Record(0x041E, format);
+  Bytes sheet(6, 0);
+  const Bytes name = text("Maße");
+  sheet.push_back(uint8_t(name.size()));
+  sheet.insert(sheet.end(), name.begin(), name.end());
+  const size_t bofField = s.Record(0x0085, sheet) + 4;
+  s.Eof();
+  s.Patch32(bofField, uint32_t(s.Offset()));
+  s.Bof8(0x0010, 0x0500);
+  const Bytes label = text("Größe");
+  Bytes length;
+  Put16(length, unsigned(label.size()));
+  s.Record(0x0204, biff::Concat({Cell(0, 0, 0, length), label}));
+  s.Formula(1, 0, 0, TypedResult(0, 0));
+  s.Record(0x0207, biff::Concat({length, label}));
+  s.Eof();
+  return s.bytes;
+}
+
+TEST(SMXLSValues, ABiff5WorkbookOfCodePage1200HasSixteenBitTexts) {
+  const auto utf16 = [](const std::string& utf8) {
+    Bytes b;
+    for (char16_t c : W(utf8.c_str())) {
+      b.push_back(uint8_t(c & 0xFF));
+      b.push_back(uint8_t(c >> 8));
+    }
+    return b;
+  };
+  const auto ansi = [](const std::string& utf8) {
+    const AnsiString text = Utf8ToAnsi(utf8);
+    return Bytes(text.begin(), text.end());
+  };
+  for (const auto& [codePage, text] :
+       {std::pair<uint16_t, std::function<Bytes(const std::string&)>>{1200, utf16},
+        {1252, ansi},
+        {1200, ansi}}) { // gnumeric declares 1200 and writes 8-bit texts all the same
+    SCOPED_TRACE(codePage);
+    auto reader = LoadCompound(Biff5Book(codePage, text), "Book");
+    EXPECT_EQ(reader->Version, evExcel7);
+    EXPECT_EQ(reader->Sheets()->Sheet(0)->SheetCaption, W("Maße"));
+    EXPECT_EQ(CellValue(*reader, 0, 0, 0).AsWideString(), W("Größe"));
+    EXPECT_EQ(CellValue(*reader, 0, 1, 0).AsWideString(), W("Größe"));
+    EXPECT_EQ(reader->FormatStrings()->Get(164), "0.00");
+  }
+}
+
+TEST(SMXLSValues, OnlyDateFormatsWithACalendarPartHaveADayPart) {
+  for (const char* text :
+       {"dd.mm.yyyy", "d-mmm", "mmmm", "mm/yy", "yyyy", "m/d/yy h:mm", "mm \\h", "\"um\" h:mm dd"})
+    EXPECT_TRUE(FormatHasDayPart(text)) << text;
+  for (const char* text : {"h:mm", "hh:mm:ss", "mm:ss", "[mm]:ss", "[h]:mm:ss", "mm:ss.0",
+                           "h:mm am/pm", "[red]hh:mm", "\"dd\" hh:mm"})
+    EXPECT_FALSE(FormatHasDayPart(text)) << text;
 }
 
 TEST(SMXLSValues, SharedFormulaBetweenFormulaAndStringIsReadAgainByTheLoop) {
