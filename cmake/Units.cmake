@@ -14,9 +14,10 @@ function(rp_unit_library name)
   endif()
 endfunction()
 
-# One test program per test folder; every *_test.cpp in it is part of it.
+# One test program per test folder; every *_test.cpp in it is part of it. TOOLS names the
+# programs its tests run as processes, so that building the test program builds them too.
 function(rp_test_folder name)
-  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINKS;TOOLS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp
     ${PROJECT_SOURCE_DIR}/tests/shared/*.cpp)
   if(NOT sources)
@@ -24,10 +25,13 @@ function(rp_test_folder name)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(ARG_TOOLS)
+    add_dependencies(${name} ${ARG_TOOLS})
+  endif()
   target_compile_definitions(${name} PRIVATE
     RP_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     RP_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
-    RP_CORPUS_DIR="${PROJECT_SOURCE_DIR}/../shared/corpus"
+    RP_CORPUS_DIR="${PROJECT_SOURCE_DIR}/tests/import/fixtures/corpus"
     RP_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
     RP_LIB_DIR="${CMAKE_BINARY_DIR}/lib")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60

@@ -242,7 +242,8 @@ void TFastIniFile::ParseLine(TIniLine& line) {
     line.Kind = ilKey;
     line.Hash = IniNameHash(line.Text);
   } else {
-    line.Text = AnsiString(rest);
+    // The text stays as read: without its leading blanks an indented "[x]" would be written
+    // back as a section header, and the keys below it would move into that section.
     line.Kind = ilText;
   }
 }
@@ -418,10 +419,15 @@ void TFastIniFile::Flush() {
   }
   size_t size = 0;
   for (const auto& line : lines_)
-    size += line->Text.size() + (line->Kind == ilKey ? line->Value.size() + 1 : 0) + 2;
+    size += line->Text.size() + (line->Kind == ilKey ? line->Value.size() + 2 : 0) + 2;
   AnsiString text;
   text.reserve(size);
   for (const auto& line : lines_) {
+    // A key named like a comment or a section header (";x", "[x") is written indented, which
+    // the reader skips; at the start of the line it would be read back as one and lost.
+    if (line->Kind == ilKey && !line->Text.empty() &&
+        (line->Text[0] == ';' || line->Text[0] == '['))
+      text += ' ';
     text += line->Text;
     if (line->Kind == ilKey) {
       text += '=';

@@ -40,7 +40,7 @@ private:
 // Line kinds of the line store.
 enum TIniLineKind : std::uint8_t {
   ilKey = 0,      // parsed key line: Text is the name, Value the value
-  ilText = 1,     // parsed line without "=" (leading blanks removed)
+  ilText = 1,     // parsed line without "=" (kept as read)
   ilUnparsed = 2, // not looked at yet
   ilSection = 3,  // "[name]"
   ilComment = 4,  // first character ";"

@@ -1,10 +1,8 @@
 #include "common/TextRoutines.h"
 
 #include "platform/rtl/Convert.h"
+#include "platform/ui/Windows.h"
 
-#include <QCoreApplication>
-#include <QEvent>
-#include <QWidget>
 #include <cmath>
 
 namespace {
@@ -71,18 +69,11 @@ double StrToFloatOrZero(const AnsiString& text) {
   }
 }
 
-void ForceForegroundWindow(QWidget* window) {
+void ForceForegroundWindow(HWND window) {
   if (!window) return;
-  // Qt asks the window system for the activation itself; raising first keeps the window on top
-  // of the host's even where the window system refuses to move the focus.
-  QWidget* top = window->window();
-  top->raise();
-  top->activateWindow();
+  SetForegroundWindow(window);
 }
 
 void PumpPaintMessages() {
-  if (!QCoreApplication::instance()) return;
-  // Repaints are posted update requests in Qt; sending only those keeps input and timers queued.
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+  DispatchPaintMessages();
 }

@@ -6,7 +6,7 @@
 
 #include <utility>
 
-class QWidget;
+struct HWND__;
 
 // Replaces every occurrence of find in text by repl. ASCII letters match in any case, every
 // other byte (umlauts included) only exactly; matches do not overlap and replaced text is not
@@ -23,7 +23,7 @@ bool IsOneText(const AnsiString& text);
 double StrToFloatOrZero(const AnsiString& text);
 
 // Brings the window to the foreground although the host, not the library, owns the foreground.
-void ForceForegroundWindow(QWidget* window);
+void ForceForegroundWindow(HWND__* window);
 // Lets pending repaints through during long work, and nothing else (no input, no timers).
 void PumpPaintMessages();
 // Clears the variable first, then frees the bitmap it held.

@@ -1,10 +1,8 @@
 #include "common/UserPrompts.h"
 
 #include "common/TextRoutines.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/PlatformServices.h"
-
-#include <QCursor>
-#include <QGuiApplication>
 
 namespace {
 std::unique_ptr<TUserPrompts>& CurrentPrompts() {
@@ -79,14 +77,12 @@ void TUserPrompts::ShowHtmlMessage(const AnsiString& msg, const AnsiString& help
 
 void TUserPrompts::SetScreenCursor(int cursor) {
   cursor_ = cursor;
-  if (overrideSet_) {
-    QGuiApplication::restoreOverrideCursor();
-    overrideSet_ = false;
+  if (cursor == 0) {
+    if (TScreen* screen = ExistingScreen()) screen->SetCursor(crDefault);
+    return;
   }
-  if (cursor == 0 || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
-  // The animated cursors of the original have no counterpart here; Qt's busy cursor stands in
-  // for all four.
+  // The animated cursors of the original have no counterpart here; the desktop's busy cursor
+  // stands in for all four.
   const bool animated = cursor >= kFirstAnimatedCursor && cursor <= kLastAnimatedCursor;
-  QGuiApplication::setOverrideCursor(QCursor(animated ? Qt::BusyCursor : Qt::WaitCursor));
-  overrideSet_ = true;
+  Screen()->SetCursor(animated ? crAppStart : crHourGlass);
 }

@@ -1,9 +1,8 @@
 #pragma once
 // The few window steps of the common services — a yes/no question, a message, the busy cursor —
-// go through one replaceable object. The default shows them through the platform services'
-// message box (HTML reduced to text) and Qt's override cursor; the HTML message box of the
-// library takes over with SetUserPrompts once it exists, and tests answer through the platform
-// services' test object.
+// go through one replaceable object (SetUserPrompts). The default shows them through the platform
+// services' message box (HTML reduced to text) and the screen's cursor; tests answer through the
+// platform services' test object.
 #include "platform/rtl/Strings.h"
 
 #include <memory>
@@ -22,7 +21,6 @@ public:
 
 protected:
   int cursor_ = 0;
-  bool overrideSet_ = false;
 };
 
 TUserPrompts& UserPrompts();

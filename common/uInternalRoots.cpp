@@ -7,9 +7,9 @@
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StringLists.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/PlatformServices.h"
 
-#include <QCoreApplication>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -206,7 +206,7 @@ void OpenRootLink(const AnsiString& link, const AnsiString& operation) {
         "möchten, ändern Sie folgenden Eintrag in der Datei USERMODE.INI:<BR>"
         "Shell.External.Editor=[Vollständiger Pfad zu Ihrem Editor]");
     if (UserPrompts().AskHtmlQuestion(question, help, AnsiString())) {
-      if (QCoreApplication::instance()) QCoreApplication::processEvents();
+      Application()->ProcessMessages();
       PlatformServices().StartProgram(editor, {ProgramArgumentPath(target)}, SW_SHOW);
     }
     break;

@@ -1,9 +1,11 @@
 #include "plugin/LibraryUnits.h"
 
 #include "common/FileRoutines.h"
+#include "common/IEditButton.h"
 #include "common/NumberFormats.h"
 #include "plugin/UScriptTables.h"
 #include "platform/rtl/LargeBlocks.h"
+#include "platform/ui/Forms.h"
 
 namespace {
 struct LibraryUnits {
@@ -12,6 +14,7 @@ struct LibraryUnits {
     // library's number formats are forced before the plug-in's own units load.
     InitNumberFormats();
     InitBusyCursors();
+    InitEditButtons();
     // The script engine registers its grammars and binding modules by itself; the plug-in's
     // field tables come last.
     InitScriptTables();
@@ -20,6 +23,8 @@ struct LibraryUnits {
     FreeScriptTables();
     // The memory kept for the next large sheet goes with the library.
     ReleaseKeptLargeBlocks();
+    // The application and screen objects that a message or a dialog made go as well.
+    FreeApplicationAndScreen();
   }
 };
 } // namespace

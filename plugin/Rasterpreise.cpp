@@ -10,8 +10,13 @@
 #include "plugin/LibraryUnits.h"
 #include "plugin/UScriptTables.h"
 
+#include "script/fs_iinterpreter.h"
+
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <memory>
 #include <string_view>
 
@@ -81,6 +86,9 @@ private:
 // The description call touches no shared state and may come at any time (exclusive = false).
 template <class Work> bool GuardedCall(char* buffer, bool exclusive, Work&& work) noexcept {
   if (buffer == nullptr) return false;
+  // The calls that read the buffer need its terminating NUL within the agreed size: a request cut
+  // there could end inside a value ("PRICE=1234" read as "PRICE=12") and be answered True.
+  if (exclusive && strnlen(buffer, AgreedBufferSize) == AgreedBufferSize) return false;
   try {
     if (!exclusive) {
       LoadLibraryUnits();
@@ -124,6 +132,42 @@ bool VersionAccepted(const TStringList& request) {
   return request.Values("Verinfo") == "V5";
 }
 
+// "UNIT:" before a position when the unit has a name, as the script tools print errors.
+AnsiString Located(const AnsiString& unit, const AnsiString& position, const AnsiString& text) {
+  AnsiString result;
+  if (!unit.empty()) result += unit + ":";
+  if (!position.empty()) result += position + ": ";
+  return result + text;
+}
+
+// The host hears nothing of a script's errors. A tool that runs the library (pricehost) names a
+// file, or the number of an open descriptor, in RASTERPREISE_DIAGNOSTICS to be told the runner's
+// error text with its position, one UTF-8 line per failed run.
+void ReportScriptError(const TExpression& expression, const TExpressionBaseResult& result) {
+  const char* channel = std::getenv("RASTERPREISE_DIAGNOSTICS");
+  if (channel == nullptr || *channel == '\0' || (result.Success && result.ErrorText.empty()))
+    return;
+  const TfsScript& script = *expression.fsScript();
+  AnsiString line;
+  if (!result.Success) {
+    line = Located(script.CompileErrorUnit, script.CompileErrorPos, script.CompileErrorText);
+  } else {
+    // The run error's text is the exception's message followed by two (empty) compile fields.
+    AnsiString message = result.ErrorText;
+    while (!message.empty() && (message.back() == '\r' || message.back() == '\n'))
+      message.pop_back();
+    line = Located(script.LastRunUnit(), script.LastRunPos(), message);
+  }
+  const std::string text = "rasterpreise: " + AnsiToUtf8(line) + "\n";
+  const std::string_view name = channel;
+  const bool isDescriptor = name.find_first_not_of("0123456789") == std::string_view::npos;
+  const int fd = isDescriptor ? std::atoi(channel)
+                              : open(channel, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  [[maybe_unused]] const ssize_t written = write(fd, text.data(), text.size());
+  if (!isDescriptor) close(fd);
+}
+
 // Runs the request's script through a TExpression on request (which becomes the response
 // list). True when the script made an output and its run did not end in an error.
 bool RunPriceScript(TStringList& request) {
@@ -131,6 +175,7 @@ bool RunPriceScript(TStringList& request) {
   ApplyDefaultExpression(&request);
   expression.RequestList = &request;
   const TExpressionBaseResult result = expression.RunExpression();
+  ReportScriptError(expression, result);
   // A run that ended in an error has left a partial response (a quantity and no price, say):
   // the system still answered True with it. It counts as no answer now.
   return expression.FOutputDone && result.Success && result.ErrorText.empty();

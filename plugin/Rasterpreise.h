@@ -5,8 +5,8 @@
 //
 // Every export takes the host's character buffer (NUL-terminated 1252 text) and returns a
 // one-byte Boolean. The interface carries no buffer size; the library agrees on
-// AgreedBufferSize with its host: it reads at most that many bytes and refuses (False, buffer
-// untouched) an answer that would not fit.
+// AgreedBufferSize with its host: it refuses (False, buffer untouched) a request whose NUL does
+// not come within that many bytes, and an answer that would not fit.
 #include "plugin/UExpressionBase.h"
 
 #include <cstddef>
@@ -23,7 +23,6 @@ RP_PLUGIN_EXPORT bool ExternalPriceProviderExInfo(char* buffer);
 constexpr std::size_t AgreedBufferSize = 1024 * 1024;
 
 // The runner of the price exports: every accepted output goes into the response list.
-// (The grid-price functions join it through their runner class when that exists.)
 class TExpression : public TExpressionBase {
   RP_DECLARE_CLASS(TExpression)
 public:

@@ -2,6 +2,7 @@
 
 #include "common/FileRoutines.h"
 #include "common/TextRoutines.h"
+#include "common/uUserMode.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
@@ -13,6 +14,11 @@
 #include "script/fs_iinterpreter.h"
 #include "script/fs_ijs.h"
 #include "script/fs_ipascal.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <functional>
 
 namespace {
 const AnsiString kBr = "<br>";
@@ -42,9 +48,48 @@ void ProcessPendingMessages() {
   if (TApplication* application = ExistingApplication()) application->ProcessMessages();
 }
 
+// True when a step of the path is "..".
+bool HasParentStep(const AnsiString& path) {
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = path.find_first_of("\\/", start);
+    if (path.compare(start, end == AnsiString::npos ? AnsiString::npos : end - start, "..") == 0)
+      return true;
+    if (end == AnsiString::npos) return false;
+    start = end + 1;
+  }
+}
+
 Variant Argument(const Variant& args, int index) {
   return args.GetElement({index});
 }
+
+// The most seconds of its own time a price script may run ("Script.TimeLimit"; 0 or less: no
+// limit), as the engine's milliseconds.
+int ScriptTimeLimit() {
+  const std::int64_t seconds = ReadUserInteger("Script.TimeLimit", 60);
+  if (seconds <= 0) return 0;
+  return static_cast<int>(std::min<std::int64_t>(seconds * 1000, INT32_MAX));
+}
+
+// Modal dialogs the script shows wait for the user: their time is not the script's.
+class ModalLoopsPauseScript {
+public:
+  ModalLoopsPauseScript() : previous_(std::move(ui_hooks::ModalLoopChanged)) {
+    ui_hooks::ModalLoopChanged = [](bool started) {
+      if (started)
+        TfsScript::PauseRunClock();
+      else
+        TfsScript::ResumeRunClock();
+    };
+  }
+  ~ModalLoopsPauseScript() { ui_hooks::ModalLoopChanged = std::move(previous_); }
+  ModalLoopsPauseScript(const ModalLoopsPauseScript&) = delete;
+  ModalLoopsPauseScript& operator=(const ModalLoopsPauseScript&) = delete;
+
+private:
+  std::function<void(bool)> previous_;
+};
 } // namespace
 
 RP_IMPLEMENT_CLASS(TExpressionBase, TComponent) {}
@@ -96,8 +141,18 @@ bool TExpressionBase::ReadScriptText(AnsiString& script) {
       script.substr(start, close == AnsiString::npos ? AnsiString::npos : close - start);
   // A relative name means a stored template and nothing else. The system first tried it
   // against the host's working folder, so an unrelated file there could run as the price script.
-  const AnsiString fileName = IsAbsolutePath(name) ? name : TemplateFolder() + name;
-  if (!FileExists(fileName)) return false;
+  // For the same reason a relative name may not step out of the template folder, and without a
+  // data folder there are no templates at all.
+  AnsiString fileName = name;
+  if (!IsAbsolutePath(name)) {
+    if (HasParentStep(name)) return false;
+    const AnsiString folder = TemplateFolder();
+    if (folder.empty()) return false;
+    fileName = folder + name;
+  }
+  // A pipe or a device of that name would block the call for good: only a plain file is a
+  // template.
+  if (!IsRegularFile(fileName)) return false;
   TStringList templateLines;
   templateLines.LoadFromFile(fileName);
   workList_->Assign(&templateLines);
@@ -107,6 +162,8 @@ bool TExpressionBase::ReadScriptText(AnsiString& script) {
 
 AnsiString TExpressionBase::TemplateFolder() {
   if (connectPathCache_.empty()) connectPathCache_ = RequestList->Values("ConnectPath");
+  // Without a data folder the system made the folder below the host's working folder.
+  if (connectPathCache_.empty()) return AnsiString();
   const AnsiString folder = AddTrailingBackslash(connectPathCache_) + "Quorvel001_Templates\\";
   if (!DirectoryExists(folder) && !ForceDirectories(folder))
     throw EInOutError(Utf8ToAnsi("Verzeichnis kann nicht erstellt werden: ") + folder);
@@ -120,6 +177,7 @@ void TExpressionBase::RunScriptText(const AnsiString& scriptText, TExpressionBas
   script.Lines()->SetText(scriptText);
   script.SetSyntaxType("PascalScript");
   script.ParentScript = GlobalScriptUnit();
+  script.SetTimeLimit(ScriptTimeLimit());
 
   for (const TSetupA& row : ScriptInputTable())
     if (!row.VarName.empty())
@@ -152,6 +210,7 @@ void TExpressionBase::RunScriptText(const AnsiString& scriptText, TExpressionBas
     // Pending paint and input messages go through once, so the host can repaint before a
     // script that may run for a while (or open dialogs) starts.
     ProcessPendingMessages();
+    ModalLoopsPauseScript pauseInDialogs;
     try {
       script.RunProgram();
     } catch (const Exception& e) {

@@ -44,8 +44,8 @@ public:
   TExpressionBaseResult RunExpression();
   // Prepares, compiles and runs the given text.
   void RunScriptText(const AnsiString& scriptText, TExpressionBaseResult& result);
-  // ConnectPath (read once per object) + "Quorvel001_Templates\", created when missing. Raises
-  // when the folder cannot be created.
+  // ConnectPath (read once per object) + "Quorvel001_Templates\", created when missing; empty
+  // (and nothing created) without a ConnectPath. Raises when the folder cannot be created.
   AnsiString TemplateFolder();
   // The filter between the script's OutPut and EmitOutput: selectors 0..10 except 2 pass.
   void DispatchOutput(const AnsiString& value, int selector);

@@ -77,6 +77,7 @@ Variant TfsMethodHelper::ReadValue() {
         items[static_cast<std::size_t>(i)] = ParamAt(i)->StoredValue;
     }
     Variant result = HostHandler(instance, OwnerClass, name, argumentArray_);
+    if (TypeCode == fvtConstructor) fs_runtime::NoteConstructedObject(result);
     // The handler may have replaced the array; only a well-formed one gives var arguments back.
     if (argumentArray_.IsArray() && VarArrayDimCount(argumentArray_) == 1 &&
         VarArrayHighBound(argumentArray_, 1) == count - 1) {
@@ -86,7 +87,11 @@ Variant TfsMethodHelper::ReadValue() {
     }
     return result;
   }
-  if (ModuleHandler) return ModuleHandler(instance, OwnerClass, name, this);
+  if (ModuleHandler) {
+    Variant result = ModuleHandler(instance, OwnerClass, name, this);
+    if (TypeCode == fvtConstructor) fs_runtime::NoteConstructedObject(result);
+    return result;
+  }
   return Variant(0);
 }
 

@@ -13,6 +13,7 @@
 #include <limits>
 #include <mutex>
 #include <type_traits>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -82,6 +83,18 @@ void RegisterDetachableClass(TClass cls, bool (*canFree)(TObject* object)) {
   owned.detachable.emplace_back(cls, canFree);
 }
 
+bool ScriptObjectHasOwner(TObject* object) {
+  {
+    OwnedObjects& owned = Owned();
+    std::lock_guard guard(owned.lock);
+    for (const auto& [cls, canFree] : owned.detachable)
+      if (object->InheritsFrom(cls) && canFree(object)) return true;
+  }
+  if (auto* component = dynamic_cast<TComponent*>(object)) return component->Owner() != nullptr;
+  if (auto* item = dynamic_cast<TCollectionItem*>(object)) return item->Collection() != nullptr;
+  return false;
+}
+
 void FreeScriptObject(TObject* object) {
   if (object == nullptr) return;
   bool mayFree = false;
@@ -89,16 +102,8 @@ void FreeScriptObject(TObject* object) {
     OwnedObjects& owned = Owned();
     std::lock_guard guard(owned.lock);
     mayFree = owned.handles.erase(ExistingHandle(object)) != 0;
-    if (!mayFree)
-      for (const auto& [cls, canFree] : owned.detachable)
-        if (object->InheritsFrom(cls) && canFree(object)) mayFree = true;
   }
-  if (!mayFree) {
-    if (auto* component = dynamic_cast<TComponent*>(object))
-      mayFree = component->Owner() != nullptr;
-    else if (auto* item = dynamic_cast<TCollectionItem*>(object))
-      mayFree = item->Collection() != nullptr;
-  }
+  if (!mayFree) mayFree = ScriptObjectHasOwner(object);
   if (!mayFree) throw EInvalidPointer(SInvalidPointer());
   delete object;
 }
@@ -260,6 +265,75 @@ Variant CollectionItems(TObject* self, TfsMethodHelper& call) {
   return Handle(As<TCollection>(self).Items(Integer(Arg(call, 0))));
 }
 
+// ---- the size limit of lists -------------------------------------------------------------------
+// What an entry of a list costs besides its text: a string list keeps a string, an object and
+// its place in the order; a pointer list a pointer.
+constexpr std::size_t kStringsEntryBytes = sizeof(AnsiString) + sizeof(TObject*) + 8;
+constexpr std::size_t kListEntryBytes = sizeof(void*);
+
+// The text a string list holds, as far as the additions tell: adding to an estimate per list is
+// cheap, and only when the estimate passes the limit is the text counted exactly.
+struct ListTexts {
+  std::mutex lock;
+  std::unordered_map<TObjectHandle, std::size_t> bytes;
+  std::size_t sweepAt = 1024;
+};
+ListTexts& TextEstimates() {
+  static ListTexts* texts = new ListTexts; // lists may be freed during process exit
+  return *texts;
+}
+
+// Raises EOutOfMemory, before anything changes, when the list would hold more than the limit
+// once entries more entries with bytes more text are in (replacing: instead of what it holds).
+void CheckStringsRoom(TStrings& list, std::size_t entries, std::size_t bytes,
+                      bool replacing = false) {
+  const std::size_t count = (replacing ? 0 : static_cast<std::size_t>(list.Count())) + entries;
+  if (count > fs_runtime::kMaxValueBytes / kStringsEntryBytes) throw EOutOfMemory(SOutOfMemory());
+  fs_runtime::CheckValueSize(bytes);
+  const std::size_t room = fs_runtime::kMaxValueBytes - count * kStringsEntryBytes;
+  ListTexts& texts = TextEstimates();
+  std::lock_guard guard(texts.lock);
+  if (texts.bytes.size() >= texts.sweepAt) {
+    std::erase_if(texts.bytes, [](const auto& entry) { return !IsLiveHandle(entry.first); });
+    texts.sweepAt = std::max<std::size_t>(1024, texts.bytes.size() * 2);
+  }
+  std::size_t& estimate = texts.bytes[ObjectToHandle(&list)];
+  if (replacing) estimate = 0;
+  if (estimate + bytes <= room) {
+    estimate += bytes;
+    return;
+  }
+  std::size_t exact = 0;
+  if (!replacing)
+    for (int i = 0; i < list.Count(); ++i)
+      exact += list.ClassType() == TStringList::StaticClass()
+                   ? static_cast<TStringList&>(list).StringRef(i).size()
+                   : list.Strings(i).size();
+  estimate = exact;
+  if (exact + bytes > room) throw EOutOfMemory(SOutOfMemory());
+  estimate += bytes;
+}
+
+// The number of lines a text gives at most (every line end may end one).
+std::size_t LinesIn(const AnsiString& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n') +
+                                  std::count(text.begin(), text.end(), '\r')) +
+         1;
+}
+
+// What LoadFromStream does, with the size known before the list takes the text.
+void LoadStrings(TStrings& list, TStream& stream) {
+  const std::int64_t size = stream.Size() - stream.Position();
+  if (size > 0) fs_runtime::CheckValueSize(static_cast<std::uint64_t>(size));
+  const AnsiString text = size > 0 ? stream.ReadString(size) : AnsiString();
+  CheckStringsRoom(list, LinesIn(text), text.size(), true);
+  list.SetText(text);
+}
+
+void CheckListRoom(TList& list, std::size_t entries) {
+  fs_runtime::CheckValueSize((static_cast<std::size_t>(list.Count()) + entries) * kListEntryBytes);
+}
+
 // ---- TList -------------------------------------------------------------------------------------
 // A script's pointer is an object reference, which is a handle number: the list keeps the
 // number itself, so that it never holds an address a script could not have had, and an entry
@@ -272,6 +346,7 @@ Variant ListValue(void* entry) {
   return Variant(static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(entry)));
 }
 Variant ListAdd(TObject* self, TfsMethodHelper& call) {
+  CheckListRoom(As<TList>(self), 1);
   return Variant(As<TList>(self).Add(ListEntry(Arg(call, 0))));
 }
 Variant ListClear(TObject* self, TfsMethodHelper&) {
@@ -286,6 +361,7 @@ Variant ListIndexOf(TObject* self, TfsMethodHelper& call) {
   return Variant(As<TList>(self).IndexOf(ListEntry(Arg(call, 0))));
 }
 Variant ListInsert(TObject* self, TfsMethodHelper& call) {
+  CheckListRoom(As<TList>(self), 1);
   As<TList>(self).Insert(Integer(Arg(call, 0)), ListEntry(Arg(call, 1)));
   return Variant(0);
 }
@@ -304,11 +380,14 @@ void ListSetItem(TObject* self, TfsMethodHelper& call) {
 
 // ---- TStrings ----------------------------------------------------------------------------------
 Variant StringsAdd(TObject* self, TfsMethodHelper& call) {
-  return Variant(As<TStrings>(self).Add(Text(Arg(call, 0))));
+  AnsiString text = Text(Arg(call, 0));
+  CheckStringsRoom(As<TStrings>(self), 1, text.size());
+  return Variant(As<TStrings>(self).Add(text));
 }
 Variant StringsAddObject(TObject* self, TfsMethodHelper& call) {
-  return Variant(
-      As<TStrings>(self).AddObject(Text(Arg(call, 0)), ObjectArg<TObject>(Arg(call, 1))));
+  AnsiString text = Text(Arg(call, 0));
+  CheckStringsRoom(As<TStrings>(self), 1, text.size());
+  return Variant(As<TStrings>(self).AddObject(text, ObjectArg<TObject>(Arg(call, 1))));
 }
 Variant StringsClear(TObject* self, TfsMethodHelper&) {
   As<TStrings>(self).Clear();
@@ -328,20 +407,25 @@ Variant StringsIndexOfObject(TObject* self, TfsMethodHelper& call) {
   return Variant(As<TStrings>(self).IndexOfObject(ObjectArg<TObject>(Arg(call, 0))));
 }
 Variant StringsInsert(TObject* self, TfsMethodHelper& call) {
-  As<TStrings>(self).Insert(Integer(Arg(call, 0)), Text(Arg(call, 1)));
+  AnsiString text = Text(Arg(call, 1));
+  CheckStringsRoom(As<TStrings>(self), 1, text.size());
+  As<TStrings>(self).Insert(Integer(Arg(call, 0)), text);
   return Variant(0);
 }
 Variant StringsInsertObject(TObject* self, TfsMethodHelper& call) {
-  As<TStrings>(self).InsertObject(Integer(Arg(call, 0)), Text(Arg(call, 1)),
-                                  ObjectArg<TObject>(Arg(call, 2)));
+  AnsiString text = Text(Arg(call, 1));
+  CheckStringsRoom(As<TStrings>(self), 1, text.size());
+  As<TStrings>(self).InsertObject(Integer(Arg(call, 0)), text, ObjectArg<TObject>(Arg(call, 2)));
   return Variant(0);
 }
 Variant StringsLoadFromFile(TObject* self, TfsMethodHelper& call) {
-  As<TStrings>(self).LoadFromFile(Text(Arg(call, 0)));
+  TStrings& list = As<TStrings>(self);
+  TFileStream stream(Text(Arg(call, 0)), fmOpenRead | fmShareDenyWrite);
+  LoadStrings(list, stream);
   return Variant(0);
 }
 Variant StringsLoadFromStream(TObject* self, TfsMethodHelper& call) {
-  As<TStrings>(self).LoadFromStream(LiveObjectArg<TStream>(Arg(call, 0)));
+  LoadStrings(As<TStrings>(self), LiveObjectArg<TStream>(Arg(call, 0)));
   return Variant(0);
 }
 Variant StringsSaveToFile(TObject* self, TfsMethodHelper& call) {
@@ -360,13 +444,22 @@ Variant StringsGetCommaText(TObject* self) {
   return Variant(As<TStrings>(self).CommaText());
 }
 void StringsSetCommaText(TObject* self, const Variant& value) {
-  As<TStrings>(self).SetCommaText(Text(value));
+  const AnsiString text = Text(value);
+  // Commas and blanks separate the entries.
+  const auto separators =
+      static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return c == ',' || static_cast<unsigned char>(c) <= ' ';
+      }));
+  CheckStringsRoom(As<TStrings>(self), separators + 1, text.size(), true);
+  As<TStrings>(self).SetCommaText(text);
 }
 Variant StringsGetText(TObject* self) {
   return Variant(As<TStrings>(self).Text());
 }
 void StringsSetText(TObject* self, const Variant& value) {
-  As<TStrings>(self).SetText(Text(value));
+  const AnsiString text = Text(value);
+  CheckStringsRoom(As<TStrings>(self), LinesIn(text), text.size(), true);
+  As<TStrings>(self).SetText(text);
 }
 Variant StringsCount(TObject* self) {
   return Variant(As<TStrings>(self).Count());
@@ -384,7 +477,10 @@ Variant StringsGetValue(TObject* self, TfsMethodHelper& call) {
   return Variant(As<TStrings>(self).Values(Text(Arg(call, 0))));
 }
 void StringsSetValue(TObject* self, TfsMethodHelper& call) {
-  As<TStrings>(self).SetValues(Text(Arg(call, 0)), Text(Assigned(call)));
+  const AnsiString name = Text(Arg(call, 0));
+  const AnsiString value = Text(Assigned(call));
+  CheckStringsRoom(As<TStrings>(self), 1, name.size() + value.size() + 1);
+  As<TStrings>(self).SetValues(name, value);
 }
 Variant StringsGetString(TObject* self, TfsMethodHelper& call) {
   TStrings& strings = As<TStrings>(self);
@@ -395,7 +491,9 @@ Variant StringsGetString(TObject* self, TfsMethodHelper& call) {
   return Variant(strings.Strings(index));
 }
 void StringsSetString(TObject* self, TfsMethodHelper& call) {
-  As<TStrings>(self).SetStrings(Integer(Arg(call, 0)), Text(Assigned(call)));
+  const AnsiString text = Text(Assigned(call));
+  CheckStringsRoom(As<TStrings>(self), 0, text.size());
+  As<TStrings>(self).SetStrings(Integer(Arg(call, 0)), text);
 }
 
 // ---- TStringList -------------------------------------------------------------------------------

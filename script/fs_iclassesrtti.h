@@ -35,6 +35,9 @@ public:
 void AdoptScriptObject(TObject* object);
 // Frees object under the rule above; nullptr does nothing.
 void FreeScriptObject(TObject* object);
+// True when object belongs to an owner that frees it (a component's owner, a collection, a
+// detachable class's owner).
+bool ScriptObjectHasOwner(TObject* object);
 // Adds a rule for a class whose objects leave their owner when destroyed: canFree tells whether
 // the object currently has such an owner.
 void RegisterDetachableClass(TClass cls, bool (*canFree)(TObject* object));

@@ -28,6 +28,7 @@ enum class Kind : std::uint8_t {
   String,
   FrString,
   Eol,
+  Eof,
   Sequence,
   Switch,
   OptionalSwitch,
@@ -114,7 +115,7 @@ void AppendEscaped(AnsiString& out, const AnsiString& value) {
 }
 
 bool IsTokenKind(Kind kind) {
-  return kind >= Kind::Char && kind <= Kind::Eol;
+  return kind >= Kind::Char && kind <= Kind::Eof;
 }
 
 [[noreturn, gnu::noinline]] void RaiseInvalidLanguage() {
@@ -134,12 +135,19 @@ AnsiString Fold(std::string_view s) {
 
 Kind KindOfName(const AnsiString& lower) {
   static const std::map<AnsiString, Kind> kinds = {
-      {"char", Kind::Char},         {"keyword", Kind::Keyword},
-      {"ident", Kind::Ident},       {"number", Kind::Number},
-      {"string", Kind::String},     {"frstring", Kind::FrString},
-      {"eol", Kind::Eol},           {"sequence", Kind::Sequence},
-      {"switch", Kind::Switch},     {"optionalswitch", Kind::OptionalSwitch},
-      {"loop", Kind::Loop},         {"optionalloop", Kind::OptionalLoop},
+      {"char", Kind::Char},
+      {"keyword", Kind::Keyword},
+      {"ident", Kind::Ident},
+      {"number", Kind::Number},
+      {"string", Kind::String},
+      {"frstring", Kind::FrString},
+      {"eol", Kind::Eol},
+      {"eof", Kind::Eof},
+      {"sequence", Kind::Sequence},
+      {"switch", Kind::Switch},
+      {"optionalswitch", Kind::OptionalSwitch},
+      {"loop", Kind::Loop},
+      {"optionalloop", Kind::OptionalLoop},
       {"optional", Kind::Optional},
   };
   auto it = kinds.find(lower);
@@ -272,6 +280,9 @@ std::shared_ptr<const CompiledGrammar> CompiledGrammarFor(const AnsiString& name
 }
 
 AnsiString ReadUnitFile(const AnsiString& name) {
+  // A pipe or a device would block the compile for good: such a name counts as missing.
+  if (FileExists(name) && !IsRegularFile(name))
+    throw EFOpenError(FormatErrorText(SFOpenError(), {name}));
   TFileStream stream(name, fmOpenRead | fmShareDenyWrite);
   return stream.ReadString(stream.Size());
 }
@@ -439,6 +450,12 @@ bool TfsILParser::TokenMatches(const GrammarItem* item, std::string_view token) 
     // The end of the text ends the last line too, so that a last line without a line end
     // does not fail with "End of line expected".
     return parser_.ReadLineEnd() || parser_.Position() >= static_cast<int>(parser_.Text().size());
+  case Kind::Eof:
+    token_ = std::string_view();
+    // Line ends are blanks here, also in languages whose statements end at them.
+    while (parser_.ReadLineEnd()) {
+    }
+    return parser_.Position() >= static_cast<int>(parser_.Text().size());
   default:
     return false;
   }
@@ -462,6 +479,7 @@ bool TfsILParser::Apply(const GrammarItem* item) {
   case Kind::String:
   case Kind::FrString:
   case Kind::Eol:
+  case Kind::Eof:
     matched = ReadToken(item);
     break;
   case Kind::Switch:
@@ -782,9 +800,6 @@ Statement* Append(TfsStatement* list, std::unique_ptr<Statement> statement) {
   list->AddStatement(statement.release());
   return raw;
 }
-
-// Whole-array variables larger than this are refused instead of exhausting the memory.
-constexpr std::int64_t kMaxArrayElements = 16 * 1024 * 1024;
 
 std::unique_ptr<TfsDesignator>
 SingleVariableDesignator(TfsScript* script, TfsCustomVariable* variable, const AnsiString& pos) {
@@ -1380,7 +1395,9 @@ TfsILParser::CreateVariable(TfsXMLItem* element, const DeclarationLayout& layout
   if (parameter)
     variable = std::make_unique<TfsParamItem>(name, typeCode, resolved, initElement != nullptr,
                                               byReference);
-  else if (code == fvtChar || code == fvtString)
+  else if ((code == fvtChar || code == fvtString) && !arrayElement)
+    // An array of strings holds a variant array: a string variable would take a[1] for a
+    // character of its text.
     variable = std::make_unique<TfsStringVariable>(name, typeCode, resolved);
   else
     variable = std::make_unique<TfsVariable>(name, typeCode, resolved);
@@ -1403,7 +1420,7 @@ TfsILParser::CreateVariable(TfsXMLItem* element, const DeclarationLayout& layout
       bounds.push_back(low);
       bounds.push_back(high);
       elements *= std::max<std::int64_t>(0, static_cast<std::int64_t>(high) - low + 1);
-      if (elements > kMaxArrayElements) throw EOutOfMemory(SOutOfMemory());
+      fs_runtime::CheckArraySize(elements);
     }
     if (bounds.empty()) bounds = {0, 0};
     variable->StoredValue = VarArrayCreate(bounds, varVariant);
@@ -1708,7 +1725,13 @@ std::unique_ptr<TfsDesignator> TfsILParser::BuildDesignator(TfsXMLItem* element,
       // Only variables and constants are read now; the value of anything else (a function, a
       // host method) is known only when it runs.
       Variant value;
-      if (!previous->ReadAtCompileTime(value) || value.IsNull() || value.IsEmpty()) {
+      bool known = previous->ReadAtCompileTime(value);
+      // While the program runs, a parameter holds its caller's value, as a local variable does.
+      if (!known && !building_ && previous->HasRole(fsrParam)) {
+        value = previous->StoredValue;
+        known = true;
+      }
+      if (!known || value.IsNull() || value.IsEmpty()) {
         defer();
         continue;
       }

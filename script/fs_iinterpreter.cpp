@@ -5,6 +5,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Handles.h"
 #include "script/fs_iclasses.h"
+#include "script/fs_iclassesrtti.h"
 #include "script/fs_iilparser.h"
 #include "script/fs_istatements.h"
 #include "script/fs_itypes.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <pthread.h>
 #include <any>
+#include <chrono>
 #include <mutex>
 #include <typeinfo>
 
@@ -69,6 +71,7 @@ bool WritesStoredValue(const TfsCustomVariable* item) {
 
 Variant JoinTexts(const AnsiString& a, const AnsiString& b) {
   // The standard operator+ copies the left text twice when it grows its copy.
+  CheckValueSize(a.size() + b.size());
   AnsiString result;
   result.reserve(a.size() + b.size());
   result.append(a);
@@ -88,6 +91,62 @@ const Variant& CharValue(unsigned char c) {
 }
 
 } // namespace fs_runtime
+
+// ---- what a run owns: its clock and the objects its constructors made --------------------------
+namespace {
+using RunClock = std::chrono::steady_clock;
+
+// One RunProgram in progress. Runs nest (a host function may run another script); the clock and
+// the constructed objects belong to the innermost.
+struct RunState {
+  RunState* outer = nullptr;
+  RunClock::duration limit{}; // zero: no limit
+  RunClock::time_point start;
+  RunClock::duration paused{};
+  RunClock::time_point pauseStart;
+  int pauseDepth = 0;
+  std::vector<TObjectHandle> constructed;
+};
+RunState* currentRun = nullptr;
+
+// Objects the script made and left behind would stay for as long as the library is loaded. In
+// creation order, so that a container made first takes its contents with it; every handle is
+// looked at again just before, as freeing one object may have freed others.
+void FreeLeftObjects(const std::vector<TObjectHandle>& handles) noexcept {
+  for (TObjectHandle handle : handles) {
+    if (handle == 0 || !IsLiveHandle(handle)) continue;
+    try {
+      TObject* object = HandleToObject(handle);
+      if (object != nullptr && !ScriptObjectHasOwner(object)) delete object;
+    } catch (...) {
+      // A destructor that fails must not keep the others alive nor hide the run's own outcome.
+    }
+  }
+}
+} // namespace
+
+void fs_runtime::CheckRunClock() {
+  stepsUntilClockCheck = kRunClockStride;
+  const RunState* run = currentRun;
+  if (run == nullptr || run->limit == RunClock::duration::zero() || run->pauseDepth > 0) return;
+  if (RunClock::now() - run->start - run->paused > run->limit)
+    throw EfsTimeLimitExceeded(AnsiString("Script time limit exceeded"));
+}
+
+void fs_runtime::NoteConstructedObject(const Variant& handle) {
+  if (currentRun != nullptr && handle.IsInteger())
+    currentRun->constructed.push_back(static_cast<TObjectHandle>(handle.RawInteger()));
+}
+
+void TfsScript::PauseRunClock() {
+  if (currentRun != nullptr && currentRun->pauseDepth++ == 0)
+    currentRun->pauseStart = RunClock::now();
+}
+
+void TfsScript::ResumeRunClock() {
+  if (currentRun == nullptr || currentRun->pauseDepth == 0) return;
+  if (--currentRun->pauseDepth == 0) currentRun->paused += RunClock::now() - currentRun->pauseStart;
+}
 
 // ---- TfsItemList -------------------------------------------------------------------------------
 TfsItemList::~TfsItemList() {
@@ -313,6 +372,8 @@ bool fs_runtime::StackNearlyUsed() {
 }
 
 Variant TfsProcVariable::ReadValue() {
+  // A recursion without loops can run for ever as well.
+  fs_runtime::CountRunStep();
   TfsScript& frame = *localScript_;
   {
     ProcRunScope scope(*this, frame);
@@ -453,6 +514,7 @@ std::vector<TfsBindingModuleClass> BindingModuleClasses() {
 RP_IMPLEMENT_CLASS(TfsScript, TComponent) {
   c.Property("Lines", &TfsScript::Lines, &TfsScript::SetLines);
   c.Property("SyntaxType", &TfsScript::SyntaxType, &TfsScript::SetSyntaxType);
+  c.Property("TimeLimit", &TfsScript::TimeLimit, &TfsScript::SetTimeLimit);
   c.Event("OnGetILUnit", "TfsGetUnitEvent", &TfsScript::OnGetILUnit);
   c.Event("OnGetUnit", "TfsGetUnitEvent", &TfsScript::OnGetUnit);
   TPropInfo runLine;
@@ -577,6 +639,20 @@ void TfsScript::RunProgram() {
     TfsScript& script;
     fs_runtime::RunningLine outer;
   } lines(*this);
+  struct RunScope {
+    explicit RunScope(int limitMilliseconds) {
+      state.outer = currentRun;
+      if (limitMilliseconds > 0) state.limit = std::chrono::milliseconds(limitMilliseconds);
+      state.start = RunClock::now();
+      currentRun = &state;
+      fs_runtime::stepsUntilClockCheck = fs_runtime::kRunClockStride;
+    }
+    ~RunScope() {
+      currentRun = state.outer;
+      FreeLeftObjects(state.constructed);
+    }
+    RunState state;
+  } run(timeLimit_);
   mainStatement_->Run();
 }
 

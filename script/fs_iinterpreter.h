@@ -12,6 +12,7 @@
 // name; the one added last is found. Names are resolved when a program is built, never per run.
 #include "platform/rtl/Components.h"
 #include "platform/rtl/Events.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/StringLists.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/Variant.h"
@@ -343,7 +344,26 @@ struct RunningLine {
   const AnsiString* Pos = nullptr;
 };
 inline RunningLine runningLine;
+
+// Loop passes and procedure calls between two looks at the run clock, so that a run pays for the
+// clock only now and then.
+inline constexpr int kRunClockStride = 256;
+inline int stepsUntilClockCheck = kRunClockStride;
+// Looks at the clock of the innermost run and raises EfsTimeLimitExceeded when it has used its
+// time limit.
+void CheckRunClock();
+[[gnu::always_inline]] inline void CountRunStep() {
+  if (--stepsUntilClockCheck <= 0) [[unlikely]]
+    CheckRunClock();
+}
+// An object that a script constructor has just made (its handle), freed when the innermost run
+// ends unless it has died or found an owner by then.
+void NoteConstructedObject(const Variant& handle);
 } // namespace fs_runtime
+
+// Raised when a run has used its script's TimeLimit. A script's try/except does not swallow it:
+// the run must end.
+RP_EXCEPTION_CLASS(EfsTimeLimitExceeded, Exception)
 
 // The OnRunLine field: an ordinary event whose assignment tells the scripts to look again.
 class TfsRunLineEventField : public TfsRunLineEvent {
@@ -429,6 +449,15 @@ public:
   // statement that was running); empty before a run and when no such statement ran.
   const AnsiString& LastRunUnit() const { return lastRunUnit_; }
   const AnsiString& LastRunPos() const { return lastRunPos_; }
+  // The most milliseconds of its own time a run may use before it stops with
+  // EfsTimeLimitExceeded; 0 or less: no limit. Time in modal dialogs does not count (see
+  // PauseRunClock).
+  int TimeLimit() const { return timeLimit_; }
+  void SetTimeLimit(int value) { timeLimit_ = value; }
+  // Stop and restart the clock of the running script while the user, not the script, has the
+  // time (a modal dialog); calls nest. Without a run they do nothing.
+  static void PauseRunClock();
+  static void ResumeRunClock();
   // Raises OnRunLine of the first script in the chain this, ParentScript, ... that has a
   // handler, with Sender = this script.
   void NotifyRunLine(const AnsiString& unitName, const AnsiString& sourcePos) {
@@ -491,6 +520,7 @@ private:
   std::unique_ptr<TStringList> lines_;
   std::unique_ptr<TfsStatement> mainStatement_;
   AnsiString syntaxType_ = "PascalScript";
+  int timeLimit_ = 60000;
 };
 
 namespace fs_runtime {
@@ -635,6 +665,19 @@ bool ReadsStoredValue(const TfsCustomVariable* item);
 bool WritesStoredValue(const TfsCustomVariable* item);
 // Raises a plain Exception with the text.
 [[noreturn]] void RaiseScriptError(std::string_view text);
+// The most bytes a single string, array or list of a script may hold: a runaway script gets the
+// platform's out-of-memory error instead of taking the host's memory.
+inline constexpr std::size_t kMaxValueBytes = std::size_t{256} << 20;
+// Raises EOutOfMemory when a value would grow to more than kMaxValueBytes.
+inline void CheckValueSize(std::size_t bytes) {
+  if (bytes > kMaxValueBytes) [[unlikely]]
+    throw EOutOfMemory(SOutOfMemory());
+}
+// The same for an array of count elements (count may be a product that overflowed to negative).
+inline void CheckArraySize(std::int64_t count) {
+  if (count < 0 || static_cast<std::uint64_t>(count) > kMaxValueBytes / sizeof(Variant))
+    throw EOutOfMemory(SOutOfMemory());
+}
 // True once this thread's machine stack is used down to the reserve kept for host functions and
 // for unwinding: deeper recursion must stop with an error instead of overrunning it.
 bool StackNearlyUsed();

@@ -286,6 +286,7 @@ void TfsRepeatStmt::Run() {
   NotifyRunLine();
   TfsScript& owner = *OwnerScript;
   while (true) {
+    fs_runtime::CountRunStep();
     RunList();
     if (owner.BreakPending || owner.ExitPending) break;
     owner.ContinuePending = false;
@@ -301,6 +302,7 @@ void TfsWhileStmt::Run() {
   NotifyRunLine();
   TfsScript& owner = *OwnerScript;
   while (Test->EvaluateBoolean()) {
+    fs_runtime::CountRunStep();
     RunList();
     if (owner.BreakPending || owner.ExitPending) break;
     owner.ContinuePending = false;
@@ -321,6 +323,7 @@ void TfsForStmt::Run() {
       Downward ? std::int64_t{first} - last + 1 : std::int64_t{last} - first + 1;
   std::int64_t i = first;
   for (std::int64_t n = 0; n < count; ++n, i += step) {
+    fs_runtime::CountRunStep();
     fs_runtime::StoreValue(Counter->StoredValue, Variant(static_cast<std::int32_t>(i)));
     RunList();
     if (owner.BreakPending || owner.ExitPending) break;
@@ -339,6 +342,7 @@ void TfsVbForStmt::Run() {
   NotifyRunLine();
   TfsScript& owner = *OwnerScript;
   while (descending ? current >= last : current <= last) {
+    fs_runtime::CountRunStep();
     Counter->StoredValue = current;
     RunList();
     if (owner.BreakPending || owner.ExitPending) break;
@@ -361,6 +365,7 @@ void TfsCppForStmt::Run() {
   TfsScript& owner = *OwnerScript;
   InitPart->Run();
   while (!Test || Test->EvaluateBoolean()) {
+    fs_runtime::CountRunStep();
     RunList();
     if (owner.BreakPending || owner.ExitPending) break;
     owner.ContinuePending = false;
@@ -383,6 +388,8 @@ void TfsTryStmt::Run() {
     bool failed = false;
     try {
       RunList();
+    } catch (const EfsTimeLimitExceeded&) {
+      throw;
     } catch (const std::exception&) {
       // The script cannot see the exception; it only learns that the protected part failed.
       failed = true;
@@ -390,13 +397,20 @@ void TfsTryStmt::Run() {
     if (failed) RecoveryPart->Run();
     return;
   }
-  // try/finally: the finally part runs with exit cleared, so a pending exit does not cut it
-  // short, and the exit is pending again afterwards.
+  // try/finally: the finally part runs with the run flags cleared, so a pending exit, break or
+  // continue does not cut it short, and takes effect afterwards (as does one the finally part
+  // leaves pending itself).
   auto runFinally = [&] {
     const bool exitPending = owner.ExitPending;
+    const bool breakPending = owner.BreakPending;
+    const bool continuePending = owner.ContinuePending;
     owner.ExitPending = false;
+    owner.BreakPending = false;
+    owner.ContinuePending = false;
     RecoveryPart->Run();
-    owner.ExitPending = exitPending;
+    owner.ExitPending = owner.ExitPending || exitPending;
+    owner.BreakPending = owner.BreakPending || breakPending;
+    owner.ContinuePending = owner.ContinuePending || continuePending;
   };
   try {
     RunList();

@@ -200,6 +200,7 @@ Variant FnDelete(TfsMethodHelper& c) {
 Variant FnInsert(TfsMethodHelper& c) {
   const AnsiString source = Text(Arg(c, 0));
   AnsiString target = Text(Arg(c, 1));
+  fs_runtime::CheckValueSize(source.size() + target.size());
   Insert(source, target, Integer(Arg(c, 2)));
   c.SetParam(1, Variant(std::move(target)));
   return Variant(0);
@@ -232,16 +233,28 @@ Variant FnSetLength(TfsMethodHelper& c) {
   Variant value = Arg(c, 0);
   const std::int32_t length = std::max<std::int32_t>(0, Integer(Arg(c, 1)));
   if (value.Type() == varOleStr) {
+    fs_runtime::CheckValueSize(static_cast<std::size_t>(length) * sizeof(char16_t));
     WideString text(value.RawWideString());
     // New characters are zero, as a fresh string allocation gives them.
     text.resize(static_cast<std::size_t>(length), u'\0');
     c.SetParam(0, Variant(std::move(text)));
   } else if (value.IsString()) {
+    fs_runtime::CheckValueSize(static_cast<std::size_t>(length));
     AnsiString text = value.RawString();
     text.resize(static_cast<std::size_t>(length), '\0');
     c.SetParam(0, Variant(std::move(text)));
   } else {
     // Anything else is taken as a variant array (which raises when it is none).
+    if (value.IsArray() && VarArrayDimCount(value) > 0) {
+      std::int64_t elements = length;
+      // The last dimension takes the new length; checked after every factor, so the product
+      // cannot overflow.
+      fs_runtime::CheckArraySize(elements);
+      for (int dim = 1; dim < VarArrayDimCount(value); ++dim) {
+        elements *= std::int64_t{VarArrayHighBound(value, dim)} - VarArrayLowBound(value, dim) + 1;
+        fs_runtime::CheckArraySize(elements);
+      }
+    }
     VarArrayRedim(value, length - 1);
     c.SetParam(0, value);
   }
@@ -354,6 +367,11 @@ Variant FnVarArrayCreate(TfsMethodHelper& c) {
     const std::int32_t high = VarArrayHighBound(boundsValue, 1);
     for (std::int32_t i = low; i <= high; ++i)
       bounds.push_back(Integer(boundsValue.GetElement({i})));
+  }
+  std::int64_t elements = 1;
+  for (std::size_t i = 0; i + 1 < bounds.size(); i += 2) {
+    elements *= std::max<std::int64_t>(0, std::int64_t{bounds[i + 1]} - bounds[i] + 1);
+    fs_runtime::CheckArraySize(elements);
   }
   // An odd or empty bounds list is the platform's array-creation error.
   return VarArrayCreate(bounds, static_cast<std::uint16_t>(Integer(Arg(c, 1))));

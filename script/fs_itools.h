@@ -5,7 +5,7 @@
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/Variant.h"
-#include "platform/ui/Types.h"
+#include "platform/rtl/Types.h"
 
 #include <cstdint>
 #include <string_view>

@@ -10,9 +10,14 @@
 //   --drive    a rules file for the GUI layer's modal driver (RASTERPREISE_DRIVE), so that
 //              dialogs are answered without a person; without a display and without this
 //              option every dialog is closed and reported on standard error
+//   --help     prints the usage
 // Output: "True" or "False" on the first line, then the buffer's text as UTF-8 with CR LF shown
-// as LF. Exit code 0 when the call returned True, 1 when False, 2 on a usage or load error.
+// as LF. A price script that fails to compile or run is reported on standard error with its
+// position (the library writes to the descriptor named in RASTERPREISE_DIAGNOSTICS). Exit code 0
+// when the call returned True, 1 when False, 2 on a usage, rules or load error.
 #include "platform/rtl/CodePages.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/ui/ModalDriver.h"
 
 #include <dlfcn.h>
 
@@ -33,11 +38,24 @@ constexpr std::size_t kBufferSize = 1024 * 1024;
 
 using ExportFunction = bool (*)(char*);
 
+const char kUsage[] =
+    "usage: pricehost [--library PATH] [--drive RULES] price|setup|info|exinfo [REQUEST|-]\n";
+
 int Usage(const char* message) {
   std::fprintf(stderr, "pricehost: %s\n", message);
-  std::fprintf(stderr, "usage: pricehost [--library PATH] [--drive RULES] price|setup|info|exinfo "
-                       "[REQUEST|-]\n");
+  std::fputs(kUsage, stderr);
   return 2;
+}
+
+// A rules file that cannot be read or parsed made every call answer False without a word: it is
+// checked here, before the library is loaded. Empty when the rules can be used, else the error.
+std::string RulesError(const char* path) {
+  try {
+    TModalDriver::FromFile(path);
+    return {};
+  } catch (const Exception& e) {
+    return AnsiToUtf8(e.Message());
+  }
 }
 
 std::string OwnFolder() {
@@ -99,6 +117,10 @@ int main(int argc, char** argv) {
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
+    if (argument == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
     if (argument == "--library" || argument == "--drive") {
       if (i + 1 >= argc) return Usage("option without a value");
       if (argument == "--library")
@@ -117,6 +139,16 @@ int main(int argc, char** argv) {
   if (std::getenv("RASTERPREISE_DRIVE") == nullptr && std::getenv("DISPLAY") == nullptr &&
       std::getenv("WAYLAND_DISPLAY") == nullptr)
     setenv("RASTERPREISE_DRIVE", "/dev/null", 1);
+
+  if (const char* rules = std::getenv("RASTERPREISE_DRIVE"); rules != nullptr && *rules != '\0') {
+    const std::string error = RulesError(rules);
+    if (!error.empty()) {
+      std::fprintf(stderr, "pricehost: rules file %s: %s\n", rules, error.c_str());
+      return 2;
+    }
+  }
+  // The library tells us why a price script failed; the host's answer stays the same.
+  setenv("RASTERPREISE_DIAGNOSTICS", "2", 0);
 
   const std::string& call = positional[0];
   const char* exportName = call == "price"    ? "ExternalPriceProvider"

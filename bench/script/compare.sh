@@ -4,13 +4,14 @@
 # by side on this machine at this moment; the table gives the mean wall time of each and our
 # time as a multiple of theirs (the targets: at most 2x Lua, below 1x Python).
 #
-# Run from anywhere; scriptrun is taken from the release build in build/ (SCRIPTRUN overrides).
+# Run from anywhere; scriptrun is taken from the Release build in build-bench/ (SCRIPTRUN
+# overrides).
 # RUNS sets the number of timed runs per program (default 5).
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
-scriptrun="${SCRIPTRUN:-$root/build/bin/scriptrun}"
+scriptrun="${SCRIPTRUN:-$root/build-bench/bin/scriptrun}"
 lua="${LUA:-lua5.4}"
 python="${PYTHON:-python3}"
 runs="${RUNS:-5}"

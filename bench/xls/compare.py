@@ -12,7 +12,7 @@ import subprocess
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-BUILD = os.environ.get("RP_BUILD_DIR", os.path.join(ROOT, "build"))
+BUILD = os.environ.get("RP_BUILD_DIR", os.path.join(ROOT, "build-bench"))
 BIN = os.path.join(BUILD, "bin")
 BOOK = os.path.join(BUILD, "bench", "grid65536.xls")
 

@@ -558,6 +558,12 @@ bool FileExists(const AnsiString& fileName) {
   return stat(ToNativePath(fileName).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+bool IsRegularFile(const AnsiString& fileName) {
+  if (fileName.empty()) return false;
+  struct stat st;
+  return stat(ToNativePath(fileName).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool DirectoryExists(const AnsiString& dir) {
   if (dir.empty()) return false;
   struct stat st;

@@ -70,6 +70,8 @@ bool SetCurrentDir(const AnsiString& dir);
 // Absolute form of fileName against the current folder, with "." and ".." folded.
 AnsiString ExpandFileName(const AnsiString& fileName);
 bool FileExists(const AnsiString& fileName); // a file, not a folder
+// An existing plain file: no folder, pipe, socket or device (opening those can block for good).
+bool IsRegularFile(const AnsiString& fileName);
 bool DirectoryExists(const AnsiString& dir);
 // Creates dir and every missing parent; raises Exception "Verzeichnis kann nicht erstellt werden"
 // for an empty name; returns false when a folder cannot be created.
@@ -92,8 +94,7 @@ std::int64_t FileSize(const AnsiString& fileName); // -1 when missing
 // FileOpen (mode fmOpen* | fmShare*) and FileCreate (optionally | fmShare*) return a handle or -1;
 // GetLastOSError() then tells why. Sharing is enforced between all handles opened here (in this
 // and other processes) with open-file-description locks: a conflicting open fails (EBUSY), as it
-// does on the original platform. fmShareCompat counts as
-// exclusive, as it did there.
+// does on the original platform. fmShareCompat counts as exclusive, as it did there.
 int FileOpen(const AnsiString& fileName, std::uint32_t mode);
 int FileCreate(const AnsiString& fileName, std::uint32_t mode = fmShareExclusive);
 void FileClose(int handle);
@@ -131,9 +132,9 @@ struct TSearchRec {
 
 // path = folder + mask ("RASTERFILES\*.xls"); "*" and "?" match without regard to letter case,
 // "*.*" matches every name. Entries with a hidden, system or folder attribute that attr does not
-// allow are skipped, as on the original platform. Returns 0 or an errno value
-// (ENOENT when nothing (more) matches, ENOTDIR when the folder does not exist). Call FindClose
-// after a successful FindFirst.
+// allow are skipped, as on the original platform. Returns 0 or an errno value (ENOENT when
+// nothing (more) matches, ENOTDIR when the folder does not exist). Call FindClose after a
+// successful FindFirst.
 int FindFirst(const AnsiString& path, int attr, TSearchRec& searchRec);
 int FindNext(TSearchRec& searchRec);
 void FindClose(TSearchRec& searchRec);

@@ -16,11 +16,6 @@ constexpr Byte ToByte(char c) {
 
 // ---------------------------------------------------------------------------------------------
 // The 1252 case tables: what the system's CharUpperBuff/CharLowerBuff give for the bytes 0..255.
-constexpr bool IsAnsiLowerLetter(Byte b) {
-  return (b >= 'a' && b <= 'z') || b == 0x9A || b == 0x9C || b == 0x9E || b == 0xFF ||
-         (b >= 0xE0 && b <= 0xFE && b != 0xF7);
-}
-
 constexpr Byte AnsiUpperOf(Byte b) {
   if (b >= 'a' && b <= 'z') return b - 0x20;
   if (b == 0x9A || b == 0x9C || b == 0x9E) return b - 0x10; // š œ ž

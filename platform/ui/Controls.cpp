@@ -17,6 +17,16 @@ namespace {
 
 TControl* g_captureControl = nullptr;
 
+void ApplyInputTransparency(QWidget* widget, bool transparent) {
+  if (widget->isWindow()) {
+    const bool visible = widget->isVisible();
+    widget->setWindowFlag(Qt::WindowTransparentForInput, transparent);
+    if (visible) widget->show();
+  } else {
+    widget->setAttribute(Qt::WA_TransparentForMouseEvents, transparent);
+  }
+}
+
 // Control canvases that fetched a device context of their own; freed after every message, as
 // the platform frees its cached DCs, and whenever a window goes away.
 std::vector<TControlCanvas*>& CanvasesWithDC() {
@@ -221,8 +231,14 @@ void TControl::Dispatch(TMessage& m) {
   case CM_MOUSELEAVE:
     CMMouseLeave(m);
     return;
+  case WM_MOUSEWHEEL:
+    WMMouseWheel(m);
+    return;
   case CM_MOUSEWHEEL:
     CMMouseWheel(m);
+    return;
+  case WM_CONTEXTMENU:
+    WMContextMenu(m);
     return;
   case CM_ENABLEDCHANGED:
     CMEnabledChanged(m);
@@ -697,12 +713,45 @@ void TControl::CMMouseLeave(TMessage& m) {
   if (m.LParam == 0) OnMouseLeave(this);
 }
 
+void TControl::WMMouseWheel(TMessage& m) {
+  // The wheel message comes to the focused control, which passes it up while nobody handles
+  // it; what nobody handles goes to the window class (a native widget scrolls).
+  m.Result = Perform(CM_MOUSEWHEEL, m.WParam, m.LParam);
+  if (m.Result == 0) DefaultHandler(m);
+}
+
 void TControl::CMMouseWheel(TMessage& m) {
   // WParam: keys in the low word, the signed delta in the high word; LParam: screen point.
   TShiftState shift = KeysToShiftState(m.WParamLo());
   int delta = static_cast<std::int16_t>(m.WParamHi());
   TPoint pos{m.XPos(), m.YPos()};
-  if (DoMouseWheel(shift, delta, pos)) m.Result = 1;
+  if (DoMouseWheel(shift, delta, pos))
+    m.Result = 1;
+  else if (parent_ != nullptr)
+    m.Result = parent_->Perform(CM_MOUSEWHEEL, m.WParam, m.LParam);
+}
+
+void TControl::WMContextMenu(TMessage& m) {
+  if (m.Result != 0) return;
+  // LParam: the screen point, (-1, -1) when the keyboard asked.
+  TPoint screen{m.XPos(), m.YPos()};
+  const bool fromKeyboard = screen.X == -1 && screen.Y == -1;
+  TPoint client = fromKeyboard ? Point(-1, -1) : ScreenToClient(screen);
+  bool handled = false;
+  OnContextPopup(this, client, handled);
+  if (handled) {
+    m.Result = 1;
+    return;
+  }
+  if (auto* menu = dynamic_cast<TContextPopupMenu*>(popupMenu_);
+      menu != nullptr && menu->AutoPopup()) {
+    SendCancelMode(nullptr);
+    if (fromKeyboard) screen = ClientToScreen(Point(0, 0));
+    menu->PopupFor(this, screen);
+    m.Result = 1;
+    return;
+  }
+  DefaultHandler(m);
 }
 
 void TControl::CMEnabledChanged(TMessage&) {
@@ -821,22 +870,65 @@ void TWinControl::HandleNeeded() {
 void TWinControl::CreateHandle() {
   if (widget_ != nullptr) return;
   ui_bridge::EnsureApplication();
-  const bool desktop = parent_ != nullptr && DesktopWindow();
+  const bool desktop = IsDesktopWindow();
   QWidget* parentWidget = parent_ != nullptr && !desktop ? parent_->widget_ : nullptr;
+  if (desktop) {
+    // The form's window is the Qt parent: a modal form's modality then does not block the
+    // popups, balloons and drop-down lists of its controls, and they go with the form.
+    TCustomForm* form = GetParentForm(this);
+    if (form != nullptr && form != this && form->widget_ != nullptr) parentWidget = form->widget_;
+  }
   widget_ = CreateWindowWidget(parentWidget);
   if (desktop) {
     widget_->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                             Qt::WindowDoesNotAcceptFocus);
     widget_->setAttribute(Qt::WA_ShowWithoutActivating);
   }
+  if (inputTransparent_) ApplyInputTransparency(widget_, true);
   if (parent_ != nullptr) parent_->PlaceChildWidget(this);
+  Perform(WM_CREATE, 0, 0);
+  if (widget_ == nullptr) return; // a handler destroyed the window again
   CreateWnd();
   // Children get their windows too, and show as their state says.
   for (TWinControl* child : winControls_)
     child->CreateHandle();
-  if (parent_ != nullptr) widget_->setVisible(visible_);
+  if (parent_ != nullptr) widget_->setVisible(WindowVisibility());
   widget_->setEnabled(true);
   ui_bridge::BridgeOf(widget_)->Invalidate(QRegion(widget_->rect()), true);
+}
+
+void TWinControl::ForgetShowing() {
+  showing_ = false;
+  for (TWinControl* child : winControls_)
+    child->ForgetShowing();
+}
+
+bool TWinControl::WindowVisibility() const {
+  if (!visible_) return false;
+  return !IsDesktopWindow() || parent_->Showing();
+}
+
+void TWinControl::UpdateShowing() {
+  const bool now = Showing();
+  // Shown from the outside in, hidden from the inside out, as the platform tells them.
+  if (now && !showing_) {
+    showing_ = true;
+    Perform(CM_SHOWINGCHANGED, 0, 0);
+  }
+  auto children = winControls_;
+  for (TWinControl* child : children)
+    if (std::find(winControls_.begin(), winControls_.end(), child) != winControls_.end())
+      child->UpdateShowing();
+  if (!now && showing_) {
+    showing_ = false;
+    Perform(CM_SHOWINGCHANGED, 0, 0);
+  }
+}
+
+void TWinControl::SetInputTransparent(bool value) {
+  if (inputTransparent_ == value) return;
+  inputTransparent_ = value;
+  if (widget_ != nullptr) ApplyInputTransparency(widget_, value);
 }
 
 QWidget* TWinControl::CreateWindowWidget(QWidget* parentWidget) {
@@ -847,10 +939,16 @@ void TWinControl::DestroyHandle() {
   if (widget_ == nullptr) return;
   controlState_.Include(csDestroyingHandle);
   if (Focused()) ::SetFocus(nullptr);
+  // A control being destroyed has lost its derived parts (and maybe its subclassers) already:
+  // it hears nothing more; its destructor is where it lets go.
+  if (!destroyingChildren_) Perform(WM_DESTROY, 0, 0);
+  if (widget_ == nullptr) return;
   for (TWinControl* child : winControls_)
     child->DestroyHandle();
   DestroyWnd();
   QWidget* doomed = widget_;
+  ui_bridge::KillWindowTimers(ui_bridge::HandleOf(doomed));
+  ui_bridge::CaretWindowGone(ui_bridge::HandleOf(doomed));
   ui_bridge::FreeDeviceContexts();
   if (ui_bridge::Bridge* b = ui_bridge::BridgeOf(doomed)) b->Detach();
   ui_bridge::UnregisterBridge(doomed);
@@ -912,6 +1010,7 @@ void TWinControl::InsertControl(TControl* control) {
   control->Perform(CM_PARENTSHOWHINTCHANGED, 0, 0);
   if (auto* win = dynamic_cast<TWinControl*>(control)) {
     if (widget_ != nullptr) win->CreateHandle();
+    win->UpdateShowing();
   } else if (widget_ != nullptr) {
     control->Invalidate();
   }
@@ -927,6 +1026,7 @@ void TWinControl::RemoveControl(TControl* control) {
     winControls_.erase(windowed);
     // A child window leaves with its parent window.
     if (win->widget_ != nullptr) win->DestroyHandle();
+    win->ForgetShowing();
   } else {
     controls_.erase(std::remove(controls_.begin(), controls_.end(), control), controls_.end());
     if (widget_ != nullptr && !destroyingChildren_) {
@@ -1151,6 +1251,7 @@ void TWinControl::SetBounds(int left, int top, int width, int height) {
       parent_->PlaceChildWidget(this);
     else
       ui_bridge::PlaceTopLevel(this);
+    WindowPosChanged(SWP_NOZORDER | SWP_NOACTIVATE | (resized ? 0u : unsigned(SWP_NOSIZE)));
   }
   if (resized) {
     Perform(WM_SIZE, SIZE_RESTORED, MakeLParam(ClientWidth(), ClientHeight()));
@@ -1296,6 +1397,15 @@ void TWinControl::WndProc(TMessage& m) {
   case WM_KILLFOCUS:
     if (controlState_.Contains(csFocusing)) return;
     break;
+  case WM_CONTEXTMENU:
+    // A graphic child under the point has the first say.
+    if (widget_ != nullptr && !(m.XPos() == -1 && m.YPos() == -1)) {
+      if (TControl* child = ControlAtPos(ScreenToClient(Point(m.XPos(), m.YPos())), false)) {
+        m.Result = child->Perform(m.Msg, m.WParam, m.LParam);
+        if (m.Result != 0) return;
+      }
+    }
+    break;
   case WM_NCHITTEST: {
     TControl::WndProc(m);
     if (m.Result == HTTRANSPARENT &&
@@ -1356,7 +1466,6 @@ void TWinControl::Dispatch(TMessage& m) {
     WMKeyUp(m);
     return;
   case WM_CHAR:
-  case WM_SYSCHAR:
     WMChar(m);
     return;
   case WM_SIZE:
@@ -1370,8 +1479,10 @@ void TWinControl::Dispatch(TMessage& m) {
     CNKeyUp(m);
     return;
   case CN_CHAR:
-  case CN_SYSCHAR:
     CNChar(m);
+    return;
+  case CN_SYSCHAR:
+    CNSysChar(m);
     return;
   case CM_DIALOGKEY:
     CMDialogKey(m);
@@ -1426,6 +1537,22 @@ void TWinControl::Dispatch(TMessage& m) {
   case CM_INVALIDATE:
     if (widget_ != nullptr) InvalidateRect(Handle(), nullptr, !controlStyle_.Contains(csOpaque));
     return;
+  // Notifications and owner-draw requests of child windows go back to the child that sent
+  // them (the platform's reflection).
+  case WM_DRAWITEM:
+  case WM_MEASUREITEM:
+  case WM_COMMAND: {
+    HWND from = m.Msg == WM_COMMAND    ? reinterpret_cast<HWND>(m.LParam)
+                : m.Msg == WM_DRAWITEM ? reinterpret_cast<TDrawItemStruct*>(m.LParam)->hwndItem
+                                       : reinterpret_cast<TMeasureItemStruct*>(m.LParam)->hwndItem;
+    TWinControl* child = from != nullptr ? FindControl(from) : nullptr;
+    if (child != nullptr && child != this) {
+      m.Result = child->Perform(CN_BASE + m.Msg, m.WParam, m.LParam);
+      return;
+    }
+    TControl::Dispatch(m);
+    return;
+  }
   default:
     TControl::Dispatch(m);
     return;
@@ -1464,7 +1591,14 @@ void TWinControl::DefaultHandler(TMessage& m) {
     m.Result = 0;
     return;
   case WM_MOUSEACTIVATE:
-    m.Result = MA_ACTIVATE;
+  case WM_SETCURSOR:
+  case WM_CONTEXTMENU:
+    // The window class asks the parent window first (a desktop window has none).
+    if (parent_ != nullptr && !IsDesktopWindow()) {
+      m.Result = parent_->Perform(m.Msg, m.WParam, m.LParam);
+      if (m.Result != 0) return;
+    }
+    m.Result = m.Msg == WM_MOUSEACTIVATE ? MA_ACTIVATE : 0;
     return;
   case WM_CLOSE:
     if (widget_ != nullptr) ui_bridge::BridgeOf(widget_)->AsWidget()->hide();
@@ -1661,6 +1795,14 @@ void TWinControl::CNChar(TMessage& m) {
   m.Result = 0;
 }
 
+// Alt plus a character is the form's accelerator, whatever control has the focus.
+void TWinControl::CNSysChar(TMessage& m) {
+  m.Result = 0;
+  if (m.CharCode() == VK_SPACE) return;
+  if (TCustomForm* form = GetParentForm(this))
+    m.Result = form->Perform(CM_DIALOGCHAR, m.WParam, m.LParam) != 0 ? 1 : 0;
+}
+
 void TWinControl::CMDialogKey(TMessage& m) {
   Broadcast(m);
 }
@@ -1691,16 +1833,30 @@ void TWinControl::CMExit(TMessage&) {
 }
 
 void TWinControl::CMShowingChanged(TMessage&) {
-  if (widget_ != nullptr && parent_ != nullptr) widget_->setVisible(visible_);
+  if (widget_ != nullptr && parent_ != nullptr) SetWindowShown(WindowVisibility());
+}
+
+void TWinControl::SetWindowShown(bool shown) {
+  if (widget_->isVisible() == shown) return;
+  widget_->setVisible(shown);
+  Perform(WM_SHOWWINDOW, shown ? 1 : 0, 0);
+  WindowPosChanged(SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER |
+                   static_cast<unsigned>(shown ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
+}
+
+void TWinControl::WindowPosChanged(unsigned flags) {
+  TWindowPos pos{Handle(), nullptr, left_, top_, width_, height_, flags};
+  Perform(WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
 }
 
 void TWinControl::CMVisibleChanged(TMessage& m) {
   if (widget_ != nullptr && parent_ != nullptr) {
-    widget_->setVisible(visible_);
+    SetWindowShown(WindowVisibility());
     if (!visible_ && Focused()) {
       if (TCustomForm* form = GetParentForm(this)) form->DefocusControl(this, false);
     }
   }
+  if (parent_ != nullptr) UpdateShowing();
   TControl::CMVisibleChanged(m);
 }
 
@@ -1739,7 +1895,7 @@ void TWinControl::CMCursorChanged(TMessage&) {
 }
 
 void TWinControl::UpdateControlState() {
-  if (widget_ != nullptr && parent_ != nullptr) widget_->setVisible(visible_);
+  if (widget_ != nullptr && parent_ != nullptr) SetWindowShown(WindowVisibility());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1830,11 +1986,12 @@ void TControlCanvas::CreateHandle() {
     offset.Y += target->Top();
     target = target->Parent();
   }
-  if (target == nullptr)
-    throw EInvalidOperation(
-        Format(Utf8ToAnsi("Element '%s' hat kein übergeordnetes Fenster"), {control_->Name()}));
+  // Without a window yet (no parent, or one whose window does not exist) the canvas measures on
+  // a scratch DC: a control can size itself to its text before it is ever painted; what it
+  // draws there is not shown.
   auto* window = static_cast<TWinControl*>(target);
-  HDC dc = GetDC(window->Handle());
+  HDC dc =
+      window != nullptr && window->HandleAllocated() ? GetDC(window->Handle()) : GetDC(nullptr);
   if (dc == nullptr) return;
   if (offset.X != 0 || offset.Y != 0) {
     OffsetWindowOrgEx(dc, -offset.X, -offset.Y, nullptr);

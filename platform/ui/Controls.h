@@ -139,6 +139,16 @@ private:
   int minWidth_ = 0, minHeight_ = 0, maxWidth_ = 0, maxHeight_ = 0;
 };
 
+// What a control's PopupMenu must offer to open on a right click (the menus unit's popup menu
+// implements it): the platform's AutoPopup switch and Popup with the control as the menu's
+// PopupComponent.
+class TContextPopupMenu {
+public:
+  virtual ~TContextPopupMenu() = default;
+  virtual bool AutoPopup() const { return true; }
+  virtual void PopupFor(TControl* control, TPoint screenPoint) = 0;
+};
+
 // The message procedure type (TWndMethod).
 using TWndMethod = std::function<void(TMessage& message)>;
 
@@ -306,7 +316,9 @@ protected:
   void WMMouseMove(TMessage& message);
   void CMMouseEnter(TMessage& message);
   void CMMouseLeave(TMessage& message);
+  void WMMouseWheel(TMessage& message);
   void CMMouseWheel(TMessage& message);
+  void WMContextMenu(TMessage& message);
   void CMEnabledChanged(TMessage& message);
   void CMFontChanged(TMessage& message);
   void CMColorChanged(TMessage& message);
@@ -384,6 +396,13 @@ public:
   // Layer access: the bridge widget (nullptr without handle); the bridge tells when it goes.
   QWidget* Widget() const { return widget_; }
   void ReleaseWidget();
+  // A window standing on the desktop although the control has a parent (see DesktopWindow).
+  bool IsDesktopWindow() const { return parent_ != nullptr && DesktopWindow(); }
+  // Click-through style (the platform's transparent extended style): the window takes no mouse
+  // input, which goes to whatever lies below it. A hit test answering HTTRANSPARENT does the
+  // same for the points it answers.
+  bool InputTransparent() const { return inputTransparent_; }
+  void SetInputTransparent(bool value);
 
   // --- children (non-windowed first, then windowed, each in z-order)
   int ControlCount() const;
@@ -488,6 +507,16 @@ protected:
   void SetTextValue(const AnsiString& value) override;
   void VisibleChanging() override {}
   void UpdateControlState();
+  // Sends CM_SHOWINGCHANGED to this control and its windowed children whose showing state
+  // (visible up to a shown form) changed since they last heard about it.
+  void UpdateShowing();
+  // Whether the window itself should be visible now: its Visible, and for a desktop window also
+  // its parent's showing (a top-level window does not hide with its parent by itself).
+  bool WindowVisibility() const;
+  // Shows or hides the window itself, telling the control (WM_SHOWWINDOW, WM_WINDOWPOSCHANGED).
+  void SetWindowShown(bool shown);
+  void WindowPosChanged(unsigned flags);
+  void ForgetShowing();
   // Moves a child widget to its control's bounds inside this client area.
   void PlaceChildWidget(TWinControl* child);
   bool alignPending_ = false;
@@ -505,6 +534,7 @@ protected:
   void CNKeyDown(TMessage& message);
   void CNKeyUp(TMessage& message);
   void CNChar(TMessage& message);
+  void CNSysChar(TMessage& message);
   void CMDialogKey(TMessage& message);
   void CMDialogChar(TMessage& message);
   void CMChildKey(TMessage& message);
@@ -538,6 +568,8 @@ private:
   bool ctl3D_ = true;
   bool parentCtl3D_ = true;
   bool destroyingChildren_ = false;
+  bool showing_ = false;
+  bool inputTransparent_ = false;
 };
 
 // A windowed control that paints itself (Paint on Canvas).

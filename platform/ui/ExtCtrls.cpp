@@ -1,4 +1,4 @@
-// Panel, image and timer.
+// Panel, image, splitter and timer.
 #include "platform/ui/ExtCtrls.h"
 
 #include "platform/ui/Published.h"
@@ -112,6 +112,205 @@ RP_IMPLEMENT_CLASS(TPanel, TCustomPanel) {
 }
 
 TPanel::TPanel(TComponent* owner) : TCustomPanel(owner) {}
+
+// ---------------------------------------------------------------------------------------------
+// Splitter
+
+RP_IMPLEMENT_CLASS(TSplitter, TGraphicControl) {
+  c.Property("Align", &TSplitter::Align, &TSplitter::SetAlign, "TAlign",
+             {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient", "alCustom"});
+  c.Property("AutoSnap", &TSplitter::AutoSnap, &TSplitter::SetAutoSnap);
+  c.Property("Beveled", &TSplitter::Beveled, &TSplitter::SetBeveled);
+  c.Property("Color", &TSplitter::Color, &TSplitter::SetColor, "TColor");
+  c.Property("MinSize", &TSplitter::MinSize, &TSplitter::SetMinSize, "NaturalNumber");
+  c.Property("ParentColor", &TSplitter::ParentColor, &TSplitter::SetParentColor);
+  c.Property("ResizeStyle", &TSplitter::ResizeStyle, &TSplitter::SetResizeStyle, "TResizeStyle",
+             {"rsNone", "rsLine", "rsUpdate", "rsPattern"});
+  c.Property("Visible", &TSplitter::Visible, &TSplitter::SetVisible);
+  c.template Event<void(TObject*, int&, bool&)>("OnCanResize", "TCanResizeEvent",
+                                                &TSplitter::OnCanResize);
+  c.template Event<void(TObject*)>("OnMoved", "TNotifyEvent", &TSplitter::OnMoved);
+  c.template Event<void(TObject*)>("OnPaint", "TNotifyEvent", &TSplitter::OnPaint);
+}
+
+TSplitter::TSplitter(TComponent* owner) : TGraphicControl(owner) {
+  SetControlStyle(ControlStyle() + TControlStyle{csCaptureMouse});
+  SetAlign(alLeft);
+  SetBounds(0, 0, 3, 100);
+  SetCursor(crHSplit);
+}
+
+void TSplitter::SetBeveled(bool value) {
+  beveled_ = value;
+  Invalidate();
+}
+
+// The cursor follows the direction, unless someone chose another one.
+void TSplitter::RequestAlign() {
+  TGraphicControl::RequestAlign();
+  if (Cursor() != crVSplit && Cursor() != crHSplit) return;
+  SetCursor(Align() == alTop || Align() == alBottom ? crVSplit : crHSplit);
+}
+
+void TSplitter::Paint() {
+  TCanvas* canvas = Canvas();
+  TRect r = ClientRect();
+  canvas->Brush()->SetStyle(bsSolid);
+  canvas->Brush()->SetColor(Color());
+  canvas->FillRect(r);
+  if (beveled_) {
+    if (Align() == alLeft || Align() == alRight)
+      InflateRect(r, -1, 2);
+    else
+      InflateRect(r, 2, -1);
+    OffsetRect(r, 1, 1);
+    Frame3D(canvas, r, clBtnHighlight, clBtnHighlight, 1);
+    OffsetRect(r, -2, -2);
+    Frame3D(canvas, r, clBtnShadow, clBtnShadow, 1);
+  }
+  OnPaint(this);
+}
+
+TControl* TSplitter::FindSizedControl() {
+  if (Parent() == nullptr) return nullptr;
+  TPoint p = Point(Left(), Top());
+  switch (Align()) {
+  case alLeft:
+    --p.X;
+    break;
+  case alRight:
+    p.X += Width();
+    break;
+  case alTop:
+    --p.Y;
+    break;
+  case alBottom:
+    p.Y += Height();
+    break;
+  default:
+    return nullptr;
+  }
+  for (int i = 0; i < Parent()->ControlCount(); ++i) {
+    TControl* c = Parent()->Controls(i);
+    if (c == this || !c->Visible() || !c->Enabled()) continue;
+    TRect r = c->BoundsRect();
+    if (r.Width() == 0) {
+      if (Align() == alTop || Align() == alLeft)
+        --r.Left;
+      else
+        ++r.Right;
+    }
+    if (r.Height() == 0) {
+      if (Align() == alTop || Align() == alLeft)
+        --r.Top;
+      else
+        ++r.Bottom;
+    }
+    if (PtInRect(r, p)) return c;
+  }
+  return nullptr;
+}
+
+bool TSplitter::CanResize(int& newSize) {
+  bool accept = true;
+  OnCanResize(this, newSize, accept);
+  return accept;
+}
+
+bool TSplitter::DoCanResize(int& newSize) {
+  const bool result = CanResize(newSize);
+  if (result && newSize <= minSize_ && autoSnap_) newSize = 0;
+  return result;
+}
+
+void TSplitter::CalcSplitSize(int x, int y, int& newSize) {
+  const bool horizontal = Align() == alLeft || Align() == alRight;
+  const int split = horizontal ? x - downPos_.X : y - downPos_.Y;
+  int size = 0;
+  switch (Align()) {
+  case alLeft:
+    size = control_->Width() + split;
+    break;
+  case alRight:
+    size = control_->Width() - split;
+    break;
+  case alTop:
+    size = control_->Height() + split;
+    break;
+  case alBottom:
+    size = control_->Height() - split;
+    break;
+  default:
+    break;
+  }
+  newSize = std::clamp(size, minSize_, std::max(minSize_, maxSize_));
+}
+
+void TSplitter::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  TGraphicControl::MouseDown(button, shift, x, y);
+  if (button != mbLeft) return;
+  control_ = FindSizedControl();
+  downPos_ = Point(x, y);
+  oldSize_ = -1;
+  if (control_ == nullptr) return;
+  const bool horizontal = Align() == alLeft || Align() == alRight;
+  maxSize_ = (horizontal ? Parent()->ClientWidth() : Parent()->ClientHeight()) - minSize_;
+  for (int i = 0; i < Parent()->ControlCount(); ++i) {
+    TControl* c = Parent()->Controls(i);
+    if (!c->Visible()) continue;
+    if (horizontal && (c->Align() == alLeft || c->Align() == alRight)) maxSize_ -= c->Width();
+    if (!horizontal && (c->Align() == alTop || c->Align() == alBottom)) maxSize_ -= c->Height();
+  }
+  maxSize_ += horizontal ? control_->Width() : control_->Height();
+  CalcSplitSize(x, y, newSize_);
+}
+
+void TSplitter::MouseMove(TShiftState shift, int x, int y) {
+  TGraphicControl::MouseMove(shift, x, y);
+  if (!shift.Contains(ssLeft) || control_ == nullptr) return;
+  int newSize = 0;
+  CalcSplitSize(x, y, newSize);
+  if (!DoCanResize(newSize)) return;
+  newSize_ = newSize;
+  if (resizeStyle_ == rsUpdate) UpdateControlSize();
+}
+
+void TSplitter::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  TGraphicControl::MouseUp(button, shift, x, y);
+  if (control_ == nullptr) return;
+  UpdateControlSize();
+  control_ = nullptr;
+}
+
+void TSplitter::UpdateControlSize() {
+  if (newSize_ == oldSize_) return;
+  TWinControl* parent = Parent();
+  switch (Align()) {
+  case alLeft:
+    control_->SetWidth(newSize_);
+    break;
+  case alTop:
+    control_->SetHeight(newSize_);
+    break;
+  case alRight:
+    parent->DisableAlign();
+    control_->SetBounds(control_->Left() + control_->Width() - newSize_, control_->Top(), newSize_,
+                        control_->Height());
+    parent->EnableAlign();
+    break;
+  case alBottom:
+    parent->DisableAlign();
+    control_->SetBounds(control_->Left(), control_->Top() + control_->Height() - newSize_,
+                        control_->Width(), newSize_);
+    parent->EnableAlign();
+    break;
+  default:
+    break;
+  }
+  Update();
+  OnMoved(this);
+  oldSize_ = newSize_;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Image

@@ -1,5 +1,5 @@
 #pragma once
-// Panel, image and timer.
+// Panel, image, splitter and timer.
 #include "platform/ui/Controls.h"
 #include "platform/ui/PlatformServices.h"
 
@@ -89,4 +89,51 @@ private:
   bool enabled_ = true;
   unsigned interval_ = 1000;
   TTimerId timer_ = 0;
+};
+
+enum TResizeStyle { rsNone, rsLine, rsUpdate, rsPattern };
+using TCanResizeSizeEvent = TEvent<void(TObject* Sender, int& NewSize, bool& Accept)>;
+
+// A bar between an aligned control and the rest of its parent: dragging it sizes that control
+// (the neighbour on the bar's aligned side), between MinSize and what leaves the other aligned
+// controls and MinSize for the rest. With AutoSnap a size at or below MinSize closes the control.
+class TSplitter : public TGraphicControl {
+  RP_DECLARE_CLASS(TSplitter)
+public:
+  explicit TSplitter(TComponent* owner);
+  int MinSize() const { return minSize_; }
+  void SetMinSize(int value) { minSize_ = value; }
+  bool AutoSnap() const { return autoSnap_; }
+  void SetAutoSnap(bool value) { autoSnap_ = value; }
+  bool Beveled() const { return beveled_; }
+  void SetBeveled(bool value);
+  TResizeStyle ResizeStyle() const { return resizeStyle_; }
+  void SetResizeStyle(TResizeStyle value) { resizeStyle_ = value; }
+  TCanResizeSizeEvent OnCanResize;
+  TNotifyEvent OnMoved;
+  TNotifyEvent OnPaint;
+
+protected:
+  void Paint() override;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+  void RequestAlign() override;
+  virtual bool CanResize(int& newSize);
+  virtual bool DoCanResize(int& newSize);
+  // The control the bar sizes: the one that touches its aligned side.
+  TControl* FindSizedControl();
+
+private:
+  void CalcSplitSize(int x, int y, int& newSize);
+  void UpdateControlSize();
+  TControl* control_ = nullptr;
+  TPoint downPos_;
+  int minSize_ = 30;
+  int maxSize_ = 0;
+  int newSize_ = 0;
+  int oldSize_ = -1;
+  bool autoSnap_ = true;
+  bool beveled_ = false;
+  TResizeStyle resizeStyle_ = rsPattern;
 };

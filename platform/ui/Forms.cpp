@@ -16,6 +16,7 @@
 #include <QtWidgets/QWidget>
 
 #include <algorithm>
+#include <utility>
 #include <climits>
 #include <cstdio>
 #include <unistd.h>
@@ -24,6 +25,7 @@ namespace ui_hooks {
 std::function<void(TCustomForm*, bool)> FormShown;
 std::function<bool(const AnsiString&, const AnsiString&, unsigned, int&)> MessageBoxShown;
 std::function<bool(TFileDialogRequest&, bool&)> FileDialogShown;
+std::function<void(bool)> ModalLoopChanged;
 } // namespace ui_hooks
 
 namespace {
@@ -58,6 +60,11 @@ TApplication* ExistingApplication() {
 }
 TScreen* ExistingScreen() {
   return g_screen;
+}
+
+void FreeApplicationAndScreen() {
+  delete std::exchange(g_application, nullptr);
+  delete std::exchange(g_screen, nullptr);
 }
 
 TCustomForm* GetParentForm(const TControl* control) {
@@ -556,6 +563,8 @@ void TCustomForm::CMShowingChanged(TMessage& m) {
       widget_->show();
     widget_->raise();
     widget_->activateWindow();
+    Perform(WM_SHOWWINDOW, 1, 0);
+    UpdateShowing();
     Perform(WM_ACTIVATE, WA_ACTIVE, 0);
     formState_.Include(fsVisible);
     if (ui_hooks::FormShown) ui_hooks::FormShown(this, formState_.Contains(fsModal));
@@ -564,7 +573,9 @@ void TCustomForm::CMShowingChanged(TMessage& m) {
     if (widget_ != nullptr && widget_->isVisible()) {
       DoHide();
       widget_->hide();
+      Perform(WM_SHOWWINDOW, 0, 0);
     }
+    UpdateShowing();
     if (active_) Perform(WM_ACTIVATE, WA_INACTIVE, 0);
     if (Focused() ||
         (FindControl(GetFocus()) != nullptr && ContainsControl(FindControl(GetFocus()))))
@@ -904,7 +915,22 @@ int TApplication::MessageBox(const AnsiString& text, const AnsiString& caption, 
   int answer = 0;
   if (ui_hooks::MessageBoxShown && ui_hooks::MessageBoxShown(text, caption, flags, answer))
     return answer;
+  struct ModalScope {
+    TApplication& application;
+    explicit ModalScope(TApplication& a) : application(a) { application.ModalStarted(); }
+    ~ModalScope() { application.ModalFinished(); }
+  } modal(*this);
   return PlatformServices().MessageBox(text, caption.empty() ? title_ : caption, flags);
+}
+
+void TApplication::ModalStarted() {
+  ++modalLevel_;
+  if (ui_hooks::ModalLoopChanged) ui_hooks::ModalLoopChanged(true);
+}
+
+void TApplication::ModalFinished() {
+  --modalLevel_;
+  if (ui_hooks::ModalLoopChanged) ui_hooks::ModalLoopChanged(false);
 }
 
 int TApplication::AddMessageFilter(TMessageFilter filter) {

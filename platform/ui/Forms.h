@@ -329,8 +329,9 @@ public:
   void HintMouseMessage(TControl* control, TMessage& message);
   void ControlDestroyed(TControl* control);
   int ModalLevel() const { return modalLevel_; }
-  void ModalStarted() { ++modalLevel_; }
-  void ModalFinished() { --modalLevel_; }
+  // Around every modal loop: a modal form or a message box.
+  void ModalStarted();
+  void ModalFinished();
   TControl* MouseControl() const { return mouseControl_; }
   // Releases forms queued by Release (CM_RELEASE) and cached device contexts.
   void Idle();
@@ -378,6 +379,9 @@ TScreen* Screen();
 // The same without creating them (nullptr before first use).
 TApplication* ExistingApplication();
 TScreen* ExistingScreen();
+// Frees the application and screen objects (a library does at unload, so that nothing it made
+// outlives it); the next use creates them anew.
+void FreeApplicationAndScreen();
 
 // Hooks of the modal driver (ModalDriver.h installs them): a form has just been shown (modal or
 // not), and a message box is about to show (an answer replaces it).
@@ -388,6 +392,9 @@ extern std::function<bool(const AnsiString& text, const AnsiString& caption, uns
     MessageBoxShown;
 // A common file dialog is about to show: true when the hook answered (result in accepted).
 extern std::function<bool(TFileDialogRequest& request, bool& accepted)> FileDialogShown;
+// A modal loop starts (true) or ends (false): the user has the time meanwhile, which the
+// plug-in keeps off a running script's time limit.
+extern std::function<void(bool started)> ModalLoopChanged;
 } // namespace ui_hooks
 
 // The form a control sits on (nullptr when none).

@@ -269,6 +269,10 @@ QChar SymbolChar(unsigned char c) {
 
 } // namespace
 
+namespace {
+bool g_textAntialiasing = true;
+} // namespace
+
 QFont ToQFont(const TFont& font) {
   ui_bridge::EnsureApplication();
   QFont f(FamilyFor(font.Name()));
@@ -288,8 +292,9 @@ QFont ToQFont(const TFont& font) {
   f.setUnderline(font.Style().Contains(fsUnderline));
   f.setStrikeOut(font.Style().Contains(fsStrikeOut));
   if (font.Pitch() == fpFixed) f.setFixedPitch(true);
-  // The platform draws text without smoothing or kerning: widths add up run by run.
-  f.setStyleStrategy(QFont::NoAntialias);
+  // Text is smoothed as the desktop draws it (unless pinned off for pixel tests); kerning
+  // stays off so that widths add up fragment by fragment.
+  f.setStyleStrategy(g_textAntialiasing ? QFont::PreferAntialias : QFont::NoAntialias);
   f.setKerning(false);
   return f;
 }
@@ -1280,4 +1285,12 @@ void Frame3D(TCanvas* canvas, TRect& rect, TColor topColor, TColor bottomColor, 
   }
   rect.Bottom += 1;
   rect.Right += 1;
+}
+
+void SetTextAntialiasing(bool on) {
+  ui_graphics::g_textAntialiasing = on;
+}
+
+bool TextAntialiasing() {
+  return ui_graphics::g_textAntialiasing;
 }

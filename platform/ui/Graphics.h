@@ -594,3 +594,8 @@ RP_EXCEPTION_CLASS(EInvalidGraphicOperation, Exception)
 
 // Helpers of the platform's Graphics unit.
 void Frame3D(TCanvas* canvas, TRect& rect, TColor topColor, TColor bottomColor, int width);
+
+// Text is drawn antialiased, as the desktop draws it. Pixel tests that compare text switch the
+// smoothing off for the whole process (fonts selected afterwards draw without it).
+void SetTextAntialiasing(bool on);
+bool TextAntialiasing();

@@ -118,7 +118,7 @@ bool ParseKeyName(const AnsiString& name, KeyStroke& stroke) {
 }
 
 char CharOfKey(const KeyStroke& s) {
-  if (s.Alt || s.Ctrl) return 0;
+  if (s.Ctrl) return 0;
   const int vk = s.VirtualKey;
   if (vk >= 'A' && vk <= 'Z') return static_cast<char>(s.Shift ? vk : vk - 'A' + 'a');
   if (vk >= '0' && vk <= '9') return static_cast<char>(vk);

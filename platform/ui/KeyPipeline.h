@@ -38,8 +38,9 @@ struct KeyStroke {
 };
 bool ParseKeyName(const AnsiString& name, KeyStroke& stroke);
 
-// The character a key produces (what WM_CHAR carries) without Ctrl or Alt: letters by Shift,
-// digits, Space, Return (13), Escape (27), Back (8), Tab (9); 0 for keys without a character.
+// The character a key produces (what WM_CHAR, or with Alt WM_SYSCHAR, carries) without Ctrl:
+// letters by Shift, digits, Space, Return (13), Escape (27), Back (8), Tab (9); 0 for keys
+// without a character and for Ctrl combinations.
 char CharOfKey(const KeyStroke& stroke);
 
 // Qt's key code (Qt::Key) to the platform's virtual key; 0 when there is none.

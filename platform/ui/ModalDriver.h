@@ -16,9 +16,9 @@
 // rule matches is closed with Cancel and reported. The pseudo class "MessageBox" answers message
 // boxes (capture, expect Text~..., result N with the ID value); "TOpenDialog" and "TSaveDialog"
 // answer the common file dialogs (set FileName=PATH chooses a file, result 1 accepts, anything
-// else cancels). A watchdog cancels a modal form
-// that is still open after WatchdogMilliseconds and records a failure. "\;", "\#" and "\\" put
-// those characters into texts; "#" after a blank or at the start of a line starts a comment.
+// else cancels). A watchdog cancels a modal form that is still open after WatchdogMilliseconds
+// and records a failure. "\;", "\#" and "\\" put those characters into texts; "#" after a blank
+// or at the start of a line starts a comment.
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Strings.h"
 #include "platform/ui/PlatformServices.h"

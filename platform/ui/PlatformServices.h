@@ -2,8 +2,8 @@
 // Everything the system asks of the desktop it runs on, behind one replaceable object: the mouse
 // cursor, monitors, DPI, sounds, opening documents and starting programs, the clock and timers,
 // the key state, the common file dialogs and the plain message box. Tests install their own
-// object (see TestPlatformServices.h) so that no test depends on a real display, a real clock or
-// a person at the keyboard.
+// object (see tests/support/TestPlatformServices.h) so that no test depends on a real display, a
+// real clock or a person at the keyboard.
 #include "platform/rtl/Strings.h"
 #include "platform/ui/Types.h"
 

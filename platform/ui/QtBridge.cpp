@@ -16,8 +16,9 @@
 #include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
 
-#include <unordered_map>
+#include <map>
 #include <set>
+#include <unordered_map>
 
 namespace ui_bridge {
 
@@ -30,6 +31,21 @@ std::unordered_map<const QWidget*, Bridge*>& Registry() {
 
 TWinControl* g_focus = nullptr;
 HWND g_capture = nullptr;
+// The window whose WM_SETCURSOR is being answered (SetCursor sets its cursor).
+QWidget* g_cursorWindow = nullptr;
+HCURSOR g_lastCursor = crDefault;
+class ApplicationStateWatcher;
+ApplicationStateWatcher* g_stateWatcher = nullptr;
+void ForgetForActivation(TControl* control);
+// A sizing request that no window manager took (tests, bare X servers): the layer sizes the form
+// itself while the button stays down.
+struct SizingTrack {
+  TCustomForm* Form = nullptr;
+  Qt::Edges Edges;
+  QPoint Start;
+  TRect Bounds;
+};
+SizingTrack g_sizing;
 QEvent* g_currentEvent = nullptr;
 // Modifier keys a synthetic or translated key holds down while it is processed.
 std::set<int> g_heldKeys;
@@ -124,6 +140,8 @@ TControl* ControlAtScreenPoint(TPoint screenPos) {
 
 void ControlGone(TControl* control) {
   if (g_focus == control) g_focus = nullptr;
+  ForgetForActivation(control);
+  if (g_sizing.Form == control) g_sizing = {};
   if (auto* win = dynamic_cast<TWinControl*>(control))
     if (win->HandleAllocated() && g_capture == HandleOf(win->Widget())) g_capture = nullptr;
   if (TApplication* app = ExistingApplication()) app->ControlDestroyed(control);
@@ -337,6 +355,7 @@ void Bridge::PaintEvent(QPaintEvent* event) {
   p.setClipRegion(event->region());
   if (IsNative()) p.setCompositionMode(QPainter::CompositionMode_SourceOver);
   p.drawImage(0, 0, surface_);
+  PaintCaret(AsWidget(), p, IsNative());
 }
 
 QImage Bridge::Grab() {
@@ -357,6 +376,22 @@ unsigned MouseKeys(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
   if (mods & Qt::ShiftModifier) keys |= MK_SHIFT;
   if (mods & Qt::ControlModifier) keys |= MK_CONTROL;
   return keys;
+}
+
+bool TrackSizing(QMouseEvent* e) {
+  if (e->type() == QEvent::MouseButtonRelease) {
+    g_sizing = {};
+    return true;
+  }
+  if (e->type() != QEvent::MouseMove) return false;
+  const QPoint delta = e->globalPosition().toPoint() - g_sizing.Start;
+  TRect r = g_sizing.Bounds;
+  if (g_sizing.Edges & Qt::LeftEdge) r.Left += delta.x();
+  if (g_sizing.Edges & Qt::RightEdge) r.Right += delta.x();
+  if (g_sizing.Edges & Qt::TopEdge) r.Top += delta.y();
+  if (g_sizing.Edges & Qt::BottomEdge) r.Bottom += delta.y();
+  g_sizing.Form->SetBoundsRect(r);
+  return true;
 }
 
 Qt::Edges EdgesOf(LRESULT hit) {
@@ -382,6 +417,41 @@ Qt::Edges EdgesOf(LRESULT hit) {
   }
 }
 
+// The deepest visible child of w at a point (w's coordinates) that takes mouse input.
+QWidget* DeepestWidgetAt(QWidget* w, QPoint local) {
+  const QObjectList& children = w->children();
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    auto* child = qobject_cast<QWidget*>(*it);
+    if (child == nullptr || child->isWindow() || !child->isVisible() ||
+        child->testAttribute(Qt::WA_TransparentForMouseEvents))
+      continue;
+    if (child->geometry().contains(local)) return DeepestWidgetAt(child, local - child->pos());
+  }
+  return w;
+}
+
+// Gives a mouse event to the window under the point other than the one it came to: the
+// window's owner window first, then any other shown window there.
+void ForwardToWindowBelow(QMouseEvent* e, QWidget* window) {
+  const QPoint global = e->globalPosition().toPoint();
+  auto under = [&](QWidget* top) -> QWidget* {
+    if (top == nullptr || top == window || !top->isVisible() ||
+        top->windowFlags().testFlag(Qt::WindowTransparentForInput) ||
+        !top->geometry().contains(global))
+      return nullptr;
+    return DeepestWidgetAt(top, top->mapFromGlobal(global));
+  };
+  QWidget* owner = window->parentWidget() != nullptr ? window->parentWidget()->window() : nullptr;
+  QWidget* below = under(owner);
+  if (below == nullptr)
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top != owner && (below = under(top)) != nullptr) break;
+  if (below == nullptr) return;
+  QMouseEvent forwarded(e->type(), below->mapFromGlobal(e->globalPosition()), e->globalPosition(),
+                        e->button(), e->buttons(), e->modifiers());
+  QCoreApplication::sendEvent(below, &forwarded);
+}
+
 class HeldModifiers {
 public:
   explicit HeldModifiers(Qt::KeyboardModifiers mods) : saved_(g_heldKeys) {
@@ -400,6 +470,7 @@ private:
 bool Bridge::MouseEvent(QMouseEvent* e) {
   TWinControl* control = control_;
   if (control == nullptr) return false;
+  if (g_sizing.Form != nullptr && TrackSizing(e)) return true;
   Bridge* target = this;
   QPoint global = e->globalPosition().toPoint();
   if (g_capture != nullptr && g_capture != HandleOf(AsWidget())) {
@@ -415,8 +486,14 @@ bool Bridge::MouseEvent(QMouseEvent* e) {
 
   LRESULT hit = HTCLIENT;
   if (g_capture == nullptr)
-    hit = targetControl->Perform(WM_NCHITTEST, 0, MakeLParam(global.x(), global.y()));
+    hit = targetControl->InputTransparent()
+              ? LRESULT(HTTRANSPARENT)
+              : targetControl->Perform(WM_NCHITTEST, 0, MakeLParam(global.x(), global.y()));
+  if (target->control_ == nullptr) return true;
   if (hit == HTTRANSPARENT) {
+    // A child window's parent gets what Qt propagates; a window passes the input to the window
+    // below it, as a click-through window does.
+    if (target->AsWidget()->isWindow()) ForwardToWindowBelow(e, target->AsWidget());
     e->ignore();
     return true;
   }
@@ -440,8 +517,32 @@ bool Bridge::MouseEvent(QMouseEvent* e) {
     msg = client ? WM_MOUSEMOVE : WM_NCMOUSEMOVE;
     break;
   }
+  const HWND window = HandleOf(target->AsWidget());
+  if (g_capture == nullptr &&
+      (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick)) {
+    // The window (and through its default handling its parents) decides whether the click
+    // activates and whether it is eaten.
+    LRESULT answer = targetControl->Perform(
+        WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(HandleOf(target->AsWidget()->window())),
+        MakeLParam(static_cast<int>(hit), static_cast<int>(msg)));
+    if (answer == MA_ACTIVATEANDEAT || answer == MA_NOACTIVATEANDEAT) {
+      e->accept();
+      return true;
+    }
+    if (target->control_ == nullptr) return true;
+  }
+  bool cursorSet = false;
+  if (g_capture == nullptr && e->type() == QEvent::MouseMove) {
+    QWidget* previous = g_cursorWindow;
+    g_cursorWindow = target->AsWidget();
+    cursorSet =
+        targetControl->Perform(WM_SETCURSOR, reinterpret_cast<WPARAM>(window),
+                               MakeLParam(static_cast<int>(hit), static_cast<int>(msg))) != 0;
+    g_cursorWindow = previous;
+    if (target->control_ == nullptr) return true;
+  }
   TMsg queued;
-  queued.hwnd = HandleOf(target->AsWidget());
+  queued.hwnd = window;
   queued.message = msg;
   queued.time = PlatformServices().TickCount();
   queued.pt = Point(global.x(), global.y());
@@ -459,8 +560,8 @@ bool Bridge::MouseEvent(QMouseEvent* e) {
       if (window != nullptr && form != nullptr && form->WindowState() != wsMaximized) {
         if (hit == HTCAPTION)
           window->startSystemMove();
-        else if (Qt::Edges edges = EdgesOf(hit))
-          window->startSystemResize(edges);
+        else if (Qt::Edges edges = EdgesOf(hit); edges && !window->startSystemResize(edges))
+          g_sizing = {form, edges, global, form->BoundsRect()};
       }
     }
   }
@@ -468,8 +569,12 @@ bool Bridge::MouseEvent(QMouseEvent* e) {
     CurrentEventScope scope(e);
     Application()->ProcessQueuedMessage(queued);
   }
-  if (e->type() == QEvent::MouseMove && target->control_ != nullptr)
+  if (e->type() == QEvent::MouseMove && target->control_ != nullptr && !cursorSet)
     RefreshCursor(target->control_);
+  // The window class turns a right button release into the context menu request.
+  if (msg == WM_RBUTTONUP && IsWindow(window))
+    SendMessage(window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window),
+                MakeLParam(global.x(), global.y()));
   e->accept();
   return true;
 }
@@ -515,9 +620,19 @@ bool Bridge::TranslateEvent(QEvent* e) {
     auto* ke = static_cast<QKeyEvent*>(e);
     int vk = key_pipeline::VirtualKeyFromQt(ke->key());
     AnsiString chars;
-    if (e->type() == QEvent::KeyPress &&
-        !(ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
-      chars = FromQString(ke->text());
+    if (e->type() == QEvent::KeyPress && !(ke->modifiers() & Qt::ControlModifier)) {
+      QString text = ke->text();
+      // With Alt the key types its character as WM_SYSCHAR (the accelerators); Qt may give
+      // such a key no text, so letters and digits are taken from the key itself.
+      if ((ke->modifiers() & Qt::AltModifier) && (text.isEmpty() || !text[0].isPrint())) {
+        const int k = ke->key();
+        if (k >= Qt::Key_A && k <= Qt::Key_Z)
+          text = QChar((ke->modifiers() & Qt::ShiftModifier) ? k : k - Qt::Key_A + 'a');
+        else if (k >= Qt::Key_0 && k <= Qt::Key_9)
+          text = QChar(k);
+      }
+      chars = FromQString(text);
+    }
     // Qt gives Return, Escape, Back and Tab their control characters as text; the platform's
     // translation does the same, so they pass as they are.
     TWinControl* target = g_focus != nullptr ? g_focus : control;
@@ -582,6 +697,88 @@ public:
 
 QWidget* CreatePlainBridge(TWinControl* control, QWidget* parent) {
   return new PlainBridge(control, parent);
+}
+
+namespace {
+
+class ApplicationStateWatcher : public QObject {
+public:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched == QCoreApplication::instance() && e->type() == QEvent::ApplicationStateChange) {
+      const bool active = static_cast<QApplicationStateChangeEvent*>(e)->applicationState() ==
+                          Qt::ApplicationActive;
+      try {
+        Changed(active);
+      } catch (...) {
+        Application()->HandleException(nullptr);
+      }
+    }
+    return false;
+  }
+
+private:
+  void Changed(bool active) {
+    if (active == active_) return;
+    active_ = active;
+    TApplication* app = Application();
+    TMsg note;
+    note.message = active ? CM_ACTIVATE : CM_DEACTIVATE;
+    note.time = PlatformServices().TickCount();
+    app->ProcessQueuedMessage(note);
+    if (!active) {
+      // The focused control loses the keyboard while another program has it.
+      unfocused_ = g_focus;
+      if (g_focus != nullptr) g_focus->Perform(WM_KILLFOCUS, 0, 0);
+      app->OnDeactivate(app);
+    } else {
+      app->OnActivate(app);
+      TWinControl* back = unfocused_;
+      unfocused_ = nullptr;
+      if (back != nullptr && back == g_focus && back->HandleAllocated())
+        back->Perform(WM_SETFOCUS, 0, 0);
+    }
+  }
+  bool active_ = true;
+  TWinControl* unfocused_ = nullptr;
+
+public:
+  void Forget(TControl* control) {
+    if (unfocused_ == control) unfocused_ = nullptr;
+  }
+};
+
+struct WindowTimer {
+  HWND Window;
+  std::uintptr_t Id;
+  TTimerId Timer;
+};
+std::vector<WindowTimer>& WindowTimers() {
+  static std::vector<WindowTimer> timers;
+  return timers;
+}
+
+void ForgetForActivation(TControl* control) {
+  if (g_stateWatcher != nullptr) g_stateWatcher->Forget(control);
+}
+
+} // namespace
+
+void WatchApplicationState() {
+  if (g_stateWatcher != nullptr || QCoreApplication::instance() == nullptr) return;
+  g_stateWatcher = new ApplicationStateWatcher;
+  QCoreApplication::instance()->installEventFilter(g_stateWatcher);
+}
+
+void KillWindowTimers(HWND window) {
+  auto& timers = WindowTimers();
+  for (auto it = timers.begin(); it != timers.end();) {
+    if (it->Window == window) {
+      PlatformServices().StopTimer(it->Timer);
+      it = timers.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 HWND CurrentFocus() {
@@ -877,6 +1074,13 @@ bool UpdateWindow(HWND window) {
   return true;
 }
 
+void DispatchPaintMessages() {
+  if (!QCoreApplication::instance()) return;
+  // Repaints are posted update requests in Qt; sending only those keeps input and timers queued.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+}
+
 HDC GetDC(HWND window) {
   // The screen's DC (window 0) serves measuring; what is drawn on it is not shown.
   if (window == nullptr) {
@@ -943,10 +1147,26 @@ HWND GetCapture() {
   return ui_bridge::g_capture;
 }
 
+namespace {
+// A desktop window (popup, drop-down list) that captures the mouse grabs the pointer, so that
+// clicks outside every window of the program still reach it and it can close.
+void GrabPointer(HWND window, bool grab) {
+  Bridge* b = BridgeOf(window);
+  if (b == nullptr || b->Control() == nullptr || !b->Control()->IsDesktopWindow()) return;
+  QWidget* w = b->AsWidget();
+  if (grab && w->isVisible())
+    w->grabMouse();
+  else if (!grab && QWidget::mouseGrabber() == w)
+    w->releaseMouse();
+}
+} // namespace
+
 HWND SetCapture(HWND window) {
   HWND previous = ui_bridge::g_capture;
   if (previous == window) return previous;
   ui_bridge::g_capture = window;
+  GrabPointer(previous, false);
+  GrabPointer(window, true);
   if (previous != nullptr)
     SendMessage(previous, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(window));
   return previous;
@@ -955,8 +1175,79 @@ HWND SetCapture(HWND window) {
 bool ReleaseCapture() {
   HWND previous = ui_bridge::g_capture;
   ui_bridge::g_capture = nullptr;
+  GrabPointer(previous, false);
   if (previous != nullptr) SendMessage(previous, WM_CAPTURECHANGED, 0, 0);
   return true;
+}
+
+HCURSOR LoadCursor(std::nullptr_t, int id) {
+  switch (id) {
+  case IDC_IBEAM:
+    return crIBeam;
+  case IDC_WAIT:
+    return crHourGlass;
+  case IDC_CROSS:
+    return crCross;
+  case IDC_UPARROW:
+    return crUpArrow;
+  case IDC_SIZENWSE:
+    return crSizeNWSE;
+  case IDC_SIZENESW:
+    return crSizeNESW;
+  case IDC_SIZEWE:
+    return crSizeWE;
+  case IDC_SIZENS:
+    return crSizeNS;
+  case IDC_SIZEALL:
+    return crSizeAll;
+  case IDC_NO:
+    return crNo;
+  case IDC_HAND:
+    return crHandPoint;
+  case IDC_APPSTARTING:
+    return crAppStart;
+  case IDC_HELP:
+    return crHelp;
+  default:
+    return crArrow;
+  }
+}
+
+HCURSOR SetCursor(HCURSOR cursor) {
+  QWidget* w = ui_bridge::g_cursorWindow;
+  if (w == nullptr && ui_bridge::g_capture != nullptr)
+    if (Bridge* b = BridgeOf(ui_bridge::g_capture)) w = b->AsWidget();
+  HCURSOR previous = ui_bridge::g_lastCursor;
+  ui_bridge::g_lastCursor = cursor;
+  if (w != nullptr) w->setCursor(ui_bridge::QtCursor(cursor));
+  return previous;
+}
+
+std::uintptr_t SetTimer(HWND window, std::uintptr_t id, unsigned milliseconds, std::nullptr_t) {
+  if (FindControl(window) == nullptr) return 0;
+  KillTimer(window, id);
+  TTimerId timer = PlatformServices().StartTimer(std::max(1u, milliseconds), [window, id] {
+    if (FindControl(window) == nullptr) return;
+    TMsg tick;
+    tick.hwnd = window;
+    tick.message = WM_TIMER;
+    tick.wParam = id;
+    tick.time = PlatformServices().TickCount();
+    Application()->ProcessQueuedMessage(tick);
+  });
+  ui_bridge::WindowTimers().push_back({window, id, timer});
+  return id;
+}
+
+bool KillTimer(HWND window, std::uintptr_t id) {
+  auto& timers = ui_bridge::WindowTimers();
+  for (auto it = timers.begin(); it != timers.end(); ++it)
+    if (it->Window == window && it->Id == id) {
+      PlatformServices().StopTimer(it->Timer);
+      timers.erase(it);
+      return true;
+    }
+  return false;
 }
 
 HWND WindowFromPoint(TPoint screenPoint) {

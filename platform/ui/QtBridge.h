@@ -8,7 +8,10 @@
 #include <QtCore/QString>
 
 class QWidget;
+class QPainter;
 class TControl;
+struct HWND__;
+using HWND = HWND__*;
 class TWinControl;
 
 namespace ui_bridge {
@@ -48,6 +51,15 @@ void ControlGone(TControl* control);
 void FreeDeviceContexts();
 // The focus left a control without a message (it is being destroyed).
 void NoteFocusLost(TWinControl* control);
+// Tells the controls when the program loses and regains the activation (the focused control
+// hears WM_KILLFOCUS and later WM_SETFOCUS; CM_DEACTIVATE / CM_ACTIVATE go through the message
+// filters as thread messages, and Application's OnDeactivate / OnActivate fire).
+void WatchApplicationState();
+// The window's timers end with it.
+void KillWindowTimers(HWND window);
+// The caret goes with its window; a bridge draws it over its picture.
+void CaretWindowGone(HWND window);
+void PaintCaret(QWidget* window, QPainter& painter, bool nativeWindow);
 // Moves a top-level window to its control's bounds.
 void PlaceTopLevel(TWinControl* control);
 // Sets the window's mouse cursor from the control (or the screen's) cursor.

@@ -28,6 +28,7 @@ void EnsureApplication() {
   // calls has ended, and Qt cannot be started twice in one process.
   static QApplication* application = new QApplication(argc, argv);
   application->setQuitOnLastWindowClosed(false);
+  WatchApplicationState();
 }
 
 QString ToQString(const AnsiString& text) {

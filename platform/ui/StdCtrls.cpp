@@ -285,9 +285,15 @@ bool EditBridge::NativeMessage(TMessage& m) {
     if (vk == VK_BACK) return true; // Backspace works through its character
     if (native != nullptr && native->type() == QEvent::KeyPress &&
         key_pipeline::VirtualKeyFromQt(native->key()) == vk) {
+      // A typing key types through WM_CHAR; with Alt it is an accelerator (WM_SYSCHAR) and
+      // types nothing.
       const bool typing = !native->text().isEmpty() && native->text()[0].isPrint() &&
-                          !(native->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-      if (!typing) keyPressEvent(native);
+                          !(native->modifiers() & Qt::ControlModifier);
+      const bool altLetter = (native->modifiers() & Qt::AltModifier) &&
+                             !(native->modifiers() & Qt::ControlModifier) &&
+                             ((native->key() >= Qt::Key_A && native->key() <= Qt::Key_Z) ||
+                              (native->key() >= Qt::Key_0 && native->key() <= Qt::Key_9));
+      if (!typing && !altLetter) keyPressEvent(native);
     } else if (int qtKey = key_pipeline::QtKeyFromVirtualKey(vk)) {
       Key(QEvent::KeyPress, qtKey, QString());
     }

@@ -8,6 +8,7 @@
 #include "platform/ui/PlatformServices.h"
 #include "platform/ui/Types.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -262,6 +263,51 @@ bool StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
 HDC CreateMemoryDC(int width, int height);
 bool DeleteDC(HDC dc);
 
+// Owner drawing (WM_DRAWITEM, WM_MEASUREITEM): the parent window gets them and reflects them to
+// the control named in the structure as CN_DRAWITEM / CN_MEASUREITEM.
+// Owner-draw control kinds, actions and item states of the platform's item structures.
+enum : unsigned { ODT_MENU = 1, ODT_LISTBOX = 2, ODT_COMBOBOX = 3, ODT_BUTTON = 4 };
+enum : unsigned { ODA_DRAWENTIRE = 1, ODA_SELECT = 2, ODA_FOCUS = 4 };
+enum : unsigned {
+  ODS_SELECTED = 0x0001,
+  ODS_GRAYED = 0x0002,
+  ODS_DISABLED = 0x0004,
+  ODS_CHECKED = 0x0008,
+  ODS_FOCUS = 0x0010,
+  ODS_DEFAULT = 0x0020,
+  ODS_NOACCEL = 0x0100,
+};
+
+// A menu "handle" is the item whose children the menu shows.
+class TMenuItem;
+using HMENU = TMenuItem*;
+
+// WM_DRAWITEM's LParam.
+struct TDrawItemStruct {
+  unsigned CtlType = 0;
+  unsigned CtlID = 0;
+  unsigned itemID = 0; // the item index (0xFFFFFFFF: no item, an empty list with the focus)
+  unsigned itemAction = 0;
+  unsigned itemState = 0;
+  HWND hwndItem = nullptr;
+  HMENU hwndMenu = nullptr; // ODT_MENU: the menu that holds the item (hwndItem stays empty)
+  HDC hDC = nullptr;
+  TRect rcItem;
+  std::uintptr_t itemData = 0;
+};
+
+// WM_MEASUREITEM's LParam. There are no control ids here: hwndItem names the list (an addition
+// of this layer; the parent finds the control by it).
+struct TMeasureItemStruct {
+  unsigned CtlType = 0;
+  unsigned CtlID = 0;
+  unsigned itemID = 0;
+  unsigned itemWidth = 0;
+  unsigned itemHeight = 0;
+  std::uintptr_t itemData = 0;
+  HWND hwndItem = nullptr;
+};
+
 // ---------------------------------------------------------------------------------------------
 // Regions
 
@@ -311,11 +357,21 @@ enum : unsigned {
 inline HWND const HWND_TOP = nullptr;
 inline HWND const HWND_TOPMOST = reinterpret_cast<HWND>(static_cast<std::intptr_t>(-1));
 inline HWND const HWND_NOTOPMOST = reinterpret_cast<HWND>(static_cast<std::intptr_t>(-2));
+// WM_WINDOWPOSCHANGED's LParam: where the window went (the platform's WINDOWPOS).
+struct TWindowPos {
+  HWND hwnd = nullptr;
+  HWND hwndInsertAfter = nullptr;
+  int x = 0, y = 0, cx = 0, cy = 0;
+  unsigned flags = 0;
+};
 bool SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, unsigned flags);
 bool ShowWindow(HWND window, int showCommand);
 bool InvalidateRect(HWND window, const TRect* rect, bool erase);
 bool ValidateRect(HWND window, const TRect* rect);
 bool UpdateWindow(HWND window);
+// Dispatches the repaints that are due and nothing else (the PeekMessage loop over WM_PAINT):
+// input, timers and posted messages stay queued.
+void DispatchPaintMessages();
 // A DC on the client area (GetDC) or on the whole window (GetWindowDC); freed by ReleaseDC.
 // Window 0 (the screen) gives a scratch DC for measuring text.
 HDC GetDC(HWND window);
@@ -329,6 +385,67 @@ HWND GetCapture();
 HWND SetCapture(HWND window);
 bool ReleaseCapture();
 HWND WindowFromPoint(TPoint screenPoint);
+
+// Mouse cursors. A cursor handle is the class library's cursor value (crArrow, crIBeam, ...).
+using HCURSOR = int;
+enum : int {
+  IDC_ARROW = 32512,
+  IDC_IBEAM = 32513,
+  IDC_WAIT = 32514,
+  IDC_CROSS = 32515,
+  IDC_UPARROW = 32516,
+  IDC_SIZENWSE = 32642,
+  IDC_SIZENESW = 32643,
+  IDC_SIZEWE = 32644,
+  IDC_SIZENS = 32645,
+  IDC_SIZEALL = 32646,
+  IDC_NO = 32648,
+  IDC_HAND = 32649,
+  IDC_APPSTARTING = 32650,
+  IDC_HELP = 32651,
+};
+HCURSOR LoadCursor(std::nullptr_t instance, int cursorId);
+// Sets the cursor of the window answering WM_SETCURSOR (which then answers non-zero), or of the
+// window that has the mouse captured. Returns the cursor set before.
+HCURSOR SetCursor(HCURSOR cursor);
+
+// Window timers: WM_TIMER (WParam = id) reaches the window every interval, through the queue
+// rules, until KillTimer or the window's end. An id already running for the window restarts.
+std::uintptr_t SetTimer(HWND window, std::uintptr_t id, unsigned milliseconds, std::nullptr_t);
+bool KillTimer(HWND window, std::uintptr_t id);
+
+// The caret: one per program, owned by a window, drawn blinking (inverted) over the window's
+// picture. A native edit draws its own text cursor, so a caret of its window is only kept.
+bool CreateCaret(HWND window, std::nullptr_t bitmap, int width, int height);
+bool DestroyCaret();
+bool ShowCaret(HWND window);
+bool HideCaret(HWND window);
+bool SetCaretPos(int x, int y);
+bool GetCaretPos(TPoint& point);
+// The caret blinks at this interval (ms).
+unsigned GetCaretBlinkTime();
+
+// An icon of the desktop's icon set (the platform's system image list): source is an icon index
+// (a number: 0 a document, 3 a closed and 4 an open folder, others a generic document) or a
+// path, whose icon is looked up for an existing file or folder, else by its name and extension.
+// Small icons are 16, large ones 32 pixels. False when there is no icon.
+bool GetSystemIconImage(const AnsiString& source, bool large, TBitmap& icon);
+
+// The platform's drag test: with the left button down at the screen point, waits (processing
+// events) until the mouse leaves the drag rectangle (SM_CXDRAG x SM_CYDRAG around the point):
+// true, or the button goes up (or a key is pressed): false.
+bool DragDetect(HWND window, TPoint screenPoint);
+
+// A drag image: a picture that follows the mouse on the desktop while something is dragged,
+// its hot spot at the cursor. Begin takes a copy of the picture; Enter shows it, Move moves it
+// (screen coordinates), Leave hides it, End ends the drag image.
+bool BeginDragImage(const TBitmap& image, int hotSpotX, int hotSpotY);
+bool DragImageEnter(HWND lockWindow, int x, int y);
+bool DragImageMove(int x, int y);
+bool DragImageLeave(HWND lockWindow);
+void EndDragImage();
+// Where the drag image shows now (screen rectangle); false while none shows.
+bool DragImageRect(TRect& rect);
 HWND GetActiveWindow();
 HWND GetForegroundWindow();
 bool SetForegroundWindow(HWND window);

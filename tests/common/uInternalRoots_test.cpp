@@ -3,7 +3,7 @@
 #include "common/FileRoutines.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
-#include "platform/ui/TestPlatformServices.h"
+#include "tests/support/TestPlatformServices.h"
 #include "tests/common/support/TestFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "common/uUserMode.h"
 
 #include "platform/rtl/Files.h"
-#include "platform/ui/TestPlatformServices.h"
+#include "tests/support/TestPlatformServices.h"
 #include "tests/common/support/TestFolder.h"
 
 #include <gtest/gtest.h>

@@ -121,9 +121,8 @@ TEST(CompoundFile, DamagedOrForeignInputRaisesWithMessage) {
 }
 
 TEST(CompoundFile, OpensFilesAndTellsThemApart) {
-  const std::string xls = std::string(RP_CORPUS_DIR) + "/xls/calamine__date.xls";
-  const std::string biff4 =
-      std::string(RP_CORPUS_DIR) + "/xls/xlrd__biff4_no_format_no_window2.xls";
+  const std::string xls = std::string(RP_CORPUS_DIR) + "/calamine__date.xls";
+  const std::string biff4 = std::string(RP_CORPUS_DIR) + "/xlrd__biff4_no_format_no_window2.xls";
   EXPECT_TRUE(CompoundFile::IsCompoundFile(xls));
   EXPECT_FALSE(CompoundFile::IsCompoundFile(biff4));
   EXPECT_FALSE(CompoundFile::IsCompoundFile("/nonexistent/file.xls"));

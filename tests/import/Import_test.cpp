@@ -1,6 +1,6 @@
-// The import component on real workbooks: the fixtures in import-fixtures/ (written by
-// make_import_fixtures.py) and the shared corpus, imported into the memory table the way the
-// grid-price dialog sets it up, and the import's modes, SQL text, conditions, conversions,
+// The import component on real workbooks: the fixtures in fixtures/import/ (written by
+// make_import_fixtures.py) and the corpus (fixtures/corpus), imported into the memory table the
+// way the grid-price dialog sets it up, and the import's modes, SQL text, conditions, conversions,
 // parameters, status reports and specification files.
 #include "import/SMI2XLS.h"
 #include "import/SMXLS.h"
@@ -33,7 +33,7 @@ AnsiString SystemPath(const fs::path& path) {
 }
 
 AnsiString Fixture(const char* name) {
-  return SystemPath(fs::path(RP_TEST_DIR) / "import-fixtures" / name);
+  return SystemPath(fs::path(RP_TEST_DIR) / "fixtures" / "import" / name);
 }
 
 // A file in a folder of its own that goes away with the test.
@@ -160,7 +160,7 @@ TEST(ImportGrid, EmptyRowsTextsAndQuirksOfTheRowEvaluation) {
 // r, column k -> field "k"), or the run fails with the reader's message and leaves no records.
 TEST(ImportGrid, CorpusWorkbooksImportAsTheReaderReadsThem) {
   std::vector<fs::path> files;
-  for (const auto& entry : fs::directory_iterator(fs::path(RP_CORPUS_DIR) / "xls"))
+  for (const auto& entry : fs::directory_iterator(fs::path(RP_CORPUS_DIR)))
     if (entry.path().extension() == ".xls") files.push_back(entry.path());
   std::sort(files.begin(), files.end());
   ASSERT_FALSE(files.empty());

@@ -20,7 +20,8 @@ namespace fs = std::filesystem;
 namespace {
 
 AnsiString Fixture(const char* name) {
-  return FromNativePath(fs::absolute(fs::path(RP_TEST_DIR) / "import-fixtures" / name).string());
+  return FromNativePath(
+      fs::absolute(fs::path(RP_TEST_DIR) / "fixtures" / "import" / name).string());
 }
 
 // Fields "1".."4" of size 100, string fields as the grid-price dialog makes them unless

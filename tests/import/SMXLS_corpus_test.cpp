@@ -1,21 +1,13 @@
-// Every workbook of the shared corpus and every workbook written by a real spreadsheet program
-// (fixtures/written) is loaded by xlsdump in a child process: no crash, hang or sanitizer
-// report, less than 256 MB, and the same cells as the dumps an independent reader made once
-// (fixtures/make_expected.py). The files where the two differ on purpose are listed below and
-// in fixtures/README.md.
+// Every workbook of the corpus (fixtures/corpus) and every workbook written by a real
+// spreadsheet program (fixtures/written) is loaded by xlsdump in a child process: no crash, hang
+// or sanitizer report, less than 256 MB, and the same cells as the dumps an independent reader
+// made once (fixtures/make_expected.py). The files where the two differ on purpose are listed
+// below and in fixtures/README.md.
+#include "tests/shared/ChildProcess.h"
+
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <csignal>
-#include <thread>
-
 #include <charconv>
-#include <fcntl.h>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -30,17 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct ToolRun {
-  int exitCode = -1;
-  int signal = 0;
-  std::string out, err;
-  long maxRssKb = 0;
-  // The kernel starts a spawned child's peak at the peak of the process that spawned it, so
-  // the child's figure is its own only when it clearly exceeds ours (as it does under CTest,
-  // which runs every test in a fresh process).
-  long parentMaxRssKb = 0;
-};
-
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
@@ -49,61 +30,10 @@ std::string ReadFile(const fs::path& path) {
 }
 
 // Runs xlsdump on file; a child still running after 60 s is killed and counts as a hang. The
-// child is spawned without copying this process's memory, so its peak memory is its own.
-ToolRun RunXlsdump(const fs::path& file) {
-  const std::string tool = std::string(RP_BIN_DIR) + "/xlsdump";
-  const fs::path dir = fs::temp_directory_path();
-  const fs::path out = dir / ("xlsdump_out_" + std::to_string(getpid()));
-  const fs::path err = dir / ("xlsdump_err_" + std::to_string(getpid()));
-  ToolRun run;
-  rusage self{};
-  getrusage(RUSAGE_SELF, &self);
-  run.parentMaxRssKb = self.ru_maxrss;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::string fileArg = file.string();
-  std::string toolArg = tool;
-  char* argv[] = {toolArg.data(), fileArg.data(), nullptr};
-  // The compound-document library leaks a few bytes on some damaged files; the tool carries
-  // the leak checker's suppressions for it in sanitizer builds.
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    env.emplace_back(*e);
-  std::vector<char*> envp;
-  for (std::string& e : env)
-    envp.push_back(e.data());
-  envp.push_back(nullptr);
-  pid_t child = 0;
-  const int spawned = posix_spawn(&child, tool.c_str(), &actions, nullptr, argv, envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
-    run.err = "cannot start " + tool;
-    return run;
-  }
-  int status = 0;
-  rusage usage{};
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (wait4(child, &status, WNOHANG, &usage) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(child, SIGKILL);
-      wait4(child, &status, 0, &usage);
-      run.signal = SIGALRM;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  run.maxRssKb = usage.ru_maxrss;
-  if (run.signal == 0) {
-    if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
-  }
-  run.out = ReadFile(out);
-  run.err = ReadFile(err);
-  fs::remove(out);
-  fs::remove(err);
-  return run;
+// compound-document library leaks a few bytes on some damaged files; the tool carries the leak
+// checker's suppressions for it in sanitizer builds.
+ChildRun RunXlsdump(const fs::path& file) {
+  return RunChild({std::string(RP_BIN_DIR) + "/xlsdump", file.string()});
 }
 
 using Cells = std::map<std::pair<int, int>, std::string>;
@@ -156,27 +86,28 @@ Difference DifferenceOf(const std::string& name) {
 void CheckWorkbook(const fs::path& workbook, const fs::path& expectedDump) {
   const std::string name = workbook.stem().string();
   SCOPED_TRACE(name);
-  const ToolRun run = RunXlsdump(workbook);
-  ASSERT_EQ(run.signal, 0) << (run.signal == SIGALRM ? "hang" : "crash") << "\n" << run.err;
-  if (run.maxRssKb > run.parentMaxRssKb + 16 * 1024 || run.parentMaxRssKb < 256 * 1024) {
-    EXPECT_LT(run.maxRssKb, 256 * 1024);
+  const ChildRun run = RunXlsdump(workbook);
+  ASSERT_FALSE(run.TimedOut) << "hang\n" << run.Err;
+  ASSERT_EQ(run.Signal, 0) << "crash\n" << run.Err;
+  if (run.MaxRssKb > run.ParentMaxRssKb + 16 * 1024 || run.ParentMaxRssKb < 256 * 1024) {
+    EXPECT_LT(run.MaxRssKb, 256 * 1024);
   }
-  ASSERT_TRUE(run.exitCode == 0 || run.exitCode == 1) << run.err;
-  if (run.exitCode == 1) {
-    EXPECT_NE(run.err.find("xlsdump: "), std::string::npos) << run.err;
+  ASSERT_TRUE(run.ExitCode == 0 || run.ExitCode == 1) << run.Err;
+  if (run.ExitCode == 1) {
+    EXPECT_NE(run.Err.find("xlsdump: "), std::string::npos) << run.Err;
   }
   // A sanitizer report makes the child fail; its text names the sanitizer.
-  EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
+  EXPECT_EQ(run.Err.find("Sanitizer"), std::string::npos) << run.Err;
 
   const std::string expectedText = ReadFile(expectedDump);
   const Difference difference = DifferenceOf(name);
   if (expectedText.rfind("#ERROR", 0) == 0 || difference == Difference::DamagedContainer) {
-    EXPECT_EQ(run.exitCode, 1) << "loaded a workbook that cannot be read";
-    EXPECT_GT(run.err.size(), std::string("xlsdump: \n").size());
+    EXPECT_EQ(run.ExitCode, 1) << "loaded a workbook that cannot be read";
+    EXPECT_GT(run.Err.size(), std::string("xlsdump: \n").size());
     return;
   }
-  ASSERT_EQ(run.exitCode, 0) << run.err;
-  const Cells expected = ParseDump(expectedText), actual = ParseDump(run.out);
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  const Cells expected = ParseDump(expectedText), actual = ParseDump(run.Out);
   const double shift = difference == Difference::Dates1904 ? 1462 : 0;
   for (const auto& [at, value] : expected) {
     const auto it = actual.find(at);
@@ -195,7 +126,7 @@ void CheckWorkbook(const fs::path& workbook, const fs::path& expectedDump) {
 } // namespace
 
 TEST(WorkbookCorpus, EveryFileLoadsOrFailsCleanlyWithTheCellsAnotherReaderSees) {
-  const fs::path corpus = fs::path(RP_CORPUS_DIR) / "xls";
+  const fs::path corpus = fs::path(RP_CORPUS_DIR);
   const fs::path expected = fs::path(RP_TEST_DIR) / "fixtures" / "corpus";
   ASSERT_TRUE(fs::exists(std::string(RP_BIN_DIR) + "/xlsdump")) << "build the xlsdump tool first";
   int files = 0;
@@ -219,12 +150,13 @@ TEST(WorkbookCorpus, InputsTheFuzzerFoundLoadOrFailCleanly) {
   const fs::path found = fs::path(RP_TEST_DIR) / "fixtures" / "fuzz";
   for (const auto& entry : fs::directory_iterator(found)) {
     SCOPED_TRACE(entry.path().filename().string());
-    const ToolRun run = RunXlsdump(entry.path());
-    ASSERT_EQ(run.signal, 0) << run.err;
-    if (run.maxRssKb > run.parentMaxRssKb + 16 * 1024 || run.parentMaxRssKb < 256 * 1024) {
-      EXPECT_LT(run.maxRssKb, 256 * 1024);
+    const ChildRun run = RunXlsdump(entry.path());
+    ASSERT_FALSE(run.TimedOut) << run.Err;
+    ASSERT_EQ(run.Signal, 0) << run.Err;
+    if (run.MaxRssKb > run.ParentMaxRssKb + 16 * 1024 || run.ParentMaxRssKb < 256 * 1024) {
+      EXPECT_LT(run.MaxRssKb, 256 * 1024);
     }
-    EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 1) << run.err;
-    EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
+    EXPECT_TRUE(run.ExitCode == 0 || run.ExitCode == 1) << run.Err;
+    EXPECT_EQ(run.Err.find("Sanitizer"), std::string::npos) << run.Err;
   }
 }

@@ -4,7 +4,7 @@
 
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/StringLists.h"
-#include "platform/ui/TestPlatformServices.h"
+#include "tests/support/TestPlatformServices.h"
 #include "plugin/UScriptTables.h"
 #include "tests/plugin/support/PluginTestSupport.h"
 
@@ -256,7 +256,6 @@ ExportCall Price(const AnsiString& head, const std::vector<const char*>& scriptL
 }
 
 TEST_F(Exports, EveryFieldIsWrittenUnderItsKeyInTheOrderOfFirstWriting) {
-  REQUIRE_SCRIPT_ENGINE();
   const ExportCall call =
       Price("PRICE=100\r\nStueck=2\r\n",
             {"begin", "  OutPut(Stock, a_stock);", "  OutPut('Stück', a_partunit);",
@@ -276,7 +275,6 @@ TEST_F(Exports, EveryFieldIsWrittenUnderItsKeyInTheOrderOfFirstWriting) {
 }
 
 TEST_F(Exports, PriceLinesFollowTheRequestsPrice) {
-  REQUIRE_SCRIPT_ENGINE();
   const struct {
     const char* Head;
     std::vector<const char*> Script;
@@ -313,7 +311,6 @@ TEST_F(Exports, PriceLinesFollowTheRequestsPrice) {
 }
 
 TEST_F(Exports, NoAnswerWithoutOutputOrAfterAnErrorAndErrorsStaySilent) {
-  REQUIRE_SCRIPT_ENGINE();
   const std::vector<const char*> scripts[] = {
       {"begin", "end."},
       {"begin", "  OutPut('1', 2);", "  OutPut('1', 11);", "end."},
@@ -333,7 +330,6 @@ TEST_F(Exports, NoAnswerWithoutOutputOrAfterAnErrorAndErrorsStaySilent) {
 }
 
 TEST_F(Exports, FourthCallAnswersAnEmptyTextWhenTheScriptMadeAnOutput) {
-  REQUIRE_SCRIPT_ENGINE();
   const ExportCall call = CallExport(ExternalPriceProviderExInfo,
                                      "PRICE=5\r\nEXPRESSION=begin OutPut('1', a_stock); end.\r\n");
   EXPECT_TRUE(call.Result);
@@ -341,7 +337,6 @@ TEST_F(Exports, FourthCallAnswersAnEmptyTextWhenTheScriptMadeAnOutput) {
 }
 
 TEST_F(Exports, ALinkedTemplateRunsThroughTheExport) {
-  REQUIRE_SCRIPT_ENGINE();
   PluginTestFolder folder;
   folder.Write("Quorvel001_Templates/T.TXT",
                "EXPRESSION=begin<br>  OutPut('aus Vorlage', a_parttext1);<br>end.\r\n");
@@ -353,13 +348,29 @@ TEST_F(Exports, ALinkedTemplateRunsThroughTheExport) {
 }
 
 TEST_F(Exports, AnAnswerLargerThanTheAgreedBufferIsRefused) {
-  REQUIRE_SCRIPT_ENGINE();
   const ExportCall call =
       Price("", {"var s: String; i: Integer;", "begin", "  s := 'xx';",
                  "  for i := 1 to 19 do s := s + s;", "  OutPut(s, a_longtext);", "end."});
   EXPECT_FALSE(call.Result);
   EXPECT_TRUE(call.Untouched);
   EXPECT_EQ(services->Beeps, std::vector<unsigned>{MB_ICONEXCLAMATION});
+}
+
+TEST_F(Exports, ARequestWithoutItsNulWithinTheAgreedBufferIsRefused) {
+  REQUIRE_SCRIPT_ENGINE();
+  // The PRICE line runs past the agreed size: read up to there it would say 12, not 12345.
+  const std::string head = "Verinfo=V5\r\nEXPRESSION=begin OutPut(Price, a_price); end.\r\nX=";
+  const std::string tail = "\r\nPRICE=12345";
+  std::string request = head + std::string(AgreedBufferSize - head.size() - tail.size() + 3, 'x');
+  request += tail;
+  ASSERT_EQ(request.size(), AgreedBufferSize + 3);
+  for (ExportFunction function : {ExternalPriceProvider, ExternalPriceProviderExInfo}) {
+    std::vector<char> buffer(request.begin(), request.begin() + AgreedBufferSize);
+    const std::vector<char> before = buffer;
+    EXPECT_FALSE(function(buffer.data()));
+    EXPECT_TRUE(buffer == before);
+  }
+  EXPECT_TRUE(services->Beeps.empty());
 }
 
 } // namespace

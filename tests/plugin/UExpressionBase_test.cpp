@@ -5,13 +5,16 @@
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
+#include "platform/ui/Forms.h"
 #include "plugin/UScriptTables.h"
 #include "script/fs_iclasses.h"
 #include "script/fs_iinterpreter.h"
 #include "tests/plugin/support/PluginTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -31,11 +34,13 @@ public:
   void RegisterExtraFunctions() override {
     ++extraRegistrations;
     fsScript()->DeclareScriptVariable("ExtraName", "String", Variant(AnsiString("extra")));
+    if (extraFunctions) extraFunctions(*fsScript());
   }
 
   TStringList request;
   std::vector<std::pair<int, AnsiString>> outputs;
   int extraRegistrations = 0;
+  std::function<void(TfsScript&)> extraFunctions;
 };
 
 // Changes the current folder for the lifetime of the object.
@@ -253,6 +258,40 @@ TEST_F(TemplateLinks, ARelativeLinkNeverResolvesInTheWorkingFolder) {
   EXPECT_EQ(script.find("fremd"), AnsiString::npos);
 }
 
+TEST_F(TemplateLinks, ARelativeLinkStaysInsideTheTemplateFolderOfTheDataFolder) {
+  // A parent step leads out of the template folder, also below the data folder.
+  folder.Write("data/Oben.TXT", "EXPRESSION=begin OutPut('oben', a_stock); end.\r\n");
+  AnsiString script;
+  for (const char* link : {"{file://..\\Oben.TXT}", "{file://../Oben.TXT}"}) {
+    Link(link);
+    EXPECT_FALSE(runner.ReadScriptText(script)) << link;
+  }
+
+  // Without a data folder there is no template folder: nothing is made in the working folder
+  // and nothing there is read.
+  folder.Write("work/Fremd.TXT", "EXPRESSION=begin OutPut('fremd', a_stock); end.\r\n");
+  CurrentFolder cwd(folder.System() + "work");
+  for (const char* link : {"{file://Fremd.TXT}", "{file://..\\work\\Fremd.TXT}"}) {
+    RecordingRunner bare;
+    bare.request.SetValues("EXPRESSION", link);
+    EXPECT_FALSE(bare.ReadScriptText(script)) << link;
+    EXPECT_EQ(bare.TemplateFolder(), "");
+  }
+  EXPECT_FALSE(folder.Exists("work/Quorvel001_Templates"));
+}
+
+TEST_F(TemplateLinks, ATemplateThatIsNoPlainFileCountsAsMissing) {
+  // A named pipe nobody writes to would block the read for good.
+  ASSERT_EQ(mkfifo((folder.Native() + "/data/Quorvel001_Templates/Rohr.TXT").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((folder.Native() + "/Rohr.TXT").c_str(), 0600), 0);
+  for (const AnsiString& link :
+       {AnsiString("{file://Rohr.TXT}"), "{file://" + folder.System() + "Rohr.TXT}"}) {
+    Link(link);
+    AnsiString script;
+    EXPECT_FALSE(runner.ReadScriptText(script)) << link;
+  }
+}
+
 TEST_F(TemplateLinks, TheTemplateFolderIsCreatedBelowConnectPathAndReadOnce) {
   RecordingRunner fresh;
   fresh.request.SetValues("ConnectPath", folder.System() + "neu\\daten");
@@ -279,7 +318,6 @@ TExpressionBaseResult RunText(RecordingRunner& runner, const AnsiString& text) {
 }
 
 TEST(ExpressionBaseRun, CompileErrorsGoIntoTheResultWithoutUnitPrefix) {
-  REQUIRE_SCRIPT_ENGINE();
   RecordingRunner runner;
   const TExpressionBaseResult result = RunText(runner, "begin\r\n  Unbekannt;\r\nend.");
   EXPECT_FALSE(result.Success);
@@ -288,8 +326,23 @@ TEST(ExpressionBaseRun, CompileErrorsGoIntoTheResultWithoutUnitPrefix) {
   EXPECT_EQ(runner.fsScript()->CompileErrorPos.substr(0, 2), "2:");
 }
 
-TEST(ExpressionBaseRun, RunErrorsKeepEarlierOutputsAndTheMessage) {
+TEST(ExpressionBaseRun, AUsedUnitThatIsNoPlainFileCountsAsMissing) {
   REQUIRE_SCRIPT_ENGINE();
+  // A named pipe nobody writes to would block the compile for good.
+  PluginTestFolder folder;
+  ASSERT_EQ(mkfifo((folder.Native() + "/rohr.pas").c_str(), 0600), 0);
+  RecordingRunner runner;
+  for (const char* unit : {"rohr.pas", "fehlt.pas"}) {
+    try {
+      RunText(runner, "uses '" + folder.System() + unit + "';\r\nbegin\r\nend.");
+      ADD_FAILURE() << unit;
+    } catch (const EFOpenError& e) {
+      EXPECT_NE(e.Message().find(unit), AnsiString::npos) << e.Message();
+    }
+  }
+}
+
+TEST(ExpressionBaseRun, RunErrorsKeepEarlierOutputsAndTheMessage) {
   RecordingRunner runner;
   const TExpressionBaseResult result =
       RunText(runner, "var i: Integer;\r\nbegin\r\n  OutPut('1', a_stock);\r\n  i := 0;\r\n"
@@ -302,7 +355,6 @@ TEST(ExpressionBaseRun, RunErrorsKeepEarlierOutputsAndTheMessage) {
 }
 
 TEST(ExpressionBaseRun, ScriptSeesInputsAndSelectorsAndIgnoresBadSelectors) {
-  REQUIRE_SCRIPT_ENGINE();
   RecordingRunner runner;
   runner.request.SetText(RequestText({"PRICE=12,5", "Stueck=3", "benutzer=MB=1<br>MH=2"}));
   runner.ReadScriptInputs();
@@ -316,6 +368,39 @@ TEST(ExpressionBaseRun, ScriptSeesInputsAndSelectorsAndIgnoresBadSelectors) {
   const std::vector<std::pair<int, AnsiString>> expected = {
       {1, "12,5"}, {0, "3"}, {10, "MB=1\r\nMH=2"}, {3, "READONLYCOL-Einzelbetrag=1 ||"}};
   EXPECT_EQ(runner.outputs, expected);
+}
+
+TEST(ExpressionBaseRun, TheTimeLimitIsTheUserSettingAndModalLoopsPauseIt) {
+  REQUIRE_SCRIPT_ENGINE();
+  struct Case {
+    const char* settings;
+    int limit; // milliseconds
+  };
+  const Case cases[] = {
+      {"", 60000}, {"Script.TimeLimit=7\r\n", 7000}, {"Script.TimeLimit=0\r\n", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings);
+    PluginTestFolder folder;
+    folder.Write("UserMode.INI", std::string("[MODE]\r\n") + c.settings);
+    SetHostFolder(folder.System());
+    RecordingRunner runner;
+    int limit = -1;
+    bool hooked = false;
+    runner.extraFunctions = [&](TfsScript& script) {
+      script.DeclareScriptMethod("procedure Probe",
+                                 [&](TObject*, TClass, const AnsiString&, Variant&) {
+                                   limit = runner.fsScript()->TimeLimit();
+                                   hooked = static_cast<bool>(ui_hooks::ModalLoopChanged);
+                                   return Variant(0);
+                                 });
+    };
+    const TExpressionBaseResult result = RunText(runner, "begin Probe; end.");
+    SetHostFolder("");
+    EXPECT_EQ(result.ErrorText, "");
+    EXPECT_EQ(limit, c.limit);
+    EXPECT_TRUE(hooked);
+    EXPECT_FALSE(ui_hooks::ModalLoopChanged) << "the hook goes with the run";
+  }
 }
 
 } // namespace

@@ -3,19 +3,15 @@
 #include "platform/rtl/CodePages.h"
 #include "plugin/Rasterpreise.h"
 #include "tests/plugin/support/PluginTestSupport.h"
+#include "tests/shared/ChildProcess.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -27,27 +23,21 @@ const std::string kDescription =
     "Mit dieser Funktion können <B>Rasterpreise aus XLS-Dateien (Eingabe Breite * Länge)</B> "
     "ermittelt werden.";
 
-struct HostRun {
-  int ExitCode = -1;
-  std::string Output;
-};
+// Runs pricehost with the arguments, standard input from the file input (none when empty). A
+// sanitizer finding in the host gives its own exit code; leaks at unload are the library test's
+// business.
+ChildRun RunHost(const std::vector<std::string>& arguments, const std::string& input = {}) {
+  std::vector<std::string> command{kHost};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return RunChild(command,
+                  {.InputFile = input, .Environment = {"ASAN_OPTIONS=detect_leaks=0:exitcode=86"}});
+}
 
-// Runs pricehost with the arguments (a shell command tail) and collects its standard output.
-HostRun RunHost(const std::string& arguments) {
-  HostRun run;
-  // Standard error is dropped unless the arguments redirect it themselves. A sanitizer finding
-  // in the host gives its own exit code; leaks at unload are the library test's business.
-  const std::string command =
-      "ASAN_OPTIONS=detect_leaks=0:exitcode=86 " + kHost + " 2>/dev/null " + arguments;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  std::array<char, 4096> chunk;
-  std::size_t n;
-  while ((n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0)
-    run.Output.append(chunk.data(), n);
-  const int status = pclose(pipe);
-  run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+std::string Joined(const std::vector<std::string>& arguments) {
+  std::string text;
+  for (const std::string& argument : arguments)
+    text += (text.empty() ? "" : " ") + argument;
+  return text;
 }
 
 TEST(Library, ExportsOnlyTheFourEntryPointsAndLoadsAgainAfterUnload) {
@@ -72,54 +62,50 @@ TEST(Library, ExportsOnlyTheFourEntryPointsAndLoadsAgainAfterUnload) {
     EXPECT_TRUE(info(buffer.data()));
     EXPECT_EQ(std::string(buffer.data()), Utf8ToAnsi(kDescription));
 
-    if (ScriptEngineBuildsPrograms()) {
-      auto price = reinterpret_cast<bool (*)(char*)>(dlsym(handle, "ExternalPriceProvider"));
-      std::strcpy(buffer.data(), "Verinfo=V5\r\nEXPRESSION=begin OutPut('1', a_stock); end.\r\n");
-      EXPECT_TRUE(price(buffer.data()));
-      EXPECT_EQ(std::string(buffer.data()), "Stueck=1\r\n");
-    }
+    auto price = reinterpret_cast<bool (*)(char*)>(dlsym(handle, "ExternalPriceProvider"));
+    std::strcpy(buffer.data(), "Verinfo=V5\r\nEXPRESSION=begin OutPut('1', a_stock); end.\r\n");
+    EXPECT_TRUE(price(buffer.data()));
+    EXPECT_EQ(std::string(buffer.data()), "Stueck=1\r\n");
     EXPECT_EQ(dlclose(handle), 0);
   }
 }
 
 TEST(PriceHost, DescriptionCallPrintsTrueAndTheTextInUtf8) {
-  const HostRun run = RunHost("info");
+  const ChildRun run = RunHost({"info"});
   EXPECT_EQ(run.ExitCode, 0);
-  EXPECT_EQ(run.Output, "True\n" + kDescription);
+  EXPECT_EQ(run.Out, "True\n" + kDescription);
 }
 
 TEST(PriceHost, UsageAndLoadErrorsExitWithTwo) {
-  const char* const arguments[] = {
-      "",
-      "preis",
-      "--unknown info",
-      "info a b",
-      "--library",
-      "--library /nonexistent/librasterpreise.so info",
-      "price /nonexistent/request.txt",
+  const std::vector<std::string> arguments[] = {
+      {},
+      {"preis"},
+      {"--unknown", "info"},
+      {"info", "a", "b"},
+      {"--library"},
+      {"--library", "/nonexistent/librasterpreise.so", "info"},
+      {"price", "/nonexistent/request.txt"},
   };
-  for (const char* argument : arguments) {
-    const HostRun run = RunHost(argument);
-    EXPECT_EQ(run.ExitCode, 2) << argument;
-    EXPECT_EQ(run.Output, "") << argument;
+  for (const std::vector<std::string>& argument : arguments) {
+    const ChildRun run = RunHost(argument);
+    EXPECT_EQ(run.ExitCode, 2) << Joined(argument);
+    EXPECT_EQ(run.Out, "") << Joined(argument);
   }
 }
 
 TEST(PriceHost, SimpleRequestAnswersWithTheResponseList) {
-  REQUIRE_SCRIPT_ENGINE();
-  const HostRun run = RunHost("price " + kRequests + "simple.txt");
+  const ChildRun run = RunHost({"price", kRequests + "simple.txt"});
   EXPECT_EQ(run.ExitCode, 0);
-  EXPECT_EQ(run.Output, "True\n"
-                        "PRICE=100\n"
-                        "Stueck=2\n"
-                        "Einheit=Stück\n"
-                        "Bezeichnung1=Rahmen 1000 x 500 mm\n"
-                        "benutzer=READONLYCOL-Einzelbetrag=1 <br>MB=1000<br>MH=500\n"
-                        "Einzelbetrag=100\n");
+  EXPECT_EQ(run.Out, "True\n"
+                     "PRICE=100\n"
+                     "Stueck=2\n"
+                     "Einheit=Stück\n"
+                     "Bezeichnung1=Rahmen 1000 x 500 mm\n"
+                     "benutzer=READONLYCOL-Einzelbetrag=1 <br>MB=1000<br>MH=500\n"
+                     "Einzelbetrag=100\n");
 }
 
 TEST(PriceHost, RequestsInUtf8Or1252WithAnyLineEndsMeetTheSameAnswer) {
-  REQUIRE_SCRIPT_ENGINE();
   PluginTestFolder folder;
   const std::string lines[] = {"Verinfo=V5", "Bezeichnung1=Größe",
                                "EXPRESSION=begin OutPut(PartText1, a_parttext1); end."};
@@ -131,31 +117,97 @@ TEST(PriceHost, RequestsInUtf8Or1252WithAnyLineEndsMeetTheSameAnswer) {
   folder.Write("utf8.txt", "\xEF\xBB\xBF" + utf8Lf.substr(0, utf8Lf.size() - 1));
   folder.Write("ansi.txt", ansiCrLf);
   const std::string expected = "True\nBezeichnung1=Größe\n";
-  for (const std::string& argument : {folder.Native() + "/utf8.txt", folder.Native() + "/ansi.txt",
-                                      std::string("- < ") + folder.Native() + "/ansi.txt"}) {
-    const HostRun run = RunHost("price " + argument);
-    EXPECT_EQ(run.ExitCode, 0) << argument;
-    EXPECT_EQ(run.Output, expected) << argument;
+  const std::pair<std::string, std::string> calls[] = {
+      {folder.Native() + "/utf8.txt", ""},
+      {folder.Native() + "/ansi.txt", ""},
+      {"-", folder.Native() + "/ansi.txt"},
+  };
+  for (const auto& [argument, input] : calls) {
+    const ChildRun run = RunHost({"price", argument}, input);
+    EXPECT_EQ(run.ExitCode, 0) << argument << " < " << input;
+    EXPECT_EQ(run.Out, expected) << argument << " < " << input;
   }
 }
 
 TEST(PriceHost, NoOutputPrintsFalseAndTheUntouchedRequest) {
-  REQUIRE_SCRIPT_ENGINE();
   PluginTestFolder folder;
   folder.Write("r.txt", "Verinfo=V5\nEXPRESSION=begin end.\n");
-  const HostRun run = RunHost("price " + folder.Native() + "/r.txt");
+  const ChildRun run = RunHost({"price", folder.Native() + "/r.txt"});
   EXPECT_EQ(run.ExitCode, 1);
-  EXPECT_EQ(run.Output, "False\nVerinfo=V5\nEXPRESSION=begin end.\n");
+  EXPECT_EQ(run.Out, "False\nVerinfo=V5\nEXPRESSION=begin end.\n");
 }
 
-TEST(PriceHost, DriveRulesThatCannotBeUsedEndTheCallWithFalse) {
+TEST(PriceHost, HelpPrintsTheUsageAndExitsWithZero) {
+  const ChildRun run = RunHost({"--help"});
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Out.rfind("usage: pricehost ", 0), 0u) << run.Out;
+}
+
+TEST(PriceHost, DriveRulesThatCannotBeUsedAreReportedBeforeTheLibraryLoads) {
   PluginTestFolder folder;
   folder.Write("bad-rules.txt", "TFXLS set DB=1000\n");
-  for (const std::string& rules :
-       {folder.Native() + "/missing.txt", folder.Native() + "/bad-rules.txt"}) {
-    const HostRun run = RunHost("--drive " + rules + " price " + kRequests + "simple.txt");
-    EXPECT_EQ(run.ExitCode, 1) << rules;
-    EXPECT_EQ(run.Output.substr(0, 17), "False\nVerinfo=V5\n") << rules;
+  const struct {
+    std::string Rules;
+    std::string Error;
+  } cases[] = {
+      {folder.Native() + "/missing.txt", "kann nicht geöffnet werden"},
+      {folder.Native() + "/bad-rules.txt", "line 1: missing ':' after the form class"},
+  };
+  for (const auto& c : cases) {
+    for (const std::vector<std::string>& how :
+         {std::vector<std::string>{"--drive", c.Rules},
+          std::vector<std::string>{"--library", "/nonexistent.so", "--drive", c.Rules}}) {
+      std::vector<std::string> arguments = how;
+      arguments.insert(arguments.end(), {"price", kRequests + "simple.txt"});
+      const ChildRun run = RunHost(arguments);
+      EXPECT_EQ(run.ExitCode, 2) << Joined(how);
+      EXPECT_EQ(run.Out, "") << Joined(how);
+      EXPECT_NE(run.Err.find(c.Rules), std::string::npos) << run.Err;
+      EXPECT_NE(run.Err.find(c.Error), std::string::npos) << run.Err;
+      // The library was not loaded: the missing one is not complained about.
+      EXPECT_EQ(run.Err.find("nonexistent"), std::string::npos) << run.Err;
+    }
+  }
+}
+
+TEST(PriceHost, AFailedScriptIsReportedWithItsPositionAndTheAnswerStaysFalse) {
+  PluginTestFolder folder;
+  folder.Write("compile.txt", "Verinfo=V5\nEXPRESSION=var i: Integer; begin i := 'x'; end.\n");
+  folder.Write("run.txt", "Verinfo=V5\nEXPRESSION=var i: Integer;<br>begin<br>  OutPut('1', "
+                          "a_stock);<br>  i := 0;<br>  i := 10 div i;<br>end.\n");
+  const struct {
+    const char* File;
+    const char* Diagnostic;
+  } cases[] = {
+      {"compile.txt", "rasterpreise: 1:23: Incompatible types"},
+      {"run.txt", "rasterpreise: 5:3: "},
+  };
+  for (const auto& c : cases) {
+    const ChildRun run = RunHost({"price", folder.Native() + "/" + c.File});
+    EXPECT_EQ(run.ExitCode, 1) << c.File;
+    EXPECT_EQ(run.Out.substr(0, 17), "False\nVerinfo=V5\n") << c.File;
+    EXPECT_NE(run.Err.find(c.Diagnostic), std::string::npos) << run.Err;
+  }
+}
+
+TEST(PriceHost, EveryCallKindLeavesNothingBehindAtUnload) {
+  PluginTestFolder folder;
+  folder.Write("rules.txt", "MessageBox: result 1\n*: result 2\n");
+  folder.Write("old.txt", "Verinfo=V4\nPRICE=5\n");
+  folder.Write("ok.txt", "Verinfo=V5\nEXPRESSION=begin OutPut('1', a_stock); end.\n");
+  for (const std::vector<std::string>& call : {std::vector<std::string>{"price", "old.txt"},
+                                               {"price", "ok.txt"},
+                                               {"setup", "old.txt"},
+                                               {"info"},
+                                               {"exinfo", "ok.txt"}}) {
+    // The host unloads the library before it ends; the leak checker then looks (exit code 86).
+    std::vector<std::string> command{kHost, "--drive", "rules.txt"};
+    command.insert(command.end(), call.begin(), call.end());
+    const ChildRun run =
+        RunChild(command, {.Folder = folder.Native(),
+                           .Environment = {"ASAN_OPTIONS=detect_leaks=1:exitcode=86"}});
+    EXPECT_NE(run.ExitCode, 86) << Joined(call) << run.Err;
+    EXPECT_TRUE(run.Started && !run.TimedOut && run.Signal == 0) << Joined(call);
   }
 }
 
@@ -163,13 +215,11 @@ TEST(PriceHost, TheVersionMessageIsAnsweredByTheDriveRules) {
   PluginTestFolder folder;
   folder.Write("rules.txt", "MessageBox: capture; result 1\n");
   folder.Write("old.txt", "Verinfo=V4\nPRICE=5\n");
-  const HostRun run = RunHost("--drive " + folder.Native() + "/rules.txt price " + folder.Native() +
-                              "/old.txt 2>" + folder.Native() + "/stderr.txt");
+  const ChildRun run =
+      RunHost({"--drive", folder.Native() + "/rules.txt", "price", folder.Native() + "/old.txt"});
   EXPECT_EQ(run.ExitCode, 1);
-  EXPECT_EQ(run.Output, "False\nVerinfo=V4\nPRICE=5\n");
-  std::ifstream captured(folder.Native() + "/stderr.txt");
-  const std::string messages((std::istreambuf_iterator<char>(captured)),
-                             std::istreambuf_iterator<char>());
+  EXPECT_EQ(run.Out, "False\nVerinfo=V4\nPRICE=5\n");
+  const std::string& messages = run.Err;
   EXPECT_NE(messages.find("Ihre Korvex Version ist zu gering."), std::string::npos) << messages;
   EXPECT_NE(messages.find("Eine Benutzung ist nur nach einem Update von Korvex möglich."),
             std::string::npos)
@@ -179,17 +229,15 @@ TEST(PriceHost, TheVersionMessageIsAnsweredByTheDriveRules) {
 TEST(PriceHost, WithoutDisplayOrRulesAMessageIsClosedAndReportedInsteadOfWaiting) {
   PluginTestFolder folder;
   folder.Write("old.txt", "Verinfo=V4\nPRICE=5\n");
-  // No display and no rules file: nobody could answer the version message. timeout ends a
-  // hang with 124, which the test would see.
-  const std::string command =
-      "env -u DISPLAY -u WAYLAND_DISPLAY -u RASTERPREISE_DRIVE timeout 60 " + kHost + " setup " +
-      folder.Native() + "/old.txt >/dev/null 2>" + folder.Native() + "/stderr.txt";
-  const int status = std::system(("ASAN_OPTIONS=detect_leaks=0 " + command).c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1); // the setup call's dialog does not open, so False
-  std::ifstream captured(folder.Native() + "/stderr.txt");
-  const std::string messages((std::istreambuf_iterator<char>(captured)),
-                             std::istreambuf_iterator<char>());
+  // No display and no rules file: nobody could answer the version message. The time limit ends
+  // a hang, which the test would see.
+  const ChildRun run = RunChild({kHost, "setup", folder.Native() + "/old.txt"},
+                                {.Environment = {"DISPLAY", "WAYLAND_DISPLAY", "RASTERPREISE_DRIVE",
+                                                 "ASAN_OPTIONS=detect_leaks=0"}});
+  ASSERT_FALSE(run.TimedOut);
+  ASSERT_EQ(run.Signal, 0);
+  EXPECT_EQ(run.ExitCode, 1); // the setup call's dialog does not open, so False
+  const std::string& messages = run.Err;
   EXPECT_NE(messages.find("driver: unexpected message box"), std::string::npos) << messages;
 }
 

@@ -367,11 +367,8 @@ end.)")),
 }
 
 TEST(ClassesRttiTest, XmlDocumentsAndItems) {
-  if constexpr (!std::is_base_of_v<TObject, TfsXMLItem>) {
-    GTEST_SKIP() << "the XML classes are not objects of the class family yet";
-  } else {
-    const AnsiString path = TempPath("doc.xml");
-    ScriptOutcome outcome = RunScript(Replace(R"(
+  const AnsiString path = TempPath("doc.xml");
+  ScriptOutcome outcome = RunScript(Replace(R"(
 var D, E: TfsXMLDocument; Root, Item, Other, Loose, Nested: TfsXMLItem; M: TMemoryStream;
 begin
   D := TfsXMLDocument.Create;
@@ -422,15 +419,14 @@ begin
   E.Free;
   M.Free;
 end.)",
-                                              "PATH", AnsiToUtf8(path)));
-    DeleteFile(path);
-    // The item the script made and handed to the tree died with the document.
-    ASSERT_FALSE(outcome.values.empty()) << outcome.error;
-    const TObjectHandle loose = outcome.values.back().AsInteger();
-    outcome.values.pop_back();
-    EXPECT_FALSE(IsLiveHandle(loose));
-    EXPECT_EQ(Texts(outcome), "a<b 7 True True True 0 2 True 2 no cycle root stays grammar/2 1");
-  }
+                                            "PATH", AnsiToUtf8(path)));
+  DeleteFile(path);
+  // The item the script made and handed to the tree died with the document.
+  ASSERT_FALSE(outcome.values.empty()) << outcome.error;
+  const TObjectHandle loose = outcome.values.back().AsInteger();
+  outcome.values.pop_back();
+  EXPECT_FALSE(IsLiveHandle(loose));
+  EXPECT_EQ(Texts(outcome), "a<b 7 True True True 0 2 True 2 no cycle root stays grammar/2 1");
 }
 
 TEST(ClassesRttiTest, ConstantsAndEnumerations) {

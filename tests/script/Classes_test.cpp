@@ -109,7 +109,6 @@ protected:
 
   TfsStatement& Main() { return *script.MainStatement(); }
   Variant Value(const std::string& name) { return script.FindScriptItem(name)->ReadValue(); }
-  TObject* ObjectOf(const std::string& name) { return HandleToObject(Value(name).AsInteger()); }
 
   std::vector<std::string> log;
   TTestWidget widgetObject{nullptr};
@@ -126,8 +125,8 @@ TEST_F(ClassesTest, ConstructorsMethodsAndAncestorLookup) {
   Assign(Main(), "v", "$0", 1, {Dsg(script, {{"TObject", {Expr(script, "L")}}})});
   script.RunProgram();
 
-  auto* created = dynamic_cast<TStringList*>(ObjectOf("L"));
-  ASSERT_NE(created, nullptr);
+  // The list the run made and left behind has gone with the run.
+  EXPECT_FALSE(IsLiveHandle(Value("L").AsInteger()));
   EXPECT_EQ(Value("n"), Variant(1));
   EXPECT_EQ(Value("text"), Variant("list:a")) << "the descendant's own Add is found first";
   EXPECT_EQ(Value("v"), Value("L"));
@@ -141,7 +140,6 @@ TEST_F(ClassesTest, ConstructorsMethodsAndAncestorLookup) {
   std::unique_ptr<TfsDesignator> construct(Dsg(script, {{"TStringList", {}}, {"Create", {}}}));
   EXPECT_EQ(construct->TypeCode, fvtClass);
   EXPECT_EQ(construct->TypeText, "TStringList");
-  delete created;
 }
 
 TEST_F(ClassesTest, IndexedPropertyWritesAndBooleanGetters) {

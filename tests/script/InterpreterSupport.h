@@ -7,6 +7,7 @@
 #include "script/fs_iclasses.h"
 #include "script/fs_iexpression.h"
 #include "script/fs_iinterpreter.h"
+#include "script/fs_isysrtti.h"
 #include "script/fs_istatements.h"
 #include "script/fs_itools.h"
 #include "script/fs_itypes.h"
@@ -22,24 +23,10 @@
 
 namespace interp_test {
 
-// The base type names, as the system library declares them on the global unit.
+// The base types, constants and system routines, declared by the system library's own module
+// (its handlers keep nothing of the module object).
 inline void DeclareBaseTypes(TfsScript& script) {
-  for (const char* name : {"Byte", "Word", "Integer", "Longint", "Cardinal", "TColor"})
-    script.DeclareScriptType(name, fvtInt);
-  script.DeclareScriptType("Boolean", fvtBool);
-  for (const char* name :
-       {"Real", "Single", "Double", "Extended", "Currency", "TDate", "TTime", "TDateTime"})
-    script.DeclareScriptType(name, fvtFloat);
-  script.DeclareScriptType("Char", fvtChar);
-  script.DeclareScriptType("String", fvtString);
-  script.DeclareScriptType("Array", fvtArray);
-  script.DeclareScriptType("Variant", fvtVariant);
-  script.DeclareScriptType("Pointer", fvtVariant);
-  script.DeclareScriptType("Constructor", fvtConstructor);
-  script.DeclareScriptConst("True", "Boolean", Variant(true));
-  script.DeclareScriptConst("False", "Boolean", Variant(false));
-  script.AddScriptItem("__StringHelper", new TfsStringHelper());
-  script.AddScriptItem("__ArrayHelper", new TfsArrayHelper("__ArrayHelper", -1, fvtVariant, ""));
+  TfsSysFunctions declarations(&script);
 }
 
 // A variable of a declared type (a string variable for Char and String).

@@ -1,6 +1,6 @@
 #pragma once
-// Runs PascalScript programs (UTF-8 here, 1252 for the engine) with GlobalScriptUnit as their
-// parent; the programs report values through Check(Value).
+// Runs programs (UTF-8 here, 1252 for the engine; PascalScript unless a language is named) with
+// GlobalScriptUnit as their parent; the programs report values through Check(Value).
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/StringLists.h"
@@ -21,10 +21,11 @@ struct ScriptOutcome {
 };
 
 // declare adds host objects before the compile.
-inline ScriptOutcome RunScript(const std::string& source,
-                               const std::function<void(TfsScript&)>& declare = nullptr) {
+inline ScriptOutcome RunScriptIn(const AnsiString& language, const std::string& source,
+                                 const std::function<void(TfsScript&)>& declare = nullptr) {
   ScriptOutcome outcome;
   TfsScript script(nullptr);
+  script.SetSyntaxType(language);
   script.ParentScript = GlobalScriptUnit();
   script.DeclareScriptMethod("procedure Check(const Value: Variant)",
                              [&outcome](TObject*, TClass, const AnsiString&, Variant& args) {
@@ -46,6 +47,11 @@ inline ScriptOutcome RunScript(const std::string& source,
     outcome.error = std::string(e.ClassName()) + ": " + AnsiToUtf8(e.Message());
   }
   return outcome;
+}
+
+inline ScriptOutcome RunScript(const std::string& source,
+                               const std::function<void(TfsScript&)>& declare = nullptr) {
+  return RunScriptIn("PascalScript", source, declare);
 }
 
 } // namespace script_test

@@ -23,8 +23,8 @@ using script_test::Result;
 namespace {
 
 const std::set<std::string> kItemKinds = {
-    "char",     "keyword", "ident",          "number", "string",       "frstring", "eol",
-    "sequence", "switch",  "optionalswitch", "loop",   "optionalloop", "optional"};
+    "char", "keyword",  "ident",  "number",         "string", "frstring",     "eol",
+    "eof",  "sequence", "switch", "optionalswitch", "loop",   "optionalloop", "optional"};
 
 struct GrammarFacts {
   const char* language;
@@ -175,7 +175,8 @@ const GrammarFacts kGrammars[] = {
       "'SUB' expected",
       "'FUNCTION' expected",
       "'ELSE' expected",
-      "'IF' expected"},
+      "'IF' expected",
+      "Statement expected"},
      "commentline1=' commentline2=rem commentblock1=/\\,/\\ commentblock2=/\\,/\\ "
      "stringquotes=\" hexsequence=0x declarevars=0 skipeol=0 skipchar=_"},
 };

@@ -1,13 +1,13 @@
 // The script runner as a real process: exit codes, the error line formats and UTF-8 output.
+#include "tests/shared/ChildProcess.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -16,56 +16,11 @@ namespace {
 
 using ::testing::MatchesRegex;
 
-struct ToolRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs build/bin/scriptrun with the arguments in folder and collects both output streams.
-ToolRun RunTool(const std::vector<std::string>& args, const std::string& folder) {
-  const std::string tool = std::string(RP_BIN_DIR) + "/scriptrun";
-  int outPipe[2], errPipe[2];
-  if (pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(outPipe[1], 1);
-    dup2(errPipe[1], 2);
-    close(outPipe[0]);
-    close(errPipe[0]);
-    if (chdir(folder.c_str()) != 0) _exit(127);
-    std::vector<char*> argv{const_cast<char*>(tool.c_str())};
-    for (const std::string& arg : args)
-      argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(tool.c_str(), argv.data());
-    _exit(127);
-  }
-  close(outPipe[1]);
-  close(errPipe[1]);
-  ToolRun run;
-  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-  std::string* sinks[2] = {&run.out, &run.err};
-  int open = 2;
-  while (open > 0) {
-    if (poll(fds, 2, 60000) <= 0) break;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      char buffer[4096];
-      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-      if (n > 0) {
-        sinks[i]->append(buffer, static_cast<std::size_t>(n));
-      } else {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --open;
-      }
-    }
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return run;
+// Runs build/bin/scriptrun with the arguments in folder.
+ChildRun RunTool(const std::vector<std::string>& args, const std::string& folder) {
+  std::vector<std::string> command{std::string(RP_BIN_DIR) + "/scriptrun"};
+  command.insert(command.end(), args.begin(), args.end());
+  return RunChild(command, {.Folder = folder});
 }
 
 class ScriptRunTest : public ::testing::Test {
@@ -87,7 +42,7 @@ protected:
     files_.push_back(path);
     return name;
   }
-  ToolRun Tool(const std::vector<std::string>& args) { return RunTool(args, folder_); }
+  ChildRun Tool(const std::vector<std::string>& args) { return RunTool(args, folder_); }
 
   std::string folder_;
   std::vector<std::string> files_;
@@ -107,11 +62,11 @@ TEST_F(ScriptRunTest, RunsAndPrintsUtf8) {
                                                 "ParamStr(3) + '|');\n"
                                                 "  ShowMessage('shown');\n"
                                                 "end.\n");
-  ToolRun run = Tool({script, "M\xC3\xA4", "two words"});
-  EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.out, "Gr\xC3\xB6\xC3\x9F"
+  ChildRun run = Tool({script, "M\xC3\xA4", "two words"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(run.Out, "Gr\xC3\xB6\xC3\x9F"
                      "e 5\n1,5\n2\nM\xC3\xA4|two words||\nshown\n");
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.Err, "");
 }
 
 TEST_F(ScriptRunTest, CompileErrorsGivePositionAndExitCodeOne) {
@@ -119,20 +74,20 @@ TEST_F(ScriptRunTest, CompileErrorsGivePositionAndExitCodeOne) {
   for (const char* eol : {"\n", "\r\n"}) {
     const std::string script = Write("bad.pas", std::string("begin") + eol + "  WriteLn(1);" + eol +
                                                     "  x := 2;" + eol + "end." + eol);
-    ToolRun run = Tool({script});
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.out, "");
+    ChildRun run = Tool({script});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Out, "");
     // The column is the compiler's business; the line and the layout are the tool's.
-    EXPECT_THAT(run.err, MatchesRegex("3:[0-9]+: Undeclared identifier: 'x'\n"));
+    EXPECT_THAT(run.Err, MatchesRegex("3:[0-9]+: Undeclared identifier: 'x'\n"));
   }
 }
 
 TEST_F(ScriptRunTest, ErrorsInAUnitNameTheUnit) {
   Write("Helper.pas", "procedure Greet;\nbegin\n  WriteLn(y);\nend;\n\nbegin\nend.\n");
   const std::string script = Write("main.pas", "uses 'Helper.pas';\nbegin\n  Greet;\nend.\n");
-  ToolRun run = Tool({script});
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_THAT(run.err, MatchesRegex("Helper\\.pas:3:[0-9]+: Undeclared identifier: 'y'\n"));
+  ChildRun run = Tool({script});
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_THAT(run.Err, MatchesRegex("Helper\\.pas:3:[0-9]+: Undeclared identifier: 'y'\n"));
 }
 
 TEST_F(ScriptRunTest, RunTimeErrorsGiveTheRunningStatementAndExitCodeTwo) {
@@ -142,11 +97,11 @@ TEST_F(ScriptRunTest, RunTimeErrorsGiveTheRunningStatementAndExitCodeTwo) {
                                                "  i := StrToInt('abc');\n"
                                                "  WriteLn('after');\n"
                                                "end.\n");
-  ToolRun run = Tool({script});
-  EXPECT_EQ(run.exitCode, 2);
-  EXPECT_EQ(run.out, "before\n");
+  ChildRun run = Tool({script});
+  EXPECT_EQ(run.ExitCode, 2);
+  EXPECT_EQ(run.Out, "before\n");
   // The platform's German message, as UTF-8.
-  EXPECT_EQ(run.err, "4:3: 'abc' ist kein g\xC3\xBCltiger Integerwert\n");
+  EXPECT_EQ(run.Err, "4:3: 'abc' ist kein g\xC3\xBCltiger Integerwert\n");
 
   const std::string raised = Write("raise.pas", "procedure P;\n"
                                                 "begin\n"
@@ -156,34 +111,34 @@ TEST_F(ScriptRunTest, RunTimeErrorsGiveTheRunningStatementAndExitCodeTwo) {
                                                 "  P;\n"
                                                 "end.\n");
   run = Tool({raised});
-  EXPECT_EQ(run.exitCode, 2);
-  EXPECT_EQ(run.err, "3:3: stop\n");
+  EXPECT_EQ(run.ExitCode, 2);
+  EXPECT_EQ(run.Err, "3:3: stop\n");
 }
 
 TEST_F(ScriptRunTest, LanguageFromTheOptionOrTheScript) {
   const std::string basic = Write("hello.bas", "WriteLn(6 * 7)\n");
-  ToolRun run = Tool({"--language", "BasicScript", basic});
-  EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.out, "42\n");
+  ChildRun run = Tool({"--language", "BasicScript", basic});
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(run.Out, "42\n");
 
   const std::string cpp =
       Write("hello.cpp", "#language C++Script\n{\n  WriteLn(\"c\" + \"pp\");\n}\n");
   run = Tool({cpp});
-  EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.out, "cpp\n");
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(run.Out, "cpp\n");
 
   run = Tool({"--language", "Cobol", basic});
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.err, "Language 'Cobol' not found\n");
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Err, "Language 'Cobol' not found\n");
 }
 
 TEST_F(ScriptRunTest, MissingFileOrArgumentsFail) {
-  ToolRun run = Tool({"no-such-file.pas"});
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.err, "");
+  ChildRun run = Tool({"no-such-file.pas"});
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_NE(run.Err, "");
   run = Tool({});
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.err.find("usage"), std::string::npos);
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_NE(run.Err.find("usage"), std::string::npos);
 }
 
 } // namespace

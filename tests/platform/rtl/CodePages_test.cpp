@@ -158,14 +158,18 @@ TEST(CodePages, ByteByByteNarrowingTakesExactlyTheLatinTexts) {
           return c <= 0xFF && (c < 0x80 || c >= 0xA0);
         });
         const bool noNul = wide.find(char16_t(0)) == WideString::npos;
-        SCOPED_TRACE(testing::Message() << "length " << length << " at " << at << " char "
-                                        << static_cast<int>(kind));
+        SCOPED_TRACE(testing::Message()
+                     << "length " << length << " at " << at << " char " << static_cast<int>(kind));
         AnsiString out;
         EXPECT_EQ(NarrowLatin(wide, out), latin);
-        if (latin) EXPECT_EQ(out, WideToAnsi(wide));
+        if (latin) {
+          EXPECT_EQ(out, WideToAnsi(wide));
+        }
         std::string text(length, '?');
         EXPECT_EQ(NarrowLatinText(wide, text.data()), latin && noNul);
-        if (latin) EXPECT_EQ(text, WideToAnsi(wide));
+        if (latin) {
+          EXPECT_EQ(text, WideToAnsi(wide));
+        }
       }
     }
   }

@@ -6,7 +6,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/KeyPipeline.h"
 #include "platform/ui/StdCtrls.h"
-#include "platform/ui/TestPlatformServices.h"
+#include "tests/support/TestPlatformServices.h"
 
 #include <gtest/gtest.h>
 
@@ -242,7 +242,7 @@ TEST(KeyPipeline, KeyNamesOfTheDriverRules) {
       {"a", 'A', false, false, false, 'a'},
       {"A", 'A', true, false, false, 'A'},
       {"Ctrl+C", 'C', true, true, false, 0},
-      {"Alt+x", 'X', false, false, true, 0},
+      {"Alt+x", 'X', false, false, true, 'x'},
       {"7", '7', false, false, false, '7'},
   };
   for (const auto& c : cases) {

@@ -4,7 +4,7 @@
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/ModalDriver.h"
 #include "platform/ui/StdCtrls.h"
-#include "platform/ui/TestPlatformServices.h"
+#include "tests/support/TestPlatformServices.h"
 
 #include "platform/rtl/Files.h"
 
@@ -153,6 +153,20 @@ TEST_F(FormsTest, MessageBoxesAnsweredByRule) {
   services->MessageBoxAnswers.push_back(IDOK);
   EXPECT_EQ(MessageBox(nullptr, "Hallo", "Titel", MB_OKCANCEL), IDOK);
   EXPECT_EQ(services->MessageBoxes.back().Text, "Hallo");
+}
+
+TEST_F(FormsTest, ModalLoopsAreAnnouncedAtTheirStartAndEnd) {
+  std::vector<bool> announced;
+  ui_hooks::ModalLoopChanged = [&](bool started) { announced.push_back(started); };
+  services->MessageBoxAnswers.push_back(IDOK);
+  EXPECT_EQ(MessageBox(nullptr, "Hallo", "Titel", MB_OKCANCEL), IDOK);
+  auto driver = TModalDriver::FromText("TTestDialog: set DB=1; key Return\n");
+  driver->Install();
+  TTestDialog dialog(nullptr);
+  EXPECT_EQ(dialog.ShowModal(), mrOk);
+  driver->Uninstall();
+  ui_hooks::ModalLoopChanged = nullptr;
+  EXPECT_EQ(announced, (std::vector<bool>{true, false, true, false}));
 }
 
 TEST_F(FormsTest, DriverRulesParse) {

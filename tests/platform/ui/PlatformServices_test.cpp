@@ -1,7 +1,7 @@
 // The platform services: command-line splitting, the test double's clock, real program starts.
 #include "platform/ui/PlatformServices.h"
 
-#include "platform/ui/TestPlatformServices.h"
+#include "tests/support/TestPlatformServices.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,6 @@
 #include "platform/rtl/Files.h"
 #include "plugin/LibraryUnits.h"
 #include "plugin/Rasterpreise.h"
-#include "script/fs_iinterpreter.h"
 
 #include <gtest/gtest.h>
 
@@ -86,30 +85,4 @@ ExportCall CallExport(ExportFunction function, const AnsiString& request) {
   call.Text = AnsiString(buffer.get(), strnlen(buffer.get(), AgreedBufferSize));
   call.Untouched = std::memcmp(before.data(), buffer.get(), AgreedBufferSize) == 0;
   return call;
-}
-
-bool ScriptEngineBuildsPrograms() {
-  // What every price script needs: the basic types from the shared parent script, string
-  // expressions, and a call of a host method with its arguments.
-  static const bool builds = [] {
-    TfsScript script(nullptr);
-    script.ParentScript = GlobalScriptUnit();
-    AnsiString received;
-    script.DeclareScriptMethod("procedure Probe(s: String; i: Integer)",
-                               [&](TObject*, TClass, const AnsiString&, Variant& args) {
-                                 received = args.GetElement({0}).AsString() +
-                                            args.GetElement({1}).AsString();
-                                 return Variant();
-                               });
-    script.Lines()->SetText("var s: String; i: Integer;\r\nbegin\r\n  s := 'a';\r\n  i := 1;\r\n"
-                            "  Probe(s + 'b', i);\r\nend.");
-    try {
-      if (!script.CompileSource()) return false;
-      script.RunProgram();
-    } catch (...) {
-      return false;
-    }
-    return received == "ab1";
-  }();
-  return builds;
 }

@@ -1,7 +1,6 @@
 #pragma once
-// Shared helpers of the plug-in tests: a fresh folder per test, request texts, calling an export
-// the way the host does (one big buffer, checked for untouched bytes afterwards), and the check
-// whether the script engine can build programs yet.
+// Shared helpers of the plug-in tests: a fresh folder per test, request texts, and calling an
+// export the way the host does (one big buffer, checked for untouched bytes afterwards).
 #include "platform/rtl/Strings.h"
 
 #include <initializer_list>
@@ -40,13 +39,3 @@ struct ExportCall {
   bool Untouched = false; // every byte of the buffer as before the call
 };
 ExportCall CallExport(ExportFunction function, const AnsiString& request);
-
-// True when the engine compiles and runs what every price script needs (basic types, string
-// expressions, host methods); until then the tests of script runs are skipped.
-bool ScriptEngineBuildsPrograms();
-
-#define REQUIRE_SCRIPT_ENGINE()                                                                    \
-  do {                                                                                             \
-    if (!ScriptEngineBuildsPrograms())                                                             \
-      GTEST_SKIP() << "the script engine cannot build programs yet";                               \
-  } while (false)

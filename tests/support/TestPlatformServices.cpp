@@ -1,6 +1,7 @@
 // Platform services for tests: fake clock, fixed monitors, recorded side effects.
-#include "platform/ui/TestPlatformServices.h"
+#include "tests/support/TestPlatformServices.h"
 
+#include "platform/ui/Graphics.h"
 #include "platform/ui/QtBridge.h"
 
 TTestPlatformServices::TTestPlatformServices() {
@@ -11,11 +12,17 @@ TTestPlatformServices::Installed TTestPlatformServices::Install() {
   auto services = std::make_unique<TTestPlatformServices>();
   TTestPlatformServices* raw = services.get();
   auto previous = SetPlatformServices(std::move(services));
-  return Installed(raw, std::move(previous));
+  Installed installed(raw, std::move(previous));
+  // Tests compare painted pixels: text is pinned to drawing without smoothing while they run.
+  installed.antialiasing_ = TextAntialiasing();
+  SetTextAntialiasing(false);
+  return installed;
 }
 
 TTestPlatformServices::Installed::~Installed() {
-  if (services_ != nullptr) SetPlatformServices(std::move(previous_));
+  if (services_ == nullptr) return;
+  SetPlatformServices(std::move(previous_));
+  SetTextAntialiasing(antialiasing_);
 }
 
 TControl* TTestPlatformServices::ControlAtPos(TPoint screenPos) {

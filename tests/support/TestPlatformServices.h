@@ -104,7 +104,8 @@ public:
   explicit Installed(TTestPlatformServices* services, std::unique_ptr<TPlatformServices> previous)
       : services_(services), previous_(std::move(previous)) {}
   Installed(Installed&& other) noexcept
-      : services_(other.services_), previous_(std::move(other.previous_)) {
+      : services_(other.services_), previous_(std::move(other.previous_)),
+        antialiasing_(other.antialiasing_) {
     other.services_ = nullptr;
   }
   Installed(const Installed&) = delete;
@@ -114,6 +115,8 @@ public:
   TTestPlatformServices& operator*() const { return *services_; }
 
 private:
+  friend class TTestPlatformServices;
   TTestPlatformServices* services_;
   std::unique_ptr<TPlatformServices> previous_;
+  bool antialiasing_ = true;
 };

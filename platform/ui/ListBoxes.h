@@ -1,0 +1,104 @@
+#pragma once
+// The list box: a self-drawn list control of the layer with the platform's owner drawing. Each
+// visible item is drawn through WM_DRAWITEM to the parent window, which hands it back to the
+// list as CN_DRAWITEM (the platform's reflection); owner-draw-variable lists ask each item's
+// height through WM_MEASUREITEM the same way. The list answers the LB_ messages, scrolls with
+// its own vertical scroll bar in the non-client area and notifies its parent with LBN_.
+#include "platform/rtl/StringLists.h"
+#include "platform/ui/Controls.h"
+
+#include <memory>
+#include <vector>
+
+enum TListBoxStyle { lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable };
+enum TOwnerDrawStateFlag {
+  odSelected,
+  odGrayed,
+  odDisabled,
+  odChecked,
+  odFocused,
+  odDefault,
+  odHotLight,
+  odInactive,
+  odNoAccel,
+  odNoFocusRect,
+  odReserved1,
+  odReserved2,
+  odComboBoxEdit
+};
+using TOwnerDrawState = TSet<TOwnerDrawStateFlag>;
+
+using TDrawItemEvent =
+    TEvent<void(TWinControl* Control, int Index, TRect Rect, TOwnerDrawState State)>;
+using TMeasureItemEvent = TEvent<void(TWinControl* Control, int Index, int& Height)>;
+
+class TCustomListBox : public TWinControl {
+  RP_DECLARE_CLASS(TCustomListBox)
+public:
+  explicit TCustomListBox(TComponent* owner);
+  ~TCustomListBox() override;
+
+  TStrings* Items() const;
+  void SetItems(TStrings* value);
+  int Count() const;
+  int ItemIndex() const { return itemIndex_; }
+  void SetItemIndex(int value);
+  int TopIndex() const { return topIndex_; }
+  void SetTopIndex(int value);
+  // The fixed item height (owner-draw-variable lists measure each item, this is the default).
+  int ItemHeight() const { return itemHeight_; }
+  void SetItemHeight(int value);
+  TListBoxStyle Style() const { return style_; }
+  void SetStyle(TListBoxStyle value);
+  TCanvas* Canvas() const { return canvas_.get(); }
+  // The item at a client point; -1 when none (with existing False, the position after the last
+  // item counts as Count).
+  int ItemAtPos(TPoint pos, bool existing);
+  // The item's rectangle in client coordinates (also for items scrolled out of view).
+  TRect ItemRect(int index);
+  // Items that fit into the client area from TopIndex on.
+  int VisibleRows();
+  void Clear();
+
+  TDrawItemEvent OnDrawItem;
+  TMeasureItemEvent OnMeasureItem;
+
+  void Dispatch(TMessage& message) override;
+  // The list's window class: the LB_ messages, keys, mouse selection, wheel and scroll bar.
+  void DefaultHandler(TMessage& message) override;
+
+protected:
+  // Draws one item on Canvas: OnDrawItem, or the text on the selection colours.
+  virtual void DrawItem(int index, TRect rect, TOwnerDrawState state);
+  virtual void MeasureItem(int index, int& height);
+  void PaintWindow(HDC dc) override;
+  void CreateWnd() override;
+
+private:
+  void ItemsChanged(TObject* sender);
+  void MeasureItems();
+  int HeightOf(int index) const;
+  int ContentHeight() const;
+  bool ScrollBarShown();
+  TRect ScrollBarRect();
+  void ScrollTo(int top);
+  void Select(int index, bool notify);
+  void Notify(unsigned code);
+  void DrawScrollBar(HDC dc);
+  void ScrollBarClick(TPoint windowPoint);
+  bool KeyMove(std::uint16_t key);
+
+  std::unique_ptr<TStringList> items_;
+  std::unique_ptr<TControlCanvas> canvas_;
+  std::vector<int> heights_; // owner-draw-variable only
+  int itemIndex_ = -1;
+  int topIndex_ = 0;
+  int itemHeight_ = 16;
+  TListBoxStyle style_ = lbStandard;
+};
+
+class TListBox : public TCustomListBox {
+  RP_DECLARE_CLASS(TListBox)
+public:
+  explicit TListBox(TComponent* owner);
+};

@@ -1,0 +1,434 @@
+// The choice edit driven through Qt's key and mouse events: cue text, button, moves between
+// fields, validation on exit with its balloon, the edit mask and dragging text between fields.
+#include "common/DCChoice.h"
+
+#include "common/DCPopupWindow.h"
+#include "common/IEditButton.h"
+#include "platform/rtl/CodePages.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/TestPlatformServices.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ChoiceEditTest : public ::testing::Test {
+protected:
+  TTestPlatformServices::Installed services = TTestPlatformServices::Install();
+  TForm form{nullptr};
+  void SetUp() override { form.SetBounds(100, 100, 400, 200); }
+  void TearDown() override {
+    form.Hide();
+    QCoreApplication::processEvents();
+  }
+  TDCChoiceEdit* AddEdit(int top, const char* name = "") {
+    auto* edit = new TDCChoiceEdit(&form);
+    edit->SetName(name);
+    edit->SetParent(&form);
+    edit->SetBounds(20, top, 150, 21);
+    return edit;
+  }
+  void Key(int qtKey, const QString& text = QString(), Qt::KeyboardModifiers mods = {}) {
+    QKeyEvent down(QEvent::KeyPress, qtKey, mods, text);
+    QCoreApplication::sendEvent(form.Widget(), &down);
+    QKeyEvent up(QEvent::KeyRelease, qtKey, mods, text);
+    QCoreApplication::sendEvent(form.Widget(), &up);
+    QCoreApplication::processEvents();
+  }
+  void Type(const char* text) {
+    for (const char* p = text; *p; ++p) {
+      const char c = *p;
+      const int qtKey = c >= 'a' && c <= 'z'   ? Qt::Key_A + (c - 'a')
+                        : c >= 'A' && c <= 'Z' ? Qt::Key_A + (c - 'A')
+                        : c >= '0' && c <= '9' ? Qt::Key_0 + (c - '0')
+                                               : Qt::Key_Space;
+      Key(qtKey, QString(QChar(c)));
+    }
+  }
+  void Mouse(TWinControl* control, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+    QWidget* w = control->Widget();
+    QMouseEvent e(type, at, w->mapToGlobal(at),
+                  type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+    QCoreApplication::processEvents();
+  }
+  void Click(TWinControl* control, QPoint at) {
+    Mouse(control, QEvent::MouseButtonPress, at, Qt::LeftButton);
+    Mouse(control, QEvent::MouseButtonRelease, at, Qt::NoButton);
+  }
+  // Grey pixels inside the frame.
+  static int GreyPixels(TBitmap& shot, int fromX, int toX) {
+    int grey = 0;
+    for (int y = 3; y < shot.Height() - 3; ++y)
+      for (int x = fromX; x < toX; ++x)
+        grey += shot.PixelRGB(x, y) == 0x808080u;
+    return grey;
+  }
+};
+
+TEST_F(ChoiceEditTest, CueTextShowsWhileEmpty) {
+  TDCChoiceEdit* edit = AddEdit(20);
+  edit->SetDrawStyle(fsFlat);
+  edit->SetButtonExist(false);
+  edit->SetEmptyText(Utf8ToAnsi("Breite (Höhe)"));
+  form.Show();
+  TBitmap shot;
+  GrabWindow(edit, shot);
+  EXPECT_GT(GreyPixels(shot, 4, 60), 20); // the cue, small and grey, from x 2
+  EXPECT_EQ(GreyPixels(shot, 2, 4), 0);
+  edit->SetFocus();
+  Type("7");
+  EXPECT_EQ(edit->Text(), "7");
+  GrabWindow(edit, shot);
+  EXPECT_EQ(GreyPixels(shot, 4, 146), 0);
+}
+
+TEST_F(ChoiceEditTest, ButtonSpaceAndStyles) {
+  TDCChoiceEdit* edit = AddEdit(20);
+  form.Show();
+  struct Case {
+    bool exist;
+    TChoiceBtnStyle style;
+    TAlignment alignment;
+    int rightMargin;
+  } cases[] = {
+      {false, btsEllipsis, taLeftJustify, 4},
+      {true, btsEllipsis, taLeftJustify, 20},
+      {true, btsEllipsis, taRightJustify, 24},
+      {true, btsCombo, taCenter, 24},
+  };
+  for (const Case& c : cases) {
+    edit->SetButtonExist(c.exist);
+    edit->SetButtonChoiceStyle(c.style);
+    edit->SetAlignment(c.alignment);
+    edit->UpdateEditRect();
+    EXPECT_EQ(edit->Width() - edit->EditRect().Right, c.rightMargin) << c.exist << c.style;
+  }
+  // Setting a glyph makes the button a custom one as wide as the glyph + 6.
+  TBitmap glyph;
+  glyph.SetSize(12, 10);
+  edit->SetGlyph(&glyph);
+  EXPECT_EQ(edit->ButtonChoiceStyle(), btsCustom);
+  EXPECT_EQ(edit->ChoiceButtonWidth(), 18);
+  // A control narrower than its button has none.
+  edit->SetWidth(12);
+  edit->UpdateEditRect();
+  EXPECT_EQ(edit->Button(), nullptr);
+}
+
+TEST_F(ChoiceEditTest, ButtonClickAndItsPixels) {
+  TDCChoiceEdit* edit = AddEdit(20);
+  edit->SetButtonChoiceStyle(btsEllipsis);
+  int clicks = 0;
+  edit->OnButtonClick = TNotifyEvent(nullptr, [&](TObject*) { ++clicks; });
+  form.Show();
+  TBitmap shot;
+  GrabWindow(edit, shot);
+  // The ellipsis dots are black on the button face, right of the text area.
+  int black = 0;
+  for (int y = 0; y < shot.Height(); ++y)
+    for (int x = 150 - 18; x < 148; ++x)
+      black += shot.PixelRGB(x, y) == 0u;
+  EXPECT_GE(black, 12);
+  const TRect insets = edit->NonClientInsets();
+  const QPoint onButton(150 - 10 - insets.Left, 8);
+  Click(edit, onButton);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_TRUE(edit->Focused());
+  Click(edit, QPoint(10, 8)); // on the text: no click
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(ChoiceEditTest, EnterMovesToTheNextFieldSkippingReadOnlyOnes) {
+  TDCChoiceEdit* a = AddEdit(10, "A");
+  TDCChoiceEdit* b = AddEdit(40, "B");
+  TDCChoiceEdit* c = AddEdit(70, "C");
+  b->SetReadOnly(true);
+  b->SetButtonExist(false);
+  form.Show();
+  a->SetFocus();
+  Key(Qt::Key_Return, "\r");
+  EXPECT_TRUE(c->Focused());
+  Key(Qt::Key_Return, "\r", Qt::ShiftModifier);
+  EXPECT_TRUE(a->Focused());
+  // The handler may send the focus elsewhere.
+  a->OnSelectNext = TSelectNext(
+      nullptr, [&](TWinControl*&, TWinControl*& dest, std::uint16_t, bool&) { dest = b; });
+  b->SetReadOnly(false);
+  Key(Qt::Key_Return, "\r");
+  EXPECT_TRUE(b->Focused());
+}
+
+TEST_F(ChoiceEditTest, EmptyFieldKeepsTheFocusWithAGermanMessage) {
+  TDCChoiceEdit* edit = AddEdit(10);
+  TDCChoiceEdit* other = AddEdit(40);
+  edit->SetCanEmpty(false);
+  edit->SetButtonExist(false);
+  int exits = 0;
+  edit->OnExit = TNotifyEvent(nullptr, [&](TObject*) { ++exits; });
+  form.Show();
+  edit->SetFocus();
+  Type("  ");
+  Key(Qt::Key_Tab, "\t");
+  EXPECT_TRUE(edit->Focused());
+  EXPECT_EQ(exits, 0);
+  EXPECT_EQ(edit->ErrorCode(), DCERR_EMPTYNOTALLOWED);
+  // The balloon tells why (its text was empty once, leaving the user without a word).
+  ASSERT_NE(TDCCustomEdit::ErrorBalloon(), nullptr);
+  EXPECT_TRUE(TDCCustomEdit::ErrorBalloon()->Visible());
+  EXPECT_EQ(TDCCustomEdit::ErrorBalloon()->Caption(),
+            Utf8ToAnsi("Bitte geben Sie einen Wert ein."));
+  EXPECT_EQ(TDCCustomEdit::ErrorBalloonOwner(), edit);
+  // Typing hides it.
+  Type("x");
+  EXPECT_EQ(TDCCustomEdit::ErrorBalloon(), nullptr);
+  // A form that answers DCM_QUERYERROR lets the field go despite the error.
+  edit->SetText("");
+  TWndMethod previous = form.WindowProc;
+  form.WindowProc = [&](TMessage& m) {
+    if (m.Msg == DCM_QUERYERROR) {
+      m.Result = 1;
+      return;
+    }
+    previous(m);
+  };
+  Key(Qt::Key_Tab, "\t");
+  EXPECT_TRUE(other->Focused());
+  EXPECT_EQ(exits, 1);
+  form.WindowProc = previous;
+}
+
+TEST_F(ChoiceEditTest, EveryErrorCodeHasAText) {
+  for (int code : {DCERR_EMPTYNOTALLOWED, DCERR_NOTINLIST, DCERR_MASKMISMATCH})
+    EXPECT_FALSE(Trim(DCErrorText(code, "00")).empty()) << code;
+  EXPECT_NE(DCErrorText(DCERR_MASKMISMATCH, "00!.00").find("00!.00"), AnsiString::npos);
+}
+
+TEST_F(ChoiceEditTest, MaskedTypingAndExitCheck) {
+  TDCChoiceEdit* edit = AddEdit(10);
+  AddEdit(40);
+  edit->SetButtonExist(false);
+  edit->SetEditMask("00!.00");
+  form.Show();
+  edit->SetFocus();
+  Type("1a2");
+  EXPECT_EQ(edit->Text(), "12.");
+  Type("3");
+  Key(Qt::Key_Tab, "\t");
+  EXPECT_TRUE(edit->Focused()); // 12.3 misses a required digit
+  EXPECT_EQ(edit->ErrorCode(), DCERR_MASKMISMATCH);
+  Key(Qt::Key_End); // the field took the focus back with all its text selected
+  Type("4");
+  EXPECT_EQ(edit->Text(), "12.34");
+  Key(Qt::Key_Backspace);
+  Key(Qt::Key_Backspace);
+  EXPECT_EQ(edit->Text(), "12.");
+  Key(Qt::Key_Backspace);
+  EXPECT_EQ(edit->Text(), "1");
+}
+
+TEST_F(ChoiceEditTest, DroppedTextGoesInOnlyWhenAccepted) {
+  TDCChoiceEdit* source = AddEdit(10);
+  TDCChoiceEdit* target = AddEdit(60);
+  for (auto* e : {source, target}) {
+    e->SetDataDraggingEnabled(true);
+    e->SetButtonExist(false);
+  }
+  source->SetText("Hallo");
+  target->SetText("alt");
+  form.Show();
+  source->SetFocus();
+  source->SelectAll();
+  auto dragToTarget = [&] {
+    const TPoint targetScreen = target->ClientToScreen({10, 8});
+    const TPoint sourceScreen = source->ClientToScreen({0, 0});
+    const QPoint there(targetScreen.X - sourceScreen.X, targetScreen.Y - sourceScreen.Y);
+    services->ControlUnderCursor = target;
+    Mouse(source, QEvent::MouseButtonPress, {10, 8}, Qt::LeftButton);
+    Mouse(source, QEvent::MouseMove, {30, 20}, Qt::LeftButton);
+    Mouse(source, QEvent::MouseMove, there, Qt::LeftButton);
+    Mouse(source, QEvent::MouseButtonRelease, there, Qt::NoButton);
+  };
+  // The handler refuses: the target keeps its text.
+  source->OnDragOverData = TDragOverDataEvent(
+      nullptr, [](bool& accept, TControl*&, AnsiString&, const TPoint&) { accept = false; });
+  dragToTarget();
+  EXPECT_EQ(target->Text(), "alt");
+  // Accepted: the target gets the data the drop handler hands back.
+  source->OnDragOverData = nullptr;
+  int drops = 0;
+  source->OnDragDropData =
+      TDragDropDataEvent(nullptr, [&](bool&, TControl*& control, AnsiString& data, const TPoint&) {
+        ++drops;
+        EXPECT_EQ(control, target);
+        data = "[" + data + "]";
+      });
+  source->SelectAll();
+  dragToTarget();
+  EXPECT_EQ(drops, 1);
+  EXPECT_EQ(target->Text(), "[Hallo]");
+}
+
+} // namespace
+
+namespace {
+
+class ComboBoxTest : public ChoiceEditTest {
+protected:
+  TDCComboBox* AddCombo(TComboBoxStyle style, std::initializer_list<const char*> items) {
+    auto* combo = new TDCComboBox(&form);
+    combo->SetParent(&form);
+    combo->SetBounds(20, 20, 150, 21);
+    for (const char* item : items)
+      combo->Items()->Add(Utf8ToAnsi(item));
+    combo->SetStyle(style);
+    return combo;
+  }
+  std::uint32_t Selection(TWinControl* edit) {
+    std::uint32_t start = 0, end = 0;
+    edit->Perform(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return start << 16 | end;
+  }
+};
+
+TEST_F(ComboBoxTest, TypingCompletesFromTheItems) {
+  TDCComboBox* combo = AddCombo(csDropDown, {"Normal", "Grösser"});
+  form.Show();
+  combo->SetFocus();
+  Type("No");
+  EXPECT_EQ(combo->Text(), "No"); // two letters: nothing completed yet
+  EXPECT_EQ(combo->ItemIndex(), -1);
+  Type("r");
+  EXPECT_EQ(combo->Text(), "Normal");
+  EXPECT_EQ(combo->ItemIndex(), 0);
+  EXPECT_EQ(Selection(combo), (3u << 16 | 6u)); // the completed part is selected
+}
+
+TEST_F(ComboBoxTest, DropDownListTypeAheadWrapsAndIgnoresLetterCase) {
+  TDCComboBox* combo = AddCombo(csDropDownList, {"Kein", "Horizontal", "Vertikal"});
+  int changes = 0;
+  combo->OnChange = TNotifyEvent(nullptr, [&](TObject*) { ++changes; });
+  combo->SetItemIndex(0);
+  form.Show();
+  combo->SetFocus();
+  Type("V");
+  EXPECT_EQ(combo->ItemIndex(), 2);
+  EXPECT_EQ(combo->Text(), "Vertikal");
+  Type("K");
+  EXPECT_EQ(combo->ItemIndex(), 0); // wraps round
+  // Lower-case letters find the items as the list's lookup does.
+  Type("h");
+  EXPECT_EQ(combo->ItemIndex(), 1);
+  Type("v");
+  EXPECT_EQ(combo->ItemIndex(), 2);
+  EXPECT_EQ(changes, 4);
+  // The field is painted selected while focused: highlight right of the text.
+  TBitmap shot;
+  GrabWindow(combo, shot);
+  const TColor highlight = ColorToRGB(clHighlight);
+  EXPECT_EQ(
+      shot.PixelRGB(120, 10),
+      std::uint32_t(GetRValue(highlight) << 16 | GetGValue(highlight) << 8 | GetBValue(highlight)));
+}
+
+TEST_F(ComboBoxTest, ArrowKeysStepThroughTheItems) {
+  TDCComboBox* combo = AddCombo(csDropDown, {"Alpha", "Beta", "Gamma"});
+  form.Show();
+  combo->SetFocus();
+  Type("Be"); // no completion with two letters, but Up starts from the item found by prefix
+  Key(Qt::Key_Up);
+  EXPECT_EQ(combo->ItemIndex(), 0);
+  EXPECT_EQ(combo->Text(), "Alpha");
+  Key(Qt::Key_Down);
+  Key(Qt::Key_Down);
+  Key(Qt::Key_Down); // the last item stays
+  EXPECT_EQ(combo->ItemIndex(), 2);
+  EXPECT_EQ(combo->Text(), "Gamma");
+  combo->Perform(WM_MOUSEWHEEL, MakeWParam(0, 120), 0);
+  EXPECT_EQ(combo->ItemIndex(), 1);
+}
+
+TEST_F(ComboBoxTest, DropDownOpensClosesAndAccepts) {
+  TDCComboBox* combo = AddCombo(csDropDown, {});
+  for (int i = 0; i < 20; ++i)
+    combo->Items()->Add("Eintrag " + std::to_string(i));
+  int dropDowns = 0;
+  combo->OnDropDown = TNotifyEvent(nullptr, [&](TObject*) { ++dropDowns; });
+  form.Show();
+  combo->SetFocus();
+  Key(Qt::Key_Down, QString(), Qt::AltModifier);
+  ASSERT_TRUE(combo->IsDroppedDown());
+  EXPECT_EQ(dropDowns, 1);
+  TDCPopupListBox* list = combo->ListBox();
+  EXPECT_EQ(list->Height(), 8 * list->ItemHeight() + 2); // DropDownCount rows, 1-pixel frame
+  EXPECT_EQ(list->Width(), combo->Width());
+  Key(Qt::Key_Down); // no selection yet: the first row
+  Key(Qt::Key_Down);
+  EXPECT_EQ(list->ItemIndex(), 1);
+  EXPECT_EQ(combo->Text(), "Eintrag 1");
+  Key(Qt::Key_Return, "\r");
+  EXPECT_FALSE(combo->IsDroppedDown());
+  EXPECT_EQ(combo->ItemIndex(), 1);
+  // A click on the button opens it again; a click on a row takes that row.
+  const TRect insets = combo->NonClientInsets();
+  Click(combo, QPoint(150 - 10 - insets.Left, 8));
+  ASSERT_TRUE(combo->IsDroppedDown());
+  list = combo->ListBox();
+  const int row = 4;
+  Mouse(list, QEvent::MouseMove, QPoint(20, 1 + row * list->ItemHeight() + 3), Qt::NoButton);
+  Mouse(list, QEvent::MouseButtonPress, QPoint(20, 1 + row * list->ItemHeight() + 3),
+        Qt::LeftButton);
+  Mouse(list, QEvent::MouseButtonRelease, QPoint(20, 1 + row * list->ItemHeight() + 3),
+        Qt::NoButton);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(combo->IsDroppedDown());
+  EXPECT_EQ(combo->ItemIndex(), row);
+  EXPECT_EQ(combo->Text(), "Eintrag 4");
+  // An owner-drawn list: the combo box's draw handler paints the rows of its list.
+  std::vector<int> drawn;
+  combo->OnDrawItem =
+      TDrawItemEvent(nullptr, [&](TWinControl* control, int index, TRect rect, TOwnerDrawState) {
+        EXPECT_EQ(control, combo->ListBox());
+        drawn.push_back(index);
+        combo->ListBox()->Canvas()->Brush()->SetColor(clRed);
+        combo->ListBox()->Canvas()->FillRect(rect);
+      });
+  Key(Qt::Key_Down, QString(), Qt::AltModifier);
+  ASSERT_TRUE(combo->IsDroppedDown());
+  TBitmap rows;
+  GrabWindow(combo->ListBox(), rows);
+  EXPECT_EQ(rows.PixelRGB(30, 12), 0xFF0000u);
+  EXPECT_FALSE(drawn.empty());
+  Key(Qt::Key_Escape, "\x1b");
+  combo->OnDrawItem = nullptr;
+  // Very high rows: the list stays within half the screen.
+  combo->SetItemHeight(100);
+  Key(Qt::Key_Down, QString(), Qt::AltModifier);
+  ASSERT_TRUE(combo->IsDroppedDown());
+  EXPECT_EQ(combo->ListBox()->Height(), 768 / 2);
+  Key(Qt::Key_Escape, "\x1b");
+  EXPECT_FALSE(combo->IsDroppedDown());
+}
+
+TEST_F(ComboBoxTest, EscapeRestoresTheTextFromFocusTimeAndSimpleHasNoButton) {
+  TDCComboBox* combo = AddCombo(csDropDown, {"Eins", "Zwei"});
+  AddEdit(60);
+  combo->SetText("Zwei");
+  form.Show();
+  combo->SetFocus();
+  Key(Qt::Key_End);
+  Type("xy");
+  EXPECT_EQ(combo->Text(), "Zweixy");
+  Key(Qt::Key_Escape, "\x1b");
+  EXPECT_EQ(combo->Text(), "Zwei");
+  EXPECT_NE(combo->Button(), nullptr);
+  combo->SetStyle(csSimple);
+  EXPECT_EQ(combo->Button(), nullptr);
+}
+
+} // namespace

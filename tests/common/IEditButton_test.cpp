@@ -1,0 +1,175 @@
+// Window-less buttons: their mouse state machine, their looks and their stored form.
+#include "common/IEditButton.h"
+
+#include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/Streams.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/TestPlatformServices.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class EditButtonTest : public ::testing::Test {
+protected:
+  TTestPlatformServices::Installed services = TTestPlatformServices::Install();
+};
+
+void SendMouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+  QMouseEvent e(type, at, w->mapToGlobal(at),
+                type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+  QCoreApplication::sendEvent(w, &e);
+}
+
+TEST_F(EditButtonTest, NormalButtonClicksOnlyOnReleaseOverIt) {
+  TForm form(nullptr);
+  auto* panel = new TPanel(&form);
+  panel->SetParent(&form);
+  panel->SetBounds(0, 0, 120, 40);
+  TI_EditButtons buttons(panel);
+  TI_EditButton* button = buttons.Add();
+  button->SetBounds(10, 10, 20, 20);
+  int clicks = 0;
+  button->OnClick = TI_EditButton::TClickEvent(nullptr, [&](TI_EditButton*) { ++clicks; });
+  form.Show();
+  QWidget* w = panel->Widget();
+  SendMouse(w, QEvent::MouseMove, {15, 15}, Qt::NoButton);
+  EXPECT_EQ(button->State(), EditButtonHot);
+  SendMouse(w, QEvent::MouseButtonPress, {15, 15}, Qt::LeftButton);
+  EXPECT_EQ(button->State(), EditButtonDown);
+  // Dragged away and released outside: no click.
+  SendMouse(w, QEvent::MouseMove, {80, 15}, Qt::LeftButton);
+  EXPECT_EQ(button->State(), EditButtonUp);
+  SendMouse(w, QEvent::MouseButtonRelease, {80, 15}, Qt::NoButton);
+  EXPECT_EQ(clicks, 0);
+  // Pressed, moved out and back over it while held, released: a click.
+  SendMouse(w, QEvent::MouseButtonPress, {15, 15}, Qt::LeftButton);
+  SendMouse(w, QEvent::MouseMove, {80, 15}, Qt::LeftButton);
+  SendMouse(w, QEvent::MouseMove, {16, 16}, Qt::LeftButton);
+  EXPECT_EQ(button->State(), EditButtonDown);
+  SendMouse(w, QEvent::MouseButtonRelease, {16, 16}, Qt::NoButton);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(button->State(), EditButtonHot);
+  EXPECT_EQ(buttons.Current(), button);
+  form.Hide();
+}
+
+TEST_F(EditButtonTest, DropDownButtonClicksOnEveryPressAndStaysDown) {
+  TI_EditButton button(nullptr);
+  button.SetBounds(0, 0, 16, 16);
+  button.SetButtonStyle(esDropDown);
+  int clicks = 0;
+  std::vector<int> states;
+  button.OnClick = TI_EditButton::TClickEvent(nullptr, [&](TI_EditButton*) { ++clicks; });
+  button.OnStateChange = TI_EditButton::TStateChangeEvent(
+      nullptr, [&](TI_EditButton*, std::uint8_t& s) { states.push_back(s); });
+  button.MouseEvent(5, 5, false, true);
+  EXPECT_EQ(button.State(), EditButtonDown);
+  button.MouseEvent(5, 5, false, false); // the release keeps it down
+  button.MouseEvent(50, 5, true, false); // and so does leaving it
+  EXPECT_EQ(button.State(), EditButtonDown);
+  button.MouseEvent(5, 5, false, true); // the next press lifts it (and clicks again)
+  EXPECT_EQ(button.State(), EditButtonHot);
+  EXPECT_EQ(clicks, 2);
+  button.MouseEvent(5, 5, false, true);
+  button.ResetState(); // the cursor is not over it
+  EXPECT_EQ(button.State(), EditButtonUp);
+  EXPECT_EQ(clicks, 3);
+  EXPECT_EQ(states,
+            (std::vector<int>{EditButtonDown, EditButtonHot, EditButtonDown, EditButtonUp}));
+  // A disabled button never clicks.
+  button.SetEnabled(false);
+  button.MouseEvent(5, 5, false, true);
+  EXPECT_EQ(clicks, 3);
+  EXPECT_EQ(button.State(), EditButtonHot);
+}
+
+TEST_F(EditButtonTest, DisabledGreyStyleShowsAGreyGlyphOnADitheredFace) {
+  TI_EditButton button(nullptr);
+  button.SetBounds(0, 0, 20, 20);
+  TBitmap glyph;
+  glyph.SetPixelFormat(pf24bit);
+  glyph.SetSize(6, 6);
+  glyph.Canvas()->Brush()->SetColor(clWhite);
+  glyph.Canvas()->FillRect({0, 0, 6, 6});
+  glyph.Canvas()->Brush()->SetColor(clBlack);
+  glyph.Canvas()->FillRect({1, 1, 5, 5});
+  glyph.SetTransparentColor(clWhite);
+  button.SetGlyph(&glyph);
+  TBitmap target;
+  target.SetPixelFormat(pf24bit);
+  target.SetSize(20, 20);
+  button.PaintTo(target.Canvas(), {0, 0, 20, 20});
+  const int gx = (20 - 6 - 6) / 2 + 3, gy = (20 - 6) / 2; // centred glyph
+  EXPECT_EQ(target.PixelRGB(gx + 2, gy + 2), 0x000000u);  // enabled: black
+  button.SetEnabled(false);
+  button.PaintTo(target.Canvas(), {0, 0, 20, 20});
+  EXPECT_EQ(target.PixelRGB(gx + 2, gy + 2), 0x787878u); // grey glyph
+  // The face between frame and glyph alternates between the two dither colours.
+  const std::uint32_t a = target.PixelRGB(3, 10), b = target.PixelRGB(4, 10);
+  EXPECT_NE(a, b) << std::hex << a << " " << b;
+  const TColor face = ColorToRGB(clBtnFace);
+  const std::uint32_t faceRGB =
+      std::uint32_t(GetRValue(face) << 16 | GetGValue(face) << 8 | GetBValue(face));
+  for (std::uint32_t c : {a, b})
+    EXPECT_TRUE(c == 0xE6E6E6u || c == faceRGB) << std::hex << c;
+}
+
+TEST_F(EditButtonTest, StoredFormReadsBackTheSameButtons) {
+  TI_EditButtons stored(nullptr);
+  TI_EditButton* first = stored.Add();
+  first->SetBounds(1, 2, 30, 14);
+  first->SetCaption("&Ja");
+  first->SetHint("Übernehmen");
+  first->SetDrawStyle(3);
+  first->SetLayout(0);
+  first->SetButtonStyle(esDropDown);
+  TI_EditButton* second = stored.Add();
+  second->SetBounds(40, 2, 30, 14);
+  second->SetCaption("Nein");
+  second->SetEnabled(false);
+  second->SetAnchor(1);
+  second->SetDisabledStyle(3);
+  second->SetUserValue(77);
+  TMemoryStream stream;
+  stored.WriteData(&stream);
+  EXPECT_EQ(stream.Size(), 4 + 2 * (4 + 4 + 30) + 4 + 12 + 5); // texts with their NULs
+  stream.SetPosition(0);
+  TI_EditButtons loaded(nullptr);
+  loaded.ReadData(&stream);
+  ASSERT_EQ(loaded.Count(), 2);
+  for (int i = 0; i < 2; ++i) {
+    TI_EditButton* a = stored.Items(i);
+    TI_EditButton* b = loaded.Items(i);
+    EXPECT_EQ(b->BoundsRect(), a->BoundsRect());
+    EXPECT_EQ(b->Caption(), a->Caption());
+    EXPECT_EQ(b->Hint(), a->Hint());
+    EXPECT_EQ(b->DrawStyle(), a->DrawStyle());
+    EXPECT_EQ(b->Layout(), a->Layout());
+    EXPECT_EQ(b->ButtonStyle(), a->ButtonStyle());
+    EXPECT_EQ(b->Enabled(), a->Enabled());
+    EXPECT_EQ(b->Anchor(), a->Anchor());
+    EXPECT_EQ(b->DisabledStyle(), a->DisabledStyle());
+    EXPECT_EQ(b->UserValue(), a->UserValue());
+  }
+  EXPECT_EQ(loaded.FindAccelerator('j'), loaded.Items(0));
+  // A cut-off stream is an error, not a crash.
+  TMemoryStream cut;
+  cut.WriteBuffer(stream.Memory(), 20);
+  cut.SetPosition(0);
+  EXPECT_THROW(loaded.ReadData(&cut), Exception);
+}
+
+TEST(EditButtonUnit, LoadTimeSetsTheShortDateFormat) {
+  FormatSettingsGuard guard;
+  FormatSettings().DateSeparator = '/';
+  InitEditButtons();
+  EXPECT_EQ(FormatSettings().ShortDateFormat, "dd/mm/yyyy");
+}
+
+} // namespace

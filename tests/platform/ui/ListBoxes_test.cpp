@@ -1,0 +1,144 @@
+// The self-drawn list box: owner drawing through WM_MEASUREITEM / WM_DRAWITEM, selection by
+// mouse and keys, the wheel, the scroll bar and the LB_ messages.
+#include "platform/ui/Forms.h"
+#include "platform/ui/ListBoxes.h"
+#include "platform/ui/TestPlatformServices.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QWheelEvent>
+#include <QtGui/QWindow>
+#include <QtTest/QTest>
+#include <QtWidgets/QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ListBoxTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    form.SetBounds(100, 100, 300, 300);
+    list = new TListBox(&form);
+    list->SetParent(&form);
+    list->SetBounds(10, 10, 150, 104); // 100 pixels of client area inside the 3-D frame
+    for (int i = 0; i < 20; ++i)
+      list->Items()->Add("Zeile " + std::to_string(i));
+  }
+  void TearDown() override { form.Hide(); }
+  void Click(TPoint client, Qt::MouseButton button = Qt::LeftButton) {
+    QWidget* w = list->Widget();
+    QPoint at = w->mapTo(w->window(), QPoint(client.X + 2, client.Y + 2));
+    QTest::mouseClick(w->window()->windowHandle(), button, Qt::NoModifier, at);
+  }
+  TTestPlatformServices::Installed services = TTestPlatformServices::Install();
+  TForm form{nullptr};
+  TListBox* list = nullptr;
+};
+
+TEST_F(ListBoxTest, OwnerDrawVariableMeasuresAndDrawsThroughTheParent) {
+  std::vector<int> measured;
+  list->OnMeasureItem = TMeasureItemEvent(nullptr, [&](TWinControl* c, int index, int& height) {
+    EXPECT_EQ(c, list);
+    measured.push_back(index);
+    height = 10 + index;
+  });
+  struct Drawn {
+    int Index;
+    TRect Rect;
+    bool Selected;
+  };
+  std::vector<Drawn> drawn;
+  list->OnDrawItem =
+      TDrawItemEvent(nullptr, [&](TWinControl*, int index, TRect rect, TOwnerDrawState state) {
+        drawn.push_back({index, rect, state.Contains(odSelected)});
+        list->Canvas()->FillRect(rect);
+      });
+  std::vector<unsigned> parentSaw;
+  TWndMethod previous = form.WindowProc;
+  form.WindowProc = [&](TMessage& m) {
+    if (m.Msg == WM_DRAWITEM || m.Msg == WM_MEASUREITEM) parentSaw.push_back(m.Msg);
+    previous(m);
+  };
+  list->SetStyle(lbOwnerDrawVariable);
+  list->SetItemIndex(2);
+  form.Show();
+  TBitmap picture;
+  GrabWindow(list, picture);
+  for (int i = 0; i < 20; ++i)
+    EXPECT_NE(std::find(measured.begin(), measured.end(), i), measured.end()) << i;
+  // Heights 10, 11, 12, 13, 14, 15, 16 fill 91 pixels; the eighth row (17) is cut at 100.
+  ASSERT_GE(drawn.size(), 8u);
+  for (int i = 0; i < 8; ++i)
+    EXPECT_EQ(drawn[static_cast<std::size_t>(i)].Index, i);
+  EXPECT_EQ(drawn[3].Rect.Top, 33);
+  EXPECT_EQ(drawn[3].Rect.Bottom, 46);
+  EXPECT_TRUE(drawn[2].Selected);
+  EXPECT_FALSE(drawn[3].Selected);
+  EXPECT_NE(std::count(parentSaw.begin(), parentSaw.end(), unsigned(WM_DRAWITEM)), 0);
+  EXPECT_EQ(list->ItemAtPos(Point(5, 40), true), 3);
+  form.WindowProc = previous;
+}
+
+TEST_F(ListBoxTest, MouseKeysWheelAndScrollBar) {
+  int clicks = 0;
+  list->OnClick = TNotifyEvent(nullptr, [&](TObject*) { ++clicks; });
+  form.Show();
+  const int row = list->ItemHeight();
+  // Twenty rows do not fit: the scroll bar takes its column from the client area.
+  EXPECT_EQ(list->ClientWidth(), 150 - 4 - GetSystemMetrics(SM_CXVSCROLL));
+  Click(Point(5, row * 3 + 2));
+  EXPECT_EQ(list->ItemIndex(), 3);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_TRUE(list->Focused());
+  QTest::keyClick(form.Widget()->windowHandle(), Qt::Key_Down);
+  EXPECT_EQ(list->ItemIndex(), 4);
+  EXPECT_EQ(clicks, 2);
+  QTest::keyClick(form.Widget()->windowHandle(), Qt::Key_End);
+  EXPECT_EQ(list->ItemIndex(), 19);
+  EXPECT_EQ(list->TopIndex(), 20 - list->VisibleRows()); // scrolled into view
+  QTest::keyClick(form.Widget()->windowHandle(), Qt::Key_Home);
+  EXPECT_EQ(list->TopIndex(), 0);
+  QWheelEvent down(QPointF(5, 5), list->Widget()->mapToGlobal(QPointF(5, 5)), QPoint(),
+                   QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(list->Widget(), &down);
+  EXPECT_EQ(list->TopIndex(), 3);
+  // The scroll bar's down arrow at the bottom right of the window.
+  QWidget* w = list->Widget();
+  QPoint arrow = w->mapTo(w->window(), QPoint(150 - 2 - 8, 104 - 2 - 4));
+  QTest::mouseClick(w->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, arrow);
+  EXPECT_EQ(list->TopIndex(), 4);
+  EXPECT_EQ(list->ItemIndex(), 0); // the scroll bar does not select
+}
+
+TEST_F(ListBoxTest, ListMessagesAndThePaintedSelection) {
+  form.Show();
+  HWND h = list->Handle();
+  EXPECT_EQ(SendMessage(h, LB_GETCOUNT, 0, 0), 20);
+  EXPECT_EQ(SendMessage(h, LB_SETCURSEL, 1, 0), 1);
+  EXPECT_EQ(SendMessage(h, LB_GETCURSEL, 0, 0), 1);
+  char text[32] = {};
+  EXPECT_EQ(SendMessage(h, LB_GETTEXT, 12, reinterpret_cast<LPARAM>(text)), 8);
+  EXPECT_STREQ(text, "Zeile 12");
+  EXPECT_EQ(SendMessage(h, LB_GETTEXT, 20, reinterpret_cast<LPARAM>(text)), -1);
+  const int row = list->ItemHeight();
+  EXPECT_EQ(SendMessage(h, LB_ITEMFROMPOINT, 0, MakeLParam(3, row * 2 + 1)), MakeLParam(2, 0));
+  TRect r;
+  SendMessage(h, LB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&r));
+  EXPECT_EQ(r.Top, row * 2);
+  SendMessage(h, LB_SETTOPINDEX, 50, 0);
+  EXPECT_EQ(list->TopIndex(), 20 - list->VisibleRows());
+  SendMessage(h, LB_SETTOPINDEX, 0, 0);
+  SendMessage(h, LB_RESETCONTENT, 0, 0);
+  EXPECT_EQ(list->ItemIndex(), -1);
+  SendMessage(h, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("eins"));
+  SendMessage(h, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("zwei"));
+  SendMessage(h, LB_SETCURSEL, 1, 0);
+  TBitmap picture;
+  GrabWindow(list, picture);
+  // Inside the frame: the selected second row on the highlight colour, the rest on the window's.
+  EXPECT_EQ(picture.Canvas()->Pixels(60, 2 + row + row / 2), ColorToRGB(clHighlight));
+  EXPECT_EQ(picture.Canvas()->Pixels(60, 2 + row * 3), ColorToRGB(clWindow));
+  EXPECT_EQ(list->ClientWidth(), 150 - 4); // no scroll bar for two rows
+}
+
+} // namespace

@@ -1,0 +1,221 @@
+// Popup menus: the menu loop driven by real keys and mouse, owner drawing, the standard look.
+#include "platform/ui/Menus.h"
+
+#include "platform/ui/Forms.h"
+#include "platform/ui/TestPlatformServices.h"
+#include "support/UiInput.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class MenusTest : public ::testing::Test {
+protected:
+  MenusTest() {
+    form.SetBounds(100, 100, 300, 200);
+    form.Show();
+    menu = new TPopupMenu(&form);
+    for (const char* caption : {"&Neu", "&Speichern", "-", "E&xport", "&Drucken"}) {
+      auto* item = new TMenuItem(&form);
+      item->SetCaption(caption);
+      item->OnClick = TNotifyEvent(nullptr, [this, item](TObject*) { clicked.push_back(item); });
+      menu->Items()->Add(item);
+    }
+    for (const char* caption : {"&PDF", "&HTML"}) {
+      auto* item = new TMenuItem(&form);
+      item->SetCaption(caption);
+      item->OnClick = TNotifyEvent(nullptr, [this, item](TObject*) { clicked.push_back(item); });
+      Item(3)->Add(item);
+    }
+    Item(4)->SetShortCut(ShortCut('P', {ssCtrl}));
+  }
+  ~MenusTest() override {
+    ui_hooks::MenuOpened = nullptr;
+    form.Hide();
+  }
+  TMenuItem* Item(int i) { return menu->Items()->Items(i); }
+  // Opens the menu; act runs once the first menu window shows, inside the loop.
+  void Popup(std::function<void(TWinControl* window)> act) {
+    bool first = true;
+    ui_hooks::MenuOpened = [&](HMENU, TWinControl* window) {
+      if (!first) return;
+      first = false;
+      act(window);
+      // A case that leaves the menu open ends without a choice instead of waiting forever.
+      EndMenu();
+    };
+    menu->Popup(150, 150);
+    ui_hooks::MenuOpened = nullptr;
+    EXPECT_FALSE(MenuLoopActive());
+    Application()->ProcessMessages(); // the chosen item's command was posted
+  }
+
+  TTestPlatformServices::Installed services = TTestPlatformServices::Install();
+  TForm form{nullptr};
+  TPopupMenu* menu;
+  std::vector<TMenuItem*> clicked;
+};
+
+TEST_F(MenusTest, KeysWalkTheMenuAndSubmenus) {
+  struct Case {
+    std::vector<int> Keys;
+    int Chosen; // index of the top-level item, 10 + n for the submenu's n-th item, -1 none
+  } cases[] = {
+      {{VK_DOWN, VK_RETURN}, 0},
+      {{VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN, VK_RETURN}, 10}, // the separator is skipped
+      {{VK_UP, VK_RETURN}, 4},                                 // up from nothing: the last
+      {{VK_UP, VK_UP, VK_RIGHT, VK_DOWN, VK_RETURN}, 11},
+      {{VK_UP, VK_UP, VK_RIGHT, VK_LEFT, VK_UP, VK_RETURN}, 1},
+      {{VK_DOWN, VK_ESCAPE}, -1},
+      {{'S'}, 1},
+      {{'X', 'H'}, 11},
+      {{'D'}, 4},
+  };
+  Item(3)->OnClick = nullptr; // opening its submenu clicks it (see the mouse test)
+  for (const Case& c : cases) {
+    clicked.clear();
+    Popup([&](TWinControl*) {
+      for (int key : c.Keys)
+        ui_input::Key(&form, key);
+    });
+    const TMenuItem* expected = c.Chosen < 0     ? nullptr
+                                : c.Chosen >= 10 ? Item(3)->Items(c.Chosen - 10)
+                                                 : Item(c.Chosen);
+    if (expected == nullptr)
+      EXPECT_TRUE(clicked.empty());
+    else
+      EXPECT_EQ(clicked, std::vector<TMenuItem*>{const_cast<TMenuItem*>(expected)})
+          << "case chosen " << c.Chosen;
+  }
+}
+
+TEST_F(MenusTest, MouseOpensSubmenusChoosesAndCancels) {
+  std::vector<unsigned> initialised;
+  Item(3)->OnClick = TNotifyEvent(nullptr, [&](TObject*) { initialised.push_back(1); });
+  Popup([&](TWinControl* window) {
+    TRect r;
+    ASSERT_TRUE(GetMenuItemRect(menu->Items(), 3, r));
+    const TPoint p = window->ScreenToClient(Point(r.Left + 5, r.Top + 3));
+    ui_input::MouseMove(window, p.X, p.Y);
+    ASSERT_EQ(OpenMenuWindows().size(), 2u);
+    TWinControl* sub = OpenMenuWindows().back();
+    EXPECT_EQ(sub->Left(), window->Left() + window->Width() - 3);
+    ASSERT_TRUE(GetMenuItemRect(Item(3), 0, r));
+    const TPoint q = sub->ScreenToClient(Point(r.Left + 5, r.Top + 3));
+    ui_input::MouseMove(sub, q.X, q.Y);
+    ui_input::MouseDown(sub, q.X, q.Y, true);
+    ui_input::MouseUp(sub, q.X, q.Y, true);
+  });
+  EXPECT_EQ(initialised.size(), 1u); // opening a submenu clicks its item
+  EXPECT_EQ(clicked, std::vector<TMenuItem*>{Item(3)->Items(0)});
+  // A press outside the menu closes it without a choice.
+  clicked.clear();
+  Popup([&](TWinControl*) { ui_input::MouseDown(&form, 10, 10); });
+  EXPECT_TRUE(clicked.empty());
+  // Disabled items and separators are not chosen.
+  Item(0)->SetEnabled(false);
+  Popup([&](TWinControl* window) {
+    TRect r;
+    GetMenuItemRect(menu->Items(), 0, r);
+    const TPoint p = window->ScreenToClient(Point(r.Left + 5, r.Top + 3));
+    ui_input::MouseUp(window, p.X, p.Y, true);
+    ui_input::Key(&form, VK_ESCAPE);
+  });
+  EXPECT_TRUE(clicked.empty());
+}
+
+TEST_F(MenusTest, OwnerDrawnItemsAreMeasuredAndDrawnByTheirEvents) {
+  menu->SetOwnerDraw(true);
+  std::vector<std::pair<TMenuItem*, bool>> drawn;
+  for (int i = 0; i < menu->Items()->Count(); ++i) {
+    TMenuItem* item = Item(i);
+    item->OnMeasureItem = TMenuMeasureItemEvent(nullptr, [](TObject*, TCanvas*, int& w, int& h) {
+      w = 100;
+      h = 20;
+    });
+    item->OnDrawItem =
+        TMenuDrawItemEvent(nullptr, [&](TObject* s, TCanvas* canvas, TRect r, bool selected) {
+          drawn.emplace_back(static_cast<TMenuItem*>(s), selected);
+          canvas->Brush()->SetColor(selected ? clRed : clLime);
+          canvas->FillRect(r);
+        });
+  }
+  std::uint32_t selectedPixel = 0, otherPixel = 0;
+  int height = 0, width = 0;
+  Popup([&](TWinControl* window) {
+    ui_input::Key(&form, VK_DOWN);
+    TBitmap picture;
+    GrabWindow(window, picture);
+    selectedPixel = picture.PixelRGB(50, 3 + 10);
+    otherPixel = picture.PixelRGB(50, 3 + 30);
+    height = window->Height();
+    width = window->Width();
+    ui_input::Key(&form, VK_ESCAPE);
+  });
+  EXPECT_EQ(height, 5 * 20 + 6);
+  EXPECT_EQ(width, 100 + GetSystemMetrics(SM_CXMENUCHECK) + 6);
+  EXPECT_EQ(selectedPixel, ui_input::Rgb(clRed));
+  EXPECT_EQ(otherPixel, ui_input::Rgb(clLime));
+  EXPECT_TRUE(std::count(drawn.begin(), drawn.end(), std::pair{Item(0), true}) > 0);
+}
+
+TEST_F(MenusTest, StandardLookAndMarks) {
+  Item(1)->SetChecked(true);
+  std::uint32_t selected = 0, check = 0, plain = 0;
+  Popup([&](TWinControl* window) {
+    ui_input::Key(&form, VK_DOWN);
+    TBitmap picture;
+    GrabWindow(window, picture);
+    TRect r0, r1;
+    GetMenuItemRect(menu->Items(), 0, r0);
+    GetMenuItemRect(menu->Items(), 1, r1);
+    const TPoint origin = window->ClientToScreen(Point(0, 0));
+    selected = picture.PixelRGB(r0.Right - origin.X - 4, r0.Top - origin.Y + 2);
+    plain = picture.PixelRGB(r1.Right - origin.X - 4, r1.Top - origin.Y + 2);
+    // The tick's middle column sits in the middle of the check column.
+    const int column = GetSystemMetrics(SM_CXMENUCHECK) + 5;
+    bool ink = false;
+    for (int y = r1.Top; y < r1.Bottom; ++y)
+      ink |= picture.PixelRGB(r1.Left - origin.X + column / 2, y - origin.Y) ==
+             ui_input::Rgb(clMenuText);
+    check = ink;
+    ui_input::Key(&form, VK_ESCAPE);
+  });
+  EXPECT_EQ(selected, ui_input::Rgb(clHighlight));
+  EXPECT_EQ(plain, ui_input::Rgb(clMenu));
+  EXPECT_TRUE(check);
+  EXPECT_EQ(ShortCutToText(Item(4)->ShortCut()), "Strg+P");
+  EXPECT_EQ(StripHotkey("&Speichern && Schlie\xDF"
+                        "en"),
+            "Speichern & Schlie\xDF"
+            "en");
+  EXPECT_EQ(GetHotkey("E&xport"), 'x');
+  EXPECT_TRUE(menu->IsShortCut('P', {ssCtrl}));
+  EXPECT_EQ(clicked, std::vector<TMenuItem*>{Item(4)});
+}
+
+TEST_F(MenusTest, ImageListsCutStripsAndMask) {
+  TImageList images(nullptr);
+  TBitmap strip;
+  strip.SetSize(32, 16);
+  strip.Canvas()->Brush()->SetColor(clFuchsia);
+  strip.Canvas()->FillRect(Rect(0, 0, 32, 16));
+  strip.Canvas()->Brush()->SetColor(clBlue);
+  strip.Canvas()->FillRect(Rect(4, 4, 12, 12));
+  strip.Canvas()->Brush()->SetColor(clRed);
+  strip.Canvas()->FillRect(Rect(16, 0, 32, 16));
+  EXPECT_EQ(images.AddMasked(&strip, clFuchsia), 0);
+  EXPECT_EQ(images.Count(), 2);
+  TBitmap target;
+  target.SetSize(20, 20);
+  target.Canvas()->Brush()->SetColor(clWhite);
+  target.Canvas()->FillRect(Rect(0, 0, 20, 20));
+  images.Draw(target.Canvas(), 2, 2, 0);
+  EXPECT_EQ(target.PixelRGB(2, 2), 0xFFFFFFu); // transparent corner
+  EXPECT_EQ(target.PixelRGB(8, 8), 0x0000FFu);
+  images.Draw(target.Canvas(), 2, 2, 0, false); // disabled: embossed shadow
+  EXPECT_EQ(target.PixelRGB(8, 8), ui_input::Rgb(clBtnShadow));
+  EXPECT_EQ(target.PixelRGB(14, 14), ui_input::Rgb(clBtnHighlight));
+}
+
+} // namespace

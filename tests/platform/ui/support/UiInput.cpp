@@ -1,0 +1,88 @@
+#include "UiInput.h"
+
+#include "platform/ui/KeyPipeline.h"
+#include "platform/ui/Windows.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QWidget>
+
+namespace ui_input {
+namespace {
+
+Qt::KeyboardModifiers QtModifiers(unsigned modifiers) {
+  Qt::KeyboardModifiers result;
+  if (modifiers & Shift) result |= Qt::ShiftModifier;
+  if (modifiers & Ctrl) result |= Qt::ControlModifier;
+  if (modifiers & Alt) result |= Qt::AltModifier;
+  return result;
+}
+
+QWidget* TargetWidget(TWinControl* control) {
+  QWidget* w = control->Widget();
+  if (w == nullptr) {
+    control->HandleNeeded();
+    w = control->Widget();
+  }
+  return w;
+}
+
+void SendMouse(TWinControl* control, QEvent::Type type, int x, int y, Qt::MouseButton button,
+               Qt::MouseButtons held) {
+  // Client coordinates become the window's: the bridge covers the frame as well.
+  const TRect insets = control->NonClientInsets();
+  QWidget* w = TargetWidget(control);
+  const QPoint at(x + insets.Left, y + insets.Top);
+  QMouseEvent e(type, at, w->mapToGlobal(at), button, held, Qt::NoModifier);
+  QCoreApplication::sendEvent(w, &e);
+}
+
+void SendKey(TWinControl* window, QEvent::Type type, int virtualKey, unsigned modifiers) {
+  key_pipeline::KeyStroke stroke;
+  stroke.VirtualKey = virtualKey;
+  stroke.Shift = (modifiers & Shift) != 0;
+  const char ch = (modifiers & (Ctrl | Alt)) != 0 ? 0 : key_pipeline::CharOfKey(stroke);
+  TWinControl* focused = FindControl(GetFocus());
+  QWidget* w = TargetWidget(focused != nullptr ? focused : window);
+  QKeyEvent e(type, key_pipeline::QtKeyFromVirtualKey(virtualKey), QtModifiers(modifiers),
+              ch != 0 ? QString(QChar(static_cast<unsigned char>(ch))) : QString());
+  QCoreApplication::sendEvent(w, &e);
+}
+
+} // namespace
+
+void MouseDown(TWinControl* control, int x, int y, bool right) {
+  const Qt::MouseButton b = right ? Qt::RightButton : Qt::LeftButton;
+  SendMouse(control, QEvent::MouseButtonPress, x, y, b, b);
+}
+
+void MouseUp(TWinControl* control, int x, int y, bool right) {
+  SendMouse(control, QEvent::MouseButtonRelease, x, y, right ? Qt::RightButton : Qt::LeftButton,
+            Qt::NoButton);
+}
+
+void MouseMove(TWinControl* control, int x, int y, bool leftHeld) {
+  SendMouse(control, QEvent::MouseMove, x, y, Qt::NoButton,
+            leftHeld ? Qt::LeftButton : Qt::NoButton);
+}
+
+void Click(TWinControl* control, int x, int y) {
+  MouseDown(control, x, y);
+  MouseUp(control, x, y);
+}
+
+void KeyDown(TWinControl* window, int virtualKey, unsigned modifiers) {
+  SendKey(window, QEvent::KeyPress, virtualKey, modifiers);
+}
+
+void KeyUp(TWinControl* window, int virtualKey, unsigned modifiers) {
+  SendKey(window, QEvent::KeyRelease, virtualKey, modifiers);
+}
+
+void Key(TWinControl* window, int virtualKey, unsigned modifiers) {
+  KeyDown(window, virtualKey, modifiers);
+  KeyUp(window, virtualKey, modifiers);
+}
+
+} // namespace ui_input

@@ -1,0 +1,120 @@
+// Cases that the four syntaxes share: each program reports through Check, and the test compares
+// what it reported (values joined by ",") or the error it stopped with.
+#include "ScriptRunSupport.h"
+
+#include <gtest/gtest.h>
+
+using script_test::RunScriptIn;
+
+namespace {
+
+struct Case {
+  const char* language;
+  const char* source;
+  const char* expected; // the checked values joined by ",", or the error
+};
+
+std::string Outcome(const Case& c) {
+  script_test::ScriptOutcome outcome = RunScriptIn(c.language, c.source);
+  if (!outcome.error.empty()) return outcome.error;
+  std::string joined;
+  for (std::size_t i = 0; i < outcome.values.size(); ++i) {
+    if (i > 0) joined += ",";
+    joined += AnsiToUtf8(VarToStr(outcome.values[i]));
+  }
+  return joined;
+}
+
+void RunCases(const std::vector<Case>& cases) {
+  for (const Case& c : cases)
+    EXPECT_EQ(Outcome(c), c.expected) << c.language << ": " << c.source;
+}
+
+TEST(LanguageCases, ArraysOfStringsAndCharsHoldOneValuePerElement) {
+  RunCases({
+      {"PascalScript",
+       "var a: array[1..2] of String; begin a[1] := 'x'; a[2] := 'yz'; Check(a[1]); Check(a[2]); "
+       "end.",
+       "x,yz"},
+      {"PascalScript",
+       "var a: array[2] of String; begin a[0] := 'x'; Check(a[0]); Check(a[1]); end.", "x,"},
+      {"PascalScript",
+       "procedure P; var a: array[1..2] of Char; begin a[2] := 'c'; Check(a[2]); end; begin P; "
+       "end.",
+       "c"},
+      {"C++Script", "{ string a[2]; a[1] = \"x\"; Check(a[1]); }", "x"},
+      {"BasicScript", "dim a[2] as String\r\na[1] = \"x\"\r\nCheck(a[1])\r\n", "x"},
+      // A plain string variable still gives its characters.
+      {"PascalScript", "var s: String; begin s := 'abc'; s[2] := 'X'; Check(s); Check(s[3]); end.",
+       "aXc,c"},
+  });
+}
+
+TEST(LanguageCases, VariantParametersAreIndexedAndCalledByTheirValue) {
+  RunCases({
+      {"JScript", "function First(a) { return a[0]; }\r\nvar x = [5, 6];\r\nCheck(First(x));", "5"},
+      {"JScript",
+       "function AddTwo(list) { list.Add(\"a\"); list.Add(\"b\"); }\r\n"
+       "var l = new TStringList;\r\nAddTwo(l); AddTwo(l); Check(l.Count); l.Free;",
+       "4"},
+      {"PascalScript",
+       "procedure AddTwo(list: Variant); begin list.Add('a'); list.Add('b'); end;\r\n"
+       "function Second(s: Variant): String; begin Result := s[2]; end;\r\n"
+       "var l: TStringList;\r\n"
+       "begin l := TStringList.Create; AddTwo(l); Check(l.Count); Check(Second('xyz')); l.Free; "
+       "end.",
+       "2,y"},
+      {"C++Script",
+       "void AddTwo(Variant list) { list.Add(\"a\"); list.Add(\"b\"); }\r\n"
+       "{ TStringList l = new TStringList; AddTwo(l); Check(l.Count); l.Free; }",
+       "2"},
+      {"BasicScript",
+       "sub AddTwo(list)\r\n  list.Add(\"a\")\r\n  list.Add(\"b\")\r\nend sub\r\n"
+       "dim l\r\nl = new TStringList\r\nAddTwo(l)\r\nCheck(l.Count)\r\nl.Free\r\n",
+       "2"},
+      // A parameter without a value at run time has no object to work on.
+      {"JScript", "function F(a) { a.Add(\"x\"); }\r\nF(null);", "Exception: Class type required"},
+  });
+}
+
+TEST(LanguageCases, FinallyPartRunsToItsEndBeforeBreakOrContinue) {
+  RunCases({
+      {"PascalScript",
+       "var i: Integer;\r\nbegin\r\n  for i := 1 to 3 do begin\r\n    try\r\n"
+       "      if i = 2 then Continue;\r\n      if i = 3 then Break;\r\n"
+       "    finally\r\n      Check('f'); Check(i);\r\n    end;\r\n    Check('after');\r\n"
+       "  end;\r\n  Check('end');\r\nend.",
+       "f,1,after,f,2,f,3,end"},
+      {"PascalScript",
+       "var i: Integer;\r\nbegin\r\n  i := 0;\r\n  while True do\r\n    try\r\n"
+       "      i := i + 1; if i > 1 then Break;\r\n    finally\r\n      Check('a'); Check('b');\r\n"
+       "    end;\r\n  Check(i);\r\nend.",
+       "a,b,a,b,2"},
+      {"C++Script",
+       "int i;\r\n{ for (i = 1; i <= 3; i++) { try { if (i == 2) continue; if (i == 3) break; }\r\n"
+       "  finally { Check(\"f\"); Check(i); }\r\n  Check(\"after\"); }\r\n  Check(\"end\"); }",
+       "f,1,after,f,2,f,3,end"},
+      {"JScript",
+       "for (var i = 1; i <= 3; i++) { try { if (i == 2) continue; if (i == 3) break; }\r\n"
+       "  finally { Check(\"f\"); Check(i); }\r\n  Check(\"after\"); }\r\nCheck(\"end\");",
+       "f,1,after,f,2,f,3,end"},
+  });
+}
+
+TEST(LanguageCases, InputLeftOverAfterTheProgramIsASyntaxError) {
+  RunCases({
+      {"JScript", "Check(1); @ Check(2);", "compile: Statement expected@1:11"},
+      {"JScript", "Check(1);\r\nprice = 10 *;\r\nCheck(2);", "compile: Statement expected@2:12"},
+      {"JScript", "Check(1); } Check(2);", "compile: Statement expected@1:11"},
+      {"BasicScript", "Check(1)\r\nend if\r\nCheck(2)\r\n", "compile: Statement expected@2:1"},
+      {"BasicScript", "Check(1)\r\nx := 5\r\nCheck(2)\r\n", "compile: Statement expected@2:4"},
+      // Blanks, comments and line ends after the last statement are no input.
+      {"JScript", "Check(1);\r\n// done\r\n\r\n  /* end */  \r\n", "1"},
+      {"BasicScript", "Check(1)\r\n' done\r\n\r\n", "1"},
+      {"BasicScript", "Check(1)", "1"},
+      // The end of a Pascal program is its final "end.": what follows it is not read.
+      {"PascalScript", "begin Check(1); end. garbage", "1"},
+  });
+}
+
+} // namespace

@@ -1,0 +1,27 @@
+#pragma once
+// Runs a program as a child process with a time limit and collects what it printed, how it ended
+// and its peak memory: the one runner of every test that starts the project's tools.
+#include <chrono>
+#include <string>
+#include <vector>
+
+struct ChildRun {
+  int ExitCode = -1; // the exit status; -1 when a signal or the time limit ended the child
+  int Signal = 0;    // the signal that ended the child
+  bool TimedOut = false;
+  std::string Out, Err;
+  long MaxRssKb = 0;
+  // The kernel starts a spawned child's peak at the peak of the process that spawned it, so the
+  // child's figure is its own only when it clearly exceeds ours.
+  long ParentMaxRssKb = 0;
+  bool Started = false;
+};
+
+struct ChildOptions {
+  std::string Folder;                   // working folder; empty: this process's
+  std::string InputFile;                // standard input; empty: /dev/null
+  std::vector<std::string> Environment; // "NAME=value" sets, a plain "NAME" removes
+  std::chrono::seconds TimeLimit{60};   // a child still running then is killed
+};
+
+ChildRun RunChild(const std::vector<std::string>& arguments, const ChildOptions& options = {});
