@@ -991,12 +991,7 @@ Variant TPlusNode::ReadValue() {
 
 Variant TStrCatNode::ReadValue() {
   OperandPair v(LeftChild, RightChild);
-  if (v.l->Type() == varString) {
-    // Null counts as the empty text here.
-    if (v.r->Type() == varString) return JoinTexts(v.l->RawString(), v.r->RawString());
-    return JoinTexts(v.l->RawString(), VarToStr(*v.r));
-  }
-  return AddValues(*v.l, *v.r);
+  return fs_runtime::JoinOrAddValues(*v.l, *v.r);
 }
 
 std::int32_t TMinusNode::ReadInteger() {

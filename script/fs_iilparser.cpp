@@ -15,6 +15,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 
 namespace fs_grammar {
 
@@ -787,6 +788,19 @@ int FindChild(const TfsXMLItem* element, std::string_view name) {
   return -1;
 }
 
+// The element's child at index, nullptr past the end.
+TfsXMLItem* ChildAt(TfsXMLItem* element, int index) {
+  return index < element->Count() ? element->Items(index) : nullptr;
+}
+
+// Appends a statement to list and answers it.
+template <class Statement>
+Statement* Append(TfsStatement* list, std::unique_ptr<Statement> statement) {
+  Statement* raw = statement.get();
+  list->AddStatement(statement.release());
+  return raw;
+}
+
 std::unique_ptr<TfsDesignator>
 SingleVariableDesignator(TfsScript* script, TfsCustomVariable* variable, const AnsiString& pos) {
   TfsDesignator general(script);
@@ -1028,209 +1042,267 @@ void TfsILParser::BuildBody(TfsXMLItem* element, TfsScript* script, TfsStatement
 }
 
 void TfsILParser::BuildStatement(TfsXMLItem* element, TfsScript* script, TfsStatement* list) {
+  using Builder = void (TfsILParser::*)(TfsXMLItem*, TfsScript*, TfsStatement*);
+  // Elements not listed (empty, types, name, parameters, ...) build nothing.
+  static const std::unordered_map<AnsiString, Builder> builders = {
+      {"compoundstmt", &TfsILParser::BuildBody},
+      {"assignstmt", &TfsILParser::BuildAssignment},
+      {"callstmt", &TfsILParser::BuildCall},
+      {"ifstmt", &TfsILParser::BuildIf},
+      {"casestmt", &TfsILParser::BuildCase},
+      {"forstmt", &TfsILParser::BuildForLoop},
+      {"vbforstmt", &TfsILParser::BuildVbForLoop},
+      {"cppforstmt", &TfsILParser::BuildCppFor},
+      {"whilestmt", &TfsILParser::BuildWhile},
+      {"repeatstmt", &TfsILParser::BuildRepeat},
+      {"trystmt", &TfsILParser::BuildTry},
+      {"break", &TfsILParser::BuildBreak},
+      {"continue", &TfsILParser::BuildContinue},
+      {"exit", &TfsILParser::BuildExit},
+      {"return", &TfsILParser::BuildReturn},
+      {"with", &TfsILParser::BuildWith},
+      {"delete", &TfsILParser::BuildDelete},
+      {"uses", &TfsILParser::BuildUses},
+      {"var", &TfsILParser::BuildVariables},
+      {"const", &TfsILParser::BuildConst},
+      {"procedure", &TfsILParser::BuildProcedureBody},
+      {"function", &TfsILParser::BuildProcedureBody},
+  };
   SetPosition(element);
-  const AnsiString pos = buildPos_;
-  const AnsiString name = LowerName(element);
-  auto child = [element](int index) -> TfsXMLItem* {
-    return index < element->Count() ? element->Items(index) : nullptr;
-  };
-  auto append = [list](auto statement) {
-    auto* raw = statement.get();
-    list->AddStatement(statement.release());
-    return raw;
-  };
+  auto found = builders.find(LowerName(element));
+  if (found != builders.end()) (this->*found->second)(element, script, list);
+}
 
-  if (name == "compoundstmt") {
-    BuildBody(element, script, list);
-  } else if (name == "assignstmt") {
-    BuildAssignment(element, script, list);
-  } else if (name == "callstmt") {
-    auto statement = std::make_unique<TfsCallStmt>(script, unitName_, pos);
-    if (!child(0)) Raise(SIncompatibleTypes);
-    statement->Callee = BuildDesignator(child(0), script, 0);
-    if (TfsXMLItem* incDec = child(1)) {
-      statement->IncDec = incDec->Prop("text");
-      if (statement->Callee->WriteLocked) {
-        buildPos_ = pos;
-        Raise(SLeftCantAssigned);
-      }
+void TfsILParser::BuildForLoop(TfsXMLItem* element, TfsScript* script, TfsStatement* list) {
+  BuildCountingLoop(element, script, list, false);
+}
+
+void TfsILParser::BuildVbForLoop(TfsXMLItem* element, TfsScript* script, TfsStatement* list) {
+  BuildCountingLoop(element, script, list, true);
+}
+
+void TfsILParser::BuildCall(TfsXMLItem* element, TfsScript* script, TfsStatement* list) {
+  const AnsiString pos = buildPos_;
+  auto statement = std::make_unique<TfsCallStmt>(script, unitName_, pos);
+  if (!ChildAt(element, 0)) Raise(SIncompatibleTypes);
+  statement->Callee = BuildDesignator(ChildAt(element, 0), script, 0);
+  if (TfsXMLItem* incDec = ChildAt(element, 1)) {
+    statement->IncDec = incDec->Prop("text");
+    if (statement->Callee->WriteLocked) {
+      buildPos_ = pos;
+      Raise(SLeftCantAssigned);
     }
-    append(std::move(statement));
-  } else if (name == "ifstmt") {
-    auto statement = std::make_unique<TfsIfStmt>(script, unitName_, pos);
-    statement->Test = BuildExpression(child(0), script);
-    for (int i = 1; i < element->Count(); ++i) {
-      TfsXMLItem* branch = element->Items(i);
-      if (IsNamed(branch, "thenstmt"))
-        BuildBody(branch, script, statement.get());
-      else if (IsNamed(branch, "elsestmt"))
-        BuildBody(branch, script, statement->ElseBranch.get());
-    }
-    append(std::move(statement));
-  } else if (name == "casestmt") {
-    auto statement = std::make_unique<TfsCaseStmt>(script, unitName_, pos);
-    statement->Test = BuildExpression(child(0), script);
-    for (int i = 1; i < element->Count(); ++i) {
-      TfsXMLItem* selectorElement = element->Items(i);
-      if (!IsNamed(selectorElement, "caseselector")) {
-        if (i == element->Count() - 1)
-          BuildStatement(selectorElement, script, statement->ElseBranch.get());
-        continue;
-      }
-      if (selectorElement->Count() == 0) continue;
-      SetPosition(selectorElement);
-      // A selector with an empty statement is kept: its value is matched and nothing runs,
-      // instead of falling through to the else branch.
-      auto selector = std::make_unique<TfsCaseSelector>(script, unitName_, buildPos_);
-      selector->Labels = BuildSetExpression(selectorElement->Items(0), script);
-      for (int j = 1; j < selectorElement->Count(); ++j)
-        BuildStatement(selectorElement->Items(j), script, selector.get());
-      statement->AddStatement(selector.release());
-    }
-    append(std::move(statement));
-  } else if (name == "forstmt" || name == "vbforstmt") {
-    const bool vb = name == "vbforstmt";
-    TfsXMLItem* counterElement = child(0);
-    if (!counterElement) Raise(SForError);
-    SetPosition(counterElement);
-    TfsCustomVariable* counter = FindVariable(counterElement->Prop("text"), script);
-    if (!counter->HasRole(fsrVariable) ||
-        (counter->TypeCode != fvtInt && counter->TypeCode != fvtFloat &&
-         counter->TypeCode != fvtVariant))
-      Raise(SForError);
-    int index = 1;
-    auto nextExpr = [&]() -> std::unique_ptr<TfsExpression> {
-      while (index < element->Count() && !IsNamed(element->Items(index), "expr"))
-        ++index;
-      if (index >= element->Count()) Raise(SIncompatibleTypes);
-      auto expr = BuildExpression(element->Items(index++), script);
-      CheckTypes(*counter, *expr, script);
-      return expr;
-    };
-    TfsStatement* body;
-    std::unique_ptr<TfsStatement> statement;
-    if (vb) {
-      auto loop = std::make_unique<TfsVbForStmt>(script, unitName_, pos);
-      loop->Counter = counter;
-      loop->StartExpr = nextExpr();
-      loop->LimitExpr = nextExpr();
-      if (index < element->Count() && IsNamed(element->Items(index), "expr"))
-        loop->StepExpr = nextExpr();
-      body = loop.get();
-      statement = std::move(loop);
-    } else {
-      auto loop = std::make_unique<TfsForStmt>(script, unitName_, pos);
-      loop->Counter = counter;
-      loop->StartExpr = nextExpr();
-      if (index < element->Count() && IsNamed(element->Items(index), "downto")) {
-        loop->Downward = true;
-        ++index;
-      }
-      loop->LimitExpr = nextExpr();
-      body = loop.get();
-      statement = std::move(loop);
-    }
-    for (; index < element->Count(); ++index)
-      BuildStatement(element->Items(index), script, body);
-    append(std::move(statement));
-  } else if (name == "cppforstmt") {
-    auto statement = std::make_unique<TfsCppForStmt>(script, unitName_, pos);
-    if (child(0)) BuildStatement(child(0), script, statement->InitPart.get());
-    statement->Test = BuildExpression(child(1), script);
-    if (child(2)) BuildStatement(child(2), script, statement->StepPart.get());
-    for (int i = 3; i < element->Count(); ++i)
-      BuildStatement(element->Items(i), script, statement.get());
-    append(std::move(statement));
-  } else if (name == "whilestmt") {
-    auto statement = std::make_unique<TfsWhileStmt>(script, unitName_, pos);
-    statement->Test = BuildExpression(child(0), script);
-    for (int i = 1; i < element->Count(); ++i)
-      BuildStatement(element->Items(i), script, statement.get());
-    append(std::move(statement));
-  } else if (name == "repeatstmt") {
-    auto statement = std::make_unique<TfsRepeatStmt>(script, unitName_, pos);
-    int condition = element->Count() - 1;
-    if (condition >= 0 && IsNamed(element->Items(condition), "inverse")) {
-      statement->WhileForm = true;
-      --condition;
-    }
-    if (condition < 0) Raise(SIncompatibleTypes);
-    for (int i = 0; i < condition; ++i)
-      BuildStatement(element->Items(i), script, statement.get());
-    statement->Test = BuildExpression(element->Items(condition), script);
-    append(std::move(statement));
-  } else if (name == "trystmt") {
-    auto statement = std::make_unique<TfsTryStmt>(script, unitName_, pos);
-    for (int i = 0; i < element->Count(); ++i) {
-      TfsXMLItem* part = element->Items(i);
-      if (IsNamed(part, "exceptstmt")) {
-        statement->IsTryExcept = true;
-        BuildBody(part, script, statement->RecoveryPart.get());
-      } else if (IsNamed(part, "finallystmt")) {
-        statement->IsTryExcept = false;
-        BuildBody(part, script, statement->RecoveryPart.get());
-      } else {
-        BuildStatement(part, script, statement.get());
-      }
-    }
-    append(std::move(statement));
-  } else if (name == "break") {
-    append(std::make_unique<TfsBreakStmt>(script, unitName_, pos));
-  } else if (name == "continue") {
-    append(std::make_unique<TfsContinueStmt>(script, unitName_, pos));
-  } else if (name == "exit") {
-    append(std::make_unique<TfsExitStmt>(script, unitName_, pos));
-  } else if (name == "return") {
-    if (element->Count() == 1) {
-      // return value: Result := value, then leave.
-      TfsXMLItem* value = element->Items(0);
-      std::string_view valuePos;
-      value->RawProp("pos", valuePos);
-      auto* result = new TfsXMLItem;
-      result->Name = "dsgn";
-      result->Text = "pos=\"" + AnsiString(valuePos) + "\"";
-      TfsXMLItem* node = result->Add();
-      node->Name = "node";
-      node->Text = "text=\"Result\" pos=\"" + AnsiString(valuePos) + "\"";
-      element->InsertItem(0, result);
-      BuildAssignment(element, script, list);
-    }
-    append(std::make_unique<TfsExitStmt>(script, unitName_, pos));
-  } else if (name == "with") {
-    BuildWith(element, script, list);
-  } else if (name == "delete") {
-    auto statement = std::make_unique<TfsCallStmt>(script, unitName_, pos);
-    if (!child(0)) Raise(SClassRequired);
-    statement->Callee = BuildDesignator(child(0), script, 2);
-    append(std::move(statement));
-  } else if (name == "uses") {
-    BuildUses(element, script);
-  } else if (name == "var") {
-    BuildVariables(element, script, list);
-  } else if (name == "const") {
-    if (!child(0) || !child(1)) Raise(SIncompatibleTypes);
-    const AnsiString constName = child(0)->Prop("text");
-    CheckRedeclaration(constName, script);
-    std::unique_ptr<TfsExpression> expr = BuildExpression(child(1), script);
-    Variant value = expr->ReadValue();
-    SetPosition(element);
-    auto constant = std::make_unique<TfsVariable>(constName, expr->TypeCode, expr->TypeText);
-    constant->StoredValue = value;
-    constant->WriteLocked = true;
-    constant->PosText = pos;
-    constant->DeclUnit = unitName_;
-    script->AddScriptItem(constName, constant.release());
-  } else if (name == "procedure" || name == "function") {
-    AnsiString procName;
-    for (int i = 0; i < element->Count(); ++i)
-      if (IsNamed(element->Items(i), "name")) {
-        procName = element->Items(i)->Prop("text");
-        break;
-      }
-    auto* proc = dynamic_cast<TfsProcVariable*>(script->FindLocalScriptItem(procName));
-    if (!proc) RaiseNamed(SIdUndeclared, procName);
-    BuildProgram(element, proc->LocalScript());
   }
+  Append(list, std::move(statement));
+}
+
+void TfsILParser::BuildIf(TfsXMLItem* element, TfsScript* script, TfsStatement* list) {
+  const AnsiString pos = buildPos_;
+  auto statement = std::make_unique<TfsIfStmt>(script, unitName_, pos);
+  statement->Test = BuildExpression(ChildAt(element, 0), script);
+  for (int i = 1; i < element->Count(); ++i) {
+    TfsXMLItem* branch = element->Items(i);
+    if (IsNamed(branch, "thenstmt"))
+      BuildBody(branch, script, statement.get());
+    else if (IsNamed(branch, "elsestmt"))
+      BuildBody(branch, script, statement->ElseBranch.get());
+  }
+  Append(list, std::move(statement));
+}
+
+void TfsILParser::BuildCase(TfsXMLItem* element, TfsScript* script, TfsStatement* list) {
+  const AnsiString pos = buildPos_;
+  auto statement = std::make_unique<TfsCaseStmt>(script, unitName_, pos);
+  statement->Test = BuildExpression(ChildAt(element, 0), script);
+  for (int i = 1; i < element->Count(); ++i) {
+    TfsXMLItem* selectorElement = element->Items(i);
+    if (!IsNamed(selectorElement, "caseselector")) {
+      if (i == element->Count() - 1)
+        BuildStatement(selectorElement, script, statement->ElseBranch.get());
+      continue;
+    }
+    if (selectorElement->Count() == 0) continue;
+    SetPosition(selectorElement);
+    // A selector with an empty statement is kept: its value is matched and nothing runs,
+    // instead of falling through to the else branch.
+    auto selector = std::make_unique<TfsCaseSelector>(script, unitName_, buildPos_);
+    selector->Labels = BuildSetExpression(selectorElement->Items(0), script);
+    for (int j = 1; j < selectorElement->Count(); ++j)
+      BuildStatement(selectorElement->Items(j), script, selector.get());
+    statement->AddStatement(selector.release());
+  }
+  Append(list, std::move(statement));
+}
+
+void TfsILParser::BuildCountingLoop(TfsXMLItem* element, TfsScript* script, TfsStatement* list,
+                                    bool vb) {
+  const AnsiString pos = buildPos_;
+  TfsXMLItem* counterElement = ChildAt(element, 0);
+  if (!counterElement) Raise(SForError);
+  SetPosition(counterElement);
+  TfsCustomVariable* counter = FindVariable(counterElement->Prop("text"), script);
+  if (!counter->HasRole(fsrVariable) ||
+      (counter->TypeCode != fvtInt && counter->TypeCode != fvtFloat &&
+       counter->TypeCode != fvtVariant))
+    Raise(SForError);
+  int index = 1;
+  auto nextExpr = [&]() -> std::unique_ptr<TfsExpression> {
+    while (index < element->Count() && !IsNamed(element->Items(index), "expr"))
+      ++index;
+    if (index >= element->Count()) Raise(SIncompatibleTypes);
+    auto expr = BuildExpression(element->Items(index++), script);
+    CheckTypes(*counter, *expr, script);
+    return expr;
+  };
+  TfsStatement* body;
+  std::unique_ptr<TfsStatement> statement;
+  if (vb) {
+    auto loop = std::make_unique<TfsVbForStmt>(script, unitName_, pos);
+    loop->Counter = counter;
+    loop->StartExpr = nextExpr();
+    loop->LimitExpr = nextExpr();
+    if (index < element->Count() && IsNamed(element->Items(index), "expr"))
+      loop->StepExpr = nextExpr();
+    body = loop.get();
+    statement = std::move(loop);
+  } else {
+    auto loop = std::make_unique<TfsForStmt>(script, unitName_, pos);
+    loop->Counter = counter;
+    loop->StartExpr = nextExpr();
+    if (index < element->Count() && IsNamed(element->Items(index), "downto")) {
+      loop->Downward = true;
+      ++index;
+    }
+    loop->LimitExpr = nextExpr();
+    body = loop.get();
+    statement = std::move(loop);
+  }
+  for (; index < element->Count(); ++index)
+    BuildStatement(element->Items(index), script, body);
+  Append(list, std::move(statement));
+}
+
+void TfsILParser::BuildCppFor(TfsXMLItem* element, TfsScript* script, TfsStatement* list) {
+  const AnsiString pos = buildPos_;
+  auto statement = std::make_unique<TfsCppForStmt>(script, unitName_, pos);
+  if (ChildAt(element, 0)) BuildStatement(ChildAt(element, 0), script, statement->InitPart.get());
+  statement->Test = BuildExpression(ChildAt(element, 1), script);
+  if (ChildAt(element, 2)) BuildStatement(ChildAt(element, 2), script, statement->StepPart.get());
+  for (int i = 3; i < element->Count(); ++i)
+    BuildStatement(element->Items(i), script, statement.get());
+  Append(list, std::move(statement));
+}
+
+void TfsILParser::BuildWhile(TfsXMLItem* element, TfsScript* script, TfsStatement* list) {
+  const AnsiString pos = buildPos_;
+  auto statement = std::make_unique<TfsWhileStmt>(script, unitName_, pos);
+  statement->Test = BuildExpression(ChildAt(element, 0), script);
+  for (int i = 1; i < element->Count(); ++i)
+    BuildStatement(element->Items(i), script, statement.get());
+  Append(list, std::move(statement));
+}
+
+void TfsILParser::BuildRepeat(TfsXMLItem* element, TfsScript* script, TfsStatement* list) {
+  const AnsiString pos = buildPos_;
+  auto statement = std::make_unique<TfsRepeatStmt>(script, unitName_, pos);
+  int condition = element->Count() - 1;
+  if (condition >= 0 && IsNamed(element->Items(condition), "inverse")) {
+    statement->WhileForm = true;
+    --condition;
+  }
+  if (condition < 0) Raise(SIncompatibleTypes);
+  for (int i = 0; i < condition; ++i)
+    BuildStatement(element->Items(i), script, statement.get());
+  statement->Test = BuildExpression(element->Items(condition), script);
+  Append(list, std::move(statement));
+}
+
+void TfsILParser::BuildTry(TfsXMLItem* element, TfsScript* script, TfsStatement* list) {
+  const AnsiString pos = buildPos_;
+  auto statement = std::make_unique<TfsTryStmt>(script, unitName_, pos);
+  for (int i = 0; i < element->Count(); ++i) {
+    TfsXMLItem* part = element->Items(i);
+    if (IsNamed(part, "exceptstmt")) {
+      statement->IsTryExcept = true;
+      BuildBody(part, script, statement->RecoveryPart.get());
+    } else if (IsNamed(part, "finallystmt")) {
+      statement->IsTryExcept = false;
+      BuildBody(part, script, statement->RecoveryPart.get());
+    } else {
+      BuildStatement(part, script, statement.get());
+    }
+  }
+  Append(list, std::move(statement));
+}
+
+void TfsILParser::BuildBreak(TfsXMLItem* element, TfsScript* script, TfsStatement* list) {
+  const AnsiString pos = buildPos_;
+  Append(list, std::make_unique<TfsBreakStmt>(script, unitName_, pos));
+}
+
+void TfsILParser::BuildContinue(TfsXMLItem* element, TfsScript* script, TfsStatement* list) {
+  const AnsiString pos = buildPos_;
+  Append(list, std::make_unique<TfsContinueStmt>(script, unitName_, pos));
+}
+
+void TfsILParser::BuildExit(TfsXMLItem* element, TfsScript* script, TfsStatement* list) {
+  const AnsiString pos = buildPos_;
+  Append(list, std::make_unique<TfsExitStmt>(script, unitName_, pos));
+}
+
+void TfsILParser::BuildReturn(TfsXMLItem* element, TfsScript* script, TfsStatement* list) {
+  const AnsiString pos = buildPos_;
+  if (element->Count() == 1) {
+    // return value: Result := value, then leave.
+    TfsXMLItem* value = element->Items(0);
+    std::string_view valuePos;
+    value->RawProp("pos", valuePos);
+    auto* result = new TfsXMLItem;
+    result->Name = "dsgn";
+    result->Text = "pos=\"" + AnsiString(valuePos) + "\"";
+    TfsXMLItem* node = result->Add();
+    node->Name = "node";
+    node->Text = "text=\"Result\" pos=\"" + AnsiString(valuePos) + "\"";
+    element->InsertItem(0, result);
+    BuildAssignment(element, script, list);
+  }
+  Append(list, std::make_unique<TfsExitStmt>(script, unitName_, pos));
+}
+
+void TfsILParser::BuildDelete(TfsXMLItem* element, TfsScript* script, TfsStatement* list) {
+  const AnsiString pos = buildPos_;
+  auto statement = std::make_unique<TfsCallStmt>(script, unitName_, pos);
+  if (!ChildAt(element, 0)) Raise(SClassRequired);
+  statement->Callee = BuildDesignator(ChildAt(element, 0), script, 2);
+  Append(list, std::move(statement));
+}
+
+void TfsILParser::BuildConst(TfsXMLItem* element, TfsScript* script, TfsStatement* list) {
+  const AnsiString pos = buildPos_;
+  if (!ChildAt(element, 0) || !ChildAt(element, 1)) Raise(SIncompatibleTypes);
+  const AnsiString constName = ChildAt(element, 0)->Prop("text");
+  CheckRedeclaration(constName, script);
+  std::unique_ptr<TfsExpression> expr = BuildExpression(ChildAt(element, 1), script);
+  Variant value = expr->ReadValue();
+  SetPosition(element);
+  auto constant = std::make_unique<TfsVariable>(constName, expr->TypeCode, expr->TypeText);
+  constant->StoredValue = value;
+  constant->WriteLocked = true;
+  constant->PosText = pos;
+  constant->DeclUnit = unitName_;
+  script->AddScriptItem(constName, constant.release());
+}
+
+void TfsILParser::BuildProcedureBody(TfsXMLItem* element, TfsScript* script, TfsStatement* list) {
+  AnsiString procName;
+  for (int i = 0; i < element->Count(); ++i)
+    if (IsNamed(element->Items(i), "name")) {
+      procName = element->Items(i)->Prop("text");
+      break;
+    }
+  auto* proc = dynamic_cast<TfsProcVariable*>(script->FindLocalScriptItem(procName));
+  if (!proc) RaiseNamed(SIdUndeclared, procName);
+  BuildProgram(element, proc->LocalScript());
 }
 
 void TfsILParser::BuildAssignment(TfsXMLItem* element, TfsScript* script, TfsStatement* list) {
@@ -1423,7 +1495,7 @@ void TfsILParser::BuildWith(TfsXMLItem* element, TfsScript* script, TfsStatement
     if (!IsNamed(element->Items(i), "dsgn")) BuildStatement(element->Items(i), script, list);
 }
 
-void TfsILParser::BuildUses(TfsXMLItem* element, TfsScript* script) {
+void TfsILParser::BuildUses(TfsXMLItem* element, TfsScript* script, TfsStatement*) {
   // The unit's name stays in place when building fails: the compile error names it.
   const AnsiString saved = unitName_;
   unitName_ = element->Prop("unit");

@@ -103,7 +103,25 @@ private:
                                                     bool parameter, bool byReference,
                                                     TfsStatement* list);
   void BuildWith(TfsXMLItem* element, TfsScript* script, TfsStatement* list);
-  void BuildUses(TfsXMLItem* element, TfsScript* script);
+  void BuildUses(TfsXMLItem* element, TfsScript* script, TfsStatement* list);
+  // The builders of BuildStatement, one per element name.
+  void BuildCall(TfsXMLItem* element, TfsScript* script, TfsStatement* list);
+  void BuildIf(TfsXMLItem* element, TfsScript* script, TfsStatement* list);
+  void BuildCase(TfsXMLItem* element, TfsScript* script, TfsStatement* list);
+  void BuildForLoop(TfsXMLItem* element, TfsScript* script, TfsStatement* list);
+  void BuildVbForLoop(TfsXMLItem* element, TfsScript* script, TfsStatement* list);
+  void BuildCountingLoop(TfsXMLItem* element, TfsScript* script, TfsStatement* list, bool vb);
+  void BuildCppFor(TfsXMLItem* element, TfsScript* script, TfsStatement* list);
+  void BuildWhile(TfsXMLItem* element, TfsScript* script, TfsStatement* list);
+  void BuildRepeat(TfsXMLItem* element, TfsScript* script, TfsStatement* list);
+  void BuildTry(TfsXMLItem* element, TfsScript* script, TfsStatement* list);
+  void BuildBreak(TfsXMLItem* element, TfsScript* script, TfsStatement* list);
+  void BuildContinue(TfsXMLItem* element, TfsScript* script, TfsStatement* list);
+  void BuildExit(TfsXMLItem* element, TfsScript* script, TfsStatement* list);
+  void BuildReturn(TfsXMLItem* element, TfsScript* script, TfsStatement* list);
+  void BuildDelete(TfsXMLItem* element, TfsScript* script, TfsStatement* list);
+  void BuildConst(TfsXMLItem* element, TfsScript* script, TfsStatement* list);
+  void BuildProcedureBody(TfsXMLItem* element, TfsScript* script, TfsStatement* list);
   void BuildAssignment(TfsXMLItem* element, TfsScript* script, TfsStatement* list);
   void BuildBody(TfsXMLItem* element, TfsScript* script, TfsStatement* list);
   bool ResolveWithScope(TfsDesignator& designator, const AnsiString& name, TfsXMLItem* element,

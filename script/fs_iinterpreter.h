@@ -623,6 +623,13 @@ inline Variant AddValues(const Variant& a, const Variant& b) {
   }
   return VarAdd(a, b);
 }
+// The "STRCAT" operator: a native text on the left is joined with the right value as text (Null
+// counting as the empty text); anything else is added.
+inline Variant JoinOrAddValues(const Variant& a, const Variant& b) {
+  if (a.Type() != varString) return AddValues(a, b);
+  if (b.Type() == varString) return JoinTexts(a.RawString(), b.RawString());
+  return JoinTexts(a.RawString(), VarToStr(b));
+}
 inline Variant SubtractValues(const Variant& a, const Variant& b) {
   if (a.IsInteger() && b.IsInteger()) return a - b;
   double x, y;

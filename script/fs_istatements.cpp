@@ -3,6 +3,7 @@
 #include "script/fs_iexpression.h"
 
 #include <cmath>
+#include <typeinfo>
 
 using fs_runtime::ToBoolean;
 using fs_runtime::ToInteger;
@@ -52,10 +53,81 @@ void TfsAssignmentStmt::ResolveSides() {
   else if (auto* node = dynamic_cast<TfsExpressionNode*>(ReadFrom))
     directSource_ = node->DirectSource();
   readNode_ = dynamic_cast<TfsExpressionNode*>(ReadFrom);
+  FindAppend();
+}
+
+void TfsAssignmentStmt::FindAppend() {
+  appendTarget_ = nullptr;
+  appendChain_.clear();
+  if (!fs_runtime::ReadsStoredValue(WriteTo) || !RightSide) return;
+  if (typeid(*this) == typeid(TfsAssignPlusStmt)) {
+    appendTarget_ = WriteTo;
+    return;
+  }
+  if (typeid(*this) != typeid(TfsAssignmentStmt)) return;
+  // The chain of "+" down the left operands must end at the target itself.
+  TfsExpressionNode* node = RightSide->TreeRoot();
+  std::vector<TfsOperatorNode*> chain;
+  while (auto* op = dynamic_cast<TfsOperatorNode*>(node)) {
+    const bool plus = typeid(*op) == typeid(TPlusNode) || typeid(*op) == typeid(TStrCatNode);
+    if (!plus || op->IntegerOperands || op->RightChild == nullptr) return;
+    chain.push_back(op);
+    node = op->LeftChild;
+  }
+  auto* start = dynamic_cast<TfsDesignatorNode*>(node);
+  if (chain.empty() || start == nullptr || start->ValueSource != WriteTo) return;
+  appendTarget_ = WriteTo;
+  appendChain_.assign(chain.rbegin(), chain.rend());
+}
+
+void TfsAssignmentStmt::RunAppend() {
+  Variant& stored = appendTarget_->StoredValue;
+  // The target is read before the values, as the expression would read it.
+  Variant held = stored;
+  Variant value;
+  AnsiString texts; // the chain's operands while all are texts
+  bool allTexts = true;
+  if (appendChain_.empty()) {
+    value = ReadFrom->ReadValue();
+    allTexts = value.Type() == varString;
+    if (!allTexts) value = fs_runtime::AddValues(held, value);
+  } else {
+    for (TfsOperatorNode* op : appendChain_) {
+      Variant operand = op->RightChild->ReadValue();
+      if (allTexts) {
+        if (operand.Type() == varString) {
+          texts += operand.RawString();
+          continue;
+        }
+        allTexts = false;
+        value = fs_runtime::JoinTexts(held.RawString(), texts);
+      }
+      value = typeid(*op) == typeid(TStrCatNode) ? fs_runtime::JoinOrAddValues(value, operand)
+                                                 : fs_runtime::AddValues(value, operand);
+    }
+  }
+  if (!allTexts) {
+    WriteTo->WriteValue(value);
+    return;
+  }
+  if (appendTarget_->WriteLocked) return;
+  const AnsiString& added = appendChain_.empty() ? value.RawString() : texts;
+  // Unless the values changed the target meanwhile, its text grows where it is.
+  if (stored.SharesText(held)) {
+    held = Variant();
+    if (stored.AppendInPlace(added)) return;
+    fs_runtime::StoreValue(stored, fs_runtime::JoinTexts(stored.RawString(), added));
+    return;
+  }
+  fs_runtime::StoreValue(stored, fs_runtime::JoinTexts(held.RawString(), added));
 }
 
 void TfsAssignmentStmt::Run() {
   NotifyRunLine();
+  if (Appends()) [[unlikely]] {
+    RunAppend();
+    return;
+  }
   if (directTarget_ != nullptr) {
     if (directTarget_->WriteLocked) return;
     if (directSource_ != nullptr)
@@ -90,7 +162,6 @@ template <char Sign> inline bool ComputeDoubles(double x, double y, double& r) {
 
 template <Variant (*Op)(const Variant&, const Variant&), char Sign>
 void TfsAssignmentStmt::RunCompound() {
-  NotifyRunLine();
   if (directTarget_ != nullptr && directSource_ != nullptr) {
     // Nothing runs between reading the target and the value: both are read in place.
     if (!directTarget_->WriteLocked)
@@ -133,18 +204,26 @@ void TfsAssignmentStmt::RunCompound() {
 }
 
 void TfsAssignPlusStmt::Run() {
+  NotifyRunLine();
+  if (Appends()) {
+    RunAppend();
+    return;
+  }
   RunCompound<fs_runtime::AddValues, '+'>();
 }
 
 void TfsAssignMinusStmt::Run() {
+  NotifyRunLine();
   RunCompound<fs_runtime::SubtractValues, '-'>();
 }
 
 void TfsAssignMulStmt::Run() {
+  NotifyRunLine();
   RunCompound<fs_runtime::MultiplyValues, '*'>();
 }
 
 void TfsAssignDivStmt::Run() {
+  NotifyRunLine();
   RunCompound<fs_runtime::DivideValues, '/'>();
 }
 

@@ -11,9 +11,11 @@
 #include "script/fs_iinterpreter.h"
 
 #include <memory>
+#include <vector>
 
 class TfsExpression;
 class TfsExpressionNode;
+class TfsOperatorNode;
 class TfsCustomExpression;
 class TfsDesignator;
 class TfsSetExpression;
@@ -71,6 +73,16 @@ protected:
   TfsCustomVariable* directSource_ = nullptr;
   // ReadFrom when it is an expression node (compound forms read a double from it in place).
   TfsExpressionNode* readNode_ = nullptr;
+
+  // target := target + a + b ... (and target += a) on a variable: while the variable holds a
+  // text, the texts are appended to it in place (RunAppend).
+  TfsCustomVariable* appendTarget_ = nullptr;
+  std::vector<TfsOperatorNode*> appendChain_; // the "+" operators, lowest first; empty for +=
+  bool Appends() const {
+    return appendTarget_ != nullptr && appendTarget_->StoredValue.Type() == varString;
+  }
+  void FindAppend();
+  void RunAppend();
 };
 
 // LeftSide := LeftSide + RightSide (and -, *, / with the platform's variant operators).

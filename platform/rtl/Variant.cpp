@@ -543,6 +543,12 @@ Variant::Variant(AnsiString&& value) : type_(varString) {
   payload_.body = new StringBlock{{}, std::move(value)};
 }
 Variant::Variant(std::string_view value) : Variant(AnsiString(value)) {}
+
+bool Variant::AppendInPlace(std::string_view text) {
+  if (type_ != varString || payload_.body->refs != 1) return false;
+  static_cast<StringBlock*>(payload_.body)->text.append(text);
+  return true;
+}
 namespace {
 // A heap block for a text of Length characters (the terminating zero set, the rest not).
 WideStringBlock* AllocateWideBlock(std::size_t Length) {

@@ -291,6 +291,15 @@ public:
     PutElement(std::span<const std::int32_t>(indices.begin(), indices.size()), value);
   }
 
+  // Appends to a native text in place when this value holds the only reference to it; the text
+  // keeps spare room as it grows, so that a loop appending to one variable takes linear time.
+  // False, with nothing changed, for any other kind or a shared text.
+  bool AppendInPlace(std::string_view text);
+  // True when both values are native texts sharing one body (as copies of one value do).
+  bool SharesText(const Variant& other) const noexcept {
+    return type_ == varString && other.type_ == varString && payload_.body == other.payload_.body;
+  }
+
   Variant& operator+=(const Variant& other);
   Variant& operator-=(const Variant& other);
   Variant& operator*=(const Variant& other);

@@ -544,4 +544,86 @@ TEST(LongExpressions, DeepNestingStopsBeforeASmallStackRunsOut) {
   }
 }
 
+// Appending to a text variable grows its text where it is (with spare room), so that building a
+// text in a loop takes linear time: the text moves only when its room runs out.
+TEST(TextBuilding, AppendingGrowsTheTextInPlace) {
+  struct Case {
+    const char* language;
+    const char* source; // appends 20000 times, calling Mark after each append
+    std::size_t length;
+  };
+  const Case cases[] = {
+      {"PascalScript",
+       "var s, t: String; i: Integer;\r\nbegin t := 'abc'; s := '';\r\n"
+       "for i := 1 to 20000 do begin s := s + Copy(t, 2, 1); Mark; end; end.",
+       20000},
+      {"PascalScript",
+       "var s: Variant; i: Integer;\r\nbegin s := 'x';\r\n"
+       "for i := 1 to 20000 do begin s := s + IntToStr(i mod 10) + ';'; Mark; end; end.",
+       40001},
+      {"C++Script",
+       "string s; int i;\r\n{ s = \"\"; for (i = 0; i < 20000; i++) { s += \"ab\"; Mark(); } }",
+       40000},
+      {"JScript", "s = \"\"; for (i = 0; i < 20000; i++) { s = s + \"a\" + \"b\"; Mark(); }",
+       40000},
+      {"BasicScript",
+       "dim s, i\r\ns = \"\"\r\nfor i = 1 to 20000\r\n  s = s & \"a\"\r\n  Mark\r\nnext\r\n",
+       20000},
+  };
+  for (const Case& c : cases) {
+    TfsScript script(nullptr);
+    script.ParentScript = GlobalScriptUnit();
+    script.SetSyntaxType(c.language);
+    int moves = 0;
+    const char* last = nullptr;
+    script.DeclareScriptMethod(
+        "procedure Mark", [&](TObject*, TClass, const AnsiString&, Variant&) {
+          const char* text = script.FindScriptItem("s")->StoredValue.RawString().data();
+          if (text != last) ++moves;
+          last = text;
+          return Variant();
+        });
+    TStringList lines;
+    lines.SetText(c.source);
+    script.SetLines(&lines);
+    ASSERT_TRUE(script.CompileSource()) << c.language << ": " << script.CompileErrorText;
+    script.RunProgram();
+    EXPECT_EQ(script.FindScriptItem("s")->StoredValue.RawString().size(), c.length) << c.source;
+    EXPECT_LT(moves, 100) << c.source;
+  }
+}
+
+// The in-place growth is invisible: a copy keeps its text, the target is read before the values,
+// and whatever the values do to the target is overwritten as before.
+TEST(TextBuilding, AppendingKeepsTheMeaningOfTheAssignment) {
+  const struct {
+    const char* source;
+    const char* expected; // r after the run
+  } cases[] = {
+      {"var s, t, r: String;\r\nbegin s := 'ab'; t := s; s := s + 'c'; r := t + '/' + s; end.",
+       "ab/abc"},
+      {"var s, r: String;\r\nfunction F: String; begin s := 'changed'; Result := '!' end;\r\n"
+       "begin s := 'ab'; s := s + 'c'; s := s + F; r := s; end.",
+       "abc!"},
+      {"var s, r: String;\r\nfunction F: String; begin s := 'changed'; Result := '!' end;\r\n"
+       "begin s := 'ab'; s := s + 'c'; s := s + 'd' + F + 'e'; r := s; end.",
+       "abcd!e"},
+      {"var s: Variant; r: String;\r\nbegin s := '1'; s := s + '2' + 3; r := s; end.", "15"},
+      {"var s: Variant; r: String;\r\nbegin s := 5; s := s + 1 + 2; r := s; end.", "8"},
+      {"var s: Variant; r: String;\r\nbegin s := '5'; s := s + 2; r := s; end.", "7"},
+      {"var s, r: String;\r\nbegin s := 'ab'; s := s + s; s := s + s + s; r := s; end.",
+       "abababababab"},
+  };
+  for (const auto& c : cases) {
+    TfsScript script(nullptr);
+    script.ParentScript = GlobalScriptUnit();
+    TStringList lines;
+    lines.SetText(c.source);
+    script.SetLines(&lines);
+    ASSERT_TRUE(script.CompileSource()) << c.source << ": " << script.CompileErrorText;
+    script.RunProgram();
+    EXPECT_EQ(VarToStr(script.FindScriptItem("r")->ReadValue()), c.expected) << c.source;
+  }
+}
+
 } // namespace
