@@ -206,6 +206,7 @@ public:
     base_.Style = font->Style();
     base_.FontColor = font->Color();
     baseFont_.Assign(font);
+    background_ = canvas->Brush()->Color();
   }
 
   bool Run(const AnsiString& source);
@@ -244,6 +245,7 @@ private:
   THTMLRenderResult& result_;
   TextState base_;
   TFont baseFont_;
+  TColor background_ = clBtnFace; // the brush colour at entry: the label's colour
   int linkCount_ = 0;
   int pictureNumber_ = 0;
   int hoveredPicture_ = -1;
@@ -569,7 +571,7 @@ bool Renderer::Tag(TextState& s, const std::string& tag, int& x, LineMetrics& li
       line.Ended = true;
       if (measuring) result_.PlainText += '\r';
     } else if (next(1) == 'L') {
-      s.FontColor = canvas_->Brush()->Color() == clNone ? clBtnFace : canvas_->Brush()->Color();
+      s.FontColor = background_; // invisible on the label
     } else if (next(1) == 'O') {
       TColor color = AttributeColor(AttributeValue(u, tag, "BGCOLOR"), true);
       if (drawing && color != clNone) {
