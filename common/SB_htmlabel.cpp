@@ -240,7 +240,8 @@ private:
   // The extent of a fragment in the canvas's font; the draw pass finds what the measure pass
   // measured.
   TSize Extent(const std::string& fragment);
-  std::string FontKey() const;
+  // Names the canvas's font for the caches; Apply forgets it when the font changes.
+  const std::string& FontKey();
   // Interprets one tag; false when the line ends before it (the tag stays for the next line).
   bool Tag(TextState& state, const std::string& tag, int& x, LineMetrics& line, bool measuring,
            bool drawing, PassOutcome& outcome, bool& bulletOnLine);
@@ -268,11 +269,15 @@ private:
   std::unordered_map<std::string, TSize> extents_;
   std::string run_;
   int runX_ = 0;
+  std::string fontKey_;
   int hoveredPicture_ = -1;
 };
 
 void Renderer::Apply(const TextState& s) {
   TFont* font = canvas_->Font();
+  if (font->Name() != s.FontName || font->Size() != s.FontSize || font->Style() != s.Style ||
+      font->Orientation() != s.Rotation)
+    fontKey_.clear();
   font->SetName(s.FontName);
   font->SetSize(s.FontSize);
   font->SetStyle(s.Style);
@@ -280,9 +285,11 @@ void Renderer::Apply(const TextState& s) {
   font->SetOrientation(s.Rotation);
 }
 
-std::string Renderer::FontKey() const {
+const std::string& Renderer::FontKey() {
+  if (!fontKey_.empty()) return fontKey_;
   const TFont* font = canvas_->Font();
-  std::string key = font->Name();
+  std::string& key = fontKey_;
+  key = font->Name();
   key += '\0';
   key += std::to_string(font->Height());
   key += '/';
