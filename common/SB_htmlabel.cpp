@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <unordered_map>
 
 namespace {
 
@@ -206,6 +207,7 @@ public:
     base_.Style = font->Style();
     base_.FontColor = font->Color();
     baseFont_.Assign(font);
+    background_ = canvas->Brush()->Color();
   }
 
   bool Run(const AnsiString& source);
@@ -227,12 +229,28 @@ private:
     canvas_->RequiredState({csHandleValid, csFontValid, csBrushValid});
     return canvas_->Handle();
   }
-  int GhHeight();
+  int GhHeight() { return Metrics().GhHeight; }
+  // Measures of the font the canvas has now, each taken once per font and call.
+  struct FontMeasures {
+    int GhHeight = 0;
+    int BlankWidth = 0;
+    int WideLetterWidth = 0;
+  };
+  const FontMeasures& Metrics();
+  // The extent of a fragment in the canvas's font; the draw pass finds what the measure pass
+  // measured.
+  TSize Extent(const std::string& fragment);
+  // Names the canvas's font for the caches; Apply forgets it when the font changes.
+  const std::string& FontKey();
   // Interprets one tag; false when the line ends before it (the tag stays for the next line).
   bool Tag(TextState& state, const std::string& tag, int& x, LineMetrics& line, bool measuring,
            bool drawing, PassOutcome& outcome, bool& bulletOnLine);
+  // A fragment's background and error line; its text joins the run of the fragments before it.
   void DrawFragment(const TextState& state, const std::string& text, int x, int width,
                     const LineMetrics& line);
+  int FragmentBottom(const TextState& state, const LineMetrics& line) const;
+  void AddToRun(const std::string& text, int x);
+  void FlushRun(const TextState& state, const LineMetrics& line);
   int Picture(TextState& state, const std::string& upperTag, const std::string& tag, int& x,
               LineMetrics& line, bool measuring, bool drawing, PassOutcome& outcome);
 
@@ -244,13 +262,22 @@ private:
   THTMLRenderResult& result_;
   TextState base_;
   TFont baseFont_;
+  TColor background_ = clBtnFace; // the brush colour at entry: the label's colour
   int linkCount_ = 0;
   int pictureNumber_ = 0;
+  std::unordered_map<std::string, FontMeasures> measures_;
+  std::unordered_map<std::string, TSize> extents_;
+  std::string run_;
+  int runX_ = 0;
+  std::string fontKey_;
   int hoveredPicture_ = -1;
 };
 
 void Renderer::Apply(const TextState& s) {
   TFont* font = canvas_->Font();
+  if (font->Name() != s.FontName || font->Size() != s.FontSize || font->Style() != s.Style ||
+      font->Orientation() != s.Rotation)
+    fontKey_.clear();
   font->SetName(s.FontName);
   font->SetSize(s.FontSize);
   font->SetStyle(s.Style);
@@ -258,10 +285,48 @@ void Renderer::Apply(const TextState& s) {
   font->SetOrientation(s.Rotation);
 }
 
-int Renderer::GhHeight() {
-  TSize size;
-  GetTextExtentPoint32(Dc(), "gh", size);
-  return size.cy;
+const std::string& Renderer::FontKey() {
+  if (!fontKey_.empty()) return fontKey_;
+  const TFont* font = canvas_->Font();
+  std::string& key = fontKey_;
+  key = font->Name();
+  key += '\0';
+  key += std::to_string(font->Height());
+  key += '/';
+  key += std::to_string(font->Style().Bits());
+  key += '/';
+  key += std::to_string(font->Orientation());
+  return key;
+}
+
+const Renderer::FontMeasures& Renderer::Metrics() {
+  auto [it, added] = measures_.try_emplace(FontKey());
+  if (added) {
+    TSize size;
+    GetTextExtentPoint32(Dc(), "gh", size);
+    it->second.GhHeight = size.cy;
+    GetTextExtentPoint32(Dc(), " ", size);
+    it->second.BlankWidth = size.cx;
+    GetTextExtentPoint32(Dc(), "W", size);
+    it->second.WideLetterWidth = size.cx;
+  }
+  return it->second;
+}
+
+TSize Renderer::Extent(const std::string& fragment) {
+  std::string key = FontKey();
+  key += '\1';
+  key += fragment;
+  auto [it, added] = extents_.try_emplace(std::move(key));
+  if (added) {
+    GetTextExtentPoint32(Dc(), fragment, it->second);
+    if (fragment.find('\t') != std::string::npos) {
+      TRect calc = Rect(0, 0, 0, 0);
+      DrawText(Dc(), fragment, calc, FragmentFormat | DT_CALCRECT);
+      it->second.cx = calc.Width();
+    }
+  }
+  return it->second;
 }
 
 bool Renderer::Run(const AnsiString& source) {
@@ -366,6 +431,7 @@ Renderer::PassOutcome Renderer::Pass(TextState& state, std::string_view text, in
       std::size_t close = text.find('>', at);
       std::size_t end = close == std::string_view::npos ? text.size() : close + 1;
       std::string tag(text.substr(at, end - at));
+      FlushRun(state, line);
       if (!Tag(state, tag, x, line, measuring, drawing, outcome, bulletOnLine)) break;
       at = end;
       continue;
@@ -378,13 +444,7 @@ Renderer::PassOutcome Renderer::Pass(TextState& state, std::string_view text, in
     }
     std::string fragment = Visible(text.substr(at, fragmentEnd - at));
     Apply(state);
-    TSize size{0, 0};
-    GetTextExtentPoint32(Dc(), fragment, size);
-    if (fragment.find('\t') != std::string::npos) {
-      TRect calc = Rect(0, 0, 0, 0);
-      DrawText(Dc(), fragment, calc, FragmentFormat | DT_CALCRECT);
-      size.cx = calc.Width();
-    }
+    const TSize size = Extent(fragment);
     if (measuring && !state.Hidden) {
       // A word wider than the whole line stays alone on its own line; a word split by tags is
       // never broken at a tag.
@@ -415,20 +475,16 @@ Renderer::PassOutcome Renderer::Pass(TextState& state, std::string_view text, in
       }
     }
     if (drawing) DrawFragment(state, fragment, x, size.cx, line);
+    if (drawing) AddToRun(fragment, x);
     x += size.cx;
     line.Width += size.cx;
     const bool endsInBlank = !fragment.empty() && fragment.back() == ' ';
-    if (endsInBlank) {
-      TSize blank;
-      GetTextExtentPoint32(Dc(), " ", blank);
-      line.TrailingBlank = blank.cx;
-    } else {
-      line.TrailingBlank = 0;
-    }
+    line.TrailingBlank = endsInBlank ? Metrics().BlankWidth : 0;
     previousEndsInBlank = endsInBlank;
     firstFragment = false;
     at = fragmentEnd;
   }
+  FlushRun(state, line);
   outcome.End = at;
   line.Width -= line.TrailingBlank;
   line.TrailingBlank = 0;
@@ -436,32 +492,56 @@ Renderer::PassOutcome Renderer::Pass(TextState& state, std::string_view text, in
   return outcome;
 }
 
-void Renderer::DrawFragment(const TextState& state, const std::string& text, int x, int width,
-                            const LineMetrics& line) {
-  const int base = line.Top + line.Height + line.SuperscriptLift;
-  int bottom = base - line.PictureLift;
+int Renderer::FragmentBottom(const TextState& state, const LineMetrics& line) const {
+  int bottom = line.Top + line.Height + line.SuperscriptLift - line.PictureLift;
   if (state.Superscript) bottom -= line.SuperscriptLift;
   if (state.Subscript) bottom += line.SubscriptDrop;
+  return bottom;
+}
+
+void Renderer::AddToRun(const std::string& text, int x) {
+  // Drawn only while the line has room for more than a wide letter.
+  if (rect_.Right - x <= Metrics().WideLetterWidth) return;
+  if (run_.empty()) runX_ = x;
+  run_ += text;
+}
+
+// The fragments between two tags share their look and, without kerning, their widths add up:
+// they are drawn as one text (each drawing call of the device context has its fixed cost).
+void Renderer::FlushRun(const TextState& state, const LineMetrics& line) {
+  if (run_.empty()) return;
+  const std::string text = std::move(run_);
+  run_.clear();
+  const int x = runX_;
+  const int bottom = FragmentBottom(state, line);
+  HDC dc = Dc();
+  // A single line sitting on the bottom: without tabs that is the text at bottom - height.
+  const bool tabs = text.find('\t') != std::string::npos;
+  const int height = Metrics().GhHeight;
+  auto put = [&](int dx, int dy) {
+    if (tabs) {
+      TRect r = Rect(x + dx, rect_.Top, rect_.Right + dx, bottom + dy);
+      DrawText(dc, text, r, FragmentFormat);
+    } else {
+      TextOut(dc, x + dx, bottom + dy - height, text);
+    }
+  };
+  if (state.Shadow) {
+    SetTextColor(dc, ColorToRGB(settings_.ShadowColor));
+    put(settings_.ShadowOffset, settings_.ShadowOffset);
+    SetTextColor(dc, ColorToRGB(state.FontColor));
+  }
+  put(0, 0);
+}
+
+void Renderer::DrawFragment(const TextState& state, const std::string& text, int x, int width,
+                            const LineMetrics& line) {
+  const int bottom = FragmentBottom(state, line);
   if (state.Brush != clNone) {
     canvas_->Brush()->SetColor(state.Brush);
     canvas_->Brush()->SetStyle(bsSolid);
     canvas_->FillRect(Rect(x, line.Top, x + width, bottom));
     canvas_->Brush()->SetStyle(bsClear);
-  }
-  // Drawn only while the line has room for more than a wide letter.
-  TSize w;
-  GetTextExtentPoint32(Dc(), "W", w);
-  if (rect_.Right - x > w.cx) {
-    HDC dc = Dc();
-    if (state.Shadow) {
-      TRect shadow = Rect(x + settings_.ShadowOffset, rect_.Top,
-                          rect_.Right + settings_.ShadowOffset, bottom + settings_.ShadowOffset);
-      SetTextColor(dc, ColorToRGB(settings_.ShadowColor));
-      DrawText(dc, text, shadow, FragmentFormat);
-      SetTextColor(dc, ColorToRGB(state.FontColor));
-    }
-    TRect r = Rect(x, rect_.Top, rect_.Right, bottom);
-    DrawText(dc, text, r, FragmentFormat);
   }
   if (state.ErrorLine) {
     // A red zig-zag in 2-pixel steps between the line bottom - 1 and + 1, from an even X.
@@ -569,7 +649,7 @@ bool Renderer::Tag(TextState& s, const std::string& tag, int& x, LineMetrics& li
       line.Ended = true;
       if (measuring) result_.PlainText += '\r';
     } else if (next(1) == 'L') {
-      s.FontColor = canvas_->Brush()->Color() == clNone ? clBtnFace : canvas_->Brush()->Color();
+      s.FontColor = background_; // invisible on the label
     } else if (next(1) == 'O') {
       TColor color = AttributeColor(AttributeValue(u, tag, "BGCOLOR"), true);
       if (drawing && color != clNone) {

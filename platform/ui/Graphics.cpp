@@ -1294,3 +1294,9 @@ void SetTextAntialiasing(bool on) {
 bool TextAntialiasing() {
   return ui_graphics::g_textAntialiasing;
 }
+
+bool SaveBitmapToPng(TBitmap& bitmap, const AnsiString& fileName) {
+  const QImage& image = bitmap.Data().image;
+  if (image.isNull()) return false;
+  return image.save(QString::fromStdString(ToNativePath(fileName)), "PNG");
+}

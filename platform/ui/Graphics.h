@@ -599,3 +599,6 @@ void Frame3D(TCanvas* canvas, TRect& rect, TColor topColor, TColor bottomColor, 
 // smoothing off for the whole process (fonts selected afterwards draw without it).
 void SetTextAntialiasing(bool on);
 bool TextAntialiasing();
+
+// Writes a bitmap as a PNG file (pictures for people to look at); False when it cannot be written.
+bool SaveBitmapToPng(TBitmap& bitmap, const AnsiString& fileName);
