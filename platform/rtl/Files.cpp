@@ -677,8 +677,7 @@ std::int64_t FileSize(const AnsiString& fileName) {
   return st.st_size;
 }
 
-// ---- low-level file handles
-// ----------------------------------------------------------------------
+// ---- low-level file handles ---------------------------------------------------------------------
 
 int FileOpen(const AnsiString& fileName, std::uint32_t mode) {
   const unsigned access = mode & 0x3;

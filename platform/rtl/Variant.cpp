@@ -1127,9 +1127,9 @@ Variant CreateOleObject(const AnsiString& className) {
   return Variant(object);
 }
 
-// ---- wide-text arena
-// ----------------------------------------------------------------------------- A chunk is a run of
-// pages; its head sits at the start of its first page, with the arena first as in every page.
+// ---- wide-text arena ----------------------------------------------------------------------------
+// A chunk is a run of pages; its head sits at the start of its first page, with the arena first as
+// in every page.
 struct WideTextArena::Chunk {
   WideTextArena* arena;
   Chunk* next;

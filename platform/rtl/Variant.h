@@ -557,8 +557,7 @@ inline Variant& Variant::operator/=(const Variant& other) {
   return *this = *this / other;
 }
 
-// ---- the platform's variant routines
-// -------------------------------------------------------------
+// ---- the platform's variant routines ------------------------------------------------------------
 inline Variant Null() noexcept {
   return Variant::MakeNull();
 }
@@ -608,8 +607,7 @@ std::int32_t VarArrayHighBound(const Variant& v, int dimension);
 // Changes the high bound of the last dimension, keeping the elements that remain.
 void VarArrayRedim(Variant& v, std::int32_t highBound);
 
-// ---- inline parts of the wide-text arena
-// ---------------------------------------------------------
+// ---- inline parts of the wide-text arena --------------------------------------------------------
 
 inline void Variant::AddRefPayload() const noexcept {
   if (type_ != varDispatch) [[likely]] {

@@ -372,8 +372,7 @@ TEST(SMXLSValues, SharedFormulaBetweenFormulaAndStringIsReadAgainByTheLoop) {
   EXPECT_EQ(reader->SharedFormulas()->Count(), 1);
 }
 
-// ---- shared strings
-// ------------------------------------------------------------------------------
+// ---- shared strings -----------------------------------------------------------------------------
 TEST(SMXLSSharedStrings, StringSplitOverContinueSwitchesCharacterWidth) {
   // 3000 characters: 2000 16-bit ones in the SST record, the other 1000 as 8-bit characters
   // after a CONTINUE whose option byte is 0; then a rich string whose runs cross into the next
@@ -551,8 +550,7 @@ TEST(SMXLSStreams, LargeStreamsGiveEveryCellWhateverTheirLayout) {
   }
 }
 
-// ---- sheets
-// --------------------------------------------------------------------------------------
+// ---- sheets -------------------------------------------------------------------------------------
 TEST(SMXLSSheets, WantedSheetLoadsOneSheetAndSeeksPastTheOthers) {
   std::vector<size_t> offsets;
   const auto sheet = [](double value) {
@@ -669,8 +667,7 @@ TEST(SMXLSSheets, TheStreamNameGivesTheVersion) {
             "File is not valid Excel Workbook");
 }
 
-// ---- plain BIFF2-4 streams
-// -----------------------------------------------------------------------
+// ---- plain BIFF2-4 streams ----------------------------------------------------------------------
 namespace {
 
 Bytes Bof(uint16_t type, uint16_t version) {

@@ -300,8 +300,7 @@ TEST_F(ClassesTest, VarArgumentsOfEventsComeBack) {
   EXPECT_EQ(Value("n"), Variant(99));
 }
 
-// ---- late-bound automation
-// -----------------------------------------------------------------------
+// ---- late-bound automation ----------------------------------------------------------------------
 
 // An automation object that records every call: Visible (property), Item(i) (returns another
 // object whose Name is "item<i>"), Quit (method).

@@ -665,8 +665,7 @@ TEST_F(ScriptTest, RunErrorLeavesVariablesAsAssignedAndFlagsClear) {
 
 } // namespace
 
-// ---- compiled from source
-// ------------------------------------------------------------------------
+// ---- compiled from source -----------------------------------------------------------------------
 
 namespace {
 
