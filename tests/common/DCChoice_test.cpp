@@ -6,7 +6,7 @@
 #include "common/IEditButton.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/ui/Forms.h"
-#include "platform/ui/TestPlatformServices.h"
+#include "tests/support/TestPlatformServices.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QKeyEvent>

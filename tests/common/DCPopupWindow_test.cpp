@@ -5,7 +5,7 @@
 #include "common/IEditTools.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
-#include "platform/ui/TestPlatformServices.h"
+#include "tests/support/TestPlatformServices.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QMouseEvent>

@@ -1,7 +1,7 @@
 // Drawing and measuring routines of the choice edits: clamping, escaped captions, glyph filters.
 #include "common/IEditTools.h"
 
-#include "platform/ui/TestPlatformServices.h"
+#include "tests/support/TestPlatformServices.h"
 
 #include <gtest/gtest.h>
 

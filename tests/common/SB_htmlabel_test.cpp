@@ -2,7 +2,7 @@
 #include "common/SB_htmlabel.h"
 
 #include "platform/ui/Forms.h"
-#include "platform/ui/TestPlatformServices.h"
+#include "tests/support/TestPlatformServices.h"
 
 #include <QtGui/QWindow>
 #include <QtTest/QTest>

@@ -3,7 +3,7 @@
 
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
-#include "platform/ui/TestPlatformServices.h"
+#include "tests/support/TestPlatformServices.h"
 #include "tests/platform/ui/support/UiInput.h"
 
 #include <gtest/gtest.h>

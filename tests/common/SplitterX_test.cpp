@@ -2,7 +2,7 @@
 #include "common/SplitterX.h"
 
 #include "platform/ui/Forms.h"
-#include "platform/ui/TestPlatformServices.h"
+#include "tests/support/TestPlatformServices.h"
 #include "tests/platform/ui/support/UiInput.h"
 
 #include <gtest/gtest.h>

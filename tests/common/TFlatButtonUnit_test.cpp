@@ -4,7 +4,7 @@
 
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
-#include "platform/ui/TestPlatformServices.h"
+#include "tests/support/TestPlatformServices.h"
 #include "tests/platform/ui/support/UiInput.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The caret, drag detection, drag images and measuring on controls that have no window yet.
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
-#include "platform/ui/TestPlatformServices.h"
+#include "tests/support/TestPlatformServices.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QMouseEvent>

@@ -3,7 +3,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/ModalDriver.h"
 #include "platform/ui/StdCtrls.h"
-#include "platform/ui/TestPlatformServices.h"
+#include "tests/support/TestPlatformServices.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>

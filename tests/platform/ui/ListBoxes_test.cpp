@@ -2,7 +2,7 @@
 // mouse and keys, the wheel, the scroll bar and the LB_ messages.
 #include "platform/ui/Forms.h"
 #include "platform/ui/ListBoxes.h"
-#include "platform/ui/TestPlatformServices.h"
+#include "tests/support/TestPlatformServices.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QWheelEvent>

@@ -2,7 +2,7 @@
 #include "platform/ui/Menus.h"
 
 #include "platform/ui/Forms.h"
-#include "platform/ui/TestPlatformServices.h"
+#include "tests/support/TestPlatformServices.h"
 #include "support/UiInput.h"
 
 #include <gtest/gtest.h>
