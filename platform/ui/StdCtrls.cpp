@@ -1099,6 +1099,8 @@ TCustomMemo::TCustomMemo(TComponent* owner)
     : TCustomEdit(owner), lines_(std::make_unique<TMemoStrings>(this)) {
   SetControlStyle(ControlStyle() - TControlStyle{csFixedHeight});
   TControl::SetAutoSize(false);
+  // A multi-line edit keeps its caret and selection when it gets the focus.
+  SetAutoSelect(false);
   SetBounds(Left(), Top(), 185, 89);
 }
 
