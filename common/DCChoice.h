@@ -250,8 +250,6 @@ public:
   explicit TDCChoiceEdit(TComponent* owner) : TDCCustomChoiceEdit(owner) {}
 };
 
-// The platform's combo box styles.
-enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
 using TDrawBitmapEvent =
     TEvent<void(TWinControl* Control, const TRect& R, int Index, TBitmap* Bitmap)>;
 // Draws the text of the drop-down-list field (State: selected when the field shows selected).

@@ -70,6 +70,9 @@ protected:
   // Shared event handling for every bridge; returns true when consumed.
   bool HandleEvent(QEvent* event);
   void PaintEvent(QPaintEvent* event);
+  // Draws the control's overlay over a child widget that covers part of the window (a
+  // scrolling widget's viewport), after the child painted its native picture.
+  void PaintOverlay(QWidget* child, QPaintEvent* event);
   void ResizeSurface(const QSize& size);
   // The Qt event being translated (native handling replays it).
   QEvent* currentEvent_ = nullptr;
@@ -77,6 +80,8 @@ protected:
 private:
   bool TranslateEvent(QEvent* event);
   void RunPaintMessages();
+  // Runs the pending paint messages from a paint event: a failing handler is reported.
+  void RunPendingPaint();
   bool MouseEvent(QMouseEvent* event);
   TWinControl* control_;
   QImage surface_;

@@ -423,7 +423,7 @@ public:
   // --- layout
   // A child changed place, size, alignment or visibility: lay the children out again (the
   // platform's AlignControl), unless alignment is disabled.
-  void RequestAlignOf(TControl* control);
+  virtual void RequestAlignOf(TControl* control);
   void DisableAlign();
   void EnableAlign();
   void Realign();

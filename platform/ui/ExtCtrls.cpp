@@ -463,3 +463,156 @@ void TTimer::UpdateTimer() {
 void TTimer::Timer() {
   OnTimer(this);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Shape
+
+RP_IMPLEMENT_CLASS(TShape, TGraphicControl) {
+  ui_published::Geometry(c);
+  ui_published::MouseEvents(c);
+  c.Property("Brush", &TShape::Brush, &TShape::SetBrush);
+  c.Property("Enabled", &TShape::Enabled, &TShape::SetEnabled);
+  c.Property("Pen", &TShape::Pen, &TShape::SetPen);
+  c.Property("Shape", &TShape::Shape, &TShape::SetShape, "TShapeType",
+             {"stRectangle", "stSquare", "stRoundRect", "stRoundSquare", "stEllipse", "stCircle"});
+  c.Property("Visible", &TShape::Visible, &TShape::SetVisible);
+}
+
+TShape::TShape(TComponent* owner)
+    : TGraphicControl(owner), brush_(std::make_unique<TBrush>()), pen_(std::make_unique<TPen>()) {
+  SetControlStyle(ControlStyle() + TControlStyle{csReplicatable});
+  SetBounds(0, 0, 65, 65);
+  brush_->OnChange = TNotifyEvent(this, &TShape::StyleChanged);
+  pen_->OnChange = TNotifyEvent(this, &TShape::StyleChanged);
+}
+
+TShape::~TShape() {
+  brush_->OnChange = TNotifyEvent();
+  pen_->OnChange = TNotifyEvent();
+}
+
+void TShape::StyleChanged(TObject*) {
+  Invalidate();
+}
+
+void TShape::SetShape(TShapeType value) {
+  if (shape_ == value) return;
+  shape_ = value;
+  Invalidate();
+}
+
+void TShape::Paint() {
+  TCanvas* canvas = Canvas();
+  canvas->Pen()->Assign(pen_.get());
+  canvas->Brush()->Assign(brush_.get());
+  // The pen's width lies inside the bounds; a square figure sits in the middle.
+  int x = pen_->Width() / 2, y = x;
+  int w = Width() - pen_->Width() + 1, h = Height() - pen_->Width() + 1;
+  if (pen_->Width() == 0) {
+    --w;
+    --h;
+  }
+  const int s = std::min(w, h);
+  if (shape_ == stSquare || shape_ == stRoundSquare || shape_ == stCircle) {
+    x += (w - s) / 2;
+    y += (h - s) / 2;
+    w = h = s;
+  }
+  switch (shape_) {
+  case stRectangle:
+  case stSquare:
+    canvas->Rectangle(x, y, x + w, y + h);
+    break;
+  case stRoundRect:
+  case stRoundSquare:
+    canvas->RoundRect(x, y, x + w, y + h, s / 4, s / 4);
+    break;
+  case stEllipse:
+  case stCircle:
+    canvas->Ellipse(x, y, x + w, y + h);
+    break;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bevel
+
+RP_IMPLEMENT_CLASS(TBevel, TGraphicControl) {
+  ui_published::Geometry(c);
+  c.Property("ParentShowHint", &TBevel::ParentShowHint, &TBevel::SetParentShowHint);
+  c.Property(
+      "Shape", &TBevel::Shape, &TBevel::SetShape, "TBevelShape",
+      {"bsBox", "bsFrame", "bsTopLine", "bsBottomLine", "bsLeftLine", "bsRightLine", "bsSpacer"});
+  c.Property("ShowHint", &TBevel::ShowHint, &TBevel::SetShowHint);
+  c.Property("Style", &TBevel::Style, &TBevel::SetStyle, "TBevelStyle", {"bsLowered", "bsRaised"});
+  c.Property("Visible", &TBevel::Visible, &TBevel::SetVisible);
+}
+
+TBevel::TBevel(TComponent* owner) : TGraphicControl(owner) {
+  SetControlStyle(ControlStyle() + TControlStyle{csReplicatable});
+  SetBounds(0, 0, 50, 50);
+}
+
+void TBevel::SetShape(TBevelShape value) {
+  if (shape_ == value) return;
+  shape_ = value;
+  Invalidate();
+}
+
+void TBevel::SetStyle(TBevelStyle value) {
+  if (style_ == value) return;
+  style_ = value;
+  Invalidate();
+}
+
+void TBevel::Paint() {
+  TCanvas* canvas = Canvas();
+  canvas->Pen()->SetWidth(1);
+  canvas->Pen()->SetStyle(psSolid);
+  TColor first = style_ == bsLowered ? clBtnShadow : clBtnHighlight;
+  TColor second = style_ == bsLowered ? clBtnHighlight : clBtnShadow;
+  const int w = Width(), h = Height();
+  // The dark and the light side of a rectangle (right and bottom edges included).
+  auto bevelRect = [&](TRect r) {
+    canvas->Pen()->SetColor(first);
+    canvas->Polyline({Point(r.Left, r.Bottom), Point(r.Left, r.Top), Point(r.Right, r.Top)});
+    canvas->Pen()->SetColor(second);
+    canvas->Polyline({Point(r.Right, r.Top), Point(r.Right, r.Bottom), Point(r.Left, r.Bottom)});
+  };
+  auto line = [&](TColor color, int x1, int y1, int x2, int y2) {
+    canvas->Pen()->SetColor(color);
+    canvas->MoveTo(x1, y1);
+    canvas->LineTo(x2, y2);
+  };
+  switch (shape_) {
+  case bsBox:
+    bevelRect(Rect(0, 0, w - 1, h - 1));
+    break;
+  case bsFrame: {
+    const TColor dark = first;
+    first = second;
+    bevelRect(Rect(1, 1, w - 1, h - 1));
+    first = second = dark;
+    bevelRect(Rect(0, 0, w - 2, h - 2));
+    break;
+  }
+  case bsTopLine:
+    line(first, 0, 0, w, 0);
+    line(second, 0, 1, w, 1);
+    break;
+  case bsBottomLine:
+    line(first, 0, h - 2, w, h - 2);
+    line(second, 0, h - 1, w, h - 1);
+    break;
+  case bsLeftLine:
+    line(first, 0, 0, 0, h);
+    line(second, 1, 0, 1, h);
+    break;
+  case bsRightLine:
+    line(first, w - 2, 0, w - 2, h);
+    line(second, w - 1, 0, w - 1, h);
+    break;
+  case bsSpacer:
+    break;
+  }
+}

@@ -67,6 +67,52 @@ private:
   bool transparent_ = false;
 };
 
+enum TShapeType { stRectangle, stSquare, stRoundRect, stRoundSquare, stEllipse, stCircle };
+
+// A geometric shape drawn with its own pen and brush.
+class TShape : public TGraphicControl {
+  RP_DECLARE_CLASS(TShape)
+public:
+  explicit TShape(TComponent* owner);
+  ~TShape() override;
+  TBrush* Brush() const { return brush_.get(); }
+  void SetBrush(TBrush* value) { brush_->Assign(value); }
+  TPen* Pen() const { return pen_.get(); }
+  void SetPen(TPen* value) { pen_->Assign(value); }
+  TShapeType Shape() const { return shape_; }
+  void SetShape(TShapeType value);
+
+protected:
+  void Paint() override;
+
+private:
+  void StyleChanged(TObject* sender);
+  std::unique_ptr<TBrush> brush_;
+  std::unique_ptr<TPen> pen_;
+  TShapeType shape_ = stRectangle;
+};
+
+enum TBevelShape { bsBox, bsFrame, bsTopLine, bsBottomLine, bsLeftLine, bsRightLine, bsSpacer };
+enum TBevelStyle { bsLowered, bsRaised };
+
+// A beveled box, frame or line.
+class TBevel : public TGraphicControl {
+  RP_DECLARE_CLASS(TBevel)
+public:
+  explicit TBevel(TComponent* owner);
+  TBevelShape Shape() const { return shape_; }
+  void SetShape(TBevelShape value);
+  TBevelStyle Style() const { return style_; }
+  void SetStyle(TBevelStyle value);
+
+protected:
+  void Paint() override;
+
+private:
+  TBevelShape shape_ = bsBox;
+  TBevelStyle style_ = bsLowered;
+};
+
 // Calls OnTimer every Interval milliseconds while Enabled (through the platform services'
 // timers, so tests drive it with their clock).
 class TTimer : public TComponent {

@@ -85,10 +85,6 @@ TCustomForm* ValidParentForm(const TControl* control) {
 // ---------------------------------------------------------------------------------------------
 // Forms
 
-RP_IMPLEMENT_CLASS(TScrollingWinControl, TWinControl) {}
-
-TScrollingWinControl::TScrollingWinControl(TComponent* owner) : TWinControl(owner) {}
-
 RP_IMPLEMENT_CLASS(TCustomForm, TScrollingWinControl) {
   c.Property("ModalResult", &TCustomForm::ModalResult, &TCustomForm::SetModalResult,
              "TModalResult");

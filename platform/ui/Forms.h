@@ -3,6 +3,7 @@
 // CloseQuery, activation, the focus manager (SetFocusedControl with its exit/enter sequence that
 // a control can refuse), the message queue rules (message filters, OnMessage, the key pipeline)
 // and hints.
+#include "platform/ui/ScrollingControls.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/PlatformServices.h"
 
@@ -44,12 +45,6 @@ enum : int {
 
 using TCloseEvent = TEvent<void(TObject* Sender, TCloseAction& Action)>;
 using TCloseQueryEvent = TEvent<void(TObject* Sender, bool& CanClose)>;
-
-class TScrollingWinControl : public TWinControl {
-  RP_DECLARE_CLASS(TScrollingWinControl)
-public:
-  explicit TScrollingWinControl(TComponent* owner);
-};
 
 class TCustomForm : public TScrollingWinControl {
   RP_DECLARE_CLASS(TCustomForm)

@@ -19,17 +19,6 @@ int FontTextHeight(TFont* font) {
   return measure.Canvas()->TextHeight("Wg");
 }
 
-void DrawArrow(HDC dc, const TRect& box, bool up) {
-  const int cx = box.Left + box.Width() / 2, cy = box.Top + box.Height() / 2;
-  const int d = up ? -1 : 1;
-  TCanvas canvas;
-  canvas.SetHandle(dc);
-  canvas.Pen()->SetColor(clBtnText);
-  canvas.Brush()->SetColor(clBtnText);
-  canvas.Polygon({Point(cx - 3, cy - 2 * d), Point(cx + 3, cy - 2 * d), Point(cx, cy + 1 * d)});
-  canvas.SetHandle(nullptr);
-}
-
 } // namespace
 
 RP_IMPLEMENT_CLASS(TCustomListBox, TWinControl) {}
@@ -236,42 +225,16 @@ TRect TCustomListBox::ScrollBarRect() {
   return Rect(r.Right - GetSystemMetrics(SM_CXVSCROLL), r.Top, r.Right, r.Bottom);
 }
 
+ui_scroll::ScrollState TCustomListBox::ScrollBarState() {
+  return {topIndex_, VisibleRows(), Count()};
+}
+
 void TCustomListBox::DrawScrollBar(HDC dc) {
-  TRect bar = ScrollBarRect();
-  const int button = std::min(GetSystemMetrics(SM_CYVSCROLL), bar.Height() / 2);
-  TRect up = Rect(bar.Left, bar.Top, bar.Right, bar.Top + button);
-  TRect down = Rect(bar.Left, bar.Bottom - button, bar.Right, bar.Bottom);
-  TRect track = Rect(bar.Left, up.Bottom, bar.Right, down.Top);
-  FillRect(dc, track, cl3DLight);
-  for (const auto& [box, isUp] : {std::pair{up, true}, std::pair{down, false}}) {
-    TRect b = box;
-    FillRect(dc, b, clBtnFace);
-    DrawEdge(dc, b, EDGE_RAISED, BF_RECT);
-    DrawArrow(dc, box, isUp);
-  }
-  const int rows = VisibleRows();
-  const int count = Count();
-  if (count > rows && track.Height() > 8) {
-    const int length = std::max(8, track.Height() * rows / count);
-    const int range = std::max(1, count - rows);
-    const int top = track.Top + (track.Height() - length) * std::min(topIndex_, range) / range;
-    TRect thumb = Rect(track.Left, top, track.Right, top + length);
-    FillRect(dc, thumb, clBtnFace);
-    DrawEdge(dc, thumb, EDGE_RAISED, BF_RECT);
-  }
+  ui_scroll::DrawScrollBar(dc, ScrollBarRect(), true, ScrollBarState());
 }
 
 void TCustomListBox::ScrollBarClick(TPoint at) {
-  TRect bar = ScrollBarRect();
-  const int button = std::min(GetSystemMetrics(SM_CYVSCROLL), bar.Height() / 2);
-  unsigned code;
-  if (at.Y < bar.Top + button)
-    code = SB_LINEUP;
-  else if (at.Y >= bar.Bottom - button)
-    code = SB_LINEDOWN;
-  else
-    code = at.Y < bar.Top + bar.Height() / 2 ? SB_PAGEUP : SB_PAGEDOWN;
-  Perform(WM_VSCROLL, code, 0);
+  Perform(WM_VSCROLL, ui_scroll::ScrollBarHit(ScrollBarRect(), true, at, ScrollBarState()), 0);
 }
 
 bool TCustomListBox::KeyMove(std::uint16_t key) {

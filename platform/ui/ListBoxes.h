@@ -6,6 +6,7 @@
 // its own vertical scroll bar in the non-client area and notifies its parent with LBN_.
 #include "platform/rtl/StringLists.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/ScrollBars.h"
 
 #include <memory>
 #include <vector>
@@ -84,6 +85,7 @@ private:
   void ScrollTo(int top);
   void Select(int index, bool notify);
   void Notify(unsigned code);
+  ui_scroll::ScrollState ScrollBarState();
   void DrawScrollBar(HDC dc);
   void ScrollBarClick(TPoint windowPoint);
   bool KeyMove(std::uint16_t key);

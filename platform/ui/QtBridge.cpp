@@ -338,12 +338,7 @@ void Bridge::RunPaintMessages() {
   --paintDepth_;
 }
 
-void Bridge::PaintEvent(QPaintEvent* event) {
-  if (IsNative()) {
-    PaintNative(event);
-    // Everything Qt repaints, the control's paint messages draw over again.
-    invalid_ += event->region();
-  }
+void Bridge::RunPendingPaint() {
   try {
     if (!invalid_.isEmpty()) RunPaintMessages();
   } catch (...) {
@@ -351,11 +346,30 @@ void Bridge::PaintEvent(QPaintEvent* event) {
     paintRegion_ = QRegion();
     Application()->HandleException(control_);
   }
+}
+
+void Bridge::PaintEvent(QPaintEvent* event) {
+  if (IsNative()) {
+    PaintNative(event);
+    // Everything Qt repaints, the control's paint messages draw over again.
+    invalid_ += event->region();
+  }
+  RunPendingPaint();
   QPainter p(AsWidget());
   p.setClipRegion(event->region());
   if (IsNative()) p.setCompositionMode(QPainter::CompositionMode_SourceOver);
   p.drawImage(0, 0, surface_);
   PaintCaret(AsWidget(), p, IsNative());
+}
+
+void Bridge::PaintOverlay(QWidget* child, QPaintEvent* event) {
+  const QPoint at = child->mapTo(AsWidget(), QPoint(0, 0));
+  invalid_ += event->region().translated(at);
+  RunPendingPaint();
+  QPainter p(child);
+  p.setClipRegion(event->region());
+  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  p.drawImage(-at, surface_);
 }
 
 QImage Bridge::Grab() {

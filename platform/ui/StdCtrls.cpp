@@ -2,7 +2,7 @@
 #include "platform/ui/StdCtrls.h"
 
 #include "platform/rtl/CodePages.h"
-#include "platform/ui/BridgeWidget.h"
+#include "platform/ui/NativeBridge.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/KeyPipeline.h"
 #include "platform/ui/Published.h"
@@ -10,9 +10,16 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPalette>
+#include <QtGui/QTextBlock>
+#include <QtGui/QTextCursor>
+#include <QtGui/QTextDocument>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 bool IsAccel(char key, const AnsiString& caption) {
   for (std::size_t i = 0; i + 1 < caption.size(); ++i) {
@@ -186,85 +193,22 @@ TLabel::TLabel(TComponent* owner) : TCustomLabel(owner) {}
 // ---------------------------------------------------------------------------------------------
 // Edit
 
-class EditBridge final : public ui_bridge::BridgeWidget<QLineEdit> {
+class EditBridge final : public ui_bridge::NativeBridge<QLineEdit> {
 public:
-  EditBridge(TCustomEdit* control, QWidget* parent) : BridgeWidget<QLineEdit>(control, parent) {
+  EditBridge(TCustomEdit* control, QWidget* parent) : NativeBridge<QLineEdit>(control, parent) {
     setFrame(false);
     QObject::connect(this, &QLineEdit::textChanged, [this](const QString&) {
       if (TWinControl* c = Control()) c->Perform(CN_COMMAND, MakeWParam(0, EN_CHANGE), 0);
     });
   }
-  bool IsNative() const override { return true; }
   bool NativeMessage(TMessage& m) override;
-
-protected:
-  bool IsNativeClass() const override { return true; }
-
-private:
-  void Key(QEvent::Type type, int qtKey, const QString& text) {
-    Qt::KeyboardModifiers mods;
-    if (GetKeyState(VK_SHIFT) < 0) mods |= Qt::ShiftModifier;
-    if (GetKeyState(VK_CONTROL) < 0) mods |= Qt::ControlModifier;
-    QKeyEvent event(type, qtKey, mods, text);
-    if (type == QEvent::KeyPress)
-      keyPressEvent(&event);
-    else
-      keyReleaseEvent(&event);
-  }
-  void Mouse(TMessage& m) {
-    QEvent* native = ui_bridge::CurrentNativeEvent();
-    auto* me = dynamic_cast<QMouseEvent*>(native);
-    if (me == nullptr) {
-      QPoint local = QPoint(m.XPos(), m.YPos()) + ClientOffset();
-      QEvent::Type type = m.Msg == WM_MOUSEMOVE ? QEvent::MouseMove
-                          : (m.Msg == WM_LBUTTONUP || m.Msg == WM_RBUTTONUP)
-                              ? QEvent::MouseButtonRelease
-                          : m.Msg == WM_LBUTTONDBLCLK ? QEvent::MouseButtonDblClick
-                                                      : QEvent::MouseButtonPress;
-      Qt::MouseButton button = (m.Msg == WM_RBUTTONDOWN || m.Msg == WM_RBUTTONUP) ? Qt::RightButton
-                               : m.Msg == WM_MOUSEMOVE                            ? Qt::NoButton
-                                                                                  : Qt::LeftButton;
-      Qt::MouseButtons buttons = (m.WParam & MK_LBUTTON) ? Qt::LeftButton : Qt::NoButton;
-      QMouseEvent synthetic(type, local, mapToGlobal(local), button, buttons, Qt::NoModifier);
-      Deliver(&synthetic);
-      return;
-    }
-    Deliver(me);
-  }
-  void Deliver(QMouseEvent* e) {
-    switch (e->type()) {
-    case QEvent::MouseButtonPress:
-      mousePressEvent(e);
-      break;
-    case QEvent::MouseButtonRelease:
-      mouseReleaseEvent(e);
-      break;
-    case QEvent::MouseButtonDblClick:
-      mouseDoubleClickEvent(e);
-      break;
-    default:
-      mouseMoveEvent(e);
-      break;
-    }
-  }
 };
 
 bool EditBridge::NativeMessage(TMessage& m) {
   switch (m.Msg) {
-  case WM_GETTEXT: {
-    AnsiString value = ui_bridge::FromQString(text());
-    auto* buffer = reinterpret_cast<char*>(m.LParam);
-    std::size_t size = m.WParam;
-    if (buffer == nullptr || size == 0) {
-      m.Result = 0;
-      return true;
-    }
-    std::size_t n = std::min(size - 1, value.size());
-    std::memcpy(buffer, value.data(), n);
-    buffer[n] = '\0';
-    m.Result = static_cast<LRESULT>(n);
+  case WM_GETTEXT:
+    CopyText(m, ui_bridge::FromQString(text()));
     return true;
-  }
   case WM_GETTEXTLENGTH:
     m.Result = static_cast<LRESULT>(text().size());
     return true;
@@ -279,53 +223,19 @@ bool EditBridge::NativeMessage(TMessage& m) {
     m.Result = DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL;
     return true;
   case WM_KEYDOWN:
-  case WM_SYSKEYDOWN: {
-    auto* native = dynamic_cast<QKeyEvent*>(ui_bridge::CurrentNativeEvent());
-    const int vk = m.CharCode();
-    if (vk == VK_BACK) return true; // Backspace works through its character
-    if (native != nullptr && native->type() == QEvent::KeyPress &&
-        key_pipeline::VirtualKeyFromQt(native->key()) == vk) {
-      // A typing key types through WM_CHAR; with Alt it is an accelerator (WM_SYSCHAR) and
-      // types nothing.
-      const bool typing = !native->text().isEmpty() && native->text()[0].isPrint() &&
-                          !(native->modifiers() & Qt::ControlModifier);
-      const bool altLetter = (native->modifiers() & Qt::AltModifier) &&
-                             !(native->modifiers() & Qt::ControlModifier) &&
-                             ((native->key() >= Qt::Key_A && native->key() <= Qt::Key_Z) ||
-                              (native->key() >= Qt::Key_0 && native->key() <= Qt::Key_9));
-      if (!typing && !altLetter) keyPressEvent(native);
-    } else if (int qtKey = key_pipeline::QtKeyFromVirtualKey(vk)) {
-      Key(QEvent::KeyPress, qtKey, QString());
-    }
-    return true;
-  }
+  case WM_SYSKEYDOWN:
   case WM_KEYUP:
-  case WM_SYSKEYUP: {
-    if (int qtKey = key_pipeline::QtKeyFromVirtualKey(m.CharCode()))
-      Key(QEvent::KeyRelease, qtKey, QString());
+  case WM_SYSKEYUP:
+    KeyMessage(m);
     return true;
-  }
   case WM_CHAR: {
     const auto c = static_cast<unsigned char>(m.CharCode());
     if (c == 8)
       Key(QEvent::KeyPress, Qt::Key_Backspace, QString());
     else if (c >= 32 && !isReadOnly())
-      insert(QString(QChar(static_cast<char16_t>(AnsiCharToWide(static_cast<char>(c))))));
+      insert(CharText(c));
     return true;
   }
-  case WM_LBUTTONDOWN:
-  case WM_LBUTTONDBLCLK:
-    // The edit takes the focus when clicked, as the platform's edit does.
-    if (Control() != nullptr && GetFocus() != ui_bridge::HandleOf(this))
-      ::SetFocus(ui_bridge::HandleOf(this));
-    if (Control() != nullptr) Mouse(m);
-    return true;
-  case WM_LBUTTONUP:
-  case WM_MOUSEMOVE:
-  case WM_RBUTTONDOWN:
-  case WM_RBUTTONUP:
-    Mouse(m);
-    return true;
   case EM_GETSEL: {
     int start = hasSelectedText() ? selectionStart() : cursorPosition();
     int end = hasSelectedText() ? selectionEnd() : start;
@@ -428,7 +338,7 @@ bool EditBridge::NativeMessage(TMessage& m) {
   case WM_PAINT:
     return true; // the native picture is already there
   default:
-    return false;
+    return MouseMessage(m);
   }
 }
 
@@ -461,14 +371,18 @@ void TCustomEdit::CreateWnd() {
   TRect insets = NonClientInsets();
   edit->setContentsMargins(insets.Left, insets.Top, insets.Right, insets.Bottom);
   edit->setFont(ui_graphics::ToQFont(*Font()));
-  QPalette palette = edit->palette();
+  ApplyPalette(edit);
+  AdjustHeight();
+}
+
+void TCustomEdit::ApplyPalette(QWidget* widget) {
+  QPalette palette = widget->palette();
   palette.setColor(QPalette::Base, ui_graphics::ToQColor(Color()));
   palette.setColor(QPalette::Window, ui_graphics::ToQColor(Color()));
   palette.setColor(QPalette::Text, ui_graphics::ToQColor(Font()->Color()));
   palette.setColor(QPalette::Highlight, ui_graphics::ToQColor(clHighlight));
   palette.setColor(QPalette::HighlightedText, ui_graphics::ToQColor(clHighlightText));
-  edit->setPalette(palette);
-  AdjustHeight();
+  widget->setPalette(palette);
 }
 
 void TCustomEdit::AdjustHeight() {
@@ -885,6 +799,11 @@ void TCustomCheckBox::PaintWindow(HDC dc) {
       FillRect(dc, Bounds(x + i, y + dy + (i < 3 ? 0 : 0), 1, 3), mark);
     }
   }
+  PaintCaptionBeside(dc, box, boxLeft);
+}
+
+void TButtonControl::PaintCaptionBeside(HDC dc, int box, bool boxLeft) {
+  TRect client = ClientRect();
   TCanvas canvas;
   canvas.SetHandle(dc);
   canvas.Font()->Assign(Font());
@@ -922,3 +841,829 @@ RP_IMPLEMENT_CLASS(TCheckBox, TCustomCheckBox) {
 }
 
 TCheckBox::TCheckBox(TComponent* owner) : TCustomCheckBox(owner) {}
+
+// ---------------------------------------------------------------------------------------------
+// Memo
+
+namespace {
+
+// The platform's memo text: CR LF between lines; any of CR, LF or CR LF breaks a line.
+QString ToDocumentText(const AnsiString& value) {
+  QString text = ui_bridge::ToQString(value);
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  text.replace(QChar('\r'), QChar('\n'));
+  return text;
+}
+
+std::vector<AnsiString> SplitLines(const AnsiString& text) {
+  std::vector<AnsiString> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find_first_of("\r\n", start);
+    if (end == AnsiString::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
+  }
+  return lines;
+}
+
+AnsiString JoinLines(const std::vector<AnsiString>& lines) {
+  AnsiString text;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) text += "\r\n";
+    text += lines[i];
+  }
+  return text;
+}
+
+// The memo's lines: read from and written to the memo's text, so they are what the user typed.
+class TMemoStrings final : public TStrings {
+public:
+  explicit TMemoStrings(TCustomMemo* memo) : memo_(memo) {}
+  AnsiString Get(int index) const override {
+    std::vector<AnsiString> lines = SplitLines(memo_->Text());
+    Check(index, static_cast<int>(lines.size()) - 1);
+    return lines[static_cast<std::size_t>(index)];
+  }
+  int GetCount() const override { return static_cast<int>(SplitLines(memo_->Text()).size()); }
+  void Clear() override { memo_->SetText(""); }
+  void Delete(int index) override {
+    std::vector<AnsiString> lines = SplitLines(memo_->Text());
+    Check(index, static_cast<int>(lines.size()) - 1);
+    lines.erase(lines.begin() + index);
+    memo_->SetText(JoinLines(lines));
+  }
+  void Insert(int index, const AnsiString& s) override {
+    std::vector<AnsiString> lines = SplitLines(memo_->Text());
+    Check(index, static_cast<int>(lines.size()));
+    lines.insert(lines.begin() + index, s);
+    memo_->SetText(JoinLines(lines));
+  }
+  void Put(int index, const AnsiString& s) override {
+    std::vector<AnsiString> lines = SplitLines(memo_->Text());
+    Check(index, static_cast<int>(lines.size()) - 1);
+    lines[static_cast<std::size_t>(index)] = s;
+    memo_->SetText(JoinLines(lines));
+  }
+  void SetTextStr(const AnsiString& value) override { memo_->SetText(value); }
+
+private:
+  static void Check(int index, int last) {
+    if (index < 0 || index > last) Error(SListIndexError(), index);
+  }
+  TCustomMemo* memo_;
+};
+
+} // namespace
+
+class MemoBridge final : public ui_bridge::ScrollAreaBridge<QPlainTextEdit> {
+public:
+  MemoBridge(TCustomMemo* control, QWidget* parent)
+      : ScrollAreaBridge<QPlainTextEdit>(control, parent) {
+    setFrameShape(QFrame::NoFrame);
+    QObject::connect(this, &QPlainTextEdit::textChanged, [this] {
+      if (TWinControl* c = Control()) c->Perform(CN_COMMAND, MakeWParam(0, EN_CHANGE), 0);
+    });
+  }
+  bool NativeMessage(TMessage& m) override;
+  int maxLength = 0;
+
+private:
+  TCustomMemo* Memo() const { return static_cast<TCustomMemo*>(Control()); }
+  AnsiString CrLfText() const {
+    QString text = toPlainText();
+    text.replace(QChar('\n'), QStringLiteral("\r\n"));
+    return ui_bridge::FromQString(text);
+  }
+  // Document position <-> position in the CR LF text.
+  int ToCrLf(int position) const {
+    return position + document()->findBlock(position).blockNumber();
+  }
+  int FromCrLf(int position) const {
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+      const int start = block.position() + block.blockNumber();
+      const int length = static_cast<int>(block.text().size());
+      if (position <= start + length + 1 || !block.next().isValid())
+        return block.position() + std::clamp(position - start, 0, length);
+    }
+    return 0;
+  }
+  void Insert(const QString& text) {
+    if (isReadOnly()) return;
+    if (maxLength > 0 &&
+        CrLfText().size() + static_cast<std::size_t>(text.size()) >
+            static_cast<std::size_t>(maxLength) &&
+        !textCursor().hasSelection())
+      return;
+    insertPlainText(text);
+  }
+};
+
+bool MemoBridge::NativeMessage(TMessage& m) {
+  switch (m.Msg) {
+  case WM_GETTEXT:
+    CopyText(m, CrLfText());
+    return true;
+  case WM_GETTEXTLENGTH:
+    m.Result = static_cast<LRESULT>(CrLfText().size());
+    return true;
+  case WM_SETTEXT: {
+    const char* value = reinterpret_cast<const char*>(m.LParam);
+    setPlainText(ToDocumentText(value != nullptr ? AnsiString(value) : AnsiString()));
+    document()->setModified(false);
+    m.Result = 1;
+    return true;
+  }
+  case WM_GETDLGCODE:
+    m.Result = DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL;
+    if (Memo() != nullptr && Memo()->WantReturns()) m.Result |= DLGC_WANTALLKEYS;
+    if (Memo() != nullptr && Memo()->WantTabs()) m.Result |= DLGC_WANTTAB;
+    return true;
+  case WM_KEYDOWN:
+  case WM_SYSKEYDOWN:
+  case WM_KEYUP:
+  case WM_SYSKEYUP:
+    // Return and Tab type through their characters, when the memo wants them.
+    if (m.CharCode() != VK_RETURN && m.CharCode() != VK_TAB) KeyMessage(m);
+    return true;
+  case WM_CHAR: {
+    const auto c = static_cast<unsigned char>(m.CharCode());
+    if (c == 8)
+      Key(QEvent::KeyPress, Qt::Key_Backspace, QString());
+    else if (c == '\r' && Memo() != nullptr && Memo()->WantReturns())
+      Insert(QStringLiteral("\n"));
+    else if (c == '\t' && Memo() != nullptr && Memo()->WantTabs())
+      Insert(QStringLiteral("\t"));
+    else if (c >= 32)
+      Insert(CharText(c));
+    return true;
+  }
+  case WM_MOUSEWHEEL:
+    Wheel(m);
+    return true;
+  case EM_GETSEL: {
+    QTextCursor cursor = textCursor();
+    const int start = ToCrLf(cursor.selectionStart()), end = ToCrLf(cursor.selectionEnd());
+    if (m.WParam != 0)
+      *reinterpret_cast<std::uint32_t*>(m.WParam) = static_cast<std::uint32_t>(start);
+    if (m.LParam != 0)
+      *reinterpret_cast<std::uint32_t*>(m.LParam) = static_cast<std::uint32_t>(end);
+    m.Result = MakeLParam(start, end);
+    return true;
+  }
+  case EM_SETSEL: {
+    const auto start = static_cast<std::int32_t>(m.WParam);
+    auto end = static_cast<std::int32_t>(m.LParam);
+    QTextCursor cursor = textCursor();
+    if (start < 0) {
+      cursor.clearSelection();
+    } else {
+      const int length = static_cast<int>(CrLfText().size());
+      if (end < 0 || end > length) end = length;
+      cursor.setPosition(FromCrLf(std::min(start, length)));
+      cursor.setPosition(FromCrLf(end), QTextCursor::KeepAnchor);
+    }
+    setTextCursor(cursor);
+    return true;
+  }
+  case EM_REPLACESEL: {
+    const char* value = reinterpret_cast<const char*>(m.LParam);
+    insertPlainText(ToDocumentText(value != nullptr ? AnsiString(value) : AnsiString()));
+    return true;
+  }
+  case EM_GETLINECOUNT:
+    m.Result = document()->blockCount();
+    return true;
+  case EM_LINEFROMCHAR: {
+    const auto position = static_cast<std::int32_t>(m.WParam);
+    const int at = position < 0 ? textCursor().position() : FromCrLf(position);
+    m.Result = document()->findBlock(at).blockNumber();
+    return true;
+  }
+  case EM_LINEINDEX: {
+    const auto line = static_cast<std::int32_t>(m.WParam);
+    QTextBlock block =
+        line < 0 ? textCursor().block() : document()->findBlockByNumber(static_cast<int>(line));
+    m.Result = block.isValid() ? ToCrLf(block.position()) : -1;
+    return true;
+  }
+  case EM_UNDO:
+  case WM_UNDO:
+    m.Result = document()->isUndoAvailable() ? 1 : 0;
+    undo();
+    return true;
+  case EM_CANUNDO:
+    m.Result = document()->isUndoAvailable() ? 1 : 0;
+    return true;
+  case EM_GETMODIFY:
+    m.Result = document()->isModified() ? 1 : 0;
+    return true;
+  case EM_SETMODIFY:
+    document()->setModified(m.WParam != 0);
+    return true;
+  case EM_SETREADONLY:
+    setReadOnly(m.WParam != 0);
+    m.Result = 1;
+    return true;
+  case EM_LIMITTEXT:
+    maxLength = static_cast<int>(m.WParam);
+    return true;
+  case EM_SCROLLCARET:
+    ensureCursorVisible();
+    return true;
+  case WM_CUT:
+    cut();
+    return true;
+  case WM_COPY:
+    copy();
+    return true;
+  case WM_PASTE:
+    paste();
+    return true;
+  case WM_CLEAR:
+    textCursor().removeSelectedText();
+    return true;
+  case WM_PAINT:
+    return true; // the native picture is already there
+  default:
+    return MouseMessage(m);
+  }
+}
+
+RP_IMPLEMENT_CLASS(TCustomMemo, TCustomEdit) {}
+
+TCustomMemo::TCustomMemo(TComponent* owner)
+    : TCustomEdit(owner), lines_(std::make_unique<TMemoStrings>(this)) {
+  SetControlStyle(ControlStyle() - TControlStyle{csFixedHeight});
+  TControl::SetAutoSize(false);
+  // A multi-line edit keeps its caret and selection when it gets the focus.
+  SetAutoSelect(false);
+  SetBounds(Left(), Top(), 185, 89);
+}
+
+TCustomMemo::~TCustomMemo() = default;
+
+QWidget* TCustomMemo::CreateWindowWidget(QWidget* parentWidget) {
+  return new MemoBridge(this, parentWidget);
+}
+
+void TCustomMemo::CreateWnd() {
+  auto* memo = static_cast<MemoBridge*>(Widget());
+  memo->blockSignals(true);
+  memo->setPlainText(ToDocumentText(textValue_));
+  memo->document()->setModified(false);
+  memo->blockSignals(false);
+  memo->maxLength = MaxLength();
+  memo->setReadOnly(ReadOnly());
+  memo->setLineWrapMode(wordWrap_ ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+  const bool vertical = scrollBars_ == ssVertical || scrollBars_ == ssBoth;
+  const bool horizontal = scrollBars_ == ssHorizontal || scrollBars_ == ssBoth;
+  memo->setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  memo->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  QTextOption option = memo->document()->defaultTextOption();
+  option.setAlignment(alignment_ == taRightJustify ? Qt::AlignRight
+                      : alignment_ == taCenter     ? Qt::AlignHCenter
+                                                   : Qt::AlignLeft);
+  memo->document()->setDefaultTextOption(option);
+  TRect insets = NonClientInsets();
+  memo->setContentsMargins(insets.Left, insets.Top, insets.Right, insets.Bottom);
+  memo->setFont(ui_graphics::ToQFont(*Font()));
+  ApplyPalette(memo);
+}
+
+void TCustomMemo::SetLines(TStrings* value) {
+  lines_->Assign(value);
+}
+
+void TCustomMemo::SetAlignment(TAlignment value) {
+  alignment_ = value;
+  if (Widget() != nullptr) CreateWnd();
+}
+
+void TCustomMemo::SetScrollBars(TScrollStyle value) {
+  scrollBars_ = value;
+  if (Widget() != nullptr) CreateWnd();
+}
+
+void TCustomMemo::SetWordWrap(bool value) {
+  wordWrap_ = value;
+  if (Widget() != nullptr) CreateWnd();
+}
+
+TPoint TCustomMemo::CaretPos() {
+  HandleNeeded();
+  const int line = static_cast<int>(Perform(EM_LINEFROMCHAR, static_cast<WPARAM>(-1), 0));
+  const int start = static_cast<int>(Perform(EM_LINEINDEX, static_cast<WPARAM>(-1), 0));
+  std::uint32_t caret = 0;
+  Perform(EM_GETSEL, 0, reinterpret_cast<LPARAM>(&caret));
+  return Point(static_cast<int>(caret) - start, line);
+}
+
+RP_IMPLEMENT_CLASS(TMemo, TCustomMemo) {
+  ui_published::Geometry(c);
+  ui_published::Look(c);
+  ui_published::MouseEvents(c);
+  ui_published::FocusAndKeys(c);
+  c.Property("Alignment", &TMemo::Alignment, &TMemo::SetAlignment, "TAlignment",
+             {"taLeftJustify", "taRightJustify", "taCenter"});
+  c.Property("Lines", &TMemo::Lines, &TMemo::SetLines);
+  c.Property("MaxLength", &TMemo::MaxLength, &TMemo::SetMaxLength);
+  c.Property("ReadOnly", &TMemo::ReadOnly, &TMemo::SetReadOnly);
+  c.Property("ScrollBars", &TMemo::ScrollBars, &TMemo::SetScrollBars, "TScrollStyle",
+             {"ssNone", "ssHorizontal", "ssVertical", "ssBoth"});
+  c.Property("WantReturns", &TMemo::WantReturns, &TMemo::SetWantReturns);
+  c.Property("WantTabs", &TMemo::WantTabs, &TMemo::SetWantTabs);
+  c.Property("WordWrap", &TMemo::WordWrap, &TMemo::SetWordWrap);
+  c.template Event<void(TObject*)>("OnChange", "TNotifyEvent", &TMemo::OnChange);
+}
+
+TMemo::TMemo(TComponent* owner) : TCustomMemo(owner) {}
+
+// ---------------------------------------------------------------------------------------------
+// Radio button
+
+RP_IMPLEMENT_CLASS(TRadioButton, TButtonControl) {
+  ui_published::Geometry(c);
+  ui_published::Look(c);
+  ui_published::MouseEvents(c);
+  ui_published::FocusAndKeys(c);
+  c.Property("Alignment", &TRadioButton::Alignment, &TRadioButton::SetAlignment, "TLeftRight",
+             {"taLeftJustify", "taRightJustify"});
+  c.Property("Checked", &TRadioButton::Checked, &TRadioButton::SetChecked);
+}
+
+TRadioButton::TRadioButton(TComponent* owner) : TButtonControl(owner) {
+  SetControlStyle({csSetCaption, csDoubleClicks, csCaptureMouse});
+  SetBounds(0, 0, 113, 17);
+}
+
+void TRadioButton::SetChecked(bool value) {
+  if (checked_ == value) return;
+  checked_ = value;
+  // A checked button is the one tab stop of its group.
+  SetTabStop(value);
+  Invalidate();
+  if (!value) return;
+  // The siblings of the same parent form the group: one of them is checked.
+  if (TWinControl* parent = Parent())
+    for (int i = 0; i < parent->ControlCount(); ++i)
+      if (auto* sibling = dynamic_cast<TRadioButton*>(parent->Controls(i));
+          sibling != nullptr && sibling != this)
+        sibling->SetChecked(false);
+  Click();
+}
+
+void TRadioButton::SetAlignment(TLeftRight value) {
+  if (alignment_ == value) return;
+  alignment_ = value;
+  Invalidate();
+}
+
+void TRadioButton::Dispatch(TMessage& m) {
+  if (TrackPress(m)) return;
+  switch (m.Msg) {
+  case WM_GETDLGCODE:
+    m.Result = DLGC_BUTTON | DLGC_RADIOBUTTON;
+    return;
+  case CM_DIALOGCHAR:
+    if (IsAccel(static_cast<char>(m.CharCode()), Caption()) && CanFocus()) {
+      SetFocus();
+      if (Focused()) SetChecked(true);
+      m.Result = 1;
+    }
+    return;
+  case CM_ENTER:
+    // Arrow keys move through the group and check the button they reach.
+    TButtonControl::Dispatch(m);
+    if (GetKeyState(VK_LBUTTON) >= 0 && !checked_ &&
+        (GetKeyState(VK_UP) < 0 || GetKeyState(VK_DOWN) < 0 || GetKeyState(VK_LEFT) < 0 ||
+         GetKeyState(VK_RIGHT) < 0))
+      SetChecked(true);
+    return;
+  case BM_GETCHECK:
+    m.Result = checked_ ? BST_CHECKED : BST_UNCHECKED;
+    return;
+  case BM_SETCHECK:
+    SetChecked(m.WParam == BST_CHECKED);
+    return;
+  case BM_CLICK:
+    SetChecked(true);
+    return;
+  default:
+    TButtonControl::Dispatch(m);
+    return;
+  }
+}
+
+void TRadioButton::PaintWindow(HDC dc) {
+  TRect client = ClientRect();
+  FillRect(dc, client, Color());
+  const int box = 12;
+  const bool boxLeft = alignment_ == taRightJustify;
+  const int top = (client.Height() - box) / 2;
+  TRect r = boxLeft ? Bounds(0, top, box, box) : Bounds(client.Right - box, top, box, box);
+  TCanvas canvas;
+  canvas.SetHandle(dc);
+  canvas.Pen()->SetColor(clBtnShadow);
+  canvas.Brush()->SetColor(Pressed() || !Enabled() ? clBtnFace : clWindow);
+  canvas.Ellipse(r);
+  if (checked_) {
+    const TColor mark = Enabled() ? clWindowText : clBtnShadow;
+    canvas.Pen()->SetColor(mark);
+    canvas.Brush()->SetStyle(bsSolid);
+    canvas.Brush()->SetColor(mark);
+    canvas.Ellipse(r.Left + 4, r.Top + 4, r.Left + 8, r.Top + 8);
+  }
+  canvas.SetHandle(nullptr);
+  PaintCaptionBeside(dc, box, boxLeft);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Group box
+
+RP_IMPLEMENT_CLASS(TCustomGroupBox, TCustomControl) {}
+
+TCustomGroupBox::TCustomGroupBox(TComponent* owner) : TCustomControl(owner) {
+  SetControlStyle({csAcceptsControls, csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks,
+                   csReplicatable});
+  SetBounds(0, 0, 185, 105);
+}
+
+int TCustomGroupBox::CaptionHeight() {
+  TBitmap scratch;
+  scratch.SetSize(1, 1);
+  scratch.Canvas()->Font()->Assign(Font());
+  return scratch.Canvas()->TextHeight("0");
+}
+
+void TCustomGroupBox::AdjustClientRect(TRect& rect) {
+  TCustomControl::AdjustClientRect(rect);
+  rect.Top += CaptionHeight();
+  InflateRect(rect, -1, -1);
+  if (Ctl3D()) InflateRect(rect, -1, -1);
+}
+
+void TCustomGroupBox::Paint() {
+  TCanvas* canvas = Canvas();
+  canvas->Font()->Assign(Font());
+  canvas->Brush()->SetStyle(bsSolid);
+  canvas->Brush()->SetColor(Color());
+  canvas->FillRect(ClientRect());
+  const int h = canvas->TextHeight("0");
+  TRect r = Rect(0, h / 2 - 1, Width(), Height());
+  // The etched frame: a shadow line with a highlight line inside it.
+  canvas->Brush()->SetColor(clBtnHighlight);
+  canvas->FrameRect(Rect(r.Left + 1, r.Top + 1, r.Right, r.Bottom));
+  canvas->Brush()->SetColor(clBtnShadow);
+  canvas->FrameRect(Rect(r.Left, r.Top, r.Right - 1, r.Bottom - 1));
+  AnsiString caption = Caption();
+  if (caption.empty()) return;
+  TRect text = Rect(8, 0, 0, h);
+  canvas->Brush()->SetColor(Color());
+  canvas->RequiredState({csHandleValid, csFontValid, csBrushValid});
+  DrawText(canvas->Handle(), caption, text, DT_SINGLELINE | DT_CALCRECT);
+  if (!Enabled()) SetTextColor(canvas->Handle(), static_cast<COLORREF>(ColorToRGB(clGrayText)));
+  SetBkMode(canvas->Handle(), OPAQUE);
+  DrawText(canvas->Handle(), caption, text, DT_SINGLELINE);
+}
+
+void TCustomGroupBox::Dispatch(TMessage& m) {
+  switch (m.Msg) {
+  case CM_DIALOGCHAR:
+    // The accelerator of the caption focuses the first control of the group.
+    if (IsAccel(static_cast<char>(m.CharCode()), Caption()) && CanFocus()) {
+      if (TWinControl* first = FindNextControl(nullptr, true, true, true)) first->SetFocus();
+      m.Result = 1;
+    }
+    return;
+  case CM_TEXTCHANGED:
+  case CM_FONTCHANGED:
+    Realign();
+    Invalidate();
+    TCustomControl::Dispatch(m);
+    return;
+  default:
+    TCustomControl::Dispatch(m);
+    return;
+  }
+}
+
+RP_IMPLEMENT_CLASS(TGroupBox, TCustomGroupBox) {
+  ui_published::Geometry(c);
+  ui_published::Look(c);
+  ui_published::MouseEvents(c);
+  ui_published::FocusAndKeys(c);
+}
+
+TGroupBox::TGroupBox(TComponent* owner) : TCustomGroupBox(owner) {}
+
+// ---------------------------------------------------------------------------------------------
+// Combo box
+
+class ComboBridge final : public ui_bridge::NativeBridge<QComboBox> {
+public:
+  ComboBridge(TCustomComboBox* control, QWidget* parent)
+      : NativeBridge<QComboBox>(control, parent) {
+    QObject::connect(this, &QComboBox::activated, [this](int) { Notify(CBN_SELCHANGE); });
+  }
+  bool NativeMessage(TMessage& m) override;
+  void showPopup() override {
+    Notify(CBN_DROPDOWN);
+    QComboBox::showPopup();
+  }
+  void hidePopup() override {
+    const bool shown = dropped_;
+    QComboBox::hidePopup();
+    dropped_ = false;
+    if (shown) Notify(CBN_CLOSEUP);
+  }
+  bool Dropped() const { return dropped_; }
+  // Editable combos type into a line edit that the layer drives like its edit: its mouse input
+  // reaches the combo's window, and Qt never gives it the focus by itself.
+  void SetEditable(bool editable) {
+    setEditable(editable);
+    if (QLineEdit* edit = lineEdit()) {
+      edit->setFocusPolicy(Qt::NoFocus);
+      edit->setAttribute(Qt::WA_TransparentForMouseEvents);
+      edit->setFrame(false);
+      QObject::connect(edit, &QLineEdit::textEdited,
+                       [this](const QString&) { Notify(CBN_EDITCHANGE); });
+    }
+  }
+
+private:
+  void Notify(unsigned code) {
+    if (code == CBN_DROPDOWN) dropped_ = true;
+    if (TWinControl* c = Control()) c->Perform(CN_COMMAND, MakeWParam(0, code), 0);
+  }
+  bool dropped_ = false;
+};
+
+bool ComboBridge::NativeMessage(TMessage& m) {
+  switch (m.Msg) {
+  case WM_GETTEXT:
+    CopyText(m, ui_bridge::FromQString(currentText()));
+    return true;
+  case WM_GETTEXTLENGTH:
+    m.Result = static_cast<LRESULT>(currentText().size());
+    return true;
+  case WM_SETTEXT: {
+    const char* value = reinterpret_cast<const char*>(m.LParam);
+    const QString text = ui_bridge::ToQString(value != nullptr ? AnsiString(value) : AnsiString());
+    if (isEditable()) {
+      setCurrentIndex(findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive));
+      setEditText(text);
+    } else {
+      setCurrentIndex(findText(text, Qt::MatchFixedString));
+    }
+    m.Result = 1;
+    return true;
+  }
+  case WM_GETDLGCODE:
+    m.Result = DLGC_WANTARROWS | (isEditable() ? unsigned(DLGC_WANTCHARS) : 0u);
+    return true;
+  case WM_KEYDOWN:
+  case WM_SYSKEYDOWN:
+  case WM_KEYUP:
+  case WM_SYSKEYUP:
+    if (isEditable() && m.CharCode() != VK_UP && m.CharCode() != VK_DOWN && m.CharCode() != VK_F4 &&
+        m.CharCode() != VK_PRIOR && m.CharCode() != VK_NEXT) {
+      // Editing keys belong to the edit part.
+      if (m.Msg == WM_KEYDOWN) {
+        QLineEdit* edit = lineEdit();
+        const bool shift = GetKeyState(VK_SHIFT) < 0;
+        switch (m.CharCode()) {
+        case VK_LEFT:
+          edit->cursorBackward(shift);
+          break;
+        case VK_RIGHT:
+          edit->cursorForward(shift);
+          break;
+        case VK_HOME:
+          edit->home(shift);
+          break;
+        case VK_END:
+          edit->end(shift);
+          break;
+        case VK_DELETE:
+          edit->del();
+          break;
+        default:
+          break;
+        }
+      }
+      return true;
+    }
+    KeyMessage(m);
+    return true;
+  case WM_CHAR: {
+    const auto c = static_cast<unsigned char>(m.CharCode());
+    if (!isEditable()) {
+      // A character selects the next item that starts with it.
+      if (c < 32) return true;
+      const QString start = CharText(c);
+      for (int i = 1; i <= count(); ++i) {
+        const int index = (currentIndex() + i) % count();
+        if (itemText(index).startsWith(start, Qt::CaseInsensitive)) {
+          if (index != currentIndex()) {
+            setCurrentIndex(index);
+            Notify(CBN_SELCHANGE);
+          }
+          break;
+        }
+      }
+      return true;
+    }
+    QLineEdit* edit = lineEdit();
+    if (c == 8)
+      edit->backspace();
+    else if (c >= 32 && (edit->text().size() < edit->maxLength() || edit->hasSelectedText()))
+      edit->insert(CharText(c));
+    return true; // the edit reports its change itself
+  }
+  case WM_PAINT:
+    return true;
+  default:
+    return MouseMessage(m);
+  }
+}
+
+RP_IMPLEMENT_CLASS(TCustomComboBox, TWinControl) {}
+
+TCustomComboBox::TCustomComboBox(TComponent* owner)
+    : TWinControl(owner), items_(std::make_unique<TStringList>()) {
+  SetControlStyle({csCaptureMouse, csSetCaption, csDoubleClicks, csFixedHeight});
+  SetBounds(0, 0, 145, 21);
+  SetTabStop(true);
+  SetParentColor(false);
+  TControl::SetColor(clWindow);
+  items_->OnChange = TNotifyEvent(this, &TCustomComboBox::ItemsChanged);
+}
+
+TCustomComboBox::~TCustomComboBox() {
+  items_->OnChange = TNotifyEvent();
+}
+
+QWidget* TCustomComboBox::CreateWindowWidget(QWidget* parentWidget) {
+  return new ComboBridge(this, parentWidget);
+}
+
+void TCustomComboBox::CreateWnd() {
+  auto* combo = static_cast<ComboBridge*>(Widget());
+  const AnsiString text = textValue_;
+  combo->blockSignals(true);
+  combo->SetEditable(style_ == csDropDown || style_ == csSimple);
+  ItemsChanged(nullptr);
+  combo->setCurrentIndex(itemIndex_);
+  if (combo->isEditable() && itemIndex_ < 0) combo->setEditText(ui_bridge::ToQString(text));
+  combo->setMaxVisibleItems(std::max(1, dropDownCount_));
+  combo->setFont(ui_graphics::ToQFont(*Font()));
+  QPalette palette = combo->palette();
+  palette.setColor(QPalette::Base, ui_graphics::ToQColor(Color()));
+  palette.setColor(QPalette::Text, ui_graphics::ToQColor(Font()->Color()));
+  palette.setColor(QPalette::Highlight, ui_graphics::ToQColor(clHighlight));
+  palette.setColor(QPalette::HighlightedText, ui_graphics::ToQColor(clHighlightText));
+  combo->setPalette(palette);
+  combo->blockSignals(false);
+}
+
+void TCustomComboBox::ItemsChanged(TObject*) {
+  auto* combo = static_cast<ComboBridge*>(Widget());
+  if (combo == nullptr) return;
+  const bool blocked = combo->blockSignals(true);
+  const QString text = combo->currentText();
+  const int index = combo->currentIndex();
+  combo->clear();
+  QStringList list;
+  for (int i = 0; i < items_->Count(); ++i)
+    list << ui_bridge::ToQString(items_->Get(i));
+  combo->addItems(list);
+  combo->setCurrentIndex(index < combo->count() ? index : -1);
+  if (combo->isEditable()) combo->setEditText(text);
+  combo->blockSignals(blocked);
+}
+
+void TCustomComboBox::SetItems(TStrings* value) {
+  items_->Assign(value);
+}
+
+int TCustomComboBox::ItemIndex() {
+  if (auto* combo = static_cast<ComboBridge*>(Widget())) return combo->currentIndex();
+  return itemIndex_;
+}
+
+void TCustomComboBox::SetItemIndex(int value) {
+  if (value < -1 || value >= items_->Count()) value = -1;
+  itemIndex_ = value;
+  if (auto* combo = static_cast<ComboBridge*>(Widget())) {
+    const bool blocked = combo->blockSignals(true);
+    combo->setCurrentIndex(value);
+    if (value < 0 && combo->isEditable()) combo->setEditText(QString());
+    combo->blockSignals(blocked);
+  } else {
+    textValue_ = value >= 0 ? items_->Get(value) : AnsiString();
+  }
+}
+
+bool TCustomComboBox::DroppedDown() {
+  auto* combo = static_cast<ComboBridge*>(Widget());
+  return combo != nullptr && combo->Dropped();
+}
+
+void TCustomComboBox::SetDroppedDown(bool value) {
+  HandleNeeded();
+  auto* combo = static_cast<ComboBridge*>(Widget());
+  if (combo == nullptr || combo->Dropped() == value) return;
+  if (value)
+    combo->showPopup();
+  else
+    combo->hidePopup();
+}
+
+void TCustomComboBox::SetStyle(TComboBoxStyle value) {
+  if (style_ == value) return;
+  style_ = value;
+  RecreateWnd();
+}
+
+void TCustomComboBox::SetDropDownCount(int value) {
+  dropDownCount_ = value;
+  if (auto* combo = static_cast<ComboBridge*>(Widget()))
+    combo->setMaxVisibleItems(std::max(1, value));
+}
+
+void TCustomComboBox::SetMaxLength(int value) {
+  maxLength_ = std::max(0, value);
+  if (auto* combo = static_cast<ComboBridge*>(Widget()))
+    if (QLineEdit* edit = combo->lineEdit())
+      edit->setMaxLength(maxLength_ == 0 ? 32767 : maxLength_);
+}
+
+void TCustomComboBox::SetSorted(bool value) {
+  sorted_ = value;
+  items_->SetSorted(value);
+}
+
+void TCustomComboBox::Clear() {
+  items_->Clear();
+  SetText("");
+}
+
+void TCustomComboBox::Change() {
+  if (ComponentState().Contains(csLoading)) return;
+  OnChange(this);
+}
+
+void TCustomComboBox::Dispatch(TMessage& m) {
+  switch (m.Msg) {
+  case CN_COMMAND:
+    switch (m.WParamHi()) {
+    case CBN_SELCHANGE:
+    case CBN_EDITCHANGE:
+      Change();
+      break;
+    case CBN_DROPDOWN:
+      DropDown();
+      break;
+    case CBN_CLOSEUP:
+      CloseUp();
+      break;
+    default:
+      break;
+    }
+    return;
+  case CM_FONTCHANGED:
+  case CM_COLORCHANGED:
+    if (Widget() != nullptr) CreateWnd();
+    TWinControl::Dispatch(m);
+    return;
+  default:
+    TWinControl::Dispatch(m);
+    return;
+  }
+}
+
+RP_IMPLEMENT_CLASS(TComboBox, TCustomComboBox) {
+  ui_published::Geometry(c);
+  ui_published::Look(c);
+  ui_published::MouseEvents(c);
+  ui_published::FocusAndKeys(c);
+  c.Property("DropDownCount", &TComboBox::DropDownCount, &TComboBox::SetDropDownCount);
+  c.Property("DroppedDown", &TComboBox::DroppedDown, &TComboBox::SetDroppedDown);
+  c.Property("ItemIndex", &TComboBox::ItemIndex, &TComboBox::SetItemIndex);
+  c.Property("Items", &TComboBox::Items, &TComboBox::SetItems);
+  c.Property("MaxLength", &TComboBox::MaxLength, &TComboBox::SetMaxLength);
+  c.Property("Sorted", &TComboBox::Sorted, &TComboBox::SetSorted);
+  c.Property(
+      "Style", &TComboBox::Style, &TComboBox::SetStyle, "TComboBoxStyle",
+      {"csDropDown", "csSimple", "csDropDownList", "csOwnerDrawFixed", "csOwnerDrawVariable"});
+  c.Property("Text", &TComboBox::Text, &TComboBox::SetText, "TCaption");
+  c.template Event<void(TObject*)>("OnChange", "TNotifyEvent", &TComboBox::OnChange);
+  c.template Event<void(TObject*)>("OnCloseUp", "TNotifyEvent", &TComboBox::OnCloseUp);
+  c.template Event<void(TObject*)>("OnDropDown", "TNotifyEvent", &TComboBox::OnDropDown);
+}
+
+TComboBox::TComboBox(TComponent* owner) : TCustomComboBox(owner) {}

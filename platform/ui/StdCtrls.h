@@ -1,6 +1,9 @@
 #pragma once
 // The first standard controls: label, edit, push button and check box.
 #include "platform/ui/Controls.h"
+#include "platform/rtl/StringLists.h"
+
+#include <memory>
 
 enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
 enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
@@ -103,6 +106,8 @@ protected:
   void CreateWnd() override;
   void AdjustHeight();
   void DoEnter() override;
+  // The control's colours and font colour on the native widget.
+  void ApplyPalette(QWidget* widget);
 
 private:
   int maxLength_ = 0;
@@ -134,6 +139,8 @@ protected:
   bool TrackPress(TMessage& message);
   virtual void PressCompleted() {}
   bool Pressed() const { return pressed_; }
+  // The caption beside a check mark box of the given width, with the focus rectangle.
+  void PaintCaptionBeside(HDC dc, int box, bool boxLeft);
 
 private:
   bool pressed_ = false;
@@ -195,6 +202,153 @@ class TCheckBox : public TCustomCheckBox {
   RP_DECLARE_CLASS(TCheckBox)
 public:
   explicit TCheckBox(TComponent* owner);
+};
+
+// A radio button: checking one unchecks the other radio buttons of the same parent.
+class TRadioButton : public TButtonControl {
+  RP_DECLARE_CLASS(TRadioButton)
+public:
+  explicit TRadioButton(TComponent* owner);
+  bool Checked() const { return checked_; }
+  void SetChecked(bool value);
+  TLeftRight Alignment() const { return alignment_; }
+  void SetAlignment(TLeftRight value);
+  void Dispatch(TMessage& message) override;
+
+protected:
+  void PaintWindow(HDC dc) override;
+  void PressCompleted() override { SetChecked(true); }
+
+private:
+  bool checked_ = false;
+  TLeftRight alignment_ = taRightJustify;
+};
+
+// A frame with a caption around a group of controls.
+class TCustomGroupBox : public TCustomControl {
+  RP_DECLARE_CLASS(TCustomGroupBox)
+public:
+  explicit TCustomGroupBox(TComponent* owner);
+  void Dispatch(TMessage& message) override;
+
+protected:
+  void AdjustClientRect(TRect& rect) override;
+  void Paint() override;
+
+private:
+  int CaptionHeight();
+};
+
+class TGroupBox : public TCustomGroupBox {
+  RP_DECLARE_CLASS(TGroupBox)
+public:
+  explicit TGroupBox(TComponent* owner);
+};
+
+enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+
+// A multi-line edit over the platform's native multi-line edit (Qt's plain text edit here). Its
+// text separates lines by CR LF, as the platform's memo gives it; positions count those two
+// characters.
+class TCustomMemo : public TCustomEdit {
+  RP_DECLARE_CLASS(TCustomMemo)
+public:
+  explicit TCustomMemo(TComponent* owner);
+  ~TCustomMemo() override;
+
+  // The lines of the text (without the empty line after a final line break).
+  TStrings* Lines() const { return lines_.get(); }
+  void SetLines(TStrings* value);
+  TAlignment Alignment() const { return alignment_; }
+  void SetAlignment(TAlignment value);
+  TScrollStyle ScrollBars() const { return scrollBars_; }
+  void SetScrollBars(TScrollStyle value);
+  bool WantReturns() const { return wantReturns_; }
+  void SetWantReturns(bool value) { wantReturns_ = value; }
+  bool WantTabs() const { return wantTabs_; }
+  void SetWantTabs(bool value) { wantTabs_ = value; }
+  bool WordWrap() const { return wordWrap_; }
+  void SetWordWrap(bool value);
+  // The caret as line (Y) and column (X).
+  TPoint CaretPos();
+
+protected:
+  QWidget* CreateWindowWidget(QWidget* parentWidget) override;
+  void CreateWnd() override;
+
+private:
+  std::unique_ptr<TStrings> lines_;
+  TAlignment alignment_ = taLeftJustify;
+  TScrollStyle scrollBars_ = ssNone;
+  bool wantReturns_ = true;
+  bool wantTabs_ = false;
+  bool wordWrap_ = true;
+  friend class MemoBridge;
+};
+
+class TMemo : public TCustomMemo {
+  RP_DECLARE_CLASS(TMemo)
+public:
+  explicit TMemo(TComponent* owner);
+};
+
+enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
+
+// Combo box notification codes (HIWORD of CN_COMMAND's WParam).
+enum : unsigned { CBN_SELCHANGE = 1, CBN_EDITCHANGE = 5, CBN_DROPDOWN = 7, CBN_CLOSEUP = 8 };
+
+// A combo box over the platform's native combo box (Qt's combo box here): an edit with a
+// drop-down list, or (csDropDownList) a choice from the list alone.
+class TCustomComboBox : public TWinControl {
+  RP_DECLARE_CLASS(TCustomComboBox)
+public:
+  explicit TCustomComboBox(TComponent* owner);
+  ~TCustomComboBox() override;
+
+  TStrings* Items() const { return items_.get(); }
+  void SetItems(TStrings* value);
+  int ItemIndex();
+  void SetItemIndex(int value);
+  bool DroppedDown();
+  void SetDroppedDown(bool value);
+  TComboBoxStyle Style() const { return style_; }
+  void SetStyle(TComboBoxStyle value);
+  int DropDownCount() const { return dropDownCount_; }
+  void SetDropDownCount(int value);
+  int MaxLength() const { return maxLength_; }
+  void SetMaxLength(int value);
+  bool Sorted() const { return sorted_; }
+  void SetSorted(bool value);
+  void Clear();
+
+  TNotifyEvent OnChange;
+  TNotifyEvent OnDropDown;
+  TNotifyEvent OnCloseUp;
+
+  void Dispatch(TMessage& message) override;
+
+protected:
+  virtual void Change();
+  virtual void DropDown() { OnDropDown(this); }
+  virtual void CloseUp() { OnCloseUp(this); }
+  QWidget* CreateWindowWidget(QWidget* parentWidget) override;
+  void CreateWnd() override;
+
+private:
+  void ItemsChanged(TObject* sender);
+  std::unique_ptr<TStringList> items_;
+  TComboBoxStyle style_ = csDropDown;
+  int itemIndex_ = -1; // while there is no window
+  int dropDownCount_ = 8;
+  int maxLength_ = 0;
+  bool sorted_ = false;
+  friend class ComboBridge;
+};
+
+class TComboBox : public TCustomComboBox {
+  RP_DECLARE_CLASS(TComboBox)
+public:
+  explicit TComboBox(TComponent* owner);
 };
 
 // True when the text has the character as its accelerator ("&x", not "&&").
