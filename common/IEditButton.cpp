@@ -283,7 +283,7 @@ TPoint TI_EditButton::GetCaptionOffset() {
 }
 
 void TI_EditButton::PaintFrame(TCanvas* canvas, const TRect& rect) {
-  const std::uint8_t state = enabled_ ? state_ : EditButtonUp;
+  const std::uint8_t state = enabled_ ? state_ : std::uint8_t{EditButtonUp};
   const bool down = state == EditButtonDown || (allowToggle_ && down_);
   const bool hot = state == EditButtonHot;
   const TColor face = ColorToRGB(color_);
