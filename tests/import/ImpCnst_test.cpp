@@ -50,11 +50,11 @@ AnsiString Bytes(std::initializer_list<int> bytes) {
 
 } // namespace
 
-TEST(ImpCnst, TextsAreWindows1252) {
+// The import writes its error and sheet-name texts where it uses them (its own tests check them
+// there); the status captions are held for the import's callers, in the system's code page.
+TEST(ImpCnst, StatusCaptionsAreWindows1252) {
   EXPECT_EQ(SStatusAdded(), Utf8ToAnsi("Hinzugefügt:"));
   EXPECT_EQ(SStatusSkipped(), Bytes({0xDC}) + "berspringen");
-  EXPECT_EQ(SDefaultSheetName(), "Arbeitsblatt");
-  EXPECT_EQ(SPropertyNotSpecified(), "Die Eigenschaft %s wurde nicht spezifiziert.");
 }
 
 TEST(ImpCnst, WideStringsListWithObjects) {

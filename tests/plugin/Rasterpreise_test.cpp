@@ -357,7 +357,6 @@ TEST_F(Exports, AnAnswerLargerThanTheAgreedBufferIsRefused) {
 }
 
 TEST_F(Exports, ARequestWithoutItsNulWithinTheAgreedBufferIsRefused) {
-  REQUIRE_SCRIPT_ENGINE();
   // The PRICE line runs past the agreed size: read up to there it would say 12, not 12345.
   const std::string head = "Verinfo=V5\r\nEXPRESSION=begin OutPut(Price, a_price); end.\r\nX=";
   const std::string tail = "\r\nPRICE=12345";

@@ -327,7 +327,6 @@ TEST(ExpressionBaseRun, CompileErrorsGoIntoTheResultWithoutUnitPrefix) {
 }
 
 TEST(ExpressionBaseRun, AUsedUnitThatIsNoPlainFileCountsAsMissing) {
-  REQUIRE_SCRIPT_ENGINE();
   // A named pipe nobody writes to would block the compile for good.
   PluginTestFolder folder;
   ASSERT_EQ(mkfifo((folder.Native() + "/rohr.pas").c_str(), 0600), 0);
@@ -371,7 +370,6 @@ TEST(ExpressionBaseRun, ScriptSeesInputsAndSelectorsAndIgnoresBadSelectors) {
 }
 
 TEST(ExpressionBaseRun, TheTimeLimitIsTheUserSettingAndModalLoopsPauseIt) {
-  REQUIRE_SCRIPT_ENGINE();
   struct Case {
     const char* settings;
     int limit; // milliseconds

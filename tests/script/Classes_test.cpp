@@ -1,4 +1,5 @@
 // Classes, methods, properties, events and event adapters, and late-bound automation calls.
+#include "script/fs_iclassesrtti.h"
 #include "script/fs_iolehelper.h"
 #include "tests/script/InterpreterSupport.h"
 
@@ -43,64 +44,47 @@ RP_IMPLEMENT_CLASS(TTestWidget, TComponent) {
   c.Event("OnCanResize", "TCanResizeEvent", &TTestWidget::OnCanResize);
 }
 
+// A list class of the test's own that brings its own Add, to show that a member of the
+// descendant is found before the one of its ancestor.
+class TTestList : public TStringList {
+  RP_DECLARE_CLASS(TTestList)
+public:
+  TTestList() = default;
+};
+RP_IMPLEMENT_CLASS(TTestList, TStringList) {}
+
 namespace {
+
+// A host states that it wants the class bindings by placing the unit's component.
+const TClass placedClassesUnit = TfsClassesRTTI::StaticClass();
 
 using TfsKeyPressEvent = TfsEventAdapter<void(TObject*, char&)>;
 using TfsCanResizeEvent = TfsEventAdapter<void(TObject*, int&, int&, bool&)>;
 
-// The classes the tests use, declared the way a binding module declares them: one handler for
-// every method, switching on the registering class and the upper-case name.
+// The platform's classes come from the product's own bindings (GlobalScriptUnit); only the
+// test's own classes are declared here.
 class ClassesTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    DeclareBaseTypes(global);
-    auto handler = [this](TObject* obj, TClass cls, const AnsiString& name,
-                          TfsMethodHelper* caller) -> Variant {
-      log.push_back((cls ? cls->ClassName() : AnsiString("-")) + "." + name);
-      if (name == "CREATE") {
-        TObject* created = caller->ConstructedClass->Create(nullptr);
-        return Variant(ObjectToHandle(created));
-      }
-      if (name == "FREE") {
-        delete obj;
-        return Variant(0);
-      }
-      auto* strings = static_cast<TStrings*>(obj);
-      if (cls == TStrings::StaticClass() && name == "ADD")
-        return Variant(strings->Add(caller->GetParam(0).AsString()));
-      if (cls == TStringList::StaticClass() && name == "ADD")
-        return Variant(strings->Add("list:" + caller->GetParam(0).AsString()));
-      if (name == "STRINGS.GET") return Variant(strings->Strings(caller->GetParam(0).AsInteger()));
-      if (name == "STRINGS.SET") {
-        strings->SetStrings(caller->GetParam(0).AsInteger(), caller->GetParam(1).AsString());
-        return Variant(0);
-      }
-      return Variant(0);
-    };
-    TfsClassVariable* object = global.DeclareScriptClass(TObject::StaticClass(), "");
-    object->DeclareClassConstructor("constructor Create", handler);
-    object->DeclareClassMethod("procedure Free", handler);
-    global.DeclareScriptClass(TPersistent::StaticClass(), "TObject");
-    TfsClassVariable* strings = global.DeclareScriptClass(TStrings::StaticClass(), "TPersistent");
-    strings->DeclareClassMethod("function Add(const S: string): Integer", handler);
-    strings->DeclareDefaultProperty("Strings", "Integer", "String", handler, false);
-    strings->DeclareClassProperty("Count", "Integer", [](TObject* obj, TClass, const AnsiString&) {
-      return Variant(static_cast<TStrings*>(obj)->Count());
+    global.ParentScript = GlobalScriptUnit();
+    TfsClassVariable* list = global.DeclareScriptClass(TTestList::StaticClass(), "TStringList");
+    list->DeclareClassMethod("function Add(const S: string): Integer", [](TObject* obj, TClass,
+                                                                          const AnsiString&,
+                                                                          TfsMethodHelper* caller) {
+      return Variant(static_cast<TStrings*>(obj)->Add("list:" + caller->GetParam(0).AsString()));
     });
-    strings->DeclareClassProperty("Five", "Boolean",
-                                  [](TObject*, TClass, const AnsiString&) { return Variant(5); });
-    strings->DeclareClassProperty("Zero", "Boolean",
-                                  [](TObject*, TClass, const AnsiString&) { return Variant(0); });
-    TfsClassVariable* list = global.DeclareScriptClass(TStringList::StaticClass(), "TStrings");
-    list->DeclareClassMethod("function Add(const S: string): Integer", handler);
-    global.DeclareScriptClass(TComponent::StaticClass(), "TPersistent");
     TfsClassVariable* widget = global.DeclareScriptClass(TTestWidget::StaticClass(), "TComponent");
     widget->DeclareClassEvent("OnClick", &TfsNotifyEvent::Create);
     widget->DeclareClassEvent("OnKeyPress", &TfsKeyPressEvent::Create);
     widget->DeclareClassEvent("OnCanResize", &TfsCanResizeEvent::Create);
+    widget->DeclareClassProperty("Five", "Boolean",
+                                 [](TObject*, TClass, const AnsiString&) { return Variant(5); });
+    widget->DeclareClassProperty("Zero", "Boolean",
+                                 [](TObject*, TClass, const AnsiString&) { return Variant(0); });
 
     script.ParentScript = &global;
     AddVariable(script, "L", "TStringList");
+    AddVariable(script, "T", "TTestList");
     AddVariable(script, "W", "TTestWidget", Variant(ObjectToHandle(&widgetObject)));
     AddVariable(script, "v", "Variant");
     AddVariable(script, "n", "Integer", Variant(0));
@@ -110,7 +94,6 @@ protected:
   TfsStatement& Main() { return *script.MainStatement(); }
   Variant Value(const std::string& name) { return script.FindScriptItem(name)->ReadValue(); }
 
-  std::vector<std::string> log;
   TTestWidget widgetObject{nullptr};
   TfsScript global{nullptr};
   TfsScript script{nullptr};
@@ -123,18 +106,22 @@ TEST_F(ClassesTest, ConstructorsMethodsAndAncestorLookup) {
   Assign(Main(), "text", "$0", 1, {Dsg(script, {{"L", {}}, {"[", {Expr(script, "0")}}})});
   // TObject(x) is a typecast that returns x unchanged.
   Assign(Main(), "v", "$0", 1, {Dsg(script, {{"TObject", {Expr(script, "L")}}})});
+  Assign(Main(), "T", "$0", 1, {Dsg(script, {{"TTestList", {}}, {"Create", {}}})});
+  Call(Main(), Dsg(script, {{"T", {}}, {"Add", {Expr(script, "'b'")}}}));
   script.RunProgram();
 
-  // The list the run made and left behind has gone with the run.
+  // The lists the run made and left behind have gone with the run.
   EXPECT_FALSE(IsLiveHandle(Value("L").AsInteger()));
+  EXPECT_FALSE(IsLiveHandle(Value("T").AsInteger()));
   EXPECT_EQ(Value("n"), Variant(1));
-  EXPECT_EQ(Value("text"), Variant("list:a")) << "the descendant's own Add is found first";
+  EXPECT_EQ(Value("text"), Variant("a"));
   EXPECT_EQ(Value("v"), Value("L"));
-  EXPECT_EQ(
-      log, (std::vector<std::string>{"TObject.CREATE", "TStringList.ADD", "TStrings.STRINGS.GET"}));
   TfsCustomHelper* inherited = script.FindScriptClass("TStringList")->FindClassMember("count");
   ASSERT_NE(inherited, nullptr);
   EXPECT_EQ(inherited, script.FindScriptClass("TStrings")->FindClassMember("COUNT"));
+  EXPECT_NE(script.FindScriptClass("TTestList")->FindClassMember("Add"),
+            script.FindScriptClass("TStrings")->FindClassMember("Add"))
+      << "the descendant's own Add is found first";
 
   // A designator ending in a constructor is typed as the class it constructs.
   std::unique_ptr<TfsDesignator> construct(Dsg(script, {{"TStringList", {}}, {"Create", {}}}));
@@ -142,16 +129,24 @@ TEST_F(ClassesTest, ConstructorsMethodsAndAncestorLookup) {
   EXPECT_EQ(construct->TypeText, "TStringList");
 }
 
+TEST_F(ClassesTest, TheDescendantsOwnMethodRuns) {
+  TTestList list;
+  script.FindScriptItem("T")->WriteValue(Variant(ObjectToHandle(&list)));
+  Call(Main(), Dsg(script, {{"T", {}}, {"Add", {Expr(script, "'b'")}}}));
+  script.RunProgram();
+  ASSERT_EQ(list.Count(), 1);
+  EXPECT_EQ(list.Strings(0), "list:b");
+}
+
 TEST_F(ClassesTest, IndexedPropertyWritesAndBooleanGetters) {
   TStringList list;
   list.Add("one");
   script.FindScriptItem("L")->WriteValue(Variant(ObjectToHandle(&list)));
   Assign(Main(), Dsg(script, {{"L", {}}, {"[", {Expr(script, "0")}}}), Expr(script, "'uno'"));
-  Assign(Main(), "v", "$0", 1, {Dsg(script, {{"L", {}}, {"Five", {}}})});
-  Assign(Main(), "n", "$0", 1, {Dsg(script, {{"L", {}}, {"Zero", {}}})});
+  Assign(Main(), "v", "$0", 1, {Dsg(script, {{"W", {}}, {"Five", {}}})});
+  Assign(Main(), "n", "$0", 1, {Dsg(script, {{"W", {}}, {"Zero", {}}})});
   script.RunProgram();
   EXPECT_EQ(list.Strings(0), "uno");
-  EXPECT_EQ(log.back(), "TStrings.STRINGS.SET");
   EXPECT_EQ(Value("v"), Variant(true)) << "a Boolean property normalises 5 to True";
   EXPECT_EQ(Value("n"), Variant(0)) << "False stored into an Integer variable";
 }
@@ -185,7 +180,6 @@ TEST_F(ClassesTest, MembersNeedALiveObjectOfTheirClass) {
       EXPECT_EQ(e.Message(), c.message);
     }
   }
-  EXPECT_TRUE(log.empty()) << "no handler saw a bad instance";
 }
 
 TEST_F(ClassesTest, PublishedPropertiesThroughTypeInformation) {

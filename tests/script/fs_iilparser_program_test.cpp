@@ -4,6 +4,7 @@
 
 #include "platform/rtl/Handles.h"
 #include "platform/rtl/StringLists.h"
+#include "script/fs_iclassesrtti.h"
 #include "script/fs_iilparser.h"
 #include "script/fs_iolehelper.h"
 
@@ -44,42 +45,16 @@ protected:
   TfsScript script{nullptr};
 };
 
-// Classes declared the way a binding module declares them.
+// A host states that it wants the class bindings by placing the unit's component.
+const TClass placedClassesUnit = TfsClassesRTTI::StaticClass();
+
+// Programs that use the platform's classes through the product's own bindings.
 class ClassProgram : public Program {
 protected:
   void SetUp() override {
     Program::SetUp();
-    auto handler = [this](TObject* obj, TClass cls, const AnsiString& name,
-                          TfsMethodHelper* caller) -> Variant {
-      log.push_back(name);
-      if (name == "CREATE")
-        return Variant(ObjectToHandle(caller->ConstructedClass->Create(nullptr)));
-      if (name == "FREE") {
-        delete obj;
-        return Variant(std::int32_t(0));
-      }
-      auto* strings = static_cast<TStrings*>(obj);
-      if (name == "ADD") return Variant(strings->Add(caller->GetParam(0).AsString()));
-      if (name == "STRINGS.GET") return Variant(strings->Strings(caller->GetParam(0).AsInteger()));
-      if (name == "STRINGS.SET") {
-        strings->SetStrings(caller->GetParam(0).AsInteger(), caller->GetParam(1).AsString());
-        return Variant(std::int32_t(0));
-      }
-      return Variant(std::int32_t(0));
-    };
-    TfsClassVariable* object = global.DeclareScriptClass(TObject::StaticClass(), "");
-    object->DeclareClassConstructor("constructor Create", handler);
-    object->DeclareClassMethod("procedure Free", handler);
-    global.DeclareScriptClass(TPersistent::StaticClass(), "TObject");
-    TfsClassVariable* strings = global.DeclareScriptClass(TStrings::StaticClass(), "TPersistent");
-    strings->DeclareClassMethod("function Add(const S: string): Integer", handler);
-    strings->DeclareDefaultProperty("Strings", "Integer", "String", handler, false);
-    strings->DeclareClassProperty("Count", "Integer", [](TObject* obj, TClass, const AnsiString&) {
-      return Variant(static_cast<TStrings*>(obj)->Count());
-    });
-    global.DeclareScriptClass(TStringList::StaticClass(), "TStrings");
+    global.ParentScript = GlobalScriptUnit();
   }
-  std::vector<std::string> log;
 };
 
 TEST_F(Program, InitialValuesAreAssignedWhereTheDeclarationStands) {
@@ -232,14 +207,17 @@ TEST_F(ClassProgram, ConstructionMembersWithAndLateBinding) {
   EXPECT_EQ(Value("n"), Variant(std::int32_t(10)));
   EXPECT_EQ(Value("t"), Variant("b"));
   EXPECT_EQ(Value("u"), Variant("z"));
-  EXPECT_EQ(log.front(), "CREATE");
-  EXPECT_EQ(log.back(), "FREE");
+  // The program freed its list itself.
+  EXPECT_FALSE(IsLiveHandle(Value("L").AsInteger()));
 
-  ASSERT_EQ(Compile("TStringList L = new TStringList; { L.Add(\"x\"); delete L; }", "C++Script"),
+  ASSERT_EQ(Compile("TStringList L = new TStringList; string t; int n;\r\n"
+                    "{ L.Add(\"x\"); L.Add(\"y\"); t = L[1]; n = L.Count; delete L; }",
+                    "C++Script"),
             "");
-  log.clear();
   script.RunProgram();
-  EXPECT_EQ(log, (std::vector<std::string>{"CREATE", "ADD", "FREE"}));
+  EXPECT_EQ(Value("t"), Variant("y"));
+  EXPECT_EQ(Value("n"), Variant(std::int32_t(2)));
+  EXPECT_FALSE(IsLiveHandle(Value("L").AsInteger()));
 
   struct Case {
     const char* source;
