@@ -64,11 +64,11 @@ TFlatButton* FlatButton(TForm& form, int left, const char* caption) {
   return button;
 }
 
-// A 16 x 16 picture: a white sheet with blue lines, to stand for a glyph or menu image.
+// A 16 x 16 picture: a white sheet with blue lines on the menu colour, for a glyph or menu image.
 void SheetPicture(TBitmap& picture) {
   picture.SetSize(16, 16);
   TCanvas* canvas = picture.Canvas();
-  canvas->Brush()->SetColor(clFuchsia);
+  canvas->Brush()->SetColor(clMenu); // the list adds it without a mask
   canvas->FillRect(Rect(0, 0, 16, 16));
   canvas->Brush()->SetColor(clWhite);
   canvas->Pen()->SetColor(clGray);
