@@ -5,12 +5,19 @@
 // sits on and a function that builds the control on that form and puts it into that state.
 // New controls and dialogs add their rows there.
 #include "common/SB_htmlabel.h"
+#include "common/SizeGrip.h"
+#include "common/SplitterX.h"
+#include "common/TFlatButtonUnit.h"
+#include "common/oxMenus.h"
+#include "common/sCtrls.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/ListBoxes.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/ui/Windows.h"
+#include "tests/platform/ui/support/UiInput.h"
 
 #include <cstdio>
 #include <functional>
@@ -23,6 +30,8 @@ struct Shot {
   const char* State;
   int Width, Height;
   std::function<void(TForm& form)> Build;
+  // Takes the picture when the form's own window is not what shows the state (an open menu).
+  std::function<void(TForm& form, TBitmap& picture)> Grab = nullptr;
 };
 
 template <class T> T* Place(TForm& form, int left, int top, int width, int height) {
@@ -40,6 +49,65 @@ TSBHTM* HtmlLabel(TForm& form, const AnsiString& markup) {
   label->SetAutoSizing(true);
   label->HTMLText()->SetTextStr(markup);
   return label;
+}
+
+TsCheckBox* CheckBox(TForm& form, const char* caption, bool checked) {
+  auto* box = Place<TsCheckBox>(form, 8, 8, 150, 17);
+  box->SetCaption(Utf8ToAnsi(caption));
+  box->SetChecked(checked);
+  return box;
+}
+
+TFlatButton* FlatButton(TForm& form, int left, const char* caption) {
+  auto* button = Place<TFlatButton>(form, left, 8, 84, 27);
+  button->SetCaption(Utf8ToAnsi(caption));
+  return button;
+}
+
+// A 16 x 16 picture: a white sheet with blue lines on the menu colour, for a glyph or menu image.
+void SheetPicture(TBitmap& picture) {
+  picture.SetSize(16, 16);
+  TCanvas* canvas = picture.Canvas();
+  canvas->Brush()->SetColor(clMenu); // the list adds it without a mask
+  canvas->FillRect(Rect(0, 0, 16, 16));
+  canvas->Brush()->SetColor(clWhite);
+  canvas->Pen()->SetColor(clGray);
+  canvas->Rectangle(2, 1, 14, 15);
+  canvas->Pen()->SetColor(clNavy);
+  for (int y = 4; y < 13; y += 3) {
+    canvas->MoveTo(4, y);
+    canvas->LineTo(12, y);
+  }
+}
+
+ToxMenuItem* MenuItem(TForm& form, TMenuItem* parent, const char* caption) {
+  auto* item = new ToxMenuItem(&form);
+  item->SetCaption(Utf8ToAnsi(caption));
+  parent->Add(item);
+  return item;
+}
+
+// Opens the form's owner-drawn menu, moves the highlight down by `down` items with the keys and
+// takes the menu window's picture.
+void GrabMenu(TForm& form, TBitmap& picture, int down) {
+  ToxPopupMenu* menu = nullptr;
+  for (int i = 0; i < form.ComponentCount() && menu == nullptr; ++i)
+    menu = dynamic_cast<ToxPopupMenu*>(form.Components(i));
+  if (menu == nullptr) throw Exception("no menu on the form");
+  bool grabbed = false;
+  ui_hooks::MenuOpened = [&](HMENU, TWinControl* window) {
+    if (grabbed) return;
+    for (int i = 0; i < down; ++i)
+      ui_input::Key(&form, VK_DOWN);
+    Application()->ProcessMessages();
+    GrabWindow(window, picture);
+    grabbed = true;
+    EndMenu();
+  };
+  const TPoint at = form.ClientToScreen(Point(0, 0));
+  menu->Popup(at.X, at.Y);
+  ui_hooks::MenuOpened = nullptr;
+  if (!grabbed) throw Exception("the menu did not open");
 }
 
 const std::vector<Shot>& Shots() {
@@ -132,6 +200,107 @@ const std::vector<Shot>& Shots() {
          label->SetBevelInner(bvLowered);
          label->SetBorderWidth(2);
        }},
+      {"TsCheckBox", "checked", 170, 33, [](TForm& form) { CheckBox(form, "&Rückfrage", true); }},
+      {"TsCheckBox", "unchecked", 170, 33,
+       [](TForm& form) { CheckBox(form, "Nicht markiert", false); }},
+      {"TsCheckBox", "focused", 170, 33,
+       [](TForm& form) {
+         TsCheckBox* box = CheckBox(form, "Mit Fokus", true);
+         box->SetFocusFrame(true);
+         box->SetFocus();
+       }},
+      {"TsCheckBox", "disabled", 170, 33,
+       [](TForm& form) { CheckBox(form, "Gesperrt", true)->SetEnabled(false); }},
+      {"TsCheckBox", "sunken-colour", 170, 33,
+       [](TForm& form) {
+         TsCheckBox* box = CheckBox(form, "Vertieft, roter Haken", true);
+         box->SetStyle(bwsSunken);
+         box->SetCheckColor(clRed);
+       }},
+      {"TsCheckBox", "right-aligned", 170, 33,
+       [](TForm& form) {
+         TsCheckBox* box = CheckBox(form, "Kästchen rechts", true);
+         box->SetAlignment(taRightJustify);
+       }},
+      {"TFlatButton", "normal", 100, 43, [](TForm& form) { FlatButton(form, 8, "Anlegen"); }},
+      {"TFlatButton", "hover", 100, 43,
+       [](TForm& form) {
+         TFlatButton* button = FlatButton(form, 8, "Anlegen");
+         ui_input::MouseMove(button, 10, 10);
+       }},
+      {"TFlatButton", "focused", 100, 43,
+       [](TForm& form) { FlatButton(form, 8, "Anlegen")->SetFocus(); }},
+      {"TFlatButton", "pressed", 100, 43,
+       [](TForm& form) {
+         TFlatButton* button = FlatButton(form, 8, "Anlegen");
+         ui_input::MouseDown(button, 10, 10);
+       }},
+      {"TFlatButton", "default", 100, 43,
+       [](TForm& form) { FlatButton(form, 8, "OK")->SetDefault(true); }},
+      {"TFlatButton", "disabled", 100, 43,
+       [](TForm& form) { FlatButton(form, 8, "Gesperrt")->SetEnabled(false); }},
+      {"TFlatButton", "grouped-toggles", 280, 43,
+       [](TForm& form) {
+         const char* captions[] = {"Links", "Mitte", "Rechts"};
+         for (int i = 0; i < 3; ++i) {
+           TFlatButton* button = FlatButton(form, 8 + i * 88, captions[i]);
+           button->SetGroupIndex(1);
+           if (i == 1) button->SetDown(true);
+         }
+       }},
+      {"TFlatButton", "glyph-and-lines", 200, 60,
+       [](TForm& form) {
+         TBitmap glyph;
+         SheetPicture(glyph);
+         TFlatButton* top = Place<TFlatButton>(form, 8, 8, 84, 44);
+         top->SetCaption("Brief");
+         top->SetGlyph(&glyph);
+         TFlatButton* lines = Place<TFlatButton>(form, 100, 8, 92, 44);
+         lines->SetCaption("Zwei<br>Zeilen");
+       }},
+      {"ToxPopupMenu", "open-selected", 200, 200,
+       [](TForm& form) {
+         auto* menu = new ToxPopupMenu(&form);
+         auto* images = new TImageList(&form);
+         TBitmap sheet;
+         SheetPicture(sheet);
+         images->Add(&sheet, nullptr);
+         menu->SetImages(images);
+         menu->SetOptions(menu->Options() + ToxmOptions{oxmBanner});
+         menu->Banner()->SetVertical(true);
+         menu->Banner()->SetWidth(20);
+         menu->SetCaption("Text");
+         MenuItem(form, menu->Items(), "&Neu")->SetImageIndex(0);
+         MenuItem(form, menu->Items(), "Ö&ffnen...");
+         MenuItem(form, menu->Items(), "-");
+         MenuItem(form, menu->Items(), "&Fett")->SetChecked(true);
+         ToxMenuItem* more = MenuItem(form, menu->Items(), "&Weitere");
+         MenuItem(form, more, "Erste");
+         MenuItem(form, more, "Zweite");
+         MenuItem(form, menu->Items(), "Gesperrt")->SetEnabled(false);
+       },
+       [](TForm& form, TBitmap& picture) { GrabMenu(form, picture, 2); }},
+      {"TSizeGrip", "classic", 160, 80,
+       [](TForm& form) {
+         auto* grip = new TSizeGrip(&form);
+         grip->SetTargetControl(&form);
+       }},
+      {"TSizeGripXP", "winxp", 160, 80,
+       [](TForm& form) {
+         auto* grip = new TSizeGripXP(&form);
+         grip->SetTargetControl(&form);
+       }},
+      {"TSplitterX", "between-panels", 240, 100,
+       [](TForm& form) {
+         auto* side = Place<TPanel>(form, 0, 0, 100, 100);
+         side->SetAlign(alLeft);
+         side->SetCaption("Links");
+         auto* splitter = Place<TSplitterX>(form, 100, 0, 6, 100);
+         splitter->SetMinSize(40);
+         auto* rest = Place<TPanel>(form, 106, 0, 134, 100);
+         rest->SetAlign(alClient);
+         rest->SetCaption("Rechts");
+       }},
   };
   return shots;
 }
@@ -159,7 +328,10 @@ int main(int argc, char** argv) {
       shot.Build(form);
       Application()->ProcessMessages();
       TBitmap picture;
-      GrabWindow(&form, picture);
+      if (shot.Grab)
+        shot.Grab(form, picture);
+      else
+        GrabWindow(&form, picture);
       if (!SaveBitmapToPng(picture, file)) throw Exception("cannot write " + file);
       form.Hide();
     } catch (const Exception& e) {
