@@ -4,8 +4,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/StringLists.h"
 
-// ---- texts
-// ---------------------------------------------------------------------------------------
+// ---- texts --------------------------------------------------------------------------------------
 #define IMPCNST_TEXT(Name, Utf8)                                                                   \
   const AnsiString& Name() {                                                                       \
     static const AnsiString text = Utf8ToAnsi(Utf8);                                               \
@@ -46,8 +45,7 @@ IMPCNST_TEXT(SCategoryMathematical, "Mathematisch")
 
 #undef IMPCNST_TEXT
 
-// ---- TWideStrings
-// --------------------------------------------------------------------------------
+// ---- TWideStrings -------------------------------------------------------------------------------
 RP_IMPLEMENT_CLASS(TWideStrings, TObject) {}
 
 TWideStrings::~TWideStrings() {
@@ -128,8 +126,7 @@ int TWideStrings::AddObject(const WideString& S, int Obj) {
   return index;
 }
 
-// ---- data-set routines
-// ---------------------------------------------------------------------------
+// ---- data-set routines --------------------------------------------------------------------------
 namespace {
 
 // The string value of a published property, or false when the class has none of that name.
@@ -186,8 +183,7 @@ AnsiString DataSetTableName(TObject* DataSet) {
   return result;
 }
 
-// ---- conversions
-// ---------------------------------------------------------------------------------
+// ---- conversions --------------------------------------------------------------------------------
 AnsiString OemToAnsiText(const AnsiString& S) {
   return Cp850ToAnsi(S);
 }

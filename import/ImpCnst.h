@@ -45,9 +45,8 @@ const AnsiString& SCategoryFunction();           // "Funktion"
 const AnsiString& SCategoryAll();                // "<Alle>"
 const AnsiString& SCategoryMathematical();       // "Mathematisch"
 
-// ---- TWideStrings
-// -------------------------------------------------------------------------------- Raised for an
-// index outside the list: "WideStrings index out of bounds".
+// ---- TWideStrings -------------------------------------------------------------------------------
+// Raised for an index outside the list: "WideStrings index out of bounds".
 RP_EXCEPTION_CLASS(EWideStringsError, Exception)
 
 class TWideStrings : public TObject {
@@ -108,19 +107,17 @@ private:
   std::vector<int> objects_;
 };
 
-// ---- data-set routines
-// --------------------------------------------------------------------------- Value := ""; when
-// DataSet's class publishes PropName: with Get, Value := its text, otherwise the property is set to
-// NewValue.
+// ---- data-set routines --------------------------------------------------------------------------
+// Value := ""; when DataSet's class publishes PropName: with Get, Value := its text, otherwise the
+// property is set to NewValue.
 void GetOrSetStrProp(TObject* DataSet, const AnsiString& PropName, bool Get, AnsiString& Value,
                      const AnsiString& NewValue);
 // "TableName", else "CommandText", else the table after "FROM " in the "SQL" string list; the
 // result is cut before its first ".".
 AnsiString DataSetTableName(TObject* DataSet);
 
-// ---- conversions of imported text
-// ---------------------------------------------------------------- The system's OEM-to-ANSI
-// conversion (850 -> 1252, same length).
+// ---- conversions of imported text ---------------------------------------------------------------
+// The system's OEM-to-ANSI conversion (850 -> 1252, same length).
 AnsiString OemToAnsiText(const AnsiString& S);
 AnsiString ConvertOemIf(bool Flag, const AnsiString& S);
 // Decodes UTF-8 sequences of one to three bytes into Dest (when given) and writes a closing

@@ -17,8 +17,7 @@
 
 #include <sys/mman.h>
 
-// ---- class information
-// ---------------------------------------------------------------------------
+// ---- class information --------------------------------------------------------------------------
 RP_IMPLEMENT_CLASS(TSMICell, TPersistent) {
   c.Property(
       "Value", [](TSMICell& x) { return x.Value; },
@@ -79,8 +78,7 @@ RP_IMPLEMENT_CLASS(TSpreadSheetFile, TCustomSpreadSheetFile) {
       "ParseBLOB", [](F& x) { return x.ParseBLOB; }, [](F& x, bool v) { x.ParseBLOB = v; });
 }
 
-// ---- cells and rows
-// -------------------------------------------------------------------------------
+// ---- cells and rows -----------------------------------------------------------------------------
 namespace {
 
 // The pools are left out where the address sanitizer watches every object on its own; a build
@@ -451,8 +449,7 @@ void SetCellValue(TSpreadSheetCells* Cells, int Column, int Row, const Variant& 
   Cells->Store(Column, Row, Value, Alignment, FormatIndex);
 }
 
-// ---- sheets
-// ---------------------------------------------------------------------------------------
+// ---- sheets -------------------------------------------------------------------------------------
 TSpreadSheet::TSpreadSheet(TComponent* AOwner)
     : TComponent(AOwner), cells_(std::make_unique<TSpreadSheetCells>()),
       columnWidths_(std::make_unique<TList>()) {}
@@ -516,8 +513,7 @@ void TSMRange::Assign(TPersistent* Source) {
   TPersistent::Assign(Source);
 }
 
-// ---- readers
-// --------------------------------------------------------------------------------------
+// ---- readers ------------------------------------------------------------------------------------
 TCustomSpreadSheetFile::TCustomSpreadSheetFile(TComponent* AOwner)
     : TComponent(AOwner), range_(std::make_unique<TSMRange>()) {}
 
@@ -596,8 +592,7 @@ void TSpreadSheetFile::DefaultColumnWidth(TObject*, int SheetNo, int ColumnNo, i
   sheets_->GetSheet(SheetNo)->SetColumnWidth(ColumnNo, Width);
 }
 
-// ---- small routines
-// -------------------------------------------------------------------------------
+// ---- small routines -----------------------------------------------------------------------------
 AnsiString ColumnLetters(int N) {
   AnsiString result;
   while (N > 0) {

@@ -30,8 +30,7 @@ enum TSMIRowStatus { rsNormal, rsDeleted, rsError };
 using TSMIRowStatuses = TSet<TSMIRowStatus>;
 enum TSMIColumnNameKind { nkAlphabet, nkFieldName };
 
-// ---- cells and rows
-// -------------------------------------------------------------------------------
+// ---- cells and rows -----------------------------------------------------------------------------
 class TSMICell : public TPersistent {
   RP_DECLARE_CLASS(TSMICell)
 public:
@@ -189,8 +188,7 @@ void GetCellValue(const TSpreadSheetCells* Cells, int Column, int Row, Variant& 
 void SetCellValue(TSpreadSheetCells* Cells, int Column, int Row, const Variant& Value,
                   TAlignment Alignment, int FormatIndex);
 
-// ---- sheets
-// ---------------------------------------------------------------------------------------
+// ---- sheets -------------------------------------------------------------------------------------
 class TSpreadSheet : public TComponent {
   RP_DECLARE_CLASS(TSpreadSheet)
 public:
@@ -244,8 +242,7 @@ public:
   int LastCol = INT_MAX; // 0-based limit of the stored columns
 };
 
-// ---- reader base classes
-// -------------------------------------------------------------------------
+// ---- reader base classes ------------------------------------------------------------------------
 struct TBIFFRecordHeader {
   uint16_t RecordType = 0;
   uint16_t Length = 0;
@@ -343,9 +340,8 @@ private:
   std::unique_ptr<TSpreadSheets> sheets_;
 };
 
-// ---- small routines
-// ------------------------------------------------------------------------------- Bijective base
-// 26: 1 -> "A", 26 -> "Z", 27 -> "AA"; N <= 0 gives "".
+// ---- small routines -----------------------------------------------------------------------------
+// Bijective base 26: 1 -> "A", 26 -> "Z", 27 -> "AA"; N <= 0 gives "".
 AnsiString ColumnLetters(int N);
 // The 0-based column of letters A-Z (any case) that does not exceed ColumnCount, else -1; an
 // empty text counts as "A".

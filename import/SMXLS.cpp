@@ -202,8 +202,7 @@ private:
 
 } // namespace
 
-// ---- class information
-// ---------------------------------------------------------------------------
+// ---- class information --------------------------------------------------------------------------
 RP_IMPLEMENT_CLASS(TXLSFormat, TObject) {}
 RP_IMPLEMENT_CLASS(TXLSName, TObject) {}
 RP_IMPLEMENT_CLASS(TXLSSharedFormula, TObject) {}
@@ -231,8 +230,7 @@ RP_IMPLEMENT_CLASS(TMSExcel, TCustomMSExcel) {
 }
 RP_IMPLEMENT_CLASS(TMSExcelX, TCustomMSExcel) {}
 
-// ---- TBiffInput
-// ----------------------------------------------------------------------------------
+// ---- TBiffInput ---------------------------------------------------------------------------------
 TBiffInput::~TBiffInput() = default;
 
 bool TBiffInput::Fill() {
@@ -272,8 +270,7 @@ bool TBiffInput::Seek(int64_t Position) {
   return true;
 }
 
-// ---- TCustomMSExcel
-// ------------------------------------------------------------------------------
+// ---- TCustomMSExcel -----------------------------------------------------------------------------
 TCustomMSExcel::TCustomMSExcel(TComponent* AOwner)
     : TSpreadSheetFile(AOwner), summaryInformation_(std::make_unique<TSMISummaryInformation>()),
       fonts_(std::make_unique<TObjectList>(true)), formatList_(std::make_unique<TObjectList>(true)),
@@ -297,10 +294,9 @@ void TCustomMSExcel::PrepareLoad() {
   sharedStrings_->Clear();
 }
 
-// ---- TMSExcel: the record view
-// ------------------------------------------------------------------- The bytes of the current
-// record. Every field read goes through Has first, so no handler reads past the record (the buffer
-// beyond it holds older records).
+// ---- TMSExcel: the record view ------------------------------------------------------------------
+// The bytes of the current record. Every field read goes through Has first, so no handler reads
+// past the record (the buffer beyond it holds older records).
 struct TMSExcel::RecordView {
   const uint8_t* data;
   size_t size;
@@ -355,8 +351,7 @@ WideString DecodeShortString(const uint8_t* data, size_t size, size_t pos, size_
 
 } // namespace
 
-// ---- TMSExcel
-// ------------------------------------------------------------------------------------
+// ---- TMSExcel -----------------------------------------------------------------------------------
 TMSExcel::TMSExcel(TComponent* AOwner)
     : TCustomMSExcel(AOwner), nameList_(std::make_unique<TObjectList>(true)),
       sharedFormulas_(std::make_unique<TObjectList>(true)),
@@ -822,8 +817,7 @@ void TMSExcel::ChargeNewRows(int Row) {
   if (rowBudget_ < 0) throw Exception("The workbook names more rows than its size can hold");
 }
 
-// ---- records
-// -------------------------------------------------------------------------------------
+// ---- records ------------------------------------------------------------------------------------
 void TMSExcel::EmitCellValue(int ColumnOffset, int XFIndex, int AttributePos,
                              const Variant& Value) {
   const RecordView r{RecordBuffer.data(),
@@ -888,82 +882,223 @@ void TMSExcel::EmitNumber(int ColumnOffset, int XFIndex, double Value) {
 }
 
 // The cell records: the record loop hands them over straight from the stream's window, so
-// they read nothing but the record's bytes.
+// they read nothing but the record's bytes. They are inlined into the dispatch below, which the
+// cell run calls for every cell that does not take its own short way.
+[[gnu::always_inline]] inline void TMSExcel::HandleBlank2(const RecordView& r) {
+  if (LoadNULLs && OnCellValue && r.Has(0, 7)) EmitCell(r, 0, r.u16(4), 6, Null());
+}
+
+[[gnu::always_inline]] inline void TMSExcel::HandleBlank(const RecordView& r) {
+  if (LoadNULLs && OnCellValue && r.Has(0, 6)) EmitCell(r, 0, r.u16(4), 0, Null());
+}
+
+[[gnu::always_inline]] inline void TMSExcel::HandleMulBlank(const RecordView& r) {
+  if (LoadNULLs && OnCellValue && r.size >= 6) {
+    const int count = int((r.size - 6) / 2);
+    for (int i = 0; i < count && i <= kLastBiffColumn; ++i)
+      EmitCell(r, i, r.u16(4 + 2 * size_t(i)), 0, Null());
+  }
+}
+
+[[gnu::always_inline]] inline void TMSExcel::HandleInteger2(const RecordView& r) {
+  if (OnCellValue && r.Has(7, 2)) EmitCell(r, 0, -1, 6, Variant(int32_t(r.u16(7))));
+}
+
+// BIFF2's NUMBER is never a date.
+[[gnu::always_inline]] inline void TMSExcel::HandleNumber2(const RecordView& r) {
+  if (OnCellValue && r.Has(7, 8)) EmitCell(r, 0, -1, 6, Variant(r.f64(7)));
+}
+
+[[gnu::always_inline]] inline void TMSExcel::HandleNumber(const RecordView& r) {
+  if (OnCellValue && r.Has(6, 8)) EmitNumberAt(r, 0, r.u16(4), r.f64(6));
+}
+
+[[gnu::always_inline]] inline void TMSExcel::HandleRk(const RecordView& r) {
+  if (OnCellValue && r.Has(6, 4)) EmitNumberAt(r, 0, r.u16(4), DecodeRK(r.u32(6)));
+}
+
+[[gnu::always_inline]] inline void TMSExcel::HandleMulRk(const RecordView& r) {
+  if (OnCellValue && r.size >= 6) {
+    const int count = int((r.size - 6) / 6);
+    for (int i = 0; i < count && i <= kLastBiffColumn; ++i)
+      EmitNumberAt(r, i, r.u16(4 + 6 * size_t(i)), DecodeRK(r.u32(6 + 6 * size_t(i))));
+  }
+}
+
+// BIFF2's LABEL: 8-bit text.
+[[gnu::always_inline]] inline void TMSExcel::HandleLabel2(const RecordView& r) {
+  if (OnCellValue && r.Has(0, 8)) {
+    const size_t n = std::min<size_t>(r.u8(7), r.size - 8);
+    const AnsiString text(reinterpret_cast<const char*>(r.data + 8), n);
+    EmitCell(r, 0, r.u8(5) >> 6, 6, Variant(text));
+  }
+}
+
+[[gnu::always_inline]] inline void TMSExcel::HandleLabel(const RecordView& r) {
+  if (OnCellValue && r.Has(0, 8)) {
+    const bool compressed = !(Version >= evExcel8 && r.Has(8, 1) && (r.u8(8) & 1));
+    EmitCell(r, 0, r.u16(4), 0,
+             Variant(DecodeShortString(r.data, r.size, 8, r.u16(6), compressed, Texts())));
+  }
+}
+
+[[gnu::always_inline]] inline void TMSExcel::HandleLabelSst(const RecordView& r) {
+  if (OnCellValue && r.Has(6, 4)) {
+    const uint32_t index = r.u32(6);
+    // Outside the table: Value gives an empty text.
+    EmitCell(r, 0, r.u16(4), 0,
+             SharedStrings()->Value(index > uint32_t(INT_MAX) ? -1 : int(index)));
+  }
+}
+
+[[gnu::always_inline]] inline void TMSExcel::HandleBoolErr2(const RecordView& r) {
+  if (OnCellValue && r.Has(0, 9)) {
+    const uint8_t value = r.u8(7);
+    EmitCell(r, 0, r.u16(4), 6, r.u8(8) == 0 ? Variant(value != 0) : Variant(ErrorCodeText(value)));
+  }
+}
+
+[[gnu::always_inline]] inline void TMSExcel::HandleBoolErr(const RecordView& r) {
+  if (OnCellValue && r.Has(0, 8)) {
+    const uint8_t value = r.u8(6);
+    EmitCell(r, 0, r.u16(4), 0, r.u8(7) == 0 ? Variant(value != 0) : Variant(ErrorCodeText(value)));
+  }
+}
+
 bool TMSExcel::HandleCellRecord(uint16_t Type, const RecordView& r) {
-  const bool biff8 = Version >= evExcel8;
   switch (Type) {
   case biff_record::Blank2: // BLANK (BIFF2)
-    if (LoadNULLs && OnCellValue && r.Has(0, 7)) EmitCell(r, 0, r.u16(4), 6, Null());
+    HandleBlank2(r);
     return true;
   case biff_record::Blank: // BLANK
-    if (LoadNULLs && OnCellValue && r.Has(0, 6)) EmitCell(r, 0, r.u16(4), 0, Null());
+    HandleBlank(r);
     return true;
   case biff_record::MulBlank: // MULBLANK
-    if (LoadNULLs && OnCellValue && r.size >= 6) {
-      const int count = int((r.size - 6) / 2);
-      for (int i = 0; i < count && i <= kLastBiffColumn; ++i)
-        EmitCell(r, i, r.u16(4 + 2 * size_t(i)), 0, Null());
-    }
+    HandleMulBlank(r);
     return true;
   case biff_record::Integer2: // INTEGER (BIFF2)
-    if (OnCellValue && r.Has(7, 2)) EmitCell(r, 0, -1, 6, Variant(int32_t(r.u16(7))));
+    HandleInteger2(r);
     return true;
-  case biff_record::Number2: // NUMBER (BIFF2): never a date
-    if (OnCellValue && r.Has(7, 8)) EmitCell(r, 0, -1, 6, Variant(r.f64(7)));
+  case biff_record::Number2: // NUMBER (BIFF2)
+    HandleNumber2(r);
     return true;
   case biff_record::Number: // NUMBER
-    if (OnCellValue && r.Has(6, 8)) EmitNumberAt(r, 0, r.u16(4), r.f64(6));
+    HandleNumber(r);
     return true;
   case biff_record::Rk4:
   case biff_record::Rk: // RK
-    if (OnCellValue && r.Has(6, 4)) EmitNumberAt(r, 0, r.u16(4), DecodeRK(r.u32(6)));
+    HandleRk(r);
     return true;
   case biff_record::MulRk: // MULRK
-    if (OnCellValue && r.size >= 6) {
-      const int count = int((r.size - 6) / 6);
-      for (int i = 0; i < count && i <= kLastBiffColumn; ++i)
-        EmitNumberAt(r, i, r.u16(4 + 6 * size_t(i)), DecodeRK(r.u32(6 + 6 * size_t(i))));
-    }
+    HandleMulRk(r);
     return true;
-  case biff_record::Label2: // LABEL (BIFF2): 8-bit text
-    if (OnCellValue && r.Has(0, 8)) {
-      const size_t n = std::min<size_t>(r.u8(7), r.size - 8);
-      const AnsiString text(reinterpret_cast<const char*>(r.data + 8), n);
-      EmitCell(r, 0, r.u8(5) >> 6, 6, Variant(text));
-    }
+  case biff_record::Label2: // LABEL (BIFF2)
+    HandleLabel2(r);
     return true;
   case biff_record::Label: // LABEL
-    if (OnCellValue && r.Has(0, 8)) {
-      const bool compressed = !(biff8 && r.Has(8, 1) && (r.u8(8) & 1));
-      EmitCell(r, 0, r.u16(4), 0,
-               Variant(DecodeShortString(r.data, r.size, 8, r.u16(6), compressed, Texts())));
-    }
+    HandleLabel(r);
     return true;
   case biff_record::LabelSst: // LABELSST
-    if (OnCellValue && r.Has(6, 4)) {
-      const uint32_t index = r.u32(6);
-      // Outside the table: Value gives an empty text.
-      EmitCell(r, 0, r.u16(4), 0,
-               SharedStrings()->Value(index > uint32_t(INT_MAX) ? -1 : int(index)));
-    }
+    HandleLabelSst(r);
     return true;
   case biff_record::BoolErr2: // BOOLERR (BIFF2)
-    if (OnCellValue && r.Has(0, 9)) {
-      const uint8_t value = r.u8(7);
-      EmitCell(r, 0, r.u16(4), 6,
-               r.u8(8) == 0 ? Variant(value != 0) : Variant(ErrorCodeText(value)));
-    }
+    HandleBoolErr2(r);
     return true;
   case biff_record::BoolErr: // BOOLERR
-    if (OnCellValue && r.Has(0, 8)) {
-      const uint8_t value = r.u8(6);
-      EmitCell(r, 0, r.u16(4), 0,
-               r.u8(7) == 0 ? Variant(value != 0) : Variant(ErrorCodeText(value)));
-    }
+    HandleBoolErr(r);
     return true;
   default:
     return false;
   }
+}
+
+void TMSExcel::HandleDimensions(const RecordView& r) {
+  const bool biff8 = Version >= evExcel8;
+  if (!(biff8 ? r.Has(0, 12) : r.Has(0, 8))) return;
+  DimensionsSeen = true;
+  int firstRow = 0, lastRow, firstColumn = 0, lastColumn;
+  if (biff8) {
+    firstRow = ClampToInt(r.u32(0));
+    lastRow = ClampToInt(r.u32(4));
+    firstColumn = r.u16(8);
+    lastColumn = r.u16(10);
+  } else {
+    lastRow = r.u16(2) + 1;
+    lastColumn = r.u16(6) + 1;
+  }
+  DimLastRow = lastRow;
+  DimLastCol = lastColumn;
+  if (OnDimensions) OnDimensions(this, SheetIndex, firstRow, lastRow, firstColumn, lastColumn);
+}
+
+// BIFF2-3's FORMAT records are numbered by their order in the file.
+void TMSExcel::HandleFormat2(const RecordView& r) {
+  if (r.Has(0, 1)) {
+    const size_t n = std::min<size_t>(r.u8(0), r.size - 1);
+    AddFormat(true, AnsiString(reinterpret_cast<const char*>(r.data + 1), n), -1, 0,
+              formatRecordCount_);
+  }
+  ++formatRecordCount_;
+}
+
+void TMSExcel::HandleFormat(const RecordView& r) {
+  const bool biff8 = Version >= evExcel8;
+  if (biff8 && r.Has(0, 5)) {
+    const bool compressed = !(r.u8(4) & 1);
+    AddFormat(true, WideToAnsi(ReadShortString(4, r.u16(2), compressed)), -1, 0, r.u16(0));
+  } else if (!biff8 && r.Has(0, 3)) {
+    AddFormat(true, WideToAnsi(ReadShortString(3, r.u8(2), true)), -1, 0, r.u16(0));
+  }
+}
+
+void TMSExcel::HandleXf2(const RecordView& r) {
+  if (r.Has(0, 3)) AddFormat(false, AnsiString(), -1, r.u8(0), r.u8(2) & 0x3F);
+}
+
+// BIFF3's and BIFF4's XF.
+void TMSExcel::HandleXf3(const RecordView& r) {
+  if (r.Has(0, 2)) AddFormat(false, AnsiString(), -1, r.u8(0), r.u8(1));
+}
+
+void TMSExcel::HandleXf(const RecordView& r) {
+  if (r.Has(0, 7)) AddFormat(false, AnsiString(), r.u8(6), r.u16(0), r.u16(2));
+}
+
+void TMSExcel::HandleColWidth2(const RecordView& r) {
+  if (OnColumnWidth && r.Has(0, 4))
+    for (int column = r.u8(0); column <= r.u8(1); ++column)
+      OnColumnWidth(this, SheetIndex, column, r.u8(3));
+}
+
+void TMSExcel::HandleColInfo(const RecordView& r) {
+  if (OnColumnWidth && r.Has(0, 6)) {
+    const int last = std::min<int>(r.u16(2), kLastBiffColumn);
+    for (int column = r.u16(0); column <= last; ++column)
+      OnColumnWidth(this, SheetIndex, column, r.u16(4));
+  }
+}
+
+void TMSExcel::HandleRow(const RecordView& r) {
+  if (OnRowHeight && r.Has(0, 8)) OnRowHeight(this, SheetIndex, r.u16(0), r.u16(6));
+}
+
+void TMSExcel::HandleFilePass() {
+  ProtectedSeen = true;
+  if (!RequestPassword()) throw Exception("Could not read the password protected file");
+}
+
+// Written by Excel 9 and later.
+void TMSExcel::HandleExcel9() {
+  Version = evExcel9;
+}
+
+void TMSExcel::HandleDateMode(const RecordView& r) {
+  if (r.Has(0, 2)) DateMode1904 = r.u16(0) == 1;
+}
+
+// BIFF8 texts are always Unicode; some BIFF5 writers store them so.
+void TMSExcel::HandleCodePage(const RecordView& r) {
+  if (r.Has(0, 2)) utf16Biff5_ = Version < evExcel8 && r.u16(0) == 1200;
 }
 
 bool TMSExcel::HandleRecord(TBiffInput* Stream) {
@@ -972,7 +1107,6 @@ bool TMSExcel::HandleRecord(TBiffInput* Stream) {
   const RecordView r{RecordBuffer.data(),
                      std::min<size_t>(RecordHeader.Length, RecordBuffer.size())};
   if (HandleCellRecord(RecordHeader.RecordType, r)) return true;
-  const bool biff8 = Version >= evExcel8;
   switch (RecordHeader.RecordType) {
   case biff_record::Formula2:
   case biff_record::Formula3:
@@ -986,91 +1120,57 @@ bool TMSExcel::HandleRecord(TBiffInput* Stream) {
     HandleBoundSheet();
     return true;
   case biff_record::Dimensions: // DIMENSIONS
-    if (biff8 ? r.Has(0, 12) : r.Has(0, 8)) {
-      DimensionsSeen = true;
-      int firstRow = 0, lastRow, firstColumn = 0, lastColumn;
-      if (biff8) {
-        firstRow = ClampToInt(r.u32(0));
-        lastRow = ClampToInt(r.u32(4));
-        firstColumn = r.u16(8);
-        lastColumn = r.u16(10);
-      } else {
-        lastRow = r.u16(2) + 1;
-        lastColumn = r.u16(6) + 1;
-      }
-      DimLastRow = lastRow;
-      DimLastCol = lastColumn;
-      if (OnDimensions) OnDimensions(this, SheetIndex, firstRow, lastRow, firstColumn, lastColumn);
-    }
+    HandleDimensions(r);
     return true;
   case biff_record::Name2:
   case biff_record::Name: // NAME
     HandleName();
     return true;
-  case biff_record::Format2: // FORMAT (BIFF2-3): numbered by their order in the file
-    if (r.Has(0, 1)) {
-      const size_t n = std::min<size_t>(r.u8(0), r.size - 1);
-      AddFormat(true, AnsiString(reinterpret_cast<const char*>(r.data + 1), n), -1, 0,
-                formatRecordCount_);
-    }
-    ++formatRecordCount_;
+  case biff_record::Format2: // FORMAT (BIFF2-3)
+    HandleFormat2(r);
     return true;
   case biff_record::Format: // FORMAT
-    if (biff8 && r.Has(0, 5)) {
-      const bool compressed = !(r.u8(4) & 1);
-      AddFormat(true, WideToAnsi(ReadShortString(4, r.u16(2), compressed)), -1, 0, r.u16(0));
-    } else if (!biff8 && r.Has(0, 3)) {
-      AddFormat(true, WideToAnsi(ReadShortString(3, r.u8(2), true)), -1, 0, r.u16(0));
-    }
+    HandleFormat(r);
     return true;
   case biff_record::Xf2: // XF (BIFF2)
-    if (r.Has(0, 3)) AddFormat(false, AnsiString(), -1, r.u8(0), r.u8(2) & 0x3F);
+    HandleXf2(r);
     return true;
   case biff_record::Xf3: // XF (BIFF3)
   case biff_record::Xf4: // XF (BIFF4)
-    if (r.Has(0, 2)) AddFormat(false, AnsiString(), -1, r.u8(0), r.u8(1));
+    HandleXf3(r);
     return true;
   case biff_record::Xf: // XF
-    if (r.Has(0, 7)) AddFormat(false, AnsiString(), r.u8(6), r.u16(0), r.u16(2));
+    HandleXf(r);
     return true;
   case biff_record::Font2:
   case biff_record::Font: // FONT
     HandleFont();
     return true;
   case biff_record::ColWidth2: // COLWIDTH (BIFF2)
-    if (OnColumnWidth && r.Has(0, 4))
-      for (int column = r.u8(0); column <= r.u8(1); ++column)
-        OnColumnWidth(this, SheetIndex, column, r.u8(3));
+    HandleColWidth2(r);
     return true;
   case biff_record::ColInfo: // COLINFO
-    if (OnColumnWidth && r.Has(0, 6)) {
-      const int last = std::min<int>(r.u16(2), kLastBiffColumn);
-      for (int column = r.u16(0); column <= last; ++column)
-        OnColumnWidth(this, SheetIndex, column, r.u16(4));
-    }
+    HandleColInfo(r);
     return true;
   case biff_record::Row: // ROW
-    if (OnRowHeight && r.Has(0, 8)) OnRowHeight(this, SheetIndex, r.u16(0), r.u16(6));
+    HandleRow(r);
     return true;
   case biff_record::FilePass: // FILEPASS
-    ProtectedSeen = true;
-    if (!RequestPassword()) throw Exception("Could not read the password protected file");
+    HandleFilePass();
     return true;
   case biff_record::Obj: // OBJ: no object matters to the cells, so none may end the load
     return true;
   case biff_record::DrawingGroup:
-  case biff_record::Drawing: // drawing group, drawing: read only with ReadDrawings, which nothing
-                             // sets
+  case biff_record::Drawing: // read only with ReadDrawings, which nothing sets
     return true;
-  case biff_record::Excel9: // written by Excel 9 and later
-    Version = evExcel9;
+  case biff_record::Excel9:
+    HandleExcel9();
     return true;
   case biff_record::DateMode: // DATEMODE
-    if (r.Has(0, 2)) DateMode1904 = r.u16(0) == 1;
+    HandleDateMode(r);
     return true;
-  case biff_record::CodePage: // CODEPAGE: BIFF8 texts are always Unicode; some BIFF5 writers store
-                              // them so
-    if (r.Has(0, 2)) utf16Biff5_ = !biff8 && r.u16(0) == 1200;
+  case biff_record::CodePage: // CODEPAGE
+    HandleCodePage(r);
     return true;
   default:
     return false;
@@ -1588,8 +1688,7 @@ bool TMSExcel::RequestPassword() {
   return false; // the reader cannot decrypt
 }
 
-// ---- TMSExcelX
-// -----------------------------------------------------------------------------------
+// ---- TMSExcelX ----------------------------------------------------------------------------------
 TMSExcelX::TMSExcelX(TComponent* AOwner) : TCustomMSExcel(AOwner) {}
 
 void TMSExcelX::LoadFromFile(const WideString& Name) {
@@ -1604,8 +1703,7 @@ void TMSExcelX::LoadFromStream(TStream&) {
   SummaryInformation()->Clear();
 }
 
-// ---- routines
-// ------------------------------------------------------------------------------------
+// ---- routines -----------------------------------------------------------------------------------
 bool IsDateFormatText(const AnsiString& Text) {
   // Only the format's own letters count: quoted text, backslash-escaped characters and the
   // characters after "_" (padding) and "*" (fill) are literal text.

@@ -326,11 +326,39 @@ private:
                 const Variant& Value);
   void EmitNumber(int ColumnOffset, int XFIndex, double Value);
   void EmitNumberAt(const RecordView& r, int ColumnOffset, int XFIndex, double Value);
+  // One per record kind; a trailing digit names the older generation of the record, as in
+  // biff_record.
+  void HandleBlank2(const RecordView& r);
+  void HandleBlank(const RecordView& r);
+  void HandleMulBlank(const RecordView& r);
+  void HandleInteger2(const RecordView& r);
+  void HandleNumber2(const RecordView& r);
+  void HandleNumber(const RecordView& r);
+  void HandleRk(const RecordView& r);
+  void HandleMulRk(const RecordView& r);
+  void HandleLabel2(const RecordView& r);
+  void HandleLabel(const RecordView& r);
+  void HandleLabelSst(const RecordView& r);
+  void HandleBoolErr2(const RecordView& r);
+  void HandleBoolErr(const RecordView& r);
   void HandleFormula(TBiffInput* Stream);
   void HandleSharedStrings(TBiffInput* Stream);
   void HandleBoundSheet();
+  void HandleDimensions(const RecordView& r);
   void HandleName();
+  void HandleFormat2(const RecordView& r);
+  void HandleFormat(const RecordView& r);
+  void HandleXf2(const RecordView& r);
+  void HandleXf3(const RecordView& r);
+  void HandleXf(const RecordView& r);
   void HandleFont();
+  void HandleColWidth2(const RecordView& r);
+  void HandleColInfo(const RecordView& r);
+  void HandleRow(const RecordView& r);
+  void HandleFilePass();
+  void HandleExcel9();
+  void HandleDateMode(const RecordView& r);
+  void HandleCodePage(const RecordView& r);
   void ReadSummaryStream(compound::CompoundFile& Storage, const std::string& Name,
                          bool DocumentSummary);
   void StartSheet();

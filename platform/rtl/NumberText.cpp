@@ -1,4 +1,5 @@
-#include "platform/rtl/Convert.h"
+#include "platform/rtl/NumberText.h"
+#include "platform/rtl/NumberDigits.h"
 
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
@@ -14,8 +15,7 @@
 #include <limits>
 #include <string_view>
 #include <utility>
-
-namespace {
+namespace number_digits {
 
 // Decimal digits through to_chars: never the C library's locale-dependent printf family.
 std::string DecimalText(long long value) {
@@ -28,18 +28,6 @@ std::string DecimalText(std::uint64_t value) {
   auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
   return std::string(buffer, result.ptr);
 }
-
-// ---- decimal digits of a value --------------------------------------------------------------
-// The platform's floating-point record: the value is 0.Digits x 10^Exponent; Digits carries no
-// trailing zeros and is empty for zero.
-struct FloatRec {
-  int Exponent = 0;
-  bool Negative = false;
-  bool Nan = false;
-  bool Infinite = false;
-  std::string Digits;
-  bool IsZero() const { return Digits.empty() && !Nan && !Infinite; }
-};
 
 // ---- the first 18 significant digits ----------------------------------------------------------
 // Every conversion starts from the value's first 18 significant digits, correctly rounded (as the
@@ -392,259 +380,6 @@ AnsiString CurrencyText(const AnsiString& amount, bool negative) {
   }
 }
 
-// FloatToText for a record producer (double or currency).
-template <typename Producer>
-AnsiString FloatToTextWith(Producer produce, TFloatFormat format, int precision, int digits) {
-  precision = std::clamp(precision, 1, 18);
-  switch (format) {
-  case ffGeneral: {
-    FloatRec rec = produce(precision, 9999);
-    if (rec.Nan || rec.Infinite) return SpecialText(rec);
-    return GeneralText(rec, precision, std::clamp(digits, 0, 4));
-  }
-  case ffExponent: {
-    FloatRec rec = produce(precision, 9999);
-    if (rec.Nan || rec.Infinite) return SpecialText(rec);
-    return ExponentFormText(rec, precision, std::clamp(digits, 0, 4));
-  }
-  default: {
-    digits = std::clamp(digits, 0, 18);
-    FloatRec rec = produce(precision, digits);
-    if (rec.Nan || rec.Infinite) return SpecialText(rec);
-    // More integer digits than the precision can show: the platform falls back to the
-    // general format.
-    if (rec.Exponent > precision) return GeneralText(produce(precision, 9999), precision, 0);
-    AnsiString amount = AmountText(rec, digits, format != ffFixed);
-    if (format == ffCurrency) return CurrencyText(amount, rec.Negative);
-    return rec.Negative ? "-" + amount : amount;
-  }
-  }
-}
-
-// ---- the picture format of FormatFloat --------------------------------------------------------
-// At most three sections (positive; negative; zero), kept without a heap allocation.
-struct FormatSections {
-  std::array<std::string_view, 3> items;
-  std::size_t count = 0;
-  std::size_t size() const { return count; }
-  std::string_view operator[](std::size_t i) const { return items[i]; }
-  void push_back(std::string_view section) { items[count++] = section; }
-};
-
-FormatSections SplitSections(std::string_view format) {
-  FormatSections sections;
-  std::size_t start = 0;
-  char quote = 0;
-  for (std::size_t i = 0; i < format.size(); ++i) {
-    char c = format[i];
-    if (quote) {
-      if (c == quote) quote = 0;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == ';') {
-      sections.push_back(format.substr(start, i - start));
-      start = i + 1;
-      if (sections.size() == 3) return sections;
-    }
-  }
-  sections.push_back(format.substr(start));
-  return sections;
-}
-
-struct SectionLayout {
-  int digitCount = 0;    // placeholders in total
-  int decimalIndex = -1; // placeholders before the decimal point
-  int firstZero = -1;    // index of the first '0' placeholder
-  int lastZero = -1;     // index after the last '0' placeholder
-  bool thousands = false;
-  bool scientific = false;
-};
-
-SectionLayout ScanSection(std::string_view section) {
-  SectionLayout layout;
-  char quote = 0;
-  for (std::size_t i = 0; i < section.size(); ++i) {
-    char c = section[i];
-    if (quote) {
-      if (c == quote) quote = 0;
-      continue;
-    }
-    switch (c) {
-    case '"':
-    case '\'':
-      quote = c;
-      break;
-    case '0':
-    case '#':
-      if (c == '0') {
-        if (layout.firstZero < 0) layout.firstZero = layout.digitCount;
-        layout.lastZero = layout.digitCount + 1;
-      }
-      ++layout.digitCount;
-      break;
-    case '.':
-      if (layout.decimalIndex < 0) layout.decimalIndex = layout.digitCount;
-      break;
-    case ',':
-      layout.thousands = true;
-      break;
-    case 'E':
-    case 'e':
-      if (i + 1 < section.size() && (section[i + 1] == '+' || section[i + 1] == '-')) {
-        layout.scientific = true;
-        i += 1;
-        while (i + 1 < section.size() && section[i + 1] == '0')
-          ++i;
-      }
-      break;
-    default:
-      break;
-    }
-  }
-  if (layout.decimalIndex < 0) layout.decimalIndex = layout.digitCount;
-  return layout;
-}
-
-AnsiString ApplySection(std::string_view section, const SectionLayout& layout, const FloatRec& rec,
-                        bool writeMinus, int exponentValue) {
-  const TFormatSettings& fs = FormatSettings();
-  int integerPlaces = layout.decimalIndex;
-  int fractionPlaces = layout.digitCount - layout.decimalIndex;
-
-  // Integer digits to print, padded to the forced '0' placeholders.
-  AnsiString integerDigits;
-  if (rec.Exponent > 0) integerDigits = DigitsBeforePoint(rec);
-  int forcedInteger = (layout.firstZero >= 0 && layout.firstZero < integerPlaces)
-                          ? integerPlaces - layout.firstZero
-                          : 0;
-  if (static_cast<int>(integerDigits.size()) < forcedInteger)
-    integerDigits.insert(0, static_cast<std::size_t>(forcedInteger) - integerDigits.size(), '0');
-
-  // Fraction digits: the forced ones always, the optional ones when they are not zero.
-  int forcedFraction =
-      layout.lastZero > layout.decimalIndex ? layout.lastZero - layout.decimalIndex : 0;
-  AnsiString fractionDigits = DigitsAfterPoint(rec, fractionPlaces);
-  int keep = static_cast<int>(fractionDigits.size());
-  while (keep > forcedFraction && fractionDigits[static_cast<std::size_t>(keep) - 1] == '0')
-    --keep;
-  fractionDigits.resize(static_cast<std::size_t>(keep));
-
-  AnsiString out;
-  if (writeMinus) out.push_back('-');
-  int integerLength = static_cast<int>(integerDigits.size());
-  int placeIndex = 0; // placeholders seen so far
-  int emitted = 0;    // integer digits written so far
-  bool pointWritten = false;
-  auto emitIntegerDigit = [&](int count) {
-    for (int k = 0; k < count; ++k) {
-      out.push_back(integerDigits[static_cast<std::size_t>(emitted)]);
-      ++emitted;
-      int remaining = integerLength - emitted;
-      if (layout.thousands && remaining > 0 && remaining % 3 == 0)
-        out.push_back(fs.ThousandSeparator);
-    }
-  };
-  char quote = 0;
-  for (std::size_t i = 0; i < section.size(); ++i) {
-    char c = section[i];
-    if (quote) {
-      if (c == quote)
-        quote = 0;
-      else
-        out.push_back(c);
-      continue;
-    }
-    switch (c) {
-    case '"':
-    case '\'':
-      quote = c;
-      break;
-    case '0':
-    case '#':
-      if (placeIndex < integerPlaces) {
-        int offset = integerPlaces - integerLength; // placeholders left of the first digit
-        if (placeIndex == 0 && offset < 0)
-          emitIntegerDigit(1 - offset);
-        else if (placeIndex >= offset)
-          emitIntegerDigit(1);
-      } else {
-        int k = placeIndex - integerPlaces;
-        if (k < static_cast<int>(fractionDigits.size()))
-          out.push_back(fractionDigits[static_cast<std::size_t>(k)]);
-      }
-      ++placeIndex;
-      break;
-    case '.':
-      if (!pointWritten) {
-        pointWritten = true;
-        if (!fractionDigits.empty()) out.push_back(fs.DecimalSeparator);
-      }
-      break;
-    case ',':
-      break;
-    case 'E':
-    case 'e':
-      if (layout.scientific && i + 1 < section.size() &&
-          (section[i + 1] == '+' || section[i + 1] == '-')) {
-        bool plus = section[i + 1] == '+';
-        i += 1;
-        int zeros = 0;
-        while (i + 1 < section.size() && section[i + 1] == '0') {
-          ++i;
-          ++zeros;
-        }
-        out.push_back(c);
-        out += ExponentText(exponentValue, std::min(zeros, 4), plus);
-      } else {
-        out.push_back(c);
-      }
-      break;
-    default:
-      out.push_back(c);
-      break;
-    }
-  }
-  return out;
-}
-
-template <typename Producer>
-AnsiString FormatPicture(std::string_view format, int sign, Producer produce, int maxPrecision) {
-  if (format.empty()) return FloatToTextWith(produce, ffGeneral, 15, 0);
-  FormatSections sections = SplitSections(format);
-  std::size_t index = 0;
-  if (sign < 0 && sections.size() > 1 && !sections[1].empty()) index = 1;
-  if (sign == 0 && sections.size() > 2 && !sections[2].empty()) index = 2;
-  // An empty section for positive values formats like an empty format (the platform's rule).
-  if (sections[index].empty()) return FloatToTextWith(produce, ffGeneral, 15, 0);
-
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    std::string_view section = sections[index];
-    SectionLayout layout = ScanSection(section);
-    FloatRec rec;
-    int exponentValue = 0;
-    if (layout.scientific) {
-      rec = produce(std::clamp(layout.digitCount, 1, maxPrecision), 9999);
-      if (rec.Nan || rec.Infinite) return SpecialText(rec);
-      if (!rec.IsZero()) {
-        exponentValue = rec.Exponent - layout.decimalIndex;
-        rec.Exponent = layout.decimalIndex;
-      }
-    } else {
-      rec = produce(maxPrecision, layout.digitCount - layout.decimalIndex);
-      if (rec.Nan || rec.Infinite) return SpecialText(rec);
-      if (rec.Exponent > 18) return FloatToTextWith(produce, ffGeneral, 15, 0);
-    }
-    // A value that rounds to zero takes the zero section when there is one.
-    if (rec.IsZero() && index != 2 && sections.size() > 2 && !sections[2].empty()) {
-      index = 2;
-      continue;
-    }
-    bool writeMinus = index == 0 && rec.Negative && !rec.IsZero();
-    return ApplySection(section, layout, rec, writeMinus, exponentValue);
-  }
-  return AnsiString();
-}
-
 // ---- parsing ----------------------------------------------------------------------------------
 [[noreturn]] void RaiseConvert(const AnsiString& pattern, const AnsiString& text) {
   throw EConvertError(FormatErrorText(pattern, {text}));
@@ -837,11 +572,6 @@ bool ScanCurrency(std::string_view text, Currency& value) {
   return true;
 }
 
-// ---- Format -----------------------------------------------------------------------------------
-[[noreturn]] void RaiseInvalidFormat(const AnsiString& format) {
-  RaiseConvert(SInvalidFormat(), format);
-}
-
 AnsiString HexText(std::uint64_t value, int minDigits) {
   char buffer[32];
   auto result = std::to_chars(buffer, buffer + sizeof buffer, value, 16);
@@ -853,216 +583,9 @@ AnsiString HexText(std::uint64_t value, int minDigits) {
   return digits;
 }
 
-AnsiString DecimalWithPrecision(std::int64_t value, bool isUnsigned, std::uint64_t unsignedValue,
-                                int precision) {
-  bool negative = !isUnsigned && value < 0;
-  std::uint64_t magnitude = isUnsigned ? unsignedValue
-                                       : (negative ? 0 - static_cast<std::uint64_t>(value)
-                                                   : static_cast<std::uint64_t>(value));
-  AnsiString digits = DecimalText(magnitude);
-  if (precision >= 0 && static_cast<int>(digits.size()) < precision)
-    digits.insert(0, static_cast<std::size_t>(precision) - digits.size(), '0');
-  return negative ? "-" + digits : digits;
-}
+} // namespace number_digits
 
-AnsiString FormatImpl(const AnsiString& format, const TVarRec* args, std::size_t count) {
-  AnsiString out;
-  out.reserve(format.size() + 16);
-  std::size_t next = 0;
-  std::size_t i = 0;
-  const std::size_t n = format.size();
-  auto argument = [&](std::size_t index) -> const TVarRec& {
-    if (index >= count) RaiseConvert(SArgumentMissing(), format);
-    return args[index];
-  };
-  auto readNumber = [&](int& number) -> bool {
-    // '*' takes the number from the argument list.
-    if (i < n && format[i] == '*') {
-      ++i;
-      const TVarRec& arg = argument(next++);
-      if (arg.VType != vtInteger) RaiseInvalidFormat(format);
-      number = arg.VInteger;
-      return true;
-    }
-    if (i >= n || format[i] < '0' || format[i] > '9') return false;
-    long long accumulated = 0;
-    while (i < n && format[i] >= '0' && format[i] <= '9') {
-      if (accumulated < 100000000) accumulated = accumulated * 10 + (format[i] - '0');
-      ++i;
-    }
-    if (accumulated > 1000000) RaiseInvalidFormat(format);
-    number = static_cast<int>(accumulated);
-    return true;
-  };
-
-  while (i < n) {
-    char c = format[i];
-    if (c != '%') {
-      out.push_back(c);
-      ++i;
-      continue;
-    }
-    ++i;
-    if (i >= n) RaiseInvalidFormat(format);
-    if (format[i] == '%') {
-      out.push_back('%');
-      ++i;
-      continue;
-    }
-    // [index ":"] ["-"] [width] ["." precision] type
-    int first = -1;
-    bool haveFirst = readNumber(first);
-    if (haveFirst && i < n && format[i] == ':') {
-      ++i;
-      if (first < 0) RaiseInvalidFormat(format);
-      next = static_cast<std::size_t>(first);
-      haveFirst = false;
-    }
-    bool leftJustify = false;
-    if (i < n && format[i] == '-') {
-      leftJustify = true;
-      ++i;
-    }
-    int width = -1;
-    if (haveFirst)
-      width = first;
-    else
-      readNumber(width);
-    int precision = -1;
-    if (i < n && format[i] == '.') {
-      ++i;
-      if (!readNumber(precision)) precision = 0;
-    }
-    if (i >= n) RaiseInvalidFormat(format);
-    char type = format[i];
-    if (type >= 'a' && type <= 'z') type = static_cast<char>(type - 'a' + 'A');
-    ++i;
-    if (std::string_view("DUXEFGNMSP").find(type) == std::string_view::npos)
-      RaiseInvalidFormat(format);
-    const TVarRec& arg = argument(next++);
-
-    AnsiString piece;
-    auto integerOf = [&](std::int64_t& value, bool& isInt64) {
-      isInt64 = false;
-      switch (arg.VType) {
-      case vtInteger:
-        value = arg.VInteger;
-        return;
-      case vtInt64:
-        value = arg.VInt64;
-        isInt64 = true;
-        return;
-      case vtVariant:
-        value = arg.VVariant->AsInt64();
-        isInt64 = true;
-        return;
-      default:
-        RaiseInvalidFormat(format);
-      }
-    };
-    auto floatOf = [&]() -> double {
-      switch (arg.VType) {
-      case vtExtended:
-        return arg.VExtended;
-      case vtCurrency:
-        return arg.VCurrency.ToDouble();
-      case vtVariant:
-        return arg.VVariant->AsDouble();
-      default:
-        RaiseInvalidFormat(format);
-      }
-    };
-    switch (type) {
-    case 'D': {
-      std::int64_t value;
-      bool isInt64;
-      integerOf(value, isInt64);
-      piece = DecimalWithPrecision(value, false, 0, precision);
-      break;
-    }
-    case 'U': {
-      std::int64_t value;
-      bool isInt64;
-      integerOf(value, isInt64);
-      std::uint64_t u = isInt64 ? static_cast<std::uint64_t>(value)
-                                : static_cast<std::uint64_t>(static_cast<std::uint32_t>(value));
-      piece = DecimalWithPrecision(0, true, u, precision);
-      break;
-    }
-    case 'X': {
-      std::int64_t value;
-      bool isInt64;
-      integerOf(value, isInt64);
-      std::uint64_t u = isInt64 ? static_cast<std::uint64_t>(value)
-                                : static_cast<std::uint64_t>(static_cast<std::uint32_t>(value));
-      piece = HexText(u, precision);
-      break;
-    }
-    case 'E':
-    case 'G': {
-      double value = floatOf();
-      int digitsPrecision = (precision >= 0 && precision <= 18) ? precision : 15;
-      piece = FloatToStrF(value, type == 'E' ? ffExponent : ffGeneral, digitsPrecision, 3);
-      break;
-    }
-    case 'F':
-    case 'N':
-    case 'M': {
-      int decimals = precision >= 0 ? std::min(precision, 18)
-                                    : (type == 'M' ? FormatSettings().CurrencyDecimals : 2);
-      TFloatFormat ff = type == 'F' ? ffFixed : (type == 'N' ? ffNumber : ffCurrency);
-      if (arg.VType == vtCurrency)
-        piece = CurrToStrF(arg.VCurrency, ff, decimals);
-      else
-        piece = FloatToStrF(floatOf(), ff, 18, decimals);
-      break;
-    }
-    case 'S': {
-      switch (arg.VType) {
-      case vtChar:
-        piece = AnsiString(1, arg.VChar);
-        break;
-      case vtWideChar:
-        piece = WideToAnsi(std::u16string_view(&arg.VWideChar, 1));
-        break;
-      case vtString:
-      case vtPChar:
-      case vtAnsiString:
-        piece = arg.VString;
-        break;
-      case vtWideString:
-      case vtPWideChar:
-        piece = WideToAnsi(arg.VWideString);
-        break;
-      case vtVariant:
-        piece = VarToStr(*arg.VVariant);
-        break;
-      default:
-        RaiseInvalidFormat(format);
-      }
-      if (precision >= 0 && static_cast<std::size_t>(precision) < piece.size())
-        piece.resize(static_cast<std::size_t>(precision));
-      break;
-    }
-    case 'P': {
-      if (arg.VType != vtPointer) RaiseInvalidFormat(format);
-      piece = HexText(reinterpret_cast<std::uintptr_t>(arg.VPointer), 8);
-      break;
-    }
-    }
-    if (width > 0 && static_cast<std::size_t>(width) > piece.size()) {
-      std::size_t pad = static_cast<std::size_t>(width) - piece.size();
-      if (leftJustify)
-        piece.append(pad, ' ');
-      else
-        piece.insert(0, pad, ' ');
-    }
-    out += piece;
-  }
-  return out;
-}
-
-} // namespace
+using namespace number_digits;
 
 // ---- Currency ----------------------------------------------------------------------------------
 Currency Currency::FromDouble(double value) {
@@ -1457,19 +980,6 @@ Currency StrToCurrDef(const AnsiString& text, Currency defaultValue) {
   return TryStrToCurr(text, value) ? value : defaultValue;
 }
 
-AnsiString FormatFloat(const AnsiString& format, double value) {
-  auto produce = [value](int p, int d) { return FloatToDecimal(value, p, d); };
-  int sign = value > 0 ? 1 : (value < 0 ? -1 : 0);
-  if (std::isnan(value)) sign = 1;
-  return FormatPicture(format, sign, produce, 15);
-}
-
-AnsiString FormatCurr(const AnsiString& format, Currency value) {
-  auto produce = [value](int, int d) { return CurrencyToDecimal(value, d); };
-  int sign = value.Value > 0 ? 1 : (value.Value < 0 ? -1 : 0);
-  return FormatPicture(format, sign, produce, 18);
-}
-
 // ---- Booleans -----------------------------------------------------------------------------------
 AnsiString BoolToStr(bool value, bool useBoolStrs) {
   if (useBoolStrs) return value ? "True" : "False";
@@ -1502,16 +1012,4 @@ bool StrToBool(const AnsiString& text) {
 bool StrToBoolDef(const AnsiString& text, bool defaultValue) {
   bool value = false;
   return TryStrToBool(text, value) ? value : defaultValue;
-}
-
-// ---- Format -------------------------------------------------------------------------------------
-TVarRec::TVarRec(const Variant& value)
-    : VType(vtVariant), VVariant(std::make_shared<const Variant>(value)) {}
-
-AnsiString Format(const AnsiString& format, std::initializer_list<TVarRec> args) {
-  return FormatImpl(format, args.begin(), args.size());
-}
-
-AnsiString Format(const AnsiString& format, const std::vector<TVarRec>& args) {
-  return FormatImpl(format, args.data(), args.size());
 }
