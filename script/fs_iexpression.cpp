@@ -1339,6 +1339,8 @@ void TfsDesignator::TakeOver(TfsDesignator& other) {
   TypeCode = other.TypeCode;
   TypeText = other.TypeText;
   WriteLocked = other.WriteLocked;
+  LateKeys = std::move(other.LateKeys);
+  other.LateKeys.clear();
   other.AccessKind = akGeneral;
   other.ElementAccess = nullptr;
   other.IndexList = nullptr;
@@ -1369,11 +1371,56 @@ std::unique_ptr<TfsDesignator> BuildLateDesignator(Parser& parser, TfsXMLItem* t
 }
 } // namespace
 
-void TfsDesignator::BuildDeferred() {
-  std::unique_ptr<TfsXMLItem> tree = std::move(DeferredTree);
+TfsLateKey TfsLateKey::Of(TfsCustomVariable* item, const Variant& value) {
+  TfsLateKey key;
+  key.item = item;
+  if (value.IsNull() || value.IsEmpty()) return key;
+  if (value.IsString()) {
+    key.kind = TfsValueKind::String;
+  } else if (value.Type() == varDispatch) {
+    key.kind = TfsValueKind::Automation;
+  } else if (value.IsArray()) {
+    key.kind = TfsValueKind::Array;
+  } else if (TObject* object = fs_runtime::ValueToObject(value)) {
+    // Only a live object handle counts as an object; any other number is refused.
+    key.kind = TfsValueKind::Object;
+    key.objectClass = object->ClassType();
+  }
+  return key;
+}
+
+bool TfsLateKey::CurrentValue(TfsCustomVariable* item, Variant& value) {
+  if (item->ReadAtCompileTime(value)) return true;
+  if (!item->HasRole(fsrParam)) return false;
+  value = item->StoredValue;
+  return true;
+}
+
+bool TfsLateKey::Matches() const {
+  Variant value;
+  if (!CurrentValue(item, value)) return false;
+  const TfsLateKey now = Of(item, value);
+  return now.kind == kind && now.objectClass == objectClass;
+}
+
+TfsDesignator* TfsDesignator::LateDesignator() {
+  auto fits = [](const TfsDesignator* built) {
+    for (const TfsLateKey& key : built->LateKeys)
+      if (!key.Matches()) return false;
+    return true;
+  };
+  if (lastLate_ && fits(lastLate_)) return lastLate_;
+  // Each build stays while the designator lives: a call with another kind of value may run
+  // inside this one (a recursive call in an index), and the outer call still walks its steps.
+  for (const std::unique_ptr<TfsDesignator>& built : lateBuilds_)
+    if (built.get() != lastLate_ && fits(built.get())) return lastLate_ = built.get();
   TfsILParser parser(OwnerScript);
-  std::unique_ptr<TfsDesignator> built = BuildLateDesignator(parser, tree.get(), OwnerScript);
-  if (built) TakeOver(*built);
+  std::unique_ptr<TfsDesignator> built =
+      BuildLateDesignator(parser, DeferredTree.get(), OwnerScript);
+  if (!built) fs_runtime::RaiseScriptError(SVarRequired);
+  lastLate_ = built.get();
+  lateBuilds_.push_back(std::move(built));
+  return lastLate_;
 }
 
 namespace {
@@ -1453,7 +1500,15 @@ Variant TfsDesignator::CallProcedure() {
 }
 
 Variant TfsDesignator::Evaluate(const Variant* assigned) {
-  if (DeferredTree) BuildDeferred();
+  if (DeferredTree) {
+    TfsDesignator* built = LateDesignator();
+    if (assigned != nullptr) {
+      built->WriteValue(*assigned);
+      return Null();
+    }
+    built->ResultUsed = ResultUsed;
+    return built->ReadValue();
+  }
   if (!prepared_) Prepare();
   if (procedureCall_ && assigned == nullptr) return CallProcedure();
   Variant value = Null();

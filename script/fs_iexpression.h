@@ -294,6 +294,27 @@ public:
   }
 };
 
+// What a Variant value is to the steps after it: a late-bound designator is built for the kinds of
+// the values it looked at, and built again for values of another kind.
+enum class TfsValueKind : std::uint8_t {
+  Unusable = 0, // Null, Empty, or a number that is no live object
+  String,
+  Automation,
+  Array,
+  Object
+};
+
+struct TfsLateKey {
+  TfsCustomVariable* item = nullptr; // the variable or parameter whose value was looked at
+  TfsValueKind kind = TfsValueKind::Unusable;
+  TClass objectClass = nullptr; // Object: the class whose members the steps are
+
+  static TfsLateKey Of(TfsCustomVariable* item, const Variant& value);
+  // The value a run-time build sees: a variable's, or a parameter's as its caller passed it.
+  static bool CurrentValue(TfsCustomVariable* item, Variant& value);
+  bool Matches() const;
+};
+
 // How a finished designator reaches its value.
 enum TfsAccessKind : std::uint8_t {
   akGeneral = 0,
@@ -313,8 +334,10 @@ public:
   TfsCustomVariable* ElementAccess = nullptr; // not owned
   // akElement: the step holding the index expressions.
   TfsDesignatorItem* IndexList = nullptr; // not owned
-  // A syntax subtree still to be built (late binding); built at first use.
+  // A syntax subtree built at run time (late binding), once for each kind of value it meets.
   std::unique_ptr<TfsXMLItem> DeferredTree;
+  // A run-time build: the kinds of the values it was built for.
+  std::vector<TfsLateKey> LateKeys;
 
   // ---- building ----
   TfsDesignatorItem* AddStep(TfsCustomVariable* stepItem, const AnsiString& pos);
@@ -336,10 +359,13 @@ public:
   }
 
 protected:
-  void BuildDeferred();
+  // The build of the deferred tree for the values' current kinds, made on first need.
+  TfsDesignator* LateDesignator();
 
 private:
   struct StepPlan;
+  std::vector<std::unique_ptr<TfsDesignator>> lateBuilds_;
+  TfsDesignator* lastLate_ = nullptr;
   Variant Evaluate(const Variant* assigned);
   Variant CallProcedure();
   void Prepare();

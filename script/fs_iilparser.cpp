@@ -1725,34 +1725,28 @@ std::unique_ptr<TfsDesignator> TfsILParser::BuildDesignator(TfsXMLItem* element,
       // Only variables and constants are read now; the value of anything else (a function, a
       // host method) is known only when it runs.
       Variant value;
-      bool known = previous->ReadAtCompileTime(value);
       // While the program runs, a parameter holds its caller's value, as a local variable does.
-      if (!known && !building_ && previous->HasRole(fsrParam)) {
-        value = previous->StoredValue;
-        known = true;
-      }
-      if (!known || value.IsNull() || value.IsEmpty()) {
+      const bool known = building_ ? previous->ReadAtCompileTime(value)
+                                   : TfsLateKey::CurrentValue(previous, value);
+      const TfsLateKey key = TfsLateKey::Of(previous, value);
+      if (!known || key.kind == TfsValueKind::Unusable) {
         defer();
         continue;
       }
-      if (value.IsString()) {
+      // A run-time build holds only while the value keeps its kind.
+      if (!building_) designator->LateKeys.push_back(key);
+      if (key.kind == TfsValueKind::String) {
         code = fvtString;
-      } else if (value.Type() == varDispatch) {
+      } else if (key.kind == TfsValueKind::Automation) {
         BuildAutomationSteps(*designator, element, i, script);
         automation = true;
         continue;
-      } else if (value.IsArray()) {
+      } else if (key.kind == TfsValueKind::Array) {
         if (!index) Raise(SIndexRequired);
         designator->AddStep(RequiredItem(script, "__ArrayHelper"), buildPos_);
         continue;
       } else {
-        // Only a live object handle counts as an object; any other number is refused.
-        TObject* object = fs_runtime::ValueToObject(value);
-        if (!object) {
-          defer();
-          continue;
-        }
-        typeName = object->ClassName();
+        typeName = key.objectClass->ClassName();
         code = fvtClass;
       }
     }

@@ -77,6 +77,49 @@ TEST(LanguageCases, VariantParametersAreIndexedAndCalledByTheirValue) {
   });
 }
 
+// The same procedure body meets an array, a string list, a string and another array in turn:
+// each call works on the value it was given, not on the kind the first call passed.
+TEST(LanguageCases, VariantParametersFollowTheKindOfEachCallsValue) {
+  RunCases({
+      {"JScript",
+       "function Item(a, i) { return a[i]; }\r\n"
+       "function CountOf(o) { return o.Count; }\r\n"
+       "var x = [5, 6]; var y = [7, 8, 9]; var l = new TStringList; l.Add(\"s\");\r\n"
+       "var c = new TList;\r\n"
+       "Check(Item(x, 0)); Check(Item(l, 0)); Check(Item(y, 2)); Check(Item(\"xyz\", 2));\r\n"
+       "Check(Item(x, 1)); Check(CountOf(l)); Check(CountOf(c)); Check(CountOf(l));\r\n"
+       "l.Free; c.Free;",
+       "5,s,9,y,6,1,0,1"},
+      {"PascalScript",
+       "function Item(a: Variant; i: Integer): Variant; begin Result := a[i]; end;\r\n"
+       "function CountOf(o: Variant): Integer; begin Result := o.Count; end;\r\n"
+       "var l: TStringList; c: TList; x: array[0..1] of Integer; y: array[0..2] of Integer;\r\n"
+       "begin x[0] := 5; y[2] := 9; l := TStringList.Create; l.Add('s'); c := TList.Create;\r\n"
+       "Check(Item(x, 0)); Check(Item(l, 0)); Check(Item(y, 2)); Check(Item('xyz', 2));\r\n"
+       "Check(CountOf(l)); Check(CountOf(c)); Check(CountOf(l));\r\n"
+       "try Item(Null, 0); except Check('failed'); end; Check(Item(x, 0));\r\n"
+       "l.Free; c.Free; end.",
+       "5,s,9,y,1,0,1,failed,5"},
+      {"C++Script",
+       "Variant Item(Variant a, int i) { return a[i]; }\r\n"
+       "int CountOf(Variant o) { return o.Count; }\r\n"
+       "{ int x[2]; int y[3]; x[0] = 5; y[2] = 9;\r\n"
+       "TStringList l = new TStringList; l.Add(\"s\"); TList c = new TList;\r\n"
+       "Check(Item(x, 0)); Check(Item(l, 0)); Check(Item(y, 2)); Check(Item(\"xyz\", 2));\r\n"
+       "Check(CountOf(l)); Check(CountOf(c)); Check(CountOf(l));\r\n"
+       "l.Free; c.Free; }",
+       "5,s,9,y,1,0,1"},
+      {"BasicScript",
+       "function Item(a, i)\r\n  return a[i]\r\nend function\r\n"
+       "function CountOf(o)\r\n  return o.Count\r\nend function\r\n"
+       "dim x[2], y[3], l, c\r\nx[0] = 5\r\ny[2] = 9\r\n"
+       "l = new TStringList\r\nl.Add(\"s\")\r\nc = new TList\r\n"
+       "Check(Item(x, 0))\r\nCheck(Item(l, 0))\r\nCheck(Item(y, 2))\r\nCheck(Item(\"xyz\", 2))\r\n"
+       "Check(CountOf(l))\r\nCheck(CountOf(c))\r\nCheck(CountOf(l))\r\nl.Free\r\nc.Free\r\n",
+       "5,s,9,y,1,0,1"},
+  });
+}
+
 TEST(LanguageCases, FinallyPartRunsToItsEndBeforeBreakOrContinue) {
   RunCases({
       {"PascalScript",
