@@ -1,6 +1,7 @@
 #include "plugin/Rasterpreise.h"
 
 #include "common/TextRoutines.h"
+#include "common/UMMon.h"
 #include "common/UserPrompts.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
@@ -125,7 +126,7 @@ void WriteBuffer(char* buffer, const AnsiString& text) {
 // placement.
 void ReadRequest(const char* buffer, TStringList& request) {
   request.SetText(ReadBuffer(buffer));
-  // TODO(monitor placement): SetPreferredMonitor(ScreenIndex(request.Values("Screen"))).
+  SetPreferredMonitor(ScreenIndex(request.Values("Screen")));
 }
 
 bool VersionAccepted(const TStringList& request) {
@@ -304,7 +305,7 @@ bool ExternalPriceProviderSetup(char* buffer) {
     TStringList request;
     request.SetText(ReadBuffer(buffer));
     ApplyDefaultExpression(&request);
-    // TODO(monitor placement): SetPreferredMonitor(ScreenIndex(request.Values("Screen"))).
+    SetPreferredMonitor(ScreenIndex(request.Values("Screen")));
     if (!VersionAccepted(request)) ShowPluginMessage(SetupVersionMessage());
     if (!ExecuteSetupDialog(request)) return false;
     WriteBuffer(buffer, request.Text());

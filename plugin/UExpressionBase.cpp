@@ -2,10 +2,12 @@
 
 #include "common/FileRoutines.h"
 #include "common/TextRoutines.h"
+#include "common/UMMon.h"
 #include "common/uUserMode.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/Handles.h"
 #include "platform/ui/Forms.h"
 #include "plugin/UScriptTables.h"
 #include "script/fs_ibasic.h"
@@ -252,8 +254,10 @@ AnsiString TExpressionBase::CellProtectText(int selector) {
 }
 
 Variant TExpressionBase::HandleMove2MultiMon(Variant& args) {
-  // TODO(monitor placement): PlaceFormOnMonitor(form, True) once the placement unit exists.
-  (void)args;
+  // Objects travel as handles; nil or a dead handle is the script's own error.
+  auto* form =
+      HandleToObjectAs<TCustomForm>(static_cast<TObjectHandle>(Argument(args, 0).AsInteger()));
+  if (form != nullptr) PlaceFormOnMonitor(form, true);
   return Variant();
 }
 

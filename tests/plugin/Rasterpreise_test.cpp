@@ -2,6 +2,7 @@
 // script, the description text, the guard around every call and the response list.
 #include "plugin/Rasterpreise.h"
 
+#include "common/UMMon.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/StringLists.h"
 #include "tests/support/TestPlatformServices.h"
@@ -54,6 +55,15 @@ TEST_F(Exports, SetupCallShowsItsOwnVersionMessage) {
   services->MessageBoxes.clear();
   CallExport(ExternalPriceProviderSetup, "verinfo=V5\r\n");
   EXPECT_TRUE(services->MessageBoxes.empty());
+}
+
+TEST_F(Exports, EveryRequestSetsThePreferredMonitorFromItsScreenValue) {
+  CallExport(ExternalPriceProviderSetup, "Verinfo=V5\r\nScreen=2\r\n");
+  EXPECT_EQ(PreferredMonitor(), 2);
+  CallExport(ExternalPriceProvider, "Verinfo=V4\r\nScreen=1\r\n");
+  EXPECT_EQ(PreferredMonitor(), 1);
+  CallExport(ExternalPriceProvider, "Verinfo=V4\r\nScreen=x\r\n");
+  EXPECT_EQ(PreferredMonitor(), -1);
 }
 
 TEST_F(Exports, TheVersionNameIgnoresLetterCaseAndTheFourthCallSkipsTheTest) {
