@@ -110,8 +110,12 @@ void EditButtonRow(TForm& form, const std::function<void(TI_EditButton&)>& state
     left += 62;
   }
   Application()->ProcessMessages();
-  for (int i = 0; i < panel->Buttons.Count(); ++i)
+  // The collection paints with the owner's frame, which a panel's client painting covers:
+  // the row paints itself once the panel stands.
+  for (int i = 0; i < panel->Buttons.Count(); ++i) {
     state(*panel->Buttons.Items(i));
+    panel->Buttons.Items(i)->Paint();
+  }
 }
 
 const std::vector<Shot>& Shots() {
@@ -278,12 +282,7 @@ const std::vector<Shot>& Shots() {
              form, [](TI_EditButton& b) { b.MouseEvent(b.Left() + 4, b.Top() + 4, false, true); });
        }},
       {"TI_EditButton", "disabled", 320, 39,
-       [](TForm& form) {
-         EditButtonRow(form, [](TI_EditButton& b) {
-           b.SetEnabled(false);
-           b.Paint();
-         });
-       }},
+       [](TForm& form) { EditButtonRow(form, [](TI_EditButton& b) { b.SetEnabled(false); }); }},
   };
   return shots;
 }
