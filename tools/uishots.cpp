@@ -4,6 +4,9 @@
 // What it shows is one table: a row per control and state, with the client size of the form it
 // sits on and a function that builds the control on that form and puts it into that state.
 // New controls and dialogs add their rows there.
+#include "common/DCChoice.h"
+#include "common/DCPopupWindow.h"
+#include "common/IEditButton.h"
 #include "common/SB_htmlabel.h"
 #include "common/SizeGrip.h"
 #include "common/SplitterX.h"
@@ -108,6 +111,79 @@ void GrabMenu(TForm& form, TBitmap& picture, int down) {
   menu->Popup(at.X, at.Y);
   ui_hooks::MenuOpened = nullptr;
   if (!grabbed) throw Exception("the menu did not open");
+}
+
+// Desktop windows (balloons, drop-down lists) stand apart from the form: a row that opens one
+// names it here, with its outline when it has one, and its picture goes onto the form's where
+// it stands on the screen.
+struct Overlay {
+  TWinControl* Window;
+  HRGN Shape; // window coordinates; nullptr: the whole rectangle
+};
+std::vector<Overlay>& Overlays() {
+  static std::vector<Overlay> overlays;
+  return overlays;
+}
+
+void ComposeOverlays(TForm& form, TBitmap& picture) {
+  const TPoint origin = form.ClientToScreen({0, 0});
+  for (const Overlay& overlay : Overlays()) {
+    TWinControl* window = overlay.Window;
+    if (!window->Visible()) continue;
+    TBitmap shot;
+    GrabWindow(window, shot);
+    const int dx = window->Left() - origin.X, dy = window->Top() - origin.Y;
+    HRGN clip = overlay.Shape ? overlay.Shape : CreateRectRgn(0, 0, shot.Width(), shot.Height());
+    OffsetRgn(clip, dx, dy);
+    SelectClipRgn(picture.Canvas()->Handle(), clip);
+    picture.Canvas()->Draw(dx, dy, &shot);
+    SelectClipRgn(picture.Canvas()->Handle(), nullptr);
+    DeleteObject(clip);
+  }
+  Overlays().clear();
+}
+
+TDCChoiceEdit* ChoiceEdit(TForm& form, int top, const char* text) {
+  auto* edit = Place<TDCChoiceEdit>(form, 8, top, 150, 21);
+  edit->SetButtonExist(false);
+  edit->SetText(Utf8ToAnsi(text));
+  return edit;
+}
+
+TDCComboBox* ComboBox(TForm& form, TComboBoxStyle style) {
+  auto* combo = Place<TDCComboBox>(form, 8, 8, 150, 21);
+  for (const char* item : {"Kein", "Horizontal", "Vertikal", "Beide Richtungen", "Diagonal",
+                           "Nur Kopfzeile", "Nur Spalte", "Alles", "Nichts", "Zuletzt"})
+    combo->Items()->Add(Utf8ToAnsi(item));
+  combo->SetStyle(style);
+  return combo;
+}
+
+// A panel owning a row of edit buttons, one per frame style, all in one state.
+class EditButtonPanel : public TPanel {
+public:
+  explicit EditButtonPanel(TComponent* owner) : TPanel(owner) {}
+  TI_EditButtons Buttons{this};
+};
+
+void EditButtonRow(TForm& form, const std::function<void(TI_EditButton&)>& state) {
+  auto* panel = Place<EditButtonPanel>(form, 0, 0, form.ClientWidth(), form.ClientHeight());
+  panel->SetBevelOuter(bvNone);
+  int left = 8;
+  for (std::uint8_t style : {0, 1, 2, 3, 4}) {
+    TI_EditButton* button = panel->Buttons.Add();
+    button->SetBounds(left, 8, 56, 23);
+    button->SetDrawStyle(style);
+    button->SetCaption("Stil " + std::to_string(style));
+    left += 62;
+  }
+  Application()->ProcessMessages();
+  // The collection paints with the owner's frame, which a panel's client painting covers:
+  // the row paints itself once the panel stands.
+  for (int i = 0; i < panel->Buttons.Count(); ++i) {
+    state(*panel->Buttons.Items(i));
+    panel->Buttons.Items(i)->Paint();
+  }
 }
 
 const std::vector<Shot>& Shots() {
@@ -301,6 +377,81 @@ const std::vector<Shot>& Shots() {
          rest->SetAlign(alClient);
          rest->SetCaption("Rechts");
        }},
+      // The system's own edit controls.
+      {"TDCChoiceEdit", "focused", 166, 37,
+       [](TForm& form) { ChoiceEdit(form, 8, "1000")->SetFocus(); }},
+      {"TDCChoiceEdit", "disabled", 166, 37,
+       [](TForm& form) { ChoiceEdit(form, 8, "1000")->SetEnabled(false); }},
+      {"TDCChoiceEdit", "cue-text", 166, 37,
+       [](TForm& form) {
+         ChoiceEdit(form, 8, "")->SetEmptyText(Utf8ToAnsi("Breite (Höhe)"));
+         ChoiceEdit(form, 40, "")->SetFocus(); // the cue shows while the field has no focus
+       }},
+      {"TDCChoiceEdit", "ellipsis-button", 166, 37,
+       [](TForm& form) {
+         TDCChoiceEdit* edit = ChoiceEdit(form, 8, "Preise.xls");
+         edit->SetButtonExist(true);
+         edit->SetButtonChoiceStyle(btsEllipsis);
+       }},
+      {"TDCChoiceEdit", "frame-styles", 166, 132,
+       [](TForm& form) {
+         int top = 8;
+         for (TDCControlStyle style : {fcsNormal, fsFlat, fsNone, fsSingle}) {
+           TDCChoiceEdit* edit = ChoiceEdit(form, top, "Rahmen");
+           edit->SetButtonExist(true);
+           edit->SetButtonChoiceStyle(btsCombo);
+           edit->SetDrawStyle(style);
+           top += 31;
+         }
+       }},
+      {"TDCChoiceEdit", "masked", 166, 37,
+       [](TForm& form) {
+         TDCChoiceEdit* edit = ChoiceEdit(form, 8, "");
+         edit->SetEditMask("00!.00");
+         edit->SetText("12.");
+         edit->SetFocus();
+       }},
+      {"TDCMessageWindow", "empty-field-error", 240, 90,
+       [](TForm& form) {
+         TDCChoiceEdit* edit = ChoiceEdit(form, 8, "");
+         edit->SetCanEmpty(false);
+         TDCChoiceEdit* next = ChoiceEdit(form, 60, "");
+         edit->SetFocus();
+         next->SetFocus(); // the exit check keeps the focus and shows why
+         Application()->ProcessMessages();
+         if (TDCMessageWindow* balloon = TDCCustomEdit::ErrorBalloon())
+           Overlays().push_back({balloon, balloon->CreateShapeRegion()});
+       }},
+      {"TDCComboBox", "drop-down", 166, 37,
+       [](TForm& form) { ComboBox(form, csDropDown)->SetText("Horizontal"); }},
+      {"TDCComboBox", "list-selected", 166, 37,
+       [](TForm& form) {
+         TDCComboBox* combo = ComboBox(form, csDropDownList);
+         combo->SetItemIndex(1);
+         combo->SetFocus();
+       }},
+      {"TDCComboBox", "dropped-down", 166, 170,
+       [](TForm& form) {
+         TDCComboBox* combo = ComboBox(form, csDropDown);
+         combo->SetItemIndex(2);
+         combo->SetFocus();
+         combo->Perform(DCM_POPUP, 1, 0);
+         if (combo->ListBox()) Overlays().push_back({combo->ListBox(), nullptr});
+       }},
+      {"TI_EditButton", "up", 320, 39,
+       [](TForm& form) { EditButtonRow(form, [](TI_EditButton&) {}); }},
+      {"TI_EditButton", "hot", 320, 39,
+       [](TForm& form) {
+         EditButtonRow(
+             form, [](TI_EditButton& b) { b.MouseEvent(b.Left() + 4, b.Top() + 4, true, false); });
+       }},
+      {"TI_EditButton", "down", 320, 39,
+       [](TForm& form) {
+         EditButtonRow(
+             form, [](TI_EditButton& b) { b.MouseEvent(b.Left() + 4, b.Top() + 4, false, true); });
+       }},
+      {"TI_EditButton", "disabled", 320, 39,
+       [](TForm& form) { EditButtonRow(form, [](TI_EditButton& b) { b.SetEnabled(false); }); }},
   };
   return shots;
 }
@@ -328,10 +479,12 @@ int main(int argc, char** argv) {
       shot.Build(form);
       Application()->ProcessMessages();
       TBitmap picture;
-      if (shot.Grab)
+      if (shot.Grab) {
         shot.Grab(form, picture);
-      else
+      } else {
         GrabWindow(&form, picture);
+        ComposeOverlays(form, picture);
+      }
       if (!SaveBitmapToPng(picture, file)) throw Exception("cannot write " + file);
       form.Hide();
     } catch (const Exception& e) {

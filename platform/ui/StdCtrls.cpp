@@ -380,6 +380,8 @@ void TCustomEdit::ApplyPalette(QWidget* widget) {
   palette.setColor(QPalette::Base, ui_graphics::ToQColor(Color()));
   palette.setColor(QPalette::Window, ui_graphics::ToQColor(Color()));
   palette.setColor(QPalette::Text, ui_graphics::ToQColor(Font()->Color()));
+  // A disabled edit writes its text in the grey text colour whatever its font says.
+  palette.setColor(QPalette::Disabled, QPalette::Text, ui_graphics::ToQColor(clGrayText));
   palette.setColor(QPalette::Highlight, ui_graphics::ToQColor(clHighlight));
   palette.setColor(QPalette::HighlightedText, ui_graphics::ToQColor(clHighlightText));
   widget->setPalette(palette);
