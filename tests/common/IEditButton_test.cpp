@@ -5,11 +5,8 @@
 #include "platform/rtl/Streams.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
+#include "tests/platform/ui/support/UiInput.h"
 #include "tests/support/TestPlatformServices.h"
-
-#include <QtCore/QCoreApplication>
-#include <QtGui/QMouseEvent>
-#include <QtWidgets/QWidget>
 
 #include <gtest/gtest.h>
 
@@ -19,12 +16,6 @@ class EditButtonTest : public ::testing::Test {
 protected:
   TTestPlatformServices::Installed services = TTestPlatformServices::Install();
 };
-
-void SendMouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
-  QMouseEvent e(type, at, w->mapToGlobal(at),
-                type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
-  QCoreApplication::sendEvent(w, &e);
-}
 
 TEST_F(EditButtonTest, NormalButtonClicksOnlyOnReleaseOverIt) {
   TForm form(nullptr);
@@ -37,22 +28,21 @@ TEST_F(EditButtonTest, NormalButtonClicksOnlyOnReleaseOverIt) {
   int clicks = 0;
   button->OnClick = TI_EditButton::TClickEvent(nullptr, [&](TI_EditButton*) { ++clicks; });
   form.Show();
-  QWidget* w = panel->Widget();
-  SendMouse(w, QEvent::MouseMove, {15, 15}, Qt::NoButton);
+  ui_input::MouseMove(panel, 15, 15);
   EXPECT_EQ(button->State(), EditButtonHot);
-  SendMouse(w, QEvent::MouseButtonPress, {15, 15}, Qt::LeftButton);
+  ui_input::MouseDown(panel, 15, 15);
   EXPECT_EQ(button->State(), EditButtonDown);
   // Dragged away and released outside: no click.
-  SendMouse(w, QEvent::MouseMove, {80, 15}, Qt::LeftButton);
+  ui_input::MouseMove(panel, 80, 15, true);
   EXPECT_EQ(button->State(), EditButtonUp);
-  SendMouse(w, QEvent::MouseButtonRelease, {80, 15}, Qt::NoButton);
+  ui_input::MouseUp(panel, 80, 15);
   EXPECT_EQ(clicks, 0);
   // Pressed, moved out and back over it while held, released: a click.
-  SendMouse(w, QEvent::MouseButtonPress, {15, 15}, Qt::LeftButton);
-  SendMouse(w, QEvent::MouseMove, {80, 15}, Qt::LeftButton);
-  SendMouse(w, QEvent::MouseMove, {16, 16}, Qt::LeftButton);
+  ui_input::MouseDown(panel, 15, 15);
+  ui_input::MouseMove(panel, 80, 15, true);
+  ui_input::MouseMove(panel, 16, 16, true);
   EXPECT_EQ(button->State(), EditButtonDown);
-  SendMouse(w, QEvent::MouseButtonRelease, {16, 16}, Qt::NoButton);
+  ui_input::MouseUp(panel, 16, 16);
   EXPECT_EQ(clicks, 1);
   EXPECT_EQ(button->State(), EditButtonHot);
   EXPECT_EQ(buttons.Current(), button);
