@@ -15,9 +15,12 @@
 #include "common/sCtrls.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
+#include "platform/ui/Buttons.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/ListBoxes.h"
+#include "platform/ui/ScrollingControls.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/Windows.h"
 #include "tests/platform/ui/support/UiInput.h"
@@ -186,8 +189,192 @@ void EditButtonRow(TForm& form, const std::function<void(TI_EditButton&)>& state
   }
 }
 
+// One cell of the "all controls" form: its size and how the control (or group) goes into it.
+struct ControlCell {
+  int Width, Height;
+  std::function<void(TForm& form, TWinControl* parent, const TRect& cell)> Build;
+};
+
+template <class T> T* PlaceIn(TForm& form, TWinControl* parent, const TRect& r) {
+  auto* control = new T(&form);
+  control->SetParent(parent);
+  control->SetBoundsRect(r);
+  return control;
+}
+
+TImageList* ToolImages(TForm& form) {
+  auto* images = new TImageList(&form);
+  TBitmap sheet;
+  SheetPicture(sheet);
+  images->AddMasked(&sheet, clMenu);
+  return images;
+}
+
+// A form holding every control of the layer, as a script builds its dialogs: the bars along
+// the edges, a page control on the right, and the other controls in cells that flow left to
+// right. A new control adds its cell to the list.
+void AllControls(TForm& form) {
+  TImageList* images = ToolImages(form);
+  auto* main = new TMainMenu(&form);
+  auto* popup = new TPopupMenu(&form);
+  for (TMenu* menu : {static_cast<TMenu*>(main), static_cast<TMenu*>(popup)}) {
+    auto* item = new TMenuItem(&form);
+    item->SetCaption("&Datei");
+    menu->Items()->Add(item);
+  }
+  auto* timer = new TTimer(&form);
+  timer->SetEnabled(false);
+
+  auto* tools = Place<TToolBar>(form, 0, 0, form.ClientWidth(), 29);
+  tools->SetImages(images);
+  tools->SetFlat(true);
+  for (TToolButtonStyle style : {tbsButton, tbsButton, tbsSeparator, tbsCheck, tbsDropDown}) {
+    auto* button = new TToolButton(&form);
+    button->SetParent(tools);
+    button->SetStyle(style);
+    button->SetImageIndex(0);
+    if (style == tbsCheck) button->SetDown(true);
+    if (style == tbsDropDown) button->SetDropdownMenu(popup);
+  }
+  auto* status = Place<TStatusBar>(form, 0, 0, form.ClientWidth(), 19);
+  for (const char* text : {"Zeile 1", "Spalte 4", "Bereit"}) {
+    TStatusPanel* panel = status->Panels()->Add();
+    panel->SetText(text);
+    panel->SetWidth(90);
+  }
+  auto* pages = Place<TPageControl>(form, 0, 0, 230, 100);
+  pages->SetAlign(alRight);
+  for (const char* caption : {"&Allgemein", "Preise", "Extras"}) {
+    auto* sheet = new TTabSheet(&form);
+    sheet->SetPageControl(pages);
+    sheet->SetCaption(caption);
+  }
+  TTabSheet* first = pages->Pages(0);
+  auto* group = PlaceIn<TGroupBox>(form, first, Rect(8, 8, 210, 96));
+  group->SetCaption("Rundung");
+  const char* choices[] = {"&Kaufmännisch", "Immer auf&runden", "Immer a&brunden"};
+  for (int i = 0; i < 3; ++i) {
+    auto* radio = PlaceIn<TRadioButton>(form, group, Rect(10, 18 + i * 22, 190, 35 + i * 22));
+    radio->SetCaption(Utf8ToAnsi(choices[i]));
+    radio->SetChecked(i == 0);
+  }
+  auto* scroll = PlaceIn<TScrollBox>(form, first, Rect(8, 104, 210, 200));
+  PlaceIn<TLabel>(form, scroll, Rect(8, 8, 150, 24))->SetCaption("Rollbereich");
+  PlaceIn<TEdit>(form, scroll, Rect(8, 150, 150, 171))->SetText("weiter unten");
+  auto* splitPanel = PlaceIn<TPanel>(form, first, Rect(8, 208, 210, 268));
+  splitPanel->SetBevelOuter(bvLowered);
+  auto* left = PlaceIn<TPanel>(form, splitPanel, Rect(0, 0, 80, 60));
+  left->SetAlign(alLeft);
+  left->SetCaption("Links");
+  PlaceIn<TSplitter>(form, splitPanel, Rect(80, 0, 83, 60))->SetAlign(alLeft);
+  auto* right = PlaceIn<TPanel>(form, splitPanel, Rect(83, 0, 200, 60));
+  right->SetAlign(alClient);
+  right->SetCaption("Rechts");
+
+  TBitmap glyph;
+  SheetPicture(glyph);
+  const std::vector<ControlCell> cells = {
+      {120, 16,
+       [](TForm& f, TWinControl* p, const TRect& r) {
+         PlaceIn<TLabel>(f, p, r)->SetCaption(Utf8ToAnsi("Breite (Höhe)"));
+       }},
+      {120, 21,
+       [](TForm& f, TWinControl* p, const TRect& r) { PlaceIn<TEdit>(f, p, r)->SetText("1000"); }},
+      {120, 21,
+       [](TForm& f, TWinControl* p, const TRect& r) {
+         auto* combo = PlaceIn<TComboBox>(f, p, r);
+         combo->Items()->SetTextStr("Horizontal\r\nVertikal");
+         combo->SetItemIndex(0);
+       }},
+      {75, 25,
+       [](TForm& f, TWinControl* p, const TRect& r) {
+         PlaceIn<TButton>(f, p, r)->SetCaption("&Knopf");
+       }},
+      {75, 25,
+       [](TForm& f, TWinControl* p, const TRect& r) { PlaceIn<TBitBtn>(f, p, r)->SetKind(bkOK); }},
+      {95, 25,
+       [](TForm& f, TWinControl* p, const TRect& r) {
+         PlaceIn<TBitBtn>(f, p, r)->SetKind(bkCancel);
+       }},
+      {72, 22,
+       [&glyph](TForm& f, TWinControl* p, const TRect& r) {
+         for (int i = 0; i < 3; ++i) {
+           auto* speed = PlaceIn<TSpeedButton>(f, p, Bounds(r.Left + i * 24, r.Top, 23, 22));
+           speed->SetGlyph(&glyph);
+           speed->SetGroupIndex(1);
+           speed->SetDown(i == 1);
+         }
+       }},
+      {120, 17,
+       [](TForm& f, TWinControl* p, const TRect& r) {
+         auto* box = PlaceIn<TCheckBox>(f, p, r);
+         box->SetCaption(Utf8ToAnsi("&Rückfrage"));
+         box->SetChecked(true);
+       }},
+      {120, 17,
+       [](TForm& f, TWinControl* p, const TRect& r) {
+         PlaceIn<TRadioButton>(f, p, r)->SetCaption("Einzeln");
+       }},
+      {150, 60,
+       [](TForm& f, TWinControl* p, const TRect& r) {
+         PlaceIn<TMemo>(f, p, r)->SetText("Erste Zeile\r\nZweite Zeile");
+       }},
+      {120, 60,
+       [](TForm& f, TWinControl* p, const TRect& r) {
+         auto* list = PlaceIn<TListBox>(f, p, r);
+         list->Items()->SetTextStr("Eintrag 1\r\nEintrag 2\r\nEintrag 3\r\nEintrag 4");
+         list->SetItemIndex(1);
+       }},
+      {120, 60,
+       [](TForm& f, TWinControl* p, const TRect& r) {
+         auto* tabs = PlaceIn<TTabControl>(f, p, r);
+         tabs->Tabs()->SetTextStr("Eins\r\nZwei");
+       }},
+      {150, 16,
+       [](TForm& f, TWinControl* p, const TRect& r) {
+         PlaceIn<TProgressBar>(f, p, r)->SetPosition(60);
+       }},
+      {150, 30,
+       [](TForm& f, TWinControl* p, const TRect& r) {
+         PlaceIn<TTrackBar>(f, p, r)->SetPosition(4);
+       }},
+      {40, 40,
+       [](TForm& f, TWinControl* p, const TRect& r) {
+         auto* shape = PlaceIn<TShape>(f, p, r);
+         shape->SetShape(stEllipse);
+         shape->Brush()->SetColor(clYellow);
+       }},
+      {40, 40, [](TForm& f, TWinControl* p, const TRect& r) { PlaceIn<TBevel>(f, p, r); }},
+      {40, 40,
+       [&glyph](TForm& f, TWinControl* p, const TRect& r) {
+         auto* image = PlaceIn<TImage>(f, p, r);
+         image->Picture()->Bitmap()->Assign(&glyph);
+         image->SetStretch(true);
+       }},
+      {100, 40,
+       [](TForm& f, TWinControl* p, const TRect& r) {
+         PlaceIn<TPanel>(f, p, r)->SetCaption("Panel");
+       }},
+  };
+  // The flow: rows of cells from the top left of the room the bars and pages leave.
+  Application()->ProcessMessages();
+  const TRect room = Rect(0, tools->Top() + tools->Height(), pages->Left(), status->Top());
+  int x = room.Left + 8, y = room.Top + 8, rowHeight = 0;
+  for (const ControlCell& cell : cells) {
+    if (x + cell.Width > room.Right - 8 && x > room.Left + 8) {
+      x = room.Left + 8;
+      y += rowHeight + 8;
+      rowHeight = 0;
+    }
+    cell.Build(form, &form, Bounds(x, y, cell.Width, cell.Height));
+    x += cell.Width + 8;
+    rowHeight = std::max(rowHeight, cell.Height);
+  }
+}
+
 const std::vector<Shot>& Shots() {
   static const std::vector<Shot> shots = {
+      {"TForm", "all-controls", 640, 440, AllControls},
       {"TLabel", "normal", 160, 30,
        [](TForm& form) {
          Place<TLabel>(form, 8, 8, 140, 16)->SetCaption(Utf8ToAnsi("Breite (Höhe)"));

@@ -58,7 +58,10 @@ RP_IMPLEMENT_CLASS(TStatusPanel, TCollectionItem) {
   c.Property("Width", &TStatusPanel::Width, &TStatusPanel::SetWidth);
 }
 
-TStatusPanel::TStatusPanel(TCollection* collection) : TCollectionItem(collection) {}
+TStatusPanel::TStatusPanel(TCollection* collection) : TCollectionItem(collection) {
+  // The collection heard of the item before it was one: the bar shows it now.
+  Changed(true);
+}
 
 void TStatusPanel::Assign(TPersistent* source) {
   if (auto* panel = dynamic_cast<TStatusPanel*>(source)) {
@@ -152,10 +155,17 @@ QWidget* TStatusBar::CreateWindowWidget(QWidget* parentWidget) {
 
 void TStatusBar::CreateWnd() {
   auto* bar = static_cast<StatusBridge*>(Widget());
+  bar->FillBackground(Color(), Font()->Color());
+  bar->setFont(ui_graphics::ToQFont(*Font()));
   bar->setSizeGripEnabled(sizeGrip_);
-  std::vector<int> widths;
+  // A panel still being made is in the collection already; it comes once it is complete.
+  std::vector<TStatusPanel*> panels;
   for (int i = 0; i < panels_->Count(); ++i)
-    widths.push_back(panels_->Items(i)->Width());
+    if (auto* panel = dynamic_cast<TStatusPanel*>(panels_->TCollection::Items(i)))
+      panels.push_back(panel);
+  std::vector<int> widths;
+  for (TStatusPanel* panel : panels)
+    widths.push_back(panel->Width());
   if (bar->simple == nullptr || widths != bar->builtWidths) {
     // The row's shape changed: build it again (the last panel takes the rest of the bar).
     delete bar->simple;
@@ -179,7 +189,7 @@ void TStatusBar::CreateWnd() {
   bar->simple->setText(ui_bridge::ToQString(simpleText_));
   bar->simple->setVisible(simplePanel_);
   for (std::size_t i = 0; i < bar->panels.size(); ++i) {
-    TStatusPanel* panel = panels_->Items(static_cast<int>(i));
+    TStatusPanel* panel = panels[i];
     QLabel* label = bar->panels[i];
     label->setText(ui_bridge::ToQString(panel->Text()));
     label->setAlignment(QtAlignment(panel->Alignment()));
@@ -188,6 +198,11 @@ void TStatusBar::CreateWnd() {
                                                       : (QFrame::Panel | QFrame::Sunken));
     label->setVisible(!simplePanel_);
   }
+}
+
+void TStatusBar::Dispatch(TMessage& m) {
+  TWinControl::Dispatch(m);
+  if (m.Msg == CM_COLORCHANGED || m.Msg == CM_FONTCHANGED) PanelsChanged();
 }
 
 void TStatusBar::PanelsChanged() {

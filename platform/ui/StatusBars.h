@@ -69,6 +69,7 @@ public:
   void SetSizeGrip(bool value);
   // The rectangle of a panel in client coordinates (the last one reaches the right edge).
   TRect PanelRect(int index);
+  void Dispatch(TMessage& message) override;
 
 protected:
   QWidget* CreateWindowWidget(QWidget* parentWidget) override;

@@ -111,6 +111,7 @@ QWidget* TCustomTabControl::CreateWindowWidget(QWidget* parentWidget) {
 void TCustomTabControl::CreateWnd() {
   TabBridge* bridge = BridgeOf(this);
   QTabBar* bar = bridge->bar;
+  bridge->FillBackground(Color(), Font()->Color());
   const bool blocked = bar->blockSignals(true);
   bar->setFont(ui_graphics::ToQFont(*Font()));
   bar->setShape(ShapeOf(tabPosition_));
@@ -261,6 +262,10 @@ void TCustomTabControl::Dispatch(TMessage& m) {
     TWinControl::Dispatch(m);
     if (Widget() != nullptr) CreateWnd();
     Realign();
+    return;
+  case CM_COLORCHANGED:
+    TWinControl::Dispatch(m);
+    if (Widget() != nullptr) CreateWnd();
     return;
   default:
     TWinControl::Dispatch(m);

@@ -286,6 +286,15 @@ QWidget* TToolBar::CreateWindowWidget(QWidget* parentWidget) {
   return new ToolBarBridge(this, parentWidget);
 }
 
+void TToolBar::CreateWnd() {
+  static_cast<ToolBarBridge*>(Widget())->FillBackground(Color(), Font()->Color());
+}
+
+void TToolBar::Dispatch(TMessage& m) {
+  TWinControl::Dispatch(m);
+  if (m.Msg == CM_COLORCHANGED && Widget() != nullptr) CreateWnd();
+}
+
 TToolButton* TToolBar::Buttons(int index) const {
   if (index < 0 || index >= ButtonCount())
     throw EListError(FormatErrorText(SListIndexError(), {index}));

@@ -83,9 +83,11 @@ public:
   void SetIndent(int value);
 
   void Notification(TComponent* component, TOperation operation) override;
+  void Dispatch(TMessage& message) override;
 
 protected:
   QWidget* CreateWindowWidget(QWidget* parentWidget) override;
+  void CreateWnd() override;
 
 private:
   friend class TToolButton;

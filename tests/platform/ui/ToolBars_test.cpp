@@ -189,6 +189,10 @@ TEST_F(ToolBarsTest, StatusBarShowsPanelsOrTheSimpleText) {
   EXPECT_EQ(status->Align(), alBottom);
   EXPECT_EQ(status->Top() + status->Height(), form.ClientHeight());
   EXPECT_EQ(LabelTexts(status), (std::vector<std::string>{"Zeile 1", "Spalte 4", "Bereit"}));
+  // A panel added to the shown bar appears, and goes again.
+  status->Panels()->Add()->SetText("Neu");
+  EXPECT_EQ(LabelTexts(status).size(), 4u);
+  status->Panels()->Delete(3);
   // Panels side by side; the last reaches to the right end.
   const TRect first = status->PanelRect(0), second = status->PanelRect(1),
               last = status->PanelRect(2);
