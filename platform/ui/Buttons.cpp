@@ -225,18 +225,23 @@ public:
   }
 };
 
+// The picture and its arrangement, published alike by both buttons.
+template <class T> void GlyphProperties(TClassBuilder<T>& c) {
+  c.Property("Glyph", &T::Glyph, &T::SetGlyph);
+  c.Property("Layout", &T::Layout, &T::SetLayout, "TButtonLayout",
+             {"blGlyphLeft", "blGlyphRight", "blGlyphTop", "blGlyphBottom"});
+  c.Property("Margin", &T::Margin, &T::SetMargin);
+  c.Property("NumGlyphs", &T::NumGlyphs, &T::SetNumGlyphs, "TNumGlyphs");
+  c.Property("Spacing", &T::Spacing, &T::SetSpacing);
+}
+
 } // namespace
 
 RP_IMPLEMENT_CLASS(TBitBtn, TButton) {
-  c.Property("Glyph", &TBitBtn::Glyph, &TBitBtn::SetGlyph);
+  GlyphProperties(c);
   c.Property("Kind", &TBitBtn::Kind, &TBitBtn::SetKind, "TBitBtnKind",
              {"bkCustom", "bkOK", "bkCancel", "bkHelp", "bkYes", "bkNo", "bkClose", "bkAbort",
               "bkRetry", "bkIgnore", "bkAll"});
-  c.Property("Layout", &TBitBtn::Layout, &TBitBtn::SetLayout, "TButtonLayout",
-             {"blGlyphLeft", "blGlyphRight", "blGlyphTop", "blGlyphBottom"});
-  c.Property("Margin", &TBitBtn::Margin, &TBitBtn::SetMargin);
-  c.Property("NumGlyphs", &TBitBtn::NumGlyphs, &TBitBtn::SetNumGlyphs, "TNumGlyphs");
-  c.Property("Spacing", &TBitBtn::Spacing, &TBitBtn::SetSpacing);
   c.Property("Style", &TBitBtn::Style, &TBitBtn::SetStyle, "TButtonStyle",
              {"bsAutoDetect", "bsWin31", "bsNew"});
 }
@@ -356,13 +361,8 @@ RP_IMPLEMENT_CLASS(TSpeedButton, TGraphicControl) {
   c.Property("AllowAllUp", &TSpeedButton::AllowAllUp, &TSpeedButton::SetAllowAllUp);
   c.Property("Down", &TSpeedButton::Down, &TSpeedButton::SetDown);
   c.Property("Flat", &TSpeedButton::Flat, &TSpeedButton::SetFlat);
-  c.Property("Glyph", &TSpeedButton::Glyph, &TSpeedButton::SetGlyph);
+  GlyphProperties(c);
   c.Property("GroupIndex", &TSpeedButton::GroupIndex, &TSpeedButton::SetGroupIndex);
-  c.Property("Layout", &TSpeedButton::Layout, &TSpeedButton::SetLayout, "TButtonLayout",
-             {"blGlyphLeft", "blGlyphRight", "blGlyphTop", "blGlyphBottom"});
-  c.Property("Margin", &TSpeedButton::Margin, &TSpeedButton::SetMargin);
-  c.Property("NumGlyphs", &TSpeedButton::NumGlyphs, &TSpeedButton::SetNumGlyphs, "TNumGlyphs");
-  c.Property("Spacing", &TSpeedButton::Spacing, &TSpeedButton::SetSpacing);
   c.Property("Transparent", &TSpeedButton::Transparent, &TSpeedButton::SetTransparent);
 }
 
