@@ -27,6 +27,19 @@ public:
   NativeBridge(TWinControl* control, QWidget* parent) : BridgeWidget<Base>(control, parent) {}
   bool IsNative() const override { return true; }
 
+  // Widgets that leave their background to the window (bars, tab rows) fill it with the
+  // control's colour, as the platform's window class erases it; their texts take the font's
+  // colour.
+  void FillBackground(TColor colour, TColor textColour) {
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, ui_graphics::ToQColor(colour));
+    palette.setColor(QPalette::WindowText, ui_graphics::ToQColor(textColour));
+    this->setPalette(palette);
+    this->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    this->setAttribute(Qt::WA_NoSystemBackground, false);
+    this->setAutoFillBackground(true);
+  }
+
 protected:
   bool IsNativeClass() const override { return true; }
   // The widget whose coordinates the native mouse handlers expect.
