@@ -31,10 +31,10 @@ TTreeNode* NodeOf(const QTreeWidgetItem* item) {
 // ---------------------------------------------------------------------------------------------
 // The native view
 
-class TreeBridge final : public ui_bridge::ScrollAreaBridge<QTreeWidget> {
+class TreeBridge final : public ui_views::ItemViewBridge<QTreeWidget> {
 public:
   TreeBridge(TCustomTreeView* control, QWidget* parent)
-      : ScrollAreaBridge<QTreeWidget>(control, parent) {
+      : ItemViewBridge<QTreeWidget>(control, parent) {
     setFrameShape(QFrame::NoFrame);
     setColumnCount(1);
     setHeaderHidden(true);
@@ -57,36 +57,15 @@ public:
         View()->NativeEdited(NodeOf(item), ui_bridge::FromQString(item->text(0)));
     });
   }
-  bool NativeMessage(TMessage& m) override;
-  QWidget* Editor() const {
-    return state() == QAbstractItemView::EditingState ? viewport()->findChild<QLineEdit*>()
-                                                      : nullptr;
-  }
 
 protected:
-  // A key the open editor leaves goes up to its parents: it must not come back as input.
-  bool event(QEvent* e) override {
-    if (forwarding_ && (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease))
-      return true;
-    return ScrollAreaBridge<QTreeWidget>::event(e);
-  }
-  bool viewportEvent(QEvent* e) override {
-    if (forwarding_ && (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease))
-      return true;
-    return ScrollAreaBridge<QTreeWidget>::viewportEvent(e);
-  }
+  void EditCurrent() override;
+  bool CharKey(unsigned char c) override;
   // The platform's branches: dotted lines to the parents' later siblings and a boxed + or -.
   void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
 
 private:
   TCustomTreeView* View() const { return static_cast<TCustomTreeView*>(Control()); }
-  void EditorKey(QWidget* editor, TMessage& m);
-  void SendToEditor(QWidget* editor, QKeyEvent& e) {
-    forwarding_ = true;
-    QCoreApplication::sendEvent(editor, &e);
-    forwarding_ = false;
-  }
-  bool forwarding_ = false;
 };
 
 void TreeBridge::drawBranches(QPainter* painter, const QRect& rect,
@@ -129,70 +108,18 @@ void TreeBridge::drawBranches(QPainter* painter, const QRect& rect,
   }
 }
 
-void TreeBridge::EditorKey(QWidget* editor, TMessage& m) {
-  // Keys and characters go to the open editor; Return and Escape end it through the delegate.
-  if (m.Msg == WM_CHAR) {
-    const auto c = static_cast<unsigned char>(m.CharCode());
-    QKeyEvent e(QEvent::KeyPress, c == 8 ? Qt::Key_Backspace : Qt::Key_unknown, Qt::NoModifier,
-                c == 8 ? QString() : CharText(c));
-    if (c == 8 || c >= 32) SendToEditor(editor, e);
-    return;
-  }
-  if (m.Msg != WM_KEYDOWN) return;
-  const int vk = m.CharCode();
-  if (vk == VK_BACK) return;
-  auto* native = dynamic_cast<QKeyEvent*>(ui_bridge::CurrentNativeEvent());
-  if (native != nullptr && !native->text().isEmpty() && native->text()[0].isPrint()) return;
-  if (int qtKey = key_pipeline::QtKeyFromVirtualKey(vk)) {
-    QKeyEvent e(QEvent::KeyPress, qtKey, Qt::NoModifier);
-    SendToEditor(editor, e);
-  }
+bool TreeBridge::CharKey(unsigned char c) {
+  // + and - open and close the node, * opens it all.
+  const int key = c == '+'   ? Qt::Key_Plus
+                  : c == '-' ? Qt::Key_Minus
+                  : c == '*' ? Qt::Key_Asterisk
+                             : 0;
+  if (key != 0) Key(QEvent::KeyPress, key, QString());
+  return key != 0;
 }
 
-bool TreeBridge::NativeMessage(TMessage& m) {
-  QWidget* editor = Editor();
-  switch (m.Msg) {
-  case WM_GETDLGCODE:
-    m.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
-    if (editor != nullptr) m.Result |= DLGC_WANTALLKEYS;
-    return true;
-  case WM_KEYDOWN:
-  case WM_SYSKEYDOWN:
-  case WM_KEYUP:
-  case WM_SYSKEYUP:
-    if (editor != nullptr) {
-      EditorKey(editor, m);
-    } else if (m.Msg == WM_KEYDOWN && m.CharCode() == VK_F2) {
-      if (View() != nullptr && View()->Selected() != nullptr) View()->Selected()->EditText();
-    } else {
-      KeyMessage(m);
-    }
-    return true;
-  case WM_CHAR: {
-    if (editor != nullptr) {
-      EditorKey(editor, m);
-      return true;
-    }
-    // + and - open and close the node, * opens it all; other characters find a node.
-    const auto c = static_cast<unsigned char>(m.CharCode());
-    if (c == '+')
-      Key(QEvent::KeyPress, Qt::Key_Plus, QString());
-    else if (c == '-')
-      Key(QEvent::KeyPress, Qt::Key_Minus, QString());
-    else if (c == '*')
-      Key(QEvent::KeyPress, Qt::Key_Asterisk, QString());
-    else if (c > 32)
-      keyboardSearch(CharText(c));
-    return true;
-  }
-  case WM_MOUSEWHEEL:
-    Wheel(m);
-    return true;
-  case WM_PAINT:
-    return true;
-  default:
-    return MouseMessage(m);
-  }
+void TreeBridge::EditCurrent() {
+  if (View() != nullptr && View()->Selected() != nullptr) View()->Selected()->EditText();
 }
 
 // ---------------------------------------------------------------------------------------------
