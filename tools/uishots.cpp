@@ -14,7 +14,10 @@
 #include "common/oxMenus.h"
 #include "common/sCtrls.h"
 #include "platform/rtl/CodePages.h"
+#include "platform/data/MemTable.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/Streams.h"
+#include "platform/ui/DBCtrls.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/ListBoxes.h"
@@ -59,6 +62,76 @@ TsCheckBox* CheckBox(TForm& form, const char* caption, bool checked) {
   box->SetCaption(Utf8ToAnsi(caption));
   box->SetChecked(checked);
   return box;
+}
+
+// A form of the data controls on a small article table, standing on its second record.
+void DataControlsForm(TForm& form) {
+  auto* table = new TMemTable(&form);
+  table->FieldDefs()->Add("NR", ftInteger);
+  table->FieldDefs()->Add("NAME", ftString, 30);
+  table->FieldDefs()->Add("PREIS", ftFloat);
+  table->FieldDefs()->Add("EINHEIT", ftString, 10);
+  table->FieldDefs()->Add("LAGER", ftBoolean);
+  table->FieldDefs()->Add("NOTIZ", ftMemo);
+  table->FieldDefs()->Add("BILD", ftGraphic);
+  table->Open();
+  TBitmap picture;
+  picture.SetSize(40, 30);
+  picture.Canvas()->Brush()->SetColor(clSkyBlue);
+  picture.Canvas()->FillRect(Rect(0, 0, 40, 30));
+  picture.Canvas()->Brush()->SetColor(clNavy);
+  picture.Canvas()->Pen()->SetColor(clNavy);
+  picture.Canvas()->Polygon({Point(4, 26), Point(20, 6), Point(36, 26)});
+  TStringStream bytes;
+  picture.SaveToStream(&bytes);
+  const char* rows[][4] = {
+      {"Rollo Basis", "49,9", "Stück", "Ohne Montage"},
+      {"Plissee Duo", "129,5", "Stück", "Maßanfertigung\r\nLieferzeit 3 Wochen"},
+      {"Stoffbahn", "18,75", "Meter", ""}};
+  int nr = 1;
+  for (const auto& row : rows) {
+    table->Append();
+    table->FieldByName("NR")->SetAsInteger(nr++);
+    table->FieldByName("NAME")->SetAsString(Utf8ToAnsi(row[0]));
+    table->FieldByName("PREIS")->SetAsString(row[1]);
+    table->FieldByName("EINHEIT")->SetAsString(Utf8ToAnsi(row[2]));
+    table->FieldByName("LAGER")->SetAsBoolean(nr != 3);
+    table->FieldByName("NOTIZ")->SetAsString(Utf8ToAnsi(row[3]));
+    table->FieldByName("BILD")->SetAsString(bytes.DataString());
+    table->Post();
+  }
+  table->First();
+  table->Next();
+  auto* source = new TDataSource(&form);
+  source->SetDataSet(table);
+  auto* navigator = Place<TDBNavigator>(form, 8, 8, 240, 25);
+  navigator->SetDataSource(source);
+  const auto label = [&](int top, const char* caption) {
+    Place<TLabel>(form, 8, top + 3, 60, 16)->SetCaption(Utf8ToAnsi(caption));
+  };
+  const auto bind = [&](auto* control, const char* field) {
+    control->SetDataSource(source);
+    control->SetDataField(field);
+    return control;
+  };
+  label(44, "Nummer");
+  bind(Place<TDBText>(form, 76, 47, 60, 16), "NR");
+  label(68, "Artikel");
+  auto* name = bind(Place<TDBEdit>(form, 76, 68, 172, 21), "NAME");
+  label(96, "Preis");
+  bind(Place<TDBEdit>(form, 76, 96, 80, 21), "PREIS");
+  label(124, "Einheit");
+  auto* unit = Place<TDBComboBox>(form, 76, 124, 80, 21);
+  unit->SetStyle(csDropDownList);
+  for (const char* item : {"Stück", "Meter", "Paar"})
+    unit->Items()->Add(Utf8ToAnsi(item));
+  bind(unit, "EINHEIT");
+  bind(Place<TDBCheckBox>(form, 170, 126, 80, 17), "LAGER")->SetCaption("Lager");
+  label(152, "Notiz");
+  bind(Place<TDBMemo>(form, 76, 152, 172, 50), "NOTIZ");
+  auto* image = bind(Place<TDBImage>(form, 256, 44, 56, 56), "BILD");
+  image->SetTabStop(false);
+  name->SetFocus();
 }
 
 TFlatButton* FlatButton(TForm& form, int left, const char* caption) {
@@ -228,6 +301,7 @@ const std::vector<Shot>& Shots() {
          list->SetItemIndex(2);
          list->SetFocus();
        }},
+      {"TDBNavigator", "data-controls", 320, 210, [](TForm& form) { DataControlsForm(form); }},
       {"TSBHTM", "text-styles", 320, 80,
        [](TForm& form) {
          HtmlLabel(form, Utf8ToAnsi(
