@@ -932,6 +932,11 @@ public:
   }
   bool NativeMessage(TMessage& m) override;
   int maxLength = 0;
+  // The platform's read-only memo still moves its caret and selects by keys; Qt's would not.
+  void SetReadOnlyKeepingCaret(bool value) {
+    setReadOnly(value);
+    if (value) setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  }
 
 private:
   TCustomMemo* Memo() const { return static_cast<TCustomMemo*>(Control()); }
@@ -1067,7 +1072,7 @@ bool MemoBridge::NativeMessage(TMessage& m) {
     document()->setModified(m.WParam != 0);
     return true;
   case EM_SETREADONLY:
-    setReadOnly(m.WParam != 0);
+    SetReadOnlyKeepingCaret(m.WParam != 0);
     m.Result = 1;
     return true;
   case EM_LIMITTEXT:
@@ -1119,7 +1124,7 @@ void TCustomMemo::CreateWnd() {
   memo->document()->setModified(false);
   memo->blockSignals(false);
   memo->maxLength = MaxLength();
-  memo->setReadOnly(ReadOnly());
+  memo->SetReadOnlyKeepingCaret(ReadOnly());
   memo->setLineWrapMode(wordWrap_ ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
   const bool vertical = scrollBars_ == ssVertical || scrollBars_ == ssBoth;
   const bool horizontal = scrollBars_ == ssHorizontal || scrollBars_ == ssBoth;
