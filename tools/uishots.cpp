@@ -8,6 +8,7 @@
 #include "common/DCPopupWindow.h"
 #include "common/IEditButton.h"
 #include "common/SB_htmlabel.h"
+#include "common/SMIForms.h"
 #include "common/SizeGrip.h"
 #include "common/SplitterX.h"
 #include "common/TFlatButtonUnit.h"
@@ -184,6 +185,48 @@ void EditButtonRow(TForm& form, const std::function<void(TI_EditButton&)>& state
     state(*panel->Buttons.Items(i));
     panel->Buttons.Items(i)->Paint();
   }
+}
+
+// The import's windows stand on their own: their rows build one and take its picture.
+void GrabStatusWindow(TBitmap& picture, bool finished) {
+  TDataImportBaseComponent import(nullptr);
+  import.TitleStatus = "Schritt 1, Einlesen der Daten ..";
+  import.Options = TSMIOptions{soExtendedStatistic, soUseAnimatedControl};
+  TSMIStatusForm window(nullptr, import);
+  TSMIStatistic statistic;
+  statistic.TotalImported = finished ? 300 : 120;
+  statistic.TotalAdded = finished ? 296 : 118;
+  statistic.TotalErrors = 2;
+  statistic.TotalSkipped = finished ? 2 : 0;
+  window.SetRange(300);
+  window.Show();
+  window.ShowProgress(import.TitleStatus, statistic.TotalImported, statistic);
+  if (finished) window.ShowResult(SImportSucceeded(), statistic);
+  Application()->ProcessMessages();
+  GrabWindow(&window, picture);
+  window.Hide();
+}
+
+void GrabParameterDialog(TBitmap& picture) {
+  TDataImportBaseComponent import(nullptr);
+  auto add = [&](const char* caption, TSMIParameterEditor editor, const char* value) {
+    TSMIParameter* parameter = import.Parameters()->Add();
+    parameter->SetCaption(Utf8ToAnsi(caption));
+    parameter->SetParameterEditor(editor);
+    parameter->Value = Variant(Utf8ToAnsi(value));
+    return parameter;
+  };
+  std::vector<TSMIParameter*> asked = {
+      add("Kunde", ipeEdit, "Meier"), add("Eilig", ipeCheckBox, "Wahr (True)"),
+      add("Größe", ipeCombobox, "mittel"), add("Farbe", ipeListBox, "gelb"),
+      add("Notiz", ipeMemo, "Bitte bis Freitag\r\nliefern")};
+  asked[2]->ParamPromptValues()->SetText(Utf8ToAnsi("klein\r\nmittel\r\ngroß"));
+  asked[3]->ParamPromptValues()->SetText("rot\r\ngelb\r\nblau");
+  TSMIParameterDialog dialog(nullptr, asked);
+  dialog.Show();
+  Application()->ProcessMessages();
+  GrabWindow(&dialog, picture);
+  dialog.Hide();
 }
 
 const std::vector<Shot>& Shots() {
@@ -452,6 +495,12 @@ const std::vector<Shot>& Shots() {
        }},
       {"TI_EditButton", "disabled", 320, 39,
        [](TForm& form) { EditButtonRow(form, [](TI_EditButton& b) { b.SetEnabled(false); }); }},
+      {"TSMIStatusForm", "running", 8, 8, [](TForm&) {},
+       [](TForm&, TBitmap& picture) { GrabStatusWindow(picture, false); }},
+      {"TSMIStatusForm", "finished", 8, 8, [](TForm&) {},
+       [](TForm&, TBitmap& picture) { GrabStatusWindow(picture, true); }},
+      {"TSMIParameterDialog", "all-editors", 8, 8, [](TForm&) {},
+       [](TForm&, TBitmap& picture) { GrabParameterDialog(picture); }},
   };
   return shots;
 }
