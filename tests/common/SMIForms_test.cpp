@@ -269,9 +269,21 @@ TEST_F(ImportFormsTest, StatusWindowCancelsAndWaitsForItsButton) {
   // until "&OK" is pressed.
   Drive("TSMIStatusForm: click Button\n");
   AnsiString endText, endButton, endAdded;
+  // A real timer, since the window waits in the application's loop; Qt's timers need the
+  // application object, which the first form creates.
+  {
+    TForm first(nullptr);
+    first.Handle();
+  }
+  ASSERT_NE(QCoreApplication::instance(), nullptr);
   QTimer presser;
+  int ticks = 0;
   QObject::connect(&presser, &QTimer::timeout, [&] {
     TSMIStatusForm* form = OpenStatusForm();
+    if (form != nullptr && ++ticks > 2000) {
+      ADD_FAILURE() << "the window never offered its OK button";
+      form->Hide();
+    }
     if (form == nullptr || form->Button->Caption() != "&OK" || !endText.empty()) return;
     endText = form->StatusLabel->Caption();
     endButton = form->Button->Caption();
