@@ -45,6 +45,39 @@ protected:
   // The widget whose coordinates the native mouse handlers expect.
   virtual QWidget* InputWidget() { return this; }
 
+  // The clipboard keys of an edit (Ctrl+X/C/V, Shift+Delete, Ctrl+Insert, Shift+Insert) become
+  // WM_CUT, WM_COPY and WM_PASTE to the control, as the platform's edit sends them to itself, so
+  // that a control that subclasses the edit sees them (the masked edits filter a paste). True
+  // when the key was one of them.
+  bool ClipboardKey(const TMessage& m) {
+    if (m.Msg != WM_KEYDOWN || this->Control() == nullptr) return false;
+    const bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
+    unsigned command = 0;
+    switch (m.CharCode()) {
+    case 'X':
+      if (ctrl && !shift) command = WM_CUT;
+      break;
+    case 'C':
+      if (ctrl && !shift) command = WM_COPY;
+      break;
+    case 'V':
+      if (ctrl && !shift) command = WM_PASTE;
+      break;
+    case VK_DELETE:
+      if (shift && !ctrl) command = WM_CUT;
+      break;
+    case VK_INSERT:
+      if (ctrl && !shift) command = WM_COPY;
+      if (shift && !ctrl) command = WM_PASTE;
+      break;
+    default:
+      break;
+    }
+    if (command == 0) return false;
+    this->Control()->Perform(command, 0, 0);
+    return true;
+  }
+
   // WM_KEYDOWN/WM_KEYUP (and their WM_SYS forms): keys that type go through WM_CHAR, the
   // others reach the widget as keys.
   void KeyMessage(TMessage& m) {
