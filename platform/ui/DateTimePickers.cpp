@@ -439,7 +439,9 @@ void TDateTimePicker::Dispatch(TMessage& m) {
     Change();
     return;
   }
-  if (m.Msg == CM_ENABLEDCHANGED && Widget() != nullptr) CreateWnd();
+  if ((m.Msg == CM_ENABLEDCHANGED || m.Msg == CM_FONTCHANGED || m.Msg == CM_COLORCHANGED) &&
+      Widget() != nullptr)
+    CreateWnd();
   TWinControl::Dispatch(m);
   if (m.Msg == WM_SETFOCUS && Widget() != nullptr)
     static_cast<PickerBridge*>(Widget())->SelectSection();
@@ -603,5 +605,6 @@ void TMonthCalendar::Dispatch(TMessage& m) {
     Click();
     return;
   }
+  if ((m.Msg == CM_FONTCHANGED || m.Msg == CM_COLORCHANGED) && Widget() != nullptr) CreateWnd();
   TWinControl::Dispatch(m);
 }

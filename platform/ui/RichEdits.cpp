@@ -641,6 +641,11 @@ void TCustomRichEdit::Dispatch(TMessage& m) {
   case CN_NOTIFY:
     SelectionChange();
     return;
+  case CM_FONTCHANGED:
+  case CM_COLORCHANGED:
+    TWinControl::Dispatch(m);
+    if (Widget() != nullptr) CreateWnd();
+    return;
   default:
     TWinControl::Dispatch(m);
     return;
