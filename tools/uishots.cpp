@@ -15,6 +15,8 @@
 #include "common/sCtrls.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
+#include "platform/ui/CheckLst.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/ListBoxes.h"
@@ -184,6 +186,82 @@ void EditButtonRow(TForm& form, const std::function<void(TI_EditButton&)>& state
     state(*panel->Buttons.Items(i));
     panel->Buttons.Items(i)->Paint();
   }
+}
+
+// The check list, tree and list views, date picker, calendar and rich edit with content.
+void ViewsAndPickers(TForm& form) {
+  auto* checks = Place<TCheckListBox>(form, 8, 8, 150, 110);
+  for (const char* line : {"Rollo", "Jalousie", "Markise", "Plissee", "Fliegengitter"})
+    checks->Items()->Add(line);
+  checks->SetChecked(0, true);
+  checks->SetState(2, cbGrayed);
+  checks->SetItemEnabled(4, false);
+  checks->SetItemIndex(1);
+
+  auto* tree = Place<TTreeView>(form, 166, 8, 170, 170);
+  TTreeNode* fabric = tree->Items()->Add(nullptr, "Stoffe");
+  for (const char* name : {"Uni", "Gemustert"})
+    tree->Items()->AddChild(fabric, name);
+  TTreeNode* profiles = tree->Items()->Add(nullptr, "Profile");
+  TTreeNode* alu = tree->Items()->AddChild(profiles, "Aluminium");
+  for (const char* name : {"Silber", "Weiß", "Anthrazit"})
+    tree->Items()->AddChild(alu, Utf8ToAnsi(name));
+  tree->Items()->AddChild(profiles, "Kunststoff");
+  tree->Items()->Add(nullptr, Utf8ToAnsi("Zubehör"))->SetHasChildren(true);
+  tree->FullExpand();
+  tree->SetSelected(alu->Item(1));
+
+  auto* list = Place<TListView>(form, 344, 8, 268, 120);
+  list->SetViewStyle(vsReport);
+  list->SetRowSelect(true);
+  list->SetCheckboxes(true);
+  const char* columns[] = {"Artikel", "Breite", "Preis"};
+  for (const char* caption : columns) {
+    TListColumn* column = list->Columns()->Add();
+    column->SetCaption(caption);
+    column->SetWidth(caption == columns[0] ? 110 : 70);
+    column->SetAlignment(caption == columns[0] ? taLeftJustify : taRightJustify);
+  }
+  const char* rows[][3] = {
+      {"Rollo", "1000", "120,00"}, {"Jalousie", "800", "95,50"}, {"Markise", "3000", "780,00"}};
+  for (auto& r : rows) {
+    TListItem* item = list->Items()->Add();
+    item->SetCaption(r[0]);
+    item->SubItems()->Add(r[1]);
+    item->SubItems()->Add(r[2]);
+  }
+  list->Items()->Item(0)->SetChecked(true);
+  list->Items()->Item(1)->SetSelected(true);
+
+  auto* date = Place<TDateTimePicker>(form, 8, 126, 150, 23);
+  date->SetDateTime(EncodeDate(2026, 12, 24));
+  auto* time = Place<TDateTimePicker>(form, 8, 155, 150, 23);
+  time->SetKind(dtkTime);
+  time->SetShowCheckbox(true);
+  time->SetDateTime(EncodeDate(2026, 12, 24) + EncodeTime(14, 30, 0, 0));
+
+  auto* calendar = Place<TMonthCalendar>(form, 344, 136, 268, 190);
+  calendar->SetDate(EncodeDate(2026, 12, 24));
+
+  auto* rich = Place<TRichEdit>(form, 8, 186, 328, 140);
+  rich->Lines()->Add("Angebot Nr. 4711");
+  rich->Lines()->Add(Utf8ToAnsi("Sehr geehrte Damen und Herren, wir bieten Ihnen die Rollos in "
+                                "der gewünschten Breite an."));
+  rich->Lines()->Add("Lieferung in zwei Wochen");
+  rich->Lines()->Add("Montage vor Ort");
+  rich->SetSelStart(0);
+  rich->SetSelLength(16);
+  rich->SelAttributes()->SetStyle(TFontStyles{fsBold});
+  rich->SelAttributes()->SetSize(12);
+  rich->Paragraph()->SetAlignment(taCenter);
+  rich->SetSelStart(rich->Lines()->Strings(0).size() + 1 + rich->Lines()->Strings(1).size() + 1);
+  rich->SetSelLength(static_cast<int>(rich->Lines()->Strings(2).size()));
+  rich->SelAttributes()->SetColor(clRed);
+  rich->Paragraph()->SetNumbering(nsBullet);
+  rich->SetSelStart(rich->SelStart() + rich->SelLength() + 1);
+  rich->Paragraph()->SetNumbering(nsBullet);
+  rich->SetSelLength(0);
+  tree->SetFocus();
 }
 
 const std::vector<Shot>& Shots() {
@@ -452,6 +530,7 @@ const std::vector<Shot>& Shots() {
        }},
       {"TI_EditButton", "disabled", 320, 39,
        [](TForm& form) { EditButtonRow(form, [](TI_EditButton& b) { b.SetEnabled(false); }); }},
+      {"CommonControls", "views-pickers-rich-edit", 620, 334, ViewsAndPickers},
   };
   return shots;
 }
