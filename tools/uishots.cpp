@@ -12,6 +12,7 @@
 #include "common/SplitterX.h"
 #include "common/TFlatButtonUnit.h"
 #include "common/oxMenus.h"
+#include "common/sb.h"
 #include "common/sCtrls.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
@@ -184,6 +185,32 @@ void EditButtonRow(TForm& form, const std::function<void(TI_EditButton&)>& state
     state(*panel->Buttons.Items(i));
     panel->Buttons.Items(i)->Paint();
   }
+}
+
+// The message box as the library shows it (a form of its own, so its window is the picture).
+Shot MessageBoxShot(const char* state, const AnsiString& text, const AnsiString& helpText,
+                    bool question, bool unfold = false) {
+  return {"TFSB_BOX",
+          state,
+          1,
+          1,
+          [](TForm&) {},
+          [=](TForm&, TBitmap& picture) {
+            std::unique_ptr<TFSB_BOX> box(CreateMessageBox());
+            box->SetUp(text, helpText, "Rasterpreise", question);
+            box->Show();
+            if (unfold) box->ShowHelp(question ? box->FBhelpQ : box->FBhelpS);
+            Application()->ProcessMessages();
+            GrabWindow(box.get(), picture);
+            box->Hide();
+          }};
+}
+
+AnsiString NumberedLines(int count) {
+  AnsiString text;
+  for (int i = 1; i <= count; ++i)
+    text += "Zeile " + std::to_string(i) + (i < count ? "\r\n" : "");
+  return text;
 }
 
 const std::vector<Shot>& Shots() {
@@ -452,6 +479,27 @@ const std::vector<Shot>& Shots() {
        }},
       {"TI_EditButton", "disabled", 320, 39,
        [](TForm& form) { EditButtonRow(form, [](TI_EditButton& b) { b.SetEnabled(false); }); }},
+      MessageBoxShot("short", Utf8ToAnsi("Die Rechtschreibprüfung ist <B>beendet</B>."), "", false),
+      MessageBoxShot("long", Utf8ToAnsi("<B>Möglicher Fehler:</B><BR>") + NumberedLines(30), "",
+                     false),
+      MessageBoxShot("help-folded", "\"..c:\\Vorlagen\\Fenster.txt\"<BR><B>nicht vorhanden.</B>",
+                     Utf8ToAnsi("Es wird standardmässig \"Notepad\" benutzt.<BR>Wenn Sie einen "
+                                "anderen Editor benutzen möchten, ändern Sie folgenden Eintrag in "
+                                "der Datei USERMODE.INI:<BR>Shell.External.Editor=[Vollständiger "
+                                "Pfad zu Ihrem Editor]"),
+                     false),
+      MessageBoxShot("help-unfolded", "\"..c:\\Vorlagen\\Fenster.txt\"<BR><B>nicht vorhanden.</B>",
+                     Utf8ToAnsi("Es wird standardmässig \"Notepad\" benutzt.<BR>Wenn Sie einen "
+                                "anderen Editor benutzen möchten, ändern Sie folgenden Eintrag in "
+                                "der Datei USERMODE.INI:<BR>Shell.External.Editor=[Vollständiger "
+                                "Pfad zu Ihrem Editor]"),
+                     false, true),
+      MessageBoxShot("question", Utf8ToAnsi("Datei bereits vorhanden.<br><b>Überschreiben?"), "",
+                     true),
+      MessageBoxShot("question-help", Utf8ToAnsi("<B>Alle Einstellungen zurücksetzen?"),
+                     Utf8ToAnsi("Die Listen und Felder erhalten ihre <I>Voreinstellungen</I> "
+                                "zurück."),
+                     true, true),
   };
   return shots;
 }
