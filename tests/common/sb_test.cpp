@@ -192,6 +192,20 @@ TEST_F(MessageBoxTest, AnOpenedLinkClosesTheBox) {
   EXPECT_EQ(b.ModalResult(), mrCancel);
 }
 
+TEST_F(MessageBoxTest, TheBoxTakesTheActivationBackUnlessALinkWasOpened) {
+  for (bool linkOpened : {false, true}) {
+    SCOPED_TRACE(linkOpened);
+    TFSB_BOX& b = Open("Text", "", false);
+    b.LinkClicked = linkOpened;
+    ASSERT_TRUE(b.Active());
+    TForm other(nullptr);
+    other.Show();
+    Application()->ProcessMessages();
+    EXPECT_EQ(b.Active(), !linkOpened);
+    other.Hide();
+  }
+}
+
 // ---- shown modally, answered through the modal driver ------------------------------------------
 
 class ModalMessageBox : public ::testing::Test {
