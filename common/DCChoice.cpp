@@ -11,7 +11,14 @@
 RP_IMPLEMENT_CLASS(TDCCustomEdit, TCustomEdit) {}
 RP_IMPLEMENT_CLASS(TDCCustomMaskEdit, TDCCustomEdit) {}
 RP_IMPLEMENT_CLASS(TDCParentEdit, TDCCustomMaskEdit) {}
-RP_IMPLEMENT_CLASS(TDCCustomChoiceEdit, TDCParentEdit) {}
+// What the colour skins set on the choice edit and its combo box.
+RP_IMPLEMENT_CLASS(TDCCustomChoiceEdit, TDCParentEdit) {
+  using T = TDCCustomChoiceEdit;
+  c.Property("Color", &T::Color, &T::SetColor, "TColor");
+  c.Property("DrawStyle", &T::DrawStyle, &T::SetDrawStyle, "TControlStyle",
+             {"fcsNormal", "fsFlat", "fsNone", "fsSingle"});
+  c.Property("Visible", &T::Visible, &T::SetVisible);
+}
 RP_IMPLEMENT_CLASS(TDCChoiceEdit, TDCCustomChoiceEdit) {}
 
 namespace {

@@ -1,8 +1,7 @@
 #include "common/UserPrompts.h"
 
-#include "common/TextRoutines.h"
+#include "common/sb.h"
 #include "platform/ui/Forms.h"
-#include "platform/ui/PlatformServices.h"
 
 namespace {
 std::unique_ptr<TUserPrompts>& CurrentPrompts() {
@@ -27,52 +26,14 @@ std::unique_ptr<TUserPrompts> SetUserPrompts(std::unique_ptr<TUserPrompts> promp
   return previous;
 }
 
-AnsiString HtmlToPlainText(const AnsiString& html) {
-  AnsiString text = BrToLineBreaks(html, "<br>");
-  AnsiString result;
-  result.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '<') {
-      size_t close = text.find('>', i);
-      if (close != AnsiString::npos) {
-        i = close;
-        continue;
-      }
-    }
-    if (text[i] == '&') {
-      static const struct {
-        const char* entity;
-        char character;
-      } entities[] = {
-          {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&quot;", '"'}, {"&nbsp;", ' '}};
-      bool replaced = false;
-      for (const auto& e : entities) {
-        if (text.compare(i, std::char_traits<char>::length(e.entity), e.entity) == 0) {
-          result += e.character;
-          i += std::char_traits<char>::length(e.entity) - 1;
-          replaced = true;
-          break;
-        }
-      }
-      if (replaced) continue;
-    }
-    result += text[i];
-  }
-  return result;
-}
-
 bool TUserPrompts::AskHtmlQuestion(const AnsiString& msg, const AnsiString& helpText,
                                    const AnsiString& caption) {
-  AnsiString text = HtmlToPlainText(msg);
-  if (!helpText.empty()) text += "\r\n\r\n" + HtmlToPlainText(helpText);
-  return PlatformServices().MessageBox(text, caption, MB_YESNO | MB_ICONQUESTION) == IDYES;
+  return ::AskHtmlQuestion(msg, helpText, caption);
 }
 
 void TUserPrompts::ShowHtmlMessage(const AnsiString& msg, const AnsiString& helpText,
                                    const AnsiString& caption) {
-  AnsiString text = HtmlToPlainText(msg);
-  if (!helpText.empty()) text += "\r\n\r\n" + HtmlToPlainText(helpText);
-  PlatformServices().MessageBox(text, caption, MB_OK | MB_ICONINFORMATION);
+  ::ShowHtmlMessage(msg, helpText, caption);
 }
 
 void TUserPrompts::SetScreenCursor(int cursor) {

@@ -1,8 +1,7 @@
 #pragma once
 // The few window steps of the common services — a yes/no question, a message, the busy cursor —
-// go through one replaceable object (SetUserPrompts). The default shows them through the platform
-// services' message box (HTML reduced to text) and the screen's cursor; tests answer through the
-// platform services' test object.
+// go through one replaceable object (SetUserPrompts). The default shows them in the library's
+// HTML message box and sets the screen's cursor.
 #include "platform/rtl/Strings.h"
 
 #include <memory>
@@ -26,7 +25,3 @@ protected:
 TUserPrompts& UserPrompts();
 // Installs other prompts and returns the previous ones; nullptr restores the default.
 std::unique_ptr<TUserPrompts> SetUserPrompts(std::unique_ptr<TUserPrompts> prompts);
-
-// The text of a small HTML fragment for a plain message box: "<BR>" (any case) becomes a line
-// break, other tags are dropped, and the entities &lt; &gt; &amp; &quot; &nbsp; are decoded.
-AnsiString HtmlToPlainText(const AnsiString& html);

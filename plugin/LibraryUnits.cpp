@@ -1,10 +1,12 @@
 #include "plugin/LibraryUnits.h"
 
 #include "common/FileRoutines.h"
+#include "common/UColorWrapper.h"
 #include "common/IEditButton.h"
 #include "common/NumberFormats.h"
 #include "common/SMIForms.h"
 #include "plugin/UScriptTables.h"
+#include "platform/rtl/Handles.h"
 #include "platform/rtl/LargeBlocks.h"
 #include "platform/ui/Forms.h"
 
@@ -15,6 +17,7 @@ struct LibraryUnits {
     // library's number formats are forced before the plug-in's own units load.
     InitNumberFormats();
     InitBusyCursors();
+    InitColorWrapper();
     InitEditButtons();
     // The import shows its status window, parameter dialog and messages.
     InstallImportForms();
@@ -25,10 +28,13 @@ struct LibraryUnits {
   ~LibraryUnits() {
     FreeScriptTables();
     UninstallImportForms();
+    FreeColorWrapper();
     // The memory kept for the next large sheet goes with the library.
     ReleaseKeptLargeBlocks();
     // The application and screen objects that a message or a dialog made go as well.
     FreeApplicationAndScreen();
+    // Last, the table of object handles that their windows and the modal driver used.
+    ReleaseHandleTable();
   }
 };
 } // namespace

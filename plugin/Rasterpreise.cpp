@@ -2,7 +2,7 @@
 
 #include "common/TextRoutines.h"
 #include "common/UMMon.h"
-#include "common/UserPrompts.h"
+#include "common/sb.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Forms.h"
@@ -278,20 +278,13 @@ int ScreenIndex(const AnsiString& value) {
   return static_cast<int>(number);
 }
 
-void ShowPluginMessage(const AnsiString& msg) {
-  // Until the library's HTML message box exists, the application's message box shows the text:
-  // it puts the application's title in place of the empty caption, as the HTML box does, and
-  // lets the modal driver answer it.
-  Application()->MessageBox(HtmlToPlainText(msg), AnsiString(), MB_OK | MB_ICONINFORMATION);
-}
-
 // ---- the exports -------------------------------------------------------------------------------
 bool ExternalPriceProvider(char* buffer) {
   return GuardedCall(buffer, true, [buffer] {
     TStringList request;
     ReadRequest(buffer, request);
     if (!VersionAccepted(request)) {
-      ShowPluginMessage(PriceVersionMessage());
+      ShowHtmlMessage(PriceVersionMessage());
       return false;
     }
     if (!RunPriceScript(request)) return false;
@@ -306,7 +299,7 @@ bool ExternalPriceProviderSetup(char* buffer) {
     request.SetText(ReadBuffer(buffer));
     ApplyDefaultExpression(&request);
     SetPreferredMonitor(ScreenIndex(request.Values("Screen")));
-    if (!VersionAccepted(request)) ShowPluginMessage(SetupVersionMessage());
+    if (!VersionAccepted(request)) ShowHtmlMessage(SetupVersionMessage());
     if (!ExecuteSetupDialog(request)) return false;
     WriteBuffer(buffer, request.Text());
     return true;

@@ -4,6 +4,7 @@
 // What it shows is one table: a row per control and state, with the client size of the form it
 // sits on and a function that builds the control on that form and puts it into that state.
 // New controls and dialogs add their rows there.
+#include "common/sb.h"
 #include "common/DBStringGrid.h"
 #include "common/DCChoice.h"
 #include "common/DCPopupWindow.h"
@@ -631,6 +632,32 @@ void DataControlsForm(TForm& form) {
   name->SetFocus();
 }
 
+// The message box as the library shows it (a form of its own, so its window is the picture).
+Shot MessageBoxShot(const char* state, const AnsiString& text, const AnsiString& helpText,
+                    bool question, bool unfold = false) {
+  return {"TFSB_BOX",
+          state,
+          1,
+          1,
+          [](TForm&) {},
+          [=](TForm&, TBitmap& picture) {
+            std::unique_ptr<TFSB_BOX> box(CreateMessageBox());
+            box->SetUp(text, helpText, "Rasterpreise", question);
+            box->Show();
+            if (unfold) box->ShowHelp(question ? box->FBhelpQ : box->FBhelpS);
+            Application()->ProcessMessages();
+            GrabWindow(box.get(), picture);
+            box->Hide();
+          }};
+}
+
+AnsiString NumberedLines(int count) {
+  AnsiString text;
+  for (int i = 1; i <= count; ++i)
+    text += "Zeile " + std::to_string(i) + (i < count ? "\r\n" : "");
+  return text;
+}
+
 const std::vector<Shot>& Shots() {
   static const std::vector<Shot> shots = {
       {"TForm", "all-controls", 640, 440, AllControls},
@@ -908,6 +935,27 @@ const std::vector<Shot>& Shots() {
        [](TForm&, TBitmap& picture) { GrabStatusWindow(picture, true); }},
       {"TSMIParameterDialog", "all-editors", 8, 8, [](TForm&) {},
        [](TForm&, TBitmap& picture) { GrabParameterDialog(picture); }},
+      MessageBoxShot("short", Utf8ToAnsi("Die Rechtschreibprüfung ist <B>beendet</B>."), "", false),
+      MessageBoxShot("long", Utf8ToAnsi("<B>Möglicher Fehler:</B><BR>") + NumberedLines(30), "",
+                     false),
+      MessageBoxShot("help-folded", "\"..c:\\Vorlagen\\Fenster.txt\"<BR><B>nicht vorhanden.</B>",
+                     Utf8ToAnsi("Es wird standardmässig \"Notepad\" benutzt.<BR>Wenn Sie einen "
+                                "anderen Editor benutzen möchten, ändern Sie folgenden Eintrag in "
+                                "der Datei USERMODE.INI:<BR>Shell.External.Editor=[Vollständiger "
+                                "Pfad zu Ihrem Editor]"),
+                     false),
+      MessageBoxShot("help-unfolded", "\"..c:\\Vorlagen\\Fenster.txt\"<BR><B>nicht vorhanden.</B>",
+                     Utf8ToAnsi("Es wird standardmässig \"Notepad\" benutzt.<BR>Wenn Sie einen "
+                                "anderen Editor benutzen möchten, ändern Sie folgenden Eintrag in "
+                                "der Datei USERMODE.INI:<BR>Shell.External.Editor=[Vollständiger "
+                                "Pfad zu Ihrem Editor]"),
+                     false, true),
+      MessageBoxShot("question", Utf8ToAnsi("Datei bereits vorhanden.<br><b>Überschreiben?"), "",
+                     true),
+      MessageBoxShot("question-help", Utf8ToAnsi("<B>Alle Einstellungen zurücksetzen?"),
+                     Utf8ToAnsi("Die Listen und Felder erhalten ihre <I>Voreinstellungen</I> "
+                                "zurück."),
+                     true, true),
   };
   return shots;
 }

@@ -20,10 +20,17 @@ struct HandleTable {
   TObjectHandle next = kFirstHandle;
 };
 
-// Never destroyed: objects that die during process exit still release their handles.
-HandleTable& Table() {
+// Never destroyed while the program runs: objects that die during process exit still release
+// their handles. A library that its host unloads frees it at the very end (ReleaseHandleTable).
+HandleTable*& TableSlot() {
   static HandleTable* table = new HandleTable;
-  return *table;
+  return table;
+}
+
+HandleTable& Table() {
+  HandleTable*& slot = TableSlot();
+  if (slot == nullptr) slot = new HandleTable; // used again after its release, while unloading
+  return *slot;
 }
 
 [[noreturn]] void RaiseDeadHandle(TObjectHandle handle) {
@@ -73,6 +80,12 @@ bool IsLiveHandle(TObjectHandle handle) {
   return table.objects.count(handle) != 0;
 }
 
+void ReleaseHandleTable() {
+  HandleTable*& slot = TableSlot();
+  delete slot;
+  slot = nullptr;
+}
+
 std::size_t LiveHandleCount() {
   HandleTable& table = Table();
   std::lock_guard lock(table.mutex);
@@ -82,6 +95,7 @@ std::size_t LiveHandleCount() {
 namespace rtl_detail {
 
 void ReleaseHandle(TObjectHandle handle) noexcept {
+  if (TableSlot() == nullptr) return; // released: nothing to forget
   HandleTable& table = Table();
   std::lock_guard lock(table.mutex);
   table.objects.erase(handle);

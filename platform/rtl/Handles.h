@@ -31,6 +31,9 @@ template <class T> T* HandleToObjectAs(TObjectHandle handle);
 
 // Number of live handles (for tests and benchmarks).
 std::size_t LiveHandleCount();
+// For a library that its host unloads: frees the table as the last step of the unload, so that
+// nothing of it stays behind in the host. Objects that die later release nothing.
+void ReleaseHandleTable();
 
 namespace rtl_detail {
 // Called by TObject's destructor with the handle it holds.

@@ -115,9 +115,12 @@ struct ClassRegistry {
   std::unordered_map<AnsiString, TClass> classes; // by upper-case (ASCII) name
 };
 
+// An object, not a pointer kept for ever: the plug-in is unloaded by its host, and whatever it
+// allocated must go with it. Registrations made at load are constructed after it and so end
+// before it.
 ClassRegistry& Registry() {
-  static ClassRegistry* registry = new ClassRegistry;
-  return *registry;
+  static ClassRegistry registry;
+  return registry;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "common/FileRoutines.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
+#include "tests/support/MessageBoxAnswers.h"
 #include "tests/support/TestPlatformServices.h"
 #include "tests/common/support/TestFolder.h"
 
@@ -87,14 +88,16 @@ TEST_F(RootsTest, ResolvesLinksOnThisWorkstation) {
 }
 
 TEST_F(RootsTest, OpenRootLinkReportsMissingTargets) {
+  TMessageBoxAnswers boxes;
   const std::string longName(80, 'n');
   OpenRootLink("file://[SERVER]" + longName + "*x.txt", "");
-  ASSERT_EQ(services->MessageBoxes.size(), 1u);
-  EXPECT_EQ(services->MessageBoxes[0].Text,
-            "\".." + (longName + " x.txt").substr(36) + "\"\r\nnicht vorhanden.");
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].Text,
+            "\".." + (longName + " x.txt").substr(36) + "\"<br><B>nicht vorhanden.</B>");
   OpenRootLink("   ", "");
-  EXPECT_EQ(services->MessageBoxes.size(), 1u);
+  EXPECT_EQ(boxes.Boxes().size(), 1u);
   EXPECT_TRUE(services->ProgramCalls.empty());
+  EXPECT_TRUE(boxes.Succeeded());
 }
 
 TEST_F(RootsTest, ProgramsStartOnlyWhenExecutableAndConfirmed) {
@@ -103,12 +106,12 @@ TEST_F(RootsTest, ProgramsStartOnlyWhenExecutableAndConfirmed) {
   chmod((server.Native() + "/tool.sh").c_str(), 0755);
   server.Write("handbuch.exe.txt", "text"); // contains ".exe", but is a document
 
+  // Asked: "Nein", then "Ja".
+  TMessageBoxAnswers boxes({"click FB_BREAK1", "click FB_OK"});
   OpenRootLink("[SERVER]tool.sh", "");
-  ASSERT_EQ(services->MessageBoxes.size(), 1u); // asked, and the default answer is No
-  EXPECT_EQ(services->MessageBoxes[0].Flags & MB_TYPEMASK, MB_YESNO);
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
   EXPECT_TRUE(services->ProgramCalls.empty());
 
-  services->MessageBoxAnswers.push_back(IDYES);
   OpenRootLink("[SERVER]tool.sh", "");
   ASSERT_EQ(services->ProgramCalls.size(), 1u);
   EXPECT_EQ(services->ProgramCalls[0].Program, server.System() + "tool.sh");
@@ -117,18 +120,19 @@ TEST_F(RootsTest, ProgramsStartOnlyWhenExecutableAndConfirmed) {
   OpenRootLink("[SERVER]handbuch.exe.txt", "");
   EXPECT_EQ(services->ProgramCalls.size(), 1u);
   EXPECT_EQ(services->FileDialogs.size(), 1u);
-  EXPECT_EQ(services->MessageBoxes.size(), 2u);
+  EXPECT_EQ(boxes.Boxes().size(), 2u);
+  EXPECT_TRUE(boxes.Succeeded());
 }
 
 TEST_F(RootsTest, OpenRootLinkOffersTheEditorWhenNothingOpensIt) {
   services->ShellExecuteResult = SE_ERR_NOASSOC;
-  services->MessageBoxAnswers.push_back(IDYES);
+  TMessageBoxAnswers boxes({"key Return", "key Return"});
   OpenRootLink("www.beispiel.de", "");
-  ASSERT_EQ(services->MessageBoxes.size(), 1u);
-  const AnsiString start = Utf8ToAnsi("\"www.beispiel.de\"\r\nVerknüpfung ungültig oder nicht "
-                                      "vorhanden.\r\nSoll die Datei mit dem Texteditor geöffnet "
-                                      "werden?");
-  EXPECT_EQ(services->MessageBoxes[0].Text.substr(0, start.size()), start);
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  const AnsiString start = Utf8ToAnsi("\"www.beispiel.de\"<br><B>Verknüpfung ungültig oder nicht "
+                                      "vorhanden.</B><br>Soll die Datei mit dem Texteditor "
+                                      "geöffnet werden?");
+  EXPECT_EQ(boxes.Boxes()[0].Text.substr(0, start.size()), start);
   // No Windows program is named: the desktop's program for text files opens it ("edit").
   EXPECT_TRUE(services->ProgramCalls.empty());
   ASSERT_EQ(services->ShellCalls.size(), 2u);
@@ -138,11 +142,12 @@ TEST_F(RootsTest, OpenRootLinkOffersTheEditorWhenNothingOpensIt) {
 
   // A program in the setting is started with the file.
   host.Write("UserMode.INI", "[MODE]\r\nShell.External.Editor=\"/usr/bin/mein-editor\"\r\n");
-  services->MessageBoxAnswers.push_back(IDYES);
   OpenRootLink("www.beispiel.de", "");
-  EXPECT_NE(services->MessageBoxes[1].Text.find("mit mein-editor"), AnsiString::npos);
+  ASSERT_EQ(boxes.Boxes().size(), 2u);
+  EXPECT_NE(boxes.Boxes()[1].Text.find("mit mein-editor"), AnsiString::npos);
   ASSERT_EQ(services->ProgramCalls.size(), 1u);
   EXPECT_EQ(services->ProgramCalls[0].Program, "/usr/bin/mein-editor");
+  EXPECT_TRUE(boxes.Succeeded());
 
   services->ShellExecuteResult = SE_ERR_FNF;
   OpenRootLink("www.beispiel.de", "");

@@ -5,6 +5,8 @@
 #include "common/UMMon.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/StringLists.h"
+#include "platform/ui/Forms.h"
+#include "tests/support/MessageBoxAnswers.h"
 #include "tests/support/TestPlatformServices.h"
 #include "plugin/UScriptTables.h"
 #include "tests/plugin/support/PluginTestSupport.h"
@@ -12,12 +14,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 namespace {
 
 class Exports : public ::testing::Test {
 protected:
   TTestPlatformServices::Installed services = TTestPlatformServices::Install();
+  // Every message box is closed as a user would close it, and recorded.
+  TMessageBoxAnswers boxes;
 };
 
 // ---- without a script run ----------------------------------------------------------------------
@@ -31,30 +36,34 @@ TEST_F(Exports, PriceCallRefusesAnyVersionButV5AndShowsTheMessage) {
       "Verinfo=V5 \r\n",
       "Verinfo=V4\r\nVerinfo=V5\r\n", // the first line of a name counts
   };
+  Application()->SetTitle("Korvex");
   for (const char* request : requests) {
     SCOPED_TRACE(request);
-    services->MessageBoxes.clear();
+    const std::size_t shown = boxes.Boxes().size();
     const ExportCall call = CallExport(ExternalPriceProvider, request);
     EXPECT_FALSE(call.Result);
     EXPECT_TRUE(call.Untouched);
-    ASSERT_EQ(services->MessageBoxes.size(), 1u);
-    EXPECT_EQ(services->MessageBoxes[0].Text,
-              Utf8ToAnsi("Ihre Korvex Version ist zu gering.\r\nEine Benutzung ist nur nach "
+    ASSERT_EQ(boxes.Boxes().size(), shown + 1);
+    // No caption: the box takes the application's title.
+    EXPECT_EQ(boxes.Boxes().back().Caption, "Korvex");
+    EXPECT_EQ(boxes.Boxes().back().Text,
+              Utf8ToAnsi("Ihre Korvex Version ist zu gering.<br>Eine Benutzung ist nur nach "
                          "einem Update von Korvex möglich."));
     EXPECT_EQ(services->Beeps.size(), 0u);
   }
+  Application()->SetTitle("");
+  EXPECT_TRUE(boxes.Succeeded());
 }
 
 TEST_F(Exports, SetupCallShowsItsOwnVersionMessage) {
   CallExport(ExternalPriceProviderSetup, "Verinfo=V4\r\n");
-  ASSERT_EQ(services->MessageBoxes.size(), 1u);
-  EXPECT_EQ(services->MessageBoxes[0].Text,
-            Utf8ToAnsi("Ihre Korvex Version ist zu gering.\r\nSie können die Funktion hier "
-                       "einstellen und testen.\r\nEine Benutzung ist nur nach einem Update von "
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].Text,
+            Utf8ToAnsi("Ihre Korvex Version ist zu gering.<br>Sie können die Funktion hier "
+                       "einstellen und testen.<br>Eine Benutzung ist nur nach einem Update von "
                        "Korvex möglich."));
-  services->MessageBoxes.clear();
   CallExport(ExternalPriceProviderSetup, "verinfo=V5\r\n");
-  EXPECT_TRUE(services->MessageBoxes.empty());
+  EXPECT_EQ(boxes.Boxes().size(), 1u);
 }
 
 TEST_F(Exports, EveryRequestSetsThePreferredMonitorFromItsScreenValue) {
@@ -76,7 +85,7 @@ TEST_F(Exports, TheVersionNameIgnoresLetterCaseAndTheFourthCallSkipsTheTest) {
   }
   const ExportCall exInfo = CallExport(ExternalPriceProviderExInfo, "EXPRESSION=begin end.\r\n");
   EXPECT_FALSE(exInfo.Result);
-  EXPECT_TRUE(services->MessageBoxes.empty());
+  EXPECT_TRUE(boxes.Boxes().empty());
 }
 
 TEST_F(Exports, DescriptionCallWritesTheFixedTextWhateverTheBufferHeld) {
@@ -194,30 +203,30 @@ TEST(ScreenIndex, ReadsADecimalIntegerElseNone) {
     EXPECT_EQ(ScreenIndex(c.Text), c.Index) << c.Text;
 }
 
-// A host that calls the plug-in again while a call is still running, from inside a message box
+// A host that calls the plug-in again while a call is still running, from inside the message box
 // the running call shows.
-class ReenteringServices : public TTestPlatformServices {
+class WhileABoxShows {
 public:
-  std::function<void()> DuringMessageBox;
-  int MessageBox(const AnsiString& text, const AnsiString& caption, unsigned flags) override {
-    if (DuringMessageBox) DuringMessageBox();
-    return TTestPlatformServices::MessageBox(text, caption, flags);
+  explicit WhileABoxShows(std::function<void()> act) {
+    ui_hooks::FormShown = [act, done = false](TCustomForm* form, bool) mutable {
+      form->SetModalResult(mrCancel);
+      if (std::exchange(done, true)) return;
+      act();
+    };
   }
+  ~WhileABoxShows() { ui_hooks::FormShown = nullptr; }
 };
 
 TEST(ExportGuard, ACallThatArrivesWhileAnotherRunsIsRefused) {
-  auto owned = std::make_unique<ReenteringServices>();
-  ReenteringServices* services = owned.get();
-  auto previous = SetPlatformServices(std::move(owned));
+  TTestPlatformServices::Installed services = TTestPlatformServices::Install();
   ExportCall nestedPrice, nestedExInfo, nestedInfo;
-  services->DuringMessageBox = [&] {
+  WhileABoxShows nested([&] {
     const AnsiString request = RequestText({"Verinfo=V5", "EXPRESSION=begin end."});
     nestedPrice = CallExport(ExternalPriceProvider, request);
     nestedExInfo = CallExport(ExternalPriceProviderExInfo, request);
     nestedInfo = CallExport(ExternalPriceProviderInfo, "");
-  };
+  });
   const ExportCall outer = CallExport(ExternalPriceProvider, "Verinfo=V1\r\n");
-  SetPlatformServices(std::move(previous));
 
   EXPECT_FALSE(outer.Result);
   EXPECT_FALSE(nestedPrice.Result);
@@ -231,16 +240,12 @@ TEST(ExportGuard, ACallThatArrivesWhileAnotherRunsIsRefused) {
 }
 
 TEST(ExportGuard, EvenAnObjectOutsideTheExceptionClassesStaysInside) {
-  auto owned = std::make_unique<ReenteringServices>();
-  ReenteringServices* services = owned.get();
-  auto previous = SetPlatformServices(std::move(owned));
-  services->DuringMessageBox = [] { throw 42; };
+  TTestPlatformServices::Installed services = TTestPlatformServices::Install();
+  WhileABoxShows raising([] { throw 42; });
   const ExportCall call = CallExport(ExternalPriceProvider, "Verinfo=V1\r\n");
-  const std::vector<unsigned> beeps = services->Beeps;
-  SetPlatformServices(std::move(previous));
   EXPECT_FALSE(call.Result);
   EXPECT_TRUE(call.Untouched);
-  EXPECT_EQ(beeps, std::vector<unsigned>{MB_ICONEXCLAMATION});
+  EXPECT_EQ(services->Beeps, std::vector<unsigned>{MB_ICONEXCLAMATION});
 }
 
 TEST_F(Exports, AnExceptionBeepsAndAnswersFalseWithTheBufferUntouched) {
@@ -281,7 +286,7 @@ TEST_F(Exports, EveryFieldIsWrittenUnderItsKeyInTheOrderOfFirstWriting) {
                                     "Artikelnummer=A-1", "Seriennummer=S-1", "BestellNummer=O-1",
                                     "benutzer=READONLYCOL-Einzelbetrag=1 <br>MB=1000<br>MH=500",
                                     "Einzelbetrag=99,50"}));
-  EXPECT_TRUE(services->MessageBoxes.empty());
+  EXPECT_TRUE(boxes.Boxes().empty());
 }
 
 TEST_F(Exports, PriceLinesFollowTheRequestsPrice) {
@@ -335,7 +340,7 @@ TEST_F(Exports, NoAnswerWithoutOutputOrAfterAnErrorAndErrorsStaySilent) {
     EXPECT_FALSE(call.Result);
     EXPECT_TRUE(call.Untouched);
   }
-  EXPECT_TRUE(services->MessageBoxes.empty());
+  EXPECT_TRUE(boxes.Boxes().empty());
   EXPECT_TRUE(services->Beeps.empty());
 }
 

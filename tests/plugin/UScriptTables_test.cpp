@@ -6,6 +6,7 @@
 #include "plugin/Rasterpreise.h"
 #include "platform/rtl/CodePages.h"
 #include "tests/plugin/support/PluginTestSupport.h"
+#include "tests/support/MessageBoxAnswers.h"
 #include "tests/support/TestPlatformServices.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@ namespace {
 class ScriptTables : public ::testing::Test {
 protected:
   TTestPlatformServices::Installed services = TTestPlatformServices::Install();
+  TMessageBoxAnswers boxes;
 
   static ExportCall Price(const std::vector<const char*>& head,
                           const std::vector<const char*>& scriptLines) {
@@ -43,7 +45,7 @@ TEST_F(ScriptTables, EveryOrderLineVariableIsReadFromItsKeyAndWrittenUnderIt) {
                                     "Einheit=Stk!", "Bezeichnung1=B1!", "Bezeichnung2=B2!",
                                     "Artikelnummer=A-1!", "Seriennummer=S-1!", "BestellNummer=O-1!",
                                     "benutzer=U!", "Einzelbetrag=100!"}));
-  EXPECT_TRUE(services->MessageBoxes.empty());
+  EXPECT_TRUE(boxes.Boxes().empty());
 }
 
 TEST_F(ScriptTables, LineBreaksTravelCodedBothWays) {

@@ -192,7 +192,7 @@ TEST(PriceHost, AFailedScriptIsReportedWithItsPositionAndTheAnswerStaysFalse) {
 
 TEST(PriceHost, EveryCallKindLeavesNothingBehindAtUnload) {
   PluginTestFolder folder;
-  folder.Write("rules.txt", "MessageBox: result 1\n*: result 2\n");
+  folder.Write("rules.txt", "TFSB_BOX: result 1\n*: result 2\n");
   folder.Write("old.txt", "Verinfo=V4\nPRICE=5\n");
   folder.Write("ok.txt", "Verinfo=V5\nEXPRESSION=begin OutPut('1', a_stock); end.\n");
   for (const std::vector<std::string>& call : {std::vector<std::string>{"price", "old.txt"},
@@ -213,7 +213,7 @@ TEST(PriceHost, EveryCallKindLeavesNothingBehindAtUnload) {
 
 TEST(PriceHost, TheVersionMessageIsAnsweredByTheDriveRules) {
   PluginTestFolder folder;
-  folder.Write("rules.txt", "MessageBox: capture; result 1\n");
+  folder.Write("rules.txt", "TFSB_BOX: capture; result 1\n");
   folder.Write("old.txt", "Verinfo=V4\nPRICE=5\n");
   const ChildRun run =
       RunHost({"--drive", folder.Native() + "/rules.txt", "price", folder.Native() + "/old.txt"});
@@ -238,7 +238,7 @@ TEST(PriceHost, WithoutDisplayOrRulesAMessageIsClosedAndReportedInsteadOfWaiting
   ASSERT_EQ(run.Signal, 0);
   EXPECT_EQ(run.ExitCode, 1); // the setup call's dialog does not open, so False
   const std::string& messages = run.Err;
-  EXPECT_NE(messages.find("driver: unexpected message box"), std::string::npos) << messages;
+  EXPECT_NE(messages.find("driver: unexpected form TFSB_BOX"), std::string::npos) << messages;
 }
 
 } // namespace
