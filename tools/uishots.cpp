@@ -4,27 +4,33 @@
 // What it shows is one table: a row per control and state, with the client size of the form it
 // sits on and a function that builds the control on that form and puts it into that state.
 // New controls and dialogs add their rows there.
+#include "common/DBStringGrid.h"
 #include "common/DCChoice.h"
 #include "common/DCPopupWindow.h"
 #include "common/IEditButton.h"
 #include "common/SB_htmlabel.h"
+#include "common/SMIForms.h"
 #include "common/SizeGrip.h"
 #include "common/SplitterX.h"
 #include "common/TFlatButtonUnit.h"
 #include "common/oxMenus.h"
 #include "common/sCtrls.h"
+#include "platform/data/MemTable.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/Streams.h"
 #include "platform/ui/Buttons.h"
+#include "platform/ui/CheckLst.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/DBCtrls.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/Grids.h"
 #include "platform/ui/ListBoxes.h"
 #include "platform/ui/ScrollingControls.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/Windows.h"
 #include "tests/platform/ui/support/UiInput.h"
-
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -187,6 +193,70 @@ void EditButtonRow(TForm& form, const std::function<void(TI_EditButton&)>& state
     state(*panel->Buttons.Items(i));
     panel->Buttons.Items(i)->Paint();
   }
+}
+
+// A string grid with a fixed row and column and a current cell (grids).
+void StringGridShot(TForm& form) {
+  auto* grid = Place<TStringGrid>(form, 8, 8, form.ClientWidth() - 16, form.ClientHeight() - 16);
+  grid->SetColCount(8);
+  grid->SetRowCount(20);
+  grid->SetDefaultColWidth(52);
+  grid->SetDefaultRowHeight(18);
+  for (int c = 1; c < 8; ++c)
+    grid->SetCells(c, 0, AnsiString(1, static_cast<char>('A' + c - 1)));
+  for (int r = 1; r < 20; ++r) {
+    grid->SetCells(0, r, std::to_string(r));
+    for (int c = 1; c < 8; ++c)
+      grid->SetCells(c, r, std::to_string(r * 100 + c * 10));
+  }
+  grid->SetCol(2);
+  grid->SetRow(3);
+  grid->SetFocus();
+}
+
+// The data-bound grid as the grid-price preview shows it: a price table, row numbers in the
+// fixed column, blue borders on the bounds row and column, the current cell in red (grids).
+void DBStringGridShot(TForm& form) {
+  auto* table = new TMemTable(&form);
+  for (int f = 1; f <= 7; ++f)
+    table->FieldDefs()->Add(std::to_string(f), ftString, 100);
+  table->Open();
+  for (int r = 0; r < 25; ++r) {
+    table->Append();
+    for (int f = 0; f < 7; ++f) {
+      const int value = r == 0 ? f * 250 : f == 0 ? r * 200 : 40 + r * 7 + f * 11;
+      table->Fields()->Fields(f)->SetAsString(std::to_string(value) + ",0000");
+    }
+    table->Post();
+  }
+  auto* source = new TDataSource(&form);
+  source->SetDataSet(table);
+  auto* grid = Place<TDBStringGrid>(form, 8, 8, form.ClientWidth() - 16, form.ClientHeight() - 16);
+  grid->SetDataSource(source);
+  grid->SetCellHTML(true);
+  for (int f = 0; f < 7; ++f) {
+    TColumn* column = grid->Columns()->Add();
+    column->SetFieldName(std::to_string(f + 1));
+    column->Title()->SetCaption(AnsiString(1, static_cast<char>('A' + f)));
+    column->SetWidth(64);
+  }
+  grid->SetColWidths(0, 28);
+  grid->OnGetCellBorder =
+      TGetCellBorderEvent(nullptr, [grid](TObject*, int col, int row, TCellBorders& borders) {
+        if (col == grid->Col() && row == grid->Row())
+          borders.SetAll(static_cast<TColor>(0x0000FF));
+        else if ((row == 1 && col >= 1) || (col == 1 && row >= 1))
+          borders.SetAll(static_cast<TColor>(0xFF0000));
+      });
+  grid->OnDrawCell =
+      TDrawCellEvent(nullptr, [grid](TObject*, int col, int row, TRect rect, TGridDrawState) {
+        if (col != 0 || row < 1) return;
+        grid->Canvas()->Brush()->SetStyle(bsClear);
+        grid->Canvas()->TextOut(rect.Left + 2, rect.Top + 2, std::to_string(row));
+      });
+  table->First();
+  grid->SetCol(3);
+  grid->SetRow(4);
 }
 
 // One cell of the "all controls" form: its size and how the control (or group) goes into it.
@@ -372,6 +442,195 @@ void AllControls(TForm& form) {
   }
 }
 
+// The check list, tree and list views, date picker, calendar and rich edit with content.
+void ViewsAndPickers(TForm& form) {
+  auto* checks = Place<TCheckListBox>(form, 8, 8, 150, 110);
+  for (const char* line : {"Rollo", "Jalousie", "Markise", "Plissee", "Fliegengitter"})
+    checks->Items()->Add(line);
+  checks->SetChecked(0, true);
+  checks->SetState(2, cbGrayed);
+  checks->SetItemEnabled(4, false);
+  checks->SetItemIndex(1);
+
+  auto* tree = Place<TTreeView>(form, 166, 8, 170, 170);
+  TTreeNode* fabric = tree->Items()->Add(nullptr, "Stoffe");
+  for (const char* name : {"Uni", "Gemustert"})
+    tree->Items()->AddChild(fabric, name);
+  TTreeNode* profiles = tree->Items()->Add(nullptr, "Profile");
+  TTreeNode* alu = tree->Items()->AddChild(profiles, "Aluminium");
+  for (const char* name : {"Silber", "Weiß", "Anthrazit"})
+    tree->Items()->AddChild(alu, Utf8ToAnsi(name));
+  tree->Items()->AddChild(profiles, "Kunststoff");
+  tree->Items()->Add(nullptr, Utf8ToAnsi("Zubehör"))->SetHasChildren(true);
+  tree->FullExpand();
+  tree->SetSelected(alu->Item(1));
+
+  auto* list = Place<TListView>(form, 344, 8, 268, 120);
+  list->SetViewStyle(vsReport);
+  list->SetRowSelect(true);
+  list->SetHideSelection(false);
+  list->SetCheckboxes(true);
+  const char* columns[] = {"Artikel", "Breite", "Preis"};
+  for (const char* caption : columns) {
+    TListColumn* column = list->Columns()->Add();
+    column->SetCaption(caption);
+    column->SetWidth(caption == columns[0] ? 110 : 70);
+    column->SetAlignment(caption == columns[0] ? taLeftJustify : taRightJustify);
+  }
+  const char* rows[][3] = {
+      {"Rollo", "1000", "120,00"}, {"Jalousie", "800", "95,50"}, {"Markise", "3000", "780,00"}};
+  for (auto& r : rows) {
+    TListItem* item = list->Items()->Add();
+    item->SetCaption(r[0]);
+    item->SubItems()->Add(r[1]);
+    item->SubItems()->Add(r[2]);
+  }
+  list->Items()->Item(0)->SetChecked(true);
+  list->Items()->Item(1)->SetSelected(true);
+
+  auto* date = Place<TDateTimePicker>(form, 8, 126, 150, 23);
+  date->SetDateTime(EncodeDate(2026, 12, 24));
+  auto* time = Place<TDateTimePicker>(form, 8, 155, 150, 23);
+  time->SetKind(dtkTime);
+  time->SetShowCheckbox(true);
+  time->SetDateTime(EncodeDate(2026, 12, 24) + EncodeTime(14, 30, 0, 0));
+
+  auto* calendar = Place<TMonthCalendar>(form, 344, 136, 268, 190);
+  calendar->SetDate(EncodeDate(2026, 12, 24));
+
+  auto* rich = Place<TRichEdit>(form, 8, 186, 328, 140);
+  rich->Lines()->Add("Angebot Nr. 4711");
+  rich->Lines()->Add(Utf8ToAnsi("Sehr geehrte Damen und Herren, wir bieten Ihnen die Rollos in "
+                                "der gewünschten Breite an."));
+  rich->Lines()->Add("Lieferung in zwei Wochen");
+  rich->Lines()->Add("Montage vor Ort");
+  rich->SetSelStart(0);
+  rich->SetSelLength(16);
+  rich->SelAttributes()->SetStyle(TFontStyles{fsBold});
+  rich->SelAttributes()->SetSize(12);
+  rich->Paragraph()->SetAlignment(taCenter);
+  rich->SetSelStart(rich->Lines()->Strings(0).size() + 1 + rich->Lines()->Strings(1).size() + 1);
+  rich->SetSelLength(static_cast<int>(rich->Lines()->Strings(2).size()));
+  rich->SelAttributes()->SetColor(clRed);
+  rich->Paragraph()->SetNumbering(nsBullet);
+  rich->SetSelStart(rich->SelStart() + rich->SelLength() + 1);
+  rich->Paragraph()->SetNumbering(nsBullet);
+  rich->SetSelLength(0);
+  tree->SetFocus();
+}
+
+// The import's windows stand on their own: their rows build one and take its picture.
+void GrabStatusWindow(TBitmap& picture, bool finished) {
+  TDataImportBaseComponent import(nullptr);
+  import.TitleStatus = "Schritt 1, Einlesen der Daten ..";
+  import.Options = TSMIOptions{soExtendedStatistic, soUseAnimatedControl};
+  TSMIStatusForm window(nullptr, import);
+  TSMIStatistic statistic;
+  statistic.TotalImported = finished ? 300 : 120;
+  statistic.TotalAdded = finished ? 296 : 118;
+  statistic.TotalErrors = 2;
+  statistic.TotalSkipped = finished ? 2 : 0;
+  window.SetRange(300);
+  window.Show();
+  window.ShowProgress(import.TitleStatus, statistic.TotalImported, statistic);
+  if (finished) window.ShowResult(SImportSucceeded(), statistic);
+  Application()->ProcessMessages();
+  GrabWindow(&window, picture);
+  window.Hide();
+}
+
+void GrabParameterDialog(TBitmap& picture) {
+  TDataImportBaseComponent import(nullptr);
+  auto add = [&](const char* caption, TSMIParameterEditor editor, const char* value) {
+    TSMIParameter* parameter = import.Parameters()->Add();
+    parameter->SetCaption(Utf8ToAnsi(caption));
+    parameter->SetParameterEditor(editor);
+    parameter->Value = Variant(Utf8ToAnsi(value));
+    return parameter;
+  };
+  std::vector<TSMIParameter*> asked = {
+      add("Kunde", ipeEdit, "Meier"), add("Eilig", ipeCheckBox, "Wahr (True)"),
+      add("Größe", ipeCombobox, "mittel"), add("Farbe", ipeListBox, "gelb"),
+      add("Notiz", ipeMemo, "Bitte bis Freitag\r\nliefern")};
+  asked[2]->ParamPromptValues()->SetText(Utf8ToAnsi("klein\r\nmittel\r\ngroß"));
+  asked[3]->ParamPromptValues()->SetText("rot\r\ngelb\r\nblau");
+  TSMIParameterDialog dialog(nullptr, asked);
+  dialog.Show();
+  Application()->ProcessMessages();
+  GrabWindow(&dialog, picture);
+  dialog.Hide();
+}
+
+// A form of the data controls on a small article table, standing on its second record.
+void DataControlsForm(TForm& form) {
+  auto* table = new TMemTable(&form);
+  table->FieldDefs()->Add("NR", ftInteger);
+  table->FieldDefs()->Add("NAME", ftString, 30);
+  table->FieldDefs()->Add("PREIS", ftFloat);
+  table->FieldDefs()->Add("EINHEIT", ftString, 10);
+  table->FieldDefs()->Add("LAGER", ftBoolean);
+  table->FieldDefs()->Add("NOTIZ", ftMemo);
+  table->FieldDefs()->Add("BILD", ftGraphic);
+  table->Open();
+  TBitmap picture;
+  picture.SetSize(40, 30);
+  picture.Canvas()->Brush()->SetColor(clSkyBlue);
+  picture.Canvas()->FillRect(Rect(0, 0, 40, 30));
+  picture.Canvas()->Brush()->SetColor(clNavy);
+  picture.Canvas()->Pen()->SetColor(clNavy);
+  picture.Canvas()->Polygon({Point(4, 26), Point(20, 6), Point(36, 26)});
+  TStringStream bytes;
+  picture.SaveToStream(&bytes);
+  const char* rows[][4] = {
+      {"Rollo Basis", "49,9", "Stück", "Ohne Montage"},
+      {"Plissee Duo", "129,5", "Stück", "Maßanfertigung\r\nLieferzeit 3 Wochen"},
+      {"Stoffbahn", "18,75", "Meter", ""}};
+  int nr = 1;
+  for (const auto& row : rows) {
+    table->Append();
+    table->FieldByName("NR")->SetAsInteger(nr++);
+    table->FieldByName("NAME")->SetAsString(Utf8ToAnsi(row[0]));
+    table->FieldByName("PREIS")->SetAsString(row[1]);
+    table->FieldByName("EINHEIT")->SetAsString(Utf8ToAnsi(row[2]));
+    table->FieldByName("LAGER")->SetAsBoolean(nr != 3);
+    table->FieldByName("NOTIZ")->SetAsString(Utf8ToAnsi(row[3]));
+    table->FieldByName("BILD")->SetAsString(bytes.DataString());
+    table->Post();
+  }
+  table->First();
+  table->Next();
+  auto* source = new TDataSource(&form);
+  source->SetDataSet(table);
+  auto* navigator = Place<TDBNavigator>(form, 8, 8, 240, 25);
+  navigator->SetDataSource(source);
+  const auto label = [&](int top, const char* caption) {
+    Place<TLabel>(form, 8, top + 3, 60, 16)->SetCaption(Utf8ToAnsi(caption));
+  };
+  const auto bind = [&](auto* control, const char* field) {
+    control->SetDataSource(source);
+    control->SetDataField(field);
+    return control;
+  };
+  label(44, "Nummer");
+  bind(Place<TDBText>(form, 76, 47, 60, 16), "NR");
+  label(68, "Artikel");
+  auto* name = bind(Place<TDBEdit>(form, 76, 68, 172, 21), "NAME");
+  label(96, "Preis");
+  bind(Place<TDBEdit>(form, 76, 96, 80, 21), "PREIS");
+  label(124, "Einheit");
+  auto* unit = Place<TDBComboBox>(form, 76, 124, 80, 21);
+  unit->SetStyle(csDropDownList);
+  for (const char* item : {"Stück", "Meter", "Paar"})
+    unit->Items()->Add(Utf8ToAnsi(item));
+  bind(unit, "EINHEIT");
+  bind(Place<TDBCheckBox>(form, 170, 126, 80, 17), "LAGER")->SetCaption("Lager");
+  label(152, "Notiz");
+  bind(Place<TDBMemo>(form, 76, 152, 172, 50), "NOTIZ");
+  auto* image = bind(Place<TDBImage>(form, 256, 44, 56, 56), "BILD");
+  image->SetTabStop(false);
+  name->SetFocus();
+}
+
 const std::vector<Shot>& Shots() {
   static const std::vector<Shot> shots = {
       {"TForm", "all-controls", 640, 440, AllControls},
@@ -415,6 +674,7 @@ const std::vector<Shot>& Shots() {
          list->SetItemIndex(2);
          list->SetFocus();
        }},
+      {"TDBNavigator", "data-controls", 320, 210, [](TForm& form) { DataControlsForm(form); }},
       {"TSBHTM", "text-styles", 320, 80,
        [](TForm& form) {
          HtmlLabel(form, Utf8ToAnsi(
@@ -639,6 +899,15 @@ const std::vector<Shot>& Shots() {
        }},
       {"TI_EditButton", "disabled", 320, 39,
        [](TForm& form) { EditButtonRow(form, [](TI_EditButton& b) { b.SetEnabled(false); }); }},
+      {"TStringGrid", "current-cell", 380, 200, StringGridShot},
+      {"TDBStringGrid", "price-preview", 450, 300, DBStringGridShot},
+      {"CommonControls", "views-pickers-rich-edit", 620, 334, ViewsAndPickers},
+      {"TSMIStatusForm", "running", 8, 8, [](TForm&) {},
+       [](TForm&, TBitmap& picture) { GrabStatusWindow(picture, false); }},
+      {"TSMIStatusForm", "finished", 8, 8, [](TForm&) {},
+       [](TForm&, TBitmap& picture) { GrabStatusWindow(picture, true); }},
+      {"TSMIParameterDialog", "all-editors", 8, 8, [](TForm&) {},
+       [](TForm&, TBitmap& picture) { GrabParameterDialog(picture); }},
   };
   return shots;
 }

@@ -1,6 +1,10 @@
 #pragma once
 // The common controls: progress bar and track bar over the native Qt widgets.
 #include "platform/ui/Controls.h"
+#include "platform/ui/DateTimePickers.h"
+#include "platform/ui/ListViews.h"
+#include "platform/ui/RichEdits.h"
+#include "platform/ui/TreeViews.h"
 
 enum TProgressBarOrientation { pbHorizontal, pbVertical };
 enum TTrackBarOrientation { trHorizontal, trVertical };
