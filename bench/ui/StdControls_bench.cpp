@@ -3,9 +3,9 @@
 #include "platform/ui/ListBoxes.h"
 #include "platform/ui/StdCtrls.h"
 
-#include <QtCore/QCoreApplication>
-
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -49,22 +49,36 @@ TWinControl* AddControl(TForm& form, TWinControl* parent, int i) {
   return dynamic_cast<TWinControl*>(control);
 }
 
+// A form of `count` controls (a group box holding the others) created, shown and freed.
+void ShowFormWithControls(int count) {
+  TForm form(nullptr);
+  const int height = std::max(640, 16 + (count / 10) * 30);
+  form.SetBounds(0, 0, 1000, height);
+  auto* group = new TGroupBox(&form);
+  group->SetParent(&form);
+  group->SetBounds(0, 0, 1000, height);
+  for (int i = 0; i < count - 1; ++i)
+    AddControl(form, group, i);
+  form.Show();
+  // The layer's message loop, as the product pumps it (it also frees the windows of the
+  // forms destroyed before).
+  Application()->ProcessMessages();
+  benchmark::DoNotOptimize(form.Widget());
+  form.Hide();
+}
+
 void BM_FormWith200Controls(benchmark::State& state) {
-  for (auto _ : state) {
-    TForm form(nullptr);
-    form.SetBounds(0, 0, 1000, 640);
-    auto* group = new TGroupBox(&form);
-    group->SetParent(&form);
-    group->SetBounds(0, 0, 1000, 640);
-    for (int i = 0; i < 199; ++i)
-      AddControl(form, group, i);
-    form.Show();
-    QCoreApplication::processEvents();
-    benchmark::DoNotOptimize(form.Widget());
-    form.Hide();
-  }
+  for (auto _ : state)
+    ShowFormWithControls(200);
 }
 BENCHMARK(BM_FormWith200Controls)->Unit(benchmark::kMillisecond);
+
+// Other sizes, so that the cost per control shows and a fix holds beyond the one form.
+void BM_FormWithControls(benchmark::State& state) {
+  for (auto _ : state)
+    ShowFormWithControls(static_cast<int>(state.range(0)));
+}
+BENCHMARK(BM_FormWithControls)->Arg(50)->Arg(400)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

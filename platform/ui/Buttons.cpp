@@ -275,13 +275,26 @@ void TBitBtn::SetKind(TBitBtnKind value) {
     ui_bridge::EnsureApplication();
     const QIcon icon = QApplication::style()->standardIcon(info.Picture);
     if (!icon.isNull()) {
-      // The stock picture on a key colour that the glyph drawing leaves out.
+      // The stock picture on a key colour that the glyph drawing leaves out; its soft edges
+      // are blended with the button face, not with the key.
       stock_ = std::make_unique<TBitmap>();
       stock_->SetSize(16, 16);
+      const QImage picture = icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+      const QColor face = ui_graphics::ToQColor(clBtnFace);
       QImage& image = stock_->Data().image;
-      image.fill(ui_graphics::ToQColor(clFuchsia));
-      QPainter p(&image);
-      p.drawPixmap(0, 0, icon.pixmap(16, 16));
+      for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+          const QRgb pixel = picture.pixel(x, y);
+          const int alpha = qAlpha(pixel);
+          auto mix = [&](int colour, int ground) {
+            return (colour * alpha + ground * (255 - alpha)) / 255;
+          };
+          image.setPixel(x, y,
+                         alpha < 32
+                             ? ui_graphics::ToQColor(clFuchsia).rgb()
+                             : qRgb(mix(qRed(pixel), face.red()), mix(qGreen(pixel), face.green()),
+                                    mix(qBlue(pixel), face.blue())));
+        }
       stock_->SetTransparentMode(tmFixed);
       stock_->SetTransparentColor(clFuchsia);
     }

@@ -840,14 +840,24 @@ bool TApplication::Active() const {
 
 void TApplication::ProcessMessages() {
   ui_bridge::EnsureApplication();
+  FreeDestroyedWindows();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   Idle();
 }
 
 void TApplication::HandleMessage() {
   ui_bridge::EnsureApplication();
+  FreeDestroyedWindows();
   QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   Idle();
+}
+
+void TApplication::FreeDestroyedWindows() {
+  // Destroyed windows are deleted later, since one may go while its own event is handled. Qt
+  // deletes them once control is back in an event loop, but windows destroyed outside any
+  // event (a dialog freed after its modal loop, by a host that runs no Qt loop) would wait for
+  // ever: each pass of the message loop frees them, as the platform frees destroyed windows.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void TApplication::Idle() {

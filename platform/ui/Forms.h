@@ -332,6 +332,7 @@ public:
   void Idle();
 
 private:
+  void FreeDestroyedWindows();
   bool IsKeyMsg(TMsg& msg);
   bool IsDlgMsg(TMsg& msg);
   void ShowHintFor(TControl* control);

@@ -940,7 +940,8 @@ public:
   }
 
 private:
-  TCustomMemo* Memo() const { return static_cast<TCustomMemo*>(Control()); }
+  // Null while the memo is being destroyed: its focus leaves after its memo part has gone.
+  TCustomMemo* Memo() const { return dynamic_cast<TCustomMemo*>(Control()); }
   AnsiString CrLfText() const {
     QString text = toPlainText();
     text.replace(QChar('\n'), QStringLiteral("\r\n"));

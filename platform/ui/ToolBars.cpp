@@ -278,8 +278,8 @@ TToolBar::TToolBar(TComponent* owner) : TWinControl(owner) {
 }
 
 TToolBar::~TToolBar() {
-  for (TToolButton* button : buttons_)
-    button->SetParent(nullptr);
+  // The buttons go with the bar as its children; they need not leave it one by one.
+  buttons_.clear();
 }
 
 QWidget* TToolBar::CreateWindowWidget(QWidget* parentWidget) {

@@ -8,6 +8,9 @@
 
 #include "platform/rtl/Files.h"
 
+#include <QtCore/QPointer>
+#include <QtWidgets/QWidget>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -71,6 +74,25 @@ void Press(int vk, char ch = 0) {
   Application()->ProcessKey(target, vk, ch != 0 ? AnsiString(1, ch) : AnsiString(), true, false);
   TWinControl* now = FindControl(GetFocus());
   Application()->ProcessKey(now != nullptr ? now : target, vk, AnsiString(), false, false);
+}
+
+TEST_F(FormsTest, WindowsOfAFormFreedOutsideAnyEventGoWithTheNextLoopPass) {
+  // A host that runs no Qt loop frees its dialogs after their modal loop: their windows must
+  // not pile up.
+  QPointer<QWidget> formWindow, editWindow;
+  {
+    TForm form(nullptr);
+    auto* edit = new TEdit(&form);
+    edit->SetParent(&form);
+    form.Show();
+    formWindow = form.Widget();
+    editWindow = edit->Widget();
+    form.Hide();
+  }
+  ASSERT_FALSE(editWindow.isNull()); // deleted later: a window may go inside its own event
+  Application()->ProcessMessages();
+  EXPECT_TRUE(formWindow.isNull());
+  EXPECT_TRUE(editWindow.isNull());
 }
 
 TEST_F(FormsTest, ModalDialogDrivenToTheEnd) {

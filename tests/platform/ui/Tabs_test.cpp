@@ -83,6 +83,9 @@ TEST_F(TabsTest, PagesShowOneAtATimeInTheDisplayArea) {
   // A sheet that goes leaves the page control.
   delete pages->Pages(2);
   EXPECT_EQ(pages->PageCount(), 2);
+  // The page control takes its sheets and their controls with it.
+  delete pages;
+  EXPECT_EQ(form.ComponentCount(), 0);
 }
 
 TEST_F(TabsTest, ClickChoosesATabUnlessOnChangingRefuses) {

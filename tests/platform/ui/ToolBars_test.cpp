@@ -63,6 +63,9 @@ TEST_F(ToolBarsTest, ButtonsStandSideBySideAndGrowForCaptions) {
   delete separator;
   EXPECT_EQ(bar->ButtonCount(), 2);
   EXPECT_EQ(drop->Left(), plain->Width());
+  // The bar takes its buttons with it.
+  delete bar;
+  EXPECT_EQ(form.ComponentCount(), 0);
 }
 
 TEST_F(ToolBarsTest, ClicksCheckButtonsAndGroups) {
