@@ -369,8 +369,11 @@ TEST_F(DBCtrlsTest, ReadOnlyLinksFieldsAndDataSetsRefuseInput) {
        }},
       {"read-only field",
        [](DBCtrlsTest& t, TControl*) { t.table->FieldByName("NAME")->SetReadOnly(true); }},
+      {"data source without AutoEdit",
+       [](DBCtrlsTest& t, TControl*) { t.source->SetAutoEdit(false); }},
       {"read-only data set",
        [](DBCtrlsTest& t, TControl*) {
+         t.source->SetAutoEdit(true);
          t.source->SetDataSet(nullptr);
          t.MakeTable(new TReadOnlyTable(&t.form));
        }},
@@ -595,6 +598,13 @@ TEST_F(DBCtrlsTest, NavigatorLaysOutItsVisibleButtonsAndTakesKeys) {
   ui_input::Key(navigator, VK_RIGHT); // beyond the last visible button: stays
   ui_input::Key(navigator, VK_SPACE);
   EXPECT_EQ(table->FieldByName("ID")->AsInteger(), 3);
+  // A disabled navigator disables every button; enabled again, they follow the data set.
+  navigator->SetEnabled(false);
+  EXPECT_FALSE(navigator->Buttons(nbFirst)->Enabled());
+  EXPECT_FALSE(navigator->Buttons(nbPrior)->Enabled());
+  navigator->SetEnabled(true);
+  EXPECT_TRUE(navigator->Buttons(nbPrior)->Enabled());
+  EXPECT_FALSE(navigator->Buttons(nbNext)->Enabled());
   // Holding Prior repeats it after a pause.
   TNavButton* prior = navigator->Buttons(nbPrior);
   ui_input::MouseDown(navigator, prior->Left() + 5, 10);
