@@ -128,9 +128,19 @@ void TDBEdit::DataChange(TObject*) {
     return;
   }
   // A string field's size limits what can be typed unless the form set a length of its own.
-  if ((field->DataType() == ftString || field->DataType() == ftWideString) && MaxLength() == 0)
-    SetMaxLength(field->Size());
+  if (MaxLength() == 0 || fieldMaxLength_) {
+    const bool text = field->DataType() == ftString || field->DataType() == ftWideString;
+    const int length = text ? field->Size() : 0;
+    // Setting the native limit drops the selection: only a new length is set.
+    if (length != MaxLength()) TCustomEdit::SetMaxLength(length);
+    fieldMaxLength_ = text;
+  }
   SetText(focused_ && dataLink_->CanModify() ? field->Text() : field->DisplayText());
+}
+
+void TDBEdit::SetMaxLength(int value) {
+  fieldMaxLength_ = false;
+  TCustomEdit::SetMaxLength(value);
 }
 
 void TDBEdit::EditingChange(TObject*) {

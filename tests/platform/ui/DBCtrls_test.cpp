@@ -461,6 +461,15 @@ TEST_F(DBCtrlsTest, AFieldNameTheDataSetLacksIsTheFormsError) {
   // A name the data set has binds again.
   edit->SetDataField("NAME");
   EXPECT_EQ(edit->Text(), "Anna");
+  // A string field's size limits the input, and follows the field.
+  EXPECT_EQ(edit->MaxLength(), 20);
+  edit->SetDataField("FLAG");
+  EXPECT_EQ(edit->MaxLength(), 5);
+  edit->SetDataField("ID");
+  EXPECT_EQ(edit->MaxLength(), 0);
+  edit->SetMaxLength(3);
+  edit->SetDataField("NAME");
+  EXPECT_EQ(edit->MaxLength(), 3);
   // Without a data set nothing is looked up.
   auto* unbound = new TDBText(&form);
   unbound->SetDataField("PREIS");
