@@ -7,6 +7,8 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/Published.h"
 
+#include <QtWidgets/QLineEdit>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -136,6 +138,25 @@ void TDBEdit::DataChange(TObject*) {
     fieldMaxLength_ = text;
   }
   SetText(focused_ && dataLink_->CanModify() ? field->Text() : field->DisplayText());
+  ApplyAlignment();
+}
+
+// Without the focus the value stands as the field aligns it (numbers to the right); focused,
+// it is edited from the left, as on the platform.
+void TDBEdit::ApplyAlignment() {
+  auto* edit = qobject_cast<QLineEdit*>(Widget());
+  if (edit == nullptr) return;
+  const TAlignment alignment =
+      !focused_ && Field() != nullptr ? Field()->Alignment() : taLeftJustify;
+  const Qt::Alignment horizontal = alignment == taRightJustify ? Qt::AlignRight
+                                   : alignment == taCenter     ? Qt::AlignHCenter
+                                                               : Qt::AlignLeft;
+  edit->setAlignment(horizontal | Qt::AlignVCenter);
+}
+
+void TDBEdit::CreateWnd() {
+  TCustomEdit::CreateWnd();
+  ApplyAlignment();
 }
 
 void TDBEdit::SetMaxLength(int value) {

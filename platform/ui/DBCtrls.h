@@ -54,10 +54,12 @@ public:
 
 protected:
   void Change() override;
+  void CreateWnd() override;
   void KeyDown(std::uint16_t& key, TShiftState shift) override;
   void KeyPress(char& key) override;
 
 private:
+  void ApplyAlignment();
   void DataChange(TObject* sender);
   void EditingChange(TObject* sender);
   void UpdateData(TObject* sender);

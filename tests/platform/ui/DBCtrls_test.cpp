@@ -354,6 +354,29 @@ TEST_F(DBCtrlsTest, EscapeAndCancelPutTheFieldsValueBack) {
   EXPECT_EQ(FieldText("ACTIVE"), "True");
 }
 
+TEST_F(DBCtrlsTest, AnEditShowsANumberAtTheRightUntilItHasTheFocus) {
+  auto* edit = Add<TDBEdit>("ID", 8, 8, 120, 21);
+  auto* other = Add<TDBEdit>("NAME", 8, 40);
+  form.Show();
+  other->SetFocus();
+  // The leftmost column holding text.
+  const auto textStart = [&] {
+    TBitmap picture;
+    GrabWindow(edit, picture);
+    for (int x = 3; x < picture.Width() - 3; ++x)
+      for (int y = 3; y < picture.Height() - 3; ++y)
+        if (ColorToRGB(picture.Canvas()->Pixels(x, y)) != ColorToRGB(clWindow)) return x;
+    return -1;
+  };
+  EXPECT_GT(textStart(), 90);
+  edit->SetFocus();
+  const int focused = textStart();
+  EXPECT_GE(focused, 0);
+  EXPECT_LT(focused, 20);
+  other->SetFocus();
+  EXPECT_GT(textStart(), 90);
+}
+
 TEST_F(DBCtrlsTest, ReadOnlyLinksFieldsAndDataSetsRefuseInput) {
   struct Case {
     const char* name;
