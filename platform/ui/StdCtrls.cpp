@@ -226,7 +226,7 @@ bool EditBridge::NativeMessage(TMessage& m) {
   case WM_SYSKEYDOWN:
   case WM_KEYUP:
   case WM_SYSKEYUP:
-    KeyMessage(m);
+    if (!ClipboardKey(m)) KeyMessage(m);
     return true;
   case WM_CHAR: {
     const auto c = static_cast<unsigned char>(m.CharCode());
@@ -323,17 +323,18 @@ bool EditBridge::NativeMessage(TMessage& m) {
   }
   case EM_SCROLLCARET:
     return true;
+  // A read-only edit copies, but neither cuts nor takes a paste.
   case WM_CUT:
-    cut();
+    if (!isReadOnly()) cut();
     return true;
   case WM_COPY:
     copy();
     return true;
   case WM_PASTE:
-    paste();
+    if (!isReadOnly()) paste();
     return true;
   case WM_CLEAR:
-    del();
+    if (!isReadOnly()) del();
     return true;
   case WM_PAINT:
     return true; // the native picture is already there
@@ -994,7 +995,7 @@ bool MemoBridge::NativeMessage(TMessage& m) {
   case WM_KEYUP:
   case WM_SYSKEYUP:
     // Return and Tab type through their characters, when the memo wants them.
-    if (m.CharCode() != VK_RETURN && m.CharCode() != VK_TAB) KeyMessage(m);
+    if (m.CharCode() != VK_RETURN && m.CharCode() != VK_TAB && !ClipboardKey(m)) KeyMessage(m);
     return true;
   case WM_CHAR: {
     const auto c = static_cast<unsigned char>(m.CharCode());
