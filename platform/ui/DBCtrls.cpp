@@ -7,6 +7,8 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/Published.h"
 
+#include <QtWidgets/QLineEdit>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -128,9 +130,38 @@ void TDBEdit::DataChange(TObject*) {
     return;
   }
   // A string field's size limits what can be typed unless the form set a length of its own.
-  if ((field->DataType() == ftString || field->DataType() == ftWideString) && MaxLength() == 0)
-    SetMaxLength(field->Size());
+  if (MaxLength() == 0 || fieldMaxLength_) {
+    const bool text = field->DataType() == ftString || field->DataType() == ftWideString;
+    const int length = text ? field->Size() : 0;
+    // Setting the native limit drops the selection: only a new length is set.
+    if (length != MaxLength()) TCustomEdit::SetMaxLength(length);
+    fieldMaxLength_ = text;
+  }
   SetText(focused_ && dataLink_->CanModify() ? field->Text() : field->DisplayText());
+  ApplyAlignment();
+}
+
+// Without the focus the value stands as the field aligns it (numbers to the right); focused,
+// it is edited from the left, as on the platform.
+void TDBEdit::ApplyAlignment() {
+  auto* edit = qobject_cast<QLineEdit*>(Widget());
+  if (edit == nullptr) return;
+  const TAlignment alignment =
+      !focused_ && Field() != nullptr ? Field()->Alignment() : taLeftJustify;
+  const Qt::Alignment horizontal = alignment == taRightJustify ? Qt::AlignRight
+                                   : alignment == taCenter     ? Qt::AlignHCenter
+                                                               : Qt::AlignLeft;
+  edit->setAlignment(horizontal | Qt::AlignVCenter);
+}
+
+void TDBEdit::CreateWnd() {
+  TCustomEdit::CreateWnd();
+  ApplyAlignment();
+}
+
+void TDBEdit::SetMaxLength(int value) {
+  fieldMaxLength_ = false;
+  TCustomEdit::SetMaxLength(value);
 }
 
 void TDBEdit::EditingChange(TObject*) {

@@ -47,19 +47,24 @@ public:
   // ReadOnly is the link's: the edit's own follows the link's editing state.
   using TFieldControlLink::ReadOnly;
   using TFieldControlLink::SetReadOnly;
+  // 0 (the default) takes the size of a string field, and follows the field when it changes.
+  void SetMaxLength(int value);
 
   void Dispatch(TMessage& message) override;
 
 protected:
   void Change() override;
+  void CreateWnd() override;
   void KeyDown(std::uint16_t& key, TShiftState shift) override;
   void KeyPress(char& key) override;
 
 private:
+  void ApplyAlignment();
   void DataChange(TObject* sender);
   void EditingChange(TObject* sender);
   void UpdateData(TObject* sender);
   bool focused_ = false;
+  bool fieldMaxLength_ = false; // MaxLength came from the field
 };
 
 // A label that shows the field's display text.

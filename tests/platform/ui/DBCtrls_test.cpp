@@ -354,6 +354,29 @@ TEST_F(DBCtrlsTest, EscapeAndCancelPutTheFieldsValueBack) {
   EXPECT_EQ(FieldText("ACTIVE"), "True");
 }
 
+TEST_F(DBCtrlsTest, AnEditShowsANumberAtTheRightUntilItHasTheFocus) {
+  auto* edit = Add<TDBEdit>("ID", 8, 8, 120, 21);
+  auto* other = Add<TDBEdit>("NAME", 8, 40);
+  form.Show();
+  other->SetFocus();
+  // The leftmost column holding text.
+  const auto textStart = [&] {
+    TBitmap picture;
+    GrabWindow(edit, picture);
+    for (int x = 3; x < picture.Width() - 3; ++x)
+      for (int y = 3; y < picture.Height() - 3; ++y)
+        if (ColorToRGB(picture.Canvas()->Pixels(x, y)) != ColorToRGB(clWindow)) return x;
+    return -1;
+  };
+  EXPECT_GT(textStart(), 90);
+  edit->SetFocus();
+  const int focused = textStart();
+  EXPECT_GE(focused, 0);
+  EXPECT_LT(focused, 20);
+  other->SetFocus();
+  EXPECT_GT(textStart(), 90);
+}
+
 TEST_F(DBCtrlsTest, ReadOnlyLinksFieldsAndDataSetsRefuseInput) {
   struct Case {
     const char* name;
@@ -369,8 +392,11 @@ TEST_F(DBCtrlsTest, ReadOnlyLinksFieldsAndDataSetsRefuseInput) {
        }},
       {"read-only field",
        [](DBCtrlsTest& t, TControl*) { t.table->FieldByName("NAME")->SetReadOnly(true); }},
+      {"data source without AutoEdit",
+       [](DBCtrlsTest& t, TControl*) { t.source->SetAutoEdit(false); }},
       {"read-only data set",
        [](DBCtrlsTest& t, TControl*) {
+         t.source->SetAutoEdit(true);
          t.source->SetDataSet(nullptr);
          t.MakeTable(new TReadOnlyTable(&t.form));
        }},
@@ -458,6 +484,15 @@ TEST_F(DBCtrlsTest, AFieldNameTheDataSetLacksIsTheFormsError) {
   // A name the data set has binds again.
   edit->SetDataField("NAME");
   EXPECT_EQ(edit->Text(), "Anna");
+  // A string field's size limits the input, and follows the field.
+  EXPECT_EQ(edit->MaxLength(), 20);
+  edit->SetDataField("FLAG");
+  EXPECT_EQ(edit->MaxLength(), 5);
+  edit->SetDataField("ID");
+  EXPECT_EQ(edit->MaxLength(), 0);
+  edit->SetMaxLength(3);
+  edit->SetDataField("NAME");
+  EXPECT_EQ(edit->MaxLength(), 3);
   // Without a data set nothing is looked up.
   auto* unbound = new TDBText(&form);
   unbound->SetDataField("PREIS");
@@ -595,6 +630,13 @@ TEST_F(DBCtrlsTest, NavigatorLaysOutItsVisibleButtonsAndTakesKeys) {
   ui_input::Key(navigator, VK_RIGHT); // beyond the last visible button: stays
   ui_input::Key(navigator, VK_SPACE);
   EXPECT_EQ(table->FieldByName("ID")->AsInteger(), 3);
+  // A disabled navigator disables every button; enabled again, they follow the data set.
+  navigator->SetEnabled(false);
+  EXPECT_FALSE(navigator->Buttons(nbFirst)->Enabled());
+  EXPECT_FALSE(navigator->Buttons(nbPrior)->Enabled());
+  navigator->SetEnabled(true);
+  EXPECT_TRUE(navigator->Buttons(nbPrior)->Enabled());
+  EXPECT_FALSE(navigator->Buttons(nbNext)->Enabled());
   // Holding Prior repeats it after a pause.
   TNavButton* prior = navigator->Buttons(nbPrior);
   ui_input::MouseDown(navigator, prior->Left() + 5, 10);
