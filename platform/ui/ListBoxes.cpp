@@ -234,7 +234,24 @@ void TCustomListBox::DrawScrollBar(HDC dc) {
 }
 
 void TCustomListBox::ScrollBarClick(TPoint at) {
+  TRect thumb;
+  if (ui_scroll::ScrollBarThumb(ScrollBarRect(), true, ScrollBarState(), thumb) &&
+      PtInRect(thumb, at)) {
+    // The thumb is dragged as long as the button stays down.
+    thumbGrab_ = at.Y - thumb.Top;
+    SetCapture(Handle());
+    return;
+  }
   Perform(WM_VSCROLL, ui_scroll::ScrollBarHit(ScrollBarRect(), true, at, ScrollBarState()), 0);
+}
+
+void TCustomListBox::DragThumb(TPoint clientPoint, unsigned code) {
+  TRect window;
+  GetWindowRect(Handle(), window);
+  const TPoint screen = ClientToScreen(clientPoint);
+  const int position = ui_scroll::ScrollBarThumbPosition(ScrollBarRect(), true, ScrollBarState(),
+                                                         screen.Y - window.Top - thumbGrab_);
+  Perform(WM_VSCROLL, MakeWParam(static_cast<int>(code), position), 0);
 }
 
 bool TCustomListBox::KeyMove(std::uint16_t key) {
@@ -415,6 +432,10 @@ void TCustomListBox::DefaultHandler(TMessage& m) {
     case SB_BOTTOM:
       ScrollTo(Count());
       break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION:
+      ScrollTo(m.WParamHi());
+      break;
     default:
       break;
     }
@@ -435,7 +456,16 @@ void TCustomListBox::DefaultHandler(TMessage& m) {
     if (m.Msg == WM_LBUTTONDBLCLK && index >= 0) Notify(LBN_DBLCLK);
     return;
   }
+  case WM_CAPTURECHANGED:
+    // Losing the mouse ends a thumb drag where it stands.
+    thumbGrab_ = -1;
+    TWinControl::DefaultHandler(m);
+    return;
   case WM_MOUSEMOVE:
+    if (thumbGrab_ >= 0) {
+      DragThumb(Point(m.XPos(), m.YPos()), SB_THUMBTRACK);
+      return;
+    }
     // Dragging with the button held moves the selection.
     if ((m.WParam & MK_LBUTTON) && GetCapture() == Handle()) {
       int index = ItemAtPos(Point(m.XPos(), m.YPos()), true);
@@ -443,6 +473,11 @@ void TCustomListBox::DefaultHandler(TMessage& m) {
     }
     return;
   case WM_LBUTTONUP:
+    if (thumbGrab_ >= 0) {
+      DragThumb(Point(m.XPos(), m.YPos()), SB_THUMBPOSITION);
+      thumbGrab_ = -1;
+      Perform(WM_VSCROLL, SB_ENDSCROLL, 0);
+    }
     if (GetCapture() == Handle()) ReleaseCapture();
     return;
   case WM_MOUSEWHEEL: {

@@ -82,4 +82,22 @@ unsigned ScrollBarHit(const TRect& bar, bool vertical, TPoint at, const ScrollSt
   return v < thumbStart ? SB_PAGEUP : SB_PAGEDOWN;
 }
 
+bool ScrollBarThumb(const TRect& bar, bool vertical, const ScrollState& state, TRect& thumb) {
+  const Parts p = Layout(bar, vertical, state);
+  thumb = p.Thumb;
+  return p.HasThumb;
+}
+
+int ScrollBarThumbPosition(const TRect& bar, bool vertical, const ScrollState& state, int start) {
+  const Parts p = Layout(bar, vertical, state);
+  if (!p.HasThumb) return 0;
+  const int track = vertical ? p.Track.Height() : p.Track.Width();
+  const int thumb = vertical ? p.Thumb.Height() : p.Thumb.Width();
+  const int travel = std::max(1, track - thumb);
+  const int scrollable = std::max(1, state.Range - state.Page);
+  const int offset = std::clamp(start - (vertical ? p.Track.Top : p.Track.Left), 0, travel);
+  // Rounded to the nearest position, so that the thumb stays under the mouse.
+  return (offset * scrollable + travel / 2) / travel;
+}
+
 } // namespace ui_scroll

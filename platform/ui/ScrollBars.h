@@ -17,5 +17,10 @@ void DrawScrollBar(HDC dc, const TRect& bar, bool vertical, const ScrollState& s
 // The request a press at a point of the bar makes: SB_LINEUP, SB_LINEDOWN, SB_PAGEUP or
 // SB_PAGEDOWN (also for horizontal bars: left is "up").
 unsigned ScrollBarHit(const TRect& bar, bool vertical, TPoint at, const ScrollState& state);
+// The thumb's rectangle; False when the bar shows none (everything visible, or no room).
+bool ScrollBarThumb(const TRect& bar, bool vertical, const ScrollState& state, TRect& thumb);
+// The position the thumb stands for when its start (top or left) is dragged to start, within
+// 0 .. Range - Page.
+int ScrollBarThumbPosition(const TRect& bar, bool vertical, const ScrollState& state, int start);
 
 } // namespace ui_scroll
