@@ -89,6 +89,7 @@ public:
   void Dispatch(TMessage& message) override;
 
 protected:
+  TAlignment TextAlignment() const override { return alignment_; }
   void Change() override;
   void SetErrorCode(int code) { errorCode_ = code; }
   void ShowErrorHint(LPARAM code);

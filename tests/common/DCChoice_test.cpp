@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 class ChoiceEditTest : public ::testing::Test {
@@ -230,6 +232,45 @@ TEST_F(ChoiceEditTest, MaskedTypingAndExitCheck) {
   EXPECT_EQ(edit->Text(), "12.");
   Key(Qt::Key_Backspace);
   EXPECT_EQ(edit->Text(), "1");
+}
+
+TEST_F(ChoiceEditTest, TheTextStandsWhereTheAlignmentSays) {
+  TDCChoiceEdit* edit = AddEdit(10);
+  edit->SetButtonExist(false);
+  form.Show();
+  edit->SetFocus();
+  Type("12");
+  // The columns that hold the text's dark pixels.
+  auto textColumns = [&] {
+    Key(Qt::Key_End); // the caret out of the way, nothing selected
+    TBitmap shot;
+    GrabWindow(edit, shot);
+    int first = shot.Width(), last = -1;
+    for (int y = 3; y < shot.Height() - 3; ++y)
+      for (int x = 3; x < shot.Width() - 3; ++x)
+        if (shot.PixelRGB(x, y) == 0x000000u) {
+          first = std::min(first, x);
+          last = std::max(last, x);
+        }
+    return std::pair{first, last};
+  };
+  const auto [leftFirst, leftLast] = textColumns();
+  ASSERT_GE(leftLast, 0);
+  EXPECT_LT(leftLast, 40);
+  edit->SetAlignment(taRightJustify);
+  EXPECT_EQ(edit->Text(), "12"); // the window is made anew, the text stays
+  const auto [rightFirst, rightLast] = textColumns();
+  EXPECT_GT(rightFirst, 110);
+  edit->SetAlignment(taCenter);
+  const auto [centreFirst, centreLast] = textColumns();
+  EXPECT_GT(centreFirst, 50);
+  EXPECT_LT(centreLast, 100);
+  // Typing goes on where the text stands.
+  edit->SetAlignment(taRightJustify);
+  Click(edit, QPoint(140, 10));
+  Type("3");
+  EXPECT_EQ(edit->Text(), "123");
+  EXPECT_GT(textColumns().first, 100);
 }
 
 TEST_F(ChoiceEditTest, PastedTextGoesThroughTheMask) {
