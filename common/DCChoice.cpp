@@ -1094,6 +1094,7 @@ void TDCCustomComboBox::OpenList() {
   if (itemHeight_ > 0) list->SetItemHeight(itemHeight_);
   list->SetItems(items_.get());
   list->OnDrawItem = OnDrawItem;
+  list->OnMeasureItem = OnMeasureItem;
   list->OnMouseUp = TMouseEvent(this, [this](TObject*, TMouseButton button, TShiftState, int, int) {
     if (button == mbLeft && HandleAllocated()) PostMessage(Handle(), DCM_POPUP, CloseAccepting, 0);
   });

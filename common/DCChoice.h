@@ -295,6 +295,7 @@ public:
   TDrawBitmapEvent OnDrawBitmap;
   // Passed to the drop-down list (its Control argument is the list).
   TDrawItemEvent OnDrawItem;
+  TMeasureItemEvent OnMeasureItem;
   TNotifyEvent OnIndexChange;
   TNotifyEvent OnDropDown;
   TDCDrawItemEvent OnDrawText;

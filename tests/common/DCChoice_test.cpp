@@ -495,6 +495,50 @@ TEST_F(ComboBoxTest, DropDownOpensClosesAndAccepts) {
   EXPECT_FALSE(combo->IsDroppedDown());
 }
 
+TEST_F(ComboBoxTest, MeasuredRowsSizeTheListAndTakeTheClicks) {
+  TDCComboBox* combo = AddCombo(csOwnerDrawVariable, {});
+  for (int i = 0; i < 12; ++i)
+    combo->Items()->Add("Eintrag " + std::to_string(i));
+  std::vector<int> measured;
+  // Row i is 10 + 2 i pixels high.
+  combo->OnMeasureItem =
+      TMeasureItemEvent(nullptr, [&](TWinControl* control, int index, int& height) {
+        EXPECT_EQ(control, combo->ListBox());
+        measured.push_back(index);
+        height = 10 + 2 * index;
+      });
+  form.Show();
+  combo->SetFocus();
+  Key(Qt::Key_Down, QString(), Qt::AltModifier);
+  ASSERT_TRUE(combo->IsDroppedDown());
+  EXPECT_EQ(measured.size(), 12u);
+  TDCPopupListBox* list = combo->ListBox();
+  // Eight rows shown: 10 + 12 + ... + 24, and the frame.
+  EXPECT_EQ(list->Height(), 8 * 10 + 2 * (0 + 1 + 2 + 3 + 4 + 5 + 6 + 7) + 2);
+  // Row 3 begins after 10 + 12 + 14 pixels; a click into it takes it.
+  const QPoint inRow3(20, 1 + 36 + 5);
+  Mouse(list, QEvent::MouseMove, inRow3, Qt::NoButton);
+  EXPECT_EQ(list->ItemIndex(), 3);
+  Mouse(list, QEvent::MouseButtonPress, inRow3, Qt::LeftButton);
+  Mouse(list, QEvent::MouseButtonRelease, inRow3, Qt::NoButton);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(combo->IsDroppedDown());
+  EXPECT_EQ(combo->ItemIndex(), 3);
+  // Stepping to the last row scrolls until it ends inside the list.
+  Key(Qt::Key_Down, QString(), Qt::AltModifier);
+  ASSERT_TRUE(combo->IsDroppedDown());
+  list = combo->ListBox();
+  for (int i = 0; i < 8; ++i)
+    Key(Qt::Key_Down);
+  EXPECT_EQ(list->ItemIndex(), 11);
+  int shown = 0;
+  for (int i = list->TopIndex(); i <= 11; ++i)
+    shown += 10 + 2 * i;
+  EXPECT_LE(shown, list->Height() - 2);
+  EXPECT_GT(shown + 10 + 2 * (list->TopIndex() - 1), list->Height() - 2);
+  Key(Qt::Key_Escape, "\x1b");
+}
+
 TEST_F(ComboBoxTest, EscapeRestoresTheTextFromFocusTimeAndSimpleHasNoButton) {
   TDCComboBox* combo = AddCombo(csDropDown, {"Eins", "Zwei"});
   AddEdit(60);
