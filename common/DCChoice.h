@@ -218,6 +218,8 @@ private:
   void MouseUpMessage(TMessage& message);
   void MouseMoveMessage(TMessage& message);
   void UpdateOverFlags(int windowX);
+  // The drag of text from this field begins at a screen point.
+  void StartDataDrag(const AnsiString& text, TPoint screen);
   void DragMove(TPoint screen);
   void DragDrop(TPoint screen);
   void EndDataDrag();
@@ -240,8 +242,10 @@ private:
   TRect editRect_;
   int leftMargin_ = 0;
   // The data drag: pending from the press until the mouse moved far enough.
-  bool dragPending_ = false, dragStarted_ = false, dragAccept_ = false;
-  TPoint dragFrom_;
+  bool dragStarted_ = false, dragAccept_ = false;
+  // While a press on the selection waits in the drag test, and where a release came meanwhile.
+  bool dragTest_ = false, releasedInDragTest_ = false;
+  TPoint dragTestRelease_;
   TControl* dragTarget_ = nullptr;
   AnsiString dragText_;
 };

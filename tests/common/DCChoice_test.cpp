@@ -9,6 +9,7 @@
 #include "tests/support/TestPlatformServices.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QWidget>
@@ -324,16 +325,38 @@ TEST_F(ChoiceEditTest, DroppedTextGoesInOnlyWhenAccepted) {
   form.Show();
   source->SetFocus();
   source->SelectAll();
+  // The press waits in the layer's drag test for what the mouse does next, which comes from
+  // the event loop meanwhile.
+  auto press = [&](QEvent::Type next, QPoint at) {
+    services->KeysHeld.insert(VK_LBUTTON);
+    QTimer::singleShot(0, [&, next, at] {
+      Mouse(source, next, at, next == QEvent::MouseMove ? Qt::LeftButton : Qt::NoButton);
+    });
+    Mouse(source, QEvent::MouseButtonPress, {10, 8}, Qt::LeftButton);
+    services->KeysHeld.erase(VK_LBUTTON);
+  };
   auto dragToTarget = [&] {
     const TPoint targetScreen = target->ClientToScreen({10, 8});
     const TPoint sourceScreen = source->ClientToScreen({0, 0});
     const QPoint there(targetScreen.X - sourceScreen.X, targetScreen.Y - sourceScreen.Y);
     services->ControlUnderCursor = target;
-    Mouse(source, QEvent::MouseButtonPress, {10, 8}, Qt::LeftButton);
-    Mouse(source, QEvent::MouseMove, {30, 20}, Qt::LeftButton);
+    press(QEvent::MouseMove, {30, 20}); // out of the drag zone: the drag starts
+    EXPECT_EQ(GetCapture(), source->Handle());
     Mouse(source, QEvent::MouseMove, there, Qt::LeftButton);
+    // The text's picture follows the mouse, beside the cursor.
+    TRect image;
+    ASSERT_TRUE(DragImageRect(image));
+    EXPECT_EQ(image.Height(), 20);
+    EXPECT_EQ(image.Left, source->Widget()->mapToGlobal(there).x() + 8);
     Mouse(source, QEvent::MouseButtonRelease, there, Qt::NoButton);
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_FALSE(DragImageRect(image));
   };
+  // Released inside the drag zone: an ordinary click, no drag.
+  press(QEvent::MouseButtonRelease, {11, 8});
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(target->Text(), "alt");
+  source->SelectAll();
   // The handler refuses: the target keeps its text.
   source->OnDragOverData = TDragOverDataEvent(
       nullptr, [](bool& accept, TControl*&, AnsiString&, const TPoint&) { accept = false; });
