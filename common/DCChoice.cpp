@@ -761,21 +761,44 @@ void TDCCustomChoiceEdit::MouseDownMessage(TMessage& m) {
   std::uint32_t start = 0, end = 0;
   if (dataDraggingEnabled_ && m.Msg == WM_LBUTTONDOWN && HandleAllocated()) {
     Perform(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    // The drag starts once the mouse leaves the drag zone with the button held; a release
+    // inside it makes the press an ordinary click.
     if (end > start) {
-      dragPending_ = true;
-      dragFrom_ = {m.XPos(), m.YPos()};
-      dragText_ = Text().substr(start, end - start);
-      SetCapture(Handle());
-      return;
+      dragTest_ = true;
+      releasedInDragTest_ = false;
+      const TPoint screen = ClientToScreen({m.XPos(), m.YPos()});
+      const bool dragged = DragDetect(Handle(), screen);
+      dragTest_ = false;
+      if (dragged) {
+        StartDataDrag(Text().substr(start, end - start), screen);
+        // Input that came in one burst may have ended the drag already: it drops there.
+        if (releasedInDragTest_) {
+          DragDrop(dragTestRelease_);
+          EndDataDrag();
+        }
+        return;
+      }
+      if (releasedInDragTest_) {
+        // The release came while the press was held back: the click goes through in its
+        // order, press then release.
+        TDCParentEdit::Dispatch(m);
+        Perform(WM_LBUTTONUP, 0, m.LParam);
+        return;
+      }
     }
   }
   TDCParentEdit::Dispatch(m);
 }
 
 void TDCCustomChoiceEdit::MouseUpMessage(TMessage& m) {
+  if (dragTest_) {
+    releasedInDragTest_ = true;
+    dragTestRelease_ = ClientToScreen({m.XPos(), m.YPos()});
+    return;
+  }
   leftButtonDown_ = false;
-  if (dragPending_ || dragStarted_) {
-    if (dragStarted_) DragDrop(ClientToScreen({m.XPos(), m.YPos()}));
+  if (dragStarted_) {
+    DragDrop(ClientToScreen({m.XPos(), m.YPos()}));
     EndDataDrag();
     return;
   }
@@ -787,14 +810,7 @@ void TDCCustomChoiceEdit::MouseUpMessage(TMessage& m) {
 }
 
 void TDCCustomChoiceEdit::MouseMoveMessage(TMessage& m) {
-  if (dragPending_ && (m.WParam & MK_LBUTTON)) {
-    if (std::abs(m.XPos() - dragFrom_.X) >= GetSystemMetrics(SM_CXDRAG) ||
-        std::abs(m.YPos() - dragFrom_.Y) >= GetSystemMetrics(SM_CYDRAG)) {
-      dragPending_ = false;
-      dragStarted_ = true;
-      Application()->CancelHint();
-    }
-  }
+  if (dragTest_) return; // the drag test watches these moves; the text does not select
   if (dragStarted_) {
     DragMove(ClientToScreen({m.XPos(), m.YPos()}));
     return;
@@ -808,7 +824,32 @@ void TDCCustomChoiceEdit::MouseMoveMessage(TMessage& m) {
   TDCParentEdit::Dispatch(m);
 }
 
+void TDCCustomChoiceEdit::StartDataDrag(const AnsiString& text, TPoint screen) {
+  dragText_ = text;
+  dragStarted_ = true;
+  SetCapture(Handle());
+  Application()->CancelHint();
+  // The picture that follows the mouse: the text on a small raised plate.
+  TBitmap image;
+  TCanvas* canvas = image.Canvas();
+  canvas->Font()->Assign(Font());
+  image.SetSize(std::min(canvas->TextWidth(text) + 27, 200), 20);
+  canvas->Brush()->SetColor(clBtnFace);
+  TRect plate = Rect(0, 0, image.Width(), image.Height());
+  canvas->FillRect(plate);
+  DrawEdge(canvas->Handle(), plate, BDR_RAISEDINNER, BF_RECT);
+  TRect textRect = Rect(5, 0, image.Width() - 5, image.Height());
+  SetBkMode(canvas->Handle(), TRANSPARENT);
+  canvas->RequiredState({csHandleValid, csFontValid});
+  DrawText(canvas->Handle(), text, textRect,
+           DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
+  // The picture hangs just below and right of the cursor, so that the window under the cursor
+  // is still the one the text is dragged to.
+  if (BeginDragImage(image, -8, -8)) DragImageEnter(nullptr, screen.X, screen.Y);
+}
+
 void TDCCustomChoiceEdit::DragMove(TPoint screen) {
+  DragImageMove(screen.X, screen.Y);
   TControl* under = FindDragTarget(screen, false);
   auto* choice = dynamic_cast<TDCCustomChoiceEdit*>(under);
   TControl* target =
@@ -849,12 +890,14 @@ void TDCCustomChoiceEdit::DragDrop(TPoint screen) {
 }
 
 void TDCCustomChoiceEdit::EndDataDrag() {
-  const bool active = dragPending_ || dragStarted_;
-  dragPending_ = dragStarted_ = dragAccept_ = false;
+  const bool active = dragStarted_;
+  dragStarted_ = dragAccept_ = false;
   if (dragTarget_) dragTarget_->RemoveFreeNotification(this);
   dragTarget_ = nullptr;
   dragText_.clear();
   if (active) {
+    DragImageLeave(nullptr);
+    EndDragImage();
     if (HandleAllocated() && GetCapture() == Handle()) ReleaseCapture();
     SetCursor(crDefault);
   }
@@ -1101,6 +1144,7 @@ void TDCCustomComboBox::OpenList() {
   if (itemHeight_ > 0) list->SetItemHeight(itemHeight_);
   list->SetItems(items_.get());
   list->OnDrawItem = OnDrawItem;
+  list->OnMeasureItem = OnMeasureItem;
   list->OnMouseUp = TMouseEvent(this, [this](TObject*, TMouseButton button, TShiftState, int, int) {
     if (button == mbLeft && HandleAllocated()) PostMessage(Handle(), DCM_POPUP, CloseAccepting, 0);
   });

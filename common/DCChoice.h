@@ -89,6 +89,7 @@ public:
   void Dispatch(TMessage& message) override;
 
 protected:
+  TAlignment TextAlignment() const override { return alignment_; }
   void Change() override;
   void SetErrorCode(int code) { errorCode_ = code; }
   void ShowErrorHint(LPARAM code);
@@ -217,6 +218,8 @@ private:
   void MouseUpMessage(TMessage& message);
   void MouseMoveMessage(TMessage& message);
   void UpdateOverFlags(int windowX);
+  // The drag of text from this field begins at a screen point.
+  void StartDataDrag(const AnsiString& text, TPoint screen);
   void DragMove(TPoint screen);
   void DragDrop(TPoint screen);
   void EndDataDrag();
@@ -239,8 +242,10 @@ private:
   TRect editRect_;
   int leftMargin_ = 0;
   // The data drag: pending from the press until the mouse moved far enough.
-  bool dragPending_ = false, dragStarted_ = false, dragAccept_ = false;
-  TPoint dragFrom_;
+  bool dragStarted_ = false, dragAccept_ = false;
+  // While a press on the selection waits in the drag test, and where a release came meanwhile.
+  bool dragTest_ = false, releasedInDragTest_ = false;
+  TPoint dragTestRelease_;
   TControl* dragTarget_ = nullptr;
   AnsiString dragText_;
 };
@@ -294,6 +299,7 @@ public:
   TDrawBitmapEvent OnDrawBitmap;
   // Passed to the drop-down list (its Control argument is the list).
   TDrawItemEvent OnDrawItem;
+  TMeasureItemEvent OnMeasureItem;
   TNotifyEvent OnIndexChange;
   TNotifyEvent OnDropDown;
   TDCDrawItemEvent OnDrawText;

@@ -372,7 +372,18 @@ TDCPopupListBox::~TDCPopupListBox() = default;
 
 void TDCPopupListBox::SetItems(TStrings* value) {
   items_->Assign(value);
+  heights_.clear();
   Invalidate();
+}
+
+void TDCPopupListBox::MeasureItems() {
+  heights_.assign(size_t(items_->Count()), itemHeight_);
+  if (!OnMeasureItem.Assigned()) return;
+  for (int i = 0; i < items_->Count(); ++i) {
+    int height = itemHeight_;
+    OnMeasureItem(this, i, height);
+    heights_[size_t(i)] = std::max(1, height);
+  }
 }
 
 void TDCPopupListBox::SetItemHeight(int value) {
@@ -398,7 +409,15 @@ void TDCPopupListBox::SetItemIndex(int value) {
 }
 
 void TDCPopupListBox::SetTopIndex(int value) {
-  const int last = std::max(0, items_->Count() - visibleRows_);
+  int last = std::max(0, items_->Count() - visibleRows_);
+  if (!heights_.empty()) {
+    // Measured rows: the last top row is the one from which the rest just fills the list.
+    const int room = Height() - 2 * frameWidth_;
+    last = items_->Count() - 1;
+    int used = RowHeight(last);
+    while (last > 0 && used + RowHeight(last - 1) <= room)
+      used += RowHeight(--last);
+  }
   value = std::clamp(value, 0, last);
   if (value == topIndex_) return;
   topIndex_ = value;
@@ -407,11 +426,16 @@ void TDCPopupListBox::SetTopIndex(int value) {
 
 void TDCPopupListBox::ScrollIntoView() {
   if (itemIndex_ < 0) return;
-  const int rows = std::max(1, (Height() - 2 * frameWidth_) / itemHeight_);
-  if (itemIndex_ < topIndex_)
+  if (itemIndex_ < topIndex_) {
     SetTopIndex(itemIndex_);
-  else if (itemIndex_ >= topIndex_ + rows)
-    SetTopIndex(itemIndex_ - rows + 1);
+    return;
+  }
+  // The first row that lets the selected one end inside the list.
+  const int room = Height() - 2 * frameWidth_;
+  int top = itemIndex_, used = RowHeight(itemIndex_);
+  while (top > topIndex_ && used + RowHeight(top - 1) <= room)
+    used += RowHeight(--top);
+  if (top > topIndex_) SetTopIndex(top);
 }
 
 void TDCPopupListBox::SetBounds(int left, int top, int width, int height) {
@@ -428,8 +452,12 @@ void TDCPopupListBox::ShowList() {
     canvas.SetHandle(nullptr);
     ReleaseDC(nullptr, dc);
   }
+  MeasureItems();
   const int rows = std::max(1, std::min(items_->Count(), visibleRows_));
-  const int height = std::min(rows * itemHeight_ + 2 * frameWidth_, DesktopRect().Height() / 2);
+  int rowsHeight = 0;
+  for (int i = 0; i < rows; ++i)
+    rowsHeight += RowHeight(i);
+  const int height = std::min(rowsHeight + 2 * frameWidth_, DesktopRect().Height() / 2);
   SetBounds(Left(), Top(), Width(), height);
   TControl* owner = dynamic_cast<TControl*>(Owner());
   side_ = PlacePopup(this, placement_, BoundsRect(), owner, clamp_);
@@ -446,8 +474,12 @@ void TDCPopupListBox::ClosePopup() {
 
 int TDCPopupListBox::ItemAtPos(TPoint point) const {
   if (point.X < 0 || point.Y < 0 || point.X >= Width() - 2 * frameWidth_) return -1;
-  const int index = topIndex_ + point.Y / itemHeight_;
-  return index < items_->Count() ? index : -1;
+  int bottom = 0;
+  for (int index = topIndex_; index < items_->Count(); ++index) {
+    bottom += RowHeight(index);
+    if (point.Y < bottom) return index;
+  }
+  return -1;
 }
 
 void TDCPopupListBox::Paint() {
@@ -456,10 +488,9 @@ void TDCPopupListBox::Paint() {
   c->Brush()->SetColor(Color());
   c->FillRect({0, 0, w, h});
   c->Font()->Assign(Font());
-  for (int row = 0; row * itemHeight_ < h; ++row) {
-    const int index = topIndex_ + row;
-    if (index >= items_->Count()) break;
-    const TRect r{0, row * itemHeight_, w, (row + 1) * itemHeight_};
+  for (int index = topIndex_, y = 0; y < h && index < items_->Count(); ++index) {
+    const TRect r{0, y, w, y + RowHeight(index)};
+    y = r.Bottom;
     const bool selected = index == itemIndex_;
     c->Brush()->SetColor(selected ? clHighlight : Color());
     c->Font()->SetColor(selected ? clHighlightText : Font()->Color());

@@ -8,6 +8,8 @@
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/ListBoxes.h"
 
+#include <vector>
+
 #include <memory>
 
 // Placement modes.
@@ -156,6 +158,9 @@ public:
   void ClosePopup();
   // The row at a client point (-1 outside the items).
   int ItemAtPos(TPoint point) const;
+  // The height of each row (Control is the list), asked when the list shows; rows keep
+  // ItemHeight while it is unassigned.
+  TMeasureItemEvent OnMeasureItem;
   // Draws a row on Canvas (its colours already set for its state); the default draws the text.
   TDrawItemEvent OnDrawItem;
   TNotifyEvent OnSelectionChange;
@@ -169,11 +174,17 @@ protected:
 
 private:
   void ScrollIntoView();
+  void MeasureItems();
+  int RowHeight(int index) const {
+    return index >= 0 && index < static_cast<int>(heights_.size()) ? heights_[size_t(index)]
+                                                                   : itemHeight_;
+  }
   std::unique_ptr<TStringList> items_;
   int itemIndex_ = -1;
   int topIndex_ = 0;
   int itemHeight_ = 16;
   bool itemHeightSet_ = false;
+  std::vector<int> heights_; // by item, once measured
   int visibleRows_ = 8;
   int frameStyle_ = 1;
   int frameWidth_ = 1;

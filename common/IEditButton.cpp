@@ -4,6 +4,7 @@
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Streams.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 
 #include <algorithm>
@@ -242,10 +243,16 @@ void TI_EditButton::Paint(HRGN clipRegion) {
   }
 }
 
+bool TI_EditButton::ImageGlyph() const {
+  return glyph_->Empty() && images_ != nullptr && imageIndex_ >= 0 &&
+         imageIndex_ < images_->Count();
+}
+
 TRect TI_EditButton::GlyphRect(const TRect& rect, TSize caption) {
   const int w = rect.Width(), h = rect.Height();
-  const int gw = glyph_->Empty() ? 0 : glyph_->Width();
-  const int gh = glyph_->Empty() ? 0 : glyph_->Height();
+  const bool image = ImageGlyph();
+  const int gw = image ? images_->Width() : glyph_->Empty() ? 0 : glyph_->Width();
+  const int gh = image ? images_->Height() : glyph_->Empty() ? 0 : glyph_->Height();
   if (gw == 0) return Bounds(rect.Left + 3, rect.Top + 3, 0, 0);
   const int spacing = caption.cx > 0 ? 3 : 0;
   const int s = spacing + 6;
@@ -327,7 +334,7 @@ void TI_EditButton::PaintFrame(TCanvas* canvas, const TRect& rect) {
   }
   case 4: {
     if (!hot && !down) break;
-    if (hot && !glyph_->Empty() && buttonStyle_ != esDropDown) break;
+    if (hot && HasGlyph() && buttonStyle_ != esDropDown) break;
     const bool silver = face == ColorToRGB(clSilver);
     const unsigned inner = down ? BDR_SUNKENINNER : BDR_RAISEDINNER;
     const unsigned outer = down ? BDR_SUNKENOUTER : BDR_RAISEDOUTER;
@@ -345,38 +352,52 @@ void TI_EditButton::PaintFrame(TCanvas* canvas, const TRect& rect) {
 }
 
 void TI_EditButton::DrawGlyph(TCanvas* canvas, const TRect& glyphRect) {
-  if (glyph_->Empty()) return;
+  // An image of the image list goes through the same looks as a glyph: it is put on a key
+  // colour that becomes transparent.
+  TBitmap image;
+  TBitmap* glyph = glyph_.get();
+  if (ImageGlyph()) {
+    image.SetPixelFormat(pf24bit);
+    image.SetSize(images_->Width(), images_->Height());
+    image.Canvas()->Brush()->SetColor(clFuchsia);
+    image.Canvas()->FillRect(Rect(0, 0, image.Width(), image.Height()));
+    images_->Draw(image.Canvas(), 0, 0, imageIndex_);
+    image.SetTransparentColor(clFuchsia);
+    image.SetTransparent(true);
+    glyph = &image;
+  }
+  if (glyph->Empty()) return;
   const bool listDown = drawStyle_ == 5 && state_ == EditButtonDown;
   TBitmap look;
-  TBitmap* picture = glyph_.get();
+  TBitmap* picture = glyph;
   if (listDown) {
-    FilterBitmap(glyph_.get(), &look, 5, glyph_->TransparentColor());
+    FilterBitmap(glyph, &look, 5, glyph->TransparentColor());
     picture = &look;
   } else if (!enabled_ && disabledStyle_ != 2) {
     switch (disabledStyle_) {
     case 0: {
       // The glyph's shape in the shadow colour.
-      look.Assign(glyph_.get());
+      look.Assign(glyph);
       look.SetPixelFormat(pf24bit);
-      const TColor transparent = ColorToRGB(glyph_->TransparentColor());
+      const TColor transparent = ColorToRGB(glyph->TransparentColor());
       const std::uint32_t key =
           (GetRValue(transparent) << 16) | (GetGValue(transparent) << 8) | GetBValue(transparent);
       for (int y = 0; y < look.Height(); ++y)
         for (int x = 0; x < look.Width(); ++x)
-          if (glyph_->PixelRGB(x, y) != key) look.Canvas()->SetPixel(x, y, clBtnShadow);
+          if (glyph->PixelRGB(x, y) != key) look.Canvas()->SetPixel(x, y, clBtnShadow);
       break;
     }
     case 3:
-      BlendBitmap(glyph_.get(), nullptr, &look, clWhite, 40);
+      BlendBitmap(glyph, nullptr, &look, clWhite, 40);
       break;
     default:
-      FilterBitmap(glyph_.get(), &look, 0, clNone);
+      FilterBitmap(glyph, &look, 0, clNone);
       break;
     }
     picture = &look;
   }
-  if (picture != glyph_.get()) {
-    picture->SetTransparentColor(glyph_->TransparentColor());
+  if (picture != glyph) {
+    picture->SetTransparentColor(glyph->TransparentColor());
     picture->SetTransparent(true);
   }
   if (drawStyle_ == 4) {
@@ -416,7 +437,7 @@ void TI_EditButton::DrawCaption(TCanvas* canvas, const TRect& captionRect) {
 void TI_EditButton::PaintTo(TCanvas* canvas, const TRect& rect) {
   const TSize caption = showCaption_ && !caption_.empty() ? captionSize_ : TSize{};
   TRect glyphRect = GlyphRect(rect, caption);
-  const int spacing = caption.cx > 0 && !glyph_->Empty() ? 3 : 0;
+  const int spacing = caption.cx > 0 && HasGlyph() ? 3 : 0;
   TRect captionRect;
   switch (layout_) {
   case 0:
@@ -434,7 +455,7 @@ void TI_EditButton::PaintTo(TCanvas* canvas, const TRect& rect) {
         Bounds(rect.Left + 3, glyphRect.Top - spacing - caption.cy, rect.Width() - 6, caption.cy);
     break;
   default:
-    captionRect = glyph_->Empty()
+    captionRect = !HasGlyph()
                       ? TRect{rect.Left + 3, rect.Top, rect.Right - 3, rect.Bottom}
                       : Bounds(glyphRect.Right + spacing, rect.Top, caption.cx, rect.Height());
     break;

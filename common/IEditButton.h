@@ -131,6 +131,9 @@ private:
   bool IsDownLook() const { return state_ == EditButtonDown || (allowToggle_ && down_); }
   TRect GlyphRect(const TRect& rect, TSize caption);
   void DrawGlyph(TCanvas* canvas, const TRect& glyphRect);
+  // The image list's image stands in for an empty glyph when Images and ImageIndex name one.
+  bool ImageGlyph() const;
+  bool HasGlyph() const { return !glyph_->Empty() || ImageGlyph(); }
   void DrawCaption(TCanvas* canvas, const TRect& captionRect);
 
   AnsiString name_ = "Button";

@@ -263,7 +263,23 @@ void TCustomListBox::DrawScrollBar(HDC dc) {
 }
 
 void TCustomListBox::ScrollBarClick(TPoint at) {
+  const TRect thumb = ui_scroll::ThumbRect(ScrollBarRect(), true, ScrollBarState());
+  if (!IsRectEmpty(thumb) && PtInRect(thumb, at)) {
+    // The thumb is dragged as long as the button stays down.
+    thumbGrab_ = at.Y - thumb.Top;
+    SetCapture(Handle());
+    return;
+  }
   Perform(WM_VSCROLL, ui_scroll::ScrollBarHit(ScrollBarRect(), true, at, ScrollBarState()), 0);
+}
+
+void TCustomListBox::DragThumb(TPoint clientPoint, unsigned code) {
+  TRect window;
+  GetWindowRect(Handle(), window);
+  const TPoint screen = ClientToScreen(clientPoint);
+  const int position = ui_scroll::PositionAtThumb(
+      ScrollBarRect(), true, screen.Y - window.Top - thumbGrab_, ScrollBarState());
+  Perform(WM_VSCROLL, MakeWParam(static_cast<int>(code), position), 0);
 }
 
 bool TCustomListBox::KeyMove(std::uint16_t key) {
@@ -444,6 +460,10 @@ void TCustomListBox::DefaultHandler(TMessage& m) {
     case SB_BOTTOM:
       ScrollTo(Count());
       break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION:
+      ScrollTo(m.WParamHi());
+      break;
     default:
       break;
     }
@@ -464,7 +484,16 @@ void TCustomListBox::DefaultHandler(TMessage& m) {
     if (m.Msg == WM_LBUTTONDBLCLK && index >= 0) Notify(LBN_DBLCLK);
     return;
   }
+  case WM_CAPTURECHANGED:
+    // Losing the mouse ends a thumb drag where it stands.
+    thumbGrab_ = -1;
+    TWinControl::DefaultHandler(m);
+    return;
   case WM_MOUSEMOVE:
+    if (thumbGrab_ >= 0) {
+      DragThumb(Point(m.XPos(), m.YPos()), SB_THUMBTRACK);
+      return;
+    }
     // Dragging with the button held moves the selection.
     if ((m.WParam & MK_LBUTTON) && GetCapture() == Handle()) {
       int index = ItemAtPos(Point(m.XPos(), m.YPos()), true);
@@ -472,6 +501,11 @@ void TCustomListBox::DefaultHandler(TMessage& m) {
     }
     return;
   case WM_LBUTTONUP:
+    if (thumbGrab_ >= 0) {
+      DragThumb(Point(m.XPos(), m.YPos()), SB_THUMBPOSITION);
+      thumbGrab_ = -1;
+      Perform(WM_VSCROLL, SB_ENDSCROLL, 0);
+    }
     if (GetCapture() == Handle()) ReleaseCapture();
     return;
   case WM_MOUSEWHEEL: {

@@ -96,6 +96,8 @@ private:
   ui_scroll::ScrollState ScrollBarState();
   void DrawScrollBar(HDC dc);
   void ScrollBarClick(TPoint windowPoint);
+  // The thumb follows the captured mouse (client point) from where it was grabbed.
+  void DragThumb(TPoint clientPoint, unsigned code);
   bool KeyMove(std::uint16_t key);
 
   std::unique_ptr<TListBoxStrings> items_;
@@ -103,6 +105,8 @@ private:
   std::vector<int> heights_; // owner-draw-variable only
   int itemIndex_ = -1;
   int topIndex_ = 0;
+  // Where the thumb was grabbed, from its top (-1: no thumb drag).
+  int thumbGrab_ = -1;
   int itemHeight_ = 16;
   TListBoxStyle style_ = lbStandard;
 };

@@ -17,7 +17,6 @@ void DrawScrollBar(HDC dc, const TRect& bar, bool vertical, const ScrollState& s
 // The request a press at a point of the bar makes: SB_LINEUP, SB_LINEDOWN, SB_PAGEUP or
 // SB_PAGEDOWN (also for horizontal bars: left is "up").
 unsigned ScrollBarHit(const TRect& bar, bool vertical, TPoint at, const ScrollState& state);
-
 // The thumb's rectangle (empty when the bar shows none), and the position that puts the thumb's
 // leading edge at a pixel of the bar's axis (for dragging the thumb).
 TRect ThumbRect(const TRect& bar, bool vertical, const ScrollState& state);

@@ -363,6 +363,10 @@ QWidget* TCustomEdit::CreateWindowWidget(QWidget* parentWidget) {
 
 void TCustomEdit::CreateWnd() {
   auto* edit = static_cast<EditBridge*>(Widget());
+  const TAlignment alignment = TextAlignment();
+  edit->setAlignment(Qt::AlignVCenter | (alignment == taRightJustify ? Qt::AlignRight
+                                         : alignment == taCenter     ? Qt::AlignHCenter
+                                                                     : Qt::AlignLeft));
   edit->blockSignals(true);
   edit->setText(ui_bridge::ToQString(textValue_));
   edit->blockSignals(false);

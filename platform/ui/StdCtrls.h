@@ -102,6 +102,10 @@ public:
 
 protected:
   virtual void Change();
+  // The alignment of the text in the native edit, taken when the window is made (the
+  // platform's ES_LEFT, ES_RIGHT and ES_CENTER styles); edits that publish an Alignment answer
+  // it and recreate the window when it changes.
+  virtual TAlignment TextAlignment() const { return taLeftJustify; }
   QWidget* CreateWindowWidget(QWidget* parentWidget) override;
   void CreateWnd() override;
   void AdjustHeight();

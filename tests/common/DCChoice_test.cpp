@@ -9,11 +9,14 @@
 #include "tests/support/TestPlatformServices.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -232,6 +235,45 @@ TEST_F(ChoiceEditTest, MaskedTypingAndExitCheck) {
   EXPECT_EQ(edit->Text(), "1");
 }
 
+TEST_F(ChoiceEditTest, TheTextStandsWhereTheAlignmentSays) {
+  TDCChoiceEdit* edit = AddEdit(10);
+  edit->SetButtonExist(false);
+  form.Show();
+  edit->SetFocus();
+  Type("12");
+  // The columns that hold the text's dark pixels.
+  auto textColumns = [&] {
+    Key(Qt::Key_End); // the caret out of the way, nothing selected
+    TBitmap shot;
+    GrabWindow(edit, shot);
+    int first = shot.Width(), last = -1;
+    for (int y = 3; y < shot.Height() - 3; ++y)
+      for (int x = 3; x < shot.Width() - 3; ++x)
+        if (shot.PixelRGB(x, y) == 0x000000u) {
+          first = std::min(first, x);
+          last = std::max(last, x);
+        }
+    return std::pair{first, last};
+  };
+  const auto [leftFirst, leftLast] = textColumns();
+  ASSERT_GE(leftLast, 0);
+  EXPECT_LT(leftLast, 40);
+  edit->SetAlignment(taRightJustify);
+  EXPECT_EQ(edit->Text(), "12"); // the window is made anew, the text stays
+  const auto [rightFirst, rightLast] = textColumns();
+  EXPECT_GT(rightFirst, 110);
+  edit->SetAlignment(taCenter);
+  const auto [centreFirst, centreLast] = textColumns();
+  EXPECT_GT(centreFirst, 50);
+  EXPECT_LT(centreLast, 100);
+  // Typing goes on where the text stands.
+  edit->SetAlignment(taRightJustify);
+  Click(edit, QPoint(140, 10));
+  Type("3");
+  EXPECT_EQ(edit->Text(), "123");
+  EXPECT_GT(textColumns().first, 100);
+}
+
 TEST_F(ChoiceEditTest, PastedTextGoesThroughTheMask) {
   TDCChoiceEdit* edit = AddEdit(10);
   edit->SetButtonExist(false);
@@ -283,16 +325,38 @@ TEST_F(ChoiceEditTest, DroppedTextGoesInOnlyWhenAccepted) {
   form.Show();
   source->SetFocus();
   source->SelectAll();
+  // The press waits in the layer's drag test for what the mouse does next, which comes from
+  // the event loop meanwhile.
+  auto press = [&](QEvent::Type next, QPoint at) {
+    services->KeysHeld.insert(VK_LBUTTON);
+    QTimer::singleShot(0, [&, next, at] {
+      Mouse(source, next, at, next == QEvent::MouseMove ? Qt::LeftButton : Qt::NoButton);
+    });
+    Mouse(source, QEvent::MouseButtonPress, {10, 8}, Qt::LeftButton);
+    services->KeysHeld.erase(VK_LBUTTON);
+  };
   auto dragToTarget = [&] {
     const TPoint targetScreen = target->ClientToScreen({10, 8});
     const TPoint sourceScreen = source->ClientToScreen({0, 0});
     const QPoint there(targetScreen.X - sourceScreen.X, targetScreen.Y - sourceScreen.Y);
     services->ControlUnderCursor = target;
-    Mouse(source, QEvent::MouseButtonPress, {10, 8}, Qt::LeftButton);
-    Mouse(source, QEvent::MouseMove, {30, 20}, Qt::LeftButton);
+    press(QEvent::MouseMove, {30, 20}); // out of the drag zone: the drag starts
+    EXPECT_EQ(GetCapture(), source->Handle());
     Mouse(source, QEvent::MouseMove, there, Qt::LeftButton);
+    // The text's picture follows the mouse, beside the cursor.
+    TRect image;
+    ASSERT_TRUE(DragImageRect(image));
+    EXPECT_EQ(image.Height(), 20);
+    EXPECT_EQ(image.Left, source->Widget()->mapToGlobal(there).x() + 8);
     Mouse(source, QEvent::MouseButtonRelease, there, Qt::NoButton);
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_FALSE(DragImageRect(image));
   };
+  // Released inside the drag zone: an ordinary click, no drag.
+  press(QEvent::MouseButtonRelease, {11, 8});
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(target->Text(), "alt");
+  source->SelectAll();
   // The handler refuses: the target keeps its text.
   source->OnDragOverData = TDragOverDataEvent(
       nullptr, [](bool& accept, TControl*&, AnsiString&, const TPoint&) { accept = false; });
@@ -452,6 +516,50 @@ TEST_F(ComboBoxTest, DropDownOpensClosesAndAccepts) {
   EXPECT_EQ(combo->ListBox()->Height(), 768 / 2);
   Key(Qt::Key_Escape, "\x1b");
   EXPECT_FALSE(combo->IsDroppedDown());
+}
+
+TEST_F(ComboBoxTest, MeasuredRowsSizeTheListAndTakeTheClicks) {
+  TDCComboBox* combo = AddCombo(csOwnerDrawVariable, {});
+  for (int i = 0; i < 12; ++i)
+    combo->Items()->Add("Eintrag " + std::to_string(i));
+  std::vector<int> measured;
+  // Row i is 10 + 2 i pixels high.
+  combo->OnMeasureItem =
+      TMeasureItemEvent(nullptr, [&](TWinControl* control, int index, int& height) {
+        EXPECT_EQ(control, combo->ListBox());
+        measured.push_back(index);
+        height = 10 + 2 * index;
+      });
+  form.Show();
+  combo->SetFocus();
+  Key(Qt::Key_Down, QString(), Qt::AltModifier);
+  ASSERT_TRUE(combo->IsDroppedDown());
+  EXPECT_EQ(measured.size(), 12u);
+  TDCPopupListBox* list = combo->ListBox();
+  // Eight rows shown: 10 + 12 + ... + 24, and the frame.
+  EXPECT_EQ(list->Height(), 8 * 10 + 2 * (0 + 1 + 2 + 3 + 4 + 5 + 6 + 7) + 2);
+  // Row 3 begins after 10 + 12 + 14 pixels; a click into it takes it.
+  const QPoint inRow3(20, 1 + 36 + 5);
+  Mouse(list, QEvent::MouseMove, inRow3, Qt::NoButton);
+  EXPECT_EQ(list->ItemIndex(), 3);
+  Mouse(list, QEvent::MouseButtonPress, inRow3, Qt::LeftButton);
+  Mouse(list, QEvent::MouseButtonRelease, inRow3, Qt::NoButton);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(combo->IsDroppedDown());
+  EXPECT_EQ(combo->ItemIndex(), 3);
+  // Stepping to the last row scrolls until it ends inside the list.
+  Key(Qt::Key_Down, QString(), Qt::AltModifier);
+  ASSERT_TRUE(combo->IsDroppedDown());
+  list = combo->ListBox();
+  for (int i = 0; i < 8; ++i)
+    Key(Qt::Key_Down);
+  EXPECT_EQ(list->ItemIndex(), 11);
+  int shown = 0;
+  for (int i = list->TopIndex(); i <= 11; ++i)
+    shown += 10 + 2 * i;
+  EXPECT_LE(shown, list->Height() - 2);
+  EXPECT_GT(shown + 10 + 2 * (list->TopIndex() - 1), list->Height() - 2);
+  Key(Qt::Key_Escape, "\x1b");
 }
 
 TEST_F(ComboBoxTest, EscapeRestoresTheTextFromFocusTimeAndSimpleHasNoButton) {

@@ -5,6 +5,7 @@
 #include "platform/rtl/Streams.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/Menus.h"
 #include "tests/platform/ui/support/UiInput.h"
 #include "tests/support/TestPlatformServices.h"
 
@@ -108,6 +109,78 @@ TEST_F(EditButtonTest, DisabledGreyStyleShowsAGreyGlyphOnADitheredFace) {
       std::uint32_t(GetRValue(face) << 16 | GetGValue(face) << 8 | GetBValue(face));
   for (std::uint32_t c : {a, b})
     EXPECT_TRUE(c == 0xE6E6E6u || c == faceRGB) << std::hex << c;
+}
+
+TEST_F(EditButtonTest, AnImageOfTheImageListStandsInForAnEmptyGlyph) {
+  TImageList images(nullptr);
+  images.SetWidth(8);
+  images.SetHeight(8);
+  TBitmap strip;
+  strip.SetPixelFormat(pf24bit);
+  strip.SetSize(16, 8);
+  strip.Canvas()->Brush()->SetColor(clWhite);
+  strip.Canvas()->FillRect({0, 0, 16, 8});
+  strip.Canvas()->Brush()->SetColor(clRed);
+  strip.Canvas()->FillRect({1, 1, 7, 7}); // image 0: a red square
+  strip.Canvas()->Brush()->SetColor(clBlue);
+  strip.Canvas()->FillRect({9, 1, 15, 7}); // image 1: a blue one
+  images.AddMasked(&strip, clWhite);
+
+  TI_EditButton button(nullptr);
+  button.SetBounds(0, 0, 24, 20);
+  TBitmap none; // the button's own popup arrow goes
+  button.SetGlyph(&none);
+  TBitmap target;
+  target.SetPixelFormat(pf24bit);
+  target.SetSize(24, 20);
+  auto paint = [&] {
+    target.Canvas()->Brush()->SetColor(clBtnFace);
+    target.Canvas()->FillRect({0, 0, 24, 20});
+    button.PaintTo(target.Canvas(), {0, 0, 24, 20});
+  };
+  const int gx = (24 - 8 - 6) / 2 + 3, gy = (20 - 8) / 2; // centred like a glyph of 8 x 8
+  struct Case {
+    TCustomImageList* list;
+    int index;
+    std::uint32_t centre;
+  };
+  const TColor face = ColorToRGB(clBtnFace);
+  const std::uint32_t faceRGB =
+      std::uint32_t(GetRValue(face) << 16 | GetGValue(face) << 8 | GetBValue(face));
+  const Case cases[] = {{&images, 0, 0xFF0000u},
+                        {&images, 1, 0x0000FFu},
+                        {&images, 2, faceRGB}, // no such image: nothing
+                        {nullptr, 0, faceRGB}};
+  for (const Case& c : cases) {
+    button.SetImages(c.list);
+    button.SetImageIndex(c.index);
+    paint();
+    EXPECT_EQ(target.PixelRGB(gx + 4, gy + 4), c.centre) << c.index;
+    // The image's own transparent corner shows the face.
+    EXPECT_EQ(target.PixelRGB(gx, gy), faceRGB) << c.index;
+  }
+  // Disabled in the shadow style, the image shows its shape in the shadow colour.
+  button.SetImages(&images);
+  button.SetImageIndex(0);
+  button.SetDisabledStyle(0);
+  button.SetEnabled(false);
+  paint();
+  const TColor shadow = ColorToRGB(clBtnShadow);
+  EXPECT_EQ(target.PixelRGB(gx + 4, gy + 4),
+            std::uint32_t(GetRValue(shadow) << 16 | GetGValue(shadow) << 8 | GetBValue(shadow)));
+  // A glyph of its own wins over the image.
+  TBitmap glyph;
+  glyph.SetPixelFormat(pf24bit);
+  glyph.SetSize(8, 8);
+  glyph.Canvas()->Brush()->SetColor(clWhite);
+  glyph.Canvas()->FillRect({0, 0, 8, 8});
+  glyph.Canvas()->Brush()->SetColor(clLime);
+  glyph.Canvas()->FillRect({1, 1, 7, 7});
+  glyph.SetTransparentColor(clWhite);
+  button.SetEnabled(true);
+  button.SetGlyph(&glyph);
+  paint();
+  EXPECT_EQ(target.PixelRGB(gx + 4, gy + 4), 0x00FF00u);
 }
 
 TEST_F(EditButtonTest, StoredFormReadsBackTheSameButtons) {

@@ -2,6 +2,7 @@
 // mouse and keys, the wheel, the scroll bar and the LB_ messages.
 #include "platform/ui/Forms.h"
 #include "platform/ui/ListBoxes.h"
+#include "tests/platform/ui/support/UiInput.h"
 #include "tests/support/TestPlatformServices.h"
 
 #include <QtCore/QCoreApplication>
@@ -11,6 +12,8 @@
 #include <QtWidgets/QWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -108,6 +111,42 @@ TEST_F(ListBoxTest, MouseKeysWheelAndScrollBar) {
   QTest::mouseClick(w->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, arrow);
   EXPECT_EQ(list->TopIndex(), 4);
   EXPECT_EQ(list->ItemIndex(), 0); // the scroll bar does not select
+}
+
+TEST_F(ListBoxTest, TheScrollBarThumbIsDraggedWithTheMouse) {
+  form.Show();
+  std::vector<int> codes;
+  list->WindowProc = [&, inner = list->WindowProc](TMessage& m) {
+    if (m.Msg == WM_VSCROLL) codes.push_back(m.WParamLo());
+    inner(m);
+  };
+  const int lastTop = 20 - list->VisibleRows();
+  // The bar's column right of the client area; its thumb starts below the up arrow.
+  const int x = list->ClientWidth() + GetSystemMetrics(SM_CXVSCROLL) / 2;
+  const int grab = GetSystemMetrics(SM_CYVSCROLL) + 3;
+  ui_input::MouseDown(list, x, grab);
+  EXPECT_EQ(GetCapture(), list->Handle());
+  ui_input::MouseMove(list, x, grab + 500, true); // far below: the last page
+  EXPECT_EQ(list->TopIndex(), lastTop);
+  ui_input::MouseMove(list, x, grab - 500, true); // far above: the first
+  EXPECT_EQ(list->TopIndex(), 0);
+  // Half the thumb's travel: about half the positions.
+  const int travel = list->ClientHeight() - 2 * GetSystemMetrics(SM_CYVSCROLL) -
+                     std::max(8, (list->ClientHeight() - 2 * GetSystemMetrics(SM_CYVSCROLL)) *
+                                     list->VisibleRows() / 20);
+  ui_input::MouseMove(list, x, grab + travel / 2, true);
+  EXPECT_NEAR(list->TopIndex(), lastTop / 2, 1);
+  ui_input::MouseUp(list, x, grab + travel / 2);
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_NEAR(list->TopIndex(), lastTop / 2, 1);
+  EXPECT_EQ(codes.back(), SB_ENDSCROLL);
+  EXPECT_NE(std::find(codes.begin(), codes.end(), SB_THUMBTRACK), codes.end());
+  EXPECT_NE(std::find(codes.begin(), codes.end(), SB_THUMBPOSITION), codes.end());
+  EXPECT_EQ(list->ItemIndex(), -1); // dragging the thumb selects nothing
+  // A press on the track below the thumb still pages.
+  const int top = list->TopIndex();
+  ui_input::Click(list, x, list->ClientHeight() - GetSystemMetrics(SM_CYVSCROLL) - 2);
+  EXPECT_EQ(list->TopIndex(), std::min(lastTop, top + list->VisibleRows()));
 }
 
 TEST_F(ListBoxTest, ListMessagesAndThePaintedSelection) {
