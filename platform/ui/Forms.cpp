@@ -24,7 +24,6 @@
 namespace ui_hooks {
 std::function<void(TCustomForm*, bool)> FormShown;
 std::function<bool(const AnsiString&, const AnsiString&, unsigned, int&)> MessageBoxShown;
-std::function<bool(TFileDialogRequest&, bool&)> FileDialogShown;
 std::function<void(bool)> ModalLoopChanged;
 } // namespace ui_hooks
 
