@@ -17,7 +17,9 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QLibraryInfo>
 #include <QtCore/QPointer>
+#include <QtCore/QTranslator>
 #include <QtGui/QFontDatabase>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
@@ -230,6 +232,13 @@ public:
     }
   }
 
+  void Grab(TBitmap& picture) override {
+    if (dialog_.isNull()) return;
+    picture.SetPixelFormat(pf32bit);
+    picture.Data().image =
+        dialog_->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  }
+
 private:
   struct FieldEntry {
     AnsiString Name;
@@ -267,8 +276,21 @@ int RunModal(QDialog& dialog, const std::shared_ptr<QtDialogDriving>& driving) {
   return dialog.exec();
 }
 
+// The parent of a common dialog. The first one loads Qt's German texts for its dialogs (the
+// system speaks German); without the translation files they stay English.
 QWidget* DialogParent() {
   ui_bridge::EnsureApplication();
+  static const bool translated = [] {
+    auto* translator = new QTranslator(qApp);
+    if (translator->load(QStringLiteral("qtbase_de"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+      QApplication::installTranslator(translator);
+      return true;
+    }
+    delete translator;
+    return false;
+  }();
+  (void)translated;
   return QApplication::activeWindow();
 }
 
@@ -285,7 +307,19 @@ QStringList QtFilters(const AnsiString& filter) {
       mask = mask.trimmed();
       if (mask == QLatin1String("*.*")) mask = QStringLiteral("*");
     }
-    out << QStringLiteral("%1 (%2)").arg(parts[i], masks.join(QLatin1Char(' ')));
+    // Descriptions that show their masks already ("Texte (*.txt)") keep them as Qt's own.
+    QString description = parts[i].trimmed();
+    const QString joined = masks.join(QLatin1Char(' '));
+    const qsizetype open = description.lastIndexOf(QLatin1Char('('));
+    if (description.endsWith(QLatin1Char(')')) && open >= 0) {
+      QString shown = description.mid(open + 1, description.size() - open - 2);
+      shown.replace(QLatin1Char(';'), QLatin1Char(' '));
+      if (shown.simplified() == joined) {
+        out << description.left(open + 1) + shown + QLatin1Char(')');
+        continue;
+      }
+    }
+    out << QStringLiteral("%1 (%2)").arg(description, joined);
   }
   return out;
 }

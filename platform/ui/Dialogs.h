@@ -44,6 +44,8 @@ public:
   virtual void Key(int virtualKey, bool shift, bool ctrl, bool alt, char character) = 0;
   // 1 confirms as the OK button does (its checks included), anything else cancels.
   virtual void Close(int result) = 0;
+  // The dialog's pixels as they show (pictures for people to look at).
+  virtual void Grab(TBitmap& picture) = 0;
 };
 
 namespace ui_hooks {

@@ -210,7 +210,8 @@ TEST_F(DialogsTest, PrintAndPrinterSetupDialogs) {
       Drive("TPrintDialog: expect Copies~1; set Copies=3; set Pages=1; set FromPage=2; "
             "set ToPage=4; set Collate=1; click OK\n"
             "TPrintDialog: set Copies=9; click Cancel\n"
-            "TPrinterSetupDialog: set Landscape=1; set Paper=Letter; click OK\n");
+            "TPrinterSetupDialog: set Landscape=1; set Paper=Letter; click OK\n"
+            "TPrinterSetupDialog: set Portrait=1; set Paper=A5; key Escape\n");
   TPrintDialog print(nullptr);
   print.SetOptions({poPageNums});
   print.SetMinPage(1);
@@ -226,6 +227,9 @@ TEST_F(DialogsTest, PrintAndPrinterSetupDialogs) {
 
   TPrinterSetupDialog setup(nullptr);
   EXPECT_TRUE(setup.Execute());
+  EXPECT_EQ(PrinterChoice().Orientation, poLandscape);
+  EXPECT_EQ(PrinterChoice().PaperName, "Letter");
+  EXPECT_FALSE(setup.Execute());
   EXPECT_EQ(PrinterChoice().Orientation, poLandscape);
   EXPECT_EQ(PrinterChoice().PaperName, "Letter");
   PrinterChoice() = TPrinterChoice();
@@ -313,6 +317,29 @@ TEST_F(DialogsTest, MessageDlgAnsweredByRulesAndKeys) {
     TModalDriver& driver = Drive(std::string(c.Rule) + "\n");
     EXPECT_EQ(MessageDlg("Sure?", c.Type, c.Buttons, 0), c.Result);
     EXPECT_TRUE(driver.Succeeded()) << FailureText(driver);
+  }
+}
+
+TEST_F(DialogsTest, MessageDlgOverShownForms) {
+  // The form that had the focus gets it back: a control on it, or the form itself when it has
+  // none.
+  for (bool withControl : {true, false}) {
+    SCOPED_TRACE(withControl);
+    TForm owner(nullptr);
+    owner.SetClientSize(200, 100);
+    TEdit* edit = nullptr;
+    if (withControl) {
+      edit = new TEdit(&owner);
+      edit->SetParent(&owner);
+    }
+    owner.Show();
+    if (edit != nullptr) edit->SetFocus();
+    TModalDriver& driver = Drive("TMessageForm: click No\n");
+    EXPECT_EQ(MessageDlg("Sure?", mtConfirmation, {mbYes, mbNo}, 0), mrNo);
+    EXPECT_TRUE(driver.Succeeded()) << FailureText(driver);
+    if (edit != nullptr) {
+      EXPECT_TRUE(edit->Focused());
+    }
   }
 }
 
