@@ -107,6 +107,13 @@ TEST_F(OSDlgTest, WindowSizeIsStoredAndClamped) {
   EXPECT_EQ(CurrentDialogSizeKey(), "Default");
   EXPECT_EQ(Setting("OSOpenSaveFile.Default.SWidth"), 1000);
   EXPECT_EQ(Setting("OSOpenSaveFile.Default.SHeigth"), 420);
+  // A stored width of 0 keeps the dialog's own size.
+  WriteUserInteger("OSOpenSaveFile.Default.SWidth", 0);
+  Drive("TDDSaveDialog: click Cancel\n");
+  EXPECT_FALSE(
+      OSOpenSaveFile("", "", kFilter, fileName, "", nullptr, nullptr, true, dir.System(), ""));
+  EXPECT_EQ(Setting("OSOpenSaveFile.Default.SWidth"), Setting("OSOpenSaveFile.Brief.SWidth"));
+  EXPECT_EQ(Setting("OSOpenSaveFile.Default.SHeigth"), Setting("OSOpenSaveFile.Brief.SHeigth"));
   EXPECT_EQ(Failures(), "");
 }
 
