@@ -20,7 +20,6 @@
 #include <QtCore/QLibraryInfo>
 #include <QtCore/QPointer>
 #include <QtCore/QTranslator>
-#include <QtGui/QFontDatabase>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -41,6 +40,7 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListView>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QSpinBox>
@@ -838,6 +838,31 @@ bool TColorDialog::Execute() {
 
 // ---- TFontDialog ------------------------------------------------------------------------------
 
+namespace {
+
+// Shows the font in the dialog with the weight and slant it asks for. The dialog finds its style
+// entry by name, and neither a family's own names ("Book", "Oblique") nor the translated ones it
+// lists match the generic name it guesses: when its guess differs, the first entry of the
+// family's style list that gives the right weight and slant is chosen.
+void ShowFont(QFontDialog& dialog, const QFont& font) {
+  dialog.setCurrentFont(font);
+  auto matches = [&] {
+    const QFont now = dialog.currentFont();
+    return now.bold() == font.bold() && now.italic() == font.italic();
+  };
+  if (matches()) return;
+  const QList<QListView*> lists = dialog.findChildren<QListView*>();
+  if (lists.size() < 2) return;
+  QListView* styles = lists[1]; // the family, style and size lists, in this order
+  QAbstractItemModel* model = styles->model();
+  for (int row = 0; model != nullptr && row < model->rowCount(); ++row) {
+    styles->setCurrentIndex(model->index(row, 0));
+    if (matches()) return;
+  }
+}
+
+} // namespace
+
 RP_IMPLEMENT_CLASS(TFontDialog, TCommonDialog) {
   c.Property("Font", &TFontDialog::Font, &TFontDialog::SetFont);
   c.Property("Device", &TFontDialog::Device, &TFontDialog::SetDevice, "TFontDialogDevice",
@@ -867,28 +892,22 @@ bool TFontDialog::Execute() {
   if (options_.Contains(fdFixedPitchOnly)) dialog.setOption(QFontDialog::MonospacedFonts, true);
   if (options_.Contains(fdScalableOnly) || options_.Contains(fdTrueTypeOnly))
     dialog.setOption(QFontDialog::ScalableFonts, true);
-  QFont start(ui_bridge::ToQString(font_->Name()));
+  // The family the layer draws the font's name with (the platform's names map to installed
+  // families); choosing it again keeps the name.
+  const QString startFamily = ui_graphics::ToQFont(*font_).family();
+  QFont start(startFamily);
   start.setPointSize(std::max(1, font_->Size()));
   start.setBold(font_->Style().Contains(fsBold));
   start.setItalic(font_->Style().Contains(fsItalic));
   start.setUnderline(font_->Style().Contains(fsUnderline));
   start.setStrikeOut(font_->Style().Contains(fsStrikeOut));
-  dialog.setCurrentFont(start);
+  ShowFont(dialog, start);
 
   auto driving = std::make_shared<QtDialogDriving>(&dialog, ClassName(), true);
   auto change = [&dialog](const std::function<void(QFont&)>& edit) {
     QFont f = dialog.currentFont();
     edit(f);
-    // The dialog picks its style entry by name: name the family's own style of that weight and
-    // slant ("Book", "Oblique", ... are not the generic names).
-    const QString family = f.family();
-    for (const QString& style : QFontDatabase::styles(family))
-      if (QFontDatabase::bold(family, style) == f.bold() &&
-          QFontDatabase::italic(family, style) == f.italic()) {
-        f.setStyleName(style);
-        break;
-      }
-    dialog.setCurrentFont(f);
+    ShowFont(dialog, f);
   };
   driving->AddField(
       "Name", nullptr, [&dialog] { return ui_bridge::FromQString(dialog.currentFont().family()); },
@@ -932,7 +951,7 @@ bool TFontDialog::Execute() {
   DoClose();
   if (!accepted) return false;
   const QFont chosen = dialog.selectedFont();
-  font_->SetName(ui_bridge::FromQString(chosen.family()));
+  if (chosen.family() != startFamily) font_->SetName(ui_bridge::FromQString(chosen.family()));
   int size = chosen.pointSize() > 0 ? chosen.pointSize() : font_->Size();
   if (options_.Contains(fdLimitSize)) {
     if (minFontSize_ > 0) size = std::max(size, minFontSize_);

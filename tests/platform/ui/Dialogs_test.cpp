@@ -183,7 +183,8 @@ TEST_F(DialogsTest, ColourAndFontDialogs) {
             "TColorDialog: set Color=clBlue; click Cancel\n"
             "TFontDialog: set Name=Liberation Sans; set Size=14; set Bold=1; set Underline=1; "
             "expect Size~14; click OK\n"
-            "TFontDialog: set Size=30; key Escape\n");
+            "TFontDialog: set Size=30; key Escape\n"
+            "TFontDialog: expect Name~Liberation Sans; set Italic=1; click OK\n");
   TColorDialog colour(nullptr);
   colour.SetColor(clGreen);
   EXPECT_TRUE(colour.Execute());
@@ -194,7 +195,7 @@ TEST_F(DialogsTest, ColourAndFontDialogs) {
   EXPECT_FALSE(colour.CustomColors()->Values("ColorA").empty());
 
   TFontDialog font(nullptr);
-  font.Font()->SetName("Arial");
+  font.Font()->SetName("Verdana");
   font.Font()->SetSize(10);
   EXPECT_TRUE(font.Execute());
   EXPECT_EQ(font.Font()->Name(), "Liberation Sans");
@@ -202,6 +203,12 @@ TEST_F(DialogsTest, ColourAndFontDialogs) {
   EXPECT_EQ(font.Font()->Style().Bits(), (TFontStyles{fsBold, fsUnderline}).Bits());
   EXPECT_FALSE(font.Execute());
   EXPECT_EQ(font.Font()->Size(), 14);
+  // A platform name shows as the family it is drawn with and stays when that is kept.
+  TFontDialog platformFont(nullptr);
+  platformFont.Font()->SetName("Arial");
+  EXPECT_TRUE(platformFont.Execute());
+  EXPECT_EQ(platformFont.Font()->Name(), "Arial");
+  EXPECT_TRUE(platformFont.Font()->Style().Contains(fsItalic));
   EXPECT_TRUE(driver.Succeeded()) << FailureText(driver);
 }
 
