@@ -4,6 +4,9 @@
 // What it shows is one table: a row per control and state, with the client size of the form it
 // sits on and a function that builds the control on that form and puts it into that state.
 // New controls and dialogs add their rows there.
+#include "common/UOSDlg.h"
+#include <filesystem>
+#include <fstream>
 #include "common/sb.h"
 #include "common/DBStringGrid.h"
 #include "common/DCChoice.h"
@@ -658,6 +661,58 @@ AnsiString NumberedLines(int count) {
   return text;
 }
 
+// Runs a common dialog and takes its picture once its folder has been read, then cancels it.
+void GrabCommonDialog(const std::function<void()>& execute, TBitmap& picture) {
+  std::weak_ptr<TDialogDriving> shown;
+  ui_hooks::CommonDialogShown = [&](std::shared_ptr<TDialogDriving> dialog) { shown = dialog; };
+  int ticks = 0;
+  TTimerId timer = PlatformServices().StartTimer(50, [&] {
+    auto dialog = shown.lock();
+    if (dialog == nullptr || !dialog->Showing() || ++ticks < 6) return;
+    dialog->Grab(picture);
+    dialog->Close(mrCancel);
+  });
+  struct Reset {
+    TTimerId Timer;
+    ~Reset() {
+      PlatformServices().StopTimer(Timer);
+      ui_hooks::CommonDialogShown = nullptr;
+    }
+  } reset{timer};
+  execute();
+  if (picture.Width() == 0) throw Exception("the dialog did not show");
+}
+
+// A form of the layer that shows modally (message dialog, input query), taken once it has
+// painted, then cancelled.
+void GrabModalForm(const std::function<void()>& execute, TBitmap& picture) {
+  TCustomForm* shown = nullptr;
+  ui_hooks::FormShown = [&](TCustomForm* form, bool) { shown = form; };
+  TTimerId timer = PlatformServices().StartTimer(50, [&] {
+    if (shown == nullptr || picture.Width() != 0) return;
+    GrabWindow(shown, picture);
+    shown->SetModalResult(mrCancel);
+  });
+  struct Reset {
+    TTimerId Timer;
+    ~Reset() {
+      PlatformServices().StopTimer(Timer);
+      ui_hooks::FormShown = nullptr;
+    }
+  } reset{timer};
+  execute();
+  if (picture.Width() == 0) throw Exception("the form did not show");
+}
+
+// A folder of price lists for the file dialog's picture.
+AnsiString SampleFolder() {
+  const std::string folder = "/tmp/uishots-dialog";
+  std::filesystem::create_directories(folder + "/Archiv");
+  for (const char* name : {"Preise 2024.xls", "Raster Fenster.xls", "Raster Türen.xls"})
+    std::ofstream(folder + "/" + name) << "x";
+  return FromNativePath(folder);
+}
+
 const std::vector<Shot>& Shots() {
   static const std::vector<Shot> shots = {
       {"TForm", "all-controls", 640, 440, AllControls},
@@ -956,6 +1011,44 @@ const std::vector<Shot>& Shots() {
                      Utf8ToAnsi("Die Listen und Felder erhalten ihre <I>Voreinstellungen</I> "
                                 "zurück."),
                      true, true),
+      {"TOpenDialog", "details", 10, 10, [](TForm&) {},
+       [](TForm& form, TBitmap& picture) {
+         GrabCommonDialog(
+             [&] {
+               // The host folder takes the dialog's remembered size for this picture only.
+               const AnsiString host = HostFolder();
+               SetHostFolder(SampleFolder());
+               TDDOpenDialog dialog(&form);
+               dialog.SetDlgPosition(dlgpoOwnerFormCenter);
+               dialog.SetShowDetails(true);
+               dialog.SetTitle("Rasterdatei laden");
+               dialog.SetInitialDir(SampleFolder());
+               dialog.SetFilter(Utf8ToAnsi("Excel-Dateien (*.xls)|*.xls|Alle Dateien|*.*"));
+               dialog.SetFileName("Raster Fenster.xls");
+               dialog.Execute();
+               SetHostFolder(host);
+             },
+             picture);
+       }},
+      {"MessageDlg", "confirmation", 10, 10, [](TForm&) {},
+       [](TForm&, TBitmap& picture) {
+         GrabModalForm(
+             [] {
+               MessageDlg(Utf8ToAnsi("Soll die Rasterdatei \"Preise 2024.xls\" ersetzt werden?"),
+                          mtConfirmation, {mbYes, mbNo, mbCancel}, 0);
+             },
+             picture);
+       }},
+      {"InputQuery", "normal", 10, 10, [](TForm&) {},
+       [](TForm&, TBitmap& picture) {
+         GrabModalForm(
+             [] {
+               AnsiString value = "120";
+               InputQuery("Rasterbreite", Utf8ToAnsi("Breite in Millimetern (größer als 0):"),
+                          value);
+             },
+             picture);
+       }},
   };
   return shots;
 }

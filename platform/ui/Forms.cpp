@@ -24,7 +24,6 @@
 namespace ui_hooks {
 std::function<void(TCustomForm*, bool)> FormShown;
 std::function<bool(const AnsiString&, const AnsiString&, unsigned, int&)> MessageBoxShown;
-std::function<bool(TFileDialogRequest&, bool&)> FileDialogShown;
 std::function<void(bool)> ModalLoopChanged;
 } // namespace ui_hooks
 
@@ -357,7 +356,9 @@ int TCustomForm::ShowModal() {
   // The form that was active before gets the focus back.
   if (previousForm != nullptr && previousForm != this && previousForm->Showing()) {
     previousForm->Perform(WM_ACTIVATE, WA_ACTIVE, 0);
-    if (previousFocus != nullptr && previousFocus->CanFocus()) previousFocus->SetFocus();
+    // A form without controls had the focus itself: activating it gave it back already.
+    if (previousFocus != nullptr && previousFocus != previousForm && previousFocus->CanFocus())
+      previousFocus->SetFocus();
   }
   return result;
 }

@@ -386,8 +386,6 @@ extern std::function<void(TCustomForm* form, bool modal)> FormShown;
 extern std::function<bool(const AnsiString& text, const AnsiString& caption, unsigned flags,
                           int& answer)>
     MessageBoxShown;
-// A common file dialog is about to show: true when the hook answered (result in accepted).
-extern std::function<bool(TFileDialogRequest& request, bool& accepted)> FileDialogShown;
 // A modal loop starts (true) or ends (false): the user has the time meanwhile, which the
 // plug-in keeps off a running script's time limit.
 extern std::function<void(bool started)> ModalLoopChanged;

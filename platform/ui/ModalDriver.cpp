@@ -6,6 +6,7 @@
 #include "platform/rtl/Handles.h"
 #include "platform/rtl/StringLists.h"
 #include "platform/ui/BridgeWidget.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/KeyPipeline.h"
 #include "platform/ui/StdCtrls.h"
@@ -186,8 +187,8 @@ void TModalDriver::Install() {
                                      unsigned flags, int& answer) {
     return MessageBoxShown(text, caption, flags, answer);
   };
-  ui_hooks::FileDialogShown = [this](TFileDialogRequest& request, bool& accepted) {
-    return FileDialogShown(request, accepted);
+  ui_hooks::CommonDialogShown = [this](std::shared_ptr<TDialogDriving> dialog) {
+    CommonDialogShown(std::move(dialog));
   };
 }
 
@@ -198,7 +199,7 @@ void TModalDriver::Uninstall() {
     g_installed = nullptr;
     ui_hooks::FormShown = nullptr;
     ui_hooks::MessageBoxShown = nullptr;
-    ui_hooks::FileDialogShown = nullptr;
+    ui_hooks::CommonDialogShown = nullptr;
   }
 }
 
@@ -543,41 +544,94 @@ bool TModalDriver::MessageBoxShown(const AnsiString& text, const AnsiString& cap
   return true;
 }
 
-bool TModalDriver::FileDialogShown(TFileDialogRequest& request, bool& accepted) {
-  const char* className = request.Kind == TFileDialogKind::Save ? "TSaveDialog" : "TOpenDialog";
+void TModalDriver::CommonDialogShown(std::shared_ptr<TDialogDriving> dialog) {
+  const AnsiString className = dialog->DialogClass();
   const TDriverRule* rule = NextRule(className);
-  accepted = false;
+  std::weak_ptr<TDialogDriving> weak = dialog;
   if (rule == nullptr) {
-    unexpected_.push_back(AnsiString(className) + " \"" + request.Title + "\"");
-    if (!CaptureSink) std::fprintf(stderr, "driver: unexpected %s cancelled\n", className);
-    return true;
+    unexpected_.push_back(className + " \"" + dialog->Caption() + "\"");
+    if (!CaptureSink)
+      std::fprintf(stderr, "driver: unexpected %s cancelled\n", AnsiToUtf8(className).c_str());
+    ui_bridge::PostCall([weak] {
+      if (auto d = weak.lock()) d->Close(mrCancel);
+    });
+    return;
   }
   handled_.push_back(className);
-  for (const auto& action : rule->Actions) {
-    switch (action.Action) {
-    case TDriverAction::Capture:
-      Emit(AnsiString(className) + " \"" + request.Title + "\" " + request.Filter);
-      break;
-    case TDriverAction::Set:
-      if (SameText(action.Name, "FileName")) {
-        request.FileName = action.Text;
-        request.Files = {action.Text};
-      } else {
-        Fail(AnsiString(className) + ": only FileName can be set (line " +
-             std::to_string(rule->Line) + ")");
-      }
-      break;
-    case TDriverAction::Result:
-      accepted = action.Number == 1 && !request.FileName.empty();
-      break;
-    case TDriverAction::Wait:
-      PlatformServices().Sleep(static_cast<unsigned>(action.Number));
-      break;
-    default:
-      Fail(AnsiString(className) + ": only capture, set FileName, wait and result apply (line " +
-           std::to_string(rule->Line) + ")");
-      break;
-    }
+  std::weak_ptr<bool> alive = alive_;
+  if (dialog->Modal() && WatchdogMilliseconds > 0) {
+    const int showing = static_cast<int>(handled_.size());
+    QTimer::singleShot(
+        static_cast<int>(WatchdogMilliseconds), [this, alive, weak, className, showing] {
+          if (alive.expired() || !*alive.lock()) return;
+          auto d = weak.lock();
+          if (d == nullptr || !d->Showing()) return;
+          Fail("watchdog: " + className + " (showing " + std::to_string(showing) +
+               ") still open after " + std::to_string(WatchdogMilliseconds) + " ms, cancelled");
+          d->Close(mrCancel);
+        });
   }
-  return true;
+  ui_bridge::PostCall([this, alive, weak, rule] {
+    if (alive.expired() || !*alive.lock()) return;
+    RunDialogStep(weak, rule, 0);
+  });
+}
+
+void TModalDriver::RunDialogStep(std::weak_ptr<TDialogDriving> dialog, const TDriverRule* rule,
+                                 std::size_t next) {
+  if (next >= rule->Actions.size()) return;
+  auto d = dialog.lock();
+  if (d == nullptr || !d->Showing()) {
+    Fail(rule->FormClass + ": the dialog went away before action " + std::to_string(next + 1) +
+         " (line " + std::to_string(rule->Line) + ")");
+    return;
+  }
+  try {
+    PerformOnDialog(*d, rule->Actions[next], *rule);
+  } catch (const Exception& e) {
+    Fail(rule->FormClass + ": " + e.Message() + " (line " + std::to_string(rule->Line) + ")");
+  }
+  d.reset();
+  std::weak_ptr<bool> alive = alive_;
+  ui_bridge::PostCall([this, alive, dialog, rule, next] {
+    if (alive.expired() || !*alive.lock()) return;
+    RunDialogStep(dialog, rule, next + 1);
+  });
+}
+
+void TModalDriver::PerformOnDialog(TDialogDriving& dialog, const TDriverAction& action,
+                                   const TDriverRule& rule) {
+  switch (action.Action) {
+  case TDriverAction::Set:
+    dialog.SetField(action.Name, action.Text);
+    return;
+  case TDriverAction::Click:
+    dialog.Click(action.Name);
+    return;
+  case TDriverAction::Key: {
+    key_pipeline::KeyStroke stroke;
+    key_pipeline::ParseKeyName(action.Name, stroke);
+    dialog.Key(stroke.VirtualKey, stroke.Shift, stroke.Ctrl, stroke.Alt,
+               key_pipeline::CharOfKey(stroke));
+    return;
+  }
+  case TDriverAction::Expect: {
+    AnsiString actual = dialog.Field(action.Name);
+    if (actual.find(action.Text) == AnsiString::npos)
+      Fail(rule.FormClass + ": expect " + action.Name + "~" + action.Text +
+           " failed, the text is \"" + actual + "\" (line " + std::to_string(rule.Line) + ")");
+    return;
+  }
+  case TDriverAction::Capture:
+    Emit(dialog.DialogClass() + " \"" + dialog.Caption() + "\"");
+    for (const AnsiString& name : dialog.FieldNames())
+      Emit("  " + name + ": " + dialog.Field(name));
+    return;
+  case TDriverAction::Wait:
+    PlatformServices().Sleep(static_cast<unsigned>(action.Number));
+    return;
+  case TDriverAction::Result:
+    dialog.Close(action.Number);
+    return;
+  }
 }

@@ -14,9 +14,12 @@
 // result). Rules for the same class apply in order to its successive showings; class rules come
 // before "*" rules, and the last "*" rule keeps applying once the others are used up. A form no
 // rule matches is closed with Cancel and reported. The pseudo class "MessageBox" answers message
-// boxes (capture, expect Text~..., result N with the ID value); "TOpenDialog" and "TSaveDialog"
-// answer the common file dialogs (set FileName=PATH chooses a file, result 1 accepts, anything
-// else cancels). A watchdog cancels a modal form that is still open after WatchdogMilliseconds
+// boxes (capture, expect Text~..., result N with the ID value). The common dialogs (Dialogs.h)
+// are addressed by their class name: "TOpenDialog: set FileName=/tmp/a.txt; click OK". There
+// NAME is one of the dialog's fields (FileName, FilterIndex, Folder; Color; Name, Size, Bold,
+// ...; FindText, ReplaceText, MatchCase, ...) or buttons (OK, Cancel, FindNext, ...); set types
+// into the field or ticks it, expect reads it, key goes to the dialog's focused widget, result 1
+// confirms as OK does and any other number cancels. A watchdog cancels a modal form that is still open after WatchdogMilliseconds
 // and records a failure. "\;", "\#" and "\\" put those characters into texts; "#" after a blank
 // or at the start of a line starts a comment.
 #include "platform/rtl/Exceptions.h"
@@ -29,6 +32,7 @@
 
 class TCustomForm;
 class TComponent;
+class TDialogDriving;
 
 RP_EXCEPTION_CLASS(EDriverRuleError, Exception)
 
@@ -92,7 +96,11 @@ private:
   void FormShown(TCustomForm* form, bool modal);
   bool MessageBoxShown(const AnsiString& text, const AnsiString& caption, unsigned flags,
                        int& answer);
-  bool FileDialogShown(TFileDialogRequest& request, bool& accepted);
+  void CommonDialogShown(std::shared_ptr<TDialogDriving> dialog);
+  void RunDialogStep(std::weak_ptr<TDialogDriving> dialog, const TDriverRule* rule,
+                     std::size_t next);
+  void PerformOnDialog(TDialogDriving& dialog, const TDriverAction& action,
+                       const TDriverRule& rule);
   const TDriverRule* NextRule(const AnsiString& className);
   void RunStep(std::shared_ptr<Pending> pending);
   void Perform(TCustomForm* form, const TDriverAction& action, const TDriverRule& rule);

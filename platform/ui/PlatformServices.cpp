@@ -3,6 +3,7 @@
 
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/QtBridge.h"
 
@@ -20,7 +21,6 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QMessageBox>
 
 #include <ctime>
@@ -86,18 +86,6 @@ bool OpenInTextEditor(const QString& path) {
   }
   if (!placed) arguments << path;
   return QProcess::startDetached(words.front(), arguments);
-}
-
-// "Text files|*.txt;*.csv|All|*.*" -> Qt's "Text files (*.txt *.csv)" entries.
-QStringList QtFilters(const AnsiString& filter) {
-  QStringList parts = ui_bridge::ToQString(filter).split(QLatin1Char('|'));
-  QStringList out;
-  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-    QString masks = parts[i + 1];
-    masks.replace(QLatin1Char(';'), QLatin1Char(' '));
-    out << QStringLiteral("%1 (%2)").arg(parts[i], masks);
-  }
-  return out;
 }
 
 class DesktopPlatformServices final : public TPlatformServices {
@@ -274,40 +262,7 @@ public:
     }
   }
   bool ExecuteFileDialog(TFileDialogRequest& request) override {
-    // A driven run answers from its rules instead of waiting for a person.
-    bool accepted = false;
-    if (ui_hooks::FileDialogShown && ui_hooks::FileDialogShown(request, accepted)) return accepted;
-    ui_bridge::EnsureApplication();
-    QFileDialog dialog(QApplication::activeWindow(), ui_bridge::ToQString(request.Title));
-    dialog.setOption(QFileDialog::DontUseNativeDialog, false);
-    dialog.setAcceptMode(request.Kind == TFileDialogKind::Save ? QFileDialog::AcceptSave
-                                                               : QFileDialog::AcceptOpen);
-    if (request.Kind == TFileDialogKind::Open)
-      dialog.setFileMode((request.Options & ofAllowMultiSelect) ? QFileDialog::ExistingFiles
-                         : (request.Options & ofFileMustExist)  ? QFileDialog::ExistingFile
-                                                                : QFileDialog::AnyFile);
-    if (request.Kind == TFileDialogKind::Save && !(request.Options & ofOverwritePrompt))
-      dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-    QStringList filters = QtFilters(request.Filter);
-    if (!filters.isEmpty()) {
-      dialog.setNameFilters(filters);
-      int index = request.FilterIndex >= 1 ? request.FilterIndex - 1 : 0;
-      if (index < filters.size()) dialog.selectNameFilter(filters[index]);
-    }
-    if (!request.DefaultExt.empty())
-      dialog.setDefaultSuffix(ui_bridge::ToQString(request.DefaultExt));
-    if (!request.InitialDir.empty())
-      dialog.setDirectory(QString::fromStdString(ToNativePath(request.InitialDir)));
-    if (!request.FileName.empty())
-      dialog.selectFile(QString::fromStdString(ToNativePath(request.FileName)));
-    if (dialog.exec() != QDialog::Accepted) return false;
-    request.Files.clear();
-    for (const QString& file : dialog.selectedFiles())
-      request.Files.push_back(FromNativePath(file.toStdString()));
-    if (request.Files.empty()) return false;
-    request.FileName = request.Files.front();
-    request.FilterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
-    return true;
+    return ExecuteQtFileDialog(request);
   }
   int MessageBox(const AnsiString& text, const AnsiString& caption, unsigned flags) override {
     int answer = 0;

@@ -4,6 +4,7 @@
 // the key state, the common file dialogs and the plain message box. Tests install their own
 // object (see tests/support/TestPlatformServices.h) so that no test depends on a real display, a
 // real clock or a person at the keyboard.
+#include "platform/rtl/Objects.h"
 #include "platform/rtl/Strings.h"
 #include "platform/ui/Types.h"
 
@@ -89,19 +90,28 @@ enum : unsigned {
 };
 enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
 
-// Options of the common file dialogs (the platform's TOpenOption set as bits).
-enum TFileDialogOption : unsigned {
-  ofReadOnly = 1u << 0,
-  ofOverwritePrompt = 1u << 1,
-  ofHideReadOnly = 1u << 2,
-  ofNoChangeDir = 1u << 3,
-  ofAllowMultiSelect = 1u << 9,
-  ofExtensionDifferent = 1u << 10,
-  ofPathMustExist = 1u << 11,
-  ofFileMustExist = 1u << 12,
-  ofCreatePrompt = 1u << 13,
-  ofNoValidate = 1u << 8,
-  ofEnableSizing = 1u << 20,
+// Options of the common file dialogs (the platform's TOpenOption, in its order).
+enum TOpenOption {
+  ofReadOnly,
+  ofOverwritePrompt,
+  ofHideReadOnly,
+  ofNoChangeDir,
+  ofShowHelp,
+  ofNoValidate,
+  ofAllowMultiSelect,
+  ofExtensionDifferent,
+  ofPathMustExist,
+  ofFileMustExist,
+  ofCreatePrompt,
+  ofShareAware,
+  ofNoReadOnlyReturn,
+  ofNoTestFileCreate,
+  ofNoNetworkButton,
+  ofNoLongNames,
+  ofOldStyleDialog,
+  ofNoDereferenceLinks,
+  ofEnableIncludeNotify,
+  ofEnableSizing
 };
 
 enum class TFileDialogKind { Open, Save };
@@ -109,6 +119,8 @@ enum class TFileDialogKind { Open, Save };
 // In and out of one file dialog. Texts are 1252; paths are the system's ("\" delimited).
 struct TFileDialogRequest {
   TFileDialogKind Kind = TFileDialogKind::Open;
+  // The class name the modal driver's rules use; empty: "TOpenDialog" or "TSaveDialog".
+  AnsiString DialogClass;
   AnsiString Title;
   // "Description|mask;mask|Description|mask" as the platform's Filter property holds it.
   AnsiString Filter;
@@ -116,8 +128,22 @@ struct TFileDialogRequest {
   AnsiString InitialDir;
   AnsiString FileName; // in: proposed name; out: the chosen file
   AnsiString DefaultExt;
-  unsigned Options = 0;
+  TSet<TOpenOption> Options;
   std::vector<AnsiString> Files; // out: all chosen files (several with ofAllowMultiSelect)
+  // The file list in the details view.
+  bool ShowDetails = false;
+  // A panel beside the list previews the selected picture.
+  bool PicturePreview = false;
+
+  // Optional calls while the dialog shows. Shown gets the window's outer rectangle in screen
+  // coordinates and may change it; Closing gets its size as it closes.
+  std::function<void(TRect& bounds)> Shown;
+  std::function<void(TSize size)> Closing;
+  // Asked before the dialog closes with OK: False keeps it open.
+  std::function<bool(const std::vector<AnsiString>& files)> CanClose;
+  std::function<void(const AnsiString& file)> SelectionChanged;
+  std::function<void(const AnsiString& folder)> FolderChanged;
+  std::function<void(int filterIndex)> TypeChanged;
 };
 
 // Handle of a running program started through StartProgram (its process id; 0 = none).

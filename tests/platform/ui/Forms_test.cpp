@@ -539,14 +539,14 @@ namespace {
 TEST_F(FormsTest, DrivenRunsAnswerDesktopDialogs) {
   // A driven run never waits for a person: the desktop services ask the driver first.
   auto desktop = CreateDesktopPlatformServices();
-  auto driver = TModalDriver::FromText("TOpenDialog: set FileName=C:\\Daten\\Preise.xls; result 1\n"
+  auto driver = TModalDriver::FromText("TOpenDialog: set FileName=/tmp/Preise.xls; result 1\n"
                                        "MessageBox: result 7\n");
   driver->CaptureSink = [](const AnsiString&) {};
   driver->Install();
   TFileDialogRequest request;
   request.Title = "Raster";
   EXPECT_TRUE(desktop->ExecuteFileDialog(request));
-  EXPECT_EQ(request.FileName, "C:\\Daten\\Preise.xls");
+  EXPECT_EQ(request.FileName, FromNativePath("/tmp/Preise.xls"));
   request.Kind = TFileDialogKind::Save; // no rule: cancelled and reported
   EXPECT_FALSE(desktop->ExecuteFileDialog(request));
   EXPECT_EQ(desktop->MessageBox("Frage?", "T", MB_YESNO), IDNO);

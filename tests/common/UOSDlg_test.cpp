@@ -1,0 +1,159 @@
+// The remembered file dialogs: real Qt file dialogs answered by driver rules, with the user
+// settings file reread between the runs.
+#include "common/UOSDlg.h"
+
+#include "common/uUserMode.h"
+#include "platform/rtl/StringLists.h"
+#include "platform/ui/Graphics.h"
+#include "platform/ui/ModalDriver.h"
+#include "tests/common/support/TestFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class OSDlgTest : public testing::Test {
+protected:
+  void SetUp() override {
+    SetHostFolder(dir.System());
+    for (const char* name : {"a.txt", "sub/b.csv"})
+      dir.Write(name, "x");
+  }
+  void TearDown() override { SetHostFolder(""); }
+
+  TModalDriver& Drive(const std::string& rules) {
+    driver_ = TModalDriver::FromText(rules);
+    driver_->CaptureSink = [](const AnsiString&) {};
+    driver_->WatchdogMilliseconds = 10000;
+    driver_->Install();
+    return *driver_;
+  }
+  AnsiString Failures() const {
+    AnsiString text;
+    for (const AnsiString& f : driver_->Failures())
+      text += f + "\n";
+    for (const AnsiString& f : driver_->UnexpectedForms())
+      text += "unexpected " + f + "\n";
+    return text;
+  }
+  std::string NativeOf(const char* name) const { return dir.Native() + "/" + name; }
+  AnsiString SystemOf(const char* name) const { return FromNativePath(NativeOf(name)); }
+  int Setting(const AnsiString& key) const { return ReadUserInteger(key, -99, "", false); }
+
+  TestFolder dir;
+
+private:
+  std::unique_ptr<TModalDriver> driver_;
+};
+
+const AnsiString kFilter = "Text|*.txt|Tabellen|*.csv";
+
+TEST_F(OSDlgTest, FolderAndFilterAreRememberedAcrossRuns) {
+  const std::string sub = FromNativePath(dir.Native() + "/sub").c_str();
+  Drive("TDDOpenDialog: expect Folder~" +
+        std::string(dir.System().substr(0, dir.System().size() - 1)) +
+        "; expect FilterIndex~1; set FilterIndex=2; set FileName=sub/b.csv; click OK\n"
+        "TDDOpenDialog: expect Folder~" +
+        sub + "; expect FilterIndex~2; click Cancel\n");
+  AnsiString fileName = "alt";
+  ASSERT_TRUE(OSOpenSaveFile("Raster", "RasterDir", kFilter, fileName, "", nullptr, nullptr, false,
+                             dir.System(), ""))
+      << Failures();
+  EXPECT_EQ(fileName, SystemOf("sub/b.csv"));
+  // What the next run reads comes from the settings file.
+  EXPECT_EQ(ReadUserString("OSOpenSaveFile.RasterDir", "", "", false), sub + "\\");
+  EXPECT_EQ(Setting("OSOpenSaveFile.Raster.FI"), 2);
+  EXPECT_FALSE(OSOpenSaveFile("Raster", "RasterDir", kFilter, fileName, "", nullptr, nullptr, false,
+                              dir.System(), ""));
+  EXPECT_EQ(fileName, "");
+  EXPECT_EQ(Failures(), "");
+}
+
+TEST_F(OSDlgTest, StoredFilterIndexOutsideTheFilterCountsAsTheFirst) {
+  struct Case {
+    int Stored;
+    const char* Shown;
+  } cases[] = {{2, "2"}, {5, "1"}, {0, "1"}, {-3, "1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Stored);
+    WriteUserInteger("OSOpenSaveFile.Liste.FI", c.Stored);
+    Drive(std::string("TDDOpenDialog: expect FilterIndex~") + c.Shown + "; click Cancel\n");
+    AnsiString fileName;
+    EXPECT_FALSE(OSOpenSaveFile("Liste", "", kFilter, fileName, "", nullptr, nullptr, false,
+                                dir.System(), ""));
+    EXPECT_EQ(Failures(), "");
+  }
+}
+
+TEST_F(OSDlgTest, WindowSizeIsStoredAndClamped) {
+  TForm owner(nullptr);
+  owner.Show();
+  ASSERT_EQ(Screen()->ActiveForm(), &owner);
+  AnsiString fileName;
+  // The first run stores the dialog's size under the size key.
+  Drive("TDDSaveDialog: set FileName=neu.txt; click OK\n");
+  ASSERT_TRUE(OSOpenSaveFile("Brief", "", kFilter, fileName, "", nullptr, nullptr, true,
+                             dir.System(), "txt"))
+      << Failures();
+  EXPECT_EQ(fileName, SystemOf("neu.txt"));
+  EXPECT_GT(Setting("OSOpenSaveFile.Brief.SWidth"), 0);
+  EXPECT_GT(Setting("OSOpenSaveFile.Brief.SHeigth"), 0);
+  // A stored width beyond 1000 is taken as 1000; an empty size key counts as "Default".
+  WriteUserInteger("OSOpenSaveFile.Default.SWidth", 1500);
+  WriteUserInteger("OSOpenSaveFile.Default.SHeigth", 420);
+  Drive("TDDOpenDialog: click Cancel\n");
+  EXPECT_FALSE(
+      OSOpenSaveFile("", "", kFilter, fileName, "", nullptr, nullptr, false, dir.System(), ""));
+  EXPECT_EQ(CurrentDialogSizeKey(), "Default");
+  EXPECT_EQ(Setting("OSOpenSaveFile.Default.SWidth"), 1000);
+  EXPECT_EQ(Setting("OSOpenSaveFile.Default.SHeigth"), 420);
+  // A stored width of 0 keeps the dialog's own size.
+  WriteUserInteger("OSOpenSaveFile.Default.SWidth", 0);
+  Drive("TDDSaveDialog: click Cancel\n");
+  EXPECT_FALSE(
+      OSOpenSaveFile("", "", kFilter, fileName, "", nullptr, nullptr, true, dir.System(), ""));
+  EXPECT_EQ(Setting("OSOpenSaveFile.Default.SWidth"), Setting("OSOpenSaveFile.Brief.SWidth"));
+  EXPECT_EQ(Setting("OSOpenSaveFile.Default.SHeigth"), Setting("OSOpenSaveFile.Brief.SHeigth"));
+  EXPECT_EQ(Failures(), "");
+}
+
+TEST_F(OSDlgTest, SaveAsksBeforeOverwritingAndFillsTheFileList) {
+  Drive("TDDSaveDialog: set FileName=a.txt; click OK; click Cancel\n"
+        "MessageBox: expect Text~bereits vorhanden; result 7\n"
+        "TDDOpenDialog: set FileName=\"a.txt\" \"sub/b.csv\"; click OK\n");
+  AnsiString fileName;
+  EXPECT_FALSE(
+      OSOpenSaveFile("", "", kFilter, fileName, "", nullptr, nullptr, true, dir.System(), "txt"));
+  TStringList files;
+  files.Add("alt");
+  ASSERT_TRUE(
+      OSOpenSaveFile("", "", "Alle|*.*", fileName, "", &files, nullptr, false, dir.System(), ""))
+      << Failures();
+  ASSERT_EQ(files.Count(), 2);
+  EXPECT_EQ(files.Strings(0), SystemOf("a.txt"));
+  EXPECT_EQ(files.Strings(1), SystemOf("sub/b.csv"));
+  EXPECT_EQ(Failures(), "");
+}
+
+TEST_F(OSDlgTest, PicturesAreChosenPreviewedAndTheirFolderStored) {
+  TBitmap picture;
+  picture.SetSize(4, 3);
+  for (const char* name : {"p1.png", "p2.png", "p3.png"})
+    ASSERT_TRUE(SaveBitmapToPng(picture, SystemOf(name)));
+  WriteUserString("OSOpenSaveFile.Bilder", dir.System());
+  Drive("TDDOpenPictureDialog: expect PictureLabel~Grafik:; set FileName=p1.png; "
+        "expect PictureLabel~ (4x3); click PreviewButton; "
+        "set FileName=\"p1.png\" \"p2.png\" \"p3.png\"; click OK\n"
+        "PreviewForm: key Escape\n"
+        "TDDOpenPictureDialog: expect FilterIndex~1; set FileName=keins.sff; "
+        "expect PictureLabel~Grafik:; click Cancel\n");
+  AnsiString result;
+  ASSERT_TRUE(OSOpenPicture("Bild", "Bilder", true, result, 1)) << Failures();
+  EXPECT_EQ(result, SystemOf("p1.png") + "\r\n" + SystemOf("p2.png") + "\r\n" + SystemOf("p3.png") +
+                        "\r\n");
+  EXPECT_EQ(ReadUserString("OSOpenSaveFile.Bilder", "", "", false), dir.System());
+  EXPECT_FALSE(OSOpenPicture("Bild", "Bilder", false, result, 2));
+  EXPECT_EQ(Failures(), "");
+}
+
+} // namespace
