@@ -235,4 +235,33 @@ TEST_F(DBStringGridTest, CellHtmlRendersMarkupAndPlainTextAlike) {
   EXPECT_EQ(grid->Cells(1, 1), "<b><font color=\"#FF0000\">rot</font></b>");
 }
 
+TEST_F(DBStringGridTest, TheGridMovesIntoAnotherFormAndBack) {
+  // As the grid-price dialog lends its hidden grid to the preview.
+  grid->SetVisible(false);
+  form.Show();
+  {
+    TForm preview(nullptr);
+    preview.SetBounds(120, 120, 450, 340);
+    grid->SetParent(&preview);
+    grid->SetVisible(true);
+    grid->SetAlign(alClient);
+    preview.Show();
+    grid->SetFocus();
+    ui_input::Key(grid, VK_DOWN);
+    EXPECT_EQ(table->RecNo(), 2);
+    EXPECT_EQ(grid->ClientWidth(), 450 - 4 - GetSystemMetrics(SM_CXVSCROLL));
+    TBitmap picture;
+    GrabWindow(grid, picture);
+    EXPECT_EQ(picture.Width(), 450);
+    grid->SetParent(&form);
+    grid->SetVisible(false);
+    grid->SetAlign(alNone);
+    preview.Hide();
+  }
+  EXPECT_EQ(grid->Parent(), &form);
+  EXPECT_EQ(grid->Cells(1, 2), "r1c0");
+  table->Next();
+  EXPECT_EQ(grid->Row(), 3);
+}
+
 } // namespace
