@@ -27,10 +27,56 @@ public:
   NativeBridge(TWinControl* control, QWidget* parent) : BridgeWidget<Base>(control, parent) {}
   bool IsNative() const override { return true; }
 
+  // Widgets that leave their background to the window (bars, tab rows) fill it with the
+  // control's colour, as the platform's window class erases it; their texts take the font's
+  // colour.
+  void FillBackground(TColor colour, TColor textColour) {
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, ui_graphics::ToQColor(colour));
+    palette.setColor(QPalette::WindowText, ui_graphics::ToQColor(textColour));
+    this->setPalette(palette);
+    this->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    this->setAttribute(Qt::WA_NoSystemBackground, false);
+    this->setAutoFillBackground(true);
+  }
+
 protected:
   bool IsNativeClass() const override { return true; }
   // The widget whose coordinates the native mouse handlers expect.
   virtual QWidget* InputWidget() { return this; }
+
+  // The clipboard keys of an edit (Ctrl+X/C/V, Shift+Delete, Ctrl+Insert, Shift+Insert) become
+  // WM_CUT, WM_COPY and WM_PASTE to the control, as the platform's edit sends them to itself, so
+  // that a control that subclasses the edit sees them (the masked edits filter a paste). True
+  // when the key was one of them.
+  bool ClipboardKey(const TMessage& m) {
+    if (m.Msg != WM_KEYDOWN || this->Control() == nullptr) return false;
+    const bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
+    unsigned command = 0;
+    switch (m.CharCode()) {
+    case 'X':
+      if (ctrl && !shift) command = WM_CUT;
+      break;
+    case 'C':
+      if (ctrl && !shift) command = WM_COPY;
+      break;
+    case 'V':
+      if (ctrl && !shift) command = WM_PASTE;
+      break;
+    case VK_DELETE:
+      if (shift && !ctrl) command = WM_CUT;
+      break;
+    case VK_INSERT:
+      if (ctrl && !shift) command = WM_COPY;
+      if (shift && !ctrl) command = WM_PASTE;
+      break;
+    default:
+      break;
+    }
+    if (command == 0) return false;
+    this->Control()->Perform(command, 0, 0);
+    return true;
+  }
 
   // WM_KEYDOWN/WM_KEYUP (and their WM_SYS forms): keys that type go through WM_CHAR, the
   // others reach the widget as keys.
