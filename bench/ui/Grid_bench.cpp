@@ -41,29 +41,43 @@ struct StringGridForm {
   TStringGrid* grid = nullptr;
 };
 
+// From the middle of the table, one key and then the other, each followed by the repaint.
+void AlternateKeys(benchmark::State& state, TCustomGrid* grid, int forward, int back) {
+  grid->SetRow(Rows / 2);
+  grid->Update();
+  bool ahead = true;
+  for (auto _ : state) {
+    ui_input::Key(grid, ahead ? forward : back);
+    grid->Update();
+    ahead = !ahead;
+  }
+}
+
+// Rows x Cols string fields holding texts such as a price table holds.
+void FillTable(TMemTable* table) {
+  for (int c = 1; c <= Cols; ++c)
+    table->FieldDefs()->Add(std::to_string(c), ftString, 100);
+  table->Open();
+  table->DisableControls();
+  for (int r = 0; r < Rows; ++r) {
+    table->Append();
+    for (int c = 0; c < Cols; ++c)
+      table->Fields()->Fields(c)->SetAsString(std::to_string(r * 7 + c) + ",0000");
+    table->Post();
+  }
+  table->EnableControls();
+  table->First();
+}
+
 void BM_MoveCurrentCellByOne(benchmark::State& state) {
   StringGridForm f;
-  f.grid->SetRow(Rows / 2);
-  f.grid->Update();
-  bool down = true;
-  for (auto _ : state) {
-    ui_input::Key(f.grid, down ? VK_DOWN : VK_UP);
-    f.grid->Update();
-    down = !down;
-  }
+  AlternateKeys(state, f.grid, VK_DOWN, VK_UP);
 }
 BENCHMARK(BM_MoveCurrentCellByOne)->Unit(benchmark::kMicrosecond);
 
 void BM_ScrollOnePage(benchmark::State& state) {
   StringGridForm f;
-  f.grid->SetRow(Rows / 2);
-  f.grid->Update();
-  bool down = true;
-  for (auto _ : state) {
-    ui_input::Key(f.grid, down ? VK_NEXT : VK_PRIOR);
-    f.grid->Update();
-    down = !down;
-  }
+  AlternateKeys(state, f.grid, VK_NEXT, VK_PRIOR);
 }
 BENCHMARK(BM_ScrollOnePage)->Unit(benchmark::kMicrosecond);
 
@@ -81,18 +95,7 @@ BENCHMARK(BM_FullPaint)->Unit(benchmark::kMicrosecond);
 void BM_DBStringGridShowsMemoryTable(benchmark::State& state) {
   TForm owner(nullptr);
   auto* table = new TMemTable(&owner);
-  for (int c = 1; c <= Cols; ++c)
-    table->FieldDefs()->Add(std::to_string(c), ftString, 100);
-  table->Open();
-  table->DisableControls();
-  for (int r = 0; r < Rows; ++r) {
-    table->Append();
-    for (int c = 0; c < Cols; ++c)
-      table->Fields()->Fields(c)->SetAsString(std::to_string(r * 7 + c) + ",0000");
-    table->Post();
-  }
-  table->EnableControls();
-  table->First();
+  FillTable(table);
   auto* source = new TDataSource(&owner);
   source->SetDataSet(table);
   for (auto _ : state) {
@@ -122,17 +125,7 @@ void BM_DBStringGridMoveByOne(benchmark::State& state) {
   TForm form(nullptr);
   form.SetBounds(0, 0, 800, 600);
   auto* table = new TMemTable(&form);
-  for (int c = 1; c <= Cols; ++c)
-    table->FieldDefs()->Add(std::to_string(c), ftString, 100);
-  table->Open();
-  table->DisableControls();
-  for (int r = 0; r < Rows; ++r) {
-    table->Append();
-    for (int c = 0; c < Cols; ++c)
-      table->Fields()->Fields(c)->SetAsString(std::to_string(r * 7 + c) + ",0000");
-    table->Post();
-  }
-  table->EnableControls();
+  FillTable(table);
   auto* source = new TDataSource(&form);
   source->SetDataSet(table);
   auto* grid = new TDBStringGrid(&form);
@@ -141,14 +134,7 @@ void BM_DBStringGridMoveByOne(benchmark::State& state) {
   grid->SetDataSource(source);
   form.Show();
   grid->SetFocus();
-  grid->SetRow(Rows / 2);
-  grid->Update();
-  bool down = true;
-  for (auto _ : state) {
-    ui_input::Key(grid, down ? VK_DOWN : VK_UP);
-    grid->Update();
-    down = !down;
-  }
+  AlternateKeys(state, grid, VK_DOWN, VK_UP);
   form.Hide();
 }
 BENCHMARK(BM_DBStringGridMoveByOne)->Unit(benchmark::kMicrosecond);

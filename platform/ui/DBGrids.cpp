@@ -9,12 +9,16 @@
 
 namespace {
 
-// The width of a digit in the font, as the platform sizes a field's column by it.
-int DigitWidth(TFont* font) {
+// The indicator column holds the current record's marker.
+constexpr int IndicatorWidth = 11;
+
+// The width of a digit (the platform sizes a field's column by it) and the height of a line of
+// text in the font.
+TSize FontMeasures(TFont* font) {
   TBitmap measure;
   measure.SetSize(1, 1);
   measure.Canvas()->Font()->Assign(font);
-  return measure.Canvas()->TextWidth("0");
+  return {measure.Canvas()->TextWidth("0"), measure.Canvas()->TextHeight("Wg")};
 }
 
 } // namespace
@@ -328,6 +332,8 @@ TCustomDBGrid::TCustomDBGrid(TComponent* owner)
       columns_(std::make_unique<TDBGridColumns>(this)) {
   ApplyOptions();
   UpdateTableSize();
+  SetColWidths(0, IndicatorWidth);
+  FitRowsToFont();
 }
 
 TCustomDBGrid::~TCustomDBGrid() {
@@ -361,12 +367,25 @@ void TCustomDBGrid::ApplyOptions() {
   if (dbOptions_.Contains(dgTabs)) options.Include(goTabs);
   if (dbOptions_.Contains(dgRowSelect)) options.Include(goRowSelect);
   if (dbOptions_.Contains(dgAlwaysShowSelection)) options.Include(goDrawFocusSelected);
+  if (dbOptions_.Contains(dgEditing)) options.Include(goEditing);
   TCustomGrid::SetOptions(options);
 }
 
 int TCustomDBGrid::DigitWidth() const {
-  if (digitWidth_ == 0) digitWidth_ = ::DigitWidth(Font());
+  if (digitWidth_ == 0) digitWidth_ = FontMeasures(Font()).cx;
   return digitWidth_;
+}
+
+void TCustomDBGrid::FitRowsToFont() {
+  // A line of text and a little room, as the platform's data grid sizes its rows.
+  SetDefaultRowHeight(FontMeasures(Font()).cy + 4);
+}
+
+void TCustomDBGrid::ColWidthChanged(int ACol) {
+  if (bindingColumns_) return;
+  // A width set on the grid (a drag, or the program) stays with the column.
+  if (TColumn* column = ColumnAt(ACol))
+    if (column->Width() != ColWidths(ACol)) column->SetWidth(ColWidths(ACol));
 }
 
 TField* TCustomDBGrid::Fields(int index) const {
@@ -415,7 +434,7 @@ void TCustomDBGrid::LinkActive(bool active) {
 void TCustomDBGrid::ColumnsChanged() {
   if (buildingColumns_ || reading_) return;
   const std::vector<AnsiString> before = boundNames_;
-  RefreshColumns();
+  RefreshColumns(false);
   // The texts are read when first needed, and only when the columns show other fields: a
   // program adding fifty columns one by one has the records read once, not fifty times, and a
   // new title or width reads nothing.
@@ -431,12 +450,14 @@ void TCustomDBGrid::ColumnRemoved(TCollectionItem* column) {
 
 void TCustomDBGrid::LayoutChanged() {
   if (reading_) return;
-  RefreshColumns();
+  RefreshColumns(true);
   ReadAll();
 }
 
-void TCustomDBGrid::RefreshColumns() {
-  if (columns_->State() == csDefault && !buildingColumns_) {
+void TCustomDBGrid::RefreshColumns(bool fieldsChanged) {
+  // A width or title given to one of the grid's own columns stays until the fields change.
+  if (columns_->State() == csDefault && !buildingColumns_ &&
+      (fieldsChanged || columns_->Count() == 0)) {
     // The columns the grid makes by itself follow the data set's fields.
     buildingColumns_ = true;
     columns_->BeginUpdate();
@@ -457,8 +478,10 @@ void TCustomDBGrid::BindColumns() {
       boundNames_.push_back(columns_->Items(i)->FieldName());
     }
   UpdateTableSize();
+  bindingColumns_ = true;
   for (std::size_t i = 0; i < shown_.size(); ++i)
     SetColWidths(static_cast<int>(i) + IndicatorOffset(), shown_[i]->Width());
+  bindingColumns_ = false;
 }
 
 void TCustomDBGrid::DataChanged() {
@@ -553,9 +576,12 @@ void TCustomDBGrid::UpdateTableSize() {
   const int fixedRows = TitleOffset();
   SetColCount(fixedCols + std::max<int>(1, static_cast<int>(shown_.size())));
   SetRowCount(fixedRows + std::max<int>(1, static_cast<int>(rows_.size())));
-  if (FixedCols() != fixedCols) SetFixedCols(fixedCols);
   if (FixedRows() != fixedRows) SetFixedRows(fixedRows);
-  if (fixedCols > 0) SetColWidths(0, 11);
+  if (FixedCols() != fixedCols) {
+    SetFixedCols(fixedCols);
+    // The indicator comes with its own width; a width the program gives it later stays.
+    if (fixedCols > 0) SetColWidths(0, IndicatorWidth);
+  }
 }
 
 void TCustomDBGrid::SyncRowToRecord() {
@@ -596,6 +622,32 @@ bool TCustomDBGrid::SelectCell(int ACol, int ARow) {
   }
   // A data set that would not move keeps the grid where it is.
   return dataSet->RecNo() == wanted;
+}
+
+// --- editing
+
+bool TCustomDBGrid::CanEditShow() const {
+  TColumn* column = ColumnAt(Col());
+  TField* field = column != nullptr ? column->Field() : nullptr;
+  return TCustomGrid::CanEditShow() && Row() >= TitleOffset() && link_->Active() &&
+         field != nullptr && !field->ReadOnly() && !column->ReadOnly() && !link_->ReadOnly();
+}
+
+AnsiString TCustomDBGrid::GetEditText(int ACol, int ARow) {
+  TColumn* column = ColumnAt(ACol);
+  TField* field = column != nullptr ? column->Field() : nullptr;
+  return field != nullptr ? field->Text() : AnsiString();
+}
+
+void TCustomDBGrid::SetEditText(int ACol, int ARow, const AnsiString& value) {
+  TColumn* column = ColumnAt(ACol);
+  TField* field = column != nullptr ? column->Field() : nullptr;
+  TDataSet* dataSet = link_->DataSet();
+  if (field == nullptr || dataSet == nullptr || field->Text() == value) return;
+  // The edit is posted at once: the grid keeps no record half-changed behind its texts.
+  if (!link_->Edit()) dataSet->Edit();
+  field->SetText(value);
+  dataSet->Post();
 }
 
 // --- drawing
@@ -641,8 +693,9 @@ void TCustomDBGrid::DrawCell(int ACol, int ARow, TRect rect, TGridDrawState stat
 void TCustomDBGrid::Dispatch(TMessage& m) {
   if (m.Msg == CM_FONTCHANGED) {
     TCustomGrid::Dispatch(m);
-    // Widths that follow the fields follow the font too.
+    // Widths that follow the fields, and the rows, follow the font too.
     digitWidth_ = 0;
+    FitRowsToFont();
     BindColumns();
     return;
   }

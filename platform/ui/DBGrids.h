@@ -190,6 +190,10 @@ protected:
   void DrawCell(int ACol, int ARow, TRect rect, TGridDrawState state) override;
   void Paint() override;
   bool SelectCell(int ACol, int ARow) override;
+  void ColWidthChanged(int ACol) override;
+  bool CanEditShow() const override;
+  AnsiString GetEditText(int ACol, int ARow) override;
+  void SetEditText(int ACol, int ARow, const AnsiString& value) override;
   // Whether the indicator column shows the record marker (the data-bound string grid's fixed
   // column shows nothing of its own).
   bool indicatorMarks_ = true;
@@ -204,7 +208,8 @@ private:
   void RecordChanged();
   void LayoutChanged();
   void Scrolled();
-  void RefreshColumns();
+  void RefreshColumns(bool fieldsChanged);
+  void FitRowsToFont();
   void BindColumns();
   void ReadAll();
   void ReadTexts() const;
@@ -228,6 +233,7 @@ private:
   mutable int digitWidth_ = 0;
   bool movingRecord_ = false; // the grid itself moves the current record
   bool buildingColumns_ = false;
+  bool bindingColumns_ = false; // the columns' widths go to the grid, not back
 };
 
 // The platform's data grid.

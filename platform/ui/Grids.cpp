@@ -2,6 +2,7 @@
 // bounded by the clip.
 #include "platform/ui/Grids.h"
 
+#include "platform/rtl/CodePages.h"
 #include "platform/ui/DeviceContext.h"
 #include "platform/ui/Published.h"
 
@@ -22,6 +23,10 @@ bool Shows(HDC dc, const TRect& rect) {
   const QRect device(QPoint(rect.Left, rect.Top) + dc->LogicalOffset(),
                      QSize(rect.Width(), rect.Height()));
   return clip->intersects(device);
+}
+
+[[noreturn]] void IndexError() {
+  throw EInvalidGridOperation(Utf8ToAnsi("Gitterindex außerhalb des Bereichs"));
 }
 
 bool Overlaps(int start, int end, int clipStart, int clipEnd) {
@@ -46,14 +51,104 @@ void DrawGridCellText(TCanvas* canvas, const TRect& rect, const AnsiString& text
 }
 
 // ---------------------------------------------------------------------------------------------
+// One direction of a grid
+
+namespace grid_detail {
+
+int Axis::Size(int index) const {
+  if (index < 0 || index >= Count()) return Default;
+  return Sizes[static_cast<std::size_t>(index)];
+}
+
+int Axis::FixedExtent() const {
+  int extent = 0;
+  for (int i = 0; i < Fixed; ++i)
+    extent += Extent(i);
+  return extent;
+}
+
+int Axis::TotalExtent() const {
+  int extent = 0;
+  for (int i = 0; i < Count(); ++i)
+    extent += Extent(i);
+  return extent;
+}
+
+int Axis::WholeFrom(int first, int room) const {
+  int count = 0;
+  for (int i = first; i < Count() && room - Extent(i) >= 0; ++i) {
+    room -= Extent(i);
+    ++count;
+  }
+  return std::max(1, count);
+}
+
+int Axis::FirstToShow(int index, int room) const {
+  int first = index;
+  room -= Extent(index);
+  while (first > Fixed && room - Extent(first - 1) >= 0) {
+    room -= Extent(first - 1);
+    --first;
+  }
+  return std::max(Fixed, first);
+}
+
+Axis::Layout Axis::Lay(int first, int limit) const {
+  Layout layout;
+  int at = 0;
+  auto add = [&](int i) {
+    layout.Index.push_back(i);
+    layout.Start.push_back(at);
+    at += Extent(i);
+  };
+  for (int i = 0; i < Fixed && at < limit; ++i)
+    add(i);
+  for (int i = std::max(first, Fixed); i < Count() && at < limit; ++i)
+    add(i);
+  layout.End = at;
+  return layout;
+}
+
+int Axis::StartOf(int index, int first, int limit) const {
+  if (index < 0 || index >= Count() || (index >= Fixed && index < first)) return -1;
+  int at = 0;
+  for (int i = 0; i < std::min(index, Fixed); ++i)
+    at += Extent(i);
+  for (int i = first; i < index && at < limit; ++i)
+    at += Extent(i);
+  return at < limit ? at : -1;
+}
+
+int Axis::At(int pixel, int first) const {
+  const Layout layout = Lay(first, pixel + 1);
+  for (std::size_t i = 0; i < layout.Index.size(); ++i)
+    if (pixel >= layout.Start[i] && pixel < layout.Start[i] + Extent(layout.Index[i]))
+      return layout.Index[i];
+  return -1;
+}
+
+int Axis::EdgeAt(int pixel, int first, int limit, int margin) const {
+  const Layout layout = Lay(first, limit);
+  for (std::size_t i = 0; i < layout.Index.size(); ++i) {
+    const int edge = layout.Start[i] + Size(layout.Index[i]);
+    if (pixel >= edge - margin && pixel <= edge + Line + margin) return layout.Index[i];
+  }
+  return -1;
+}
+
+} // namespace grid_detail
+
+// ---------------------------------------------------------------------------------------------
 // TCustomGrid
 
 RP_IMPLEMENT_CLASS(TCustomGrid, TCustomControl) {}
 
 TCustomGrid::TCustomGrid(TComponent* owner) : TCustomControl(owner) {
   SetControlStyle({csCaptureMouse, csOpaque, csDoubleClicks});
-  colWidths_.assign(5, defaultColWidth_);
-  rowHeights_.assign(5, defaultRowHeight_);
+  cols_.Default = 64;
+  rows_.Default = 24;
+  cols_.Sizes.assign(5, cols_.Default);
+  rows_.Sizes.assign(5, rows_.Default);
   SetBounds(0, 0, 320, 120);
   SetTabStop(true);
   SetParentColor(false);
@@ -66,130 +161,85 @@ TCustomGrid::~TCustomGrid() = default;
 // --- size of the table
 
 void TCustomGrid::SetColCount(int value) {
-  value = std::max(1, value);
-  if (value == ColCount()) return;
-  if (value <= fixedCols_) fixedCols_ = value - 1;
-  const int oldCols = ColCount();
-  colWidths_.resize(static_cast<std::size_t>(value), defaultColWidth_);
-  ClampCurrent();
-  SizeChanged(oldCols, RowCount());
-  InvalidateGrid();
+  const int old = ColCount();
+  if (Resize(cols_, value)) SizeChanged(old, RowCount());
 }
-
 void TCustomGrid::SetRowCount(int value) {
-  value = std::max(1, value);
-  if (value == RowCount()) return;
-  if (value <= fixedRows_) fixedRows_ = value - 1;
-  const int oldRows = RowCount();
-  rowHeights_.resize(static_cast<std::size_t>(value), defaultRowHeight_);
-  ClampCurrent();
-  SizeChanged(ColCount(), oldRows);
-  InvalidateGrid();
+  const int old = RowCount();
+  if (Resize(rows_, value)) SizeChanged(ColCount(), old);
 }
 
+bool TCustomGrid::Resize(grid_detail::Axis& axis, int count) {
+  count = std::max(1, count);
+  if (count == axis.Count()) return false;
+  // At least one item scrolls.
+  axis.Fixed = std::min(axis.Fixed, count - 1);
+  axis.Sizes.resize(static_cast<std::size_t>(count), axis.Default);
+  ClampCurrent();
+  InvalidateGrid();
+  return true;
+}
 void TCustomGrid::SetFixedCols(int value) {
-  if (value < 0 || value >= ColCount())
-    throw EInvalidGridOperation("Ungültige Anzahl fester Spalten");
-  fixedCols_ = value;
-  ClampCurrent();
-  InvalidateGrid();
+  SetFixed(cols_, value, "Ungültige Anzahl fester Spalten");
 }
-
 void TCustomGrid::SetFixedRows(int value) {
-  if (value < 0 || value >= RowCount())
-    throw EInvalidGridOperation("Ungültige Anzahl fester Zeilen");
-  fixedRows_ = value;
+  SetFixed(rows_, value, "Ungültige Anzahl fester Zeilen");
+}
+
+void TCustomGrid::SetFixed(grid_detail::Axis& axis, int value, const char* error) {
+  if (value < 0 || value >= axis.Count()) throw EInvalidGridOperation(Utf8ToAnsi(error));
+  axis.Fixed = value;
   ClampCurrent();
   InvalidateGrid();
 }
-
 // Keeps the current cell, the anchor and the top-left cell inside the scrolling part.
 void TCustomGrid::ClampCurrent() {
-  auto clampCoord = [&](TGridCoord& c) {
-    c.X = std::clamp(c.X, fixedCols_, ColCount() - 1);
-    c.Y = std::clamp(c.Y, fixedRows_, RowCount() - 1);
-  };
-  clampCoord(current_);
-  clampCoord(anchor_);
-  clampCoord(topLeft_);
+  for (TGridCoord* c : {&current_, &anchor_, &topLeft_}) {
+    c->X = std::clamp(c->X, cols_.Fixed, ColCount() - 1);
+    c->Y = std::clamp(c->Y, rows_.Fixed, RowCount() - 1);
+  }
   if (!HandleAllocated()) return;
-  topLeft_.X = std::min(topLeft_.X, MaxLeftCol());
-  topLeft_.Y = std::min(topLeft_.Y, MaxTopRow());
+  topLeft_.X = std::min(topLeft_.X, MaxFirst(cols_, ClientWidth()));
+  topLeft_.Y = std::min(topLeft_.Y, MaxFirst(rows_, ClientHeight()));
 }
-
 // --- sizes
 
 void TCustomGrid::SetDefaultColWidth(int value) {
-  value = std::max(MinimumCellSize, value);
-  defaultColWidth_ = value;
-  std::fill(colWidths_.begin(), colWidths_.end(), value);
-  InvalidateGrid();
+  SetDefaultSize(cols_, value);
 }
-
 void TCustomGrid::SetDefaultRowHeight(int value) {
-  value = std::max(MinimumCellSize, value);
-  defaultRowHeight_ = value;
-  std::fill(rowHeights_.begin(), rowHeights_.end(), value);
+  SetDefaultSize(rows_, value);
+}
+
+void TCustomGrid::SetDefaultSize(grid_detail::Axis& axis, int value) {
+  axis.Default = std::max(MinimumCellSize, value);
+  std::fill(axis.Sizes.begin(), axis.Sizes.end(), axis.Default);
   InvalidateGrid();
 }
-
-int TCustomGrid::ColWidths(int index) const {
-  if (index < 0 || index >= ColCount()) return defaultColWidth_;
-  return colWidths_[static_cast<std::size_t>(index)];
-}
-
 void TCustomGrid::SetColWidths(int index, int value) {
-  if (index < 0 || index >= ColCount())
-    throw EInvalidGridOperation("Gitterindex außerhalb des Bereichs");
-  value = std::max(MinimumCellSize, value);
-  if (colWidths_[static_cast<std::size_t>(index)] == value) return;
-  colWidths_[static_cast<std::size_t>(index)] = value;
-  InvalidateGrid();
+  if (SetSize(cols_, index, value)) ColWidthChanged(index);
 }
-
-int TCustomGrid::RowHeights(int index) const {
-  if (index < 0 || index >= RowCount()) return defaultRowHeight_;
-  return rowHeights_[static_cast<std::size_t>(index)];
-}
-
 void TCustomGrid::SetRowHeights(int index, int value) {
-  if (index < 0 || index >= RowCount())
-    throw EInvalidGridOperation("Gitterindex außerhalb des Bereichs");
-  value = std::max(MinimumCellSize, value);
-  if (rowHeights_[static_cast<std::size_t>(index)] == value) return;
-  rowHeights_[static_cast<std::size_t>(index)] = value;
-  InvalidateGrid();
+  SetSize(rows_, index, value);
 }
 
+bool TCustomGrid::SetSize(grid_detail::Axis& axis, int index, int value) {
+  if (index < 0 || index >= axis.Count()) IndexError();
+  value = std::max(MinimumCellSize, value);
+  int& size = axis.Sizes[static_cast<std::size_t>(index)];
+  if (size == value) return false;
+  size = value;
+  InvalidateGrid();
+  return true;
+}
 void TCustomGrid::SetGridLineWidth(int value) {
   value = std::max(0, value);
-  if (value == gridLineWidth_) return;
-  gridLineWidth_ = value;
+  if (value == cols_.Line) return;
+  // A cell keeps the room of its line even where an option hides the line: the grid does not
+  // jump when lines are switched.
+  cols_.Line = rows_.Line = value;
   InvalidateGrid();
 }
-
-int TCustomGrid::LineWidthAfter(int index, bool column) const {
-  // A cell keeps the room of its line even when the option hides the line: the grid does not
-  // jump when lines are switched.
-  (void)index;
-  (void)column;
-  return gridLineWidth_;
-}
-
-int TCustomGrid::FixedWidth() const {
-  int width = 0;
-  for (int i = 0; i < fixedCols_; ++i)
-    width += ColumnExtent(i);
-  return width;
-}
-
-int TCustomGrid::FixedHeight() const {
-  int height = 0;
-  for (int i = 0; i < fixedRows_; ++i)
-    height += RowExtent(i);
-  return height;
-}
-
 // --- look
 
 void TCustomGrid::SetOptions(TGridOptions value) {
@@ -220,82 +270,20 @@ void TCustomGrid::SetDefaultDrawing(bool value) {
 
 // --- geometry
 
-TCustomGrid::Axis TCustomGrid::Columns(int limit) {
-  Axis axis;
-  int x = 0;
-  for (int i = 0; i < fixedCols_ && x < limit; ++i) {
-    axis.Index.push_back(i);
-    axis.Start.push_back(x);
-    x += ColumnExtent(i);
-  }
-  for (int i = std::max(topLeft_.X, fixedCols_); i < ColCount() && x < limit; ++i) {
-    axis.Index.push_back(i);
-    axis.Start.push_back(x);
-    x += ColumnExtent(i);
-  }
-  axis.End = x;
-  return axis;
-}
-
-TCustomGrid::Axis TCustomGrid::Rows(int limit) {
-  Axis axis;
-  int y = 0;
-  for (int i = 0; i < fixedRows_ && y < limit; ++i) {
-    axis.Index.push_back(i);
-    axis.Start.push_back(y);
-    y += RowExtent(i);
-  }
-  for (int i = std::max(topLeft_.Y, fixedRows_); i < RowCount() && y < limit; ++i) {
-    axis.Index.push_back(i);
-    axis.Start.push_back(y);
-    y += RowExtent(i);
-  }
-  axis.End = y;
-  return axis;
-}
-
 TRect TCustomGrid::CellRect(int ACol, int ARow) {
-  if (ACol < 0 || ACol >= ColCount() || ARow < 0 || ARow >= RowCount()) return {};
-  if ((ACol >= fixedCols_ && ACol < topLeft_.X) || (ARow >= fixedRows_ && ARow < topLeft_.Y))
-    return {};
   const TRect client = ClientRect();
-  int x = 0;
-  if (ACol < fixedCols_) {
-    for (int i = 0; i < ACol; ++i)
-      x += ColumnExtent(i);
-  } else {
-    x = FixedWidth();
-    for (int i = topLeft_.X; i < ACol && x < client.Right; ++i)
-      x += ColumnExtent(i);
-  }
-  int y = 0;
-  if (ARow < fixedRows_) {
-    for (int i = 0; i < ARow; ++i)
-      y += RowExtent(i);
-  } else {
-    y = FixedHeight();
-    for (int i = topLeft_.Y; i < ARow && y < client.Bottom; ++i)
-      y += RowExtent(i);
-  }
-  if (x >= client.Right || y >= client.Bottom) return {};
+  const int x = cols_.StartOf(ACol, topLeft_.X, client.Right);
+  const int y = rows_.StartOf(ARow, topLeft_.Y, client.Bottom);
+  if (x < 0 || y < 0) return {};
   return Rect(x, y, x + ColWidths(ACol), y + RowHeights(ARow));
 }
-
 TGridCoord TCustomGrid::MouseCoord(int x, int y) {
   const TRect client = ClientRect();
   if (x < 0 || y < 0 || x >= client.Right || y >= client.Bottom) return {-1, -1};
-  TGridCoord cell{-1, -1};
-  const Axis columns = Columns(x + 1);
-  for (std::size_t i = 0; i < columns.Index.size(); ++i)
-    if (x >= columns.Start[i] && x < columns.Start[i] + ColumnExtent(columns.Index[i]))
-      cell.X = columns.Index[i];
-  const Axis rows = Rows(y + 1);
-  for (std::size_t i = 0; i < rows.Index.size(); ++i)
-    if (y >= rows.Start[i] && y < rows.Start[i] + RowExtent(rows.Index[i])) cell.Y = rows.Index[i];
+  const TGridCoord cell{cols_.At(x, topLeft_.X), rows_.At(y, topLeft_.Y)};
   if (cell.X < 0 || cell.Y < 0) return {-1, -1};
   return cell;
 }
-
 void TCustomGrid::MouseToCell(int x, int y, int& ACol, int& ARow) {
   const TGridCoord cell = MouseCoord(x, y);
   ACol = cell.X;
@@ -307,28 +295,28 @@ void TCustomGrid::InvalidateCell(int ACol, int ARow) {
   TRect r = CellRect(ACol, ARow);
   if (r.Width() <= 0 && r.Height() <= 0) return;
   // The cell's own lines (right and bottom) go with it.
-  r.Right += gridLineWidth_;
-  r.Bottom += gridLineWidth_;
+  r.Right += cols_.Line;
+  r.Bottom += cols_.Line;
   InvalidateRect(Handle(), &r, false);
 }
 
 void TCustomGrid::InvalidateRow(int ARow) {
   if (!HandleAllocated()) return;
-  TRect r = CellRect(fixedCols_ > 0 ? 0 : topLeft_.X, ARow);
+  TRect r = CellRect(cols_.Fixed > 0 ? 0 : topLeft_.X, ARow);
   if (r.Height() <= 0) return;
   r.Left = 0;
   r.Right = ClientWidth();
-  r.Bottom += gridLineWidth_;
+  r.Bottom += cols_.Line;
   InvalidateRect(Handle(), &r, false);
 }
 
 void TCustomGrid::InvalidateCol(int ACol) {
   if (!HandleAllocated()) return;
-  TRect r = CellRect(ACol, fixedRows_ > 0 ? 0 : topLeft_.Y);
+  TRect r = CellRect(ACol, rows_.Fixed > 0 ? 0 : topLeft_.Y);
   if (r.Width() <= 0) return;
   r.Top = 0;
   r.Bottom = ClientHeight();
-  r.Right += gridLineWidth_;
+  r.Right += cols_.Line;
   InvalidateRect(Handle(), &r, false);
 }
 
@@ -346,17 +334,17 @@ void TCustomGrid::CreateWnd() {
 
 TGridRect TCustomGrid::Selection() const {
   if (options_.Contains(goRowSelect))
-    return {fixedCols_, std::min(anchor_.Y, current_.Y), ColCount() - 1,
+    return {cols_.Fixed, std::min(anchor_.Y, current_.Y), ColCount() - 1,
             std::max(anchor_.Y, current_.Y)};
   return Normalised(anchor_, current_);
 }
 
 void TCustomGrid::SetSelection(const TGridRect& value) {
   const TGridRect old = Selection();
-  anchor_ = {std::clamp(value.Left, fixedCols_, ColCount() - 1),
-             std::clamp(value.Top, fixedRows_, RowCount() - 1)};
-  current_ = {std::clamp(value.Right, fixedCols_, ColCount() - 1),
-              std::clamp(value.Bottom, fixedRows_, RowCount() - 1)};
+  anchor_ = {std::clamp(value.Left, cols_.Fixed, ColCount() - 1),
+             std::clamp(value.Top, rows_.Fixed, RowCount() - 1)};
+  current_ = {std::clamp(value.Right, cols_.Fixed, ColCount() - 1),
+              std::clamp(value.Bottom, rows_.Fixed, RowCount() - 1)};
   InvalidateSelection(old);
   InvalidateSelection(Selection());
 }
@@ -370,7 +358,7 @@ void TCustomGrid::InvalidateSelection(const TGridRect& s) {
   if (!HandleAllocated()) return;
   if (options_.Contains(goRowSelect)) {
     for (int row = std::max(s.Top, topLeft_.Y); row <= s.Bottom; ++row) {
-      if (CellRect(fixedCols_, row).Height() <= 0) break;
+      if (CellRect(cols_.Fixed, row).Height() <= 0) break;
       InvalidateRow(row);
     }
     return;
@@ -381,20 +369,20 @@ void TCustomGrid::InvalidateSelection(const TGridRect& s) {
   }
   // A block: the visible part of it in one rectangle.
   const TRect client = ClientRect();
-  const Axis columns = Columns(client.Right);
-  const Axis rows = Rows(client.Bottom);
+  const grid_detail::Axis::Layout columns = cols_.Lay(topLeft_.X, client.Right);
+  const grid_detail::Axis::Layout rows = rows_.Lay(topLeft_.Y, client.Bottom);
   TRect box{client.Right, client.Bottom, 0, 0};
   for (std::size_t i = 0; i < columns.Index.size(); ++i) {
     const int c = columns.Index[i];
     if (c < s.Left || c > s.Right) continue;
     box.Left = std::min(box.Left, columns.Start[i]);
-    box.Right = std::max(box.Right, columns.Start[i] + ColumnExtent(c));
+    box.Right = std::max(box.Right, columns.Start[i] + cols_.Extent(c));
   }
   for (std::size_t i = 0; i < rows.Index.size(); ++i) {
     const int r = rows.Index[i];
     if (r < s.Top || r > s.Bottom) continue;
     box.Top = std::min(box.Top, rows.Start[i]);
-    box.Bottom = std::max(box.Bottom, rows.Start[i] + RowExtent(r));
+    box.Bottom = std::max(box.Bottom, rows.Start[i] + rows_.Extent(r));
   }
   if (box.Left < box.Right && box.Top < box.Bottom) InvalidateRect(Handle(), &box, false);
 }
@@ -406,8 +394,8 @@ bool TCustomGrid::SelectCell(int ACol, int ARow) {
 }
 
 bool TCustomGrid::MoveCurrent(int ACol, int ARow, bool extend, bool show) {
-  ACol = std::clamp(ACol, fixedCols_, ColCount() - 1);
-  ARow = std::clamp(ARow, fixedRows_, RowCount() - 1);
+  ACol = std::clamp(ACol, cols_.Fixed, ColCount() - 1);
+  ARow = std::clamp(ARow, rows_.Fixed, RowCount() - 1);
   if (ACol == current_.X && ARow == current_.Y && (extend || anchor_ == current_)) {
     if (show) ScrollIntoView(ACol, ARow);
     return true;
@@ -420,6 +408,7 @@ bool TCustomGrid::MoveCurrent(int ACol, int ARow, bool extend, bool show) {
 }
 
 void TCustomGrid::FocusCell(int ACol, int ARow, bool extend) {
+  HideEditor(true);
   const TGridRect old = Selection();
   const TGridCoord oldCurrent = current_;
   current_ = {ACol, ARow};
@@ -443,48 +432,15 @@ void TCustomGrid::SetRow(int value) {
 
 // --- scrolling
 
-int TCustomGrid::MaxTopRow() {
-  int room = ClientHeight() - FixedHeight();
-  int top = RowCount() - 1;
-  room -= RowExtent(top);
-  while (top > fixedRows_ && room - RowExtent(top - 1) >= 0) {
-    room -= RowExtent(top - 1);
-    --top;
-  }
-  return std::max(fixedRows_, top);
+int TCustomGrid::MaxFirst(const grid_detail::Axis& axis, int clientSize) const {
+  return axis.FirstToShow(axis.Count() - 1, clientSize - axis.FixedExtent());
 }
-
-int TCustomGrid::MaxLeftCol() {
-  int room = ClientWidth() - FixedWidth();
-  int left = ColCount() - 1;
-  room -= ColumnExtent(left);
-  while (left > fixedCols_ && room - ColumnExtent(left - 1) >= 0) {
-    room -= ColumnExtent(left - 1);
-    --left;
-  }
-  return std::max(fixedCols_, left);
-}
-
 int TCustomGrid::VisibleRowCount() {
-  int room = ClientHeight() - FixedHeight();
-  int count = 0;
-  for (int i = topLeft_.Y; i < RowCount() && room - RowExtent(i) >= 0; ++i) {
-    room -= RowExtent(i);
-    ++count;
-  }
-  return std::max(1, count);
+  return rows_.WholeFrom(topLeft_.Y, ClientHeight() - rows_.FixedExtent());
 }
-
 int TCustomGrid::VisibleColCount() {
-  int room = ClientWidth() - FixedWidth();
-  int count = 0;
-  for (int i = topLeft_.X; i < ColCount() && room - ColumnExtent(i) >= 0; ++i) {
-    room -= ColumnExtent(i);
-    ++count;
-  }
-  return std::max(1, count);
+  return cols_.WholeFrom(topLeft_.X, ClientWidth() - cols_.FixedExtent());
 }
-
 void TCustomGrid::SetTopRow(int value) {
   SetTopLeft(topLeft_.X, value);
 }
@@ -494,9 +450,10 @@ void TCustomGrid::SetLeftCol(int value) {
 }
 
 void TCustomGrid::SetTopLeft(int left, int top) {
-  left = std::clamp(left, fixedCols_, std::max(fixedCols_, MaxLeftCol()));
-  top = std::clamp(top, fixedRows_, std::max(fixedRows_, MaxTopRow()));
+  left = std::clamp(left, cols_.Fixed, std::max(cols_.Fixed, MaxFirst(cols_, ClientWidth())));
+  top = std::clamp(top, rows_.Fixed, std::max(rows_.Fixed, MaxFirst(rows_, ClientHeight())));
   if (left == topLeft_.X && top == topLeft_.Y) return;
+  HideEditor(true);
   topLeft_ = {left, top};
   // Everything scrolls: the cells and the thumbs.
   if (HandleAllocated()) InvalidateRect(Handle(), nullptr, false);
@@ -508,40 +465,17 @@ void TCustomGrid::TopLeftChanged() {
 }
 
 void TCustomGrid::ScrollIntoView(int ACol, int ARow) {
-  int top = topLeft_.Y;
-  if (ARow >= fixedRows_) {
-    if (ARow < top) {
-      top = ARow;
-    } else {
-      // The row becomes the last whole one when it lies below.
-      int room = ClientHeight() - FixedHeight();
-      int bottomUp = ARow;
-      room -= RowExtent(ARow);
-      while (bottomUp > fixedRows_ && room - RowExtent(bottomUp - 1) >= 0) {
-        room -= RowExtent(bottomUp - 1);
-        --bottomUp;
-      }
-      top = std::max(top, bottomUp);
-    }
-  }
-  int left = topLeft_.X;
-  if (ACol >= fixedCols_ && !options_.Contains(goRowSelect)) {
-    if (ACol < left) {
-      left = ACol;
-    } else {
-      int room = ClientWidth() - FixedWidth();
-      int rightBack = ACol;
-      room -= ColumnExtent(ACol);
-      while (rightBack > fixedCols_ && room - ColumnExtent(rightBack - 1) >= 0) {
-        room -= ColumnExtent(rightBack - 1);
-        --rightBack;
-      }
-      left = std::max(left, rightBack);
-    }
-  }
-  SetTopLeft(left, top);
+  // Before the first shown: it becomes the first; after the last: the last.
+  auto firstFor = [](const grid_detail::Axis& axis, int index, int first, int clientSize) {
+    if (index < axis.Fixed) return first;
+    if (index < first) return index;
+    return std::max(first, axis.FirstToShow(index, clientSize - axis.FixedExtent()));
+  };
+  const int left = options_.Contains(goRowSelect)
+                       ? topLeft_.X
+                       : firstFor(cols_, ACol, topLeft_.X, ClientWidth());
+  SetTopLeft(left, firstFor(rows_, ARow, topLeft_.Y, ClientHeight()));
 }
-
 // --- scroll bars
 
 TRect TCustomGrid::FrameInner() {
@@ -554,29 +488,18 @@ TRect TCustomGrid::FrameInner() {
 bool TCustomGrid::VertBarShown() {
   if (scrollBars_ != ssVertical && scrollBars_ != ssBoth) return false;
   const TRect inner = FrameInner();
-  int rows = 0;
-  for (int i = 0; i < RowCount(); ++i)
-    rows += RowExtent(i);
-  int columns = 0;
-  for (int i = 0; i < ColCount(); ++i)
-    columns += ColumnExtent(i);
-  const bool horzAllowed = scrollBars_ == ssBoth;
+  const int rows = rows_.TotalExtent();
   if (rows > inner.Height()) return true;
   // A horizontal bar takes room from the rows.
-  return horzAllowed && columns > inner.Width() &&
+  return scrollBars_ == ssBoth && cols_.TotalExtent() > inner.Width() &&
          rows > inner.Height() - GetSystemMetrics(SM_CYHSCROLL);
 }
-
 bool TCustomGrid::HorzBarShown() {
   if (scrollBars_ != ssHorizontal && scrollBars_ != ssBoth) return false;
   const TRect inner = FrameInner();
-  int columns = 0;
-  for (int i = 0; i < ColCount(); ++i)
-    columns += ColumnExtent(i);
   const int width = inner.Width() - (VertBarShown() ? GetSystemMetrics(SM_CXVSCROLL) : 0);
-  return columns > width;
+  return cols_.TotalExtent() > width;
 }
-
 TRect TCustomGrid::VertBarRect() {
   const TRect inner = FrameInner();
   const int bottom = inner.Bottom - (barsShown_[0] ? GetSystemMetrics(SM_CYHSCROLL) : 0);
@@ -589,14 +512,10 @@ TRect TCustomGrid::HorzBarRect() {
   return Rect(inner.Left, inner.Bottom - GetSystemMetrics(SM_CYHSCROLL), right, inner.Bottom);
 }
 
-ui_scroll::ScrollState TCustomGrid::VertState() {
-  return {topLeft_.Y - fixedRows_, VisibleRowCount(), RowCount() - fixedRows_};
+ui_scroll::ScrollState TCustomGrid::BarState(bool vertical) {
+  if (vertical) return {topLeft_.Y - rows_.Fixed, VisibleRowCount(), RowCount() - rows_.Fixed};
+  return {topLeft_.X - cols_.Fixed, VisibleColCount(), ColCount() - cols_.Fixed};
 }
-
-ui_scroll::ScrollState TCustomGrid::HorzState() {
-  return {topLeft_.X - fixedCols_, VisibleColCount(), ColCount() - fixedCols_};
-}
-
 void TCustomGrid::UpdateBars() {
   const bool horz = HorzBarShown();
   const bool vert = VertBarShown();
@@ -612,8 +531,8 @@ void TCustomGrid::UpdateBars() {
 }
 
 void TCustomGrid::DrawBars(HDC dc) {
-  if (barsShown_[1]) ui_scroll::DrawScrollBar(dc, VertBarRect(), true, VertState());
-  if (barsShown_[0]) ui_scroll::DrawScrollBar(dc, HorzBarRect(), false, HorzState());
+  if (barsShown_[1]) ui_scroll::DrawScrollBar(dc, VertBarRect(), true, BarState(true));
+  if (barsShown_[0]) ui_scroll::DrawScrollBar(dc, HorzBarRect(), false, BarState(false));
   if (barsShown_[0] && barsShown_[1]) {
     const TRect v = VertBarRect(), h = HorzBarRect();
     FillRect(dc, Rect(v.Left, h.Top, v.Right, h.Bottom), clBtnFace);
@@ -621,8 +540,8 @@ void TCustomGrid::DrawBars(HDC dc) {
 }
 
 void TCustomGrid::Scroll(bool vertical, unsigned request, int thumbPosition) {
-  const ui_scroll::ScrollState state = vertical ? VertState() : HorzState();
-  const int first = vertical ? fixedRows_ : fixedCols_;
+  const ui_scroll::ScrollState state = BarState(vertical);
+  const int first = vertical ? rows_.Fixed : cols_.Fixed;
   int position = state.Position;
   switch (request) {
   case SB_LINEUP:
@@ -662,18 +581,18 @@ void TCustomGrid::Paint() {
   TCanvas* canvas = Canvas();
   HDC dc = canvas->Handle();
   const TRect clip = canvas->ClipRect();
-  const Axis columns = Columns(clip.Right);
-  const Axis rows = Rows(clip.Bottom);
+  const grid_detail::Axis::Layout columns = cols_.Lay(topLeft_.X, clip.Right);
+  const grid_detail::Axis::Layout rows = rows_.Lay(topLeft_.Y, clip.Bottom);
   for (std::size_t r = 0; r < rows.Index.size(); ++r) {
     const int row = rows.Index[r];
     const int top = rows.Start[r];
-    if (!Overlaps(top, top + RowExtent(row), clip.Top, clip.Bottom)) continue;
+    if (!Overlaps(top, top + rows_.Extent(row), clip.Top, clip.Bottom)) continue;
     for (std::size_t c = 0; c < columns.Index.size(); ++c) {
       const int col = columns.Index[c];
       const int left = columns.Start[c];
       const TRect cell = Rect(left, top, left + ColWidths(col), top + RowHeights(row));
       const TRect withLines =
-          Rect(cell.Left, cell.Top, cell.Right + gridLineWidth_, cell.Bottom + gridLineWidth_);
+          Rect(cell.Left, cell.Top, cell.Right + cols_.Line, cell.Bottom + cols_.Line);
       if (!Overlaps(withLines.Left, withLines.Right, clip.Left, clip.Right)) continue;
       if (!Shows(dc, withLines)) continue;
       DrawOneCell(col, row, cell, dc);
@@ -692,7 +611,7 @@ void TCustomGrid::Paint() {
 
 void TCustomGrid::DrawOneCell(int ACol, int ARow, const TRect& cell, HDC dc) {
   TCanvas* canvas = Canvas();
-  const bool fixed = ACol < fixedCols_ || ARow < fixedRows_;
+  const bool fixed = ACol < cols_.Fixed || ARow < rows_.Fixed;
   TGridDrawState state;
   if (fixed) state.Include(gdFixed);
   const bool focusedCell = ACol == current_.X && ARow == current_.Y;
@@ -700,15 +619,14 @@ void TCustomGrid::DrawOneCell(int ACol, int ARow, const TRect& cell, HDC dc) {
   if (!fixed && InSelection(ACol, ARow)) state.Include(gdSelected);
 
   // The cell's lines: right and bottom belong to the cell.
-  if (gridLineWidth_ > 0) {
+  if (cols_.Line > 0) {
     const bool vert = options_.Contains(fixed ? goFixedVertLine : goVertLine);
     const bool horz = options_.Contains(fixed ? goFixedHorzLine : goHorzLine);
     const TColor lineColor = fixed ? clBlack : clSilver;
     const TColor background = fixed ? fixedColor_ : Color();
-    FillRect(dc,
-             Rect(cell.Right, cell.Top, cell.Right + gridLineWidth_, cell.Bottom + gridLineWidth_),
+    FillRect(dc, Rect(cell.Right, cell.Top, cell.Right + cols_.Line, cell.Bottom + cols_.Line),
              vert ? lineColor : background);
-    FillRect(dc, Rect(cell.Left, cell.Bottom, cell.Right, cell.Bottom + gridLineWidth_),
+    FillRect(dc, Rect(cell.Left, cell.Bottom, cell.Right, cell.Bottom + cols_.Line),
              horz ? lineColor : background);
   }
 
@@ -783,19 +701,26 @@ void TCustomGrid::KeyDown(std::uint16_t& key, TShiftState shift) {
     break;
   }
   case VK_HOME:
-    if (rowSelect || ctrl) target.Y = fixedRows_;
-    target.X = fixedCols_;
+    if (rowSelect || ctrl) target.Y = rows_.Fixed;
+    target.X = cols_.Fixed;
     break;
   case VK_END:
     if (rowSelect || ctrl) target.Y = RowCount() - 1;
     target.X = ColCount() - 1;
     break;
+  case VK_F2:
+  case VK_RETURN:
+    if (CanEditShow()) {
+      ShowEditor(nullptr);
+      key = 0;
+    }
+    return;
   case VK_TAB:
     if (!options_.Contains(goTabs) || ctrl) return;
     if (shift.Contains(ssShift)) {
-      if (target.X > fixedCols_) {
+      if (target.X > cols_.Fixed) {
         --target.X;
-      } else if (target.Y > fixedRows_) {
+      } else if (target.Y > rows_.Fixed) {
         target.X = ColCount() - 1;
         --target.Y;
       }
@@ -803,7 +728,7 @@ void TCustomGrid::KeyDown(std::uint16_t& key, TShiftState shift) {
       if (target.X < ColCount() - 1) {
         ++target.X;
       } else if (target.Y < RowCount() - 1) {
-        target.X = fixedCols_;
+        target.X = cols_.Fixed;
         ++target.Y;
       }
     }
@@ -818,26 +743,13 @@ void TCustomGrid::KeyDown(std::uint16_t& key, TShiftState shift) {
 }
 
 int TCustomGrid::ColumnEdgeAt(int x, int y) {
-  if (y >= FixedHeight()) return -1;
-  const Axis columns = Columns(ClientWidth());
-  for (std::size_t i = 0; i < columns.Index.size(); ++i) {
-    const int edge = columns.Start[i] + ColWidths(columns.Index[i]);
-    if (x >= edge - SizingMargin && x <= edge + gridLineWidth_ + SizingMargin)
-      return columns.Index[i];
-  }
-  return -1;
+  if (y >= rows_.FixedExtent()) return -1;
+  return cols_.EdgeAt(x, topLeft_.X, ClientWidth(), SizingMargin);
 }
-
 int TCustomGrid::RowEdgeAt(int x, int y) {
-  if (x >= FixedWidth()) return -1;
-  const Axis rows = Rows(ClientHeight());
-  for (std::size_t i = 0; i < rows.Index.size(); ++i) {
-    const int edge = rows.Start[i] + RowHeights(rows.Index[i]);
-    if (y >= edge - SizingMargin && y <= edge + gridLineWidth_ + SizingMargin) return rows.Index[i];
-  }
-  return -1;
+  if (x >= cols_.FixedExtent()) return -1;
+  return rows_.EdgeAt(y, topLeft_.Y, ClientHeight(), SizingMargin);
 }
-
 void TCustomGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   if (button == mbLeft) {
     if (CanFocus() && !Focused()) SetFocus();
@@ -851,7 +763,7 @@ void TCustomGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y
       dragSize_ = RowHeights(dragIndex_);
     } else {
       const TGridCoord cell = MouseCoord(x, y);
-      if (cell.X >= fixedCols_ && cell.Y >= fixedRows_) {
+      if (cell.X >= cols_.Fixed && cell.Y >= rows_.Fixed) {
         const bool extend = shift.Contains(ssShift) && options_.Contains(goRangeSelect);
         MoveCurrent(cell.X, cell.Y, extend, true);
         drag_ = Drag::Select;
@@ -865,7 +777,7 @@ void TCustomGrid::MouseMove(TShiftState shift, int x, int y) {
   switch (drag_) {
   case Drag::Select: {
     const TGridCoord cell = MouseCoord(x, y);
-    if (cell.X >= fixedCols_ && cell.Y >= fixedRows_)
+    if (cell.X >= cols_.Fixed && cell.Y >= rows_.Fixed)
       MoveCurrent(cell.X, cell.Y, options_.Contains(goRangeSelect), true);
     break;
   }
@@ -881,7 +793,7 @@ void TCustomGrid::MouseMove(TShiftState shift, int x, int y) {
     const bool vertical = drag_ == Drag::VertThumb;
     const TRect insets = NonClientInsets();
     const int along = vertical ? y + insets.Top : x + insets.Left;
-    const ui_scroll::ScrollState state = vertical ? VertState() : HorzState();
+    const ui_scroll::ScrollState state = BarState(vertical);
     const TRect bar = vertical ? VertBarRect() : HorzBarRect();
     const int position = ui_scroll::PositionAtThumb(bar, vertical, along - dragOrigin_, state);
     dragSize_ = position;
@@ -979,7 +891,7 @@ void TCustomGrid::DefaultHandler(TMessage& m) {
     GetWindowRect(Handle(), window);
     const TPoint at{m.XPos() - window.Left, m.YPos() - window.Top};
     const TRect bar = vertical ? VertBarRect() : HorzBarRect();
-    const ui_scroll::ScrollState state = vertical ? VertState() : HorzState();
+    const ui_scroll::ScrollState state = BarState(vertical);
     const TRect thumb = ui_scroll::ThumbRect(bar, vertical, state);
     if (thumb.Width() > 0 && PtInRect(thumb, at)) {
       drag_ = vertical ? Drag::VertThumb : Drag::HorzThumb;
@@ -1002,6 +914,117 @@ void TCustomGrid::DefaultHandler(TMessage& m) {
     return;
   default:
     TCustomControl::DefaultHandler(m);
+    return;
+  }
+}
+
+// --- editing
+
+bool TCustomGrid::CanEditShow() const {
+  return options_.Contains(goEditing) && !options_.Contains(goRowSelect);
+}
+
+bool TCustomGrid::EditorMode() const {
+  return editor_ != nullptr && editor_->Visible();
+}
+
+void TCustomGrid::SetEditorMode(bool value) {
+  if (value)
+    ShowEditor(nullptr);
+  else
+    HideEditor(true);
+}
+
+void TCustomGrid::ShowEditor(const AnsiString* typed) {
+  if (!CanEditShow() || !HandleAllocated()) return;
+  ScrollIntoView(current_.X, current_.Y);
+  const TRect cell = CellRect(current_.X, current_.Y);
+  if (cell.Width() <= 0) return;
+  if (editor_ == nullptr) {
+    editor_ = new TInplaceEdit(this);
+    editor_->SetParent(this);
+  }
+  editor_->SetBoundsRect(cell);
+  editor_->SetText(typed != nullptr ? *typed : GetEditText(current_.X, current_.Y));
+  editor_->Show();
+  editor_->SetFocus();
+  if (typed != nullptr) {
+    // Typing started the edit: the caret goes after what was typed.
+    editor_->SetSelStart(static_cast<int>(typed->size()));
+    editor_->SetSelLength(0);
+  } else {
+    editor_->SelectAll();
+  }
+}
+
+void TCustomGrid::HideEditor(bool keep) {
+  if (!EditorMode()) return;
+  const AnsiString text = editor_->Text();
+  const bool hadFocus = editor_->Focused();
+  editor_->Hide();
+  if (hadFocus && CanFocus()) SetFocus();
+  if (keep) SetEditText(current_.X, current_.Y, text);
+  InvalidateCell(current_.X, current_.Y);
+}
+
+void TCustomGrid::KeyPress(char& key) {
+  TCustomControl::KeyPress(key);
+  // A typed character starts editing with itself as the text.
+  if (key != 0 && static_cast<unsigned char>(key) >= 32 && CanEditShow() && !EditorMode()) {
+    const AnsiString typed(1, key);
+    ShowEditor(&typed);
+    key = 0;
+  }
+}
+
+RP_IMPLEMENT_CLASS(TInplaceEdit, TEdit) {}
+
+TInplaceEdit::TInplaceEdit(TComponent* owner) : TEdit(owner) {
+  SetAutoSize(false);
+  SetBorderStyle(bsNone);
+  SetVisible(false);
+  SetTabStop(false);
+}
+
+TCustomGrid* TInplaceEdit::Grid() const {
+  return dynamic_cast<TCustomGrid*>(Owner());
+}
+
+void TInplaceEdit::Dispatch(TMessage& m) {
+  if (m.Msg == WM_GETDLGCODE) {
+    // Enter, Escape, Tab and the arrows are the grid's keys while editing.
+    m.Result = DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTCHARS;
+    return;
+  }
+  TEdit::Dispatch(m);
+}
+
+void TInplaceEdit::KeyDown(std::uint16_t& key, TShiftState shift) {
+  TEdit::KeyDown(key, shift);
+  TCustomGrid* grid = Grid();
+  if (key == 0 || grid == nullptr) return;
+  switch (key) {
+  case VK_RETURN:
+    grid->HideEditor(true);
+    key = 0;
+    return;
+  case VK_ESCAPE:
+    grid->HideEditor(false);
+    key = 0;
+    return;
+  case VK_UP:
+  case VK_DOWN:
+  case VK_PRIOR:
+  case VK_NEXT:
+  case VK_TAB: {
+    // The text is kept and the grid moves as it would without the editor.
+    grid->HideEditor(true);
+    std::uint16_t gridKey = key;
+    grid->KeyDown(gridKey, shift);
+    key = 0;
+    return;
+  }
+  default:
     return;
   }
 }
@@ -1065,8 +1088,7 @@ const AnsiString& TStringGrid::Cells(int ACol, int ARow) const {
 }
 
 void TStringGrid::SetCells(int ACol, int ARow, const AnsiString& value) {
-  if (ACol < 0 || ACol >= ColCount() || ARow < 0 || ARow >= RowCount())
-    throw EInvalidGridOperation("Gitterindex außerhalb des Bereichs");
+  if (ACol < 0 || ACol >= ColCount() || ARow < 0 || ARow >= RowCount()) IndexError();
   AnsiString& cell = cells_[static_cast<std::size_t>(ARow)][static_cast<std::size_t>(ACol)];
   if (cell == value) return;
   cell = value;

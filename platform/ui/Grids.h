@@ -55,9 +55,62 @@ struct TGridRect {
   friend bool operator==(const TGridRect&, const TGridRect&) = default;
 };
 
+namespace grid_detail {
+
+// One direction of a grid: its columns (widths) or its rows (heights), the first Fixed of them
+// fixed, each followed by a grid line of Line pixels. "first" is the first scrolling item shown
+// (LeftCol or TopRow); "room" and "limit" are pixels of the client area.
+struct Axis {
+  std::vector<int> Sizes;
+  int Fixed = 1;
+  int Default = 64;
+  int Line = 1;
+
+  int Count() const { return static_cast<int>(Sizes.size()); }
+  int Size(int index) const;
+  int Extent(int index) const { return Size(index) + Line; }
+  int FixedExtent() const;
+  int TotalExtent() const;
+  // Scrolling items shown whole in room pixels from first on (at least 1).
+  int WholeFrom(int first, int room) const;
+  // The first scrolling item with which index is the last one shown whole in room pixels.
+  int FirstToShow(int index, int room) const;
+  // The items shown within limit pixels (fixed ones first), with their start pixels; End is the
+  // first pixel after the last.
+  struct Layout {
+    std::vector<int> Index;
+    std::vector<int> Start;
+    int End = 0;
+  };
+  Layout Lay(int first, int limit) const;
+  // The start pixel of index; -1 when it does not show.
+  int StartOf(int index, int first, int limit) const;
+  // The item under a pixel; -1 when none.
+  int At(int pixel, int first) const;
+  // The item whose far edge (its line included) lies within margin of pixel; -1 when none.
+  int EdgeAt(int pixel, int first, int limit, int margin) const;
+};
+
+} // namespace grid_detail
+
 using TDrawCellEvent =
     TEvent<void(TObject* Sender, int ACol, int ARow, TRect Rect, TGridDrawState State)>;
 using TSelectCellEvent = TEvent<void(TObject* Sender, int ACol, int ARow, bool& CanSelect)>;
+
+class TCustomGrid;
+
+// The editor a grid shows over its current cell while editing (goEditing): Enter keeps the
+// text, Escape drops it, and the keys that move the current cell keep the text and move.
+class TInplaceEdit : public TEdit {
+  RP_DECLARE_CLASS(TInplaceEdit)
+public:
+  explicit TInplaceEdit(TComponent* owner);
+  TCustomGrid* Grid() const;
+  void Dispatch(TMessage& message) override;
+
+protected:
+  void KeyDown(std::uint16_t& key, TShiftState shift) override;
+};
 
 class TCustomGrid : public TCustomControl {
   RP_DECLARE_CLASS(TCustomGrid)
@@ -66,27 +119,27 @@ public:
   ~TCustomGrid() override;
 
   // --- size of the table
-  int ColCount() const { return static_cast<int>(colWidths_.size()); }
+  int ColCount() const { return cols_.Count(); }
   void SetColCount(int value);
-  int RowCount() const { return static_cast<int>(rowHeights_.size()); }
+  int RowCount() const { return rows_.Count(); }
   void SetRowCount(int value);
   // Fixed rows and columns stay in place while the rest scrolls; at least one scrolling row and
   // column remain (EInvalidGridOperation otherwise).
-  int FixedCols() const { return fixedCols_; }
+  int FixedCols() const { return cols_.Fixed; }
   void SetFixedCols(int value);
-  int FixedRows() const { return fixedRows_; }
+  int FixedRows() const { return rows_.Fixed; }
   void SetFixedRows(int value);
 
   // --- sizes
-  int DefaultColWidth() const { return defaultColWidth_; }
+  int DefaultColWidth() const { return cols_.Default; }
   void SetDefaultColWidth(int value);
-  int DefaultRowHeight() const { return defaultRowHeight_; }
+  int DefaultRowHeight() const { return rows_.Default; }
   void SetDefaultRowHeight(int value);
-  int ColWidths(int index) const;
+  int ColWidths(int index) const { return cols_.Size(index); }
   void SetColWidths(int index, int value);
-  int RowHeights(int index) const;
+  int RowHeights(int index) const { return rows_.Size(index); }
   void SetRowHeights(int index, int value);
-  int GridLineWidth() const { return gridLineWidth_; }
+  int GridLineWidth() const { return cols_.Line; }
   void SetGridLineWidth(int value);
 
   // --- the current cell and the selection
@@ -130,6 +183,13 @@ public:
   void InvalidateCol(int ACol);
   void InvalidateGrid();
 
+  // --- editing (goEditing)
+  // True while the editor shows over the current cell.
+  bool EditorMode() const;
+  // Shows the editor (when editing is allowed) or hides it, keeping its text.
+  void SetEditorMode(bool value);
+  TInplaceEdit* InplaceEditor() const { return editor_; }
+
   TDrawCellEvent OnDrawCell;
   TSelectCellEvent OnSelectCell;
   TNotifyEvent OnTopLeftChanged;
@@ -148,6 +208,14 @@ protected:
   virtual void SizeChanged(int oldColCount, int oldRowCount) {}
   // Called after the current cell moved (Col/Row hold the new one).
   virtual void CurrentCellMoved() {}
+  // A column's width changed (by the program or by the user's drag).
+  virtual void ColWidthChanged(int ACol) {}
+  // The text the editor starts with, and where its text goes when kept.
+  virtual AnsiString GetEditText(int ACol, int ARow) { return {}; }
+  virtual void SetEditText(int ACol, int ARow, const AnsiString& value) {}
+  // May the editor show now? (goEditing without goRowSelect.)
+  virtual bool CanEditShow() const;
+  void KeyPress(char& key) override;
   void Paint() override;
   void KeyDown(std::uint16_t& key, TShiftState shift) override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
@@ -170,29 +238,17 @@ protected:
 
 private:
   enum class Drag { None, Select, ColSize, RowSize, VertThumb, HorzThumb };
-  // Pixel starts of the visible columns/rows (fixed first, then from LeftCol/TopRow), with the
-  // line after each; end is the first pixel past the last visible one.
-  struct Axis {
-    std::vector<int> Index; // column or row numbers in display order
-    std::vector<int> Start; // their left or top pixel
-    int End = 0;
-  };
-  Axis Columns(int limit);
-  Axis Rows(int limit);
-  int ColumnExtent(int index) const { return ColWidths(index) + LineWidthAfter(index, true); }
-  int RowExtent(int index) const { return RowHeights(index) + LineWidthAfter(index, false); }
-  int LineWidthAfter(int index, bool column) const;
-  int FixedWidth() const;
-  int FixedHeight() const;
+  bool Resize(grid_detail::Axis& axis, int count);
+  void SetFixed(grid_detail::Axis& axis, int value, const char* error);
+  void SetDefaultSize(grid_detail::Axis& axis, int value);
+  bool SetSize(grid_detail::Axis& axis, int index, int value);
   // The largest TopRow / LeftCol at which the last row / column still shows whole.
-  int MaxTopRow();
-  int MaxLeftCol();
+  int MaxFirst(const grid_detail::Axis& axis, int clientSize) const;
   bool InSelection(int ACol, int ARow) const;
   void InvalidateSelection(const TGridRect& selection);
   void SetTopLeft(int left, int top);
   void ClampCurrent();
   void DrawOneCell(int ACol, int ARow, const TRect& rect, HDC dc);
-  void DrawLines(const Axis& columns, const Axis& rows, const TRect& clip);
 
   // Scroll bars in the non-client area.
   bool VertBarShown();
@@ -200,19 +256,16 @@ private:
   TRect FrameInner();
   TRect VertBarRect();
   TRect HorzBarRect();
-  ui_scroll::ScrollState VertState();
-  ui_scroll::ScrollState HorzState();
+  ui_scroll::ScrollState BarState(bool vertical);
   void DrawBars(HDC dc);
   void Scroll(bool vertical, unsigned request, int thumbPosition);
   void UpdateBars();
+  friend class TInplaceEdit;
+  void ShowEditor(const AnsiString* typed);
+  void HideEditor(bool keep);
 
-  std::vector<int> colWidths_;
-  std::vector<int> rowHeights_;
-  int fixedCols_ = 1;
-  int fixedRows_ = 1;
-  int defaultColWidth_ = 64;
-  int defaultRowHeight_ = 24;
-  int gridLineWidth_ = 1;
+  grid_detail::Axis cols_;
+  grid_detail::Axis rows_;
   TGridCoord current_{1, 1};
   TGridCoord anchor_{1, 1};
   TGridCoord topLeft_{1, 1};
@@ -225,6 +278,7 @@ private:
   int dragIndex_ = -1; // the column or row being sized
   int dragOrigin_ = 0; // pixel where the drag began (sizing) or inside the thumb (thumb drag)
   int dragSize_ = 0;
+  TInplaceEdit* editor_ = nullptr; // owned by the grid (as its component)
 };
 
 // A grid whose cells the program draws in OnDrawCell.
@@ -248,6 +302,10 @@ public:
 protected:
   void DrawCell(int ACol, int ARow, TRect rect, TGridDrawState state) override;
   void SizeChanged(int oldColCount, int oldRowCount) override;
+  AnsiString GetEditText(int ACol, int ARow) override { return Cells(ACol, ARow); }
+  void SetEditText(int ACol, int ARow, const AnsiString& value) override {
+    SetCells(ACol, ARow, value);
+  }
 
 private:
   // Row by row; resized with the table, keeping what still fits.

@@ -130,6 +130,8 @@ TEST_F(DBStringGridTest, TheCurrentRowFollowsTheRecordBothWays) {
 
 TEST_F(DBStringGridTest, DataChangesAreReadAgain) {
   form.Show();
+  grid->SetColWidths(0, 40); // as the preview fits its columns
+  grid->SetColWidths(2, 70);
   table->Last();
   table->Append();
   table->FieldByName("1")->SetAsString("neu");
@@ -150,6 +152,8 @@ TEST_F(DBStringGridTest, DataChangesAreReadAgain) {
   EXPECT_EQ(grid->Cells(1, 1), "");
   table->Open();
   EXPECT_EQ(grid->Cells(1, 1), "r1c0");
+  EXPECT_EQ(grid->ColWidths(0), 40);
+  EXPECT_EQ(grid->ColWidths(2), 70);
 }
 
 TEST_F(DBStringGridTest, BordersAndDrawingOnTopOfTheDefaultPicture) {
@@ -180,7 +184,8 @@ TEST_F(DBStringGridTest, BordersAndDrawingOnTopOfTheDefaultPicture) {
     return picture.Canvas()->Pixels(x + insets.Left, y + insets.Top);
   };
   const TRect current = grid->CellRect(2, 3);
-  EXPECT_EQ(pixel(current.Left, current.Top + 5), ColorToRGB(clRed));
+  // The inner pixel of the two-pixel border (the focus rectangle dots the outer one).
+  EXPECT_EQ(pixel(current.Left + 1, current.Top + 5), ColorToRGB(clRed));
   EXPECT_EQ(pixel(current.Right - 2, current.Top + 5), ColorToRGB(clRed));
   const TRect firstRow = grid->CellRect(3, 1);
   EXPECT_EQ(pixel(firstRow.Left + 5, firstRow.Top), ColorToRGB(clBlue));
@@ -228,6 +233,35 @@ TEST_F(DBStringGridTest, CellHtmlRendersMarkupAndPlainTextAlike) {
     }
   EXPECT_GT(red, 5); // the markup drew red text, not the tags
   EXPECT_EQ(grid->Cells(1, 1), "<b><font color=\"#FF0000\">rot</font></b>");
+}
+
+TEST_F(DBStringGridTest, TheGridMovesIntoAnotherFormAndBack) {
+  // As the grid-price dialog lends its hidden grid to the preview.
+  grid->SetVisible(false);
+  form.Show();
+  {
+    TForm preview(nullptr);
+    preview.SetBounds(120, 120, 450, 340);
+    grid->SetParent(&preview);
+    grid->SetVisible(true);
+    grid->SetAlign(alClient);
+    preview.Show();
+    grid->SetFocus();
+    ui_input::Key(grid, VK_DOWN);
+    EXPECT_EQ(table->RecNo(), 2);
+    EXPECT_EQ(grid->ClientWidth(), 450 - 4 - GetSystemMetrics(SM_CXVSCROLL));
+    TBitmap picture;
+    GrabWindow(grid, picture);
+    EXPECT_EQ(picture.Width(), 450);
+    grid->SetParent(&form);
+    grid->SetVisible(false);
+    grid->SetAlign(alNone);
+    preview.Hide();
+  }
+  EXPECT_EQ(grid->Parent(), &form);
+  EXPECT_EQ(grid->Cells(1, 2), "r1c0");
+  table->Next();
+  EXPECT_EQ(grid->Row(), 3);
 }
 
 } // namespace

@@ -123,4 +123,32 @@ TEST_F(DBGridTest, OptionsShapeTheTableAndKeysMoveTheRecord) {
   EXPECT_EQ(darkIn(grid->CellRect(0, 1)), 0);
 }
 
+TEST_F(DBGridTest, EditingPostsTheFieldAndWidthsStayWithTheColumns) {
+  form.Show();
+  grid->SetFocus();
+  ui_input::Key(grid, VK_DOWN);
+  ui_input::Key(grid, VK_F2);
+  ASSERT_TRUE(grid->EditorMode());
+  EXPECT_EQ(grid->InplaceEditor()->Text(), "Stuhl");
+  ui_input::Key(grid, VK_END);
+  ui_input::Key(grid, 'E');
+  ui_input::Key(grid, VK_RETURN);
+  EXPECT_EQ(table->State(), dsBrowse);
+  EXPECT_EQ(table->RecNo(), 2);
+  EXPECT_EQ(table->FieldByName("Name")->AsString(), "Stuhle");
+  EXPECT_EQ(grid->CellText(1, 2), "Stuhle");
+  // A read-only field gives no editor.
+  table->FieldByName("Menge")->SetReadOnly(true);
+  ui_input::Key(grid, VK_RIGHT);
+  ui_input::Key(grid, VK_F2);
+  EXPECT_FALSE(grid->EditorMode());
+
+  // A width given on the grid (a drag on the title line) stays with the column.
+  grid->SetColWidths(2, 77);
+  EXPECT_EQ(grid->Columns()->Items(1)->Width(), 77);
+  EXPECT_EQ(grid->Columns()->State(), csDefault);
+  table->Refresh();
+  EXPECT_EQ(grid->ColWidths(2), 77);
+}
+
 } // namespace

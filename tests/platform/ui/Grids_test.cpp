@@ -282,4 +282,39 @@ TEST_F(GridTest, ThePictureShowsTextsLinesAndTheCurrentCell) {
   EXPECT_GT(dark, 5);
 }
 
+TEST_F(GridTest, TheEditorKeepsOrDropsWhatWasTyped) {
+  grid->SetCol(2);
+  grid->SetRow(3);
+  ui_input::Key(grid, VK_F2);
+  EXPECT_FALSE(grid->EditorMode()); // without goEditing
+  grid->SetOptions(grid->Options() + TGridOptions{goEditing});
+  struct Case {
+    std::vector<int> Keys; // after starting with F2 (0: start by typing instead)
+    const char* Expect;
+    int ExpectRow;
+  } cases[] = {
+      {{VK_F2, VK_END, 'X', VK_RETURN}, "2:3x", 3},
+      {{VK_F2, 'Y', VK_ESCAPE}, "2:3x", 3},
+      {{'Z', 'Q', VK_DOWN}, "zq", 4}, // typing starts the edit; Down keeps it and moves
+  };
+  for (const Case& c : cases) {
+    grid->SetRow(3);
+    for (int key : c.Keys)
+      ui_input::Key(grid, key);
+    EXPECT_FALSE(grid->EditorMode());
+    EXPECT_TRUE(grid->Focused());
+    EXPECT_EQ(grid->Cells(2, 3), c.Expect);
+    EXPECT_EQ(grid->Row(), c.ExpectRow);
+  }
+  // A click elsewhere keeps the edit.
+  ui_input::Key(grid, VK_F2);
+  ASSERT_TRUE(grid->EditorMode());
+  EXPECT_EQ(grid->InplaceEditor()->BoundsRect(), grid->CellRect(2, 4));
+  ui_input::Key(grid, 'A');
+  ClickCell(4, 5);
+  EXPECT_FALSE(grid->EditorMode());
+  EXPECT_EQ(grid->Cells(2, 4), "a");
+  EXPECT_EQ(grid->Col(), 4);
+}
+
 } // namespace
