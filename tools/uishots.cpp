@@ -214,6 +214,7 @@ void ViewsAndPickers(TForm& form) {
   auto* list = Place<TListView>(form, 344, 8, 268, 120);
   list->SetViewStyle(vsReport);
   list->SetRowSelect(true);
+  list->SetHideSelection(false);
   list->SetCheckboxes(true);
   const char* columns[] = {"Artikel", "Breite", "Preis"};
   for (const char* caption : columns) {

@@ -362,7 +362,7 @@ void TCustomListView::ApplyOptions() {
   view->setContentsMargins(insets.Left, insets.Top, insets.Right, insets.Bottom);
   if (TCustomImageList* images = ViewImages())
     view->setIconSize(QSize(images->Width(), images->Height()));
-  ui_views::ApplyPalette(view, this);
+  ui_views::ApplyPalette(view, this, hideSelection_);
   view->viewport()->update();
 }
 
@@ -584,6 +584,11 @@ void TCustomListView::SetCheckboxes(bool value) {
 
 void TCustomListView::SetMultiSelect(bool value) {
   multiSelect_ = value;
+  ApplyOptions();
+}
+
+void TCustomListView::SetHideSelection(bool value) {
+  hideSelection_ = value;
   ApplyOptions();
 }
 

@@ -532,7 +532,7 @@ void TCustomTreeView::ApplyOptions() {
   const TRect insets = NonClientInsets();
   tree->setContentsMargins(insets.Left, insets.Top, insets.Right, insets.Bottom);
   if (images_ != nullptr) tree->setIconSize(QSize(images_->Width(), images_->Height()));
-  ui_views::ApplyPalette(tree, this);
+  ui_views::ApplyPalette(tree, this, hideSelection_);
   tree->viewport()->update();
 }
 
