@@ -215,6 +215,7 @@ void ViewsAndPickers(TForm& form) {
   list->SetViewStyle(vsReport);
   list->SetRowSelect(true);
   list->SetHideSelection(false);
+  list->SetGridLines(true);
   list->SetCheckboxes(true);
   const char* columns[] = {"Artikel", "Breite", "Preis"};
   for (const char* caption : columns) {

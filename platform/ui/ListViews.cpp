@@ -6,6 +6,7 @@
 #include "platform/ui/Published.h"
 #include "platform/ui/QtBridge.h"
 
+#include <QtGui/QPainter>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QTreeWidget>
 
@@ -69,6 +70,22 @@ public:
 protected:
   void EditCurrent() override;
   bool CharKey(unsigned char c) override;
+  // Grid lines of the report view: under each row and right of each column.
+  void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+    QTreeWidget::drawRow(painter, option, index);
+    TCustomListView* view = View();
+    if (view == nullptr || !view->GridLines() || view->ViewStyle() != vsReport) return;
+    painter->save();
+    painter->setPen(ui_graphics::ToQColor(clBtnFace));
+    const QRect r = option.rect;
+    painter->drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+    for (int i = 0; i < columnCount(); ++i) {
+      const int x = columnViewportPosition(i) + columnWidth(i) - 1;
+      painter->drawLine(x, r.top(), x, r.bottom());
+    }
+    painter->restore();
+  }
 
 private:
   TCustomListView* View() const { return static_cast<TCustomListView*>(Control()); }
@@ -594,6 +611,7 @@ void TCustomListView::SetHideSelection(bool value) {
 
 void TCustomListView::SetGridLines(bool value) {
   gridLines_ = value;
+  if (Widget() != nullptr) static_cast<ListViewBridge*>(Widget())->viewport()->update();
 }
 
 void TCustomListView::SetShowColumnHeaders(bool value) {
