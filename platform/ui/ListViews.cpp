@@ -343,6 +343,8 @@ TCustomListView::~TCustomListView() {
   // The items go before the window: no notification reaches a half-destroyed view.
   items_->owner_ = nullptr;
   items_.reset();
+  columns_->owner_ = nullptr;
+  columns_.reset();
 }
 
 QWidget* TCustomListView::CreateWindowWidget(QWidget* parentWidget) {

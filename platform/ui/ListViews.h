@@ -49,6 +49,7 @@ protected:
   void Update(TCollectionItem* item) override;
 
 private:
+  friend class TCustomListView;
   TCustomListView* owner_;
 };
 
