@@ -77,6 +77,29 @@ TEST_F(DateTimePickerTest, DateTypedAndSteppedByKeys) {
   EXPECT_EQ(picker->Date(), EncodeDate(2027, 3, 10));
 }
 
+TEST_F(DateTimePickerTest, DropDownCalendarChoosesTheDay) {
+  auto* picker = Add<TDateTimePicker>(10, 10, 186, 24);
+  picker->SetDateTime(EncodeDate(2026, 12, 15));
+  int changes = 0;
+  picker->OnChange = TNotifyEvent(nullptr, [&](TObject*) { ++changes; });
+  form.Show();
+  // The arrow at the right end opens the calendar.
+  QWidget* edit = picker->Widget();
+  Click(edit, QPoint(edit->width() - 8, edit->height() / 2));
+  EXPECT_TRUE(picker->Focused());
+  auto* calendar = dynamic_cast<QDateTimeEdit*>(edit)->calendarWidget();
+  ASSERT_NE(calendar, nullptr);
+  ASSERT_TRUE(calendar->isVisible());
+  auto* table = calendar->findChild<QAbstractItemView*>();
+  ASSERT_NE(table, nullptr);
+  const QModelIndex chosen = table->currentIndex();
+  Click(table->viewport(),
+        table->visualRect(chosen.sibling(chosen.row(), chosen.column() + 2)).center());
+  EXPECT_EQ(picker->Date(), EncodeDate(2026, 12, 17));
+  EXPECT_FALSE(calendar->isVisible());
+  EXPECT_GT(changes, 0);
+}
+
 TEST_F(DateTimePickerTest, KindsFormatsAndTheCheckBox) {
   auto* picker = Add<TDateTimePicker>(10, 10, 220, 24);
   picker->SetDateTime(EncodeDate(2026, 12, 24) + EncodeTime(7, 5, 9, 0));
