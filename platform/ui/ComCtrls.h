@@ -86,3 +86,7 @@ private:
   TTickMark tickMarks_ = tmBottomRight;
   TTickStyle tickStyle_ = tsAuto;
 };
+
+#include "platform/ui/StatusBars.h"
+#include "platform/ui/Tabs.h"
+#include "platform/ui/ToolBars.h"

@@ -84,10 +84,10 @@ private:
 };
 
 bool RichEditBridge::NativeMessage(TMessage& m) {
-  if (TextKeyMessage(m, Edit() != nullptr && Edit()->WantReturns(),
-                     Edit() != nullptr && Edit()->WantTabs(),
-                     [this](const QString& text) { Type(text); }))
-    return true;
+  auto wants = [this](int key) {
+    return Edit() != nullptr && (key == VK_RETURN ? Edit()->WantReturns() : Edit()->WantTabs());
+  };
+  if (TextKeyMessage(m, wants, [this](const QString& text) { Type(text); })) return true;
   switch (m.Msg) {
   case WM_MOUSEWHEEL:
     Wheel(m);
