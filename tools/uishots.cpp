@@ -429,6 +429,41 @@ void AllControls(TForm& form) {
        [](TForm& f, TWinControl* p, const TRect& r) {
          PlaceIn<TPanel>(f, p, r)->SetCaption("Panel");
        }},
+      {110, 60,
+       [](TForm& f, TWinControl* p, const TRect& r) {
+         auto* checks = PlaceIn<TCheckListBox>(f, p, r);
+         checks->Items()->SetTextStr("Rollo\r\nMarkise\r\nPlissee");
+         checks->SetChecked(0, true);
+       }},
+      {110, 60,
+       [](TForm& f, TWinControl* p, const TRect& r) {
+         auto* tree = PlaceIn<TTreeView>(f, p, r);
+         TTreeNode* root = tree->Items()->Add(nullptr, "Profile");
+         tree->Items()->AddChild(root, "Aluminium");
+         tree->Items()->AddChild(root, "Kunststoff");
+         root->Expand(false);
+       }},
+      {130, 40,
+       [](TForm& f, TWinControl* p, const TRect& r) {
+         auto* list = PlaceIn<TListView>(f, p, r);
+         list->SetViewStyle(vsReport);
+         for (const char* caption : {"Artikel", "Preis"})
+           list->Columns()->Add()->SetCaption(caption);
+         TListItem* item = list->Items()->Add();
+         item->SetCaption("Rollo");
+         item->SubItems()->Add("120,00");
+       }},
+      {100, 21,
+       [](TForm& f, TWinControl* p, const TRect& r) {
+         PlaceIn<TDateTimePicker>(f, p, r)->SetDateTime(EncodeDate(2026, 12, 24));
+       }},
+      {120, 40,
+       [](TForm& f, TWinControl* p, const TRect& r) {
+         auto* rich = PlaceIn<TRichEdit>(f, p, r);
+         rich->Lines()->Add("Angebot");
+         rich->SelectAll();
+         rich->SelAttributes()->SetStyle(TFontStyles{fsBold});
+       }},
   };
   // The flow: rows of cells from the top left of the room the bars and pages leave.
   Application()->ProcessMessages();
@@ -473,6 +508,7 @@ void ViewsAndPickers(TForm& form) {
   list->SetViewStyle(vsReport);
   list->SetRowSelect(true);
   list->SetHideSelection(false);
+  list->SetGridLines(true);
   list->SetCheckboxes(true);
   const char* columns[] = {"Artikel", "Breite", "Preis"};
   for (const char* caption : columns) {

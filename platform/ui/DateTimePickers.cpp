@@ -132,6 +132,32 @@ QString QtDisplayFormat(const AnsiString& pattern) {
   return out;
 }
 
+// The calendar's colours on Qt's calendar widget: the day table, the days of the months before
+// and after (Qt draws them in the disabled text colour) and the navigation bar as the title.
+void ApplyCalColors(QCalendarWidget* calendar, const TMonthCalColors& colors) {
+  QPalette palette = calendar->palette();
+  palette.setColor(QPalette::Window, ui_graphics::ToQColor(colors.BackColor()));
+  palette.setColor(QPalette::Base, ui_graphics::ToQColor(colors.MonthBackColor()));
+  palette.setColor(QPalette::AlternateBase, ui_graphics::ToQColor(colors.MonthBackColor()));
+  palette.setColor(QPalette::Text, ui_graphics::ToQColor(colors.TextColor()));
+  palette.setColor(QPalette::Disabled, QPalette::Text,
+                   ui_graphics::ToQColor(colors.TrailingTextColor()));
+  palette.setColor(QPalette::Highlight, ui_graphics::ToQColor(clHighlight));
+  palette.setColor(QPalette::HighlightedText, ui_graphics::ToQColor(clHighlightText));
+  calendar->setPalette(palette);
+  if (auto* title = calendar->findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar"))) {
+    QPalette bar = title->palette();
+    bar.setColor(QPalette::Highlight, ui_graphics::ToQColor(colors.TitleBackColor()));
+    bar.setColor(QPalette::Window, ui_graphics::ToQColor(colors.TitleBackColor()));
+    for (auto role :
+         {QPalette::HighlightedText, QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+      bar.setColor(role, ui_graphics::ToQColor(colors.TitleTextColor()));
+    title->setPalette(bar);
+    for (QWidget* child : title->findChildren<QWidget*>())
+      child->setPalette(bar);
+  }
+}
+
 // A native widget made of child widgets (the edit field of the picker, the day table and the
 // buttons of the calendar): their mouse input becomes the control's messages as the bridge's
 // own does, and is then replayed to the child it was meant for.
@@ -306,6 +332,38 @@ bool PickerBridge::NativeMessage(TMessage& m) {
   }
 }
 
+RP_IMPLEMENT_CLASS(TMonthCalColors, TPersistent) {
+  c.Property("BackColor", &TMonthCalColors::BackColor, &TMonthCalColors::SetBackColor, "TColor");
+  c.Property("MonthBackColor", &TMonthCalColors::MonthBackColor,
+             &TMonthCalColors::SetMonthBackColor, "TColor");
+  c.Property("TextColor", &TMonthCalColors::TextColor, &TMonthCalColors::SetTextColor, "TColor");
+  c.Property("TitleBackColor", &TMonthCalColors::TitleBackColor,
+             &TMonthCalColors::SetTitleBackColor, "TColor");
+  c.Property("TitleTextColor", &TMonthCalColors::TitleTextColor,
+             &TMonthCalColors::SetTitleTextColor, "TColor");
+  c.Property("TrailingTextColor", &TMonthCalColors::TrailingTextColor,
+             &TMonthCalColors::SetTrailingTextColor, "TColor");
+}
+
+void TMonthCalColors::Set(TColor& field, TColor value) {
+  field = value;
+  // The owner shows the new colours at once.
+  if (owner_ != nullptr && owner_->Widget() != nullptr) owner_->Perform(CM_COLORCHANGED, 0, 0);
+}
+
+void TMonthCalColors::Assign(TPersistent* source) {
+  if (auto* other = dynamic_cast<TMonthCalColors*>(source)) {
+    backColor_ = other->backColor_;
+    textColor_ = other->textColor_;
+    titleBackColor_ = other->titleBackColor_;
+    titleTextColor_ = other->titleTextColor_;
+    monthBackColor_ = other->monthBackColor_;
+    Set(trailingTextColor_, other->trailingTextColor_);
+    return;
+  }
+  TPersistent::Assign(source);
+}
+
 RP_IMPLEMENT_CLASS(TDateTimePicker, TWinControl) {
   ui_published::Geometry(c);
   ui_published::Look(c);
@@ -313,6 +371,7 @@ RP_IMPLEMENT_CLASS(TDateTimePicker, TWinControl) {
   ui_published::FocusAndKeys(c);
   c.Property("CalAlignment", &TDateTimePicker::CalAlignment, &TDateTimePicker::SetCalAlignment,
              "TDTCalAlignment", {"dtaLeft", "dtaRight"});
+  c.Property("CalColors", &TDateTimePicker::CalColors, &TDateTimePicker::SetCalColors);
   c.Property("Checked", &TDateTimePicker::Checked, &TDateTimePicker::SetChecked);
   c.Property("Date", &TDateTimePicker::Date, &TDateTimePicker::SetDate, "TDate");
   c.Property("DateTime", &TDateTimePicker::DateTime, &TDateTimePicker::SetDateTime, "TDateTime");
@@ -329,7 +388,8 @@ RP_IMPLEMENT_CLASS(TDateTimePicker, TWinControl) {
   c.template Event<void(TObject*)>("OnChange", "TNotifyEvent", &TDateTimePicker::OnChange);
 }
 
-TDateTimePicker::TDateTimePicker(TComponent* owner) : TWinControl(owner) {
+TDateTimePicker::TDateTimePicker(TComponent* owner)
+    : TWinControl(owner), calColors_(std::make_unique<TMonthCalColors>(this)) {
   SetBounds(0, 0, 186, 21);
   SetTabStop(true);
   SetParentColor(false);
@@ -367,6 +427,7 @@ void TDateTimePicker::CreateWnd() {
   edit->setPalette(palette);
   edit->Field()->setPalette(palette);
   edit->Field()->update();
+  if (QCalendarWidget* popup = edit->calendarWidget()) ApplyCalColors(popup, *calColors_);
   --edit->syncing;
 }
 
@@ -509,6 +570,7 @@ RP_IMPLEMENT_CLASS(TMonthCalendar, TWinControl) {
   ui_published::Look(c);
   ui_published::MouseEvents(c);
   ui_published::FocusAndKeys(c);
+  c.Property("CalColors", &TMonthCalendar::CalColors, &TMonthCalendar::SetCalColors);
   c.Property("Date", &TMonthCalendar::Date, &TMonthCalendar::SetDate, "TDate");
   c.Property("EndDate", &TMonthCalendar::EndDate, &TMonthCalendar::SetEndDate, "TDate");
   c.Property("FirstDayOfWeek", &TMonthCalendar::FirstDayOfWeek, &TMonthCalendar::SetFirstDayOfWeek,
@@ -522,7 +584,8 @@ RP_IMPLEMENT_CLASS(TMonthCalendar, TWinControl) {
   c.Property("WeekNumbers", &TMonthCalendar::WeekNumbers, &TMonthCalendar::SetWeekNumbers);
 }
 
-TMonthCalendar::TMonthCalendar(TComponent* owner) : TWinControl(owner) {
+TMonthCalendar::TMonthCalendar(TComponent* owner)
+    : TWinControl(owner), calColors_(std::make_unique<TMonthCalColors>(this)) {
   // A click is a day chosen (the notification), not any press and release on the control.
   SetControlStyle(ControlStyle() - TControlStyle{csClickEvents});
   SetBounds(0, 0, 250, 180);
@@ -549,6 +612,7 @@ void TMonthCalendar::CreateWnd() {
                                   ? Qt::Monday
                                   : static_cast<Qt::DayOfWeek>(firstDayOfWeek_ + 1));
   calendar->setFont(ui_graphics::ToQFont(*Font()));
+  ApplyCalColors(calendar, *calColors_);
   --calendar->syncing;
 }
 

@@ -5,6 +5,8 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/ui/Controls.h"
 
+#include <memory>
+
 enum TDateTimeKind { dtkDate, dtkTime };
 enum TDTDateMode { dmComboBox, dmUpDown };
 enum TDTDateFormat { dfShort, dfLong };
@@ -21,6 +23,38 @@ enum TCalDayOfWeek {
 };
 using TDate = TDateTime;
 using TTime = TDateTime;
+
+class TMonthCalColors;
+
+// The colours of a month calendar (the picker's drop-down and the month calendar control).
+class TMonthCalColors : public TPersistent {
+  RP_DECLARE_CLASS(TMonthCalColors)
+public:
+  explicit TMonthCalColors(TWinControl* owner = nullptr) : owner_(owner) {}
+  TColor BackColor() const { return backColor_; }
+  void SetBackColor(TColor value) { Set(backColor_, value); }
+  TColor TextColor() const { return textColor_; }
+  void SetTextColor(TColor value) { Set(textColor_, value); }
+  TColor TitleBackColor() const { return titleBackColor_; }
+  void SetTitleBackColor(TColor value) { Set(titleBackColor_, value); }
+  TColor TitleTextColor() const { return titleTextColor_; }
+  void SetTitleTextColor(TColor value) { Set(titleTextColor_, value); }
+  TColor MonthBackColor() const { return monthBackColor_; }
+  void SetMonthBackColor(TColor value) { Set(monthBackColor_, value); }
+  TColor TrailingTextColor() const { return trailingTextColor_; }
+  void SetTrailingTextColor(TColor value) { Set(trailingTextColor_, value); }
+  void Assign(TPersistent* source) override;
+
+private:
+  void Set(TColor& field, TColor value);
+  TWinControl* owner_;
+  TColor backColor_ = clWindow;
+  TColor textColor_ = clWindowText;
+  TColor titleBackColor_ = clActiveCaption;
+  TColor titleTextColor_ = clWhite;
+  TColor monthBackColor_ = clWhite;
+  TColor trailingTextColor_ = clInactiveCaptionText;
+};
 
 class TDateTimePicker : public TWinControl {
   RP_DECLARE_CLASS(TDateTimePicker)
@@ -51,6 +85,9 @@ public:
   void SetShowCheckbox(bool value);
   bool Checked() const { return checked_; }
   void SetChecked(bool value);
+  // The colours of the drop-down calendar.
+  TMonthCalColors* CalColors() const { return calColors_.get(); }
+  void SetCalColors(TMonthCalColors* value) { calColors_->Assign(value); }
 
   TNotifyEvent OnChange;
 
@@ -72,6 +109,7 @@ private:
   TDate maxDate_ = 0;
   bool showCheckbox_ = false;
   bool checked_ = true;
+  std::unique_ptr<TMonthCalColors> calColors_;
 };
 
 class TMonthCalendar : public TWinControl {
@@ -96,6 +134,8 @@ public:
   void SetWeekNumbers(bool value);
   TCalDayOfWeek FirstDayOfWeek() const { return firstDayOfWeek_; }
   void SetFirstDayOfWeek(TCalDayOfWeek value);
+  TMonthCalColors* CalColors() const { return calColors_.get(); }
+  void SetCalColors(TMonthCalColors* value) { calColors_->Assign(value); }
 
   void Dispatch(TMessage& message) override;
 
@@ -116,4 +156,5 @@ private:
   TDate maxDate_ = 0;
   bool weekNumbers_ = false;
   TCalDayOfWeek firstDayOfWeek_ = dowLocaleDefault;
+  std::unique_ptr<TMonthCalColors> calColors_;
 };

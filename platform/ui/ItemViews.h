@@ -16,7 +16,8 @@
 
 namespace ui_views {
 
-inline void ApplyPalette(QWidget* view, TWinControl* control) {
+// With hideSelection the selection shows only while the view has the focus.
+inline void ApplyPalette(QWidget* view, TWinControl* control, bool hideSelection) {
   QPalette palette = view->palette();
   palette.setColor(QPalette::Base, ui_graphics::ToQColor(control->Color()));
   palette.setColor(QPalette::Window, ui_graphics::ToQColor(control->Color()));
@@ -24,10 +25,11 @@ inline void ApplyPalette(QWidget* view, TWinControl* control) {
   palette.setColor(QPalette::Disabled, QPalette::Text, ui_graphics::ToQColor(clGrayText));
   palette.setColor(QPalette::Highlight, ui_graphics::ToQColor(clHighlight));
   palette.setColor(QPalette::HighlightedText, ui_graphics::ToQColor(clHighlightText));
-  // An unfocused view keeps its selection visible in the button colour, as the platform's.
-  palette.setColor(QPalette::Inactive, QPalette::Highlight, ui_graphics::ToQColor(clBtnFace));
+  // An unfocused view shows its selection in the button colour, as the platform's, or not at all.
+  palette.setColor(QPalette::Inactive, QPalette::Highlight,
+                   ui_graphics::ToQColor(hideSelection ? control->Color() : clBtnFace));
   palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                   ui_graphics::ToQColor(clWindowText));
+                   ui_graphics::ToQColor(hideSelection ? control->Font()->Color() : clWindowText));
   view->setPalette(palette);
   view->setFont(ui_graphics::ToQFont(*control->Font()));
 }

@@ -6,6 +6,7 @@
 #include "platform/ui/Published.h"
 #include "platform/ui/QtBridge.h"
 
+#include <QtGui/QPainter>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QTreeWidget>
 
@@ -69,6 +70,22 @@ public:
 protected:
   void EditCurrent() override;
   bool CharKey(unsigned char c) override;
+  // Grid lines of the report view: under each row and right of each column.
+  void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+    QTreeWidget::drawRow(painter, option, index);
+    TCustomListView* view = View();
+    if (view == nullptr || !view->GridLines() || view->ViewStyle() != vsReport) return;
+    painter->save();
+    painter->setPen(ui_graphics::ToQColor(clBtnFace));
+    const QRect r = option.rect;
+    painter->drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+    for (int i = 0; i < columnCount(); ++i) {
+      const int x = columnViewportPosition(i) + columnWidth(i) - 1;
+      painter->drawLine(x, r.top(), x, r.bottom());
+    }
+    painter->restore();
+  }
 
 private:
   TCustomListView* View() const { return static_cast<TCustomListView*>(Control()); }
@@ -326,6 +343,8 @@ TCustomListView::~TCustomListView() {
   // The items go before the window: no notification reaches a half-destroyed view.
   items_->owner_ = nullptr;
   items_.reset();
+  columns_->owner_ = nullptr;
+  columns_.reset();
 }
 
 QWidget* TCustomListView::CreateWindowWidget(QWidget* parentWidget) {
@@ -362,7 +381,7 @@ void TCustomListView::ApplyOptions() {
   view->setContentsMargins(insets.Left, insets.Top, insets.Right, insets.Bottom);
   if (TCustomImageList* images = ViewImages())
     view->setIconSize(QSize(images->Width(), images->Height()));
-  ui_views::ApplyPalette(view, this);
+  ui_views::ApplyPalette(view, this, hideSelection_);
   view->viewport()->update();
 }
 
@@ -587,8 +606,14 @@ void TCustomListView::SetMultiSelect(bool value) {
   ApplyOptions();
 }
 
+void TCustomListView::SetHideSelection(bool value) {
+  hideSelection_ = value;
+  ApplyOptions();
+}
+
 void TCustomListView::SetGridLines(bool value) {
   gridLines_ = value;
+  if (Widget() != nullptr) static_cast<ListViewBridge*>(Widget())->viewport()->update();
 }
 
 void TCustomListView::SetShowColumnHeaders(bool value) {

@@ -49,6 +49,7 @@ protected:
   void Update(TCollectionItem* item) override;
 
 private:
+  friend class TCustomListView;
   TCustomListView* owner_;
 };
 
@@ -156,7 +157,7 @@ public:
   bool ReadOnly() const { return readOnly_; }
   void SetReadOnly(bool value) { readOnly_ = value; }
   bool HideSelection() const { return hideSelection_; }
-  void SetHideSelection(bool value) { hideSelection_ = value; }
+  void SetHideSelection(bool value);
   bool GridLines() const { return gridLines_; }
   void SetGridLines(bool value);
   bool ShowColumnHeaders() const { return showColumnHeaders_; }

@@ -241,14 +241,15 @@ protected:
   }
 
   // The keys of a multi-line text widget: the dialog code, keys replayed, characters typed
-  // through insert (Return and Tab only when wanted). False for other messages.
-  template <class Insert>
-  bool TextKeyMessage(TMessage& m, bool wantReturns, bool wantTabs, Insert insert) {
+  // through insert (Return and Tab only when wanted: wants(VK_RETURN), wants(VK_TAB), asked only
+  // for the messages that need them). False for other messages.
+  template <class Wants, class Insert>
+  bool TextKeyMessage(TMessage& m, Wants wants, Insert insert) {
     switch (m.Msg) {
     case WM_GETDLGCODE:
       m.Result = DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL;
-      if (wantReturns) m.Result |= DLGC_WANTALLKEYS;
-      if (wantTabs) m.Result |= DLGC_WANTTAB;
+      if (wants(VK_RETURN)) m.Result |= DLGC_WANTALLKEYS;
+      if (wants(VK_TAB)) m.Result |= DLGC_WANTTAB;
       return true;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
@@ -262,9 +263,9 @@ protected:
       const auto c = static_cast<unsigned char>(m.CharCode());
       if (c == 8)
         this->Key(QEvent::KeyPress, Qt::Key_Backspace, QString());
-      else if (c == '\r' && wantReturns)
+      else if (c == '\r' && wants(VK_RETURN))
         insert(QStringLiteral("\n"));
-      else if (c == '\t' && wantTabs)
+      else if (c == '\t' && wants(VK_TAB))
         insert(QStringLiteral("\t"));
       else if (c >= 32)
         insert(this->CharText(c));

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -83,30 +84,11 @@ private:
 };
 
 bool RichEditBridge::NativeMessage(TMessage& m) {
-  if (TextKeyMessage(m, Edit() != nullptr && Edit()->WantReturns(),
-                     Edit() != nullptr && Edit()->WantTabs(),
-                     [this](const QString& text) { Type(text); }))
-    return true;
+  auto wants = [this](int key) {
+    return Edit() != nullptr && (key == VK_RETURN ? Edit()->WantReturns() : Edit()->WantTabs());
+  };
+  if (TextKeyMessage(m, wants, [this](const QString& text) { Type(text); })) return true;
   switch (m.Msg) {
-  case WM_GETTEXT: {
-    QString text = toPlainText();
-    text.replace(QChar('\n'), QStringLiteral("\r\n"));
-    CopyText(m, ui_bridge::FromQString(text));
-    return true;
-  }
-  case WM_GETTEXTLENGTH: {
-    QString text = toPlainText();
-    m.Result = text.size() + text.count(QChar('\n'));
-    return true;
-  }
-  case WM_SETTEXT: {
-    const char* value = reinterpret_cast<const char*>(m.LParam);
-    QString text = ui_bridge::ToQString(value != nullptr ? AnsiString(value) : AnsiString());
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QChar('\r'), QChar('\n'));
-    setPlainText(text);
-    m.Result = 1;
-    return true;
-  }
   case WM_MOUSEWHEEL:
     Wheel(m);
     return true;
@@ -204,7 +186,7 @@ public:
   }
 
 private:
-  QTextDocument* Document() const { return edit_->Editor()->document(); }
+  QTextDocument* Document() const { return edit_->Document(); }
   static void Check(int index, int last) {
     if (index < 0 || index > last) Error(SListIndexError(), index);
   }
@@ -232,38 +214,6 @@ QString FontName(const QTextCharFormat& format, const QString& fallback) {
   return families.isEmpty() ? fallback : families.front();
 }
 
-QTextCharFormat CurrentFormat(RichEditBridge* editor, TAttributeType type) {
-  if (type == atSelected) return editor->currentCharFormat();
-  QTextCharFormat format;
-  format.setFont(editor->document()->defaultFont());
-  format.setForeground(editor->palette().color(QPalette::Text));
-  return format;
-}
-
-void MergeFormat(RichEditBridge* editor, TAttributeType type, const QTextCharFormat& change) {
-  if (type == atSelected) {
-    editor->mergeCurrentCharFormat(change);
-    return;
-  }
-  // The default: the document's font and the text colour; text without formats of its own
-  // follows.
-  QFont font = editor->document()->defaultFont();
-  if (change.hasProperty(QTextFormat::FontFamilies))
-    font.setFamilies(change.fontFamilies().toStringList());
-  if (change.hasProperty(QTextFormat::FontPointSize)) font.setPointSizeF(change.fontPointSize());
-  if (change.hasProperty(QTextFormat::FontWeight)) font.setBold(change.fontWeight() >= QFont::Bold);
-  if (change.hasProperty(QTextFormat::FontItalic)) font.setItalic(change.fontItalic());
-  if (change.hasProperty(QTextFormat::FontUnderline)) font.setUnderline(change.fontUnderline());
-  if (change.hasProperty(QTextFormat::FontStrikeOut)) font.setStrikeOut(change.fontStrikeOut());
-  if (change.hasProperty(QTextFormat::FontFixedPitch)) font.setFixedPitch(change.fontFixedPitch());
-  editor->document()->setDefaultFont(font);
-  if (change.hasProperty(QTextFormat::ForegroundBrush)) {
-    QPalette palette = editor->palette();
-    palette.setColor(QPalette::Text, change.foreground().color());
-    editor->setPalette(palette);
-  }
-}
-
 } // namespace
 
 RP_IMPLEMENT_CLASS(TTextAttributes, TPersistent) {
@@ -280,46 +230,55 @@ RP_IMPLEMENT_CLASS(TTextAttributes, TPersistent) {
 TTextAttributes::TTextAttributes(TCustomRichEdit* owner, TAttributeType type)
     : owner_(owner), type_(type) {}
 
+// The default attributes are the control's font; the selection's come from the text, with the
+// font where the text has no format of its own.
+
+void TTextAttributes::Merge(const QTextCharFormat& change) {
+  QTextCursor cursor = owner_->Cursor();
+  cursor.mergeCharFormat(change);
+  owner_->SetCursor(cursor);
+}
+
 TColor TTextAttributes::Color() const {
-  const QTextCharFormat format = CurrentFormat(owner_->Editor(), type_);
-  if (!format.hasProperty(QTextFormat::ForegroundBrush))
-    return type_ == atSelected ? TTextAttributes(owner_, atDefaultText).Color()
-                               : owner_->Font()->Color();
+  const QTextCharFormat format = owner_->Cursor().charFormat();
+  if (type_ == atDefaultText || !format.hasProperty(QTextFormat::ForegroundBrush))
+    return owner_->Font()->Color();
   const QColor c = format.foreground().color();
   return static_cast<TColor>(c.red() | (c.green() << 8) | (c.blue() << 16));
 }
 
 void TTextAttributes::SetColor(TColor value) {
+  if (type_ == atDefaultText) return owner_->Font()->SetColor(value);
   QTextCharFormat change;
   change.setForeground(ui_graphics::ToQColor(value));
-  MergeFormat(owner_->Editor(), type_, change);
+  Merge(change);
 }
 
 AnsiString TTextAttributes::Name() const {
   if (type_ == atDefaultText) return owner_->Font()->Name();
-  return ui_bridge::FromQString(FontName(CurrentFormat(owner_->Editor(), type_),
-                                         ui_bridge::ToQString(owner_->Font()->Name())));
+  return ui_bridge::FromQString(
+      FontName(owner_->Cursor().charFormat(), ui_bridge::ToQString(owner_->Font()->Name())));
 }
 
 void TTextAttributes::SetName(const AnsiString& value) {
+  if (type_ == atDefaultText) return owner_->Font()->SetName(value);
   QTextCharFormat change;
   SetFontName(change, value);
-  if (type_ == atDefaultText) owner_->Font()->SetName(value);
-  MergeFormat(owner_->Editor(), type_, change);
+  Merge(change);
 }
 
 int TTextAttributes::Size() const {
-  const QTextCharFormat format = CurrentFormat(owner_->Editor(), type_);
-  double points = format.fontPointSize();
-  if (points <= 0) points = owner_->Editor()->document()->defaultFont().pointSizeF();
+  const double points = owner_->Cursor().charFormat().fontPointSize();
+  if (type_ == atDefaultText || points <= 0) return owner_->Font()->Size();
   return static_cast<int>(std::lround(points));
 }
 
 void TTextAttributes::SetSize(int value) {
   if (value <= 0) return;
+  if (type_ == atDefaultText) return owner_->Font()->SetSize(value);
   QTextCharFormat change;
   change.setFontPointSize(value);
-  MergeFormat(owner_->Editor(), type_, change);
+  Merge(change);
 }
 
 int TTextAttributes::Height() const {
@@ -331,42 +290,45 @@ void TTextAttributes::SetHeight(int value) {
 }
 
 TFontStyles TTextAttributes::Style() const {
-  const QTextCharFormat format = CurrentFormat(owner_->Editor(), type_);
-  const QFont fallback = owner_->Editor()->document()->defaultFont();
+  const TFontStyles font = owner_->Font()->Style();
+  if (type_ == atDefaultText) return font;
+  const QTextCharFormat format = owner_->Cursor().charFormat();
+  auto flag = [&](QTextFormat::Property property, bool value, TFontStyle style) {
+    return format.hasProperty(property) ? value : font.Contains(style);
+  };
   TFontStyles style;
-  if (format.hasProperty(QTextFormat::FontWeight) ? format.fontWeight() >= QFont::Bold
-                                                  : fallback.bold())
+  if (flag(QTextFormat::FontWeight, format.fontWeight() >= QFont::Bold, fsBold))
     style.Include(fsBold);
-  if (format.hasProperty(QTextFormat::FontItalic) ? format.fontItalic() : fallback.italic())
-    style.Include(fsItalic);
-  if (format.hasProperty(QTextFormat::FontUnderline) ? format.fontUnderline()
-                                                     : fallback.underline())
+  if (flag(QTextFormat::FontItalic, format.fontItalic(), fsItalic)) style.Include(fsItalic);
+  if (flag(QTextFormat::FontUnderline, format.fontUnderline(), fsUnderline))
     style.Include(fsUnderline);
-  if (format.hasProperty(QTextFormat::FontStrikeOut) ? format.fontStrikeOut()
-                                                     : fallback.strikeOut())
+  if (flag(QTextFormat::FontStrikeOut, format.fontStrikeOut(), fsStrikeOut))
     style.Include(fsStrikeOut);
   return style;
 }
 
 void TTextAttributes::SetStyle(TFontStyles value) {
+  if (type_ == atDefaultText) return owner_->Font()->SetStyle(value);
   QTextCharFormat change;
   change.setFontWeight(value.Contains(fsBold) ? QFont::Bold : QFont::Normal);
   change.setFontItalic(value.Contains(fsItalic));
   change.setFontUnderline(value.Contains(fsUnderline));
   change.setFontStrikeOut(value.Contains(fsStrikeOut));
-  MergeFormat(owner_->Editor(), type_, change);
+  Merge(change);
 }
 
 TFontPitch TTextAttributes::Pitch() const {
-  const QTextCharFormat format = CurrentFormat(owner_->Editor(), type_);
-  if (!format.hasProperty(QTextFormat::FontFixedPitch)) return fpDefault;
+  const QTextCharFormat format = owner_->Cursor().charFormat();
+  if (type_ == atDefaultText || !format.hasProperty(QTextFormat::FontFixedPitch))
+    return owner_->Font()->Pitch();
   return format.fontFixedPitch() ? fpFixed : fpVariable;
 }
 
 void TTextAttributes::SetPitch(TFontPitch value) {
+  if (type_ == atDefaultText) return owner_->Font()->SetPitch(value);
   QTextCharFormat change;
   change.setFontFixedPitch(value == fpFixed);
-  MergeFormat(owner_->Editor(), type_, change);
+  Merge(change);
 }
 
 void TTextAttributes::Assign(TPersistent* source) {
@@ -390,19 +352,7 @@ void TTextAttributes::Assign(TPersistent* source) {
 // ---------------------------------------------------------------------------------------------
 // Paragraph attributes
 
-namespace {
-
-QTextBlockFormat BlockFormat(RichEditBridge* editor) {
-  return editor->textCursor().blockFormat();
-}
-
-void MergeBlock(RichEditBridge* editor, const QTextBlockFormat& change) {
-  QTextCursor cursor = editor->textCursor();
-  cursor.mergeBlockFormat(change);
-  editor->setTextCursor(cursor);
-}
-
-} // namespace
+namespace {} // namespace
 
 RP_IMPLEMENT_CLASS(TParaAttributes, TPersistent) {
   c.Property("Alignment", &TParaAttributes::Alignment, &TParaAttributes::SetAlignment, "TAlignment",
@@ -415,7 +365,7 @@ RP_IMPLEMENT_CLASS(TParaAttributes, TPersistent) {
 }
 
 TAlignment TParaAttributes::Alignment() const {
-  const Qt::Alignment a = BlockFormat(owner_->Editor()).alignment();
+  const Qt::Alignment a = owner_->Cursor().blockFormat().alignment();
   return (a & Qt::AlignRight) ? taRightJustify : (a & Qt::AlignHCenter) ? taCenter : taLeftJustify;
 }
 
@@ -424,16 +374,16 @@ void TParaAttributes::SetAlignment(TAlignment value) {
   change.setAlignment(value == taRightJustify ? Qt::AlignRight
                       : value == taCenter     ? Qt::AlignHCenter
                                               : Qt::AlignLeft);
-  MergeBlock(owner_->Editor(), change);
+  MergeBlock(change);
 }
 
 int TParaAttributes::FirstIndent() const {
-  const QTextBlockFormat f = BlockFormat(owner_->Editor());
+  const QTextBlockFormat f = owner_->Cursor().blockFormat();
   return PixelsToPoints(f.leftMargin() + f.textIndent());
 }
 
 int TParaAttributes::LeftIndent() const {
-  return PixelsToPoints(-BlockFormat(owner_->Editor()).textIndent());
+  return PixelsToPoints(-owner_->Cursor().blockFormat().textIndent());
 }
 
 void TParaAttributes::SetFirstIndent(int value) {
@@ -442,7 +392,7 @@ void TParaAttributes::SetFirstIndent(int value) {
   QTextBlockFormat change;
   change.setLeftMargin(PointsToPixels(value + left));
   change.setTextIndent(-PointsToPixels(left));
-  MergeBlock(owner_->Editor(), change);
+  MergeBlock(change);
 }
 
 void TParaAttributes::SetLeftIndent(int value) {
@@ -450,38 +400,43 @@ void TParaAttributes::SetLeftIndent(int value) {
   QTextBlockFormat change;
   change.setLeftMargin(PointsToPixels(first + value));
   change.setTextIndent(-PointsToPixels(value));
-  MergeBlock(owner_->Editor(), change);
+  MergeBlock(change);
 }
 
 int TParaAttributes::RightIndent() const {
-  return PixelsToPoints(BlockFormat(owner_->Editor()).rightMargin());
+  return PixelsToPoints(owner_->Cursor().blockFormat().rightMargin());
 }
 
 void TParaAttributes::SetRightIndent(int value) {
   QTextBlockFormat change;
   change.setRightMargin(PointsToPixels(value));
-  MergeBlock(owner_->Editor(), change);
+  MergeBlock(change);
 }
 
 TNumberingStyle TParaAttributes::Numbering() const {
-  return owner_->Editor()->textCursor().currentList() != nullptr ? nsBullet : nsNone;
+  return owner_->Cursor().currentList() != nullptr ? nsBullet : nsNone;
+}
+
+void TParaAttributes::MergeBlock(const QTextBlockFormat& change) {
+  QTextCursor cursor = owner_->Cursor();
+  cursor.mergeBlockFormat(change);
+  owner_->SetCursor(cursor);
 }
 
 void TParaAttributes::SetNumbering(TNumberingStyle value) {
-  RichEditBridge* editor = owner_->Editor();
-  QTextCursor cursor = editor->textCursor();
+  QTextCursor cursor = owner_->Cursor();
   QTextList* list = cursor.currentList();
   if (value == nsBullet && list == nullptr) {
     cursor.createList(QTextListFormat::ListDisc);
   } else if (value == nsNone && list != nullptr) {
-    for (QTextBlock block = editor->document()->findBlock(cursor.selectionStart());
+    for (QTextBlock block = owner_->Document()->findBlock(cursor.selectionStart());
          block.isValid() && block.position() <= cursor.selectionEnd(); block = block.next())
       list->remove(block);
     QTextBlockFormat plain = cursor.blockFormat();
     plain.setIndent(0);
     cursor.setBlockFormat(plain);
   }
-  editor->setTextCursor(cursor);
+  owner_->SetCursor(cursor);
 }
 
 void TParaAttributes::Assign(TPersistent* source) {
@@ -502,7 +457,9 @@ void TParaAttributes::Assign(TPersistent* source) {
 RP_IMPLEMENT_CLASS(TCustomRichEdit, TWinControl) {}
 
 TCustomRichEdit::TCustomRichEdit(TComponent* owner)
-    : TWinControl(owner), lines_(std::make_unique<TRichEditStrings>(this)),
+    : TWinControl(owner), document_(std::make_unique<QTextDocument>()),
+      cursor_(std::make_unique<QTextCursor>(document_.get())),
+      lines_(std::make_unique<TRichEditStrings>(this)),
       selAttributes_(std::make_unique<TTextAttributes>(this, atSelected)),
       defAttributes_(std::make_unique<TTextAttributes>(this, atDefaultText)),
       paragraph_(std::make_unique<TParaAttributes>(this)) {
@@ -511,15 +468,29 @@ TCustomRichEdit::TCustomRichEdit(TComponent* owner)
   SetParentColor(false);
   SetColor(clWindow);
   SetBorderStyle(bsSingle);
+  document_->setDefaultFont(ui_graphics::ToQFont(*Font()));
 }
 
-TCustomRichEdit::~TCustomRichEdit() = default;
+TCustomRichEdit::~TCustomRichEdit() {
+  // The window goes first: it shows the document.
+  DestroyHandle();
+}
 
-RichEditBridge* TCustomRichEdit::Editor() const {
-  // The document lives in the window: text and attributes need it even before the control shows.
-  auto* self = const_cast<TCustomRichEdit*>(this);
-  self->HandleNeeded();
-  return static_cast<RichEditBridge*>(self->Widget());
+QTextCursor TCustomRichEdit::Cursor() const {
+  if (auto* editor = static_cast<RichEditBridge*>(Widget())) return editor->textCursor();
+  return *cursor_;
+}
+
+void TCustomRichEdit::SetCursor(const QTextCursor& cursor) {
+  if (auto* editor = static_cast<RichEditBridge*>(Widget()))
+    editor->setTextCursor(cursor);
+  else
+    *cursor_ = cursor;
+}
+
+void TCustomRichEdit::DestroyWnd() {
+  // The selection outlives the window.
+  if (auto* editor = static_cast<RichEditBridge*>(Widget())) *cursor_ = editor->textCursor();
 }
 
 QWidget* TCustomRichEdit::CreateWindowWidget(QWidget* parentWidget) {
@@ -529,10 +500,9 @@ QWidget* TCustomRichEdit::CreateWindowWidget(QWidget* parentWidget) {
 void TCustomRichEdit::CreateWnd() {
   auto* editor = static_cast<RichEditBridge*>(Widget());
   ++editor->syncing;
-  if (editor->document()->isEmpty() && !Text().empty()) {
-    QString text = ui_bridge::ToQString(Text());
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    editor->setPlainText(text);
+  if (editor->document() != document_.get()) {
+    editor->setDocument(document_.get());
+    editor->setTextCursor(*cursor_);
   }
   editor->setReadOnly(readOnly_);
   editor->setLineWrapMode(wordWrap_ ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
@@ -543,7 +513,7 @@ void TCustomRichEdit::CreateWnd() {
                                                                 : Qt::ScrollBarAlwaysOff);
   const TRect insets = NonClientInsets();
   editor->setContentsMargins(insets.Left, insets.Top, insets.Right, insets.Bottom);
-  editor->document()->setDefaultFont(ui_graphics::ToQFont(*Font()));
+  document_->setDefaultFont(ui_graphics::ToQFont(*Font()));
   QPalette palette = editor->palette();
   palette.setColor(QPalette::Base, ui_graphics::ToQColor(Color()));
   palette.setColor(QPalette::Text, ui_graphics::ToQColor(Font()->Color()));
@@ -562,33 +532,31 @@ void TCustomRichEdit::SetLines(TStrings* value) {
 }
 
 int TCustomRichEdit::SelStart() {
-  return Editor()->textCursor().selectionStart();
+  return Cursor().selectionStart();
 }
 
 void TCustomRichEdit::SetSelStart(int value) {
-  RichEditBridge* editor = Editor();
-  QTextCursor cursor = editor->textCursor();
-  cursor.setPosition(std::clamp(value, 0, editor->document()->characterCount() - 1));
-  editor->setTextCursor(cursor);
+  QTextCursor cursor = Cursor();
+  cursor.setPosition(std::clamp(value, 0, document_->characterCount() - 1));
+  SetCursor(cursor);
 }
 
 int TCustomRichEdit::SelLength() {
-  const QTextCursor cursor = Editor()->textCursor();
+  const QTextCursor cursor = Cursor();
   return cursor.selectionEnd() - cursor.selectionStart();
 }
 
 void TCustomRichEdit::SetSelLength(int value) {
-  RichEditBridge* editor = Editor();
-  QTextCursor cursor = editor->textCursor();
+  QTextCursor cursor = Cursor();
   const int start = cursor.selectionStart();
   cursor.setPosition(start);
-  cursor.setPosition(std::clamp(start + value, 0, editor->document()->characterCount() - 1),
+  cursor.setPosition(std::clamp(start + value, 0, document_->characterCount() - 1),
                      QTextCursor::KeepAnchor);
-  editor->setTextCursor(cursor);
+  SetCursor(cursor);
 }
 
 AnsiString TCustomRichEdit::SelText() {
-  QString text = Editor()->textCursor().selectedText();
+  QString text = Cursor().selectedText();
   text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
   return ui_bridge::FromQString(text);
 }
@@ -596,26 +564,27 @@ AnsiString TCustomRichEdit::SelText() {
 void TCustomRichEdit::SetSelText(const AnsiString& value) {
   QString text = ui_bridge::ToQString(value);
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  RichEditBridge* editor = Editor();
-  QTextCursor cursor = editor->textCursor();
+  QTextCursor cursor = Cursor();
   cursor.insertText(text);
-  editor->setTextCursor(cursor);
+  SetCursor(cursor);
 }
 
 void TCustomRichEdit::SelectAll() {
-  Editor()->selectAll();
+  QTextCursor cursor = Cursor();
+  cursor.select(QTextCursor::Document);
+  SetCursor(cursor);
 }
 
 void TCustomRichEdit::Clear() {
-  Editor()->clear();
+  document_->clear();
 }
 
 bool TCustomRichEdit::Modified() {
-  return Editor()->document()->isModified();
+  return document_->isModified();
 }
 
 void TCustomRichEdit::SetModified(bool value) {
-  Editor()->document()->setModified(value);
+  document_->setModified(value);
 }
 
 void TCustomRichEdit::SetWordWrap(bool value) {
@@ -644,8 +613,38 @@ void TCustomRichEdit::Dispatch(TMessage& m) {
   case CM_FONTCHANGED:
   case CM_COLORCHANGED:
     TWinControl::Dispatch(m);
+    document_->setDefaultFont(ui_graphics::ToQFont(*Font()));
     if (Widget() != nullptr) CreateWnd();
     return;
+  case WM_GETTEXT:
+  case WM_GETTEXTLENGTH: {
+    // The text in CR LF terms, with or without a window.
+    QString text = document_->toPlainText();
+    text.replace(QChar('\n'), QStringLiteral("\r\n"));
+    const AnsiString value = ui_bridge::FromQString(text);
+    if (m.Msg == WM_GETTEXTLENGTH) {
+      m.Result = static_cast<LRESULT>(value.size());
+      return;
+    }
+    auto* buffer = reinterpret_cast<char*>(m.LParam);
+    const std::size_t size = m.WParam;
+    const std::size_t n = buffer == nullptr || size == 0 ? 0 : std::min(size - 1, value.size());
+    if (buffer != nullptr && size != 0) {
+      std::memcpy(buffer, value.data(), n);
+      buffer[n] = '\0';
+    }
+    m.Result = static_cast<LRESULT>(n);
+    return;
+  }
+  case WM_SETTEXT: {
+    const char* value = reinterpret_cast<const char*>(m.LParam);
+    QString text = ui_bridge::ToQString(value != nullptr ? AnsiString(value) : AnsiString());
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QChar('\r'), QChar('\n'));
+    document_->setPlainText(text);
+    *cursor_ = QTextCursor(document_.get());
+    m.Result = 1;
+    return;
+  }
   default:
     TWinControl::Dispatch(m);
     return;

@@ -10,6 +10,10 @@
 #include <memory>
 
 class TCustomRichEdit;
+class QTextDocument;
+class QTextCursor;
+class QTextCharFormat;
+class QTextBlockFormat;
 
 enum TAttributeType { atSelected, atDefaultText };
 enum TNumberingStyle { nsNone, nsBullet };
@@ -35,6 +39,7 @@ public:
   void Assign(TPersistent* source) override;
 
 private:
+  void Merge(const QTextCharFormat& change);
   TCustomRichEdit* owner_;
   TAttributeType type_;
 };
@@ -58,6 +63,7 @@ public:
   void Assign(TPersistent* source) override;
 
 private:
+  void MergeBlock(const QTextBlockFormat& change);
   TCustomRichEdit* owner_;
 };
 
@@ -113,14 +119,21 @@ protected:
   virtual void SelectionChange() { OnSelectionChange(this); }
   QWidget* CreateWindowWidget(QWidget* parentWidget) override;
   void CreateWnd() override;
+  void DestroyWnd() override;
 
 private:
   friend class TTextAttributes;
   friend class TParaAttributes;
   friend class RichEditBridge;
   friend class TRichEditStrings;
-  class RichEditBridge* Editor() const;
+  // The text lives in the control's document, which the window shows while it exists; the
+  // selection is the window's or, without one, the control's own cursor.
+  QTextDocument* Document() const { return document_.get(); }
+  QTextCursor Cursor() const;
+  void SetCursor(const QTextCursor& cursor);
 
+  std::unique_ptr<QTextDocument> document_;
+  std::unique_ptr<QTextCursor> cursor_;
   std::unique_ptr<TStrings> lines_;
   std::unique_ptr<TTextAttributes> selAttributes_;
   std::unique_ptr<TTextAttributes> defAttributes_;

@@ -976,10 +976,10 @@ private:
 };
 
 bool MemoBridge::NativeMessage(TMessage& m) {
-  if (TextKeyMessage(m, Memo() != nullptr && Memo()->WantReturns(),
-                     Memo() != nullptr && Memo()->WantTabs(),
-                     [this](const QString& text) { Insert(text); }))
-    return true;
+  auto wants = [this](int key) {
+    return Memo() != nullptr && (key == VK_RETURN ? Memo()->WantReturns() : Memo()->WantTabs());
+  };
+  if (TextKeyMessage(m, wants, [this](const QString& text) { Insert(text); })) return true;
   switch (m.Msg) {
   case WM_GETTEXT:
     CopyText(m, CrLfText());

@@ -1,6 +1,7 @@
 // The tree view: the control's nodes mirrored into Qt's tree widget.
 #include "platform/ui/TreeViews.h"
 
+#include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/ItemViews.h"
 #include "platform/ui/NativeBridge.h"
@@ -16,6 +17,11 @@
 #include <algorithm>
 
 namespace {
+
+// A node given to the node list of another tree.
+[[noreturn]] void ForeignNodeError() {
+  throw EInvalidOperation(Utf8ToAnsi("Der Knoten gehört zu einer anderen Baumansicht"));
+}
 
 [[noreturn]] void IndexError(int index) {
   throw EListError(FormatErrorText(SListIndexError(), {index}));
@@ -356,8 +362,7 @@ TTreeNode* TTreeNodes::GetFirstNode() const {
 
 TTreeNode* TTreeNodes::Attach(TTreeNode* relative, const AnsiString& s, void* data,
                               TNodeAttachMode mode) {
-  if (relative != nullptr && relative->owner_ != this)
-    throw EInvalidOperation("Der Knoten gehört zu einer anderen Baumansicht");
+  if (relative != nullptr && relative->owner_ != this) ForeignNodeError();
   TTreeNode* parent = nullptr;
   std::size_t position = 0;
   switch (mode) {
@@ -424,8 +429,7 @@ TTreeNode* TTreeNodes::InsertObject(TTreeNode* node, const AnsiString& s, void* 
 
 void TTreeNodes::Delete(TTreeNode* node) {
   if (node == nullptr) return;
-  if (node->owner_ != this)
-    throw EInvalidOperation("Der Knoten gehört zu einer anderen Baumansicht");
+  if (node->owner_ != this) ForeignNodeError();
   TTreeNode* successor = owner_ != nullptr ? owner_->NodeGone(node) : nullptr;
   TTreeNode* parent = node->parent_;
   auto& siblings = SiblingsOf(parent);
@@ -532,7 +536,7 @@ void TCustomTreeView::ApplyOptions() {
   const TRect insets = NonClientInsets();
   tree->setContentsMargins(insets.Left, insets.Top, insets.Right, insets.Bottom);
   if (images_ != nullptr) tree->setIconSize(QSize(images_->Width(), images_->Height()));
-  ui_views::ApplyPalette(tree, this);
+  ui_views::ApplyPalette(tree, this, hideSelection_);
   tree->viewport()->update();
 }
 

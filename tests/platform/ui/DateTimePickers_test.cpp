@@ -1,4 +1,5 @@
 // The date and time picker and the month calendar driven by real keys and mouse.
+#include "platform/rtl/Variant.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Forms.h"
 #include "tests/platform/ui/support/UiInput.h"
@@ -76,6 +77,29 @@ TEST_F(DateTimePickerTest, DateTypedAndSteppedByKeys) {
   EXPECT_EQ(picker->Date(), EncodeDate(2027, 3, 10));
 }
 
+TEST_F(DateTimePickerTest, DropDownCalendarChoosesTheDay) {
+  auto* picker = Add<TDateTimePicker>(10, 10, 186, 24);
+  picker->SetDateTime(EncodeDate(2026, 12, 15));
+  int changes = 0;
+  picker->OnChange = TNotifyEvent(nullptr, [&](TObject*) { ++changes; });
+  form.Show();
+  // The arrow at the right end opens the calendar.
+  QWidget* edit = picker->Widget();
+  Click(edit, QPoint(edit->width() - 8, edit->height() / 2));
+  EXPECT_TRUE(picker->Focused());
+  auto* calendar = dynamic_cast<QDateTimeEdit*>(edit)->calendarWidget();
+  ASSERT_NE(calendar, nullptr);
+  ASSERT_TRUE(calendar->isVisible());
+  auto* table = calendar->findChild<QAbstractItemView*>();
+  ASSERT_NE(table, nullptr);
+  const QModelIndex chosen = table->currentIndex();
+  Click(table->viewport(),
+        table->visualRect(chosen.sibling(chosen.row(), chosen.column() + 2)).center());
+  EXPECT_EQ(picker->Date(), EncodeDate(2026, 12, 17));
+  EXPECT_FALSE(calendar->isVisible());
+  EXPECT_GT(changes, 0);
+}
+
 TEST_F(DateTimePickerTest, KindsFormatsAndTheCheckBox) {
   auto* picker = Add<TDateTimePicker>(10, 10, 220, 24);
   picker->SetDateTime(EncodeDate(2026, 12, 24) + EncodeTime(7, 5, 9, 0));
@@ -143,6 +167,28 @@ TEST_F(DateTimePickerTest, CalendarClickAndKeys) {
         Qt::ShiftModifier);
   EXPECT_EQ(calendar->Date(), EncodeDate(2026, 12, 16));
   EXPECT_EQ(calendar->EndDate(), EncodeDate(2026, 12, 18));
+}
+
+TEST_F(DateTimePickerTest, CalendarColoursReachThePicture) {
+  auto* calendar = Add<TMonthCalendar>(10, 10, 260, 190);
+  calendar->SetDate(EncodeDate(2026, 12, 15));
+  form.Show();
+  auto* colors = dynamic_cast<TMonthCalColors*>(GetObjectProp(calendar, "CalColors"));
+  ASSERT_NE(colors, nullptr);
+  SetPropValue(colors, "MonthBackColor", Variant(int(clYellow)));
+  SetPropValue(colors, "TitleBackColor", Variant(int(clGreen)));
+  EXPECT_EQ(calendar->CalColors()->MonthBackColor(), clYellow);
+  auto* table = calendar->Widget()->findChild<QAbstractItemView*>();
+  ASSERT_NE(table, nullptr);
+  TBitmap picture;
+  GrabWindow(calendar, picture);
+  // A corner of a day cell (not the chosen one), and the title bar above the table.
+  const QModelIndex chosen = table->currentIndex();
+  const QRect cell = table->visualRect(chosen.sibling(chosen.row(), chosen.column() + 1));
+  const QPoint corner = table->viewport()->mapTo(calendar->Widget(), cell.topLeft() + QPoint(1, 1));
+  EXPECT_EQ(picture.Canvas()->Pixels(corner.x(), corner.y()) & 0xFFFFFF, ColorToRGB(clYellow))
+      << "a day cell";
+  EXPECT_EQ(picture.Canvas()->Pixels(3, 3) & 0xFFFFFF, ColorToRGB(clGreen)) << "the title";
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "tests/platform/ui/support/UiInput.h"
 #include "tests/support/TestPlatformServices.h"
 
+#include <QtWidgets/QWidget>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -183,6 +185,24 @@ TEST_F(RichEditTest, FilesInTheRichTextFormatAndAsPlainText) {
   std::ofstream(broken, std::ios::binary) << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\b fett\\'4";
   copy->Lines()->LoadFromFile(broken);
   EXPECT_EQ(copy->Lines()->Strings(0), "fett");
+}
+
+TEST_F(RichEditTest, TextAndAttributesBeforeTheParent) {
+  // Scripts fill a rich edit before they place it.
+  auto* early = new TRichEdit(&form);
+  early->Lines()->Add("vorher");
+  early->SelectAll();
+  early->SelAttributes()->SetStyle(TFontStyles{fsItalic});
+  early->SetParent(&form);
+  early->SetBounds(10, 170, 200, 60);
+  form.Hide();
+  form.Show();
+  ASSERT_EQ(early->Lines()->Count(), 1);
+  EXPECT_EQ(early->Lines()->Strings(0), "vorher");
+  early->SetSelStart(2);
+  EXPECT_TRUE(early->SelAttributes()->Style().Contains(fsItalic));
+  EXPECT_TRUE(early->Widget()->isVisible());
+  EXPECT_EQ(early->Widget()->parentWidget(), form.Widget());
 }
 
 } // namespace

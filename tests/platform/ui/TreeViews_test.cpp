@@ -1,12 +1,16 @@
 // The tree view: its nodes, and expanding, selecting and editing through real mouse and keys.
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 #include "tests/platform/ui/support/UiInput.h"
 #include "tests/support/TestPlatformServices.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtGui/QIcon>
+#include <QtGui/QImage>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QPixmap>
 #include <QtWidgets/QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -113,6 +117,30 @@ TEST_F(TreeViewTest, NodesKnowTheirPlace) {
   EXPECT_EQ(Native()->topLevelItem(1)->child(0)->text(0), "Aprikose");
   EXPECT_THROW(nodes->Item(9), EListError);
   EXPECT_THROW(fruit->Item(3), EListError);
+  // A node of another tree is no place to add at.
+  TTreeView other(&form);
+  TTreeNode* stranger = other.Items()->Add(nullptr, "fremd");
+  EXPECT_THROW(nodes->AddChild(stranger, "x"), EInvalidOperation);
+  EXPECT_EQ(nodes->Count(), 9);
+  // Pictures from the image list: the node's, and another while it is selected.
+  TImageList images(&form);
+  images.SetWidth(8);
+  images.SetHeight(8);
+  TBitmap strip;
+  strip.SetSize(16, 8);
+  strip.Canvas()->Brush()->SetColor(clRed);
+  strip.Canvas()->FillRect(Rect(0, 0, 8, 8));
+  strip.Canvas()->Brush()->SetColor(clBlue);
+  strip.Canvas()->FillRect(Rect(8, 0, 16, 8));
+  images.AddMasked(&strip, clWhite);
+  tree->SetImages(&images);
+  child->SetImageIndex(0);
+  child->SetSelectedIndex(1);
+  QIcon icon = Native()->topLevelItem(1)->child(0)->icon(0);
+  ASSERT_FALSE(icon.isNull());
+  EXPECT_EQ(icon.pixmap(8, 8, QIcon::Normal).toImage().pixel(4, 4) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(icon.pixmap(8, 8, QIcon::Selected).toImage().pixel(4, 4) & 0xFFFFFF, 0x0000FFu);
+  tree->SetImages(nullptr);
   int deletions = 0;
   tree->OnDeletion = TTVExpandedEvent(nullptr, [&](TObject*, TTreeNode*) { ++deletions; });
   fruit->Delete();
