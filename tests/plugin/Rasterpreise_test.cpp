@@ -5,6 +5,7 @@
 #include "common/UMMon.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/StringLists.h"
+#include "platform/ui/ModalDriver.h"
 #include "tests/support/TestPlatformServices.h"
 #include "plugin/UScriptTables.h"
 #include "tests/plugin/support/PluginTestSupport.h"
@@ -93,7 +94,10 @@ TEST_F(Exports, DescriptionCallWritesTheFixedTextWhateverTheBufferHeld) {
 }
 
 TEST_F(Exports, PriceCallsRunTheDefaultScriptWhenTheRequestHasNone) {
-  // The runner hands the script text it ran to the field tables' script row.
+  // The runner hands the script text it ran to the field tables' script row. The script opens
+  // the grid-price dialog, which the user cancels.
+  auto driver = TModalDriver::FromText("TFXLS: result 2\nTFXLS: result 2\n");
+  driver->Install();
   for (ExportFunction function : {ExternalPriceProvider, ExternalPriceProviderExInfo}) {
     ScriptInputTable()[ScriptTextRow].InputValue.clear();
     const ExportCall call = CallExport(function, "Verinfo=V5\r\nEXPRESSION=  \r\n");
@@ -103,6 +107,8 @@ TEST_F(Exports, PriceCallsRunTheDefaultScriptWhenTheRequestHasNone) {
       EXPECT_EQ(call.Text.find("EXPRESSION"), AnsiString::npos);
     }
   }
+  EXPECT_TRUE(driver->Succeeded());
+  EXPECT_EQ(driver->Handled().size(), 2u);
 }
 
 TEST(DefaultExpression, IsTheExactDefaultPriceScript) {
