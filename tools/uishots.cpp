@@ -4,6 +4,7 @@
 // What it shows is one table: a row per control and state, with the client size of the form it
 // sits on and a function that builds the control on that form and puts it into that state.
 // New controls and dialogs add their rows there.
+#include "common/DBStringGrid.h"
 #include "common/DCChoice.h"
 #include "common/DCPopupWindow.h"
 #include "common/IEditButton.h"
@@ -15,7 +16,9 @@
 #include "common/sCtrls.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
+#include "platform/data/MemTable.h"
 #include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Grids.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/ListBoxes.h"
 #include "platform/ui/StdCtrls.h"
@@ -208,6 +211,70 @@ void EditButtonRow(TForm& form, const std::function<void(TI_EditButton&)>& state
     state(*panel->Buttons.Items(i));
     panel->Buttons.Items(i)->Paint();
   }
+}
+
+// A string grid with a fixed row and column and a current cell (grids).
+void StringGridShot(TForm& form) {
+  auto* grid = Place<TStringGrid>(form, 8, 8, form.ClientWidth() - 16, form.ClientHeight() - 16);
+  grid->SetColCount(8);
+  grid->SetRowCount(20);
+  grid->SetDefaultColWidth(52);
+  grid->SetDefaultRowHeight(18);
+  for (int c = 1; c < 8; ++c)
+    grid->SetCells(c, 0, AnsiString(1, static_cast<char>('A' + c - 1)));
+  for (int r = 1; r < 20; ++r) {
+    grid->SetCells(0, r, std::to_string(r));
+    for (int c = 1; c < 8; ++c)
+      grid->SetCells(c, r, std::to_string(r * 100 + c * 10));
+  }
+  grid->SetCol(2);
+  grid->SetRow(3);
+  grid->SetFocus();
+}
+
+// The data-bound grid as the grid-price preview shows it: a price table, row numbers in the
+// fixed column, blue borders on the bounds row and column, the current cell in red (grids).
+void DBStringGridShot(TForm& form) {
+  auto* table = new TMemTable(&form);
+  for (int f = 1; f <= 7; ++f)
+    table->FieldDefs()->Add(std::to_string(f), ftString, 100);
+  table->Open();
+  for (int r = 0; r < 25; ++r) {
+    table->Append();
+    for (int f = 0; f < 7; ++f) {
+      const int value = r == 0 ? f * 250 : f == 0 ? r * 200 : 40 + r * 7 + f * 11;
+      table->Fields()->Fields(f)->SetAsString(std::to_string(value) + ",0000");
+    }
+    table->Post();
+  }
+  auto* source = new TDataSource(&form);
+  source->SetDataSet(table);
+  auto* grid = Place<TDBStringGrid>(form, 8, 8, form.ClientWidth() - 16, form.ClientHeight() - 16);
+  grid->SetDataSource(source);
+  grid->SetCellHTML(true);
+  for (int f = 0; f < 7; ++f) {
+    TColumn* column = grid->Columns()->Add();
+    column->SetFieldName(std::to_string(f + 1));
+    column->Title()->SetCaption(AnsiString(1, static_cast<char>('A' + f)));
+    column->SetWidth(64);
+  }
+  grid->SetColWidths(0, 28);
+  grid->OnGetCellBorder =
+      TGetCellBorderEvent(nullptr, [grid](TObject*, int col, int row, TCellBorders& borders) {
+        if (col == grid->Col() && row == grid->Row())
+          borders.SetAll(static_cast<TColor>(0x0000FF));
+        else if ((row == 1 && col >= 1) || (col == 1 && row >= 1))
+          borders.SetAll(static_cast<TColor>(0xFF0000));
+      });
+  grid->OnDrawCell =
+      TDrawCellEvent(nullptr, [grid](TObject*, int col, int row, TRect rect, TGridDrawState) {
+        if (col != 0 || row < 1) return;
+        grid->Canvas()->Brush()->SetStyle(bsClear);
+        grid->Canvas()->TextOut(rect.Left + 2, rect.Top + 2, std::to_string(row));
+      });
+  table->First();
+  grid->SetCol(3);
+  grid->SetRow(4);
 }
 
 const std::vector<Shot>& Shots() {
@@ -478,6 +545,8 @@ const std::vector<Shot>& Shots() {
        }},
       {"TI_EditButton", "disabled", 320, 39,
        [](TForm& form) { EditButtonRow(form, [](TI_EditButton& b) { b.SetEnabled(false); }); }},
+      {"TStringGrid", "current-cell", 380, 200, StringGridShot},
+      {"TDBStringGrid", "price-preview", 450, 300, DBStringGridShot},
   };
   return shots;
 }

@@ -82,4 +82,21 @@ unsigned ScrollBarHit(const TRect& bar, bool vertical, TPoint at, const ScrollSt
   return v < thumbStart ? SB_PAGEUP : SB_PAGEDOWN;
 }
 
+TRect ThumbRect(const TRect& bar, bool vertical, const ScrollState& state) {
+  const Parts p = Layout(bar, vertical, state);
+  return p.HasThumb ? p.Thumb : TRect{};
+}
+
+int PositionAtThumb(const TRect& bar, bool vertical, int thumbStart, const ScrollState& state) {
+  const Parts p = Layout(bar, vertical, state);
+  if (!p.HasThumb) return state.Position;
+  const int track = vertical ? p.Track.Height() : p.Track.Width();
+  const int thumb = vertical ? p.Thumb.Height() : p.Thumb.Width();
+  const int room = std::max(1, track - thumb);
+  const int at = std::clamp(thumbStart - (vertical ? p.Track.Top : p.Track.Left), 0, room);
+  const int scrollable = std::max(0, state.Range - state.Page);
+  // Rounded, so that a thumb dragged back to where it was gives the position it had.
+  return (at * scrollable + room / 2) / room;
+}
+
 } // namespace ui_scroll

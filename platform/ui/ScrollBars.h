@@ -18,4 +18,9 @@ void DrawScrollBar(HDC dc, const TRect& bar, bool vertical, const ScrollState& s
 // SB_PAGEDOWN (also for horizontal bars: left is "up").
 unsigned ScrollBarHit(const TRect& bar, bool vertical, TPoint at, const ScrollState& state);
 
+// The thumb's rectangle (empty when the bar shows none), and the position that puts the thumb's
+// leading edge at a pixel of the bar's axis (for dragging the thumb).
+TRect ThumbRect(const TRect& bar, bool vertical, const ScrollState& state);
+int PositionAtThumb(const TRect& bar, bool vertical, int thumbStart, const ScrollState& state);
+
 } // namespace ui_scroll

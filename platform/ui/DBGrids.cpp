@@ -1,0 +1,629 @@
+// The data grids: columns bound to fields, the records read into texts on data changes, and the
+// current row following the data set's current record.
+#include "platform/ui/DBGrids.h"
+
+#include "platform/rtl/StringLists.h"
+#include "platform/ui/Published.h"
+
+#include <algorithm>
+
+namespace {
+
+// The width of n average characters of the font, as the platform sizes a field's column.
+int CharactersWidth(TFont* font, int characters) {
+  TBitmap measure;
+  measure.SetSize(1, 1);
+  measure.Canvas()->Font()->Assign(font);
+  return characters * measure.Canvas()->TextWidth("0") + 4;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TColumnTitle
+
+RP_IMPLEMENT_CLASS(TColumnTitle, TPersistent) {
+  c.Property("Caption", &TColumnTitle::Caption, &TColumnTitle::SetCaption);
+  c.Property("Alignment", &TColumnTitle::Alignment, &TColumnTitle::SetAlignment, "TAlignment",
+             {"taLeftJustify", "taRightJustify", "taCenter"});
+  c.Property("Color", &TColumnTitle::Color, &TColumnTitle::SetColor, "TColor");
+}
+
+TColumnTitle::TColumnTitle(TColumn* column) : column_(column) {}
+
+void TColumnTitle::Assign(TPersistent* source) {
+  if (auto* other = dynamic_cast<TColumnTitle*>(source)) {
+    caption_ = other->caption_;
+    captionAssigned_ = other->captionAssigned_;
+    alignment_ = other->alignment_;
+    color_ = other->color_;
+    Changed();
+    return;
+  }
+  TPersistent::Assign(source);
+}
+
+AnsiString TColumnTitle::Caption() const {
+  if (captionAssigned_ || column_ == nullptr) return caption_;
+  if (TField* field = column_->Field()) return field->DisplayLabel();
+  return column_->FieldName();
+}
+
+void TColumnTitle::SetCaption(const AnsiString& value) {
+  caption_ = value;
+  captionAssigned_ = true;
+  Changed();
+}
+
+void TColumnTitle::SetAlignment(TAlignment value) {
+  alignment_ = value;
+  Changed();
+}
+
+void TColumnTitle::SetColor(TColor value) {
+  color_ = value;
+  Changed();
+}
+
+void TColumnTitle::RestoreDefaults() {
+  caption_.clear();
+  captionAssigned_ = false;
+  alignment_ = taLeftJustify;
+  color_ = clBtnFace;
+}
+
+void TColumnTitle::Changed() {
+  if (column_ != nullptr) column_->ColumnChanged();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TColumn
+
+RP_IMPLEMENT_CLASS(TColumn, TCollectionItem) {
+  c.Property("Alignment", &TColumn::Alignment, &TColumn::SetAlignment, "TAlignment",
+             {"taLeftJustify", "taRightJustify", "taCenter"});
+  c.Property("ButtonStyle", &TColumn::ButtonStyle, &TColumn::SetButtonStyle, "TColumnButtonStyle",
+             {"cbsAuto", "cbsEllipsis", "cbsNone"});
+  c.Property("Color", &TColumn::Color, &TColumn::SetColor, "TColor");
+  c.Property("DropDownRows", &TColumn::DropDownRows, &TColumn::SetDropDownRows);
+  c.Property("FieldName", &TColumn::FieldName, &TColumn::SetFieldName);
+  c.Property("PickList", &TColumn::PickList, &TColumn::SetPickList);
+  c.Property("ReadOnly", &TColumn::ReadOnly, &TColumn::SetReadOnly);
+  c.Property("Title", &TColumn::Title, &TColumn::SetTitle);
+  c.Property("Visible", &TColumn::Visible, &TColumn::SetVisible);
+  c.Property("Width", &TColumn::Width, &TColumn::SetWidth);
+}
+
+TColumn::TColumn(TCollection* collection)
+    : TCollectionItem(collection), title_(std::make_unique<TColumnTitle>(this)) {}
+
+TColumn::~TColumn() {
+  title_.reset();
+}
+
+void TColumn::Assign(TPersistent* source) {
+  if (auto* other = dynamic_cast<TColumn*>(source)) {
+    fieldName_ = other->fieldName_;
+    title_->Assign(other->title_.get());
+    alignment_ = other->alignment_;
+    alignmentAssigned_ = other->alignmentAssigned_;
+    width_ = other->width_;
+    widthAssigned_ = other->widthAssigned_;
+    color_ = other->color_;
+    colorAssigned_ = other->colorAssigned_;
+    readOnly_ = other->readOnly_;
+    visible_ = other->visible_;
+    buttonStyle_ = other->buttonStyle_;
+    dropDownRows_ = other->dropDownRows_;
+    if (other->pickList_) PickList()->Assign(other->pickList_.get());
+    ColumnChanged();
+    return;
+  }
+  TCollectionItem::Assign(source);
+}
+
+TCustomDBGrid* TColumn::Grid() const {
+  auto* columns = dynamic_cast<TDBGridColumns*>(Collection());
+  return columns != nullptr ? columns->Grid() : nullptr;
+}
+
+void TColumn::SetFieldName(const AnsiString& value) {
+  if (value == fieldName_) return;
+  fieldName_ = value;
+  ColumnChanged();
+}
+
+TField* TColumn::Field() const {
+  TCustomDBGrid* grid = Grid();
+  TDataSource* source = grid != nullptr ? grid->DataSource() : nullptr;
+  TDataSet* dataSet = source != nullptr ? source->DataSet() : nullptr;
+  if (dataSet == nullptr || !dataSet->Active() || fieldName_.empty()) return nullptr;
+  return dataSet->FindField(fieldName_);
+}
+
+void TColumn::SetField(TField* value) {
+  SetFieldName(value != nullptr ? value->FieldName() : AnsiString());
+}
+
+TAlignment TColumn::Alignment() const {
+  if (alignmentAssigned_) return alignment_;
+  if (TField* field = Field()) return field->Alignment();
+  return taLeftJustify;
+}
+
+void TColumn::SetAlignment(TAlignment value) {
+  alignment_ = value;
+  alignmentAssigned_ = true;
+  ColumnChanged();
+}
+
+int TColumn::Width() const {
+  if (widthAssigned_) return width_;
+  TCustomDBGrid* grid = Grid();
+  if (grid == nullptr) return width_;
+  if (TField* field = Field()) {
+    // As wide as the field's display width or the title, whichever is wider.
+    const int byField = CharactersWidth(grid->Font(), field->DisplayWidth());
+    const int byTitle = CharactersWidth(grid->Font(), static_cast<int>(Title()->Caption().size()));
+    return std::max(byField, byTitle);
+  }
+  return grid->DefaultColWidth();
+}
+
+void TColumn::SetWidth(int value) {
+  width_ = std::max(0, value);
+  widthAssigned_ = true;
+  ColumnChanged();
+}
+
+TColor TColumn::Color() const {
+  if (colorAssigned_) return color_;
+  TCustomDBGrid* grid = Grid();
+  return grid != nullptr ? grid->Color() : clWindow;
+}
+
+void TColumn::SetColor(TColor value) {
+  color_ = value;
+  colorAssigned_ = true;
+  ColumnChanged();
+}
+
+void TColumn::SetVisible(bool value) {
+  if (value == visible_) return;
+  visible_ = value;
+  ColumnChanged();
+}
+
+TStrings* TColumn::PickList() const {
+  if (!pickList_) pickList_ = std::make_unique<TStringList>();
+  return pickList_.get();
+}
+
+void TColumn::SetPickList(TStrings* value) {
+  PickList()->Assign(value);
+}
+
+void TColumn::RestoreDefaults() {
+  title_->RestoreDefaults();
+  alignmentAssigned_ = false;
+  widthAssigned_ = false;
+  colorAssigned_ = false;
+  readOnly_ = false;
+  buttonStyle_ = cbsAuto;
+  dropDownRows_ = 7;
+  if (pickList_) pickList_->Clear();
+  ColumnChanged();
+}
+
+AnsiString TColumn::DisplayName() const {
+  return fieldName_.empty() ? TCollectionItem::DisplayName() : fieldName_;
+}
+
+void TColumn::ColumnChanged() {
+  Changed(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TDBGridColumns
+
+RP_IMPLEMENT_CLASS(TDBGridColumns, TCollection) {
+  c.Property("Count", &TDBGridColumns::Count);
+}
+
+TDBGridColumns::TDBGridColumns(TCustomDBGrid* grid)
+    : TCollection(TColumn::StaticClass()), grid_(grid) {}
+
+TPersistent* TDBGridColumns::GetOwner() const {
+  return grid_;
+}
+
+TDBGridColumnsState TDBGridColumns::State() const {
+  for (int i = 0; i < Count(); ++i)
+    if (!Items(i)->DefaultColumn()) return csCustomized;
+  return csDefault;
+}
+
+void TDBGridColumns::SetState(TDBGridColumnsState value) {
+  if (value == State()) return;
+  if (value == csDefault) {
+    Clear();
+  } else {
+    BeginUpdate();
+    for (int i = 0; i < Count(); ++i)
+      Items(i)->defaultColumn_ = false;
+    EndUpdate();
+  }
+}
+
+TColumn* TDBGridColumns::Add() {
+  BeginUpdate();
+  if (Count() > 0 && State() == csDefault) Clear();
+  auto* column = AddItem<TColumn>();
+  EndUpdate();
+  return column;
+}
+
+void TDBGridColumns::AddDefaultColumns() {
+  TDataSource* source = grid_ != nullptr ? grid_->DataSource() : nullptr;
+  TDataSet* dataSet = source != nullptr ? source->DataSet() : nullptr;
+  if (dataSet == nullptr || !dataSet->Active()) return;
+  for (int i = 0; i < dataSet->FieldCount(); ++i) {
+    TField* field = dataSet->Fields()->Fields(i);
+    if (!field->Visible()) continue;
+    auto* column = AddItem<TColumn>();
+    column->fieldName_ = field->FieldName();
+    column->defaultColumn_ = true;
+  }
+}
+
+void TDBGridColumns::RebuildColumns() {
+  BeginUpdate();
+  Clear();
+  AddDefaultColumns();
+  for (int i = 0; i < Count(); ++i)
+    Items(i)->defaultColumn_ = false;
+  EndUpdate();
+}
+
+void TDBGridColumns::RestoreDefaults() {
+  BeginUpdate();
+  for (int i = 0; i < Count(); ++i)
+    Items(i)->RestoreDefaults();
+  EndUpdate();
+}
+
+void TDBGridColumns::Update(TCollectionItem*) {
+  if (grid_ != nullptr) grid_->ColumnsChanged();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TCustomDBGrid
+
+class TCustomDBGrid::Link : public TDataLink {
+public:
+  explicit Link(TCustomDBGrid* grid) : grid_(grid) {}
+
+protected:
+  void ActiveChanged() override { grid_->LinkActive(Active()); }
+  void DataSetChanged() override { grid_->DataChanged(); }
+  void DataSetScrolled(int) override { grid_->Scrolled(); }
+  void LayoutChanged() override { grid_->LayoutChanged(); }
+  void RecordChanged(TField*) override { grid_->RecordChanged(); }
+  void EditingChanged() override { grid_->InvalidateCol(0); }
+
+private:
+  TCustomDBGrid* grid_;
+};
+
+RP_IMPLEMENT_CLASS(TCustomDBGrid, TCustomGrid) {}
+
+TCustomDBGrid::TCustomDBGrid(TComponent* owner)
+    : TCustomGrid(owner), link_(std::make_unique<Link>(this)),
+      columns_(std::make_unique<TDBGridColumns>(this)) {
+  ApplyOptions();
+  UpdateTableSize();
+}
+
+TCustomDBGrid::~TCustomDBGrid() {
+  // No notifications reach a grid that is going away.
+  link_.reset();
+  columns_.reset();
+}
+
+TDataSource* TCustomDBGrid::DataSource() const {
+  return link_ ? link_->DataSource() : nullptr;
+}
+
+void TCustomDBGrid::SetDataSource(TDataSource* value) {
+  link_->SetDataSource(value);
+  LinkActive(link_->Active());
+}
+
+void TCustomDBGrid::SetOptions(TDBGridOptions value) {
+  if (value == dbOptions_) return;
+  dbOptions_ = value;
+  ApplyOptions();
+  UpdateTableSize();
+  InvalidateGrid();
+}
+
+void TCustomDBGrid::ApplyOptions() {
+  TGridOptions options{goFixedVertLine, goFixedHorzLine};
+  if (dbOptions_.Contains(dgColLines)) options.Include(goVertLine);
+  if (dbOptions_.Contains(dgRowLines)) options.Include(goHorzLine);
+  if (dbOptions_.Contains(dgColumnResize)) options.Include(goColSizing);
+  if (dbOptions_.Contains(dgTabs)) options.Include(goTabs);
+  if (dbOptions_.Contains(dgRowSelect)) options.Include(goRowSelect);
+  if (dbOptions_.Contains(dgAlwaysShowSelection)) options.Include(goDrawFocusSelected);
+  TCustomGrid::SetOptions(options);
+}
+
+TField* TCustomDBGrid::Fields(int index) const {
+  if (index < 0 || index >= FieldCount()) return nullptr;
+  return shown_[static_cast<std::size_t>(index)]->Field();
+}
+
+TColumn* TCustomDBGrid::ColumnAt(int ACol) const {
+  const int index = ACol - IndicatorOffset();
+  if (index < 0 || index >= FieldCount()) return nullptr;
+  return shown_[static_cast<std::size_t>(index)];
+}
+
+TField* TCustomDBGrid::SelectedField() const {
+  TColumn* column = ColumnAt(Col());
+  return column != nullptr ? column->Field() : nullptr;
+}
+
+int TCustomDBGrid::SelectedIndex() const {
+  return Col() - IndicatorOffset();
+}
+
+void TCustomDBGrid::SetSelectedIndex(int value) {
+  SetCol(value + IndicatorOffset());
+}
+
+AnsiString TCustomDBGrid::CellText(int ACol, int ARow) const {
+  TColumn* column = ColumnAt(ACol);
+  if (column == nullptr) return {};
+  if (ARow < TitleOffset()) return column->Title()->Caption();
+  const int record = ARow - TitleOffset();
+  if (record < 0 || static_cast<std::size_t>(record) >= rows_.size()) return {};
+  const auto& texts = rows_[static_cast<std::size_t>(record)];
+  const std::size_t index = static_cast<std::size_t>(ACol - IndicatorOffset());
+  return index < texts.size() ? texts[index] : AnsiString();
+}
+
+// --- following the data set
+
+void TCustomDBGrid::LinkActive(bool active) {
+  if (!active) rows_.clear();
+  LayoutChanged();
+}
+
+void TCustomDBGrid::ColumnsChanged() {
+  if (buildingColumns_) return;
+  LayoutChanged();
+}
+
+void TCustomDBGrid::LayoutChanged() {
+  if (reading_) return;
+  if (columns_->State() == csDefault && !buildingColumns_) {
+    // The columns the grid makes by itself follow the data set's fields.
+    buildingColumns_ = true;
+    columns_->BeginUpdate();
+    columns_->Clear();
+    if (link_->Active()) columns_->AddDefaultColumns();
+    columns_->EndUpdate();
+    buildingColumns_ = false;
+  }
+  BindColumns();
+  ReadAll();
+}
+
+void TCustomDBGrid::BindColumns() {
+  shown_.clear();
+  for (int i = 0; i < columns_->Count(); ++i)
+    if (columns_->Items(i)->Visible()) shown_.push_back(columns_->Items(i));
+  UpdateTableSize();
+  for (std::size_t i = 0; i < shown_.size(); ++i)
+    SetColWidths(static_cast<int>(i) + IndicatorOffset(), shown_[i]->Width());
+}
+
+void TCustomDBGrid::DataChanged() {
+  if (reading_ || movingRecord_) return;
+  ReadAll();
+}
+
+void TCustomDBGrid::RecordChanged() {
+  if (reading_ || movingRecord_) return;
+  TDataSet* dataSet = link_->DataSet();
+  if (!link_->Active() || dataSet == nullptr) return;
+  const int record = dataSet->RecNo() - 1;
+  if (record < 0 || static_cast<std::size_t>(record) >= rows_.size()) {
+    ReadAll();
+    return;
+  }
+  ReadRecord(rows_[static_cast<std::size_t>(record)]);
+  InvalidateRow(record + TitleOffset());
+}
+
+void TCustomDBGrid::Scrolled() {
+  if (reading_ || movingRecord_) return;
+  SyncRowToRecord();
+}
+
+void TCustomDBGrid::ReadRecord(std::vector<AnsiString>& into) const {
+  into.resize(shown_.size());
+  for (std::size_t i = 0; i < shown_.size(); ++i) {
+    TField* field = shown_[i]->Field();
+    into[i] = field != nullptr ? field->DisplayText() : AnsiString();
+  }
+}
+
+void TCustomDBGrid::ReadAll() {
+  if (reading_) return;
+  TDataSet* dataSet = link_->DataSet();
+  if (!link_->Active() || dataSet == nullptr) {
+    rows_.clear();
+    UpdateTableSize();
+    InvalidateGrid();
+    return;
+  }
+  if (dataSet->State() != dsBrowse) {
+    // A record being edited or inserted: moving away would post it, so only its own row is
+    // read; the rest follows when it is posted or cancelled.
+    const int record = dataSet->RecNo() - 1;
+    if (record >= 0 && static_cast<std::size_t>(record) < rows_.size())
+      ReadRecord(rows_[static_cast<std::size_t>(record)]);
+    InvalidateGrid();
+    return;
+  }
+  reading_ = true;
+  const int recNo = dataSet->RecNo();
+  dataSet->DisableControls();
+  try {
+    const int count = dataSet->RecordCount();
+    // Fields are found once, not per record.
+    std::vector<TField*> fields(shown_.size());
+    for (std::size_t i = 0; i < shown_.size(); ++i)
+      fields[i] = shown_[i]->Field();
+    rows_.assign(static_cast<std::size_t>(count), {});
+    dataSet->First();
+    for (int r = 0; r < count && !dataSet->Eof(); ++r) {
+      auto& texts = rows_[static_cast<std::size_t>(r)];
+      texts.resize(fields.size());
+      for (std::size_t i = 0; i < fields.size(); ++i)
+        if (fields[i] != nullptr) texts[i] = fields[i]->DisplayText();
+      dataSet->Next();
+    }
+    if (recNo > 0) dataSet->SetRecNo(recNo);
+  } catch (...) {
+    dataSet->EnableControls();
+    reading_ = false;
+    throw;
+  }
+  dataSet->EnableControls();
+  reading_ = false;
+  UpdateTableSize();
+  SyncRowToRecord();
+  InvalidateGrid();
+}
+
+void TCustomDBGrid::UpdateTableSize() {
+  const int fixedCols = IndicatorOffset();
+  const int fixedRows = TitleOffset();
+  SetColCount(fixedCols + std::max<int>(1, static_cast<int>(shown_.size())));
+  SetRowCount(fixedRows + std::max<int>(1, static_cast<int>(rows_.size())));
+  if (FixedCols() != fixedCols) SetFixedCols(fixedCols);
+  if (FixedRows() != fixedRows) SetFixedRows(fixedRows);
+  if (fixedCols > 0) SetColWidths(0, 11);
+}
+
+void TCustomDBGrid::SyncRowToRecord() {
+  TDataSet* dataSet = link_->DataSet();
+  if (!link_->Active() || dataSet == nullptr) return;
+  const int recNo = dataSet->RecNo();
+  if (recNo <= 0) return;
+  const int row = std::min(RowCount() - 1, TitleOffset() + recNo - 1);
+  if (row == Row()) return;
+  const int oldRow = Row();
+  FocusCell(Col(), row, false);
+  ScrollIntoView(Col(), row);
+  // The indicator marks the current record.
+  if (IndicatorOffset() > 0) {
+    InvalidateCell(0, oldRow);
+    InvalidateCell(0, row);
+  }
+}
+
+bool TCustomDBGrid::SelectCell(int ACol, int ARow) {
+  if (!TCustomGrid::SelectCell(ACol, ARow)) return false;
+  TDataSet* dataSet = link_->DataSet();
+  if (ARow == Row() || !link_->Active() || dataSet == nullptr || reading_) return true;
+  const int wanted = ARow - TitleOffset() + 1;
+  if (wanted < 1 || wanted > dataSet->RecordCount()) return true;
+  const int oldRow = Row();
+  movingRecord_ = true;
+  try {
+    dataSet->SetRecNo(wanted);
+  } catch (...) {
+    movingRecord_ = false;
+    throw;
+  }
+  movingRecord_ = false;
+  if (IndicatorOffset() > 0) {
+    InvalidateCell(0, oldRow);
+    InvalidateCell(0, ARow);
+  }
+  // A data set that would not move keeps the grid where it is.
+  return dataSet->RecNo() == wanted;
+}
+
+// --- drawing
+
+void TCustomDBGrid::DrawCellText(const TRect& rect, const AnsiString& text, TAlignment alignment) {
+  DrawGridCellText(Canvas(), rect, text, alignment);
+}
+
+void TCustomDBGrid::DefaultDrawCell(int ACol, int ARow, const TRect& rect, TGridDrawState state) {
+  if (ACol < IndicatorOffset()) {
+    if (!indicatorMarks_ || ARow < TitleOffset() || ARow != Row() || !link_->Active()) return;
+    // The current record's marker: a small triangle pointing at the row.
+    TCanvas* canvas = Canvas();
+    const int cx = rect.Left + rect.Width() / 2, cy = rect.Top + rect.Height() / 2;
+    canvas->Pen()->SetColor(clBlack);
+    canvas->Brush()->SetColor(clBlack);
+    canvas->Polygon({Point(cx - 2, cy - 4), Point(cx - 2, cy + 4), Point(cx + 2, cy)});
+    return;
+  }
+  TColumn* column = ColumnAt(ACol);
+  if (column == nullptr) return;
+  if (ARow < TitleOffset()) {
+    DrawCellText(rect, column->Title()->Caption(), column->Title()->Alignment());
+    return;
+  }
+  if (!state.Contains(gdSelected) && column->Color() != Color()) {
+    Canvas()->Brush()->SetColor(column->Color());
+    Canvas()->FillRect(rect);
+  }
+  DrawCellText(rect, CellText(ACol, ARow), column->Alignment());
+}
+
+void TCustomDBGrid::DrawCell(int ACol, int ARow, TRect rect, TGridDrawState state) {
+  if (DefaultDrawing()) DefaultDrawCell(ACol, ARow, rect, state);
+  TCustomGrid::DrawCell(ACol, ARow, rect, state);
+}
+
+void TCustomDBGrid::Dispatch(TMessage& m) {
+  if (m.Msg == CM_FONTCHANGED) {
+    TCustomGrid::Dispatch(m);
+    // Widths that follow the fields follow the font too.
+    BindColumns();
+    return;
+  }
+  TCustomGrid::Dispatch(m);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TDBGrid
+
+RP_IMPLEMENT_CLASS(TDBGrid, TCustomDBGrid) {
+  ui_published::Geometry(c);
+  ui_published::Look(c);
+  ui_published::MouseEvents(c);
+  ui_published::FocusAndKeys(c);
+  c.Property("BorderStyle", &TDBGrid::BorderStyle, &TDBGrid::SetBorderStyle, "TBorderStyle",
+             {"bsNone", "bsSingle"});
+  c.Property("Columns", &TDBGrid::Columns, &TDBGrid::SetColumns);
+  c.Property("DataSource", &TDBGrid::DataSource, &TDBGrid::SetDataSource);
+  c.Property("DefaultDrawing", &TDBGrid::DefaultDrawing, &TDBGrid::SetDefaultDrawing);
+  c.Property("FixedColor", &TDBGrid::FixedColor, &TDBGrid::SetFixedColor, "TColor");
+  c.Property("Options", &TDBGrid::Options, &TDBGrid::SetOptions, "TDBGridOptions",
+             {"dgEditing", "dgAlwaysShowEditor", "dgTitles", "dgIndicator", "dgColumnResize",
+              "dgColLines", "dgRowLines", "dgTabs", "dgRowSelect", "dgAlwaysShowSelection",
+              "dgConfirmDelete", "dgCancelOnExit", "dgMultiSelect"});
+  c.template Event<void(TObject*, int, int, TRect, TGridDrawState)>("OnDrawCell", "TDrawCellEvent",
+                                                                    &TDBGrid::OnDrawCell);
+}
+
+TDBGrid::TDBGrid(TComponent* owner) : TCustomDBGrid(owner) {}
