@@ -1,5 +1,6 @@
 #include "plugin/UFXLS.h"
 
+#include "common/DBStringGrid.h"
 #include "common/DCChoice.h"
 #include "common/SB_htmlabel.h"
 #include "common/SizeGrip.h"
@@ -16,6 +17,8 @@
 #include "platform/rtl/Files.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Windows.h"
+
+#include <memory>
 
 namespace {
 // The status line's texts, as the system wrote them (the tags' letter case included).
@@ -209,6 +212,12 @@ TFXLS::TFXLS(TComponent* owner) : TForm(owner) {
   DataSource = new TDataSource(this);
   DataSource->SetName("DataSource");
   DataSource->SetDataSet(KM);
+  DBGRID = Place<TDBStringGrid>(this, this, "DBGRID", 0, 0, 261, 116);
+  DBGRID->SetVisible(false);
+  DBGRID->SetDataSource(DataSource);
+  DBGRID->SetCellHTML(true);
+  DBGRID->OnDrawCell = TDrawCellEvent(this, &TFXLS::DBGRIDDrawCell);
+  DBGRID->OnGetCellBorder = TGetCellBorderEvent(this, &TFXLS::DBGRIDGetCellBorder);
   DataImportFromXLS1 = new TDataImportFromXLS(this);
   DataImportFromXLS1->SetName("DataImportFromXLS1");
   DataImportFromXLS1->SetDataSet(KM);
@@ -279,9 +288,8 @@ bool TFXLS::LoadPriceGrid() {
   bool result = false;
   try {
     SetCaption(FWorkbookPath);
-    cells_.clear();
-    KM->Close();
-    KM->FieldDefs()->Clear();
+    DBGRID->Columns()->Clear();
+    if (KM->Active()) KM->EmptyTable();
     if (!FileExists(FWorkbookPath)) return false;
     DataImportFromXLS1->Mappings()->Clear();
     DataImportFromXLS1->SetRowFirst(1);
@@ -296,71 +304,39 @@ bool TFXLS::LoadPriceGrid() {
     }
     result = true;
     SetStatus(kPriceList);
-    ReadCells();
   } catch (const Exception& e) {
     UserPrompts().ShowHtmlMessage(HTMLEscape(e.Message()), AnsiString(), AnsiString());
-    ReadCells();
   }
   return result;
 }
 
-void TFXLS::ReadCells() {
-  cells_.clear();
-  if (!KM->Active()) return;
-  const int fields = KM->FieldCount();
-  for (KM->First(); !KM->Eof(); KM->Next()) {
-    std::vector<AnsiString> record(static_cast<std::size_t>(fields));
-    for (int k = 0; k < fields; ++k)
-      record[static_cast<std::size_t>(k)] = KM->Fields()->Fields(k)->AsString();
-    cells_.push_back(std::move(record));
-  }
-  KM->First();
-}
-
-AnsiString TFXLS::GridCell(int col, int row) const {
-  if (col < 1 || row < 1 || static_cast<std::size_t>(row) > cells_.size()) return AnsiString();
-  const auto& record = cells_[static_cast<std::size_t>(row - 1)];
-  if (static_cast<std::size_t>(col) > record.size()) return AnsiString();
-  return record[static_cast<std::size_t>(col - 1)];
-}
-
-int TFXLS::GridColCount() const {
-  return KM->Active() ? KM->FieldCount() + 1 : 2;
-}
-
-int TFXLS::GridRowCount() const {
-  return static_cast<int>(cells_.size()) + 1;
-}
-
-void TFXLS::SetGridCurrent(int col, int row) {
-  gridCol_ = col;
-  gridRow_ = row;
-}
-
-void TFXLS::LookupPrice(AnsiString b, AnsiString h) {
+void TFXLS::LookupPrice(AnsiString b, AnsiString h, bool fromGrid) {
   SplitDimensions(b, h);
   SetStatus(kNoPrice);
-  const bool heightIsNumber = h.empty() || IsNumber(h);
-  const bool widthIsNumber = b.empty() || IsNumber(b);
+  const bool heightIsNumber = fromGrid || h.empty() || IsNumber(h);
+  const bool widthIsNumber = fromGrid || b.empty() || IsNumber(b);
   bool rowFound = false, columnFound = false;
-  if (!h.empty() && heightIsNumber && GridRowCount() >= 3) {
-    const int row = FindBand(2, GridRowCount() - 1, h, [this](int a) { return GridCell(1, a); });
+  TDBStringGrid& grid = *DBGRID;
+  if (!h.empty() && heightIsNumber && grid.RowCount() >= 3) {
+    const int row =
+        FindBand(2, grid.RowCount() - 1, h, [&grid](int a) { return grid.Cells(1, a); });
     if (row >= 0) {
-      SetGridCurrent(gridCol_, row);
+      grid.SetRow(row);
       SetStatus(kRowFound);
       rowFound = true;
     }
   }
-  if (!b.empty() && widthIsNumber && GridColCount() >= 3) {
-    const int col = FindBand(2, GridColCount() - 1, b, [this](int a) { return GridCell(a, 1); });
+  if (!b.empty() && widthIsNumber && grid.ColCount() >= 3) {
+    const int col =
+        FindBand(2, grid.ColCount() - 1, b, [&grid](int a) { return grid.Cells(a, 1); });
     if (col >= 0) {
-      SetGridCurrent(col, gridRow_);
+      grid.SetCol(col);
       SetStatus(kColumnFound);
       columnFound = true;
     }
   }
   if (rowFound && columnFound) {
-    const AnsiString cell = GridCell(gridCol_, gridRow_);
+    const AnsiString cell = grid.Cells(grid.Col(), grid.Row());
     SetStatus("<FONT color=\"#0000FF\">Preis gefunden:<B> " + HTMLEscape(cell) + "</B></Font>");
     FOK->SetEnabled(true);
     FPrice = KeepNumberChars(cell);
@@ -378,7 +354,72 @@ void TFXLS::LookupPrice(AnsiString b, AnsiString h) {
 }
 
 void TFXLS::FPREVClick(TObject*) {
-  // Comes with the data-bound grid.
+  auto preview = std::make_unique<TFXLSPreview>(nullptr);
+  preview_ = preview.get();
+  // The grid exists once: the preview borrows it and hands it back, however the preview ends.
+  struct HandBack {
+    TFXLS& dialog;
+    ~HandBack() {
+      TDBStringGrid* grid = dialog.DBGRID;
+      grid->SetParent(&dialog);
+      grid->SetVisible(false);
+      grid->OnDblClick = TNotifyEvent();
+      grid->SetAlign(alNone);
+      dialog.preview_ = nullptr;
+    }
+  } handBack{*this};
+  DBGRID->SetParent(preview.get());
+  DBGRID->SetVisible(true);
+  DBGRID->SetAlign(alClient);
+  DBGRID->OnDblClick = TNotifyEvent(this, &TFXLS::PreviewDblClick);
+  preview->OnResize = TNotifyEvent(this, &TFXLS::FitPreviewColumns);
+  // The platform reported the new window's first size to OnResize; the layer does not, so the
+  // columns are fitted once here.
+  FitPreviewColumns(preview.get());
+  // Hidden on the small dialog, the grid scrolled to each cell a lookup made current; the
+  // preview shows it from its first cells on (the bounds in row 1 and column A), as far as the
+  // current cell stays in view.
+  TDBStringGrid& grid = *DBGRID;
+  grid.SetLeftCol(grid.FixedCols());
+  grid.SetTopRow(grid.FixedRows());
+  if (grid.Col() >= grid.LeftCol() + grid.VisibleColCount())
+    grid.SetLeftCol(grid.Col() - grid.VisibleColCount() + 1);
+  if (grid.Row() >= grid.TopRow() + grid.VisibleRowCount())
+    grid.SetTopRow(grid.Row() - grid.VisibleRowCount() + 1);
+  preview->OnPreviewClose = TPreviewCloseEvent(this, &TFXLS::RememberPickedCell);
+  if (preview->ShowModal() == mrOk) LookupPrice(PickedWidth(), PickedHeight(), true);
+}
+
+void TFXLS::PreviewDblClick(TObject*) {
+  if (preview_ != nullptr) preview_->SetModalResult(mrOk);
+}
+
+void TFXLS::FitPreviewColumns(TObject*) {
+  DBGRID->Canvas()->SetFont(DBGRID->Font());
+  const int width = DBGRID->Canvas()->TextWidth("5555,55555");
+  for (int i = 0; i < DBGRID->Columns()->Count(); ++i)
+    DBGRID->Columns()->Items(i)->SetWidth(width);
+  for (int col = 0; col < DBGRID->ColCount(); ++col)
+    DBGRID->SetColWidths(col, width);
+}
+
+void TFXLS::RememberPickedCell(TObject*, bool&) {
+  PickedHeight() = DBGRID->Cells(1, DBGRID->Row());
+  PickedWidth() = DBGRID->Cells(DBGRID->Col(), 1);
+}
+
+void TFXLS::DBGRIDDrawCell(TObject*, int col, int row, TRect rect, TGridDrawState) {
+  if (col != 0 || row < 1) return;
+  TCanvas* canvas = DBGRID->Canvas();
+  canvas->Brush()->SetStyle(bsClear);
+  canvas->TextOut(rect.Left + 2, rect.Top + 2, IntToStr(static_cast<std::int32_t>(row)));
+  canvas->Brush()->SetStyle(bsSolid);
+}
+
+void TFXLS::DBGRIDGetCellBorder(TObject*, int col, int row, TCellBorders& borders) {
+  if (col < 1 || row < 1) return;
+  if (row == 1 || col == 1) borders.SetAll(static_cast<TColor>(0xFF0000));
+  if (col == DBGRID->Col() && row == DBGRID->Row()) borders.SetAll(static_cast<TColor>(0x0000FF));
 }
 
 void TFXLS::DataImportFromXLS1CreateStructure(TObject*, TSMIColumns* columns) {
@@ -393,6 +434,13 @@ void TFXLS::DataImportFromXLS1CreateStructure(TObject*, TSMIColumns* columns) {
     KM->Open();
     DataImportFromXLS1->Mappings()->Clear();
     DataImportFromXLS1->GenerateMappings();
+    DBGRID->Columns()->Clear();
+    for (int i = 0; i < KM->FieldDefs()->Count(); ++i) {
+      TColumn* column = DBGRID->Columns()->Add();
+      column->SetFieldName(KM->FieldDefs()->Items(i)->Name());
+      column->Title()->SetCaption(ColumnTitle(i));
+      column->SetAlignment(taLeftJustify);
+    }
   } catch (const Exception& e) {
     UserPrompts().ShowHtmlMessage(Utf8ToAnsi(kPossibleError) + HTMLEscape(e.Message()),
                                   AnsiString(), AnsiString());

@@ -10,8 +10,7 @@
 // bound between two bands belongs to the lower one.
 #include "platform/rtl/Strings.h"
 #include "platform/ui/Forms.h"
-
-#include <vector>
+#include "platform/ui/Grids.h"
 
 class TSBHTM;
 class TDCChoiceEdit;
@@ -23,6 +22,8 @@ class TSMIColumns;
 class TField;
 class TPanel;
 class TSizeGripXP;
+class TDBStringGrid;
+struct TCellBorders;
 
 // The width and height rule: b is trimmed; when it holds a blank, h becomes at most 20
 // characters of b from that blank on and b the part before it; h is trimmed.
@@ -89,6 +90,8 @@ public:
   TFlatButton* FPREV = nullptr;
   TFlatButton* FCANCEL = nullptr;
   TFlatButton* FOK = nullptr;
+  // Hidden here; shown only inside the preview, which borrows it.
+  TDBStringGrid* DBGRID = nullptr;
   TMemTable* KM = nullptr;
   TDataSource* DataSource = nullptr;
   TDataImportFromXLS* DataImportFromXLS1 = nullptr;
@@ -96,15 +99,10 @@ public:
   // The status line's text.
   AnsiString StatusText() const;
   bool LoadPriceGrid();
-  void LookupPrice(AnsiString b, AnsiString h);
-  // The grid's cell (column 0 and row 0 are the fixed ones: cell [1, 1] is workbook cell A1),
-  // its size and its current cell.
-  AnsiString GridCell(int col, int row) const;
-  int GridColCount() const;
-  int GridRowCount() const;
-  int GridCol() const { return gridCol_; }
-  int GridRow() const { return gridRow_; }
-  void SetGridCurrent(int col, int row);
+  // Looks the price up for the width text b and the height text h in the grid's cells (column 0
+  // and row 0 are the fixed ones: cell [1, 1] is workbook cell A1). A typed text that is no
+  // number finds no band; picked grid texts (fromGrid) count as 0 then, as all grid cells do.
+  void LookupPrice(AnsiString b, AnsiString h, bool fromGrid = false);
 
   void FormCreate(TObject* sender);
   void FormShow(TObject* sender);
@@ -117,18 +115,23 @@ public:
   void DataImportFromXLS1ParsedValue(TObject* sender, TField* field, Variant& value);
   void DataImportFromXLS1ErrorEvent(TObject* sender, Exception& error, bool& abort);
   void DataImportFromXLS1AfterExecute(TObject* sender);
+  void DBGRIDDrawCell(TObject* sender, int col, int row, TRect rect, TGridDrawState state);
+  void DBGRIDGetCellBorder(TObject* sender, int col, int row, TCellBorders& borders);
+  // The preview's handlers: a double click picks, a resize fits the columns, a close remembers
+  // the current cell.
+  void PreviewDblClick(TObject* sender);
+  void FitPreviewColumns(TObject* sender);
+  void RememberPickedCell(TObject* sender, bool& canClose);
 
 private:
   void SetStatus(const AnsiString& html);
   // The grid's titles: "A" to "Z", then "A" again.
   static AnsiString ColumnTitle(int index);
-  void ReadCells();
 
   // The price the request brought, which a failed lookup restores.
   // (taken when the dialog shows: the caller fills the fields before).
   AnsiString requestPrice_;
   bool requestPriceTaken_ = false;
   bool priceListLoaded_ = false;
-  std::vector<std::vector<AnsiString>> cells_;
-  int gridCol_ = 1, gridRow_ = 1;
+  TFXLSPreview* preview_ = nullptr; // while the preview shows
 };

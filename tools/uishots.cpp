@@ -531,6 +531,17 @@ const std::vector<Shot>& Shots() {
        }},
       {"TFXLS", "price-found", 1, 1, [](TForm&) {},
        [](TForm&, TBitmap& picture) { GrabWindow(GridPriceDialog("1200", "700"), picture); }},
+      {"TFXLSPreview", "grid", 1, 1, [](TForm&) {},
+       [](TForm&, TBitmap& picture) {
+         TFXLS* dialog = GridPriceDialog("1200", "700");
+         ui_hooks::FormShown = [&picture](TCustomForm* form, bool) {
+           Application()->ProcessMessages();
+           GrabWindow(form, picture);
+           form->SetModalResult(mrCancel);
+         };
+         dialog->FPREV->Click();
+         ui_hooks::FormShown = nullptr;
+       }},
       {"TI_EditButton", "up", 320, 39,
        [](TForm& form) { EditButtonRow(form, [](TI_EditButton&) {}); }},
       {"TI_EditButton", "hot", 320, 39,

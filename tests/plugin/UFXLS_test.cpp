@@ -3,6 +3,8 @@
 // price export, every dialog driven through the modal driver with real key and mouse input.
 #include "plugin/UFXLS.h"
 
+#include "common/DBStringGrid.h"
+
 #include "common/DCChoice.h"
 #include "common/TFlatButtonUnit.h"
 #include "platform/rtl/CodePages.h"
@@ -196,13 +198,74 @@ TEST_F(GridDialog, EveryBiffVersionGivesTheSameGrid) {
     SCOPED_TRACE(version);
     auto dialog = Show(Book(SmallGrid(), version),
                        "set DB=1500; set DH=800; expect HLR~auf Anfrage; result 2");
-    EXPECT_EQ(dialog->GridColCount(), 5);
-    EXPECT_EQ(dialog->GridRowCount(), 4);
-    EXPECT_EQ(dialog->GridCell(1, 1), "0");
-    EXPECT_EQ(dialog->GridCell(2, 1), "500,0000");
-    EXPECT_EQ(dialog->GridCell(4, 2), "1.234,50 \x80");
-    EXPECT_EQ(dialog->GridCol(), 4);
-    EXPECT_EQ(dialog->GridRow(), 3);
+    EXPECT_EQ(dialog->DBGRID->ColCount(), 5);
+    EXPECT_EQ(dialog->DBGRID->RowCount(), 4);
+    EXPECT_EQ(dialog->DBGRID->Cells(1, 1), "0");
+    EXPECT_EQ(dialog->DBGRID->Cells(2, 1), "500,0000");
+    EXPECT_EQ(dialog->DBGRID->Cells(4, 2), "1.234,50 \x80");
+    EXPECT_EQ(dialog->DBGRID->Col(), 4);
+    EXPECT_EQ(dialog->DBGRID->Row(), 3);
+  }
+}
+
+TEST_F(GridDialog, GridColumnsAreTitledAToZAndAgain) {
+  gridbook::Rows rows(1);
+  for (int c = 0; c < 28; ++c)
+    rows[0].push_back(Num(c));
+  auto dialog = Show(Book(rows), "result 2");
+  ASSERT_EQ(dialog->DBGRID->ColCount(), 29);
+  EXPECT_EQ(dialog->DBGRID->Cells(1, 0), "A");
+  EXPECT_EQ(dialog->DBGRID->Cells(26, 0), "Z");
+  EXPECT_EQ(dialog->DBGRID->Cells(27, 0), "A");
+  EXPECT_EQ(dialog->DBGRID->Cells(28, 0), "B");
+  EXPECT_FALSE(dialog->DBGRID->Visible());
+}
+
+TEST_F(GridDialog, APreviewPickLooksUpThePickedCellAndLeavesTheFields) {
+  const AnsiString path = Book(gridbook::PriceGrid(40, 12));
+  PickedWidth().clear();
+  PickedHeight().clear();
+  auto driver = TModalDriver::FromText("TFXLS: set DB=700; set DH=300; click FPREV; result 2\n"
+                                       "TFXLSPreview: dblclick DBGRID\n");
+  driver->Install();
+  TFXLS dialog(nullptr);
+  dialog.FWorkbookPath = path;
+  dialog.FPrice = "99";
+  dialog.ShowModal();
+  EXPECT_TRUE(driver->Succeeded());
+  TDBStringGrid& grid = *dialog.DBGRID;
+  // The grid is back on the dialog, hidden, its current cell the one picked.
+  EXPECT_EQ(grid.Parent(), &dialog);
+  EXPECT_FALSE(grid.Visible());
+  EXPECT_FALSE(grid.OnDblClick.Assigned());
+  EXPECT_EQ(PickedWidth(), grid.Cells(grid.Col(), 1));
+  EXPECT_EQ(PickedHeight(), grid.Cells(1, grid.Row()));
+  EXPECT_FALSE(grid.Col() == 4 && grid.Row() == 3) << "the pick found the typed cell again";
+  const AnsiString cell = grid.Cells(grid.Col(), grid.Row());
+  EXPECT_EQ(dialog.StatusText(),
+            "<FONT color=\"#0000FF\">Preis gefunden:<B> " + cell + "</B></Font>");
+  EXPECT_EQ(dialog.FPrice, KeepNumberChars(cell));
+  EXPECT_EQ(dialog.DB->Text(), "700");
+  EXPECT_EQ(dialog.DH->Text(), "300");
+}
+
+TEST_F(GridDialog, ClosingThePreviewPicksNothing) {
+  const AnsiString path = Book(gridbook::PriceGrid(40, 12));
+  for (const char* close : {"key Escape", "key Return", "click FOK"}) {
+    auto driver = TModalDriver::FromText(
+        "TFXLS: set DB=700; set DH=300; click FPREV; result 2\nTFXLSPreview: " +
+        std::string(close) + "\n");
+    driver->Install();
+    TFXLS dialog(nullptr);
+    dialog.FWorkbookPath = path;
+    dialog.ShowModal();
+    EXPECT_TRUE(driver->Succeeded()) << close;
+    EXPECT_EQ(dialog.DBGRID->Col(), 4) << close;
+    EXPECT_EQ(dialog.DBGRID->Row(), 3) << close;
+    EXPECT_NE(dialog.StatusText().find("28,7500"), AnsiString::npos) << close;
+    // The close still remembers the current cell.
+    EXPECT_EQ(PickedWidth(), "750,0000") << close;
+    EXPECT_EQ(PickedHeight(), "500,0000") << close;
   }
 }
 
@@ -281,6 +344,21 @@ TEST_F(GridPriceCall, CancelMissingWorkbookAndEnterWithoutPrice) {
     EXPECT_TRUE(call.Result);
     EXPECT_EQ(AnsiToUtf8(call.Text), response);
   }
+}
+
+TEST_F(GridPriceCall, APickedPriceIsAcceptedWithTheTypedDimensions) {
+  // The double click in the middle of the preview picks the cell of width 500 and height 1000.
+  const ExportCall call = Call("TFXLS: set DB=250; set DH=250; click FPREV; expect HLR~35,0000; "
+                               "expect DB~250; key Return\n"
+                               "TFXLSPreview: dblclick DBGRID\n",
+                               Request(DefaultScript()));
+  EXPECT_TRUE(call.Result);
+  EXPECT_EQ(AnsiToUtf8(call.Text), "PRICE=35,0000\r\n"
+                                   "Stueck=3\r\n"
+                                   "SecondLineCol=Maße: 250mm * 250mm\r\n"
+                                   "Einheit=Stück\r\n"
+                                   "benutzer=READONLYCOL-Einzelbetrag=1 <br>MB=250<br>MH=250\r\n"
+                                   "Einzelbetrag=35,0000\r\n");
 }
 
 TEST_F(GridPriceCall, ResultFunctionsKeepTheLastAcceptedCall) {
