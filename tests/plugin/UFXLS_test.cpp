@@ -8,6 +8,7 @@
 #include "common/DCChoice.h"
 #include "common/TFlatButtonUnit.h"
 #include "platform/rtl/CodePages.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/StringLists.h"
 #include "platform/ui/ModalDriver.h"
 #include "plugin/Rasterpreise.h"
@@ -19,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -98,6 +101,14 @@ class GridDialog : public ::testing::Test {
 protected:
   TTestPlatformServices::Installed services = TTestPlatformServices::Install();
   PluginTestFolder folder;
+
+  // The preview keeps its placement in the user settings beside the host.
+  void SetUp() override { SetHostFolder(folder.System()); }
+  void TearDown() override { SetHostFolder(""); }
+  std::string Settings() const {
+    std::ifstream in(folder.Native() + "/UserMode.INI", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
 
   AnsiString Book(const gridbook::Rows& rows, int version = 8, const char* name = "grid.xls") {
     const auto bytes = gridbook::Workbook(rows, version);
@@ -269,6 +280,23 @@ TEST_F(GridDialog, ClosingThePreviewPicksNothing) {
   }
 }
 
+TEST_F(GridDialog, ThePreviewKeepsItsSizeInTheUserSettings) {
+  folder.Write("UserMode.INI", "[MODE]\r\nTFXLSPreview.Width=600\r\nTFXLSPreview.Height=420\r\n");
+  auto dialog = Show(Book(SmallGrid()), "click FPREV; result 2\nTFXLSPreview: key Escape");
+  const std::string settings = Settings();
+  for (const char* line : {"TFXLSPreview.Width=600", "TFXLSPreview.Height=420",
+                           "TFXLSPreview.Left=", "TFXLSPreview.Top="})
+    EXPECT_NE(settings.find(line), std::string::npos) << line << " in " << settings;
+}
+
+TEST_F(GridDialog, AFileThatIsNoWorkbookGivesAnEmptyGrid) {
+  folder.Write("kaputt.xls", "Das ist keine Arbeitsmappe.");
+  auto dialog = Show(folder.System() + "kaputt.xls", "set DB=700; set DH=300; result 2");
+  EXPECT_EQ(dialog->StatusText(), "<FONT color=\"#FF0000\"><B>Kein Preis gefunden.</B></Font>");
+  EXPECT_EQ(dialog->DBGRID->RowCount(), 2); // the title row and one empty row
+  EXPECT_TRUE(services->MessageBoxes.empty());
+}
+
 // ---- the script functions through the price export ---------------------------------------------
 
 class GridPriceCall : public ::testing::Test {
@@ -276,7 +304,9 @@ protected:
   TTestPlatformServices::Installed services = TTestPlatformServices::Install();
   PluginTestFolder folder;
 
+  void TearDown() override { SetHostFolder(""); }
   void SetUp() override {
+    SetHostFolder(folder.System());
     const auto bytes = gridbook::Workbook(gridbook::PriceGrid(10, 10), 8);
     folder.Write("RASTERFILES/Raster.xls", std::string(bytes.begin(), bytes.end()));
   }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -303,6 +304,10 @@ TEST_P(GridPriceHost, RunsAnswerAlikeForEveryBiffVersion) {
     PluginTestFolder folder;
     const auto book = gridbook::Workbook(gridbook::PriceGrid(10, 10), version);
     folder.Write("RASTERFILES/Raster.xls", std::string(book.begin(), book.end()));
+    // The preview keeps its placement in the user settings beside the host: a host of its own
+    // keeps the parallel runs from sharing them.
+    const std::string host = folder.Native() + "/pricehost";
+    std::filesystem::copy_file(kHost, host);
     for (const auto& c : cases) {
       SCOPED_TRACE(c.Name);
       const std::string request =
@@ -311,8 +316,10 @@ TEST_P(GridPriceHost, RunsAnswerAlikeForEveryBiffVersion) {
           std::string(script).replace(script.find("Raster.xls"), 10, c.Workbook) + "\n";
       folder.Write("request.txt", request);
       folder.Write("rules.txt", c.Rules);
-      const ChildRun run = RunHost(
-          {"--drive", folder.Native() + "/rules.txt", "price", folder.Native() + "/request.txt"});
+      const ChildRun run =
+          RunChild({host, "--library", kLibrary, "--drive", folder.Native() + "/rules.txt", "price",
+                    folder.Native() + "/request.txt"},
+                   {.Environment = {"ASAN_OPTIONS=detect_leaks=0:exitcode=86"}});
       EXPECT_EQ(run.Err.find("driver:"), std::string::npos) << run.Err;
       if (c.Out.empty()) {
         EXPECT_EQ(run.ExitCode, 1);
