@@ -309,12 +309,12 @@ void TDCCustomMaskEdit::SetMaskedText(const AnsiString& text, int caret) {
   Perform(EM_SETSEL, static_cast<WPARAM>(caret), caret);
 }
 
-void TDCCustomMaskEdit::MaskedChar(char c) {
+void TDCCustomMaskEdit::MaskedInsert(const AnsiString& insertion) {
   std::uint32_t start = 0, end = 0;
   Perform(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
   AnsiString text = Text();
   int caret = static_cast<int>(start), selEnd = static_cast<int>(end);
-  InsertMasked(text, AnsiString(1, c), mask_, selEnd, caret);
+  InsertMasked(text, insertion, mask_, selEnd, caret);
   SetMaskedText(text, caret);
 }
 
@@ -350,7 +350,7 @@ void TDCCustomMaskEdit::Dispatch(TMessage& m) {
       if (c == 8) return; // Backspace works through its key
       if (c > 31 && !ReadOnly()) {
         if (DoKeyPress(m)) return;
-        MaskedChar(static_cast<char>(m.CharCode()));
+        MaskedInsert(AnsiString(1, static_cast<char>(m.CharCode())));
         return;
       }
       break;
@@ -366,6 +366,10 @@ void TDCCustomMaskEdit::Dispatch(TMessage& m) {
       }
       return;
     }
+    case WM_PASTE:
+      // A pasted text goes through the mask as typed text does.
+      if (!ReadOnly()) MaskedInsert(GetClipboardText());
+      return;
     default:
       break;
     }

@@ -125,7 +125,8 @@ protected:
   const TCompiledMask& Mask() const { return mask_; }
 
 private:
-  void MaskedChar(char c);
+  // Text typed or pasted, through the mask at the selection.
+  void MaskedInsert(const AnsiString& insertion);
   bool MaskedKeyDown(TMessage& message);
   void SetMaskedText(const AnsiString& text, int caret);
   AnsiString editMask_;

@@ -5,6 +5,7 @@
 // (through OnSelectNext), arrows and letters raise their own events, OnBeforeClick can veto a
 // click, and a click sets the parent form's modal result.
 #include "common/DCChoice.h"
+#include "platform/ui/Buttons.h"
 #include "platform/ui/ExtCtrls.h"
 
 // The unit's transparency modes; the type name would clash with the platform's bitmap
@@ -13,9 +14,6 @@ namespace TFlatButtonUnit {
 enum TTransparentMode { tmAlways, tmNotFocused, tmNone };
 }
 using enum TFlatButtonUnit::TTransparentMode;
-
-enum TButtonLayout { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
-enum TButtonState { bsUp, bsDisabled, bsDown, bsExclusive };
 
 using TBeforeClick = TEvent<void(TObject* Sender, bool& Clicked)>;
 using TUpPressed = TEvent<void(TObject* Sender, bool& Accept)>;

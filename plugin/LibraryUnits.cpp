@@ -3,6 +3,7 @@
 #include "common/FileRoutines.h"
 #include "common/IEditButton.h"
 #include "common/NumberFormats.h"
+#include "common/SMIForms.h"
 #include "plugin/UScriptTables.h"
 #include "platform/rtl/LargeBlocks.h"
 #include "platform/ui/Forms.h"
@@ -15,12 +16,15 @@ struct LibraryUnits {
     InitNumberFormats();
     InitBusyCursors();
     InitEditButtons();
+    // The import shows its status window, parameter dialog and messages.
+    InstallImportForms();
     // The script engine registers its grammars and binding modules by itself; the plug-in's
     // field tables come last.
     InitScriptTables();
   }
   ~LibraryUnits() {
     FreeScriptTables();
+    UninstallImportForms();
     // The memory kept for the next large sheet goes with the library.
     ReleaseKeptLargeBlocks();
     // The application and screen objects that a message or a dialog made go as well.

@@ -51,7 +51,9 @@ int main(int argc, char** argv) {
                               script + "\n";
   const std::string rules = "# Types a width and a height into the grid-price dialog, shows what\n"
                             "# it says and accepts the price found.\n"
-                            "TFXLS: set DB=1200; set DH=700; capture; key Return\n";
+                            "TFXLS: set DB=1200; set DH=700; capture; key Return\n"
+                            "# The import's status window comes and goes by itself.\n"
+                            "TSMIStatusForm:\n";
   if (!gridbook::WriteFile((folder / "RASTERFILES" / "Raster.xls").string(),
                            gridbook::Workbook(gridbook::PriceGrid(10, 10), 8)) ||
       !WriteText(folder / "request.txt", request) || !WriteText(folder / "auto.rules", rules)) {

@@ -870,6 +870,10 @@ void TDataSet::CheckActive() const {
   if (!Active()) DatabaseError(SDataSetClosed(), this);
 }
 
+void TDataSet::CheckCanModify() const {
+  if (!CanModify()) DatabaseError(SDataSetReadOnly(), this);
+}
+
 void TDataSet::CheckInactive() const {
   if (Active()) DatabaseError(SDataSetOpen(), this);
 }
@@ -992,6 +996,7 @@ bool TDataSet::FindRecord(bool restart, bool goForward) {
 
 void TDataSet::BeginInsertAppend() {
   CheckBrowseMode();
+  CheckCanModify();
   BeforeInsert(this);
   BeforeScroll(this);
 }
@@ -1039,6 +1044,7 @@ void TDataSet::Edit() {
     return;
   }
   CheckBrowseMode();
+  CheckCanModify();
   BeforeEdit(this);
   InternalEdit();
   SetState(dsEdit);
@@ -1079,6 +1085,7 @@ void TDataSet::Delete() {
     return;
   }
   if (ViewCount() == 0) DatabaseError(SDataSetEmpty(), this);
+  CheckCanModify();
   DataEvent(deCheckBrowseMode);
   BeforeDelete(this);
   BeforeScroll(this);
@@ -1509,15 +1516,23 @@ void TFieldDataLink::Reset() {
   RecordChanged(nullptr);
 }
 
+bool TFieldDataLink::Edit() {
+  if (CanModify()) TDataLink::Edit();
+  return fieldEditing_;
+}
+
 void TFieldDataLink::UpdateField() {
   TField* field = nullptr;
-  // FindField rather than FieldByName: a missing field leaves the consumer empty instead of
-  // raising inside a notification.
   if (Active() && !fieldName_.empty()) field = DataSet()->FindField(fieldName_);
-  if (field == field_) return;
-  field_ = field;
-  EditingChanged();
-  RecordChanged(nullptr);
+  if (field != field_) {
+    field_ = field;
+    EditingChanged();
+    RecordChanged(nullptr);
+  }
+  // A control bound to a name its data set lacks is an error of the form's author; the control
+  // shows nothing. Without a control the link stays quietly empty.
+  if (field == nullptr && control_ != nullptr && Active() && !fieldName_.empty())
+    DatabaseError(FormatErrorText(SFieldNotFound(), {fieldName_}), control_);
 }
 
 void TFieldDataLink::ActiveChanged() {
@@ -1526,6 +1541,9 @@ void TFieldDataLink::ActiveChanged() {
 }
 
 void TFieldDataLink::EditingChanged() {
+  const bool editing = TDataLink::Editing() && CanModify();
+  if (editing == fieldEditing_) return;
+  fieldEditing_ = editing;
   OnEditingChange(this);
 }
 

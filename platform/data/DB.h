@@ -492,7 +492,9 @@ public:
   void UpdateRecord();
   void ClearFields();
   bool Modified() const { return modified_; }
-  bool CanModify() const { return Active(); }
+  // Whether the records may be changed; a read-only data set answers false (Edit, Insert,
+  // Append and Delete then raise).
+  virtual bool CanModify() const { return Active(); }
   // Raise "Operation bei geschlossener/geöffneter Datenmenge nicht ausführbar".
   void CheckActive() const;
   void CheckInactive() const;
@@ -632,6 +634,7 @@ private:
   void CheckRequiredFields();
   [[noreturn]] void CannotWrite(const TField* field) const;
   void CheckFilterText() const;
+  void CheckCanModify() const;
   bool FindRecord(bool restart, bool goForward);
   void SettleAfterChange();
   void BeginInsertAppend();
@@ -772,10 +775,16 @@ public:
   TFieldDataLink() = default;
 
   const AnsiString& FieldName() const { return fieldName_; }
+  // With a consumer set, a name the active data set does not have raises EDatabaseError
+  // "Consumer: Feld '%s' nicht gefunden" (the link then has no field).
   void SetFieldName(const AnsiString& value);
   // The field of that name while the link is active; nullptr otherwise.
   TField* Field() const { return field_; }
-  // The consumer (focus requests name it).
+  // Asks for the edit state only when the field may be modified; answers Editing.
+  bool Edit();
+  // True while the data set is in an edit mode and the field may be modified.
+  bool Editing() const { return fieldEditing_; }
+  // The consumer (focus requests and the missing-field error name it).
   TComponent* Control() const { return control_; }
   void SetControl(TComponent* value) { control_ = value; }
   bool CanModify() const;
@@ -807,4 +816,5 @@ private:
   TField* field_ = nullptr;
   TComponent* control_ = nullptr;
   bool modified_ = false;
+  bool fieldEditing_ = false;
 };

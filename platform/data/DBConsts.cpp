@@ -13,6 +13,7 @@ RP_DB_TEXT(SDataSetOpen, "Operation bei geöffneter Datenmenge nicht ausführbar
 RP_DB_TEXT(SDataSetClosed, "Operation bei geschlossener Datenmenge nicht ausführbar")
 RP_DB_TEXT(SNotEditing, "Datenmenge ist nicht im Bearbeitungs- oder Einfügemodus")
 RP_DB_TEXT(SDataSetEmpty, "Operation bei leerer Datenmenge nicht ausführbar")
+RP_DB_TEXT(SDataSetReadOnly, "Eine schreibgeschützte Datenmenge kann nicht geändert werden")
 RP_DB_TEXT(SFieldRequired, "Feld '%s' muss einen Wert haben")
 RP_DB_TEXT(SDuplicateFieldName, "Doppelter Feldname '%s'")
 RP_DB_TEXT(SFieldNameMissing, "Feldname fehlt")

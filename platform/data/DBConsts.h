@@ -8,7 +8,9 @@ const AnsiString& SDataSetOpen();   // "Operation bei geöffneter Datenmenge nic
 const AnsiString& SDataSetClosed(); // "Operation bei geschlossener Datenmenge nicht ausführbar"
 const AnsiString& SNotEditing();    // "Datenmenge ist nicht im Bearbeitungs- oder Einfügemodus"
 const AnsiString& SDataSetEmpty();  // "Operation bei leerer Datenmenge nicht ausführbar"
-const AnsiString& SFieldRequired(); // "Feld '%s' muss einen Wert haben"
+// "Eine schreibgeschützte Datenmenge kann nicht geändert werden"
+const AnsiString& SDataSetReadOnly();
+const AnsiString& SFieldRequired();       // "Feld '%s' muss einen Wert haben"
 const AnsiString& SDuplicateFieldName();  // "Doppelter Feldname '%s'"
 const AnsiString& SFieldNameMissing();    // "Feldname fehlt"
 const AnsiString& SFieldTypeMismatch();   // "Typ von Feld '%s' stimmt nicht: erwartet %s, ..."

@@ -1,6 +1,10 @@
 #pragma once
 // The common controls: progress bar and track bar over the native Qt widgets.
 #include "platform/ui/Controls.h"
+#include "platform/ui/DateTimePickers.h"
+#include "platform/ui/ListViews.h"
+#include "platform/ui/RichEdits.h"
+#include "platform/ui/TreeViews.h"
 
 enum TProgressBarOrientation { pbHorizontal, pbVertical };
 enum TTrackBarOrientation { trHorizontal, trVertical };
@@ -82,3 +86,7 @@ private:
   TTickMark tickMarks_ = tmBottomRight;
   TTickStyle tickStyle_ = tsAuto;
 };
+
+#include "platform/ui/StatusBars.h"
+#include "platform/ui/Tabs.h"
+#include "platform/ui/ToolBars.h"

@@ -1560,6 +1560,15 @@ void TWinControl::Dispatch(TMessage& m) {
 }
 
 void TWinControl::DefaultHandler(TMessage& m) {
+  // The keyboard asks for the context menu as the platform's default window procedure answers
+  // it: Shift+F10 going down or the menu key coming up, at the point (-1, -1).
+  const bool keyDown = m.Msg == WM_KEYDOWN || m.Msg == WM_SYSKEYDOWN;
+  const bool keyUp = m.Msg == WM_KEYUP || m.Msg == WM_SYSKEYUP;
+  if ((keyDown && m.WParam == VK_F10 && GetKeyState(VK_SHIFT) < 0) ||
+      (keyUp && m.WParam == VK_APPS)) {
+    Perform(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Handle()), MakeLParam(-1, -1));
+    return;
+  }
   ui_bridge::Bridge* bridge = widget_ != nullptr ? ui_bridge::BridgeOf(widget_) : nullptr;
   if (bridge != nullptr && bridge->IsNative() && bridge->NativeMessage(m)) return;
   switch (m.Msg) {

@@ -9,12 +9,12 @@
 
 namespace {
 
-// The width of n average characters of the font, as the platform sizes a field's column.
-int CharactersWidth(TFont* font, int characters) {
+// The width of a digit in the font, as the platform sizes a field's column by it.
+int DigitWidth(TFont* font) {
   TBitmap measure;
   measure.SetSize(1, 1);
   measure.Canvas()->Font()->Assign(font);
-  return characters * measure.Canvas()->TextWidth("0") + 4;
+  return measure.Canvas()->TextWidth("0");
 }
 
 } // namespace
@@ -163,9 +163,9 @@ int TColumn::Width() const {
   if (grid == nullptr) return width_;
   if (TField* field = Field()) {
     // As wide as the field's display width or the title, whichever is wider.
-    const int byField = CharactersWidth(grid->Font(), field->DisplayWidth());
-    const int byTitle = CharactersWidth(grid->Font(), static_cast<int>(Title()->Caption().size()));
-    return std::max(byField, byTitle);
+    const int characters =
+        std::max(field->DisplayWidth(), static_cast<int>(Title()->Caption().size()));
+    return characters * grid->DigitWidth() + 4;
   }
   return grid->DefaultColWidth();
 }
@@ -296,6 +296,12 @@ void TDBGridColumns::Update(TCollectionItem*) {
   if (grid_ != nullptr) grid_->ColumnsChanged();
 }
 
+void TDBGridColumns::Notify(TCollectionItem* item, TCollectionNotification action) {
+  TCollection::Notify(item, action);
+  // The grid forgets a column at once, even inside BeginUpdate/EndUpdate.
+  if (action != cnAdded && grid_ != nullptr) grid_->ColumnRemoved(item);
+}
+
 // ---------------------------------------------------------------------------------------------
 // TCustomDBGrid
 
@@ -358,6 +364,11 @@ void TCustomDBGrid::ApplyOptions() {
   TCustomGrid::SetOptions(options);
 }
 
+int TCustomDBGrid::DigitWidth() const {
+  if (digitWidth_ == 0) digitWidth_ = ::DigitWidth(Font());
+  return digitWidth_;
+}
+
 TField* TCustomDBGrid::Fields(int index) const {
   if (index < 0 || index >= FieldCount()) return nullptr;
   return shown_[static_cast<std::size_t>(index)]->Field();
@@ -386,6 +397,7 @@ AnsiString TCustomDBGrid::CellText(int ACol, int ARow) const {
   TColumn* column = ColumnAt(ACol);
   if (column == nullptr) return {};
   if (ARow < TitleOffset()) return column->Title()->Caption();
+  EnsureTexts();
   const int record = ARow - TitleOffset();
   if (record < 0 || static_cast<std::size_t>(record) >= rows_.size()) return {};
   const auto& texts = rows_[static_cast<std::size_t>(record)];
@@ -401,12 +413,29 @@ void TCustomDBGrid::LinkActive(bool active) {
 }
 
 void TCustomDBGrid::ColumnsChanged() {
-  if (buildingColumns_) return;
-  LayoutChanged();
+  if (buildingColumns_ || reading_) return;
+  const std::vector<AnsiString> before = boundNames_;
+  RefreshColumns();
+  // The texts are read when first needed, and only when the columns show other fields: a
+  // program adding fifty columns one by one has the records read once, not fifty times, and a
+  // new title or width reads nothing.
+  if (boundNames_ != before) textsStale_ = true;
+  InvalidateGrid();
+}
+
+void TCustomDBGrid::ColumnRemoved(TCollectionItem* column) {
+  // Compared as collection items: a column being destroyed is no longer a TColumn.
+  std::erase_if(
+      shown_, [column](TColumn* shown) { return static_cast<TCollectionItem*>(shown) == column; });
 }
 
 void TCustomDBGrid::LayoutChanged() {
   if (reading_) return;
+  RefreshColumns();
+  ReadAll();
+}
+
+void TCustomDBGrid::RefreshColumns() {
   if (columns_->State() == csDefault && !buildingColumns_) {
     // The columns the grid makes by itself follow the data set's fields.
     buildingColumns_ = true;
@@ -417,13 +446,16 @@ void TCustomDBGrid::LayoutChanged() {
     buildingColumns_ = false;
   }
   BindColumns();
-  ReadAll();
 }
 
 void TCustomDBGrid::BindColumns() {
   shown_.clear();
+  boundNames_.clear();
   for (int i = 0; i < columns_->Count(); ++i)
-    if (columns_->Items(i)->Visible()) shown_.push_back(columns_->Items(i));
+    if (columns_->Items(i)->Visible()) {
+      shown_.push_back(columns_->Items(i));
+      boundNames_.push_back(columns_->Items(i)->FieldName());
+    }
   UpdateTableSize();
   for (std::size_t i = 0; i < shown_.size(); ++i)
     SetColWidths(static_cast<int>(i) + IndicatorOffset(), shown_[i]->Width());
@@ -435,7 +467,7 @@ void TCustomDBGrid::DataChanged() {
 }
 
 void TCustomDBGrid::RecordChanged() {
-  if (reading_ || movingRecord_) return;
+  if (reading_ || movingRecord_ || textsStale_) return;
   TDataSet* dataSet = link_->DataSet();
   if (!link_->Active() || dataSet == nullptr) return;
   const int record = dataSet->RecNo() - 1;
@@ -462,11 +494,21 @@ void TCustomDBGrid::ReadRecord(std::vector<AnsiString>& into) const {
 
 void TCustomDBGrid::ReadAll() {
   if (reading_) return;
+  ReadTexts();
+  UpdateTableSize();
+  SyncRowToRecord();
+  InvalidateGrid();
+}
+
+void TCustomDBGrid::EnsureTexts() const {
+  if (textsStale_ && !reading_) ReadTexts();
+}
+
+void TCustomDBGrid::ReadTexts() const {
   TDataSet* dataSet = link_->DataSet();
   if (!link_->Active() || dataSet == nullptr) {
     rows_.clear();
-    UpdateTableSize();
-    InvalidateGrid();
+    textsStale_ = false;
     return;
   }
   if (dataSet->State() != dsBrowse) {
@@ -475,7 +517,6 @@ void TCustomDBGrid::ReadAll() {
     const int record = dataSet->RecNo() - 1;
     if (record >= 0 && static_cast<std::size_t>(record) < rows_.size())
       ReadRecord(rows_[static_cast<std::size_t>(record)]);
-    InvalidateGrid();
     return;
   }
   reading_ = true;
@@ -504,9 +545,7 @@ void TCustomDBGrid::ReadAll() {
   }
   dataSet->EnableControls();
   reading_ = false;
-  UpdateTableSize();
-  SyncRowToRecord();
-  InvalidateGrid();
+  textsStale_ = false;
 }
 
 void TCustomDBGrid::UpdateTableSize() {
@@ -589,6 +628,11 @@ void TCustomDBGrid::DefaultDrawCell(int ACol, int ARow, const TRect& rect, TGrid
   DrawCellText(rect, CellText(ACol, ARow), column->Alignment());
 }
 
+void TCustomDBGrid::Paint() {
+  EnsureTexts();
+  TCustomGrid::Paint();
+}
+
 void TCustomDBGrid::DrawCell(int ACol, int ARow, TRect rect, TGridDrawState state) {
   if (DefaultDrawing()) DefaultDrawCell(ACol, ARow, rect, state);
   TCustomGrid::DrawCell(ACol, ARow, rect, state);
@@ -598,6 +642,7 @@ void TCustomDBGrid::Dispatch(TMessage& m) {
   if (m.Msg == CM_FONTCHANGED) {
     TCustomGrid::Dispatch(m);
     // Widths that follow the fields follow the font too.
+    digitWidth_ = 0;
     BindColumns();
     return;
   }

@@ -144,6 +144,7 @@ public:
 
 protected:
   void Update(TCollectionItem* item) override;
+  void Notify(TCollectionItem* item, TCollectionNotification action) override;
 
 private:
   friend class TCustomDBGrid;
@@ -177,6 +178,9 @@ public:
 
   // Layer use (the column collection): the columns changed.
   void ColumnsChanged();
+  void ColumnRemoved(TCollectionItem* column);
+  // The width of a digit in the grid's font (columns size themselves by it).
+  int DigitWidth() const;
 
 protected:
   // Draws the text of a data or title cell (overridable for other renderings).
@@ -184,6 +188,7 @@ protected:
   // Fills nothing: the background is ready; draws the cell's text or the indicator.
   void DefaultDrawCell(int ACol, int ARow, const TRect& rect, TGridDrawState state);
   void DrawCell(int ACol, int ARow, TRect rect, TGridDrawState state) override;
+  void Paint() override;
   bool SelectCell(int ACol, int ARow) override;
   // Whether the indicator column shows the record marker (the data-bound string grid's fixed
   // column shows nothing of its own).
@@ -199,8 +204,11 @@ private:
   void RecordChanged();
   void LayoutChanged();
   void Scrolled();
+  void RefreshColumns();
   void BindColumns();
   void ReadAll();
+  void ReadTexts() const;
+  void EnsureTexts() const;
   void ReadRecord(std::vector<AnsiString>& into) const;
   void UpdateTableSize();
   void SyncRowToRecord();
@@ -211,10 +219,14 @@ private:
   std::unique_ptr<TDBGridColumns> columns_;
   TDBGridOptions dbOptions_{dgEditing,  dgTitles, dgIndicator,     dgColumnResize, dgColLines,
                             dgRowLines, dgTabs,   dgConfirmDelete, dgCancelOnExit};
-  std::vector<TColumn*> shown_;               // the visible columns in order
-  std::vector<std::vector<AnsiString>> rows_; // the records' texts, one vector per record
-  bool reading_ = false;                      // the grid itself walks the data set
-  bool movingRecord_ = false;                 // the grid itself moves the current record
+  std::vector<AnsiString> boundNames_; // the shown columns' field names
+  std::vector<TColumn*> shown_;        // the visible columns in order
+  // The records' texts, one vector per record; read again when stale (columns changed).
+  mutable std::vector<std::vector<AnsiString>> rows_;
+  mutable bool textsStale_ = false;
+  mutable bool reading_ = false; // the grid itself walks the data set
+  mutable int digitWidth_ = 0;
+  bool movingRecord_ = false; // the grid itself moves the current record
   bool buildingColumns_ = false;
 };
 

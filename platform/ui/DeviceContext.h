@@ -101,5 +101,9 @@ void FillWithBrush(TDeviceContext& dc, const TRect& rect);
 // Flood fill from a logical point with the selected brush: fillSurface fills the area of the
 // given colour, else the area bounded by it.
 void FloodFill(TDeviceContext& dc, int x, int y, COLORREF color, bool fillSurface);
+// Runs a QPainter drawing (Qt's style primitives) on the DC within a logical rectangle, with
+// the DC's origin and clip.
+void DrawWithPainter(TDeviceContext& dc, const TRect& rect,
+                     const std::function<void(QPainter&)>& draw);
 
 } // namespace ui_graphics

@@ -411,6 +411,12 @@ void FloodFill(TDeviceContext& dc, int x, int y, COLORREF color, bool fillSurfac
   });
 }
 
+void DrawWithPainter(TDeviceContext& dc, const TRect& rect,
+                     const std::function<void(QPainter&)>& draw) {
+  Paint(dc, R2_COPYPEN, QColor(),
+        LogicalToDevice(dc, QRect(rect.Left, rect.Top, rect.Width(), rect.Height())), draw);
+}
+
 } // namespace ui_graphics
 
 // ---------------------------------------------------------------------------------------------

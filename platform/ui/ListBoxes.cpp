@@ -21,10 +21,39 @@ int FontTextHeight(TFont* font) {
 
 } // namespace
 
+// The list's lines: inserts, deletes and exchanges reach the list, so that per-item state of
+// descendants moves with its line.
+class TListBoxStrings final : public TStringList {
+public:
+  explicit TListBoxStrings(TCustomListBox* list) : list_(list) {}
+  void Clear() override {
+    const bool had = GetCount() > 0;
+    TStringList::Clear();
+    if (had) list_->ItemDeleted(-1);
+  }
+  void Delete(int index) override {
+    TStringList::Delete(index);
+    list_->ItemDeleted(index);
+  }
+  void Exchange(int index1, int index2) override {
+    TStringList::Exchange(index1, index2);
+    list_->ItemsExchanged(index1, index2);
+  }
+
+protected:
+  void InsertItem(int index, const AnsiString& s, TObject* object) override {
+    TStringList::InsertItem(index, s, object);
+    list_->ItemInserted(index);
+  }
+
+private:
+  TCustomListBox* list_;
+};
+
 RP_IMPLEMENT_CLASS(TCustomListBox, TWinControl) {}
 
 TCustomListBox::TCustomListBox(TComponent* owner)
-    : TWinControl(owner), items_(std::make_unique<TStringList>()),
+    : TWinControl(owner), items_(std::make_unique<TListBoxStrings>(this)),
       canvas_(std::make_unique<TControlCanvas>()) {
   canvas_->SetControl(this);
   items_->OnChange = TNotifyEvent(this, &TCustomListBox::ItemsChanged);

@@ -33,6 +33,8 @@ using TDrawItemEvent =
     TEvent<void(TWinControl* Control, int Index, TRect Rect, TOwnerDrawState State)>;
 using TMeasureItemEvent = TEvent<void(TWinControl* Control, int Index, int& Height)>;
 
+class TListBoxStrings;
+
 class TCustomListBox : public TWinControl {
   RP_DECLARE_CLASS(TCustomListBox)
 public:
@@ -74,8 +76,14 @@ protected:
   virtual void MeasureItem(int index, int& height);
   void PaintWindow(HDC dc) override;
   void CreateWnd() override;
+  // Per-item state of descendants (the check list's marks) follows the lines: called after a
+  // line was inserted at index or deleted from it (-1: all lines cleared), or two exchanged.
+  virtual void ItemInserted(int) {}
+  virtual void ItemDeleted(int) {}
+  virtual void ItemsExchanged(int, int) {}
 
 private:
+  friend class TListBoxStrings;
   void ItemsChanged(TObject* sender);
   void MeasureItems();
   int HeightOf(int index) const;
@@ -90,7 +98,7 @@ private:
   void ScrollBarClick(TPoint windowPoint);
   bool KeyMove(std::uint16_t key);
 
-  std::unique_ptr<TStringList> items_;
+  std::unique_ptr<TListBoxStrings> items_;
   std::unique_ptr<TControlCanvas> canvas_;
   std::vector<int> heights_; // owner-draw-variable only
   int itemIndex_ = -1;

@@ -27,10 +27,56 @@ public:
   NativeBridge(TWinControl* control, QWidget* parent) : BridgeWidget<Base>(control, parent) {}
   bool IsNative() const override { return true; }
 
+  // Widgets that leave their background to the window (bars, tab rows) fill it with the
+  // control's colour, as the platform's window class erases it; their texts take the font's
+  // colour.
+  void FillBackground(TColor colour, TColor textColour) {
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, ui_graphics::ToQColor(colour));
+    palette.setColor(QPalette::WindowText, ui_graphics::ToQColor(textColour));
+    this->setPalette(palette);
+    this->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    this->setAttribute(Qt::WA_NoSystemBackground, false);
+    this->setAutoFillBackground(true);
+  }
+
 protected:
   bool IsNativeClass() const override { return true; }
   // The widget whose coordinates the native mouse handlers expect.
   virtual QWidget* InputWidget() { return this; }
+
+  // The clipboard keys of an edit (Ctrl+X/C/V, Shift+Delete, Ctrl+Insert, Shift+Insert) become
+  // WM_CUT, WM_COPY and WM_PASTE to the control, as the platform's edit sends them to itself, so
+  // that a control that subclasses the edit sees them (the masked edits filter a paste). True
+  // when the key was one of them.
+  bool ClipboardKey(const TMessage& m) {
+    if (m.Msg != WM_KEYDOWN || this->Control() == nullptr) return false;
+    const bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
+    unsigned command = 0;
+    switch (m.CharCode()) {
+    case 'X':
+      if (ctrl && !shift) command = WM_CUT;
+      break;
+    case 'C':
+      if (ctrl && !shift) command = WM_COPY;
+      break;
+    case 'V':
+      if (ctrl && !shift) command = WM_PASTE;
+      break;
+    case VK_DELETE:
+      if (shift && !ctrl) command = WM_CUT;
+      break;
+    case VK_INSERT:
+      if (ctrl && !shift) command = WM_COPY;
+      if (shift && !ctrl) command = WM_PASTE;
+      break;
+    default:
+      break;
+    }
+    if (command == 0) return false;
+    this->Control()->Perform(command, 0, 0);
+    return true;
+  }
 
   // WM_KEYDOWN/WM_KEYUP (and their WM_SYS forms): keys that type go through WM_CHAR, the
   // others reach the widget as keys.
@@ -191,6 +237,41 @@ protected:
     }
     default:
       return Base::viewportEvent(e);
+    }
+  }
+
+  // The keys of a multi-line text widget: the dialog code, keys replayed, characters typed
+  // through insert (Return and Tab only when wanted). False for other messages.
+  template <class Insert>
+  bool TextKeyMessage(TMessage& m, bool wantReturns, bool wantTabs, Insert insert) {
+    switch (m.Msg) {
+    case WM_GETDLGCODE:
+      m.Result = DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL;
+      if (wantReturns) m.Result |= DLGC_WANTALLKEYS;
+      if (wantTabs) m.Result |= DLGC_WANTTAB;
+      return true;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+      // Return and Tab type through their characters, when wanted.
+      if (m.CharCode() != VK_RETURN && m.CharCode() != VK_TAB && !this->ClipboardKey(m))
+        this->KeyMessage(m);
+      return true;
+    case WM_CHAR: {
+      const auto c = static_cast<unsigned char>(m.CharCode());
+      if (c == 8)
+        this->Key(QEvent::KeyPress, Qt::Key_Backspace, QString());
+      else if (c == '\r' && wantReturns)
+        insert(QStringLiteral("\n"));
+      else if (c == '\t' && wantTabs)
+        insert(QStringLiteral("\t"));
+      else if (c >= 32)
+        insert(this->CharText(c));
+      return true;
+    }
+    default:
+      return false;
     }
   }
 

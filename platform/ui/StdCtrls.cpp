@@ -226,7 +226,7 @@ bool EditBridge::NativeMessage(TMessage& m) {
   case WM_SYSKEYDOWN:
   case WM_KEYUP:
   case WM_SYSKEYUP:
-    KeyMessage(m);
+    if (!ClipboardKey(m)) KeyMessage(m);
     return true;
   case WM_CHAR: {
     const auto c = static_cast<unsigned char>(m.CharCode());
@@ -323,17 +323,18 @@ bool EditBridge::NativeMessage(TMessage& m) {
   }
   case EM_SCROLLCARET:
     return true;
+  // A read-only edit copies, but neither cuts nor takes a paste.
   case WM_CUT:
-    cut();
+    if (!isReadOnly()) cut();
     return true;
   case WM_COPY:
     copy();
     return true;
   case WM_PASTE:
-    paste();
+    if (!isReadOnly()) paste();
     return true;
   case WM_CLEAR:
-    del();
+    if (!isReadOnly()) del();
     return true;
   case WM_PAINT:
     return true; // the native picture is already there
@@ -932,6 +933,11 @@ public:
   }
   bool NativeMessage(TMessage& m) override;
   int maxLength = 0;
+  // The platform's read-only memo still moves its caret and selects by keys; Qt's would not.
+  void SetReadOnlyKeepingCaret(bool value) {
+    setReadOnly(value);
+    if (value) setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  }
 
 private:
   TCustomMemo* Memo() const { return static_cast<TCustomMemo*>(Control()); }
@@ -965,6 +971,10 @@ private:
 };
 
 bool MemoBridge::NativeMessage(TMessage& m) {
+  if (TextKeyMessage(m, Memo() != nullptr && Memo()->WantReturns(),
+                     Memo() != nullptr && Memo()->WantTabs(),
+                     [this](const QString& text) { Insert(text); }))
+    return true;
   switch (m.Msg) {
   case WM_GETTEXT:
     CopyText(m, CrLfText());
@@ -977,30 +987,6 @@ bool MemoBridge::NativeMessage(TMessage& m) {
     setPlainText(ToDocumentText(value != nullptr ? AnsiString(value) : AnsiString()));
     document()->setModified(false);
     m.Result = 1;
-    return true;
-  }
-  case WM_GETDLGCODE:
-    m.Result = DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL;
-    if (Memo() != nullptr && Memo()->WantReturns()) m.Result |= DLGC_WANTALLKEYS;
-    if (Memo() != nullptr && Memo()->WantTabs()) m.Result |= DLGC_WANTTAB;
-    return true;
-  case WM_KEYDOWN:
-  case WM_SYSKEYDOWN:
-  case WM_KEYUP:
-  case WM_SYSKEYUP:
-    // Return and Tab type through their characters, when the memo wants them.
-    if (m.CharCode() != VK_RETURN && m.CharCode() != VK_TAB) KeyMessage(m);
-    return true;
-  case WM_CHAR: {
-    const auto c = static_cast<unsigned char>(m.CharCode());
-    if (c == 8)
-      Key(QEvent::KeyPress, Qt::Key_Backspace, QString());
-    else if (c == '\r' && Memo() != nullptr && Memo()->WantReturns())
-      Insert(QStringLiteral("\n"));
-    else if (c == '\t' && Memo() != nullptr && Memo()->WantTabs())
-      Insert(QStringLiteral("\t"));
-    else if (c >= 32)
-      Insert(CharText(c));
     return true;
   }
   case WM_MOUSEWHEEL:
@@ -1067,7 +1053,7 @@ bool MemoBridge::NativeMessage(TMessage& m) {
     document()->setModified(m.WParam != 0);
     return true;
   case EM_SETREADONLY:
-    setReadOnly(m.WParam != 0);
+    SetReadOnlyKeepingCaret(m.WParam != 0);
     m.Result = 1;
     return true;
   case EM_LIMITTEXT:
@@ -1119,7 +1105,7 @@ void TCustomMemo::CreateWnd() {
   memo->document()->setModified(false);
   memo->blockSignals(false);
   memo->maxLength = MaxLength();
-  memo->setReadOnly(ReadOnly());
+  memo->SetReadOnlyKeepingCaret(ReadOnly());
   memo->setLineWrapMode(wordWrap_ ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
   const bool vertical = scrollBars_ == ssVertical || scrollBars_ == ssBoth;
   const bool horizontal = scrollBars_ == ssHorizontal || scrollBars_ == ssBoth;

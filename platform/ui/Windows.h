@@ -386,6 +386,10 @@ HWND SetCapture(HWND window);
 bool ReleaseCapture();
 HWND WindowFromPoint(TPoint screenPoint);
 
+// The clipboard's text (its CF_TEXT form; empty when it holds no text), and text put onto it.
+AnsiString GetClipboardText();
+void SetClipboardText(const AnsiString& text);
+
 // Mouse cursors. A cursor handle is the class library's cursor value (crArrow, crIBeam, ...).
 using HCURSOR = int;
 enum : int {

@@ -232,6 +232,45 @@ TEST_F(ChoiceEditTest, MaskedTypingAndExitCheck) {
   EXPECT_EQ(edit->Text(), "1");
 }
 
+TEST_F(ChoiceEditTest, PastedTextGoesThroughTheMask) {
+  TDCChoiceEdit* edit = AddEdit(10);
+  edit->SetButtonExist(false);
+  form.Show();
+  edit->SetFocus();
+  struct Case {
+    const char* mask;
+    const char* clipboard;
+    bool shiftInsert; // else Ctrl+V
+    const char* text;
+  };
+  const Case cases[] = {{"000", "12345", false, "123"},
+                        {"0!(,.).0", "1,2", true, "1.2"},
+                        {"00!.00", "x", false, ""},
+                        {"", "frei <Text>", false, "frei <Text>"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mask);
+    edit->SetEditMask(c.mask);
+    edit->SetText("");
+    SetClipboardText(c.clipboard);
+    if (c.shiftInsert)
+      Key(Qt::Key_Insert, QString(), Qt::ShiftModifier);
+    else
+      Key(Qt::Key_V, QString(), Qt::ControlModifier);
+    EXPECT_EQ(edit->Text(), c.text);
+  }
+  // Cut takes the selection through the mask onto the clipboard; a read-only field takes no
+  // paste.
+  edit->SetEditMask("00!.00");
+  edit->SetText("12.34");
+  edit->SelectAll();
+  Key(Qt::Key_X, QString(), Qt::ControlModifier);
+  EXPECT_EQ(GetClipboardText(), "12.34");
+  EXPECT_EQ(edit->Text(), "");
+  edit->SetReadOnly(true);
+  Key(Qt::Key_V, QString(), Qt::ControlModifier);
+  EXPECT_EQ(edit->Text(), "");
+}
+
 TEST_F(ChoiceEditTest, DroppedTextGoesInOnlyWhenAccepted) {
   TDCChoiceEdit* source = AddEdit(10);
   TDCChoiceEdit* target = AddEdit(60);

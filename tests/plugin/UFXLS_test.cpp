@@ -20,11 +20,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <memory>
 
 namespace {
+
+// The import's status window comes and goes by itself, once per import.
+const std::string kStatusWindows = "TSMIStatusForm:\nTSMIStatusForm:\nTSMIStatusForm:\n";
 
 using gridbook::Num;
 using gridbook::Txt;
@@ -119,7 +123,7 @@ protected:
   // Shows the dialog with the rules of one showing; the dialog stays for a look afterwards.
   std::unique_ptr<TFXLS> Show(const AnsiString& path, const std::string& actions,
                               const AnsiString& price = "99", int* result = nullptr) {
-    auto driver = TModalDriver::FromText("TFXLS: " + actions + "\n");
+    auto driver = TModalDriver::FromText(kStatusWindows + "TFXLS: " + actions + "\n");
     driver->Install();
     auto dialog = std::make_unique<TFXLS>(nullptr);
     dialog->FWorkbookPath = path;
@@ -236,7 +240,8 @@ TEST_F(GridDialog, APreviewPickLooksUpThePickedCellAndLeavesTheFields) {
   const AnsiString path = Book(gridbook::PriceGrid(40, 12));
   PickedWidth().clear();
   PickedHeight().clear();
-  auto driver = TModalDriver::FromText("TFXLS: set DB=700; set DH=300; click FPREV; result 2\n"
+  auto driver = TModalDriver::FromText(kStatusWindows +
+                                       "TFXLS: set DB=700; set DH=300; click FPREV; result 2\n"
                                        "TFXLSPreview: dblclick DBGRID\n");
   driver->Install();
   TFXLS dialog(nullptr);
@@ -264,7 +269,7 @@ TEST_F(GridDialog, ClosingThePreviewPicksNothing) {
   const AnsiString path = Book(gridbook::PriceGrid(40, 12));
   for (const char* close : {"key Escape", "key Return", "click FOK"}) {
     auto driver = TModalDriver::FromText(
-        "TFXLS: set DB=700; set DH=300; click FPREV; result 2\nTFXLSPreview: " +
+        kStatusWindows + "TFXLS: set DB=700; set DH=300; click FPREV; result 2\nTFXLSPreview: " +
         std::string(close) + "\n");
     driver->Install();
     TFXLS dialog(nullptr);
@@ -321,7 +326,7 @@ protected:
 
   ExportCall Call(const std::string& rules, const AnsiString& request,
                   std::vector<AnsiString>* handled = nullptr) {
-    auto driver = TModalDriver::FromText(rules);
+    auto driver = TModalDriver::FromText(kStatusWindows + rules);
     driver->CaptureSink = [](const AnsiString&) {};
     driver->Install();
     const ExportCall call = CallExport(ExternalPriceProvider, request);
@@ -405,7 +410,7 @@ TEST_F(GridPriceCall, ResultFunctionsKeepTheLastAcceptedCall) {
   const ExportCall call =
       Call("TFXLS: expect HLR~35,0000; click FOK\nTFXLS: expect HLR~210,0000; key Escape\n",
            Request(script, "STOCK=3"), &handled);
-  EXPECT_EQ(handled.size(), 2u);
+  EXPECT_EQ(std::count(handled.begin(), handled.end(), AnsiString("TFXLS")), 2);
   EXPECT_TRUE(call.Result);
   EXPECT_EQ(AnsiToUtf8(call.Text), "PRICE=99\r\n"
                                    "Bezeichnung1=||\r\n"

@@ -315,7 +315,8 @@ TEST_P(GridPriceHost, RunsAnswerAlikeForEveryBiffVersion) {
           "\nPRICE=99\nSTOCK=3\nbenutzer=MB=1000<br>MH=500\nEXPRESSION=" +
           std::string(script).replace(script.find("Raster.xls"), 10, c.Workbook) + "\n";
       folder.Write("request.txt", request);
-      folder.Write("rules.txt", c.Rules);
+      // The import's status window comes and goes by itself.
+      folder.Write("rules.txt", std::string("TSMIStatusForm:\n") + c.Rules);
       const ChildRun run =
           RunChild({host, "--library", kLibrary, "--drive", folder.Native() + "/rules.txt", "price",
                     folder.Native() + "/request.txt"},

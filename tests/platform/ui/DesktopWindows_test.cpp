@@ -1,8 +1,10 @@
 // Desktop windows (popups, balloons, drop-down lists) on modal forms, click-through, pointer
 // grab, and the window messages the controls rely on, driven through Qt's input path.
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/ModalDriver.h"
 #include "platform/ui/StdCtrls.h"
+#include "tests/platform/ui/support/UiInput.h"
 #include "tests/support/TestPlatformServices.h"
 
 #include <QtCore/QCoreApplication>
@@ -256,6 +258,54 @@ TEST_F(DesktopWindowsTest, RightClickAsksForTheContextMenu) {
   TPoint expected = button->ClientToScreen(Point(7, 8));
   EXPECT_EQ(menu.At.X, expected.X);
   EXPECT_EQ(menu.At.Y, expected.Y);
+  form.Hide();
+}
+
+TEST_F(DesktopWindowsTest, TheKeyboardAsksForTheContextMenuAtNoPoint) {
+  TForm form(nullptr);
+  form.SetBounds(100, 100, 300, 200);
+  auto* edit = new TEdit(&form);
+  edit->SetParent(&form);
+  edit->SetBounds(10, 10, 100, 21);
+  auto* panel = new TPanel(&form);
+  panel->SetParent(&form);
+  panel->SetBounds(10, 50, 100, 40);
+  panel->SetTabStop(true);
+  TTestMenu menu(&form);
+  form.SetPopupMenu(&menu);
+  form.Show();
+  struct Case {
+    TWinControl* focused;
+    int key;
+    unsigned modifiers;
+    bool asks;
+  };
+  const Case cases[] = {{edit, VK_F10, ui_input::Shift, true},
+                        {edit, VK_APPS, ui_input::NoModifier, true},
+                        {panel, VK_F10, ui_input::Shift, true},
+                        {panel, VK_APPS, ui_input::NoModifier, true},
+                        {edit, VK_F10, ui_input::NoModifier, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    menu.Control = nullptr;
+    TPoint handledAt{-5, -5};
+    c.focused->OnContextPopup =
+        TContextPopupEvent(nullptr, [&](TObject*, TPoint at, bool&) { handledAt = at; });
+    c.focused->SetFocus();
+    ui_input::Key(c.focused, c.key, c.modifiers);
+    if (!c.asks) {
+      EXPECT_EQ(menu.Control, nullptr);
+      continue;
+    }
+    EXPECT_EQ(handledAt.X, -1);
+    EXPECT_EQ(handledAt.Y, -1);
+    // Not handled: the parent's menu opens at the top left corner of the focused control's
+    // parent (the form here).
+    EXPECT_EQ(menu.Control, &form);
+    const TPoint corner = form.ClientToScreen(Point(0, 0));
+    EXPECT_EQ(menu.At.X, corner.X);
+    EXPECT_EQ(menu.At.Y, corner.Y);
+  }
   form.Hide();
 }
 

@@ -1,0 +1,309 @@
+#pragma once
+// The data-aware controls: edit, label, check box, combo box, list box, memo and image that show
+// one field of the current record of a data source, and the navigator that moves through the
+// data set and edits it.
+//
+// Each field control follows its data set through a TFieldDataLink: it shows the field of the
+// record the data set stands on, asks for the edit state when the user starts to change the value
+// (typing, a click that changes the choice), and writes its value into the field when the data
+// set gathers the pending input (UpdateRecord, before Post) and when the focus leaves it. Escape
+// puts the field's value back into the control. A control is read-only while the data set is not
+// editing, the link is ReadOnly, or the field or data set cannot be modified.
+#include "platform/data/DB.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/ListBoxes.h"
+#include "platform/ui/StdCtrls.h"
+
+#include <array>
+#include <memory>
+
+// What every field control offers about its link: the data source, the field's name, the field
+// it finds there, and the link's ReadOnly switch (a control that never edits has no use for it).
+class TFieldControlLink {
+public:
+  TDataSource* DataSource() const { return dataLink_->DataSource(); }
+  void SetDataSource(TDataSource* value) { dataLink_->SetDataSource(value); }
+  const AnsiString& DataField() const { return dataLink_->FieldName(); }
+  void SetDataField(const AnsiString& value) { dataLink_->SetFieldName(value); }
+  TField* Field() const { return dataLink_->Field(); }
+  bool ReadOnly() const { return dataLink_->ReadOnly(); }
+  void SetReadOnly(bool value) { dataLink_->SetReadOnly(value); }
+
+protected:
+  explicit TFieldControlLink(TComponent* control);
+  ~TFieldControlLink();
+  TFieldControlLink(const TFieldControlLink&) = delete;
+  TFieldControlLink& operator=(const TFieldControlLink&) = delete;
+
+  std::unique_ptr<TFieldDataLink> dataLink_;
+};
+
+class TDBEdit : public TCustomEdit, public TFieldControlLink {
+  RP_DECLARE_CLASS(TDBEdit)
+public:
+  explicit TDBEdit(TComponent* owner);
+  ~TDBEdit() override;
+
+  // ReadOnly is the link's: the edit's own follows the link's editing state.
+  using TFieldControlLink::ReadOnly;
+  using TFieldControlLink::SetReadOnly;
+
+  void Dispatch(TMessage& message) override;
+
+protected:
+  void Change() override;
+  void KeyDown(std::uint16_t& key, TShiftState shift) override;
+  void KeyPress(char& key) override;
+
+private:
+  void DataChange(TObject* sender);
+  void EditingChange(TObject* sender);
+  void UpdateData(TObject* sender);
+  bool focused_ = false;
+};
+
+// A label that shows the field's display text.
+class TDBText : public TCustomLabel, public TFieldControlLink {
+  RP_DECLARE_CLASS(TDBText)
+public:
+  explicit TDBText(TComponent* owner);
+  ~TDBText() override;
+
+private:
+  void DataChange(TObject* sender);
+};
+
+// A check box over a Boolean field, or over a field whose text matches ValueChecked or
+// ValueUnchecked (each a list of texts separated by ";", compared without regard to letter case;
+// the first one is what a change writes). A null field, or a text matching neither, shows grey.
+class TDBCheckBox : public TCustomCheckBox, public TFieldControlLink {
+  RP_DECLARE_CLASS(TDBCheckBox)
+public:
+  explicit TDBCheckBox(TComponent* owner);
+  ~TDBCheckBox() override;
+
+  using TFieldControlLink::ReadOnly;
+  using TFieldControlLink::SetReadOnly;
+  const AnsiString& ValueChecked() const { return valueChecked_; }
+  void SetValueChecked(const AnsiString& value);
+  const AnsiString& ValueUnchecked() const { return valueUnchecked_; }
+  void SetValueUnchecked(const AnsiString& value);
+
+  void Dispatch(TMessage& message) override;
+
+protected:
+  void Toggle() override;
+  void KeyPress(char& key) override;
+
+private:
+  TCheckBoxState FieldState() const;
+  void DataChange(TObject* sender);
+  void UpdateData(TObject* sender);
+  AnsiString valueChecked_;
+  AnsiString valueUnchecked_;
+};
+
+// A combo box whose text (csDropDown, csSimple) or chosen item (the list styles) is the field's
+// text.
+class TDBComboBox : public TCustomComboBox, public TFieldControlLink {
+  RP_DECLARE_CLASS(TDBComboBox)
+public:
+  explicit TDBComboBox(TComponent* owner);
+  ~TDBComboBox() override;
+
+  void Dispatch(TMessage& message) override;
+
+protected:
+  void Change() override;
+  void KeyDown(std::uint16_t& key, TShiftState shift) override;
+  void KeyPress(char& key) override;
+
+private:
+  AnsiString ComboText();
+  void SetComboText(const AnsiString& value);
+  void DataChange(TObject* sender);
+  void UpdateData(TObject* sender);
+};
+
+// A list box whose selected item is the field's text.
+class TDBListBox : public TCustomListBox, public TFieldControlLink {
+  RP_DECLARE_CLASS(TDBListBox)
+public:
+  explicit TDBListBox(TComponent* owner);
+  ~TDBListBox() override;
+
+  void Click() override;
+  void Dispatch(TMessage& message) override;
+
+protected:
+  void KeyDown(std::uint16_t& key, TShiftState shift) override;
+  void KeyPress(char& key) override;
+
+private:
+  void DataChange(TObject* sender);
+  void UpdateData(TObject* sender);
+};
+
+// A memo over a text or memo field. A memo field is loaded when the record changes (AutoDisplay,
+// the default) or on a double click or Return; until then the memo shows "(label)".
+class TDBMemo : public TCustomMemo, public TFieldControlLink {
+  RP_DECLARE_CLASS(TDBMemo)
+public:
+  explicit TDBMemo(TComponent* owner);
+  ~TDBMemo() override;
+
+  using TFieldControlLink::ReadOnly;
+  using TFieldControlLink::SetReadOnly;
+  bool AutoDisplay() const { return autoDisplay_; }
+  void SetAutoDisplay(bool value);
+  // Shows the field's value (what AutoDisplay does by itself).
+  void LoadMemo();
+
+  void Dispatch(TMessage& message) override;
+
+protected:
+  void Change() override;
+  void KeyDown(std::uint16_t& key, TShiftState shift) override;
+  void KeyPress(char& key) override;
+
+private:
+  void DataChange(TObject* sender);
+  void EditingChange(TObject* sender);
+  void UpdateData(TObject* sender);
+  bool autoDisplay_ = true;
+  bool memoLoaded_ = false;
+  bool focused_ = false;
+};
+
+// A picture stored as a bitmap in a graphic or blob field. Assigning Picture while the data set
+// may be edited changes the field when the record is posted.
+class TDBImage : public TCustomControl, public TFieldControlLink {
+  RP_DECLARE_CLASS(TDBImage)
+public:
+  explicit TDBImage(TComponent* owner);
+  ~TDBImage() override;
+
+  using TFieldControlLink::ReadOnly;
+  using TFieldControlLink::SetReadOnly;
+  TPicture* Picture() const { return picture_.get(); }
+  void SetPicture(TPicture* value) { picture_->Assign(value); }
+  bool AutoDisplay() const { return autoDisplay_; }
+  void SetAutoDisplay(bool value);
+  bool Center() const { return center_; }
+  void SetCenter(bool value);
+  bool Stretch() const { return stretch_; }
+  void SetStretch(bool value);
+  // Shows the field's picture (what AutoDisplay does by itself).
+  void LoadPicture();
+
+  void Dispatch(TMessage& message) override;
+
+protected:
+  void Paint() override;
+  void KeyPress(char& key) override;
+
+private:
+  void PictureChanged(TObject* sender);
+  void DataChange(TObject* sender);
+  void UpdateData(TObject* sender);
+  std::unique_ptr<TPicture> picture_;
+  bool autoDisplay_ = true;
+  bool pictureLoaded_ = false;
+  bool center_ = true;
+  bool stretch_ = false;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The navigator
+
+enum TNavigateBtn {
+  nbFirst,
+  nbPrior,
+  nbNext,
+  nbLast,
+  nbInsert,
+  nbDelete,
+  nbEdit,
+  nbPost,
+  nbCancel,
+  nbRefresh
+};
+using TButtonSet = TSet<TNavigateBtn>;
+using ENavClick = TEvent<void(TObject* Sender, TNavigateBtn Button)>;
+
+class TDBNavigator;
+class TNavDataLink;
+
+// One button of the navigator: a button without a window that the navigator lays out, drawn
+// raised or pressed with its glyph. Prior and Next repeat while held.
+class TNavButton : public TGraphicControl {
+  RP_DECLARE_CLASS(TNavButton)
+public:
+  explicit TNavButton(TComponent* owner);
+  ~TNavButton() override;
+  TNavigateBtn Index() const { return index_; }
+  bool Pressed() const { return pressed_; }
+
+protected:
+  void Paint() override;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+
+private:
+  friend class TDBNavigator;
+  void TimerExpired(TObject* sender);
+  TNavigateBtn index_ = nbFirst;
+  bool repeats_ = false;
+  bool mouseDown_ = false;
+  bool pressed_ = false;
+  bool focused_ = false; // the navigator's keyboard focus is on this button
+  std::unique_ptr<TTimer> repeatTimer_;
+};
+
+class TDBNavigator : public TCustomPanel {
+  RP_DECLARE_CLASS(TDBNavigator)
+public:
+  explicit TDBNavigator(TComponent* owner);
+  ~TDBNavigator() override;
+
+  TDataSource* DataSource() const;
+  void SetDataSource(TDataSource* value);
+  TButtonSet VisibleButtons() const { return visibleButtons_; }
+  void SetVisibleButtons(TButtonSet value);
+  bool ConfirmDelete() const { return confirmDelete_; }
+  void SetConfirmDelete(bool value) { confirmDelete_ = value; }
+  // One hint a button, in button order; an empty or missing line keeps the button's own hint.
+  TStrings* Hints() const { return hints_.get(); }
+  void SetHints(TStrings* value);
+  TNavButton* Buttons(TNavigateBtn index) const { return buttons_[index]; }
+  // Does what the button says on the data set (Delete asks first with ConfirmDelete), then
+  // fires OnClick.
+  void BtnClick(TNavigateBtn index);
+
+  ENavClick BeforeAction;
+  ENavClick OnClick;
+
+  void SetBounds(int left, int top, int width, int height) override;
+  void Dispatch(TMessage& message) override;
+
+protected:
+  void KeyDown(std::uint16_t& key, TShiftState shift) override;
+
+private:
+  friend class TNavDataLink;
+  friend class TNavButton;
+  int VisibleCount() const;
+  void LayOutButtons(int width, int height);
+  void HintsChanged(TObject* sender);
+  void DataChanged();
+  void EditingChanged();
+  void ActiveChanged();
+  void SetFocusedButton(TNavigateBtn index);
+  std::unique_ptr<TNavDataLink> dataLink_;
+  std::unique_ptr<TStringList> hints_;
+  std::array<TNavButton*, nbRefresh + 1> buttons_{};
+  TButtonSet visibleButtons_;
+  TNavigateBtn focusedButton_ = nbFirst;
+  bool confirmDelete_ = true;
+};

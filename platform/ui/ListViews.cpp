@@ -1,0 +1,659 @@
+// The list view: the control's items mirrored into the rows of Qt's tree widget.
+#include "platform/ui/ListViews.h"
+
+#include "platform/rtl/Exceptions.h"
+#include "platform/ui/ItemViews.h"
+#include "platform/ui/Published.h"
+#include "platform/ui/QtBridge.h"
+
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QTreeWidget>
+
+#include <algorithm>
+
+namespace {
+
+[[noreturn]] void IndexError(int index) {
+  throw EListError(FormatErrorText(SListIndexError(), {index}));
+}
+
+TListItem* ItemOf(const QTreeWidgetItem* row) {
+  if (row == nullptr) return nullptr;
+  return reinterpret_cast<TListItem*>(row->data(0, Qt::UserRole).value<quintptr>());
+}
+
+Qt::Alignment QtAlignment(TAlignment alignment) {
+  return (alignment == taRightJustify ? Qt::AlignRight
+          : alignment == taCenter     ? Qt::AlignHCenter
+                                      : Qt::AlignLeft) |
+         Qt::AlignVCenter;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The native view
+
+class ListViewBridge final : public ui_views::ItemViewBridge<QTreeWidget> {
+public:
+  ListViewBridge(TCustomListView* control, QWidget* parent)
+      : ItemViewBridge<QTreeWidget>(control, parent) {
+    setFrameShape(QFrame::NoFrame);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    header()->setSectionsClickable(true);
+    header()->setSectionsMovable(false);
+    header()->setStretchLastSection(false);
+    header()->setFocusPolicy(Qt::NoFocus);
+    QObject::connect(header(), &QHeaderView::sectionClicked, [this](int section) {
+      TCustomListView* view = View();
+      if (view != nullptr && section >= 0 && section < view->Columns()->Count())
+        view->OnColumnClick(view, view->Columns()->Items(section));
+    });
+    QObject::connect(this, &QTreeWidget::itemSelectionChanged, [this] {
+      if (View() != nullptr && View()->syncing_ == 0) View()->NativeSelectionChanged();
+    });
+    QObject::connect(this, &QTreeWidget::itemChanged, [this](QTreeWidgetItem* row, int column) {
+      TCustomListView* view = View();
+      TListItem* item = ItemOf(row);
+      if (view == nullptr || view->syncing_ != 0 || item == nullptr || column != 0) return;
+      const bool checked = row->checkState(0) == Qt::Checked;
+      if (view->Checkboxes() && checked != item->Checked()) view->NativeChecked(item, checked);
+      const AnsiString text = ui_bridge::FromQString(row->text(0));
+      if (text != item->Caption()) view->NativeEdited(item, text);
+    });
+  }
+
+protected:
+  void EditCurrent() override;
+  bool CharKey(unsigned char c) override;
+
+private:
+  TCustomListView* View() const { return static_cast<TCustomListView*>(Control()); }
+};
+
+bool ListViewBridge::CharKey(unsigned char c) {
+  // Space steps the focused item's check box.
+  if (c == ' ') Key(QEvent::KeyPress, Qt::Key_Space, QStringLiteral(" "));
+  return c == ' ';
+}
+
+void ListViewBridge::EditCurrent() {
+  if (View() != nullptr && View()->ItemFocused() != nullptr) View()->ItemFocused()->EditCaption();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Columns
+
+RP_IMPLEMENT_CLASS(TListColumn, TCollectionItem) {
+  c.Property("Alignment", &TListColumn::Alignment, &TListColumn::SetAlignment, "TAlignment",
+             {"taLeftJustify", "taRightJustify", "taCenter"});
+  c.Property("Caption", &TListColumn::Caption, &TListColumn::SetCaption);
+  c.Property("Width", &TListColumn::Width, &TListColumn::SetWidth);
+}
+
+TListColumn::TListColumn(TCollection* collection) : TCollectionItem(collection) {}
+
+void TListColumn::SetCaption(const AnsiString& value) {
+  caption_ = value;
+  Changed(false);
+}
+
+void TListColumn::SetWidth(int value) {
+  width_ = std::max(0, value);
+  Changed(false);
+}
+
+void TListColumn::SetAlignment(TAlignment value) {
+  alignment_ = value;
+  Changed(false);
+}
+
+void TListColumn::Assign(TPersistent* source) {
+  if (auto* other = dynamic_cast<TListColumn*>(source)) {
+    caption_ = other->caption_;
+    width_ = other->width_;
+    alignment_ = other->alignment_;
+    Changed(false);
+    return;
+  }
+  TCollectionItem::Assign(source);
+}
+
+RP_IMPLEMENT_CLASS(TListColumns, TCollection) {}
+
+TListColumns::TListColumns(TCustomListView* owner)
+    : TCollection(TListColumn::StaticClass()), owner_(owner) {}
+
+void TListColumns::Update(TCollectionItem*) {
+  if (owner_ != nullptr) owner_->ApplyColumns();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Items
+
+RP_IMPLEMENT_CLASS(TListItem, TPersistent) {
+  c.Property("Caption", &TListItem::Caption, &TListItem::SetCaption);
+  c.Property("Checked", &TListItem::Checked, &TListItem::SetChecked);
+  c.Property("ImageIndex", &TListItem::ImageIndex, &TListItem::SetImageIndex);
+  c.Property("Index", &TListItem::Index);
+  c.Property("Selected", &TListItem::Selected, &TListItem::SetSelected);
+  c.Property("StateIndex", &TListItem::StateIndex, &TListItem::SetStateIndex);
+  c.Property("SubItems", &TListItem::SubItems, &TListItem::SetSubItems);
+}
+
+TListItem::TListItem(TListItems* owner)
+    : owner_(owner), subItems_(std::make_unique<TStringList>()) {
+  subItems_->OnChange = TNotifyEvent(nullptr, [this](TObject*) {
+    if (TCustomListView* view = ListView()) {
+      view->UpdateRow(this);
+      view->ItemChanged(this, ctText);
+    }
+  });
+}
+
+TListItem::~TListItem() {
+  subItems_->OnChange = TNotifyEvent();
+}
+
+TCustomListView* TListItem::ListView() const {
+  return owner_ != nullptr ? owner_->Owner() : nullptr;
+}
+
+TStrings* TListItem::SubItems() const {
+  return subItems_.get();
+}
+
+void TListItem::SetSubItems(TStrings* value) {
+  subItems_->Assign(value);
+}
+
+void TListItem::SetCaption(const AnsiString& value) {
+  if (caption_ == value) return;
+  caption_ = value;
+  if (TCustomListView* view = ListView()) {
+    view->UpdateRow(this);
+    view->ItemChanged(this, ctText);
+  }
+}
+
+void TListItem::SetImageIndex(int value) {
+  if (imageIndex_ == value) return;
+  imageIndex_ = value;
+  if (TCustomListView* view = ListView()) {
+    view->UpdateRow(this);
+    view->ItemChanged(this, ctImage);
+  }
+}
+
+void TListItem::SetSelected(bool value) {
+  if (TCustomListView* view = ListView())
+    view->SelectItem(this, value);
+  else
+    selected_ = value;
+}
+
+void TListItem::SetChecked(bool value) {
+  if (TCustomListView* view = ListView())
+    view->CheckItem(this, value);
+  else
+    checked_ = value;
+}
+
+bool TListItem::Focused() const {
+  return ListView() != nullptr && ListView()->ItemFocused() == this;
+}
+
+void TListItem::SetFocused(bool value) {
+  if (TCustomListView* view = ListView())
+    if (value || Focused()) view->SetItemFocused(value ? this : nullptr);
+}
+
+int TListItem::Index() const {
+  return owner_->IndexOf(this);
+}
+
+void TListItem::MakeVisible(bool) {
+  if (row_ != nullptr) row_->treeWidget()->scrollToItem(row_);
+}
+
+void TListItem::Delete() {
+  owner_->Delete(Index());
+}
+
+bool TListItem::EditCaption() {
+  return ListView() != nullptr && ListView()->StartEdit(this);
+}
+
+void TListItem::Assign(TPersistent* source) {
+  if (auto* other = dynamic_cast<TListItem*>(source)) {
+    SetCaption(other->caption_);
+    SetSubItems(other->subItems_.get());
+    SetImageIndex(other->imageIndex_);
+    stateIndex_ = other->stateIndex_;
+    data_ = other->data_;
+    SetChecked(other->checked_);
+    return;
+  }
+  TPersistent::Assign(source);
+}
+
+RP_IMPLEMENT_CLASS(TListItems, TPersistent) {
+  c.Property("Count", &TListItems::Count);
+}
+
+TListItems::TListItems(TCustomListView* owner) : owner_(owner) {}
+TListItems::~TListItems() = default;
+
+TListItem* TListItems::Item(int index) const {
+  if (index < 0 || index >= Count()) IndexError(index);
+  return items_[static_cast<std::size_t>(index)].get();
+}
+
+TListItem* TListItems::Add() {
+  return Insert(Count());
+}
+
+TListItem* TListItems::Insert(int index) {
+  if (index < 0 || index > Count()) IndexError(index);
+  auto item = std::make_unique<TListItem>(this);
+  TListItem* result = item.get();
+  items_.insert(items_.begin() + index, std::move(item));
+  if (owner_ != nullptr) owner_->BuildRow(result, index);
+  return result;
+}
+
+void TListItems::Delete(int index) {
+  TListItem* item = Item(index);
+  if (owner_ != nullptr) owner_->ItemGone(item);
+  items_.erase(items_.begin() + index);
+}
+
+void TListItems::Clear() {
+  BeginUpdate();
+  while (!items_.empty())
+    Delete(Count() - 1);
+  EndUpdate();
+}
+
+int TListItems::IndexOf(const TListItem* item) const {
+  for (std::size_t i = 0; i < items_.size(); ++i)
+    if (items_[i].get() == item) return static_cast<int>(i);
+  return -1;
+}
+
+void TListItems::BeginUpdate() {
+  if (updateCount_++ == 0 && owner_ != nullptr && owner_->Widget() != nullptr)
+    owner_->Widget()->setUpdatesEnabled(false);
+}
+
+void TListItems::EndUpdate() {
+  if (updateCount_ > 0 && --updateCount_ == 0 && owner_ != nullptr && owner_->Widget() != nullptr)
+    owner_->Widget()->setUpdatesEnabled(true);
+}
+
+void TListItems::Assign(TPersistent* source) {
+  if (auto* other = dynamic_cast<TListItems*>(source)) {
+    if (other == this) return;
+    BeginUpdate();
+    Clear();
+    for (const auto& item : other->items_)
+      Add()->Assign(item.get());
+    EndUpdate();
+    return;
+  }
+  TPersistent::Assign(source);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The view
+
+RP_IMPLEMENT_CLASS(TCustomListView, TWinControl) {}
+
+TCustomListView::TCustomListView(TComponent* owner)
+    : TWinControl(owner), columns_(std::make_unique<TListColumns>(this)),
+      items_(std::make_unique<TListItems>(this)) {
+  SetBounds(0, 0, 250, 150);
+  SetTabStop(true);
+  SetParentColor(false);
+  SetColor(clWindow);
+  SetBorderStyle(bsSingle);
+}
+
+TCustomListView::~TCustomListView() {
+  // The items go before the window: no notification reaches a half-destroyed view.
+  items_->owner_ = nullptr;
+  items_.reset();
+}
+
+QWidget* TCustomListView::CreateWindowWidget(QWidget* parentWidget) {
+  return new ListViewBridge(this, parentWidget);
+}
+
+void TCustomListView::CreateWnd() {
+  auto* view = static_cast<ListViewBridge*>(Widget());
+  ++syncing_;
+  view->clear();
+  ApplyColumns();
+  for (int i = 0; i < items_->Count(); ++i)
+    BuildRow(items_->Item(i), i);
+  --syncing_;
+  ApplyOptions();
+}
+
+void TCustomListView::DestroyWnd() {
+  for (int i = 0; i < items_->Count(); ++i)
+    items_->Item(i)->row_ = nullptr;
+}
+
+TCustomImageList* TCustomListView::ViewImages() const {
+  return viewStyle_ == vsIcon ? largeImages_ : smallImages_;
+}
+
+void TCustomListView::ApplyOptions() {
+  auto* view = static_cast<ListViewBridge*>(Widget());
+  if (view == nullptr) return;
+  view->setSelectionMode(multiSelect_ ? QAbstractItemView::ExtendedSelection
+                                      : QAbstractItemView::SingleSelection);
+  view->setAllColumnsShowFocus(rowSelect_);
+  const TRect insets = NonClientInsets();
+  view->setContentsMargins(insets.Left, insets.Top, insets.Right, insets.Bottom);
+  if (TCustomImageList* images = ViewImages())
+    view->setIconSize(QSize(images->Width(), images->Height()));
+  ui_views::ApplyPalette(view, this);
+  view->viewport()->update();
+}
+
+void TCustomListView::ApplyColumns() {
+  auto* view = static_cast<ListViewBridge*>(Widget());
+  if (view == nullptr) return;
+  ++syncing_;
+  const bool report = viewStyle_ == vsReport;
+  const int count = report ? std::max(1, columns_->Count()) : 1;
+  view->setColumnCount(count);
+  view->setHeaderHidden(!report || !showColumnHeaders_);
+  QStringList labels;
+  for (int i = 0; i < count; ++i) {
+    const TListColumn* column = ColumnAt(i);
+    labels << (column != nullptr ? ui_bridge::ToQString(column->Caption()) : QString());
+  }
+  view->setHeaderLabels(labels);
+  for (int i = 0; i < columns_->Count() && report; ++i)
+    if (const TListColumn* column = ColumnAt(i)) {
+      view->setColumnWidth(i, column->Width());
+      view->headerItem()->setTextAlignment(i, QtAlignment(column->Alignment()));
+    }
+  --syncing_;
+  for (int i = 0; i < items_->Count(); ++i)
+    UpdateRow(items_->Item(i));
+}
+
+const TListColumn* TCustomListView::ColumnAt(int index) const {
+  // A column joins the collection from its base constructor: until its own has run, it is none.
+  if (index < 0 || index >= columns_->Count()) return nullptr;
+  return dynamic_cast<const TListColumn*>(columns_->TCollection::Items(index));
+}
+
+void TCustomListView::BuildRow(TListItem* item, int position) {
+  auto* view = static_cast<ListViewBridge*>(Widget());
+  if (view == nullptr) return;
+  ++syncing_;
+  auto* row = new QTreeWidgetItem();
+  row->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(item)));
+  item->row_ = row;
+  view->insertTopLevelItem(position, row);
+  --syncing_;
+  UpdateRow(item);
+}
+
+void TCustomListView::UpdateRow(TListItem* item) {
+  QTreeWidgetItem* row = item->row_;
+  if (row == nullptr) return;
+  ++syncing_;
+  Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable;
+  if (checkboxes_) flags |= Qt::ItemIsUserCheckable;
+  row->setFlags(flags);
+  row->setText(0, ui_bridge::ToQString(item->caption_));
+  row->setIcon(0, ui_views::ImageIcon(ViewImages(), item->imageIndex_));
+  if (checkboxes_)
+    row->setCheckState(0, item->checked_ ? Qt::Checked : Qt::Unchecked);
+  else
+    row->setData(0, Qt::CheckStateRole, QVariant());
+  const int columns = row->columnCount() > 0 ? row->treeWidget()->columnCount() : 1;
+  for (int i = 0; i < columns; ++i) {
+    if (i > 0)
+      row->setText(i, i - 1 < item->subItems_->Count()
+                          ? ui_bridge::ToQString(item->subItems_->Strings(i - 1))
+                          : QString());
+    if (const TListColumn* column = viewStyle_ == vsReport ? ColumnAt(i) : nullptr)
+      row->setTextAlignment(i, QtAlignment(column->Alignment()));
+  }
+  row->setSelected(item->selected_);
+  --syncing_;
+}
+
+void TCustomListView::ItemGone(TListItem* item) {
+  OnDeletion(this, item);
+  if (QTreeWidgetItem* row = item->row_) {
+    ++syncing_;
+    delete row;
+    --syncing_;
+    item->row_ = nullptr;
+  }
+}
+
+void TCustomListView::SelectItem(TListItem* item, bool selected) {
+  if (item->selected_ == selected) return;
+  if (selected && !multiSelect_)
+    for (int i = 0; i < items_->Count(); ++i)
+      if (items_->Item(i) != item) SelectItem(items_->Item(i), false);
+  item->selected_ = selected;
+  if (QTreeWidgetItem* row = item->row_) {
+    ++syncing_;
+    row->setSelected(selected);
+    if (selected) row->treeWidget()->setCurrentItem(row, 0, QItemSelectionModel::NoUpdate);
+    --syncing_;
+  }
+  ItemChanged(item, ctState);
+  OnSelectItem(this, item, selected);
+}
+
+void TCustomListView::CheckItem(TListItem* item, bool checked) {
+  if (item->checked_ == checked) return;
+  item->checked_ = checked;
+  UpdateRow(item);
+  ItemChanged(item, ctState);
+}
+
+void TCustomListView::NativeSelectionChanged() {
+  // Items leaving the selection are reported before those joining it, as the platform does.
+  std::vector<TListItem*> gone, came;
+  for (int i = 0; i < items_->Count(); ++i) {
+    TListItem* item = items_->Item(i);
+    const bool now = item->row_ != nullptr && item->row_->isSelected();
+    if (now != item->selected_) (now ? came : gone).push_back(item);
+  }
+  for (TListItem* item : gone) {
+    item->selected_ = false;
+    ItemChanged(item, ctState);
+    OnSelectItem(this, item, false);
+  }
+  for (TListItem* item : came) {
+    item->selected_ = true;
+    ItemChanged(item, ctState);
+    OnSelectItem(this, item, true);
+  }
+}
+
+void TCustomListView::NativeChecked(TListItem* item, bool checked) {
+  item->checked_ = checked;
+  ItemChanged(item, ctState);
+}
+
+void TCustomListView::NativeEdited(TListItem* item, const AnsiString& text) {
+  AnsiString s = text;
+  OnEdited(this, item, s);
+  item->caption_ = s;
+  UpdateRow(item);
+  ItemChanged(item, ctText);
+}
+
+bool TCustomListView::StartEdit(TListItem* item) {
+  auto* view = static_cast<ListViewBridge*>(Widget());
+  if (readOnly_ || view == nullptr || item->row_ == nullptr) return false;
+  bool allow = true;
+  OnEditing(this, item, allow);
+  if (!allow) return false;
+  if (!Focused() && CanFocus()) SetFocus();
+  view->editItem(item->row_, 0);
+  return IsEditing();
+}
+
+bool TCustomListView::IsEditing() const {
+  auto* view = static_cast<ListViewBridge*>(Widget());
+  return view != nullptr && view->Editor() != nullptr;
+}
+
+TListItem* TCustomListView::Selected() const {
+  for (int i = 0; i < items_->Count(); ++i)
+    if (items_->Item(i)->selected_) return items_->Item(i);
+  return nullptr;
+}
+
+void TCustomListView::SetSelected(TListItem* value) {
+  for (int i = 0; i < items_->Count(); ++i)
+    if (items_->Item(i) != value) SelectItem(items_->Item(i), false);
+  if (value != nullptr) SelectItem(value, true);
+}
+
+int TCustomListView::ItemIndex() const {
+  TListItem* item = Selected();
+  return item != nullptr ? item->Index() : -1;
+}
+
+void TCustomListView::SetItemIndex(int value) {
+  SetSelected(value >= 0 && value < items_->Count() ? items_->Item(value) : nullptr);
+}
+
+int TCustomListView::SelCount() const {
+  int count = 0;
+  for (int i = 0; i < items_->Count(); ++i)
+    if (items_->Item(i)->selected_) ++count;
+  return count;
+}
+
+TListItem* TCustomListView::ItemFocused() const {
+  auto* view = static_cast<ListViewBridge*>(Widget());
+  return view != nullptr ? ItemOf(view->currentItem()) : nullptr;
+}
+
+void TCustomListView::SetItemFocused(TListItem* value) {
+  auto* view = static_cast<ListViewBridge*>(Widget());
+  if (view == nullptr) return;
+  ++syncing_;
+  view->setCurrentItem(value != nullptr ? value->row_ : nullptr, 0, QItemSelectionModel::NoUpdate);
+  --syncing_;
+}
+
+TListItem* TCustomListView::GetItemAt(int x, int y) {
+  auto* view = static_cast<ListViewBridge*>(Widget());
+  if (view == nullptr) return nullptr;
+  // Client coordinates stand below the column headers; the rows' own coordinates start under them.
+  const int headerHeight = view->isHeaderHidden() ? 0 : view->header()->height();
+  return ItemOf(view->itemAt(QPoint(x, y - headerHeight)));
+}
+
+void TCustomListView::SetViewStyle(TViewStyle value) {
+  viewStyle_ = value;
+  ApplyColumns();
+  ApplyOptions();
+}
+
+void TCustomListView::SetRowSelect(bool value) {
+  rowSelect_ = value;
+  ApplyOptions();
+}
+
+void TCustomListView::SetCheckboxes(bool value) {
+  checkboxes_ = value;
+  for (int i = 0; i < items_->Count(); ++i)
+    UpdateRow(items_->Item(i));
+}
+
+void TCustomListView::SetMultiSelect(bool value) {
+  multiSelect_ = value;
+  ApplyOptions();
+}
+
+void TCustomListView::SetGridLines(bool value) {
+  gridLines_ = value;
+}
+
+void TCustomListView::SetShowColumnHeaders(bool value) {
+  showColumnHeaders_ = value;
+  ApplyColumns();
+}
+
+void TCustomListView::SetLargeImages(TCustomImageList* value) {
+  if (largeImages_ != nullptr) largeImages_->RemoveFreeNotification(this);
+  largeImages_ = value;
+  if (largeImages_ != nullptr) largeImages_->FreeNotification(this);
+  ApplyColumns();
+  ApplyOptions();
+}
+
+void TCustomListView::SetSmallImages(TCustomImageList* value) {
+  if (smallImages_ != nullptr) smallImages_->RemoveFreeNotification(this);
+  smallImages_ = value;
+  if (smallImages_ != nullptr) smallImages_->FreeNotification(this);
+  ApplyColumns();
+  ApplyOptions();
+}
+
+void TCustomListView::Notification(TComponent* component, TOperation operation) {
+  TWinControl::Notification(component, operation);
+  if (operation != opRemove) return;
+  if (component == largeImages_) SetLargeImages(nullptr);
+  if (component == smallImages_) SetSmallImages(nullptr);
+}
+
+void TCustomListView::Dispatch(TMessage& m) {
+  TWinControl::Dispatch(m);
+  if (m.Msg == CM_FONTCHANGED || m.Msg == CM_COLORCHANGED) ApplyOptions();
+}
+
+RP_IMPLEMENT_CLASS(TListView, TCustomListView) {
+  ui_published::Geometry(c);
+  ui_published::Look(c);
+  ui_published::MouseEvents(c);
+  ui_published::FocusAndKeys(c);
+  c.Property("Checkboxes", &TListView::Checkboxes, &TListView::SetCheckboxes);
+  c.Property("Columns", &TListView::Columns, &TListView::SetColumns);
+  c.Property("GridLines", &TListView::GridLines, &TListView::SetGridLines);
+  c.Property("HideSelection", &TListView::HideSelection, &TListView::SetHideSelection);
+  c.Property("Items", &TListView::Items, &TListView::SetItems);
+  c.Property("LargeImages", &TListView::LargeImages, &TListView::SetLargeImages);
+  c.Property("MultiSelect", &TListView::MultiSelect, &TListView::SetMultiSelect);
+  c.Property("ReadOnly", &TListView::ReadOnly, &TListView::SetReadOnly);
+  c.Property("RowSelect", &TListView::RowSelect, &TListView::SetRowSelect);
+  c.Property("ShowColumnHeaders", &TListView::ShowColumnHeaders, &TListView::SetShowColumnHeaders);
+  c.Property("SmallImages", &TListView::SmallImages, &TListView::SetSmallImages);
+  c.Property("ViewStyle", &TListView::ViewStyle, &TListView::SetViewStyle, "TViewStyle",
+             {"vsIcon", "vsSmallIcon", "vsList", "vsReport"});
+  c.template Event<void(TObject*, TListItem*, TItemChange)>("OnChange", "TLVChangeEvent",
+                                                            &TListView::OnChange);
+  c.template Event<void(TObject*, TListColumn*)>("OnColumnClick", "TLVColumnClickEvent",
+                                                 &TListView::OnColumnClick);
+  c.template Event<void(TObject*, TListItem*)>("OnDeletion", "TLVDeletedEvent",
+                                               &TListView::OnDeletion);
+  c.template Event<void(TObject*, TListItem*, AnsiString&)>("OnEdited", "TLVEditedEvent",
+                                                            &TListView::OnEdited);
+  c.template Event<void(TObject*, TListItem*, bool&)>("OnEditing", "TLVEditingEvent",
+                                                      &TListView::OnEditing);
+  c.template Event<void(TObject*, TListItem*, bool)>("OnSelectItem", "TLVSelectItemEvent",
+                                                     &TListView::OnSelectItem);
+}
+
+TListView::TListView(TComponent* owner) : TCustomListView(owner) {}

@@ -1,0 +1,236 @@
+#pragma once
+// The list view over Qt's tree widget: items with sub-items in columns (report view) or one
+// column of captions with pictures (icon, small icon and list views). The items are the
+// control's own objects; the native rows mirror them while the window exists.
+#include "platform/rtl/Collections.h"
+#include "platform/rtl/StringLists.h"
+#include "platform/ui/Controls.h"
+
+#include <memory>
+#include <vector>
+
+class TCustomImageList;
+class TCustomListView;
+class TListItems;
+class QTreeWidgetItem;
+
+enum TViewStyle { vsIcon, vsSmallIcon, vsList, vsReport };
+enum TItemChange { ctText, ctImage, ctState };
+
+class TListColumn : public TCollectionItem {
+  RP_DECLARE_CLASS(TListColumn)
+public:
+  explicit TListColumn(TCollection* collection);
+  AnsiString Caption() const { return caption_; }
+  void SetCaption(const AnsiString& value);
+  int Width() const { return width_; }
+  void SetWidth(int value);
+  TAlignment Alignment() const { return alignment_; }
+  void SetAlignment(TAlignment value);
+  AnsiString DisplayName() const override { return caption_; }
+  void Assign(TPersistent* source) override;
+
+private:
+  AnsiString caption_;
+  int width_ = 50;
+  TAlignment alignment_ = taLeftJustify;
+};
+
+class TListColumns : public TCollection {
+  RP_DECLARE_CLASS(TListColumns)
+public:
+  explicit TListColumns(TCustomListView* owner = nullptr);
+  TListColumn* Add() { return AddItem<TListColumn>(); }
+  TListColumn* Items(int index) const { return ItemAs<TListColumn>(index); }
+  TListColumn* operator[](int index) const { return Items(index); }
+  TCustomListView* Owner() const { return owner_; }
+
+protected:
+  void Update(TCollectionItem* item) override;
+
+private:
+  TCustomListView* owner_;
+};
+
+class TListItem : public TPersistent {
+  RP_DECLARE_CLASS(TListItem)
+public:
+  explicit TListItem(TListItems* owner);
+  ~TListItem() override;
+
+  TListItems* Owner() const { return owner_; }
+  TCustomListView* ListView() const;
+  AnsiString Caption() const { return caption_; }
+  void SetCaption(const AnsiString& value);
+  // The texts of the further columns (report view).
+  TStrings* SubItems() const;
+  void SetSubItems(TStrings* value);
+  int ImageIndex() const { return imageIndex_; }
+  void SetImageIndex(int value);
+  int StateIndex() const { return stateIndex_; }
+  void SetStateIndex(int value) { stateIndex_ = value; }
+  void* Data() const { return data_; }
+  void SetData(void* value) { data_ = value; }
+  bool Selected() const { return selected_; }
+  void SetSelected(bool value);
+  // The check box of a view with Checkboxes.
+  bool Checked() const { return checked_; }
+  void SetChecked(bool value);
+  bool Focused() const;
+  void SetFocused(bool value);
+  int Index() const;
+  void MakeVisible(bool partialOK = false);
+  // Deletes the item; the object is freed.
+  void Delete();
+  // Starts editing the caption in place; false when the view is read-only or has no window.
+  bool EditCaption();
+  void Assign(TPersistent* source) override;
+
+private:
+  friend class TListItems;
+  friend class TCustomListView;
+  TListItems* owner_;
+  AnsiString caption_;
+  std::unique_ptr<TStringList> subItems_;
+  int imageIndex_ = -1;
+  int stateIndex_ = -1;
+  void* data_ = nullptr;
+  bool selected_ = false;
+  bool checked_ = false;
+  QTreeWidgetItem* row_ = nullptr; // the native mirror while the window exists
+};
+
+class TListItems : public TPersistent {
+  RP_DECLARE_CLASS(TListItems)
+public:
+  explicit TListItems(TCustomListView* owner);
+  ~TListItems() override;
+  TCustomListView* Owner() const { return owner_; }
+  int Count() const { return static_cast<int>(items_.size()); }
+  // Raises EListError outside 0..Count-1.
+  TListItem* Item(int index) const;
+  TListItem* operator[](int index) const { return Item(index); }
+  TListItem* Add();
+  // A new item at index (0..Count); raises EListError for other indexes.
+  TListItem* Insert(int index);
+  void Delete(int index);
+  void Clear();
+  int IndexOf(const TListItem* item) const;
+  void BeginUpdate();
+  void EndUpdate();
+  void Assign(TPersistent* source) override;
+
+private:
+  friend class TListItem;
+  friend class TCustomListView;
+  TCustomListView* owner_;
+  std::vector<std::unique_ptr<TListItem>> items_;
+  int updateCount_ = 0;
+};
+
+using TLVSelectItemEvent = TEvent<void(TObject* Sender, TListItem* Item, bool Selected)>;
+using TLVColumnClickEvent = TEvent<void(TObject* Sender, TListColumn* Column)>;
+using TLVChangeEvent = TEvent<void(TObject* Sender, TListItem* Item, TItemChange Change)>;
+using TLVDeletedEvent = TEvent<void(TObject* Sender, TListItem* Item)>;
+using TLVEditingEvent = TEvent<void(TObject* Sender, TListItem* Item, bool& AllowEdit)>;
+using TLVEditedEvent = TEvent<void(TObject* Sender, TListItem* Item, AnsiString& S)>;
+
+class TCustomListView : public TWinControl {
+  RP_DECLARE_CLASS(TCustomListView)
+public:
+  explicit TCustomListView(TComponent* owner);
+  ~TCustomListView() override;
+
+  TListColumns* Columns() const { return columns_.get(); }
+  void SetColumns(TListColumns* value) { columns_->Assign(value); }
+  TListItems* Items() const { return items_.get(); }
+  void SetItems(TListItems* value) { items_->Assign(value); }
+  TViewStyle ViewStyle() const { return viewStyle_; }
+  void SetViewStyle(TViewStyle value);
+  bool RowSelect() const { return rowSelect_; }
+  void SetRowSelect(bool value);
+  bool Checkboxes() const { return checkboxes_; }
+  void SetCheckboxes(bool value);
+  bool MultiSelect() const { return multiSelect_; }
+  void SetMultiSelect(bool value);
+  bool ReadOnly() const { return readOnly_; }
+  void SetReadOnly(bool value) { readOnly_ = value; }
+  bool HideSelection() const { return hideSelection_; }
+  void SetHideSelection(bool value) { hideSelection_ = value; }
+  bool GridLines() const { return gridLines_; }
+  void SetGridLines(bool value);
+  bool ShowColumnHeaders() const { return showColumnHeaders_; }
+  void SetShowColumnHeaders(bool value);
+  TCustomImageList* LargeImages() const { return largeImages_; }
+  void SetLargeImages(TCustomImageList* value);
+  TCustomImageList* SmallImages() const { return smallImages_; }
+  void SetSmallImages(TCustomImageList* value);
+  // The first selected item (nullptr: none); setting selects only that item.
+  TListItem* Selected() const;
+  void SetSelected(TListItem* value);
+  int ItemIndex() const;
+  void SetItemIndex(int value);
+  int SelCount() const;
+  TListItem* ItemFocused() const;
+  void SetItemFocused(TListItem* value);
+  // The item at a client point, nullptr when none.
+  TListItem* GetItemAt(int x, int y);
+  bool IsEditing() const;
+  void Clear() { items_->Clear(); }
+
+  TLVSelectItemEvent OnSelectItem;
+  TLVColumnClickEvent OnColumnClick;
+  TLVChangeEvent OnChange;
+  TLVDeletedEvent OnDeletion;
+  TLVEditingEvent OnEditing;
+  TLVEditedEvent OnEdited;
+
+  void Notification(TComponent* component, TOperation operation) override;
+  void Dispatch(TMessage& message) override;
+
+protected:
+  QWidget* CreateWindowWidget(QWidget* parentWidget) override;
+  void CreateWnd() override;
+  void DestroyWnd() override;
+
+private:
+  friend class TListItem;
+  friend class TListItems;
+  friend class TListColumns;
+  friend class ListViewBridge;
+  void ApplyOptions();
+  void ApplyColumns();
+  const TListColumn* ColumnAt(int index) const;
+  void BuildRow(TListItem* item, int position);
+  void UpdateRow(TListItem* item);
+  void ItemGone(TListItem* item);
+  void SelectItem(TListItem* item, bool selected);
+  void CheckItem(TListItem* item, bool checked);
+  void ItemChanged(TListItem* item, TItemChange change) { OnChange(this, item, change); }
+  TCustomImageList* ViewImages() const;
+  // From the native view.
+  void NativeSelectionChanged();
+  void NativeChecked(TListItem* item, bool checked);
+  void NativeEdited(TListItem* item, const AnsiString& text);
+  bool StartEdit(TListItem* item);
+
+  std::unique_ptr<TListColumns> columns_;
+  std::unique_ptr<TListItems> items_;
+  TViewStyle viewStyle_ = vsIcon;
+  bool rowSelect_ = false;
+  bool checkboxes_ = false;
+  bool multiSelect_ = false;
+  bool readOnly_ = false;
+  bool hideSelection_ = true;
+  bool gridLines_ = false;
+  bool showColumnHeaders_ = true;
+  TCustomImageList* largeImages_ = nullptr;
+  TCustomImageList* smallImages_ = nullptr;
+  int syncing_ = 0;
+};
+
+class TListView : public TCustomListView {
+  RP_DECLARE_CLASS(TListView)
+public:
+  explicit TListView(TComponent* owner);
+};

@@ -1,0 +1,126 @@
+// The data grid on a memory table: columns made from the fields or by the program, titles and
+// the indicator, the options that shape the table, keys moving the record.
+#include "platform/data/MemTable.h"
+#include "platform/ui/DBGrids.h"
+#include "platform/ui/Forms.h"
+#include "tests/platform/ui/support/UiInput.h"
+#include "tests/support/TestPlatformServices.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class DBGridTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    table = new TMemTable(&form);
+    table->FieldDefs()->Add("Name", ftString, 20);
+    table->FieldDefs()->Add("Menge", ftInteger);
+    table->FieldDefs()->Add("Preis", ftFloat);
+    table->Open();
+    const struct {
+      const char* Name;
+      int Amount;
+      double Price;
+    } rows[] = {{"Tisch", 2, 120.5}, {"Stuhl", 8, 45}, {"Lampe", 1, 19.99}};
+    for (const auto& r : rows) {
+      table->Append();
+      table->FieldByName("Name")->SetAsString(r.Name);
+      table->FieldByName("Menge")->SetAsInteger(r.Amount);
+      table->FieldByName("Preis")->SetAsFloat(r.Price);
+      table->Post();
+    }
+    table->First();
+    source = new TDataSource(&form);
+    source->SetDataSet(table);
+    form.SetBounds(100, 100, 400, 300);
+    grid = new TDBGrid(&form);
+    grid->SetParent(&form);
+    grid->SetBounds(0, 0, 380, 200);
+    grid->SetDataSource(source);
+  }
+  void TearDown() override { form.Hide(); }
+
+  TTestPlatformServices::Installed services = TTestPlatformServices::Install();
+  TForm form{nullptr};
+  TMemTable* table = nullptr;
+  TDataSource* source = nullptr;
+  TDBGrid* grid = nullptr;
+};
+
+TEST_F(DBGridTest, ColumnsFollowTheFieldsUntilTheProgramMakesItsOwn) {
+  TDBGridColumns* columns = grid->Columns();
+  ASSERT_EQ(columns->Count(), 3);
+  EXPECT_EQ(columns->State(), csDefault);
+  EXPECT_EQ(grid->ColCount(), 4); // the indicator and three fields
+  EXPECT_EQ(grid->RowCount(), 4); // titles and three records
+  EXPECT_EQ(grid->CellText(1, 0), "Name");
+  EXPECT_EQ(grid->CellText(1, 2), "Stuhl");
+  EXPECT_EQ(grid->CellText(2, 1), "2");
+  EXPECT_EQ(grid->CellText(3, 3), "19,99");                  // the library's decimal separator
+  EXPECT_EQ(columns->Items(1)->Alignment(), taRightJustify); // numbers align right
+  EXPECT_GT(columns->Items(0)->Width(), columns->Items(1)->Width());
+
+  // A field hidden from the data set leaves the default columns.
+  table->FieldByName("Menge")->SetVisible(false);
+  EXPECT_EQ(columns->Count(), 2);
+  table->FieldByName("Menge")->SetVisible(true);
+
+  // A column of the program replaces the grid's own.
+  TColumn* price = columns->Add();
+  price->SetFieldName("Preis");
+  price->Title()->SetCaption("Preis/Stk");
+  price->SetWidth(90);
+  EXPECT_EQ(columns->State(), csCustomized);
+  ASSERT_EQ(columns->Count(), 1);
+  EXPECT_EQ(grid->ColCount(), 2);
+  EXPECT_EQ(grid->CellText(1, 0), "Preis/Stk");
+  EXPECT_EQ(grid->ColWidths(1), 90);
+  EXPECT_EQ(price->Field(), table->FieldByName("Preis"));
+  columns->RestoreDefaults();
+  EXPECT_EQ(grid->CellText(1, 0), "Preis");
+  EXPECT_NE(grid->ColWidths(1), 90);
+  price->SetVisible(false);
+  EXPECT_EQ(grid->CellText(1, 1), ""); // no column left to show
+  columns->RebuildColumns();
+  EXPECT_EQ(columns->State(), csCustomized);
+  EXPECT_EQ(columns->Count(), 3);
+  EXPECT_EQ(grid->CellText(3, 1), "120,5");
+  // Closing keeps customised columns; their texts go.
+  table->Close();
+  EXPECT_EQ(columns->Count(), 3);
+  EXPECT_EQ(grid->CellText(1, 1), "");
+  EXPECT_EQ(grid->RowCount(), 2);
+}
+
+TEST_F(DBGridTest, OptionsShapeTheTableAndKeysMoveTheRecord) {
+  grid->SetOptions(grid->Options() - TDBGridOptions{dgTitles, dgIndicator});
+  EXPECT_EQ(grid->FixedRows(), 0);
+  EXPECT_EQ(grid->FixedCols(), 0);
+  EXPECT_EQ(grid->CellText(0, 0), "Tisch");
+  grid->SetOptions(grid->Options() + TDBGridOptions{dgTitles, dgIndicator});
+  form.Show();
+  grid->SetFocus();
+  ui_input::Key(grid, VK_DOWN);
+  EXPECT_EQ(table->FieldByName("Name")->AsString(), "Stuhl");
+  ui_input::Key(grid, VK_END, ui_input::Ctrl);
+  EXPECT_EQ(table->RecNo(), 3);
+  EXPECT_EQ(grid->SelectedField(), table->FieldByName("Preis"));
+  table->Prior();
+  EXPECT_EQ(grid->Row(), 2);
+  // The indicator marks the current record's row.
+  TBitmap picture;
+  GrabWindow(grid, picture);
+  const TRect insets = grid->NonClientInsets();
+  auto darkIn = [&](const TRect& cell) {
+    int dark = 0;
+    for (int y = cell.Top; y < cell.Bottom; ++y)
+      for (int x = cell.Left; x < cell.Right; ++x)
+        if (picture.Canvas()->Pixels(x + insets.Left, y + insets.Top) == clBlack) ++dark;
+    return dark;
+  };
+  EXPECT_GT(darkIn(grid->CellRect(0, 2)), 5);
+  EXPECT_EQ(darkIn(grid->CellRect(0, 1)), 0);
+}
+
+} // namespace

@@ -1,0 +1,219 @@
+// The tree view: its nodes, and expanding, selecting and editing through real mouse and keys.
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/StdCtrls.h"
+#include "tests/platform/ui/support/UiInput.h"
+#include "tests/support/TestPlatformServices.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class TreeViewTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    form.SetBounds(100, 100, 300, 300);
+    tree = new TTreeView(&form);
+    tree->SetParent(&form);
+    tree->SetBounds(10, 10, 200, 200);
+    TTreeNodes* nodes = tree->Items();
+    fruit = nodes->Add(nullptr, "Obst");
+    nodes->AddChild(fruit, "Apfel");
+    nodes->AddChild(fruit, "Birne");
+    veg = nodes->Add(nullptr, "Gemuese");
+    nodes->AddChild(veg, "Lauch");
+    lazy = nodes->Add(nullptr, "Nachgeladen");
+    lazy->SetHasChildren(true);
+    tree->OnChange = TTVChangedEvent(nullptr, [this](TObject* sender, TTreeNode* node) {
+      EXPECT_EQ(sender, tree);
+      log += "change " + (node != nullptr ? node->Text() : AnsiString("-")) + ";";
+    });
+    tree->OnExpanding =
+        TTVExpandingEvent(nullptr, [this](TObject* sender, TTreeNode* node, bool& allow) {
+          EXPECT_EQ(sender, tree);
+          log += "expanding " + node->Text() + ";";
+          allow = !refuse;
+          if (node == lazy && allow && node->Count() == 0) tree->Items()->AddChild(node, "spaet");
+        });
+    tree->OnCollapsing =
+        TTVCollapsingEvent(nullptr, [this](TObject*, TTreeNode* node, bool& allow) {
+          log += "collapsing " + node->Text() + ";";
+          allow = !refuse;
+        });
+    form.Show();
+  }
+  void TearDown() override { form.Hide(); }
+  QTreeWidget* Native() { return dynamic_cast<QTreeWidget*>(tree->Widget()); }
+  QRect RectOf(TTreeNode* node) {
+    QTreeWidget* native = Native();
+    QTreeWidgetItem* item =
+        node->Parent() == nullptr
+            ? native->topLevelItem(node->Index())
+            : native->topLevelItem(node->Parent()->Index())->child(node->Index());
+    return native->visualItemRect(item);
+  }
+  // A click at a point of the tree's viewport, where the window system delivers it.
+  void ClickViewport(QPoint at, bool twice = false) {
+    QWidget* viewport = Native()->viewport();
+    auto send = [&](QEvent::Type type, Qt::MouseButtons held) {
+      QMouseEvent e(type, at, viewport->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+      QCoreApplication::sendEvent(viewport, &e);
+    };
+    send(QEvent::MouseButtonPress, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+    if (!twice) return;
+    send(QEvent::MouseButtonDblClick, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+  }
+  void ClickButton(TTreeNode* node) {
+    QRect r = RectOf(node);
+    ClickViewport(QPoint(r.left() - tree->Indent() / 2, r.center().y()));
+  }
+  AnsiString TakeLog() { return std::exchange(log, AnsiString()); }
+
+  TTestPlatformServices::Installed services = TTestPlatformServices::Install();
+  TForm form{nullptr};
+  TTreeView* tree = nullptr;
+  TTreeNode* fruit = nullptr;
+  TTreeNode* veg = nullptr;
+  TTreeNode* lazy = nullptr;
+  AnsiString log;
+  bool refuse = false;
+};
+
+TEST_F(TreeViewTest, NodesKnowTheirPlace) {
+  TTreeNodes* nodes = tree->Items();
+  TTreeNode* first = nodes->AddFirst(veg, "Brot");
+  TTreeNode* before = nodes->Insert(veg, "Kaese");
+  TTreeNode* child = nodes->AddChildFirst(fruit, "Aprikose");
+  const char* order[] = {"Brot",  "Obst",    "Aprikose", "Apfel",      "Birne",
+                         "Kaese", "Gemuese", "Lauch",    "Nachgeladen"};
+  ASSERT_EQ(nodes->Count(), 9);
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_EQ(nodes->Item(i)->Text(), order[i]) << i;
+    EXPECT_EQ(nodes->Item(i)->AbsoluteIndex(), i);
+  }
+  EXPECT_EQ(first->Index(), 0);
+  EXPECT_EQ(before->GetNextSibling(), veg);
+  EXPECT_EQ(veg->GetPrevSibling(), before);
+  EXPECT_EQ(child->Parent(), fruit);
+  EXPECT_EQ(child->Level(), 1);
+  EXPECT_EQ(fruit->getFirstChild(), child);
+  EXPECT_EQ(fruit->Item(2)->Text(), "Birne");
+  EXPECT_TRUE(fruit->HasChildren());
+  EXPECT_TRUE(lazy->HasChildren());
+  EXPECT_FALSE(child->HasChildren());
+  // The native view mirrors the order.
+  EXPECT_EQ(Native()->topLevelItemCount(), 5);
+  EXPECT_EQ(Native()->topLevelItem(2)->text(0), "Kaese");
+  EXPECT_EQ(Native()->topLevelItem(1)->child(0)->text(0), "Aprikose");
+  EXPECT_THROW(nodes->Item(9), EListError);
+  EXPECT_THROW(fruit->Item(3), EListError);
+  int deletions = 0;
+  tree->OnDeletion = TTVExpandedEvent(nullptr, [&](TObject*, TTreeNode*) { ++deletions; });
+  fruit->Delete();
+  EXPECT_EQ(deletions, 4);
+  EXPECT_EQ(nodes->Count(), 5);
+  EXPECT_EQ(Native()->topLevelItemCount(), 4);
+  nodes->Clear();
+  EXPECT_EQ(nodes->Count(), 0);
+  EXPECT_EQ(Native()->topLevelItemCount(), 0);
+}
+
+TEST_F(TreeViewTest, ExpandsByClickAndByKey) {
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    TTreeNode** node;
+    bool expanded;
+    const char* log;
+  };
+  tree->SetSelected(lazy);
+  TakeLog();
+  const Step steps[] = {
+      {"click on the button", [&] { ClickButton(fruit); }, &fruit, true, "expanding Obst;"},
+      {"click on the button again", [&] { ClickButton(fruit); }, &fruit, false, "collapsing Obst;"},
+      {"refused",
+       [&] {
+         refuse = true;
+         ClickButton(veg);
+       },
+       &veg, false, "expanding Gemuese;"},
+      {"right arrow on the selected node",
+       [&] {
+         refuse = false;
+         tree->SetSelected(veg);
+         TakeLog();
+         ui_input::Key(tree, VK_RIGHT);
+       },
+       &veg, true, "expanding Gemuese;"},
+      {"left arrow", [&] { ui_input::Key(tree, VK_LEFT); }, &veg, false, "collapsing Gemuese;"},
+      {"plus key", [&] { ui_input::Key(tree, VK_ADD); }, &veg, true, "expanding Gemuese;"},
+      {"double click on the text", [&] { ClickViewport(RectOf(veg).center(), true); }, &veg, false,
+       "collapsing Gemuese;"},
+      {"a node that loads its children", [&] { ClickButton(lazy); }, &lazy, true,
+       "expanding Nachgeladen;"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.act();
+    EXPECT_EQ((*s.node)->Expanded(), s.expanded);
+    EXPECT_EQ(TakeLog(), s.log);
+  }
+  ASSERT_EQ(lazy->Count(), 1);
+  EXPECT_EQ(Native()->topLevelItem(2)->childCount(), 1);
+  EXPECT_TRUE(tree->Focused());
+}
+
+TEST_F(TreeViewTest, SelectsByClickAndKeysAndAsksFirst) {
+  ClickViewport(RectOf(veg).center());
+  EXPECT_TRUE(tree->Focused());
+  EXPECT_EQ(tree->Selected(), veg);
+  EXPECT_EQ(TakeLog(), "change Gemuese;");
+  ui_input::Key(tree, VK_UP);
+  EXPECT_EQ(tree->Selected(), fruit);
+  EXPECT_TRUE(fruit->Selected());
+  EXPECT_EQ(TakeLog(), "change Obst;");
+  tree->OnChanging = TTVChangingEvent(nullptr, [&](TObject*, TTreeNode* node, bool& allow) {
+    log += "changing " + node->Text() + ";";
+    allow = node != lazy;
+  });
+  ClickViewport(RectOf(lazy).center());
+  EXPECT_EQ(tree->Selected(), fruit);
+  EXPECT_EQ(Native()->currentItem()->text(0), "Obst");
+  EXPECT_EQ(TakeLog(), "changing Nachgeladen;");
+  // Deleting the selected node selects its next sibling.
+  fruit->Delete();
+  EXPECT_EQ(tree->Selected(), veg);
+  EXPECT_EQ(TakeLog(), "changing Gemuese;change Gemuese;");
+  EXPECT_EQ(tree->GetNodeAt(RectOf(lazy).center().x(), RectOf(lazy).center().y()), lazy);
+}
+
+TEST_F(TreeViewTest, EditsTheTextInPlace) {
+  AnsiString edited;
+  tree->OnEdited = TTVEditedEvent(nullptr, [&](TObject*, TTreeNode* node, AnsiString& s) {
+    edited = node->Text() + ">" + s;
+    s += "!";
+  });
+  ClickViewport(RectOf(veg).center());
+  ui_input::Key(tree, VK_F2);
+  ASSERT_TRUE(tree->IsEditing());
+  ui_input::Key(tree, VK_END);
+  for (int key : {int(VK_BACK), int('X')})
+    ui_input::Key(tree, key);
+  ui_input::Key(tree, VK_RETURN);
+  Application()->ProcessMessages(); // the editor commits from the queue
+  EXPECT_FALSE(tree->IsEditing());
+  EXPECT_EQ(edited, "Gemuese>Gemuesx");
+  EXPECT_EQ(veg->Text(), "Gemuesx!");
+  tree->SetReadOnly(true);
+  EXPECT_FALSE(veg->EditText());
+  ui_input::Key(tree, VK_F2);
+  EXPECT_FALSE(tree->IsEditing());
+}
+
+} // namespace
