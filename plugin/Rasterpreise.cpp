@@ -191,9 +191,9 @@ bool ExecuteSetupDialog(TStringList& request) {
 } // namespace
 
 // ---- TExpression -----------------------------------------------------------------------------
-RP_IMPLEMENT_CLASS(TExpression, TExpressionBase) {}
+RP_IMPLEMENT_CLASS(TExpression, TExpressionBaseXLS) {}
 
-TExpression::TExpression(TComponent* owner) : TExpressionBase(owner) {
+TExpression::TExpression(TComponent* owner) : TExpressionBaseXLS(owner) {
   FOutputDone = false;
 }
 

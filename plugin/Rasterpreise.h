@@ -7,7 +7,7 @@
 // one-byte Boolean. The interface carries no buffer size; the library agrees on
 // AgreedBufferSize with its host: it refuses (False, buffer untouched) a request whose NUL does
 // not come within that many bytes, and an answer that would not fit.
-#include "plugin/UExpressionBase.h"
+#include "plugin/UExpressionBaseXLS.h"
 
 #include <cstddef>
 
@@ -23,7 +23,7 @@ RP_PLUGIN_EXPORT bool ExternalPriceProviderExInfo(char* buffer);
 constexpr std::size_t AgreedBufferSize = 1024 * 1024;
 
 // The runner of the price exports: every accepted output goes into the response list.
-class TExpression : public TExpressionBase {
+class TExpression : public TExpressionBaseXLS {
   RP_DECLARE_CLASS(TExpression)
 public:
   explicit TExpression(TComponent* owner);

@@ -34,9 +34,13 @@
 #include "platform/ui/ScrollingControls.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/Windows.h"
+#include "plugin/UFXLS.h"
 #include "tests/platform/ui/support/UiInput.h"
+#include "tools/support/GridWorkbook.h"
 #include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -78,6 +82,26 @@ TFlatButton* FlatButton(TForm& form, int left, const char* caption) {
   auto* button = Place<TFlatButton>(form, left, 8, 84, 27);
   button->SetCaption(Utf8ToAnsi(caption));
   return button;
+}
+
+// The grid-price dialog on the demo's 10 x 10 grid workbook, shown with a width and a height
+// typed in; kept until the next dialog, so that its window can be grabbed.
+TFXLS* GridPriceDialog(const char* width, const char* height) {
+  static std::unique_ptr<TFXLS> dialog;
+  dialog.reset();
+  const std::filesystem::path book = std::filesystem::temp_directory_path() / "uishots-grid.xls";
+  if (!gridbook::WriteFile(book.string(), gridbook::Workbook(gridbook::PriceGrid(10, 10), 8)))
+    throw Exception("cannot write the grid workbook");
+  dialog = std::make_unique<TFXLS>(nullptr);
+  dialog->FWorkbookPath = FromNativePath(book.string());
+  dialog->Show();
+  for (const auto& [edit, text] : {std::pair{dialog->DB, width}, std::pair{dialog->DH, height}}) {
+    edit->SetFocus();
+    for (const char* c = text; *c != '\0'; ++c)
+      ui_input::Key(edit, *c);
+  }
+  Application()->ProcessMessages();
+  return dialog.get();
 }
 
 // A 16 x 16 picture: a white sheet with blue lines on the menu colour, for a glyph or menu image.
@@ -1002,6 +1026,19 @@ const std::vector<Shot>& Shots() {
          combo->SetFocus();
          combo->Perform(DCM_POPUP, 1, 0);
          if (combo->ListBox()) Overlays().push_back({combo->ListBox(), nullptr});
+       }},
+      {"TFXLS", "price-found", 1, 1, [](TForm&) {},
+       [](TForm&, TBitmap& picture) { GrabWindow(GridPriceDialog("1200", "700"), picture); }},
+      {"TFXLSPreview", "grid", 1, 1, [](TForm&) {},
+       [](TForm&, TBitmap& picture) {
+         TFXLS* dialog = GridPriceDialog("1200", "700");
+         ui_hooks::FormShown = [&picture](TCustomForm* form, bool) {
+           Application()->ProcessMessages();
+           GrabWindow(form, picture);
+           form->SetModalResult(mrCancel);
+         };
+         dialog->FPREV->Click();
+         ui_hooks::FormShown = nullptr;
        }},
       {"TI_EditButton", "up", 320, 39,
        [](TForm& form) { EditButtonRow(form, [](TI_EditButton&) {}); }},

@@ -114,9 +114,9 @@ std::vector<TDriverRule> ParseDriverRules(const std::string& text) {
         a.Action = verb == "set" ? TDriverAction::Set : TDriverAction::Expect;
         a.Name = TrimStd(rest.substr(0, at));
         a.Text = Utf8ToAnsi(rest.substr(at + 1));
-      } else if (verb == "click") {
-        if (rest.empty()) throw EDriverRuleError(LineError(lineNumber, "click needs a NAME"));
-        a.Action = TDriverAction::Click;
+      } else if (verb == "click" || verb == "dblclick") {
+        if (rest.empty()) throw EDriverRuleError(LineError(lineNumber, verb + " needs a NAME"));
+        a.Action = verb == "click" ? TDriverAction::Click : TDriverAction::DoubleClick;
         a.Name = rest;
       } else if (verb == "key") {
         key_pipeline::KeyStroke stroke;
@@ -382,8 +382,9 @@ void TypeChar(TWinControl* target, char c) {
   Stroke(target, stroke, AnsiString(1, c));
 }
 
-void Click(TControl* control) {
-  // A click in the middle of the control, through the window that receives it.
+void Click(TControl* control, bool doubleClick = false) {
+  // A click in the middle of the control, through the window that receives it; a double click
+  // is the platform's sequence: down, up, double-click message, up.
   TControl* window = control;
   TPoint point{control->Width() / 2, control->Height() / 2};
   while (window != nullptr && !window->IsWindowed()) {
@@ -396,12 +397,14 @@ void Click(TControl* control) {
   TPoint screen = win->ClientToScreen(point);
   PlatformServices().SetCursorPos(screen);
   Application()->MouseMoved(screen);
-  for (unsigned msg : {unsigned(WM_MOUSEMOVE), unsigned(WM_LBUTTONDOWN), unsigned(WM_LBUTTONUP)}) {
+  std::vector<unsigned> messages{WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP};
+  if (doubleClick) messages.insert(messages.end(), {WM_LBUTTONDBLCLK, WM_LBUTTONUP});
+  for (unsigned msg : messages) {
     if (!IsWindow(win->Handle())) return;
     TMsg m;
     m.hwnd = win->Handle();
     m.message = msg;
-    m.wParam = msg == WM_LBUTTONDOWN ? unsigned(MK_LBUTTON) : 0u;
+    m.wParam = msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK ? unsigned(MK_LBUTTON) : 0u;
     m.lParam = MakeLParam(point.X, point.Y);
     m.pt = screen;
     m.time = PlatformServices().TickCount();
@@ -444,10 +447,11 @@ void TModalDriver::Perform(TCustomForm* form, const TDriverAction& action,
       TypeChar(FocusTarget(form), c);
     return;
   }
-  case TDriverAction::Click: {
+  case TDriverAction::Click:
+  case TDriverAction::DoubleClick: {
     auto* control = dynamic_cast<TControl*>(find(action.Name));
     if (control == nullptr) throw Exception(action.Name + " is not a control");
-    Click(control);
+    Click(control, action.Action == TDriverAction::DoubleClick);
     return;
   }
   case TDriverAction::Key: {

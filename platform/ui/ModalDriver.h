@@ -8,7 +8,7 @@
 //   *: capture; result 2
 //
 // Actions: set NAME=TEXT (typed into the control: its key and change events fire), click NAME,
-// key KEY (Return, Escape, Tab, F2, a letter, with Shift+ / Ctrl+ / Alt+), expect NAME~TEXT
+// dblclick NAME (a double click in the middle of the control), key KEY (Return, Escape, Tab, F2, a letter, with Shift+ / Ctrl+ / Alt+), expect NAME~TEXT
 // (a failure unless the component's text contains TEXT), capture (class, caption, label and
 // edit texts to the capture sink, standard error by default), wait MS, result N (the modal
 // result). Rules for the same class apply in order to its successive showings; class rules come
@@ -37,7 +37,7 @@ class TDialogDriving;
 RP_EXCEPTION_CLASS(EDriverRuleError, Exception)
 
 struct TDriverAction {
-  enum Kind { Set, Click, Key, Expect, Capture, Wait, Result };
+  enum Kind { Set, Click, Key, Expect, Capture, Wait, Result, DoubleClick };
   Kind Action = Capture;
   AnsiString Name;
   AnsiString Text;

@@ -7,6 +7,7 @@
 #include "platform/rtl/StringLists.h"
 #include "platform/ui/Forms.h"
 #include "tests/support/MessageBoxAnswers.h"
+#include "platform/ui/ModalDriver.h"
 #include "tests/support/TestPlatformServices.h"
 #include "plugin/UScriptTables.h"
 #include "tests/plugin/support/PluginTestSupport.h"
@@ -102,7 +103,10 @@ TEST_F(Exports, DescriptionCallWritesTheFixedTextWhateverTheBufferHeld) {
 }
 
 TEST_F(Exports, PriceCallsRunTheDefaultScriptWhenTheRequestHasNone) {
-  // The runner hands the script text it ran to the field tables' script row.
+  // The runner hands the script text it ran to the field tables' script row. The script opens
+  // the grid-price dialog, which the user cancels.
+  auto driver = TModalDriver::FromText("TFXLS: result 2\nTFXLS: result 2\n");
+  driver->Install();
   for (ExportFunction function : {ExternalPriceProvider, ExternalPriceProviderExInfo}) {
     ScriptInputTable()[ScriptTextRow].InputValue.clear();
     const ExportCall call = CallExport(function, "Verinfo=V5\r\nEXPRESSION=  \r\n");
@@ -112,6 +116,8 @@ TEST_F(Exports, PriceCallsRunTheDefaultScriptWhenTheRequestHasNone) {
       EXPECT_EQ(call.Text.find("EXPRESSION"), AnsiString::npos);
     }
   }
+  EXPECT_TRUE(driver->Succeeded());
+  EXPECT_EQ(driver->Handled().size(), 2u);
 }
 
 TEST(DefaultExpression, IsTheExactDefaultPriceScript) {

@@ -1,14 +1,17 @@
 // The real library as the host meets it: loaded with dlopen (only the four exports visible,
 // load and unload repeatable), and driven through the command-line host with request files.
 #include "platform/rtl/CodePages.h"
+#include "common/TextRoutines.h"
 #include "plugin/Rasterpreise.h"
 #include "tests/plugin/support/PluginTestSupport.h"
 #include "tests/shared/ChildProcess.h"
+#include "tools/support/GridWorkbook.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -240,5 +243,96 @@ TEST(PriceHost, WithoutDisplayOrRulesAMessageIsClosedAndReportedInsteadOfWaiting
   const std::string& messages = run.Err;
   EXPECT_NE(messages.find("driver: unexpected form TFSB_BOX"), std::string::npos) << messages;
 }
+
+} // namespace
+
+namespace {
+
+// The grid-price road through the host: the default script behind a workbook directive, the
+// dialog answered by rules, the workbook in every BIFF version the reader takes.
+class GridPriceHost : public ::testing::TestWithParam<int> {};
+
+TEST_P(GridPriceHost, RunsAnswerAlikeForEveryBiffVersion) {
+  const std::string script = AnsiToUtf8(BrJoined({"{xlsfile://Raster.xls}"}) + "<br>" +
+                                        LineBreaksToBr(DefaultExpression(), "<br>"));
+  const std::string answer = "PRICE=99\n"
+                             "Stueck=3\n"
+                             "SecondLineCol=Maße: 9000mm * 500mm\n"
+                             "Einheit=Stück\n"
+                             "benutzer=READONLYCOL-Einzelbetrag=1 <br>MB=9000<br>MH=500\n"
+                             "Einzelbetrag=99\n";
+  const struct {
+    const char* Name;
+    const char* Rules;
+    const char* Workbook;
+    std::string Out; // empty: False and the untouched request
+  } cases[] = {
+      {"accepted", "TFXLS: set DB=1000 500; expect HLR~35,0000; key Return\n", "Raster.xls",
+       "PRICE=35,0000\n"
+       "Stueck=3\n"
+       "SecondLineCol=Maße: 1000mm * 500mm\n"
+       "Einheit=Stück\n"
+       "benutzer=READONLYCOL-Einzelbetrag=1 <br>MB=1000<br>MH=500\n"
+       "Einzelbetrag=35,0000\n"},
+      {"clicked", "TFXLS: set DB=1001; set DH=251; expect HLR~41,2500; click FOK\n", "Raster.xls",
+       "PRICE=41,2500\n"
+       "Stueck=3\n"
+       "SecondLineCol=Maße: 1001mm * 251mm\n"
+       "Einheit=Stück\n"
+       "benutzer=READONLYCOL-Einzelbetrag=1 <br>MB=1001<br>MH=251\n"
+       "Einzelbetrag=41,2500\n"},
+      {"cancelled", "TFXLS: set DB=1000; key Escape\n", "Raster.xls", ""},
+      // The double click in the middle of the preview picks the cell of width 500 and height
+      // 1000; the dimensions stay those of the fields.
+      {"preview pick",
+       "TFXLS: set DB=250 250; click FPREV; expect HLR~35,0000; key Return\n"
+       "TFXLSPreview: dblclick DBGRID\n",
+       "Raster.xls",
+       "PRICE=35,0000\n"
+       "Stueck=3\n"
+       "SecondLineCol=Maße: 250mm * 250mm\n"
+       "Einheit=Stück\n"
+       "benutzer=READONLYCOL-Einzelbetrag=1 <br>MB=250<br>MH=250\n"
+       "Einzelbetrag=35,0000\n"},
+      {"enter without price", "TFXLS: set DB=9000; expect HLR~Zeile gefunden; key Return\n",
+       "Raster.xls", answer},
+      {"missing workbook", "TFXLS: expect HLR~Keine Rasterpreisliste; set DB=9000; key Return\n",
+       "Fehlt.xls", answer},
+  };
+  {
+    const int version = GetParam();
+    PluginTestFolder folder;
+    const auto book = gridbook::Workbook(gridbook::PriceGrid(10, 10), version);
+    folder.Write("RASTERFILES/Raster.xls", std::string(book.begin(), book.end()));
+    // The preview keeps its placement in the user settings beside the host: a host of its own
+    // keeps the parallel runs from sharing them.
+    const std::string host = folder.Native() + "/pricehost";
+    std::filesystem::copy_file(kHost, host);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.Name);
+      const std::string request =
+          "Verinfo=V5\nConnectPath=" + AnsiToUtf8(folder.System()) +
+          "\nPRICE=99\nSTOCK=3\nbenutzer=MB=1000<br>MH=500\nEXPRESSION=" +
+          std::string(script).replace(script.find("Raster.xls"), 10, c.Workbook) + "\n";
+      folder.Write("request.txt", request);
+      // The import's status window comes and goes by itself.
+      folder.Write("rules.txt", std::string("TSMIStatusForm:\n") + c.Rules);
+      const ChildRun run =
+          RunChild({host, "--library", kLibrary, "--drive", folder.Native() + "/rules.txt", "price",
+                    folder.Native() + "/request.txt"},
+                   {.Environment = {"ASAN_OPTIONS=detect_leaks=0:exitcode=86"}});
+      EXPECT_EQ(run.Err.find("driver:"), std::string::npos) << run.Err;
+      if (c.Out.empty()) {
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_EQ(run.Out, "False\n" + request);
+      } else {
+        EXPECT_EQ(run.ExitCode, 0);
+        EXPECT_EQ(run.Out, "True\n" + c.Out);
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Biff, GridPriceHost, ::testing::Values(2, 3, 4, 5, 8));
 
 } // namespace
