@@ -610,6 +610,7 @@ void TModalDriver::PerformOnDialog(TDialogDriving& dialog, const TDriverAction& 
     dialog.SetField(action.Name, action.Text);
     return;
   case TDriverAction::Click:
+  case TDriverAction::DoubleClick: // a dialog's buttons and lists act on one click
     dialog.Click(action.Name);
     return;
   case TDriverAction::Key: {
