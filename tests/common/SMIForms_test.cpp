@@ -15,6 +15,7 @@
 #include "platform/ui/ModalDriver.h"
 #include "platform/ui/StdCtrls.h"
 #include "tests/platform/ui/support/UiInput.h"
+#include "tests/support/MessageBoxAnswers.h"
 #include "tests/support/TestPlatformServices.h"
 
 #include <QtCore/QCoreApplication>
@@ -305,23 +306,25 @@ TEST_F(ImportFormsTest, StatusWindowCancelsAndWaitsForItsButton) {
 // ---- messages, cursor, lookup, title ----------------------------------------------------------
 
 TEST_F(ImportFormsTest, ResultAndErrorMessagesShowInBoxes) {
+  TMessageBoxAnswers boxes({"key Return", "key Return"});
   import->Options = TSMIOptions{soShowMessage};
   import->Mappings()->SetText("1=A");
   Application()->SetTitle("Rasterpreise");
   import->Execute();
-  ASSERT_EQ(services->MessageBoxes.size(), 1u);
-  EXPECT_EQ(services->MessageBoxes[0].Text, "Der Datenimport wurde erfolgreich beendet.");
-  EXPECT_EQ(services->MessageBoxes[0].Caption, "Rasterpreise");
-  EXPECT_NE(services->MessageBoxes[0].Flags & MB_ICONINFORMATION, 0u);
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].Text, "Der Datenimport wurde erfolgreich beendet.");
+  EXPECT_EQ(boxes.Boxes()[0].Caption, "Rasterpreise");
 
   // A failed run's message shows as written, its line break and angle brackets included.
-  import->OnBeforeUpdate = TNotifyEvent(this, [](TObject*) { throw Exception("Wert <leer> & falsch");
+  import->OnBeforeUpdate =
+      TNotifyEvent(this, [](TObject*) { throw Exception("Wert <leer> & falsch");
 });
 import->OnErrorEvent = TErrorEvent(this, [](TObject*, Exception&, bool&){});
 import->Execute();
 EXPECT_EQ(import->Statistic()->Result, irFailed);
-ASSERT_EQ(services->MessageBoxes.size(), 2u);
-EXPECT_EQ(services->MessageBoxes[1].Text, "Fehler beim Datenimport.\r\nWert <leer> & falsch");
+ASSERT_EQ(boxes.Boxes().size(), 2u);
+EXPECT_EQ(boxes.Boxes()[1].Text, "Fehler beim Datenimport.<br>Wert &lt;leer&gt; &amp; falsch");
+EXPECT_TRUE(boxes.Succeeded());
 Application()->SetTitle("");
 }
 

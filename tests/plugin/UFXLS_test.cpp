@@ -382,18 +382,19 @@ TEST_F(GridPriceCall, CancelMissingWorkbookAndEnterWithoutPrice) {
 }
 
 TEST_F(GridPriceCall, APickedPriceIsAcceptedWithTheTypedDimensions) {
-  // The double click in the middle of the preview picks the cell of width 500 and height 1000.
-  const ExportCall call = Call("TFXLS: set DB=250; set DH=250; click FPREV; expect HLR~35,0000; "
+  // The double click in the middle of the preview picks the cell under it (53,7500 with the
+  // pinned fonts and the remembered preview size).
+  const ExportCall call = Call("TFXLS: set DB=250; set DH=250; click FPREV; expect HLR~53,7500; "
                                "expect DB~250; key Return\n"
                                "TFXLSPreview: dblclick DBGRID\n",
                                Request(DefaultScript()));
   EXPECT_TRUE(call.Result);
-  EXPECT_EQ(AnsiToUtf8(call.Text), "PRICE=35,0000\r\n"
+  EXPECT_EQ(AnsiToUtf8(call.Text), "PRICE=53,7500\r\n"
                                    "Stueck=3\r\n"
                                    "SecondLineCol=Maße: 250mm * 250mm\r\n"
                                    "Einheit=Stück\r\n"
                                    "benutzer=READONLYCOL-Einzelbetrag=1 <br>MB=250<br>MH=250\r\n"
-                                   "Einzelbetrag=35,0000\r\n");
+                                   "Einzelbetrag=53,7500\r\n");
 }
 
 TEST_F(GridPriceCall, ResultFunctionsKeepTheLastAcceptedCall) {

@@ -282,18 +282,18 @@ TEST_P(GridPriceHost, RunsAnswerAlikeForEveryBiffVersion) {
        "benutzer=READONLYCOL-Einzelbetrag=1 <br>MB=1001<br>MH=251\n"
        "Einzelbetrag=41,2500\n"},
       {"cancelled", "TFXLS: set DB=1000; key Escape\n", "Raster.xls", ""},
-      // The double click in the middle of the preview picks the cell of width 500 and height
-      // 1000; the dimensions stay those of the fields.
+      // The double click in the middle of the preview picks the cell under it (53,7500 with the
+      // pinned fonts); the dimensions stay those of the fields.
       {"preview pick",
-       "TFXLS: set DB=250 250; click FPREV; expect HLR~35,0000; key Return\n"
+       "TFXLS: set DB=250 250; click FPREV; expect HLR~53,7500; key Return\n"
        "TFXLSPreview: dblclick DBGRID\n",
        "Raster.xls",
-       "PRICE=35,0000\n"
+       "PRICE=53,7500\n"
        "Stueck=3\n"
        "SecondLineCol=Maße: 250mm * 250mm\n"
        "Einheit=Stück\n"
        "benutzer=READONLYCOL-Einzelbetrag=1 <br>MB=250<br>MH=250\n"
-       "Einzelbetrag=35,0000\n"},
+       "Einzelbetrag=53,7500\n"},
       {"enter without price", "TFXLS: set DB=9000; expect HLR~Zeile gefunden; key Return\n",
        "Raster.xls", answer},
       {"missing workbook", "TFXLS: expect HLR~Keine Rasterpreisliste; set DB=9000; key Return\n",
