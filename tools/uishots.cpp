@@ -15,22 +15,22 @@
 #include "common/TFlatButtonUnit.h"
 #include "common/oxMenus.h"
 #include "common/sCtrls.h"
-#include "platform/rtl/CodePages.h"
 #include "platform/data/MemTable.h"
+#include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
-#include "platform/ui/Buttons.h"
-#include "platform/ui/ComCtrls.h"
 #include "platform/rtl/Streams.h"
+#include "platform/ui/Buttons.h"
+#include "platform/ui/CheckLst.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/ExtCtrls.h"
-#include "platform/ui/Grids.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/Grids.h"
 #include "platform/ui/ListBoxes.h"
 #include "platform/ui/ScrollingControls.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/Windows.h"
 #include "tests/platform/ui/support/UiInput.h"
-
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -68,76 +68,6 @@ TsCheckBox* CheckBox(TForm& form, const char* caption, bool checked) {
   box->SetCaption(Utf8ToAnsi(caption));
   box->SetChecked(checked);
   return box;
-}
-
-// A form of the data controls on a small article table, standing on its second record.
-void DataControlsForm(TForm& form) {
-  auto* table = new TMemTable(&form);
-  table->FieldDefs()->Add("NR", ftInteger);
-  table->FieldDefs()->Add("NAME", ftString, 30);
-  table->FieldDefs()->Add("PREIS", ftFloat);
-  table->FieldDefs()->Add("EINHEIT", ftString, 10);
-  table->FieldDefs()->Add("LAGER", ftBoolean);
-  table->FieldDefs()->Add("NOTIZ", ftMemo);
-  table->FieldDefs()->Add("BILD", ftGraphic);
-  table->Open();
-  TBitmap picture;
-  picture.SetSize(40, 30);
-  picture.Canvas()->Brush()->SetColor(clSkyBlue);
-  picture.Canvas()->FillRect(Rect(0, 0, 40, 30));
-  picture.Canvas()->Brush()->SetColor(clNavy);
-  picture.Canvas()->Pen()->SetColor(clNavy);
-  picture.Canvas()->Polygon({Point(4, 26), Point(20, 6), Point(36, 26)});
-  TStringStream bytes;
-  picture.SaveToStream(&bytes);
-  const char* rows[][4] = {
-      {"Rollo Basis", "49,9", "Stück", "Ohne Montage"},
-      {"Plissee Duo", "129,5", "Stück", "Maßanfertigung\r\nLieferzeit 3 Wochen"},
-      {"Stoffbahn", "18,75", "Meter", ""}};
-  int nr = 1;
-  for (const auto& row : rows) {
-    table->Append();
-    table->FieldByName("NR")->SetAsInteger(nr++);
-    table->FieldByName("NAME")->SetAsString(Utf8ToAnsi(row[0]));
-    table->FieldByName("PREIS")->SetAsString(row[1]);
-    table->FieldByName("EINHEIT")->SetAsString(Utf8ToAnsi(row[2]));
-    table->FieldByName("LAGER")->SetAsBoolean(nr != 3);
-    table->FieldByName("NOTIZ")->SetAsString(Utf8ToAnsi(row[3]));
-    table->FieldByName("BILD")->SetAsString(bytes.DataString());
-    table->Post();
-  }
-  table->First();
-  table->Next();
-  auto* source = new TDataSource(&form);
-  source->SetDataSet(table);
-  auto* navigator = Place<TDBNavigator>(form, 8, 8, 240, 25);
-  navigator->SetDataSource(source);
-  const auto label = [&](int top, const char* caption) {
-    Place<TLabel>(form, 8, top + 3, 60, 16)->SetCaption(Utf8ToAnsi(caption));
-  };
-  const auto bind = [&](auto* control, const char* field) {
-    control->SetDataSource(source);
-    control->SetDataField(field);
-    return control;
-  };
-  label(44, "Nummer");
-  bind(Place<TDBText>(form, 76, 47, 60, 16), "NR");
-  label(68, "Artikel");
-  auto* name = bind(Place<TDBEdit>(form, 76, 68, 172, 21), "NAME");
-  label(96, "Preis");
-  bind(Place<TDBEdit>(form, 76, 96, 80, 21), "PREIS");
-  label(124, "Einheit");
-  auto* unit = Place<TDBComboBox>(form, 76, 124, 80, 21);
-  unit->SetStyle(csDropDownList);
-  for (const char* item : {"Stück", "Meter", "Paar"})
-    unit->Items()->Add(Utf8ToAnsi(item));
-  bind(unit, "EINHEIT");
-  bind(Place<TDBCheckBox>(form, 170, 126, 80, 17), "LAGER")->SetCaption("Lager");
-  label(152, "Notiz");
-  bind(Place<TDBMemo>(form, 76, 152, 172, 50), "NOTIZ");
-  auto* image = bind(Place<TDBImage>(form, 256, 44, 56, 56), "BILD");
-  image->SetTabStop(false);
-  name->SetFocus();
 }
 
 TFlatButton* FlatButton(TForm& form, int left, const char* caption) {
@@ -282,1165 +212,742 @@ void StringGridShot(TForm& form) {
   grid->SetCol(2);
   grid->SetRow(3);
   grid->SetFocus();
-  const std::vector<Shot>& Shots() {
-    static const std::vector<Shot> shots = {
-        {"TLabel", "normal", 160, 30,
-         [](TForm& form) {
-           Place<TLabel>(form, 8, 8, 140, 16)->SetCaption(Utf8ToAnsi("Breite (Höhe)"));
-         }},
-        {"TEdit", "focused", 160, 37,
-         [](TForm& form) {
-           auto* edit = Place<TEdit>(form, 8, 8, 140, 21);
-           edit->SetText("1000");
-           edit->SetFocus();
-         }},
-        {"TEdit", "disabled", 160, 37,
-         [](TForm& form) {
-           auto* edit = Place<TEdit>(form, 8, 8, 140, 21);
-           edit->SetText("1000");
-           edit->SetEnabled(false);
-         }},
-        {"TButton", "default", 100, 41,
-         [](TForm& form) {
-           auto* button = Place<TButton>(form, 8, 8, 75, 25);
-           button->SetCaption("OK");
-           button->SetDefault(true);
-         }},
-        {"TPanel", "raised", 120, 60,
-         [](TForm& form) { Place<TPanel>(form, 8, 8, 104, 44)->SetCaption("Panel"); }},
-        {"TCheckBox", "checked", 160, 33,
-         [](TForm& form) {
-           auto* box = Place<TCheckBox>(form, 8, 8, 140, 17);
-           box->SetCaption(Utf8ToAnsi("&Rückfrage"));
-           box->SetChecked(true);
-         }},
-        {"TCheckBox", "unchecked", 160, 33,
-         [](TForm& form) { Place<TCheckBox>(form, 8, 8, 140, 17)->SetCaption("Nicht markiert"); }},
-        {"TListBox", "selected-scrolling", 160, 120,
-         [](TForm& form) {
-           auto* list = Place<TListBox>(form, 8, 8, 144, 104);
-           for (int i = 1; i <= 12; ++i)
-             list->Items()->Add("Eintrag " + std::to_string(i));
-           list->SetItemIndex(2);
-           list->SetFocus();
-         }},
-        {"TDBNavigator", "data-controls", 320, 210, [](TForm& form) { DataControlsForm(form); }},
-        {"TSBHTM", "text-styles", 320, 80,
-         [](TForm& form) {
-           HtmlLabel(
-               form,
-               Utf8ToAnsi("<B>fett</B> <I>kursiv</I> <U>unterstrichen</U> <S>durchgestrichen</S>"
-                          "<BR><FONT FACE=\"Courier New\" SIZE=\"4\" COLOR=\"#C00000\">Schrift "
-                          "und Farbe</FONT> <FONT COLOR=\"clnavy\" BGCOLOR=\"clyellow\">"
-                          "Hintergrund</FONT> <BLINK>unsichtbar</BLINK>"));
-         }},
-        {"TSBHTM", "paragraphs", 320, 120,
-         [](TForm& form) {
-           HtmlLabel(form,
-                     Utf8ToAnsi("<P ALIGN=\"CENTER\">zentriert</P><P ALIGN=\"RIGHT\">rechts</P>"
-                                "<P ALIGN=\"LEFT\" INDENT=\"20\">eingerückt um 20 Punkte</P>"
-                                "<P INDENT=\"0\" BGCOLOR=\"clinfobk\">Absatz mit Hintergrund</P>"
-                                "<HR>vor<IND X=\"120\">ab 120"));
-         }},
-        {"TSBHTM", "lists", 320, 90,
-         [](TForm& form) {
-           HtmlLabel(form, Utf8ToAnsi("<UL><LI>erste Ebene<BR><UL><LI>zweite Ebene<BR><LI>noch eine"
-                                      "</UL><BR><LI>wieder erste</UL>"));
-         }},
-        {"TSBHTM", "effects", 320, 90,
-         [](TForm& form) {
-           HtmlLabel(form,
-                     Utf8ToAnsi("<HI>markiert</HI> <SHAD>Schatten</SHAD> H<SUB>2</SUB>O "
-                                "m<SUP>2</SUP> <E>Fehlerwelle</E><BR>&lt;B&gt; &amp; &euro; &copy; "
-                                "&sect; 3 < 4<BR><BR><BR><R \"20\">gedreht</R>"));
-         }},
-        {"TSBHTM", "links-and-icons", 320, 70,
-         [](TForm& form) {
-           HtmlLabel(form, Utf8ToAnsi("<IMG SRC=\"SSYS:3\"> Ordner, <IMG SRC=\"LSYS:brief.txt\" "
-                                      "ALIGN=\"MIDDLE\"> Textdatei<BR>Mehr unter "
-                                      "<A HREF=\"http://example.invalid/hilfe\">der Hilfe</A>."));
-         }},
-        {"TSBHTM", "message", 320, 60,
-         [](TForm& form) {
-           // Outside text goes into the markup escaped, as the message box puts it there.
-           HtmlLabel(form, Utf8ToAnsi("<B>Möglicher Fehler:</B><BR>") +
-                               HTMLEscape(Utf8ToAnsi("Die Datei <C:\\Preise & Co.xls> fehlt.")));
-         }},
-        {"TSBHTM", "bevels", 320, 60,
-         [](TForm& form) {
-           TSBHTM* label =
-               HtmlLabel(form, Utf8ToAnsi("Rahmen: <B>außen erhaben</B>, innen vertieft"));
-           label->SetBevelOuter(bvRaised);
-           label->SetBevelInner(bvLowered);
-           label->SetBorderWidth(2);
-         }},
-        {"TsCheckBox", "checked", 170, 33, [](TForm& form) { CheckBox(form, "&Rückfrage", true); }},
-        {"TsCheckBox", "unchecked", 170, 33,
-         [](TForm& form) { CheckBox(form, "Nicht markiert", false); }},
-        {"TsCheckBox", "focused", 170, 33,
-         [](TForm& form) {
-           TsCheckBox* box = CheckBox(form, "Mit Fokus", true);
-           box->SetFocusFrame(true);
-           box->SetFocus();
-         }},
-        {"TsCheckBox", "disabled", 170, 33,
-         [](TForm& form) { CheckBox(form, "Gesperrt", true)->SetEnabled(false); }},
-        {"TsCheckBox", "sunken-colour", 170, 33,
-         [](TForm& form) {
-           TsCheckBox* box = CheckBox(form, "Vertieft, roter Haken", true);
-           box->SetStyle(bwsSunken);
-           box->SetCheckColor(clRed);
-         }},
-        {"TsCheckBox", "right-aligned", 170, 33,
-         [](TForm& form) {
-           TsCheckBox* box = CheckBox(form, "Kästchen rechts", true);
-           box->SetAlignment(taRightJustify);
-         }},
-        {"TFlatButton", "normal", 100, 43, [](TForm& form) { FlatButton(form, 8, "Anlegen"); }},
-        {"TFlatButton", "hover", 100, 43,
-         [](TForm& form) {
-           TFlatButton* button = FlatButton(form, 8, "Anlegen");
-           ui_input::MouseMove(button, 10, 10);
-         }},
-        {"TFlatButton", "focused", 100, 43,
-         [](TForm& form) { FlatButton(form, 8, "Anlegen")->SetFocus(); }},
-        {"TFlatButton", "pressed", 100, 43,
-         [](TForm& form) {
-           TFlatButton* button = FlatButton(form, 8, "Anlegen");
-           ui_input::MouseDown(button, 10, 10);
-         }},
-        {"TFlatButton", "default", 100, 43,
-         [](TForm& form) { FlatButton(form, 8, "OK")->SetDefault(true); }},
-        {"TFlatButton", "disabled", 100, 43,
-         [](TForm& form) { FlatButton(form, 8, "Gesperrt")->SetEnabled(false); }},
-        {"TFlatButton", "grouped-toggles", 280, 43,
-         [](TForm& form) {
-           const char* captions[] = {"Links", "Mitte", "Rechts"};
-           for (int i = 0; i < 3; ++i) {
-             TFlatButton* button = FlatButton(form, 8 + i * 88, captions[i]);
-             button->SetGroupIndex(1);
-             if (i == 1) button->SetDown(true);
-           }
-         }},
-        {"TFlatButton", "glyph-and-lines", 200, 60,
-         [](TForm& form) {
-           TBitmap glyph;
-           SheetPicture(glyph);
-           TFlatButton* top = Place<TFlatButton>(form, 8, 8, 84, 44);
-           top->SetCaption("Brief");
-           top->SetGlyph(&glyph);
-           TFlatButton* lines = Place<TFlatButton>(form, 100, 8, 92, 44);
-           lines->SetCaption("Zwei<br>Zeilen");
-         }},
-        {"ToxPopupMenu", "open-selected", 200, 200,
-         [](TForm& form) {
-           auto* menu = new ToxPopupMenu(&form);
-           auto* images = new TImageList(&form);
-           TBitmap sheet;
-           SheetPicture(sheet);
-           images->Add(&sheet, nullptr);
-           menu->SetImages(images);
-           menu->SetOptions(menu->Options() + ToxmOptions{oxmBanner});
-           menu->Banner()->SetVertical(true);
-           menu->Banner()->SetWidth(20);
-           menu->SetCaption("Text");
-           MenuItem(form, menu->Items(), "&Neu")->SetImageIndex(0);
-           MenuItem(form, menu->Items(), "Ö&ffnen...");
-           MenuItem(form, menu->Items(), "-");
-           MenuItem(form, menu->Items(), "&Fett")->SetChecked(true);
-           ToxMenuItem* more = MenuItem(form, menu->Items(), "&Weitere");
-           MenuItem(form, more, "Erste");
-           MenuItem(form, more, "Zweite");
-           MenuItem(form, menu->Items(), "Gesperrt")->SetEnabled(false);
-         },
-         [](TForm& form, TBitmap& picture) { GrabMenu(form, picture, 2); }},
-        {"TSizeGrip", "classic", 160, 80,
-         [](TForm& form) {
-           auto* grip = new TSizeGrip(&form);
-           grip->SetTargetControl(&form);
-         }},
-        {"TSizeGripXP", "winxp", 160, 80,
-         [](TForm& form) {
-           auto* grip = new TSizeGripXP(&form);
-           grip->SetTargetControl(&form);
-         }},
-        {"TSplitterX", "between-panels", 240, 100,
-         [](TForm& form) {
-           auto* side = Place<TPanel>(form, 0, 0, 100, 100);
-           side->SetAlign(alLeft);
-           side->SetCaption("Links");
-           auto* splitter = Place<TSplitterX>(form, 100, 0, 6, 100);
-           splitter->SetMinSize(40);
-           auto* rest = Place<TPanel>(form, 106, 0, 134, 100);
-           rest->SetAlign(alClient);
-           rest->SetCaption("Rechts");
-         }},
-        // The system's own edit controls.
-        {"TDCChoiceEdit", "focused", 166, 37,
-         [](TForm& form) { ChoiceEdit(form, 8, "1000")->SetFocus(); }},
-        {"TDCChoiceEdit", "disabled", 166, 37,
-         [](TForm& form) { ChoiceEdit(form, 8, "1000")->SetEnabled(false); }},
-        {"TDCChoiceEdit", "cue-text", 166, 37,
-         [](TForm& form) {
-           ChoiceEdit(form, 8, "")->SetEmptyText(Utf8ToAnsi("Breite (Höhe)"));
-           ChoiceEdit(form, 40, "")->SetFocus(); // the cue shows while the field has no focus
-         }},
-        {"TDCChoiceEdit", "ellipsis-button", 166, 37,
-         [](TForm& form) {
-           TDCChoiceEdit* edit = ChoiceEdit(form, 8, "Preise.xls");
-           edit->SetButtonExist(true);
-           edit->SetButtonChoiceStyle(btsEllipsis);
-         }},
-        {"TDCChoiceEdit", "frame-styles", 166, 132,
-         [](TForm& form) {
-           int top = 8;
-           for (TDCControlStyle style : {fcsNormal, fsFlat, fsNone, fsSingle}) {
-             TDCChoiceEdit* edit = ChoiceEdit(form, top, "Rahmen");
-             edit->SetButtonExist(true);
-             edit->SetButtonChoiceStyle(btsCombo);
-             edit->SetDrawStyle(style);
-             top += 31;
-           }
-         }},
-        {"TDCChoiceEdit", "masked", 166, 37,
-         [](TForm& form) {
-           TDCChoiceEdit* edit = ChoiceEdit(form, 8, "");
-           edit->SetEditMask("00!.00");
-           edit->SetText("12.");
-           edit->SetFocus();
-         }},
-        {"TDCMessageWindow", "empty-field-error", 240, 90,
-         [](TForm& form) {
-           TDCChoiceEdit* edit = ChoiceEdit(form, 8, "");
-           edit->SetCanEmpty(false);
-           TDCChoiceEdit* next = ChoiceEdit(form, 60, "");
-           edit->SetFocus();
-           next->SetFocus(); // the exit check keeps the focus and shows why
-           Application()->ProcessMessages();
-           if (TDCMessageWindow* balloon = TDCCustomEdit::ErrorBalloon())
-             Overlays().push_back({balloon, balloon->CreateShapeRegion()});
-         }},
-        {"TDCComboBox", "drop-down", 166, 37,
-         [](TForm& form) { ComboBox(form, csDropDown)->SetText("Horizontal"); }},
-        {"TDCComboBox", "list-selected", 166, 37,
-         [](TForm& form) {
-           TDCComboBox* combo = ComboBox(form, csDropDownList);
-           combo->SetItemIndex(1);
-           combo->SetFocus();
-         }},
-        {"TDCComboBox", "dropped-down", 166, 170,
-         [](TForm& form) {
-           TDCComboBox* combo = ComboBox(form, csDropDown);
-           combo->SetItemIndex(2);
-           combo->SetFocus();
-           combo->Perform(DCM_POPUP, 1, 0);
-           if (combo->ListBox()) Overlays().push_back({combo->ListBox(), nullptr});
-         }},
-        {"TI_EditButton", "up", 320, 39,
-         [](TForm& form) { EditButtonRow(form, [](TI_EditButton&) {}); }},
-        {"TI_EditButton", "hot", 320, 39,
-         [](TForm& form) {
-           EditButtonRow(form, [](TI_EditButton& b) {
-             b.MouseEvent(b.Left() + 4, b.Top() + 4, true, false);
-           });
-         }},
-        {"TI_EditButton", "down", 320, 39,
-         [](TForm& form) {
-           EditButtonRow(form, [](TI_EditButton& b) {
-             b.MouseEvent(b.Left() + 4, b.Top() + 4, false, true);
-           });
-         }},
-        {"TI_EditButton", "disabled", 320, 39,
-         [](TForm& form) { EditButtonRow(form, [](TI_EditButton& b) { b.SetEnabled(false); }); }},
-    };
-    return shots;
-    // The import's windows stand on their own: their rows build one and take its picture.
-    void GrabStatusWindow(TBitmap & picture, bool finished) {
-      TDataImportBaseComponent import(nullptr);
-      import.TitleStatus = "Schritt 1, Einlesen der Daten ..";
-      import.Options = TSMIOptions{soExtendedStatistic, soUseAnimatedControl};
-      TSMIStatusForm window(nullptr, import);
-      TSMIStatistic statistic;
-      statistic.TotalImported = finished ? 300 : 120;
-      statistic.TotalAdded = finished ? 296 : 118;
-      statistic.TotalErrors = 2;
-      statistic.TotalSkipped = finished ? 2 : 0;
-      window.SetRange(300);
-      window.Show();
-      window.ShowProgress(import.TitleStatus, statistic.TotalImported, statistic);
-      if (finished) window.ShowResult(SImportSucceeded(), statistic);
-      Application()->ProcessMessages();
-      GrabWindow(&window, picture);
-      window.Hide();
+}
+
+// The data-bound grid as the grid-price preview shows it: a price table, row numbers in the
+// fixed column, blue borders on the bounds row and column, the current cell in red (grids).
+void DBStringGridShot(TForm& form) {
+  auto* table = new TMemTable(&form);
+  for (int f = 1; f <= 7; ++f)
+    table->FieldDefs()->Add(std::to_string(f), ftString, 100);
+  table->Open();
+  for (int r = 0; r < 25; ++r) {
+    table->Append();
+    for (int f = 0; f < 7; ++f) {
+      const int value = r == 0 ? f * 250 : f == 0 ? r * 200 : 40 + r * 7 + f * 11;
+      table->Fields()->Fields(f)->SetAsString(std::to_string(value) + ",0000");
     }
+    table->Post();
+  }
+  auto* source = new TDataSource(&form);
+  source->SetDataSet(table);
+  auto* grid = Place<TDBStringGrid>(form, 8, 8, form.ClientWidth() - 16, form.ClientHeight() - 16);
+  grid->SetDataSource(source);
+  grid->SetCellHTML(true);
+  for (int f = 0; f < 7; ++f) {
+    TColumn* column = grid->Columns()->Add();
+    column->SetFieldName(std::to_string(f + 1));
+    column->Title()->SetCaption(AnsiString(1, static_cast<char>('A' + f)));
+    column->SetWidth(64);
+  }
+  grid->SetColWidths(0, 28);
+  grid->OnGetCellBorder =
+      TGetCellBorderEvent(nullptr, [grid](TObject*, int col, int row, TCellBorders& borders) {
+        if (col == grid->Col() && row == grid->Row())
+          borders.SetAll(static_cast<TColor>(0x0000FF));
+        else if ((row == 1 && col >= 1) || (col == 1 && row >= 1))
+          borders.SetAll(static_cast<TColor>(0xFF0000));
+      });
+  grid->OnDrawCell =
+      TDrawCellEvent(nullptr, [grid](TObject*, int col, int row, TRect rect, TGridDrawState) {
+        if (col != 0 || row < 1) return;
+        grid->Canvas()->Brush()->SetStyle(bsClear);
+        grid->Canvas()->TextOut(rect.Left + 2, rect.Top + 2, std::to_string(row));
+      });
+  table->First();
+  grid->SetCol(3);
+  grid->SetRow(4);
+}
 
-    void GrabParameterDialog(TBitmap & picture) {
-      TDataImportBaseComponent import(nullptr);
-      auto add = [&](const char* caption, TSMIParameterEditor editor, const char* value) {
-        TSMIParameter* parameter = import.Parameters()->Add();
-        parameter->SetCaption(Utf8ToAnsi(caption));
-        parameter->SetParameterEditor(editor);
-        parameter->Value = Variant(Utf8ToAnsi(value));
-        return parameter;
-      };
-      std::vector<TSMIParameter*> asked = {
-          add("Kunde", ipeEdit, "Meier"), add("Eilig", ipeCheckBox, "Wahr (True)"),
-          add("Größe", ipeCombobox, "mittel"), add("Farbe", ipeListBox, "gelb"),
-          add("Notiz", ipeMemo, "Bitte bis Freitag\r\nliefern")};
-      asked[2]->ParamPromptValues()->SetText(Utf8ToAnsi("klein\r\nmittel\r\ngroß"));
-      asked[3]->ParamPromptValues()->SetText("rot\r\ngelb\r\nblau");
-      TSMIParameterDialog dialog(nullptr, asked);
-      dialog.Show();
-      Application()->ProcessMessages();
-      GrabWindow(&dialog, picture);
-      dialog.Hide();
+// One cell of the "all controls" form: its size and how the control (or group) goes into it.
+struct ControlCell {
+  int Width, Height;
+  std::function<void(TForm& form, TWinControl* parent, const TRect& cell)> Build;
+};
+
+template <class T> T* PlaceIn(TForm& form, TWinControl* parent, const TRect& r) {
+  auto* control = new T(&form);
+  control->SetParent(parent);
+  control->SetBoundsRect(r);
+  return control;
+}
+
+TImageList* ToolImages(TForm& form) {
+  auto* images = new TImageList(&form);
+  TBitmap sheet;
+  SheetPicture(sheet);
+  images->AddMasked(&sheet, clMenu);
+  return images;
+}
+
+// A form holding every control of the layer, as a script builds its dialogs: the bars along
+// the edges, a page control on the right, and the other controls in cells that flow left to
+// right. A new control adds its cell to the list.
+void AllControls(TForm& form) {
+  TImageList* images = ToolImages(form);
+  auto* main = new TMainMenu(&form);
+  auto* popup = new TPopupMenu(&form);
+  for (TMenu* menu : {static_cast<TMenu*>(main), static_cast<TMenu*>(popup)}) {
+    auto* item = new TMenuItem(&form);
+    item->SetCaption("&Datei");
+    menu->Items()->Add(item);
+  }
+  auto* timer = new TTimer(&form);
+  timer->SetEnabled(false);
+
+  auto* tools = Place<TToolBar>(form, 0, 0, form.ClientWidth(), 29);
+  tools->SetImages(images);
+  tools->SetFlat(true);
+  for (TToolButtonStyle style : {tbsButton, tbsButton, tbsSeparator, tbsCheck, tbsDropDown}) {
+    auto* button = new TToolButton(&form);
+    button->SetParent(tools);
+    button->SetStyle(style);
+    button->SetImageIndex(0);
+    if (style == tbsCheck) button->SetDown(true);
+    if (style == tbsDropDown) button->SetDropdownMenu(popup);
+  }
+  auto* status = Place<TStatusBar>(form, 0, 0, form.ClientWidth(), 19);
+  for (const char* text : {"Zeile 1", "Spalte 4", "Bereit"}) {
+    TStatusPanel* panel = status->Panels()->Add();
+    panel->SetText(text);
+    panel->SetWidth(90);
+  }
+  auto* pages = Place<TPageControl>(form, 0, 0, 230, 100);
+  pages->SetAlign(alRight);
+  for (const char* caption : {"&Allgemein", "Preise", "Extras"}) {
+    auto* sheet = new TTabSheet(&form);
+    sheet->SetPageControl(pages);
+    sheet->SetCaption(caption);
+  }
+  TTabSheet* first = pages->Pages(0);
+  auto* group = PlaceIn<TGroupBox>(form, first, Rect(8, 8, 210, 96));
+  group->SetCaption("Rundung");
+  const char* choices[] = {"&Kaufmännisch", "Immer auf&runden", "Immer a&brunden"};
+  for (int i = 0; i < 3; ++i) {
+    auto* radio = PlaceIn<TRadioButton>(form, group, Rect(10, 18 + i * 22, 190, 35 + i * 22));
+    radio->SetCaption(Utf8ToAnsi(choices[i]));
+    radio->SetChecked(i == 0);
+  }
+  auto* scroll = PlaceIn<TScrollBox>(form, first, Rect(8, 104, 210, 200));
+  PlaceIn<TLabel>(form, scroll, Rect(8, 8, 150, 24))->SetCaption("Rollbereich");
+  PlaceIn<TEdit>(form, scroll, Rect(8, 150, 150, 171))->SetText("weiter unten");
+  auto* splitPanel = PlaceIn<TPanel>(form, first, Rect(8, 208, 210, 268));
+  splitPanel->SetBevelOuter(bvLowered);
+  auto* left = PlaceIn<TPanel>(form, splitPanel, Rect(0, 0, 80, 60));
+  left->SetAlign(alLeft);
+  left->SetCaption("Links");
+  PlaceIn<TSplitter>(form, splitPanel, Rect(80, 0, 83, 60))->SetAlign(alLeft);
+  auto* right = PlaceIn<TPanel>(form, splitPanel, Rect(83, 0, 200, 60));
+  right->SetAlign(alClient);
+  right->SetCaption("Rechts");
+
+  TBitmap glyph;
+  SheetPicture(glyph);
+  const std::vector<ControlCell> cells = {
+      {120, 16,
+       [](TForm& f, TWinControl* p, const TRect& r) {
+         PlaceIn<TLabel>(f, p, r)->SetCaption(Utf8ToAnsi("Breite (Höhe)"));
+       }},
+      {120, 21,
+       [](TForm& f, TWinControl* p, const TRect& r) { PlaceIn<TEdit>(f, p, r)->SetText("1000"); }},
+      {120, 21,
+       [](TForm& f, TWinControl* p, const TRect& r) {
+         auto* combo = PlaceIn<TComboBox>(f, p, r);
+         combo->Items()->SetTextStr("Horizontal\r\nVertikal");
+         combo->SetItemIndex(0);
+       }},
+      {75, 25,
+       [](TForm& f, TWinControl* p, const TRect& r) {
+         PlaceIn<TButton>(f, p, r)->SetCaption("&Knopf");
+       }},
+      {75, 25,
+       [](TForm& f, TWinControl* p, const TRect& r) { PlaceIn<TBitBtn>(f, p, r)->SetKind(bkOK); }},
+      {95, 25,
+       [](TForm& f, TWinControl* p, const TRect& r) {
+         PlaceIn<TBitBtn>(f, p, r)->SetKind(bkCancel);
+       }},
+      {72, 22,
+       [&glyph](TForm& f, TWinControl* p, const TRect& r) {
+         for (int i = 0; i < 3; ++i) {
+           auto* speed = PlaceIn<TSpeedButton>(f, p, Bounds(r.Left + i * 24, r.Top, 23, 22));
+           speed->SetGlyph(&glyph);
+           speed->SetGroupIndex(1);
+           speed->SetDown(i == 1);
+         }
+       }},
+      {120, 17,
+       [](TForm& f, TWinControl* p, const TRect& r) {
+         auto* box = PlaceIn<TCheckBox>(f, p, r);
+         box->SetCaption(Utf8ToAnsi("&Rückfrage"));
+         box->SetChecked(true);
+       }},
+      {120, 17,
+       [](TForm& f, TWinControl* p, const TRect& r) {
+         PlaceIn<TRadioButton>(f, p, r)->SetCaption("Einzeln");
+       }},
+      {150, 60,
+       [](TForm& f, TWinControl* p, const TRect& r) {
+         PlaceIn<TMemo>(f, p, r)->SetText("Erste Zeile\r\nZweite Zeile");
+       }},
+      {120, 60,
+       [](TForm& f, TWinControl* p, const TRect& r) {
+         auto* list = PlaceIn<TListBox>(f, p, r);
+         list->Items()->SetTextStr("Eintrag 1\r\nEintrag 2\r\nEintrag 3\r\nEintrag 4");
+         list->SetItemIndex(1);
+       }},
+      {120, 60,
+       [](TForm& f, TWinControl* p, const TRect& r) {
+         auto* tabs = PlaceIn<TTabControl>(f, p, r);
+         tabs->Tabs()->SetTextStr("Eins\r\nZwei");
+       }},
+      {150, 16,
+       [](TForm& f, TWinControl* p, const TRect& r) {
+         PlaceIn<TProgressBar>(f, p, r)->SetPosition(60);
+       }},
+      {150, 30,
+       [](TForm& f, TWinControl* p, const TRect& r) {
+         PlaceIn<TTrackBar>(f, p, r)->SetPosition(4);
+       }},
+      {40, 40,
+       [](TForm& f, TWinControl* p, const TRect& r) {
+         auto* shape = PlaceIn<TShape>(f, p, r);
+         shape->SetShape(stEllipse);
+         shape->Brush()->SetColor(clYellow);
+       }},
+      {40, 40, [](TForm& f, TWinControl* p, const TRect& r) { PlaceIn<TBevel>(f, p, r); }},
+      {40, 40,
+       [&glyph](TForm& f, TWinControl* p, const TRect& r) {
+         auto* image = PlaceIn<TImage>(f, p, r);
+         image->Picture()->Bitmap()->Assign(&glyph);
+         image->SetStretch(true);
+       }},
+      {100, 40,
+       [](TForm& f, TWinControl* p, const TRect& r) {
+         PlaceIn<TPanel>(f, p, r)->SetCaption("Panel");
+       }},
+  };
+  // The flow: rows of cells from the top left of the room the bars and pages leave.
+  Application()->ProcessMessages();
+  const TRect room = Rect(0, tools->Top() + tools->Height(), pages->Left(), status->Top());
+  int x = room.Left + 8, y = room.Top + 8, rowHeight = 0;
+  for (const ControlCell& cell : cells) {
+    if (x + cell.Width > room.Right - 8 && x > room.Left + 8) {
+      x = room.Left + 8;
+      y += rowHeight + 8;
+      rowHeight = 0;
     }
+    cell.Build(form, &form, Bounds(x, y, cell.Width, cell.Height));
+    x += cell.Width + 8;
+    rowHeight = std::max(rowHeight, cell.Height);
+  }
+}
 
-    const std::vector<Shot>& Shots() {
-      static const std::vector<Shot> shots = {
-          {"TLabel", "normal", 160, 30,
-           [](TForm& form) {
-             Place<TLabel>(form, 8, 8, 140, 16)->SetCaption(Utf8ToAnsi("Breite (Höhe)"));
-           }},
-          {"TEdit", "focused", 160, 37,
-           [](TForm& form) {
-             auto* edit = Place<TEdit>(form, 8, 8, 140, 21);
-             edit->SetText("1000");
-             edit->SetFocus();
-           }},
-          {"TEdit", "disabled", 160, 37,
-           [](TForm& form) {
-             auto* edit = Place<TEdit>(form, 8, 8, 140, 21);
-             edit->SetText("1000");
-             edit->SetEnabled(false);
-           }},
-          {"TButton", "default", 100, 41,
-           [](TForm& form) {
-             auto* button = Place<TButton>(form, 8, 8, 75, 25);
-             button->SetCaption("OK");
-             button->SetDefault(true);
-           }},
-          {"TPanel", "raised", 120, 60,
-           [](TForm& form) { Place<TPanel>(form, 8, 8, 104, 44)->SetCaption("Panel"); }},
-          {"TCheckBox", "checked", 160, 33,
-           [](TForm& form) {
-             auto* box = Place<TCheckBox>(form, 8, 8, 140, 17);
-             box->SetCaption(Utf8ToAnsi("&Rückfrage"));
-             box->SetChecked(true);
-           }},
-          {"TCheckBox", "unchecked", 160, 33,
-           [](TForm& form) {
-             Place<TCheckBox>(form, 8, 8, 140, 17)->SetCaption("Nicht markiert");
-           }},
-          {"TListBox", "selected-scrolling", 160, 120,
-           [](TForm& form) {
-             auto* list = Place<TListBox>(form, 8, 8, 144, 104);
-             for (int i = 1; i <= 12; ++i)
-               list->Items()->Add("Eintrag " + std::to_string(i));
-             list->SetItemIndex(2);
-             list->SetFocus();
-           }},
-          {"TSBHTM", "text-styles", 320, 80,
-           [](TForm& form) {
-             HtmlLabel(
-                 form,
-                 Utf8ToAnsi("<B>fett</B> <I>kursiv</I> <U>unterstrichen</U> <S>durchgestrichen</S>"
-                            "<BR><FONT FACE=\"Courier New\" SIZE=\"4\" COLOR=\"#C00000\">Schrift "
-                            "und Farbe</FONT> <FONT COLOR=\"clnavy\" BGCOLOR=\"clyellow\">"
-                            "Hintergrund</FONT> <BLINK>unsichtbar</BLINK>"));
-           }},
-          {"TSBHTM", "paragraphs", 320, 120,
-           [](TForm& form) {
-             HtmlLabel(form,
-                       Utf8ToAnsi("<P ALIGN=\"CENTER\">zentriert</P><P ALIGN=\"RIGHT\">rechts</P>"
-                                  "<P ALIGN=\"LEFT\" INDENT=\"20\">eingerückt um 20 Punkte</P>"
-                                  "<P INDENT=\"0\" BGCOLOR=\"clinfobk\">Absatz mit Hintergrund</P>"
-                                  "<HR>vor<IND X=\"120\">ab 120"));
-           }},
-          {"TSBHTM", "lists", 320, 90,
-           [](TForm& form) {
-             HtmlLabel(form,
-                       Utf8ToAnsi("<UL><LI>erste Ebene<BR><UL><LI>zweite Ebene<BR><LI>noch eine"
-                                  "</UL><BR><LI>wieder erste</UL>"));
-           }},
-          {"TSBHTM", "effects", 320, 90,
-           [](TForm& form) {
-             HtmlLabel(
-                 form,
-                 Utf8ToAnsi("<HI>markiert</HI> <SHAD>Schatten</SHAD> H<SUB>2</SUB>O "
-                            "m<SUP>2</SUP> <E>Fehlerwelle</E><BR>&lt;B&gt; &amp; &euro; &copy; "
-                            "&sect; 3 < 4<BR><BR><BR><R \"20\">gedreht</R>"));
-           }},
-          {"TSBHTM", "links-and-icons", 320, 70,
-           [](TForm& form) {
-             HtmlLabel(form, Utf8ToAnsi("<IMG SRC=\"SSYS:3\"> Ordner, <IMG SRC=\"LSYS:brief.txt\" "
-                                        "ALIGN=\"MIDDLE\"> Textdatei<BR>Mehr unter "
-                                        "<A HREF=\"http://example.invalid/hilfe\">der Hilfe</A>."));
-           }},
-          {"TSBHTM", "message", 320, 60,
-           [](TForm& form) {
-             // Outside text goes into the markup escaped, as the message box puts it there.
-             HtmlLabel(form, Utf8ToAnsi("<B>Möglicher Fehler:</B><BR>") +
-                                 HTMLEscape(Utf8ToAnsi("Die Datei <C:\\Preise & Co.xls> fehlt.")));
-           }},
-          {"TSBHTM", "bevels", 320, 60,
-           [](TForm& form) {
-             TSBHTM* label =
-                 HtmlLabel(form, Utf8ToAnsi("Rahmen: <B>außen erhaben</B>, innen vertieft"));
-             label->SetBevelOuter(bvRaised);
-             label->SetBevelInner(bvLowered);
-             label->SetBorderWidth(2);
-           }},
-          {"TsCheckBox", "checked", 170, 33,
-           [](TForm& form) { CheckBox(form, "&Rückfrage", true); }},
-          {"TsCheckBox", "unchecked", 170, 33,
-           [](TForm& form) { CheckBox(form, "Nicht markiert", false); }},
-          {"TsCheckBox", "focused", 170, 33,
-           [](TForm& form) {
-             TsCheckBox* box = CheckBox(form, "Mit Fokus", true);
-             box->SetFocusFrame(true);
-             box->SetFocus();
-           }},
-          {"TsCheckBox", "disabled", 170, 33,
-           [](TForm& form) { CheckBox(form, "Gesperrt", true)->SetEnabled(false); }},
-          {"TsCheckBox", "sunken-colour", 170, 33,
-           [](TForm& form) {
-             TsCheckBox* box = CheckBox(form, "Vertieft, roter Haken", true);
-             box->SetStyle(bwsSunken);
-             box->SetCheckColor(clRed);
-           }},
-          {"TsCheckBox", "right-aligned", 170, 33,
-           [](TForm& form) {
-             TsCheckBox* box = CheckBox(form, "Kästchen rechts", true);
-             box->SetAlignment(taRightJustify);
-           }},
-          {"TFlatButton", "normal", 100, 43, [](TForm& form) { FlatButton(form, 8, "Anlegen"); }},
-          {"TFlatButton", "hover", 100, 43,
-           [](TForm& form) {
-             TFlatButton* button = FlatButton(form, 8, "Anlegen");
-             ui_input::MouseMove(button, 10, 10);
-           }},
-          {"TFlatButton", "focused", 100, 43,
-           [](TForm& form) { FlatButton(form, 8, "Anlegen")->SetFocus(); }},
-          {"TFlatButton", "pressed", 100, 43,
-           [](TForm& form) {
-             TFlatButton* button = FlatButton(form, 8, "Anlegen");
-             ui_input::MouseDown(button, 10, 10);
-           }},
-          {"TFlatButton", "default", 100, 43,
-           [](TForm& form) { FlatButton(form, 8, "OK")->SetDefault(true); }},
-          {"TFlatButton", "disabled", 100, 43,
-           [](TForm& form) { FlatButton(form, 8, "Gesperrt")->SetEnabled(false); }},
-          {"TFlatButton", "grouped-toggles", 280, 43,
-           [](TForm& form) {
-             const char* captions[] = {"Links", "Mitte", "Rechts"};
-             for (int i = 0; i < 3; ++i) {
-               TFlatButton* button = FlatButton(form, 8 + i * 88, captions[i]);
-               button->SetGroupIndex(1);
-               if (i == 1) button->SetDown(true);
-             }
-           }},
-          {"TFlatButton", "glyph-and-lines", 200, 60,
-           [](TForm& form) {
-             TBitmap glyph;
-             SheetPicture(glyph);
-             TFlatButton* top = Place<TFlatButton>(form, 8, 8, 84, 44);
-             top->SetCaption("Brief");
-             top->SetGlyph(&glyph);
-             TFlatButton* lines = Place<TFlatButton>(form, 100, 8, 92, 44);
-             lines->SetCaption("Zwei<br>Zeilen");
-           }},
-          {"ToxPopupMenu", "open-selected", 200, 200,
-           [](TForm& form) {
-             auto* menu = new ToxPopupMenu(&form);
-             auto* images = new TImageList(&form);
-             TBitmap sheet;
-             SheetPicture(sheet);
-             images->Add(&sheet, nullptr);
-             menu->SetImages(images);
-             menu->SetOptions(menu->Options() + ToxmOptions{oxmBanner});
-             menu->Banner()->SetVertical(true);
-             menu->Banner()->SetWidth(20);
-             menu->SetCaption("Text");
-             MenuItem(form, menu->Items(), "&Neu")->SetImageIndex(0);
-             MenuItem(form, menu->Items(), "Ö&ffnen...");
-             MenuItem(form, menu->Items(), "-");
-             MenuItem(form, menu->Items(), "&Fett")->SetChecked(true);
-             ToxMenuItem* more = MenuItem(form, menu->Items(), "&Weitere");
-             MenuItem(form, more, "Erste");
-             MenuItem(form, more, "Zweite");
-             MenuItem(form, menu->Items(), "Gesperrt")->SetEnabled(false);
-           },
-           [](TForm& form, TBitmap& picture) { GrabMenu(form, picture, 2); }},
-          {"TSizeGrip", "classic", 160, 80,
-           [](TForm& form) {
-             auto* grip = new TSizeGrip(&form);
-             grip->SetTargetControl(&form);
-           }},
-          {"TSizeGripXP", "winxp", 160, 80,
-           [](TForm& form) {
-             auto* grip = new TSizeGripXP(&form);
-             grip->SetTargetControl(&form);
-           }},
-          {"TSplitterX", "between-panels", 240, 100,
-           [](TForm& form) {
-             auto* side = Place<TPanel>(form, 0, 0, 100, 100);
-             side->SetAlign(alLeft);
-             side->SetCaption("Links");
-             auto* splitter = Place<TSplitterX>(form, 100, 0, 6, 100);
-             splitter->SetMinSize(40);
-             auto* rest = Place<TPanel>(form, 106, 0, 134, 100);
-             rest->SetAlign(alClient);
-             rest->SetCaption("Rechts");
-           }},
-          // The system's own edit controls.
-          {"TDCChoiceEdit", "focused", 166, 37,
-           [](TForm& form) { ChoiceEdit(form, 8, "1000")->SetFocus(); }},
-          {"TDCChoiceEdit", "disabled", 166, 37,
-           [](TForm& form) { ChoiceEdit(form, 8, "1000")->SetEnabled(false); }},
-          {"TDCChoiceEdit", "cue-text", 166, 37,
-           [](TForm& form) {
-             ChoiceEdit(form, 8, "")->SetEmptyText(Utf8ToAnsi("Breite (Höhe)"));
-             ChoiceEdit(form, 40, "")->SetFocus(); // the cue shows while the field has no focus
-           }},
-          {"TDCChoiceEdit", "ellipsis-button", 166, 37,
-           [](TForm& form) {
-             TDCChoiceEdit* edit = ChoiceEdit(form, 8, "Preise.xls");
-             edit->SetButtonExist(true);
-             edit->SetButtonChoiceStyle(btsEllipsis);
-           }},
-          {"TDCChoiceEdit", "frame-styles", 166, 132,
-           [](TForm& form) {
-             int top = 8;
-             for (TDCControlStyle style : {fcsNormal, fsFlat, fsNone, fsSingle}) {
-               TDCChoiceEdit* edit = ChoiceEdit(form, top, "Rahmen");
-               edit->SetButtonExist(true);
-               edit->SetButtonChoiceStyle(btsCombo);
-               edit->SetDrawStyle(style);
-               top += 31;
-             }
-           }},
-          {"TDCChoiceEdit", "masked", 166, 37,
-           [](TForm& form) {
-             TDCChoiceEdit* edit = ChoiceEdit(form, 8, "");
-             edit->SetEditMask("00!.00");
-             edit->SetText("12.");
-             edit->SetFocus();
-           }},
-          {"TDCMessageWindow", "empty-field-error", 240, 90,
-           [](TForm& form) {
-             TDCChoiceEdit* edit = ChoiceEdit(form, 8, "");
-             edit->SetCanEmpty(false);
-             TDCChoiceEdit* next = ChoiceEdit(form, 60, "");
-             edit->SetFocus();
-             next->SetFocus(); // the exit check keeps the focus and shows why
-             Application()->ProcessMessages();
-             if (TDCMessageWindow* balloon = TDCCustomEdit::ErrorBalloon())
-               Overlays().push_back({balloon, balloon->CreateShapeRegion()});
-           }},
-          {"TDCComboBox", "drop-down", 166, 37,
-           [](TForm& form) { ComboBox(form, csDropDown)->SetText("Horizontal"); }},
-          {"TDCComboBox", "list-selected", 166, 37,
-           [](TForm& form) {
-             TDCComboBox* combo = ComboBox(form, csDropDownList);
-             combo->SetItemIndex(1);
-             combo->SetFocus();
-           }},
-          {"TDCComboBox", "dropped-down", 166, 170,
-           [](TForm& form) {
-             TDCComboBox* combo = ComboBox(form, csDropDown);
-             combo->SetItemIndex(2);
-             combo->SetFocus();
-             combo->Perform(DCM_POPUP, 1, 0);
-             if (combo->ListBox()) Overlays().push_back({combo->ListBox(), nullptr});
-           }},
-          {"TI_EditButton", "up", 320, 39,
-           [](TForm& form) { EditButtonRow(form, [](TI_EditButton&) {}); }},
-          {"TI_EditButton", "hot", 320, 39,
-           [](TForm& form) {
-             EditButtonRow(form, [](TI_EditButton& b) {
-               b.MouseEvent(b.Left() + 4, b.Top() + 4, true, false);
-             });
-           }},
-          {"TI_EditButton", "down", 320, 39,
-           [](TForm& form) {
-             EditButtonRow(form, [](TI_EditButton& b) {
-               b.MouseEvent(b.Left() + 4, b.Top() + 4, false, true);
-             });
-           }},
-          {"TI_EditButton", "disabled", 320, 39,
-           [](TForm& form) { EditButtonRow(form, [](TI_EditButton& b) { b.SetEnabled(false); }); }},
-          {"TSMIStatusForm", "running", 8, 8, [](TForm&) {},
-           [](TForm&, TBitmap& picture) { GrabStatusWindow(picture, false); }},
-          {"TSMIStatusForm", "finished", 8, 8, [](TForm&) {},
-           [](TForm&, TBitmap& picture) { GrabStatusWindow(picture, true); }},
-          {"TSMIParameterDialog", "all-editors", 8, 8, [](TForm&) {},
-           [](TForm&, TBitmap& picture) { GrabParameterDialog(picture); }},
-      };
-      return shots;
-    }
+// The check list, tree and list views, date picker, calendar and rich edit with content.
+void ViewsAndPickers(TForm& form) {
+  auto* checks = Place<TCheckListBox>(form, 8, 8, 150, 110);
+  for (const char* line : {"Rollo", "Jalousie", "Markise", "Plissee", "Fliegengitter"})
+    checks->Items()->Add(line);
+  checks->SetChecked(0, true);
+  checks->SetState(2, cbGrayed);
+  checks->SetItemEnabled(4, false);
+  checks->SetItemIndex(1);
 
-  } // namespace
+  auto* tree = Place<TTreeView>(form, 166, 8, 170, 170);
+  TTreeNode* fabric = tree->Items()->Add(nullptr, "Stoffe");
+  for (const char* name : {"Uni", "Gemustert"})
+    tree->Items()->AddChild(fabric, name);
+  TTreeNode* profiles = tree->Items()->Add(nullptr, "Profile");
+  TTreeNode* alu = tree->Items()->AddChild(profiles, "Aluminium");
+  for (const char* name : {"Silber", "Weiß", "Anthrazit"})
+    tree->Items()->AddChild(alu, Utf8ToAnsi(name));
+  tree->Items()->AddChild(profiles, "Kunststoff");
+  tree->Items()->Add(nullptr, Utf8ToAnsi("Zubehör"))->SetHasChildren(true);
+  tree->FullExpand();
+  tree->SetSelected(alu->Item(1));
 
-  int main(int argc, char** argv) {
-    if (argc != 2) {
-      std::fprintf(stderr, "usage: uishots OUTDIR\n");
-      return 2;
-    }
+  auto* list = Place<TListView>(form, 344, 8, 268, 120);
+  list->SetViewStyle(vsReport);
+  list->SetRowSelect(true);
+  list->SetHideSelection(false);
+  list->SetCheckboxes(true);
+  const char* columns[] = {"Artikel", "Breite", "Preis"};
+  for (const char* caption : columns) {
+    TListColumn* column = list->Columns()->Add();
+    column->SetCaption(caption);
+    column->SetWidth(caption == columns[0] ? 110 : 70);
+    column->SetAlignment(caption == columns[0] ? taLeftJustify : taRightJustify);
+  }
+  const char* rows[][3] = {
+      {"Rollo", "1000", "120,00"}, {"Jalousie", "800", "95,50"}, {"Markise", "3000", "780,00"}};
+  for (auto& r : rows) {
+    TListItem* item = list->Items()->Add();
+    item->SetCaption(r[0]);
+    item->SubItems()->Add(r[1]);
+    item->SubItems()->Add(r[2]);
+  }
+  list->Items()->Item(0)->SetChecked(true);
+  list->Items()->Item(1)->SetSelected(true);
 
-    // The data-bound grid as the grid-price preview shows it: a price table, row numbers in the
-    // fixed column, blue borders on the bounds row and column, the current cell in red (grids).
-    void DBStringGridShot(TForm & form) {
-      auto* table = new TMemTable(&form);
-      for (int f = 1; f <= 7; ++f)
-        table->FieldDefs()->Add(std::to_string(f), ftString, 100);
-      table->Open();
-      for (int r = 0; r < 25; ++r) {
-        table->Append();
-        for (int f = 0; f < 7; ++f) {
-          const int value = r == 0 ? f * 250 : f == 0 ? r * 200 : 40 + r * 7 + f * 11;
-          table->Fields()->Fields(f)->SetAsString(std::to_string(value) + ",0000");
-        }
-        table->Post();
-      }
-      auto* source = new TDataSource(&form);
-      source->SetDataSet(table);
-      auto* grid =
-          Place<TDBStringGrid>(form, 8, 8, form.ClientWidth() - 16, form.ClientHeight() - 16);
-      grid->SetDataSource(source);
-      grid->SetCellHTML(true);
-      for (int f = 0; f < 7; ++f) {
-        TColumn* column = grid->Columns()->Add();
-        column->SetFieldName(std::to_string(f + 1));
-        column->Title()->SetCaption(AnsiString(1, static_cast<char>('A' + f)));
-        column->SetWidth(64);
-      }
-      grid->SetColWidths(0, 28);
-      grid->OnGetCellBorder =
-          TGetCellBorderEvent(nullptr, [grid](TObject*, int col, int row, TCellBorders& borders) {
-            if (col == grid->Col() && row == grid->Row())
-              borders.SetAll(static_cast<TColor>(0x0000FF));
-            else if ((row == 1 && col >= 1) || (col == 1 && row >= 1))
-              borders.SetAll(static_cast<TColor>(0xFF0000));
-          });
-      grid->OnDrawCell =
-          TDrawCellEvent(nullptr, [grid](TObject*, int col, int row, TRect rect, TGridDrawState) {
-            if (col != 0 || row < 1) return;
-            grid->Canvas()->Brush()->SetStyle(bsClear);
-            grid->Canvas()->TextOut(rect.Left + 2, rect.Top + 2, std::to_string(row));
-          });
-      table->First();
-      grid->SetCol(3);
-      grid->SetRow(4);
-      // One cell of the "all controls" form: its size and how the control (or group) goes into it.
-      struct ControlCell {
-        int Width, Height;
-        std::function<void(TForm& form, TWinControl* parent, const TRect& cell)> Build;
-      };
+  auto* date = Place<TDateTimePicker>(form, 8, 126, 150, 23);
+  date->SetDateTime(EncodeDate(2026, 12, 24));
+  auto* time = Place<TDateTimePicker>(form, 8, 155, 150, 23);
+  time->SetKind(dtkTime);
+  time->SetShowCheckbox(true);
+  time->SetDateTime(EncodeDate(2026, 12, 24) + EncodeTime(14, 30, 0, 0));
 
-      template <class T> T* PlaceIn(TForm & form, TWinControl * parent, const TRect& r) {
-        auto* control = new T(&form);
-        control->SetParent(parent);
-        control->SetBoundsRect(r);
-        return control;
-      }
+  auto* calendar = Place<TMonthCalendar>(form, 344, 136, 268, 190);
+  calendar->SetDate(EncodeDate(2026, 12, 24));
 
-      TImageList* ToolImages(TForm & form) {
-        auto* images = new TImageList(&form);
-        TBitmap sheet;
-        SheetPicture(sheet);
-        images->AddMasked(&sheet, clMenu);
-        return images;
-      }
+  auto* rich = Place<TRichEdit>(form, 8, 186, 328, 140);
+  rich->Lines()->Add("Angebot Nr. 4711");
+  rich->Lines()->Add(Utf8ToAnsi("Sehr geehrte Damen und Herren, wir bieten Ihnen die Rollos in "
+                                "der gewünschten Breite an."));
+  rich->Lines()->Add("Lieferung in zwei Wochen");
+  rich->Lines()->Add("Montage vor Ort");
+  rich->SetSelStart(0);
+  rich->SetSelLength(16);
+  rich->SelAttributes()->SetStyle(TFontStyles{fsBold});
+  rich->SelAttributes()->SetSize(12);
+  rich->Paragraph()->SetAlignment(taCenter);
+  rich->SetSelStart(rich->Lines()->Strings(0).size() + 1 + rich->Lines()->Strings(1).size() + 1);
+  rich->SetSelLength(static_cast<int>(rich->Lines()->Strings(2).size()));
+  rich->SelAttributes()->SetColor(clRed);
+  rich->Paragraph()->SetNumbering(nsBullet);
+  rich->SetSelStart(rich->SelStart() + rich->SelLength() + 1);
+  rich->Paragraph()->SetNumbering(nsBullet);
+  rich->SetSelLength(0);
+  tree->SetFocus();
+}
 
-      // A form holding every control of the layer, as a script builds its dialogs: the bars along
-      // the edges, a page control on the right, and the other controls in cells that flow left to
-      // right. A new control adds its cell to the list.
-      void AllControls(TForm & form) {
-        TImageList* images = ToolImages(form);
-        auto* main = new TMainMenu(&form);
-        auto* popup = new TPopupMenu(&form);
-        for (TMenu* menu : {static_cast<TMenu*>(main), static_cast<TMenu*>(popup)}) {
-          auto* item = new TMenuItem(&form);
-          item->SetCaption("&Datei");
-          menu->Items()->Add(item);
-        }
-        auto* timer = new TTimer(&form);
-        timer->SetEnabled(false);
+// The import's windows stand on their own: their rows build one and take its picture.
+void GrabStatusWindow(TBitmap& picture, bool finished) {
+  TDataImportBaseComponent import(nullptr);
+  import.TitleStatus = "Schritt 1, Einlesen der Daten ..";
+  import.Options = TSMIOptions{soExtendedStatistic, soUseAnimatedControl};
+  TSMIStatusForm window(nullptr, import);
+  TSMIStatistic statistic;
+  statistic.TotalImported = finished ? 300 : 120;
+  statistic.TotalAdded = finished ? 296 : 118;
+  statistic.TotalErrors = 2;
+  statistic.TotalSkipped = finished ? 2 : 0;
+  window.SetRange(300);
+  window.Show();
+  window.ShowProgress(import.TitleStatus, statistic.TotalImported, statistic);
+  if (finished) window.ShowResult(SImportSucceeded(), statistic);
+  Application()->ProcessMessages();
+  GrabWindow(&window, picture);
+  window.Hide();
+}
 
-        auto* tools = Place<TToolBar>(form, 0, 0, form.ClientWidth(), 29);
-        tools->SetImages(images);
-        tools->SetFlat(true);
-        for (TToolButtonStyle style : {tbsButton, tbsButton, tbsSeparator, tbsCheck, tbsDropDown}) {
-          auto* button = new TToolButton(&form);
-          button->SetParent(tools);
-          button->SetStyle(style);
-          button->SetImageIndex(0);
-          if (style == tbsCheck) button->SetDown(true);
-          if (style == tbsDropDown) button->SetDropdownMenu(popup);
-        }
-        auto* status = Place<TStatusBar>(form, 0, 0, form.ClientWidth(), 19);
-        for (const char* text : {"Zeile 1", "Spalte 4", "Bereit"}) {
-          TStatusPanel* panel = status->Panels()->Add();
-          panel->SetText(text);
-          panel->SetWidth(90);
-        }
-        auto* pages = Place<TPageControl>(form, 0, 0, 230, 100);
-        pages->SetAlign(alRight);
-        for (const char* caption : {"&Allgemein", "Preise", "Extras"}) {
-          auto* sheet = new TTabSheet(&form);
-          sheet->SetPageControl(pages);
-          sheet->SetCaption(caption);
-        }
-        TTabSheet* first = pages->Pages(0);
-        auto* group = PlaceIn<TGroupBox>(form, first, Rect(8, 8, 210, 96));
-        group->SetCaption("Rundung");
-        const char* choices[] = {"&Kaufmännisch", "Immer auf&runden", "Immer a&brunden"};
-        for (int i = 0; i < 3; ++i) {
-          auto* radio = PlaceIn<TRadioButton>(form, group, Rect(10, 18 + i * 22, 190, 35 + i * 22));
-          radio->SetCaption(Utf8ToAnsi(choices[i]));
-          radio->SetChecked(i == 0);
-        }
-        auto* scroll = PlaceIn<TScrollBox>(form, first, Rect(8, 104, 210, 200));
-        PlaceIn<TLabel>(form, scroll, Rect(8, 8, 150, 24))->SetCaption("Rollbereich");
-        PlaceIn<TEdit>(form, scroll, Rect(8, 150, 150, 171))->SetText("weiter unten");
-        auto* splitPanel = PlaceIn<TPanel>(form, first, Rect(8, 208, 210, 268));
-        splitPanel->SetBevelOuter(bvLowered);
-        auto* left = PlaceIn<TPanel>(form, splitPanel, Rect(0, 0, 80, 60));
-        left->SetAlign(alLeft);
-        left->SetCaption("Links");
-        PlaceIn<TSplitter>(form, splitPanel, Rect(80, 0, 83, 60))->SetAlign(alLeft);
-        auto* right = PlaceIn<TPanel>(form, splitPanel, Rect(83, 0, 200, 60));
-        right->SetAlign(alClient);
-        right->SetCaption("Rechts");
+void GrabParameterDialog(TBitmap& picture) {
+  TDataImportBaseComponent import(nullptr);
+  auto add = [&](const char* caption, TSMIParameterEditor editor, const char* value) {
+    TSMIParameter* parameter = import.Parameters()->Add();
+    parameter->SetCaption(Utf8ToAnsi(caption));
+    parameter->SetParameterEditor(editor);
+    parameter->Value = Variant(Utf8ToAnsi(value));
+    return parameter;
+  };
+  std::vector<TSMIParameter*> asked = {
+      add("Kunde", ipeEdit, "Meier"), add("Eilig", ipeCheckBox, "Wahr (True)"),
+      add("Größe", ipeCombobox, "mittel"), add("Farbe", ipeListBox, "gelb"),
+      add("Notiz", ipeMemo, "Bitte bis Freitag\r\nliefern")};
+  asked[2]->ParamPromptValues()->SetText(Utf8ToAnsi("klein\r\nmittel\r\ngroß"));
+  asked[3]->ParamPromptValues()->SetText("rot\r\ngelb\r\nblau");
+  TSMIParameterDialog dialog(nullptr, asked);
+  dialog.Show();
+  Application()->ProcessMessages();
+  GrabWindow(&dialog, picture);
+  dialog.Hide();
+}
 
-        TBitmap glyph;
-        SheetPicture(glyph);
-        const std::vector<ControlCell> cells = {
-            {120, 16,
-             [](TForm& f, TWinControl* p, const TRect& r) {
-               PlaceIn<TLabel>(f, p, r)->SetCaption(Utf8ToAnsi("Breite (Höhe)"));
-             }},
-            {120, 21,
-             [](TForm& f, TWinControl* p, const TRect& r) {
-               PlaceIn<TEdit>(f, p, r)->SetText("1000");
-             }},
-            {120, 21,
-             [](TForm& f, TWinControl* p, const TRect& r) {
-               auto* combo = PlaceIn<TComboBox>(f, p, r);
-               combo->Items()->SetTextStr("Horizontal\r\nVertikal");
-               combo->SetItemIndex(0);
-             }},
-            {75, 25,
-             [](TForm& f, TWinControl* p, const TRect& r) {
-               PlaceIn<TButton>(f, p, r)->SetCaption("&Knopf");
-             }},
-            {75, 25,
-             [](TForm& f, TWinControl* p, const TRect& r) {
-               PlaceIn<TBitBtn>(f, p, r)->SetKind(bkOK);
-             }},
-            {95, 25,
-             [](TForm& f, TWinControl* p, const TRect& r) {
-               PlaceIn<TBitBtn>(f, p, r)->SetKind(bkCancel);
-             }},
-            {72, 22,
-             [&glyph](TForm& f, TWinControl* p, const TRect& r) {
-               for (int i = 0; i < 3; ++i) {
-                 auto* speed = PlaceIn<TSpeedButton>(f, p, Bounds(r.Left + i * 24, r.Top, 23, 22));
-                 speed->SetGlyph(&glyph);
-                 speed->SetGroupIndex(1);
-                 speed->SetDown(i == 1);
-               }
-             }},
-            {120, 17,
-             [](TForm& f, TWinControl* p, const TRect& r) {
-               auto* box = PlaceIn<TCheckBox>(f, p, r);
-               box->SetCaption(Utf8ToAnsi("&Rückfrage"));
-               box->SetChecked(true);
-             }},
-            {120, 17,
-             [](TForm& f, TWinControl* p, const TRect& r) {
-               PlaceIn<TRadioButton>(f, p, r)->SetCaption("Einzeln");
-             }},
-            {150, 60,
-             [](TForm& f, TWinControl* p, const TRect& r) {
-               PlaceIn<TMemo>(f, p, r)->SetText("Erste Zeile\r\nZweite Zeile");
-             }},
-            {120, 60,
-             [](TForm& f, TWinControl* p, const TRect& r) {
-               auto* list = PlaceIn<TListBox>(f, p, r);
-               list->Items()->SetTextStr("Eintrag 1\r\nEintrag 2\r\nEintrag 3\r\nEintrag 4");
-               list->SetItemIndex(1);
-             }},
-            {120, 60,
-             [](TForm& f, TWinControl* p, const TRect& r) {
-               auto* tabs = PlaceIn<TTabControl>(f, p, r);
-               tabs->Tabs()->SetTextStr("Eins\r\nZwei");
-             }},
-            {150, 16,
-             [](TForm& f, TWinControl* p, const TRect& r) {
-               PlaceIn<TProgressBar>(f, p, r)->SetPosition(60);
-             }},
-            {150, 30,
-             [](TForm& f, TWinControl* p, const TRect& r) {
-               PlaceIn<TTrackBar>(f, p, r)->SetPosition(4);
-             }},
-            {40, 40,
-             [](TForm& f, TWinControl* p, const TRect& r) {
-               auto* shape = PlaceIn<TShape>(f, p, r);
-               shape->SetShape(stEllipse);
-               shape->Brush()->SetColor(clYellow);
-             }},
-            {40, 40, [](TForm& f, TWinControl* p, const TRect& r) { PlaceIn<TBevel>(f, p, r); }},
-            {40, 40,
-             [&glyph](TForm& f, TWinControl* p, const TRect& r) {
-               auto* image = PlaceIn<TImage>(f, p, r);
-               image->Picture()->Bitmap()->Assign(&glyph);
-               image->SetStretch(true);
-             }},
-            {100, 40,
-             [](TForm& f, TWinControl* p, const TRect& r) {
-               PlaceIn<TPanel>(f, p, r)->SetCaption("Panel");
-             }},
-        };
-        // The flow: rows of cells from the top left of the room the bars and pages leave.
-        Application()->ProcessMessages();
-        const TRect room = Rect(0, tools->Top() + tools->Height(), pages->Left(), status->Top());
-        int x = room.Left + 8, y = room.Top + 8, rowHeight = 0;
-        for (const ControlCell& cell : cells) {
-          if (x + cell.Width > room.Right - 8 && x > room.Left + 8) {
-            x = room.Left + 8;
-            y += rowHeight + 8;
-            rowHeight = 0;
-          }
-          cell.Build(form, &form, Bounds(x, y, cell.Width, cell.Height));
-          x += cell.Width + 8;
-          rowHeight = std::max(rowHeight, cell.Height);
-        }
-      }
+// A form of the data controls on a small article table, standing on its second record.
+void DataControlsForm(TForm& form) {
+  auto* table = new TMemTable(&form);
+  table->FieldDefs()->Add("NR", ftInteger);
+  table->FieldDefs()->Add("NAME", ftString, 30);
+  table->FieldDefs()->Add("PREIS", ftFloat);
+  table->FieldDefs()->Add("EINHEIT", ftString, 10);
+  table->FieldDefs()->Add("LAGER", ftBoolean);
+  table->FieldDefs()->Add("NOTIZ", ftMemo);
+  table->FieldDefs()->Add("BILD", ftGraphic);
+  table->Open();
+  TBitmap picture;
+  picture.SetSize(40, 30);
+  picture.Canvas()->Brush()->SetColor(clSkyBlue);
+  picture.Canvas()->FillRect(Rect(0, 0, 40, 30));
+  picture.Canvas()->Brush()->SetColor(clNavy);
+  picture.Canvas()->Pen()->SetColor(clNavy);
+  picture.Canvas()->Polygon({Point(4, 26), Point(20, 6), Point(36, 26)});
+  TStringStream bytes;
+  picture.SaveToStream(&bytes);
+  const char* rows[][4] = {
+      {"Rollo Basis", "49,9", "Stück", "Ohne Montage"},
+      {"Plissee Duo", "129,5", "Stück", "Maßanfertigung\r\nLieferzeit 3 Wochen"},
+      {"Stoffbahn", "18,75", "Meter", ""}};
+  int nr = 1;
+  for (const auto& row : rows) {
+    table->Append();
+    table->FieldByName("NR")->SetAsInteger(nr++);
+    table->FieldByName("NAME")->SetAsString(Utf8ToAnsi(row[0]));
+    table->FieldByName("PREIS")->SetAsString(row[1]);
+    table->FieldByName("EINHEIT")->SetAsString(Utf8ToAnsi(row[2]));
+    table->FieldByName("LAGER")->SetAsBoolean(nr != 3);
+    table->FieldByName("NOTIZ")->SetAsString(Utf8ToAnsi(row[3]));
+    table->FieldByName("BILD")->SetAsString(bytes.DataString());
+    table->Post();
+  }
+  table->First();
+  table->Next();
+  auto* source = new TDataSource(&form);
+  source->SetDataSet(table);
+  auto* navigator = Place<TDBNavigator>(form, 8, 8, 240, 25);
+  navigator->SetDataSource(source);
+  const auto label = [&](int top, const char* caption) {
+    Place<TLabel>(form, 8, top + 3, 60, 16)->SetCaption(Utf8ToAnsi(caption));
+  };
+  const auto bind = [&](auto* control, const char* field) {
+    control->SetDataSource(source);
+    control->SetDataField(field);
+    return control;
+  };
+  label(44, "Nummer");
+  bind(Place<TDBText>(form, 76, 47, 60, 16), "NR");
+  label(68, "Artikel");
+  auto* name = bind(Place<TDBEdit>(form, 76, 68, 172, 21), "NAME");
+  label(96, "Preis");
+  bind(Place<TDBEdit>(form, 76, 96, 80, 21), "PREIS");
+  label(124, "Einheit");
+  auto* unit = Place<TDBComboBox>(form, 76, 124, 80, 21);
+  unit->SetStyle(csDropDownList);
+  for (const char* item : {"Stück", "Meter", "Paar"})
+    unit->Items()->Add(Utf8ToAnsi(item));
+  bind(unit, "EINHEIT");
+  bind(Place<TDBCheckBox>(form, 170, 126, 80, 17), "LAGER")->SetCaption("Lager");
+  label(152, "Notiz");
+  bind(Place<TDBMemo>(form, 76, 152, 172, 50), "NOTIZ");
+  auto* image = bind(Place<TDBImage>(form, 256, 44, 56, 56), "BILD");
+  image->SetTabStop(false);
+  name->SetFocus();
+}
 
-      const std::vector<Shot>& Shots() {
-        static const std::vector<Shot> shots = {
-            {"TForm", "all-controls", 640, 440, AllControls},
-            {"TLabel", "normal", 160, 30,
-             [](TForm& form) {
-               Place<TLabel>(form, 8, 8, 140, 16)->SetCaption(Utf8ToAnsi("Breite (Höhe)"));
-             }},
-            {"TEdit", "focused", 160, 37,
-             [](TForm& form) {
-               auto* edit = Place<TEdit>(form, 8, 8, 140, 21);
-               edit->SetText("1000");
-               edit->SetFocus();
-             }},
-            {"TEdit", "disabled", 160, 37,
-             [](TForm& form) {
-               auto* edit = Place<TEdit>(form, 8, 8, 140, 21);
-               edit->SetText("1000");
-               edit->SetEnabled(false);
-             }},
-            {"TButton", "default", 100, 41,
-             [](TForm& form) {
-               auto* button = Place<TButton>(form, 8, 8, 75, 25);
-               button->SetCaption("OK");
-               button->SetDefault(true);
-             }},
-            {"TPanel", "raised", 120, 60,
-             [](TForm& form) { Place<TPanel>(form, 8, 8, 104, 44)->SetCaption("Panel"); }},
-            {"TCheckBox", "checked", 160, 33,
-             [](TForm& form) {
-               auto* box = Place<TCheckBox>(form, 8, 8, 140, 17);
-               box->SetCaption(Utf8ToAnsi("&Rückfrage"));
-               box->SetChecked(true);
-             }},
-            {"TCheckBox", "unchecked", 160, 33,
-             [](TForm& form) {
-               Place<TCheckBox>(form, 8, 8, 140, 17)->SetCaption("Nicht markiert");
-             }},
-            {"TListBox", "selected-scrolling", 160, 120,
-             [](TForm& form) {
-               auto* list = Place<TListBox>(form, 8, 8, 144, 104);
-               for (int i = 1; i <= 12; ++i)
-                 list->Items()->Add("Eintrag " + std::to_string(i));
-               list->SetItemIndex(2);
-               list->SetFocus();
-             }},
-            {"TSBHTM", "text-styles", 320, 80,
-             [](TForm& form) {
-               HtmlLabel(form,
-                         Utf8ToAnsi(
+const std::vector<Shot>& Shots() {
+  static const std::vector<Shot> shots = {
+      {"TForm", "all-controls", 640, 440, AllControls},
+      {"TLabel", "normal", 160, 30,
+       [](TForm& form) {
+         Place<TLabel>(form, 8, 8, 140, 16)->SetCaption(Utf8ToAnsi("Breite (Höhe)"));
+       }},
+      {"TEdit", "focused", 160, 37,
+       [](TForm& form) {
+         auto* edit = Place<TEdit>(form, 8, 8, 140, 21);
+         edit->SetText("1000");
+         edit->SetFocus();
+       }},
+      {"TEdit", "disabled", 160, 37,
+       [](TForm& form) {
+         auto* edit = Place<TEdit>(form, 8, 8, 140, 21);
+         edit->SetText("1000");
+         edit->SetEnabled(false);
+       }},
+      {"TButton", "default", 100, 41,
+       [](TForm& form) {
+         auto* button = Place<TButton>(form, 8, 8, 75, 25);
+         button->SetCaption("OK");
+         button->SetDefault(true);
+       }},
+      {"TPanel", "raised", 120, 60,
+       [](TForm& form) { Place<TPanel>(form, 8, 8, 104, 44)->SetCaption("Panel"); }},
+      {"TCheckBox", "checked", 160, 33,
+       [](TForm& form) {
+         auto* box = Place<TCheckBox>(form, 8, 8, 140, 17);
+         box->SetCaption(Utf8ToAnsi("&Rückfrage"));
+         box->SetChecked(true);
+       }},
+      {"TCheckBox", "unchecked", 160, 33,
+       [](TForm& form) { Place<TCheckBox>(form, 8, 8, 140, 17)->SetCaption("Nicht markiert"); }},
+      {"TListBox", "selected-scrolling", 160, 120,
+       [](TForm& form) {
+         auto* list = Place<TListBox>(form, 8, 8, 144, 104);
+         for (int i = 1; i <= 12; ++i)
+           list->Items()->Add("Eintrag " + std::to_string(i));
+         list->SetItemIndex(2);
+         list->SetFocus();
+       }},
+      {"TDBNavigator", "data-controls", 320, 210, [](TForm& form) { DataControlsForm(form); }},
+      {"TSBHTM", "text-styles", 320, 80,
+       [](TForm& form) {
+         HtmlLabel(form, Utf8ToAnsi(
                              "<B>fett</B> <I>kursiv</I> <U>unterstrichen</U> <S>durchgestrichen</S>"
                              "<BR><FONT FACE=\"Courier New\" SIZE=\"4\" COLOR=\"#C00000\">Schrift "
                              "und Farbe</FONT> <FONT COLOR=\"clnavy\" BGCOLOR=\"clyellow\">"
                              "Hintergrund</FONT> <BLINK>unsichtbar</BLINK>"));
-             }},
-            {"TSBHTM", "paragraphs", 320, 120,
-             [](TForm& form) {
-               HtmlLabel(form, Utf8ToAnsi(
-                                   "<P ALIGN=\"CENTER\">zentriert</P><P ALIGN=\"RIGHT\">rechts</P>"
-                                   "<P ALIGN=\"LEFT\" INDENT=\"20\">eingerückt um 20 Punkte</P>"
-                                   "<P INDENT=\"0\" BGCOLOR=\"clinfobk\">Absatz mit Hintergrund</P>"
-                                   "<HR>vor<IND X=\"120\">ab 120"));
-             }},
-            {"TSBHTM", "lists", 320, 90,
-             [](TForm& form) {
-               HtmlLabel(form,
-                         Utf8ToAnsi("<UL><LI>erste Ebene<BR><UL><LI>zweite Ebene<BR><LI>noch eine"
+       }},
+      {"TSBHTM", "paragraphs", 320, 120,
+       [](TForm& form) {
+         HtmlLabel(form,
+                   Utf8ToAnsi("<P ALIGN=\"CENTER\">zentriert</P><P ALIGN=\"RIGHT\">rechts</P>"
+                              "<P ALIGN=\"LEFT\" INDENT=\"20\">eingerückt um 20 Punkte</P>"
+                              "<P INDENT=\"0\" BGCOLOR=\"clinfobk\">Absatz mit Hintergrund</P>"
+                              "<HR>vor<IND X=\"120\">ab 120"));
+       }},
+      {"TSBHTM", "lists", 320, 90,
+       [](TForm& form) {
+         HtmlLabel(form, Utf8ToAnsi("<UL><LI>erste Ebene<BR><UL><LI>zweite Ebene<BR><LI>noch eine"
                                     "</UL><BR><LI>wieder erste</UL>"));
-             }},
-            {"TSBHTM", "effects", 320, 90,
-             [](TForm& form) {
-               HtmlLabel(
-                   form,
+       }},
+      {"TSBHTM", "effects", 320, 90,
+       [](TForm& form) {
+         HtmlLabel(form,
                    Utf8ToAnsi("<HI>markiert</HI> <SHAD>Schatten</SHAD> H<SUB>2</SUB>O "
                               "m<SUP>2</SUP> <E>Fehlerwelle</E><BR>&lt;B&gt; &amp; &euro; &copy; "
                               "&sect; 3 < 4<BR><BR><BR><R \"20\">gedreht</R>"));
-             }},
-            {"TSBHTM", "links-and-icons", 320, 70,
-             [](TForm& form) {
-               HtmlLabel(form,
-                         Utf8ToAnsi("<IMG SRC=\"SSYS:3\"> Ordner, <IMG SRC=\"LSYS:brief.txt\" "
+       }},
+      {"TSBHTM", "links-and-icons", 320, 70,
+       [](TForm& form) {
+         HtmlLabel(form, Utf8ToAnsi("<IMG SRC=\"SSYS:3\"> Ordner, <IMG SRC=\"LSYS:brief.txt\" "
                                     "ALIGN=\"MIDDLE\"> Textdatei<BR>Mehr unter "
                                     "<A HREF=\"http://example.invalid/hilfe\">der Hilfe</A>."));
-             }},
-            {"TSBHTM", "message", 320, 60,
-             [](TForm& form) {
-               // Outside text goes into the markup escaped, as the message box puts it there.
-               HtmlLabel(form,
-                         Utf8ToAnsi("<B>Möglicher Fehler:</B><BR>") +
+       }},
+      {"TSBHTM", "message", 320, 60,
+       [](TForm& form) {
+         // Outside text goes into the markup escaped, as the message box puts it there.
+         HtmlLabel(form, Utf8ToAnsi("<B>Möglicher Fehler:</B><BR>") +
                              HTMLEscape(Utf8ToAnsi("Die Datei <C:\\Preise & Co.xls> fehlt.")));
-             }},
-            {"TSBHTM", "bevels", 320, 60,
-             [](TForm& form) {
-               TSBHTM* label =
-                   HtmlLabel(form, Utf8ToAnsi("Rahmen: <B>außen erhaben</B>, innen vertieft"));
-               label->SetBevelOuter(bvRaised);
-               label->SetBevelInner(bvLowered);
-               label->SetBorderWidth(2);
-             }},
-            {"TsCheckBox", "checked", 170, 33,
-             [](TForm& form) { CheckBox(form, "&Rückfrage", true); }},
-            {"TsCheckBox", "unchecked", 170, 33,
-             [](TForm& form) { CheckBox(form, "Nicht markiert", false); }},
-            {"TsCheckBox", "focused", 170, 33,
-             [](TForm& form) {
-               TsCheckBox* box = CheckBox(form, "Mit Fokus", true);
-               box->SetFocusFrame(true);
-               box->SetFocus();
-             }},
-            {"TsCheckBox", "disabled", 170, 33,
-             [](TForm& form) { CheckBox(form, "Gesperrt", true)->SetEnabled(false); }},
-            {"TsCheckBox", "sunken-colour", 170, 33,
-             [](TForm& form) {
-               TsCheckBox* box = CheckBox(form, "Vertieft, roter Haken", true);
-               box->SetStyle(bwsSunken);
-               box->SetCheckColor(clRed);
-             }},
-            {"TsCheckBox", "right-aligned", 170, 33,
-             [](TForm& form) {
-               TsCheckBox* box = CheckBox(form, "Kästchen rechts", true);
-               box->SetAlignment(taRightJustify);
-             }},
-            {"TFlatButton", "normal", 100, 43, [](TForm& form) { FlatButton(form, 8, "Anlegen"); }},
-            {"TFlatButton", "hover", 100, 43,
-             [](TForm& form) {
-               TFlatButton* button = FlatButton(form, 8, "Anlegen");
-               ui_input::MouseMove(button, 10, 10);
-             }},
-            {"TFlatButton", "focused", 100, 43,
-             [](TForm& form) { FlatButton(form, 8, "Anlegen")->SetFocus(); }},
-            {"TFlatButton", "pressed", 100, 43,
-             [](TForm& form) {
-               TFlatButton* button = FlatButton(form, 8, "Anlegen");
-               ui_input::MouseDown(button, 10, 10);
-             }},
-            {"TFlatButton", "default", 100, 43,
-             [](TForm& form) { FlatButton(form, 8, "OK")->SetDefault(true); }},
-            {"TFlatButton", "disabled", 100, 43,
-             [](TForm& form) { FlatButton(form, 8, "Gesperrt")->SetEnabled(false); }},
-            {"TFlatButton", "grouped-toggles", 280, 43,
-             [](TForm& form) {
-               const char* captions[] = {"Links", "Mitte", "Rechts"};
-               for (int i = 0; i < 3; ++i) {
-                 TFlatButton* button = FlatButton(form, 8 + i * 88, captions[i]);
-                 button->SetGroupIndex(1);
-                 if (i == 1) button->SetDown(true);
-               }
-             }},
-            {"TFlatButton", "glyph-and-lines", 200, 60,
-             [](TForm& form) {
-               TBitmap glyph;
-               SheetPicture(glyph);
-               TFlatButton* top = Place<TFlatButton>(form, 8, 8, 84, 44);
-               top->SetCaption("Brief");
-               top->SetGlyph(&glyph);
-               TFlatButton* lines = Place<TFlatButton>(form, 100, 8, 92, 44);
-               lines->SetCaption("Zwei<br>Zeilen");
-             }},
-            {"ToxPopupMenu", "open-selected", 200, 200,
-             [](TForm& form) {
-               auto* menu = new ToxPopupMenu(&form);
-               auto* images = new TImageList(&form);
-               TBitmap sheet;
-               SheetPicture(sheet);
-               images->Add(&sheet, nullptr);
-               menu->SetImages(images);
-               menu->SetOptions(menu->Options() + ToxmOptions{oxmBanner});
-               menu->Banner()->SetVertical(true);
-               menu->Banner()->SetWidth(20);
-               menu->SetCaption("Text");
-               MenuItem(form, menu->Items(), "&Neu")->SetImageIndex(0);
-               MenuItem(form, menu->Items(), "Ö&ffnen...");
-               MenuItem(form, menu->Items(), "-");
-               MenuItem(form, menu->Items(), "&Fett")->SetChecked(true);
-               ToxMenuItem* more = MenuItem(form, menu->Items(), "&Weitere");
-               MenuItem(form, more, "Erste");
-               MenuItem(form, more, "Zweite");
-               MenuItem(form, menu->Items(), "Gesperrt")->SetEnabled(false);
-             },
-             [](TForm& form, TBitmap& picture) { GrabMenu(form, picture, 2); }},
-            {"TSizeGrip", "classic", 160, 80,
-             [](TForm& form) {
-               auto* grip = new TSizeGrip(&form);
-               grip->SetTargetControl(&form);
-             }},
-            {"TSizeGripXP", "winxp", 160, 80,
-             [](TForm& form) {
-               auto* grip = new TSizeGripXP(&form);
-               grip->SetTargetControl(&form);
-             }},
-            {"TSplitterX", "between-panels", 240, 100,
-             [](TForm& form) {
-               auto* side = Place<TPanel>(form, 0, 0, 100, 100);
-               side->SetAlign(alLeft);
-               side->SetCaption("Links");
-               auto* splitter = Place<TSplitterX>(form, 100, 0, 6, 100);
-               splitter->SetMinSize(40);
-               auto* rest = Place<TPanel>(form, 106, 0, 134, 100);
-               rest->SetAlign(alClient);
-               rest->SetCaption("Rechts");
-             }},
-            // The system's own edit controls.
-            {"TDCChoiceEdit", "focused", 166, 37,
-             [](TForm& form) { ChoiceEdit(form, 8, "1000")->SetFocus(); }},
-            {"TDCChoiceEdit", "disabled", 166, 37,
-             [](TForm& form) { ChoiceEdit(form, 8, "1000")->SetEnabled(false); }},
-            {"TDCChoiceEdit", "cue-text", 166, 37,
-             [](TForm& form) {
-               ChoiceEdit(form, 8, "")->SetEmptyText(Utf8ToAnsi("Breite (Höhe)"));
-               ChoiceEdit(form, 40, "")->SetFocus(); // the cue shows while the field has no focus
-             }},
-            {"TDCChoiceEdit", "ellipsis-button", 166, 37,
-             [](TForm& form) {
-               TDCChoiceEdit* edit = ChoiceEdit(form, 8, "Preise.xls");
-               edit->SetButtonExist(true);
-               edit->SetButtonChoiceStyle(btsEllipsis);
-             }},
-            {"TDCChoiceEdit", "frame-styles", 166, 132,
-             [](TForm& form) {
-               int top = 8;
-               for (TDCControlStyle style : {fcsNormal, fsFlat, fsNone, fsSingle}) {
-                 TDCChoiceEdit* edit = ChoiceEdit(form, top, "Rahmen");
-                 edit->SetButtonExist(true);
-                 edit->SetButtonChoiceStyle(btsCombo);
-                 edit->SetDrawStyle(style);
-                 top += 31;
-               }
-             }},
-            {"TDCChoiceEdit", "masked", 166, 37,
-             [](TForm& form) {
-               TDCChoiceEdit* edit = ChoiceEdit(form, 8, "");
-               edit->SetEditMask("00!.00");
-               edit->SetText("12.");
-               edit->SetFocus();
-             }},
-            {"TDCMessageWindow", "empty-field-error", 240, 90,
-             [](TForm& form) {
-               TDCChoiceEdit* edit = ChoiceEdit(form, 8, "");
-               edit->SetCanEmpty(false);
-               TDCChoiceEdit* next = ChoiceEdit(form, 60, "");
-               edit->SetFocus();
-               next->SetFocus(); // the exit check keeps the focus and shows why
-               Application()->ProcessMessages();
-               if (TDCMessageWindow* balloon = TDCCustomEdit::ErrorBalloon())
-                 Overlays().push_back({balloon, balloon->CreateShapeRegion()});
-             }},
-            {"TDCComboBox", "drop-down", 166, 37,
-             [](TForm& form) { ComboBox(form, csDropDown)->SetText("Horizontal"); }},
-            {"TDCComboBox", "list-selected", 166, 37,
-             [](TForm& form) {
-               TDCComboBox* combo = ComboBox(form, csDropDownList);
-               combo->SetItemIndex(1);
-               combo->SetFocus();
-             }},
-            {"TDCComboBox", "dropped-down", 166, 170,
-             [](TForm& form) {
-               TDCComboBox* combo = ComboBox(form, csDropDown);
-               combo->SetItemIndex(2);
-               combo->SetFocus();
-               combo->Perform(DCM_POPUP, 1, 0);
-               if (combo->ListBox()) Overlays().push_back({combo->ListBox(), nullptr});
-             }},
-            {"TI_EditButton", "up", 320, 39,
-             [](TForm& form) { EditButtonRow(form, [](TI_EditButton&) {}); }},
-            {"TI_EditButton", "hot", 320, 39,
-             [](TForm& form) {
-               EditButtonRow(form, [](TI_EditButton& b) {
-                 b.MouseEvent(b.Left() + 4, b.Top() + 4, true, false);
-               });
-             }},
-            {"TI_EditButton", "down", 320, 39,
-             [](TForm& form) {
-               EditButtonRow(form, [](TI_EditButton& b) {
-                 b.MouseEvent(b.Left() + 4, b.Top() + 4, false, true);
-               });
-             }},
-            {"TI_EditButton", "disabled", 320, 39,
-             [](TForm& form) {
-               EditButtonRow(form, [](TI_EditButton& b) { b.SetEnabled(false); });
-             }},
-            {"TStringGrid", "current-cell", 380, 200, StringGridShot},
-            {"TDBStringGrid", "price-preview", 450, 300, DBStringGridShot},
-        };
-        return shots;
-      }
+       }},
+      {"TSBHTM", "bevels", 320, 60,
+       [](TForm& form) {
+         TSBHTM* label =
+             HtmlLabel(form, Utf8ToAnsi("Rahmen: <B>außen erhaben</B>, innen vertieft"));
+         label->SetBevelOuter(bvRaised);
+         label->SetBevelInner(bvLowered);
+         label->SetBorderWidth(2);
+       }},
+      {"TsCheckBox", "checked", 170, 33, [](TForm& form) { CheckBox(form, "&Rückfrage", true); }},
+      {"TsCheckBox", "unchecked", 170, 33,
+       [](TForm& form) { CheckBox(form, "Nicht markiert", false); }},
+      {"TsCheckBox", "focused", 170, 33,
+       [](TForm& form) {
+         TsCheckBox* box = CheckBox(form, "Mit Fokus", true);
+         box->SetFocusFrame(true);
+         box->SetFocus();
+       }},
+      {"TsCheckBox", "disabled", 170, 33,
+       [](TForm& form) { CheckBox(form, "Gesperrt", true)->SetEnabled(false); }},
+      {"TsCheckBox", "sunken-colour", 170, 33,
+       [](TForm& form) {
+         TsCheckBox* box = CheckBox(form, "Vertieft, roter Haken", true);
+         box->SetStyle(bwsSunken);
+         box->SetCheckColor(clRed);
+       }},
+      {"TsCheckBox", "right-aligned", 170, 33,
+       [](TForm& form) {
+         TsCheckBox* box = CheckBox(form, "Kästchen rechts", true);
+         box->SetAlignment(taRightJustify);
+       }},
+      {"TFlatButton", "normal", 100, 43, [](TForm& form) { FlatButton(form, 8, "Anlegen"); }},
+      {"TFlatButton", "hover", 100, 43,
+       [](TForm& form) {
+         TFlatButton* button = FlatButton(form, 8, "Anlegen");
+         ui_input::MouseMove(button, 10, 10);
+       }},
+      {"TFlatButton", "focused", 100, 43,
+       [](TForm& form) { FlatButton(form, 8, "Anlegen")->SetFocus(); }},
+      {"TFlatButton", "pressed", 100, 43,
+       [](TForm& form) {
+         TFlatButton* button = FlatButton(form, 8, "Anlegen");
+         ui_input::MouseDown(button, 10, 10);
+       }},
+      {"TFlatButton", "default", 100, 43,
+       [](TForm& form) { FlatButton(form, 8, "OK")->SetDefault(true); }},
+      {"TFlatButton", "disabled", 100, 43,
+       [](TForm& form) { FlatButton(form, 8, "Gesperrt")->SetEnabled(false); }},
+      {"TFlatButton", "grouped-toggles", 280, 43,
+       [](TForm& form) {
+         const char* captions[] = {"Links", "Mitte", "Rechts"};
+         for (int i = 0; i < 3; ++i) {
+           TFlatButton* button = FlatButton(form, 8 + i * 88, captions[i]);
+           button->SetGroupIndex(1);
+           if (i == 1) button->SetDown(true);
+         }
+       }},
+      {"TFlatButton", "glyph-and-lines", 200, 60,
+       [](TForm& form) {
+         TBitmap glyph;
+         SheetPicture(glyph);
+         TFlatButton* top = Place<TFlatButton>(form, 8, 8, 84, 44);
+         top->SetCaption("Brief");
+         top->SetGlyph(&glyph);
+         TFlatButton* lines = Place<TFlatButton>(form, 100, 8, 92, 44);
+         lines->SetCaption("Zwei<br>Zeilen");
+       }},
+      {"ToxPopupMenu", "open-selected", 200, 200,
+       [](TForm& form) {
+         auto* menu = new ToxPopupMenu(&form);
+         auto* images = new TImageList(&form);
+         TBitmap sheet;
+         SheetPicture(sheet);
+         images->Add(&sheet, nullptr);
+         menu->SetImages(images);
+         menu->SetOptions(menu->Options() + ToxmOptions{oxmBanner});
+         menu->Banner()->SetVertical(true);
+         menu->Banner()->SetWidth(20);
+         menu->SetCaption("Text");
+         MenuItem(form, menu->Items(), "&Neu")->SetImageIndex(0);
+         MenuItem(form, menu->Items(), "Ö&ffnen...");
+         MenuItem(form, menu->Items(), "-");
+         MenuItem(form, menu->Items(), "&Fett")->SetChecked(true);
+         ToxMenuItem* more = MenuItem(form, menu->Items(), "&Weitere");
+         MenuItem(form, more, "Erste");
+         MenuItem(form, more, "Zweite");
+         MenuItem(form, menu->Items(), "Gesperrt")->SetEnabled(false);
+       },
+       [](TForm& form, TBitmap& picture) { GrabMenu(form, picture, 2); }},
+      {"TSizeGrip", "classic", 160, 80,
+       [](TForm& form) {
+         auto* grip = new TSizeGrip(&form);
+         grip->SetTargetControl(&form);
+       }},
+      {"TSizeGripXP", "winxp", 160, 80,
+       [](TForm& form) {
+         auto* grip = new TSizeGripXP(&form);
+         grip->SetTargetControl(&form);
+       }},
+      {"TSplitterX", "between-panels", 240, 100,
+       [](TForm& form) {
+         auto* side = Place<TPanel>(form, 0, 0, 100, 100);
+         side->SetAlign(alLeft);
+         side->SetCaption("Links");
+         auto* splitter = Place<TSplitterX>(form, 100, 0, 6, 100);
+         splitter->SetMinSize(40);
+         auto* rest = Place<TPanel>(form, 106, 0, 134, 100);
+         rest->SetAlign(alClient);
+         rest->SetCaption("Rechts");
+       }},
+      // The system's own edit controls.
+      {"TDCChoiceEdit", "focused", 166, 37,
+       [](TForm& form) { ChoiceEdit(form, 8, "1000")->SetFocus(); }},
+      {"TDCChoiceEdit", "disabled", 166, 37,
+       [](TForm& form) { ChoiceEdit(form, 8, "1000")->SetEnabled(false); }},
+      {"TDCChoiceEdit", "cue-text", 166, 37,
+       [](TForm& form) {
+         ChoiceEdit(form, 8, "")->SetEmptyText(Utf8ToAnsi("Breite (Höhe)"));
+         ChoiceEdit(form, 40, "")->SetFocus(); // the cue shows while the field has no focus
+       }},
+      {"TDCChoiceEdit", "ellipsis-button", 166, 37,
+       [](TForm& form) {
+         TDCChoiceEdit* edit = ChoiceEdit(form, 8, "Preise.xls");
+         edit->SetButtonExist(true);
+         edit->SetButtonChoiceStyle(btsEllipsis);
+       }},
+      {"TDCChoiceEdit", "frame-styles", 166, 132,
+       [](TForm& form) {
+         int top = 8;
+         for (TDCControlStyle style : {fcsNormal, fsFlat, fsNone, fsSingle}) {
+           TDCChoiceEdit* edit = ChoiceEdit(form, top, "Rahmen");
+           edit->SetButtonExist(true);
+           edit->SetButtonChoiceStyle(btsCombo);
+           edit->SetDrawStyle(style);
+           top += 31;
+         }
+       }},
+      {"TDCChoiceEdit", "masked", 166, 37,
+       [](TForm& form) {
+         TDCChoiceEdit* edit = ChoiceEdit(form, 8, "");
+         edit->SetEditMask("00!.00");
+         edit->SetText("12.");
+         edit->SetFocus();
+       }},
+      {"TDCMessageWindow", "empty-field-error", 240, 90,
+       [](TForm& form) {
+         TDCChoiceEdit* edit = ChoiceEdit(form, 8, "");
+         edit->SetCanEmpty(false);
+         TDCChoiceEdit* next = ChoiceEdit(form, 60, "");
+         edit->SetFocus();
+         next->SetFocus(); // the exit check keeps the focus and shows why
+         Application()->ProcessMessages();
+         if (TDCMessageWindow* balloon = TDCCustomEdit::ErrorBalloon())
+           Overlays().push_back({balloon, balloon->CreateShapeRegion()});
+       }},
+      {"TDCComboBox", "drop-down", 166, 37,
+       [](TForm& form) { ComboBox(form, csDropDown)->SetText("Horizontal"); }},
+      {"TDCComboBox", "list-selected", 166, 37,
+       [](TForm& form) {
+         TDCComboBox* combo = ComboBox(form, csDropDownList);
+         combo->SetItemIndex(1);
+         combo->SetFocus();
+       }},
+      {"TDCComboBox", "dropped-down", 166, 170,
+       [](TForm& form) {
+         TDCComboBox* combo = ComboBox(form, csDropDown);
+         combo->SetItemIndex(2);
+         combo->SetFocus();
+         combo->Perform(DCM_POPUP, 1, 0);
+         if (combo->ListBox()) Overlays().push_back({combo->ListBox(), nullptr});
+       }},
+      {"TI_EditButton", "up", 320, 39,
+       [](TForm& form) { EditButtonRow(form, [](TI_EditButton&) {}); }},
+      {"TI_EditButton", "hot", 320, 39,
+       [](TForm& form) {
+         EditButtonRow(
+             form, [](TI_EditButton& b) { b.MouseEvent(b.Left() + 4, b.Top() + 4, true, false); });
+       }},
+      {"TI_EditButton", "down", 320, 39,
+       [](TForm& form) {
+         EditButtonRow(
+             form, [](TI_EditButton& b) { b.MouseEvent(b.Left() + 4, b.Top() + 4, false, true); });
+       }},
+      {"TI_EditButton", "disabled", 320, 39,
+       [](TForm& form) { EditButtonRow(form, [](TI_EditButton& b) { b.SetEnabled(false); }); }},
+      {"TStringGrid", "current-cell", 380, 200, StringGridShot},
+      {"TDBStringGrid", "price-preview", 450, 300, DBStringGridShot},
+      {"CommonControls", "views-pickers-rich-edit", 620, 334, ViewsAndPickers},
+      {"TSMIStatusForm", "running", 8, 8, [](TForm&) {},
+       [](TForm&, TBitmap& picture) { GrabStatusWindow(picture, false); }},
+      {"TSMIStatusForm", "finished", 8, 8, [](TForm&) {},
+       [](TForm&, TBitmap& picture) { GrabStatusWindow(picture, true); }},
+      {"TSMIParameterDialog", "all-editors", 8, 8, [](TForm&) {},
+       [](TForm&, TBitmap& picture) { GrabParameterDialog(picture); }},
+  };
+  return shots;
+}
 
-    } // namespace
+} // namespace
 
-    int main(int argc, char** argv) {
-      if (argc != 2) {
-        std::fprintf(stderr, "usage: uishots OUTDIR\n");
-        return 2;
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: uishots OUTDIR\n");
+    return 2;
+  }
+  const AnsiString folder = IncludeTrailingPathDelimiter(FromNativePath(argv[1]));
+  if (!ForceDirectories(folder)) {
+    std::fprintf(stderr, "uishots: cannot create %s\n", argv[1]);
+    return 1;
+  }
+  int failures = 0;
+  for (const Shot& shot : Shots()) {
+    const AnsiString file = folder + shot.Control + "_" + shot.State + ".png";
+    try {
+      TForm form(nullptr);
+      form.SetBorderStyle(bsNone);
+      form.SetClientSize(shot.Width, shot.Height);
+      form.Show();
+      shot.Build(form);
+      Application()->ProcessMessages();
+      TBitmap picture;
+      if (shot.Grab) {
+        shot.Grab(form, picture);
+      } else {
+        GrabWindow(&form, picture);
+        ComposeOverlays(form, picture);
       }
-      const AnsiString folder = IncludeTrailingPathDelimiter(FromNativePath(argv[1]));
-      if (!ForceDirectories(folder)) {
-        std::fprintf(stderr, "uishots: cannot create %s\n", argv[1]);
-        return 1;
-      }
-      int failures = 0;
-      for (const Shot& shot : Shots()) {
-        const AnsiString file = folder + shot.Control + "_" + shot.State + ".png";
-        try {
-          TForm form(nullptr);
-          form.SetBorderStyle(bsNone);
-          form.SetClientSize(shot.Width, shot.Height);
-          form.Show();
-          shot.Build(form);
-          Application()->ProcessMessages();
-          TBitmap picture;
-          if (shot.Grab) {
-            shot.Grab(form, picture);
-          } else {
-            GrabWindow(&form, picture);
-            ComposeOverlays(form, picture);
-          }
-          if (!SaveBitmapToPng(picture, file)) throw Exception("cannot write " + file);
-          form.Hide();
-        } catch (const Exception& e) {
-          std::fprintf(stderr, "uishots: %s %s: %s\n", shot.Control, shot.State,
-                       e.Message().c_str());
-          ++failures;
-        }
-      }
-      std::printf("uishots: %zu pictures in %s\n", Shots().size() - failures, argv[1]);
-      return failures == 0 ? 0 : 1;
+      if (!SaveBitmapToPng(picture, file)) throw Exception("cannot write " + file);
+      form.Hide();
+    } catch (const Exception& e) {
+      std::fprintf(stderr, "uishots: %s %s: %s\n", shot.Control, shot.State, e.Message().c_str());
+      ++failures;
     }
+  }
+  std::printf("uishots: %zu pictures in %s\n", Shots().size() - failures, argv[1]);
+  return failures == 0 ? 0 : 1;
+}

@@ -3,6 +3,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/DateTimePickers.h"
 #include "platform/ui/ListViews.h"
+#include "platform/ui/RichEdits.h"
 #include "platform/ui/TreeViews.h"
 
 enum TProgressBarOrientation { pbHorizontal, pbVertical };

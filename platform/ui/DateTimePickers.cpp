@@ -10,6 +10,7 @@
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QCalendarWidget>
 #include <QtWidgets/QDateTimeEdit>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QStyleOptionButton>
 #include <QtWidgets/QStylePainter>
 
@@ -230,21 +231,28 @@ public:
     setSelectedSection(currentSection() == QDateTimeEdit::NoSection ? sectionAt(0)
                                                                     : currentSection());
   }
-  // The check box before the value, in client coordinates.
-  QRect CheckRect() const { return QRect(3, (height() - 13) / 2, 13, 13); }
+  // The check box before the value, in client coordinates: at the start of the edit field,
+  // whose text moves right to make room.
+  QRect CheckRect() const { return QRect(lineEdit()->x() + 2, (height() - 13) / 2, 13, 13); }
+  QLineEdit* Field() const { return lineEdit(); }
   int syncing = 0;
 
 protected:
-  void paintEvent(QPaintEvent* e) override {
-    CompoundBridge<QDateTimeEdit>::paintEvent(e);
+  // The field paints itself, then the check box goes over its start.
+  bool eventFilter(QObject* watched, QEvent* e) override {
     auto* picker = static_cast<TDateTimePicker*>(Control());
-    if (picker == nullptr || !picker->ShowCheckbox()) return;
-    QStylePainter painter(this);
+    if (e->type() != QEvent::Paint || watched != lineEdit() || picker == nullptr ||
+        !picker->ShowCheckbox())
+      return CompoundBridge<QDateTimeEdit>::eventFilter(watched, e);
+    static_cast<QObject*>(lineEdit())->event(e);
+    QStylePainter painter(lineEdit());
     QStyleOptionButton option;
     option.initFrom(this);
-    option.rect = CheckRect();
+    option.state |= QStyle::State_Enabled;
+    option.rect = CheckRect().translated(-lineEdit()->pos());
     option.state |= picker->Checked() ? QStyle::State_On : QStyle::State_Off;
     painter.drawPrimitive(QStyle::PE_IndicatorCheckBox, option);
+    return true;
   }
 };
 
@@ -346,14 +354,19 @@ void TDateTimePicker::CreateWnd() {
   edit->setMaximumDateTime(maxDate_ != 0 ? ToQDateTime(static_cast<int>(maxDate_) + 0.99999999)
                                          : QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59)));
   edit->setDateTime(ToQDateTime(value_));
-  edit->setEnabled(Enabled() && (!showCheckbox_ || checked_));
-  const int checkRoom = showCheckbox_ ? 18 : 0;
-  edit->setContentsMargins(checkRoom, 0, 0, 0);
+  // Without a value (check box cleared) the field stays clickable for its box but takes no
+  // input and shows grey.
+  const bool hasValue = !showCheckbox_ || checked_;
+  edit->setEnabled(Enabled());
+  edit->setReadOnly(!hasValue);
+  edit->Field()->setTextMargins(showCheckbox_ ? 18 : 0, 0, 0, 0);
   edit->setFont(ui_graphics::ToQFont(*Font()));
   QPalette palette = edit->palette();
   palette.setColor(QPalette::Base, ui_graphics::ToQColor(Color()));
-  palette.setColor(QPalette::Text, ui_graphics::ToQColor(Font()->Color()));
+  palette.setColor(QPalette::Text, ui_graphics::ToQColor(hasValue ? Font()->Color() : clGrayText));
   edit->setPalette(palette);
+  edit->Field()->setPalette(palette);
+  edit->Field()->update();
   --edit->syncing;
 }
 
@@ -439,7 +452,9 @@ void TDateTimePicker::Dispatch(TMessage& m) {
     Change();
     return;
   }
-  if (m.Msg == CM_ENABLEDCHANGED && Widget() != nullptr) CreateWnd();
+  if ((m.Msg == CM_ENABLEDCHANGED || m.Msg == CM_FONTCHANGED || m.Msg == CM_COLORCHANGED) &&
+      Widget() != nullptr)
+    CreateWnd();
   TWinControl::Dispatch(m);
   if (m.Msg == WM_SETFOCUS && Widget() != nullptr)
     static_cast<PickerBridge*>(Widget())->SelectSection();
@@ -603,5 +618,6 @@ void TMonthCalendar::Dispatch(TMessage& m) {
     Click();
     return;
   }
+  if ((m.Msg == CM_FONTCHANGED || m.Msg == CM_COLORCHANGED) && Widget() != nullptr) CreateWnd();
   TWinControl::Dispatch(m);
 }

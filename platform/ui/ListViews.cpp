@@ -375,18 +375,25 @@ void TCustomListView::ApplyColumns() {
   view->setColumnCount(count);
   view->setHeaderHidden(!report || !showColumnHeaders_);
   QStringList labels;
-  for (int i = 0; i < count; ++i)
-    labels << (i < columns_->Count() ? ui_bridge::ToQString(columns_->Items(i)->Caption())
-                                     : QString());
-  view->setHeaderLabels(labels);
-  for (int i = 0; i < columns_->Count() && report; ++i) {
-    TListColumn* column = columns_->Items(i);
-    view->setColumnWidth(i, column->Width());
-    view->headerItem()->setTextAlignment(i, QtAlignment(column->Alignment()));
+  for (int i = 0; i < count; ++i) {
+    const TListColumn* column = ColumnAt(i);
+    labels << (column != nullptr ? ui_bridge::ToQString(column->Caption()) : QString());
   }
+  view->setHeaderLabels(labels);
+  for (int i = 0; i < columns_->Count() && report; ++i)
+    if (const TListColumn* column = ColumnAt(i)) {
+      view->setColumnWidth(i, column->Width());
+      view->headerItem()->setTextAlignment(i, QtAlignment(column->Alignment()));
+    }
   --syncing_;
   for (int i = 0; i < items_->Count(); ++i)
     UpdateRow(items_->Item(i));
+}
+
+const TListColumn* TCustomListView::ColumnAt(int index) const {
+  // A column joins the collection from its base constructor: until its own has run, it is none.
+  if (index < 0 || index >= columns_->Count()) return nullptr;
+  return dynamic_cast<const TListColumn*>(columns_->TCollection::Items(index));
 }
 
 void TCustomListView::BuildRow(TListItem* item, int position) {
@@ -420,8 +427,8 @@ void TCustomListView::UpdateRow(TListItem* item) {
       row->setText(i, i - 1 < item->subItems_->Count()
                           ? ui_bridge::ToQString(item->subItems_->Strings(i - 1))
                           : QString());
-    if (viewStyle_ == vsReport && i < columns_->Count())
-      row->setTextAlignment(i, QtAlignment(columns_->Items(i)->Alignment()));
+    if (const TListColumn* column = viewStyle_ == vsReport ? ColumnAt(i) : nullptr)
+      row->setTextAlignment(i, QtAlignment(column->Alignment()));
   }
   row->setSelected(item->selected_);
   --syncing_;
@@ -610,6 +617,11 @@ void TCustomListView::Notification(TComponent* component, TOperation operation) 
   if (operation != opRemove) return;
   if (component == largeImages_) SetLargeImages(nullptr);
   if (component == smallImages_) SetSmallImages(nullptr);
+}
+
+void TCustomListView::Dispatch(TMessage& m) {
+  TWinControl::Dispatch(m);
+  if (m.Msg == CM_FONTCHANGED || m.Msg == CM_COLORCHANGED) ApplyOptions();
 }
 
 RP_IMPLEMENT_CLASS(TListView, TCustomListView) {

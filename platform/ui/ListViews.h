@@ -186,6 +186,7 @@ public:
   TLVEditedEvent OnEdited;
 
   void Notification(TComponent* component, TOperation operation) override;
+  void Dispatch(TMessage& message) override;
 
 protected:
   QWidget* CreateWindowWidget(QWidget* parentWidget) override;
@@ -199,6 +200,7 @@ private:
   friend class ListViewBridge;
   void ApplyOptions();
   void ApplyColumns();
+  const TListColumn* ColumnAt(int index) const;
   void BuildRow(TListItem* item, int position);
   void UpdateRow(TListItem* item);
   void ItemGone(TListItem* item);

@@ -240,6 +240,41 @@ protected:
     }
   }
 
+  // The keys of a multi-line text widget: the dialog code, keys replayed, characters typed
+  // through insert (Return and Tab only when wanted). False for other messages.
+  template <class Insert>
+  bool TextKeyMessage(TMessage& m, bool wantReturns, bool wantTabs, Insert insert) {
+    switch (m.Msg) {
+    case WM_GETDLGCODE:
+      m.Result = DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL;
+      if (wantReturns) m.Result |= DLGC_WANTALLKEYS;
+      if (wantTabs) m.Result |= DLGC_WANTTAB;
+      return true;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+      // Return and Tab type through their characters, when wanted.
+      if (m.CharCode() != VK_RETURN && m.CharCode() != VK_TAB && !this->ClipboardKey(m))
+        this->KeyMessage(m);
+      return true;
+    case WM_CHAR: {
+      const auto c = static_cast<unsigned char>(m.CharCode());
+      if (c == 8)
+        this->Key(QEvent::KeyPress, Qt::Key_Backspace, QString());
+      else if (c == '\r' && wantReturns)
+        insert(QStringLiteral("\n"));
+      else if (c == '\t' && wantTabs)
+        insert(QStringLiteral("\t"));
+      else if (c >= 32)
+        insert(this->CharText(c));
+      return true;
+    }
+    default:
+      return false;
+    }
+  }
+
   // The wheel's default handling: the Qt event scrolls as the widget does, a performed message
   // scrolls three lines a notch.
   void Wheel(TMessage& m) {

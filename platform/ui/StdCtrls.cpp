@@ -971,6 +971,10 @@ private:
 };
 
 bool MemoBridge::NativeMessage(TMessage& m) {
+  if (TextKeyMessage(m, Memo() != nullptr && Memo()->WantReturns(),
+                     Memo() != nullptr && Memo()->WantTabs(),
+                     [this](const QString& text) { Insert(text); }))
+    return true;
   switch (m.Msg) {
   case WM_GETTEXT:
     CopyText(m, CrLfText());
@@ -983,30 +987,6 @@ bool MemoBridge::NativeMessage(TMessage& m) {
     setPlainText(ToDocumentText(value != nullptr ? AnsiString(value) : AnsiString()));
     document()->setModified(false);
     m.Result = 1;
-    return true;
-  }
-  case WM_GETDLGCODE:
-    m.Result = DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL;
-    if (Memo() != nullptr && Memo()->WantReturns()) m.Result |= DLGC_WANTALLKEYS;
-    if (Memo() != nullptr && Memo()->WantTabs()) m.Result |= DLGC_WANTTAB;
-    return true;
-  case WM_KEYDOWN:
-  case WM_SYSKEYDOWN:
-  case WM_KEYUP:
-  case WM_SYSKEYUP:
-    // Return and Tab type through their characters, when the memo wants them.
-    if (m.CharCode() != VK_RETURN && m.CharCode() != VK_TAB && !ClipboardKey(m)) KeyMessage(m);
-    return true;
-  case WM_CHAR: {
-    const auto c = static_cast<unsigned char>(m.CharCode());
-    if (c == 8)
-      Key(QEvent::KeyPress, Qt::Key_Backspace, QString());
-    else if (c == '\r' && Memo() != nullptr && Memo()->WantReturns())
-      Insert(QStringLiteral("\n"));
-    else if (c == '\t' && Memo() != nullptr && Memo()->WantTabs())
-      Insert(QStringLiteral("\t"));
-    else if (c >= 32)
-      Insert(CharText(c));
     return true;
   }
   case WM_MOUSEWHEEL:

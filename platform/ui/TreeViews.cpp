@@ -754,6 +754,11 @@ void TCustomTreeView::Notification(TComponent* component, TOperation operation) 
   if (operation == opRemove && component == images_) SetImages(nullptr);
 }
 
+void TCustomTreeView::Dispatch(TMessage& m) {
+  TWinControl::Dispatch(m);
+  if (m.Msg == CM_FONTCHANGED || m.Msg == CM_COLORCHANGED) ApplyOptions();
+}
+
 RP_IMPLEMENT_CLASS(TTreeView, TCustomTreeView) {
   ui_published::Geometry(c);
   ui_published::Look(c);

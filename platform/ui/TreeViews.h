@@ -188,6 +188,7 @@ public:
   TTVExpandedEvent OnDeletion;
 
   void Notification(TComponent* component, TOperation operation) override;
+  void Dispatch(TMessage& message) override;
 
 protected:
   virtual bool CanChange(TTreeNode* node);

@@ -105,7 +105,7 @@ TEST_F(DateTimePickerTest, KindsFormatsAndTheCheckBox) {
   picker->OnChange = TNotifyEvent(nullptr, [&](TObject*) { ++changes; });
   ui_input::Click(picker, 8, 12);
   EXPECT_FALSE(picker->Checked());
-  EXPECT_FALSE(picker->Widget()->isEnabled());
+  EXPECT_TRUE(dynamic_cast<QDateTimeEdit*>(picker->Widget())->isReadOnly());
   ui_input::Key(picker, VK_SPACE);
   EXPECT_TRUE(picker->Checked());
   EXPECT_EQ(changes, 2);
