@@ -266,7 +266,10 @@ TFunctions::TFunctions(TfsScript* script) : TfsRTTIModule(script) {
       .Method("procedure ProcessMessages", ApplicationProcessMessages)
       .Method("procedure Restore", ApplicationRestore)
       .Property("ExeName", "String", ApplicationExeName);
-  s.DeclareScriptObject("Application", Application());
+  // The application object is declared when the program has one: creating it here would leave
+  // one behind in a plug-in that has already freed its own at unload.
+  if (TApplication* application = ExistingApplication())
+    s.DeclareScriptObject("Application", application);
 }
 
 } // namespace fs_iformsrtti

@@ -20,6 +20,8 @@ protected:
   // As the hosts do: placing the components states that the bindings are wanted.
   TfsGraphicsRTTI graphicsRtti{nullptr};
   TfsFormsRTTI formsRtti{nullptr};
+  // A GUI program has its application object before it runs scripts.
+  TApplication* application = Application();
 };
 
 std::string Describe(const script_test::ScriptOutcome& outcome) {
