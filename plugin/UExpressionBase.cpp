@@ -10,6 +10,8 @@
 #include "platform/rtl/Handles.h"
 #include "platform/ui/Forms.h"
 #include "plugin/UScriptTables.h"
+#include "script/bindings/fs_iformsrtti.h"
+#include "script/bindings/fs_igraphicsrtti.h"
 #include "script/fs_ibasic.h"
 #include "script/fs_iclassesrtti.h"
 #include "script/fs_icpp.h"
@@ -37,8 +39,8 @@ template <class T> TComponent* CreateComponent(TComponent* owner) {
 }
 const EngineComponent kEngineComponents[] = {
     {"frClassesRTTI1", CreateComponent<TfsClassesRTTI>},
-    {"frGraphicsRTTI1", CreateComponent<TComponent>},
-    {"frFormsRTTI1", CreateComponent<TComponent>},
+    {"frGraphicsRTTI1", CreateComponent<TfsGraphicsRTTI>},
+    {"frFormsRTTI1", CreateComponent<TfsFormsRTTI>},
     {"fsPascal1", CreateComponent<TfsPascal>},
     {"fsCPP1", CreateComponent<TfsCPP>},
     {"fsJScript1", CreateComponent<TfsJScript>},

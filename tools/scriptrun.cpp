@@ -12,6 +12,8 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/StringLists.h"
 #include "platform/rtl/Variant.h"
+#include "script/bindings/fs_iformsrtti.h"
+#include "script/bindings/fs_igraphicsrtti.h"
 #include "script/fs_iclassesrtti.h"
 #include "script/fs_iinterpreter.h"
 #include "script/fs_isysrtti.h"
@@ -92,8 +94,10 @@ int main(int argc, char** argv) {
   }
   const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 
-  // The host's way to ask for the class bindings (and to link them into this program).
+  // The host's way to ask for the bindings (and to link them into this program).
   TfsClassesRTTI classesRtti(nullptr);
+  TfsGraphicsRTTI graphicsRtti(nullptr);
+  TfsFormsRTTI formsRtti(nullptr);
   SetScriptShowMessageHandler([](const AnsiString& text) { WriteText(Variant(text), true); });
 
   int exitCode = kRunOk;

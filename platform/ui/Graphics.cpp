@@ -493,7 +493,14 @@ void TBrush::SetBitmap(TBitmap* value) {
 
 RP_IMPLEMENT_CLASS(TCanvas, TPersistent) {
   c.Property("Brush", &TCanvas::Brush, &TCanvas::SetBrush);
-  c.Property("CopyMode", &TCanvas::CopyMode, &TCanvas::SetCopyMode, "TCopyMode");
+  // The copy mode is an integer type on the platform (raster operation codes, not an ordinal
+  // enumeration), so it is published as one.
+  c.Property(
+      "CopyMode", [](TCanvas& canvas) { return static_cast<std::int32_t>(canvas.CopyMode()); },
+      [](TCanvas& canvas, std::int32_t value) {
+        canvas.SetCopyMode(static_cast<TCopyMode>(value));
+      },
+      "TCopyMode");
   c.Property("Font", &TCanvas::Font, &TCanvas::SetFont);
   c.Property("Pen", &TCanvas::Pen, &TCanvas::SetPen);
 }
