@@ -259,12 +259,13 @@ end.
   EXPECT_EQ(params.Items(0)->AsString(), "");
 }
 
-// Writing a read-only member of a data set is the platform's property error, and a data-set
-// member called on an object of another class is a run-time error.
+// Writing a read-only member fails the compile, and a data-set member called on an object of
+// another class is a run-time error.
 TEST_F(DataRttiTest, ReadOnlyMembersAndForeignObjects) {
-  for (const char* statement : {"T.Eof := True;", "T.FieldCount := 2;", "T.FieldDefs := nil;"}) {
+  for (const char* statement : {"T.Eof := True;", "T.FieldCount := 2;", "T.FieldDefs := nil;",
+                                "T.Fields[0].IsNull := True;"}) {
     const auto outcome = RunScript(std::string("begin\n") + statement + "\nend.\n", Declare());
-    EXPECT_NE(outcome.error.find("EPropertyError"), std::string::npos)
+    EXPECT_EQ(outcome.error.rfind("compile: Left side cannot be assigned to", 0), 0u)
         << statement << ": " << outcome.error;
   }
   const auto outcome = RunScript(R"(

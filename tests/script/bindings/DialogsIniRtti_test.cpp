@@ -5,6 +5,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/ModalDriver.h"
 #include "script/bindings/fs_iguiunits.h"
+#include "tests/script/bindings/DriverFailures.h"
 #include "tests/script/ScriptRunSupport.h"
 
 #include <gtest/gtest.h>
@@ -17,15 +18,6 @@ namespace {
 
 using script_test::RunScript;
 using script_test::RunScriptIn;
-
-std::string Failures(const TModalDriver& driver) {
-  std::string text;
-  for (const AnsiString& f : driver.Failures())
-    text += f + "\n";
-  for (const AnsiString& f : driver.UnexpectedForms())
-    text += "unexpected " + f + "\n";
-  return text;
-}
 
 // A temporary folder; the dialogs are the desktop's real ones.
 class DialogsIniRttiTest : public ::testing::Test {
@@ -126,7 +118,7 @@ end.
   ASSERT_EQ(outcome.values.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i)
     EXPECT_EQ(outcome.values[i].AsString(), expected[i]) << i;
-  EXPECT_TRUE(driver.Succeeded()) << Failures(driver);
+  EXPECT_TRUE(driver.Succeeded()) << DriverFailures(driver);
 }
 
 // The message dialog shows the buttons the sum names and returns the pressed one's result; the
@@ -162,7 +154,7 @@ end.
   EXPECT_EQ(outcome.values[5].AsString(), Utf8ToAnsi("Größe"));
   EXPECT_FALSE(outcome.values[6].AsBoolean());
   EXPECT_EQ(outcome.values[7].AsString(), Utf8ToAnsi("Größe"));
-  EXPECT_TRUE(driver.Succeeded()) << Failures(driver);
+  EXPECT_TRUE(driver.Succeeded()) << DriverFailures(driver);
 }
 
 // A message type outside the enumeration is an error, not a look-up past the platform's tables.
