@@ -4,8 +4,10 @@
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Streams.h"
+#include "platform/ui/Buttons.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Published.h"
+#include "platform/ui/ScrollBars.h"
 
 #include <QtWidgets/QLineEdit>
 
@@ -72,16 +74,24 @@ template <class T> void PublishEditableDataLink(TClassBuilder<T>& c) {
   c.Property("ReadOnly", &T::ReadOnly, &T::SetReadOnly);
 }
 
-// "a;b;c" contains value (the locale-aware comparison, blanks around each entry ignored).
-bool ValueMatch(const AnsiString& list, const AnsiString& value) {
+// The entries of "a;b;c", blanks around each removed (empty entries kept).
+std::vector<AnsiString> SplitList(const AnsiString& list) {
+  std::vector<AnsiString> entries;
   std::size_t start = 0;
   while (start <= list.size()) {
     std::size_t end = list.find(';', start);
     if (end == AnsiString::npos) end = list.size();
-    if (AnsiSameText(Trim(std::string_view(list).substr(start, end - start)), value)) return true;
+    entries.push_back(Trim(std::string_view(list).substr(start, end - start)));
     start = end + 1;
   }
-  return false;
+  return entries;
+}
+
+// "a;b;c" contains value (the locale-aware comparison).
+bool ValueMatch(const AnsiString& list, const AnsiString& value) {
+  const auto entries = SplitList(list);
+  return std::any_of(entries.begin(), entries.end(),
+                     [&](const AnsiString& entry) { return AnsiSameText(entry, value); });
 }
 
 AnsiString FirstValue(const AnsiString& list) {
@@ -794,6 +804,808 @@ void TDBImage::Dispatch(TMessage& m) {
     return;
   default:
     TCustomControl::Dispatch(m);
+    return;
+  }
+}
+
+// =============================================================================================
+// TDBRadioGroup
+
+RP_IMPLEMENT_CLASS(TDBRadioGroup, TCustomRadioGroup) {
+  ui_published::Geometry(c);
+  ui_published::Look(c);
+  ui_published::FocusAndKeys(c);
+  PublishEditableDataLink(c);
+  c.Property("Columns", &TDBRadioGroup::Columns, &TDBRadioGroup::SetColumns);
+  c.Property("Items", &TDBRadioGroup::Items, &TDBRadioGroup::SetItems);
+  c.Property("Values", &TDBRadioGroup::Values, &TDBRadioGroup::SetValues);
+  c.template Event<void(TObject*)>("OnChange", "TNotifyEvent", &TDBRadioGroup::OnChange);
+  c.template Event<void(TObject*)>("OnClick", "TNotifyEvent", &TDBRadioGroup::OnClick);
+}
+
+TDBRadioGroup::TDBRadioGroup(TComponent* owner)
+    : TCustomRadioGroup(owner), TFieldControlLink(this), values_(std::make_unique<TStringList>()) {
+  values_->OnChange = TNotifyEvent(this, &TDBRadioGroup::ValuesChanged);
+  dataLink_->OnDataChange = TNotifyEvent(this, &TDBRadioGroup::DataChange);
+  dataLink_->OnUpdateData = TNotifyEvent(this, &TDBRadioGroup::UpdateData);
+}
+
+TDBRadioGroup::~TDBRadioGroup() {
+  values_->OnChange = TNotifyEvent();
+}
+
+AnsiString TDBRadioGroup::ButtonValue(int index) const {
+  if (index < values_->Count() && !values_->Get(index).empty()) return values_->Get(index);
+  return index >= 0 && index < Items()->Count() ? Items()->Get(index) : AnsiString();
+}
+
+void TDBRadioGroup::SetValue(const AnsiString& value) {
+  const bool changed = value != value_;
+  value_ = value;
+  int found = -1;
+  for (int i = 0; i < Items()->Count() && found < 0; ++i)
+    if (ButtonValue(i) == value) found = i;
+  inSetValue_ = true;
+  SetItemIndex(found);
+  inSetValue_ = false;
+  if (changed) OnChange(this);
+}
+
+void TDBRadioGroup::ValuesChanged(TObject*) {
+  DataChange(nullptr);
+}
+
+void TDBRadioGroup::DataChange(TObject*) {
+  TField* field = dataLink_->Field();
+  SetValue(field != nullptr ? field->Text() : AnsiString());
+}
+
+void TDBRadioGroup::UpdateData(TObject*) {
+  dataLink_->Field()->SetText(value_);
+}
+
+void TDBRadioGroup::Click() {
+  if (inSetValue_) return;
+  TCustomRadioGroup::Click();
+  if (ItemIndex() >= 0) {
+    const AnsiString value = ButtonValue(ItemIndex());
+    if (value != value_) {
+      value_ = value;
+      OnChange(this);
+    }
+  }
+  if (dataLink_->Editing()) dataLink_->Modified();
+}
+
+void TDBRadioGroup::KeyPress(char& key) {
+  TCustomRadioGroup::KeyPress(key);
+  if (key == 27) {
+    dataLink_->Reset();
+    key = 0;
+  }
+}
+
+void TDBRadioGroup::Dispatch(TMessage& m) {
+  if (m.Msg == CM_EXIT) UpdateRecordOnExit(this, *dataLink_);
+  TCustomRadioGroup::Dispatch(m);
+}
+
+// =============================================================================================
+// The lookup controls
+
+namespace {
+
+// Keys are equal when both are values (Null and empty match nothing) that compare equal; keys of
+// kinds that cannot be compared are different.
+bool SameKey(const Variant& a, const Variant& b) {
+  if (a.IsNull() || a.IsEmpty() || b.IsNull() || b.IsEmpty()) return false;
+  try {
+    return a == b;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+std::vector<AnsiString> FieldNames(const AnsiString& list) {
+  std::vector<AnsiString> names = SplitList(list);
+  std::erase(names, AnsiString());
+  return names;
+}
+
+// The list's fields of a lookup control, raising for a name the open data set lacks.
+void CheckListFields(TDataSet* dataSet, const AnsiString& names) {
+  if (dataSet == nullptr || !dataSet->Active()) return;
+  for (const AnsiString& name : FieldNames(names))
+    dataSet->FieldByName(name);
+}
+
+} // namespace
+
+// The lookup control's link to its list: the list is read again when the data set opens, closes
+// or changes, not when it only moves.
+class TLookupListLink : public TDataLink {
+public:
+  explicit TLookupListLink(TDBLookupControl* control) : control_(control) {}
+
+protected:
+  void ActiveChanged() override { control_->LoadRows(); }
+  void DataSetChanged() override { control_->LoadRows(); }
+  void LayoutChanged() override { control_->LoadRows(); }
+  void DataSetScrolled(int) override {}
+
+private:
+  TDBLookupControl* control_;
+};
+
+RP_IMPLEMENT_CLASS(TDBLookupControl, TCustomControl) {}
+
+TDBLookupControl::TDBLookupControl(TComponent* owner)
+    : TCustomControl(owner), TFieldControlLink(this),
+      listLink_(std::make_unique<TLookupListLink>(this)), keyValue_(Null()) {
+  SetControlStyle(ControlStyle() + TControlStyle{csOpaque, csDoubleClicks});
+  SetTabStop(true);
+  SetParentColor(false);
+  TControl::SetColor(clWindow);
+  dataLink_->OnDataChange = TNotifyEvent(this, &TDBLookupControl::DataChange);
+  dataLink_->OnUpdateData = TNotifyEvent(this, &TDBLookupControl::UpdateData);
+}
+
+TDBLookupControl::~TDBLookupControl() {
+  listLink_->SetDataSource(nullptr);
+}
+
+TDataSource* TDBLookupControl::ListSource() const {
+  return listLink_->DataSource();
+}
+
+void TDBLookupControl::SetListSource(TDataSource* value) {
+  listLink_->SetDataSource(value);
+  LoadRows();
+}
+
+void TDBLookupControl::SetKeyField(const AnsiString& value) {
+  CheckListFields(listLink_->DataSet(), value);
+  keyField_ = value;
+  LoadRows();
+}
+
+void TDBLookupControl::SetListField(const AnsiString& value) {
+  CheckListFields(listLink_->DataSet(), value);
+  listField_ = value;
+  LoadRows();
+}
+
+void TDBLookupControl::SetListFieldIndex(int value) {
+  listFieldIndex_ = std::max(0, value);
+  ListChanged();
+}
+
+int TDBLookupControl::ListFieldCount() const {
+  return rows_.empty() ? 0 : static_cast<int>(rows_.front().texts.size());
+}
+
+void TDBLookupControl::SetKeyValue(const Variant& value) {
+  if (SameKey(value, keyValue_) || (value.IsNull() && keyValue_.IsNull())) return;
+  keyValue_ = value;
+  KeyValueChanged();
+}
+
+int TDBLookupControl::KeyIndex() const {
+  for (std::size_t i = 0; i < rows_.size(); ++i)
+    if (SameKey(rows_[i].key, keyValue_)) return static_cast<int>(i);
+  return -1;
+}
+
+AnsiString TDBLookupControl::RowText(int row) const {
+  if (row < 0 || row >= RowCountAll()) return {};
+  const auto& texts = rows_[static_cast<std::size_t>(row)].texts;
+  return texts[std::min(static_cast<std::size_t>(listFieldIndex_), texts.size() - 1)];
+}
+
+int TDBLookupControl::RowStartingWith(char key, int from) const {
+  const AnsiString letter(1, key);
+  const int count = RowCountAll();
+  for (int step = 1; step <= count; ++step) {
+    const int row = (from + step + count) % count;
+    const AnsiString text = RowText(row);
+    if (!text.empty() && AnsiSameText(text.substr(0, 1), letter)) return row;
+  }
+  return -1;
+}
+
+void TDBLookupControl::CopyListFrom(const TDBLookupControl& other) {
+  rows_ = other.rows_;
+  listFieldIndex_ = other.listFieldIndex_;
+  listActive_ = other.listActive_;
+  keyValue_ = other.keyValue_;
+  ListChanged();
+}
+
+int TDBLookupControl::ItemHeight() {
+  TBitmap scratch;
+  scratch.SetSize(1, 1);
+  scratch.Canvas()->Font()->Assign(Font());
+  return scratch.Canvas()->TextHeight("Wg") + 2;
+}
+
+void TDBLookupControl::LoadRows() {
+  if (loading_) return;
+  TDataSet* dataSet = listLink_->Active() ? listLink_->DataSet() : nullptr;
+  TField* key = dataSet != nullptr && !keyField_.empty() ? dataSet->FindField(keyField_) : nullptr;
+  std::vector<TField*> shown;
+  for (const AnsiString& name : FieldNames(listField_)) {
+    TField* field = dataSet != nullptr ? dataSet->FindField(name) : nullptr;
+    if (field == nullptr) {
+      shown.clear();
+      break;
+    }
+    shown.push_back(field);
+  }
+  listActive_ = key != nullptr && !shown.empty();
+  if (!listActive_) {
+    rows_.clear();
+  } else if (dataSet->State() == dsBrowse) {
+    // While the list is being edited its records stay as they were read last.
+    std::vector<Row> rows;
+    if (!dataSet->IsEmpty()) {
+      // Reading moves the list's data set: its consumers hear nothing, and it goes back.
+      loading_ = true;
+      dataSet->DisableControls();
+      try {
+        const TBookmark mark = dataSet->GetBookmark();
+        for (dataSet->First(); !dataSet->Eof(); dataSet->Next()) {
+          Row row{key->Value(), {}};
+          for (TField* field : shown)
+            row.texts.push_back(field->DisplayText());
+          rows.push_back(std::move(row));
+        }
+        dataSet->GotoBookmark(mark);
+      } catch (...) {
+        dataSet->EnableControls();
+        loading_ = false;
+        throw;
+      }
+      dataSet->EnableControls();
+      loading_ = false;
+    }
+    rows_ = std::move(rows);
+  }
+  ListChanged();
+}
+
+void TDBLookupControl::DataChange(TObject*) {
+  TField* field = dataLink_->Field();
+  if (field != nullptr)
+    SetKeyValue(field->IsNull() ? Null() : field->Value());
+  else if (!DataField().empty())
+    SetKeyValue(Null());
+}
+
+void TDBLookupControl::UpdateData(TObject*) {
+  TField* field = dataLink_->Field();
+  if (keyValue_.IsNull() || keyValue_.IsEmpty())
+    field->Clear();
+  else
+    field->SetValue(keyValue_);
+}
+
+void TDBLookupControl::SelectKeyValue(const Variant& value) {
+  if (!DataField().empty()) {
+    if (!dataLink_->Edit()) return;
+    SetKeyValue(value);
+    dataLink_->Modified();
+    // The field takes the key at once, so that its own consumers show the choice.
+    dataLink_->UpdateRecord();
+  } else {
+    SetKeyValue(value);
+  }
+  Click();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TDBLookupListBox
+
+RP_IMPLEMENT_CLASS(TDBLookupListBox, TDBLookupControl) {
+  ui_published::Geometry(c);
+  ui_published::Look(c);
+  ui_published::MouseEvents(c);
+  ui_published::FocusAndKeys(c);
+  PublishEditableDataLink(c);
+  c.Property("KeyField", &TDBLookupListBox::KeyField, &TDBLookupListBox::SetKeyField);
+  c.Property("ListField", &TDBLookupListBox::ListField, &TDBLookupListBox::SetListField);
+  c.Property("ListFieldIndex", &TDBLookupListBox::ListFieldIndex,
+             &TDBLookupListBox::SetListFieldIndex);
+  c.Property("ListSource", &TDBLookupListBox::ListSource, &TDBLookupListBox::SetListSource);
+  c.Property("RowCount", &TDBLookupListBox::RowCount, &TDBLookupListBox::SetRowCount);
+}
+
+TDBLookupListBox::TDBLookupListBox(TComponent* owner) : TDBLookupControl(owner) {
+  SetBounds(0, 0, 121, 97);
+  SetBorderStyle(bsSingle);
+}
+
+TDBLookupListBox::~TDBLookupListBox() = default;
+
+int TDBLookupListBox::VisibleRows() {
+  return std::max(1, ClientHeight() / ItemHeight());
+}
+
+int TDBLookupListBox::RowCount() {
+  return VisibleRows();
+}
+
+void TDBLookupListBox::SetRowCount(int value) {
+  value = std::clamp(value, 1, 100);
+  SetHeight(Height() - ClientHeight() + value * ItemHeight());
+}
+
+bool TDBLookupListBox::ScrollBarShown() {
+  return RowCountAll() > VisibleRows();
+}
+
+TRect TDBLookupListBox::ScrollBarRect() {
+  const TRect client = ClientRect();
+  return Rect(client.Right - GetSystemMetrics(SM_CXVSCROLL), 0, client.Right, client.Bottom);
+}
+
+bool TDBLookupListBox::OnScrollBar(int x) {
+  return ScrollBarShown() && x >= ScrollBarRect().Left;
+}
+
+int TDBLookupListBox::RowAt(int x, int y) {
+  if (y < 0 || OnScrollBar(x)) return -1;
+  const int row = topRow_ + y / ItemHeight();
+  return row < RowCountAll() ? row : -1;
+}
+
+void TDBLookupListBox::ScrollTo(int top) {
+  top = std::clamp(top, 0, std::max(0, RowCountAll() - VisibleRows()));
+  if (top == topRow_) return;
+  topRow_ = top;
+  Invalidate();
+}
+
+void TDBLookupListBox::MakeVisible(int row) {
+  if (row < 0) return;
+  if (row < topRow_)
+    ScrollTo(row);
+  else if (row >= topRow_ + VisibleRows())
+    ScrollTo(row - VisibleRows() + 1);
+}
+
+void TDBLookupListBox::ChooseRow(int row) {
+  if (RowCountAll() == 0) return;
+  row = std::clamp(row, 0, RowCountAll() - 1);
+  SelectKeyValue(Rows()[static_cast<std::size_t>(row)].key);
+  MakeVisible(KeyIndex());
+}
+
+void TDBLookupListBox::KeyValueChanged() {
+  MakeVisible(KeyIndex());
+  Invalidate();
+}
+
+void TDBLookupListBox::ListChanged() {
+  ScrollTo(topRow_);
+  MakeVisible(KeyIndex());
+  Invalidate();
+}
+
+void TDBLookupListBox::Paint() {
+  TCanvas* canvas = Canvas();
+  canvas->Font()->Assign(Font());
+  const TRect client = ClientRect();
+  const bool bar = ScrollBarShown();
+  const int right = bar ? ScrollBarRect().Left : client.Right;
+  const int height = ItemHeight();
+  const int selected = KeyIndex();
+  const int columns = std::max(1, ListFieldCount());
+  const int columnWidth = right / columns;
+  for (int y = 0, row = topRow_; y < client.Bottom; y += height, ++row) {
+    const TRect r = Rect(0, y, right, y + height);
+    const bool chosen = row == selected && row < RowCountAll();
+    canvas->Brush()->SetStyle(bsSolid);
+    canvas->Brush()->SetColor(chosen ? clHighlight : Color());
+    canvas->Font()->SetColor(chosen ? clHighlightText : Font()->Color());
+    canvas->FillRect(r);
+    if (row >= RowCountAll()) continue;
+    // Several list fields stand in columns, divided by a line.
+    const auto& texts = Rows()[static_cast<std::size_t>(row)].texts;
+    for (int c = 0; c < static_cast<int>(texts.size()); ++c) {
+      const int left = c * columnWidth;
+      const int cellRight = c + 1 == columns ? right : left + columnWidth;
+      canvas->TextRect(Rect(left, r.Top, cellRight - 1, r.Bottom), left + 2, r.Top + 1,
+                       texts[static_cast<std::size_t>(c)]);
+      if (c + 1 < columns) {
+        canvas->Pen()->SetColor(chosen ? clHighlightText : clBtnFace);
+        canvas->MoveTo(cellRight - 1, r.Top);
+        canvas->LineTo(cellRight - 1, r.Bottom);
+      }
+    }
+    if (chosen && Focused()) canvas->DrawFocusRect(r);
+  }
+  if (bar) {
+    canvas->RequiredState({csHandleValid});
+    ui_scroll::DrawScrollBar(canvas->Handle(), ScrollBarRect(), true,
+                             {topRow_, VisibleRows(), RowCountAll()});
+  }
+}
+
+void TDBLookupListBox::KeyDown(std::uint16_t& key, TShiftState shift) {
+  TDBLookupControl::KeyDown(key, shift);
+  const int current = KeyIndex();
+  switch (key) {
+  case VK_UP:
+    ChooseRow(current < 0 ? 0 : current - 1);
+    break;
+  case VK_DOWN:
+    ChooseRow(current < 0 ? 0 : current + 1);
+    break;
+  case VK_PRIOR:
+    ChooseRow(current - VisibleRows() + 1);
+    break;
+  case VK_NEXT:
+    ChooseRow(current + VisibleRows() - 1);
+    break;
+  case VK_HOME:
+    ChooseRow(0);
+    break;
+  case VK_END:
+    ChooseRow(RowCountAll() - 1);
+    break;
+  default:
+    return;
+  }
+  key = 0;
+}
+
+void TDBLookupListBox::KeyPress(char& key) {
+  TDBLookupControl::KeyPress(key);
+  if (key == 27) {
+    dataLink_->Reset();
+    key = 0;
+  } else if (static_cast<unsigned char>(key) > 32) {
+    const int row = RowStartingWith(key, KeyIndex());
+    if (row >= 0) ChooseRow(row);
+    key = 0;
+  }
+}
+
+void TDBLookupListBox::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  if (button == mbLeft) {
+    if (CanFocus() && !Focused()) SetFocus();
+    if (OnScrollBar(x)) {
+      const ui_scroll::ScrollState state{topRow_, VisibleRows(), RowCountAll()};
+      switch (ui_scroll::ScrollBarHit(ScrollBarRect(), true, Point(x, y), state)) {
+      case SB_LINEUP:
+        ScrollTo(topRow_ - 1);
+        break;
+      case SB_LINEDOWN:
+        ScrollTo(topRow_ + 1);
+        break;
+      case SB_PAGEUP:
+        ScrollTo(topRow_ - VisibleRows());
+        break;
+      case SB_PAGEDOWN:
+        ScrollTo(topRow_ + VisibleRows());
+        break;
+      default:
+        break;
+      }
+    } else if (const int row = RowAt(x, y); row >= 0) {
+      SelectKeyValue(Rows()[static_cast<std::size_t>(row)].key);
+    }
+  }
+  TDBLookupControl::MouseDown(button, shift, x, y);
+}
+
+void TDBLookupListBox::MouseMove(TShiftState shift, int x, int y) {
+  // Dragging with the button down runs the choice along, as in a list box.
+  if (shift.Contains(ssLeft) && !OnScrollBar(x) && y >= 0 && y < ClientHeight())
+    if (const int row = RowAt(x, y); row >= 0 && row != KeyIndex())
+      SelectKeyValue(Rows()[static_cast<std::size_t>(row)].key);
+  TDBLookupControl::MouseMove(shift, x, y);
+}
+
+bool TDBLookupListBox::DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) {
+  if (TDBLookupControl::DoMouseWheel(shift, wheelDelta, mousePos)) return true;
+  ScrollTo(topRow_ - wheelDelta / 120 * 3);
+  return true;
+}
+
+void TDBLookupListBox::Dispatch(TMessage& m) {
+  switch (m.Msg) {
+  case WM_GETDLGCODE:
+    m.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
+    return;
+  case WM_SETFOCUS:
+  case WM_KILLFOCUS:
+  case CM_FONTCHANGED:
+    Invalidate();
+    TDBLookupControl::Dispatch(m);
+    return;
+  case CM_EXIT:
+    UpdateRecordOnExit(this, *dataLink_);
+    TDBLookupControl::Dispatch(m);
+    return;
+  default:
+    TDBLookupControl::Dispatch(m);
+    return;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// TDBLookupComboBox
+
+// The dropped-down list of a lookup combo box: a window on the desktop under the box that holds
+// the pointer while it shows. Moving or clicking in it highlights a record; releasing the button
+// on one takes it, a press outside closes the list without a choice.
+class TPopupDataList : public TDBLookupListBox {
+  friend class TDBLookupComboBox;
+
+public:
+  explicit TPopupDataList(TDBLookupComboBox* combo) : TDBLookupListBox(combo), combo_(combo) {
+    SetVisible(false);
+    SetTabStop(false);
+    SetControlStyle(ControlStyle() - TControlStyle{csCaptureMouse});
+  }
+
+  void Dispatch(TMessage& m) override {
+    switch (m.Msg) {
+    case WM_MOUSEACTIVATE:
+      m.Result = MA_NOACTIVATE;
+      return;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      if (!PtInRect(ClientRect(), Point(m.XPos(), m.YPos()))) {
+        combo_->CloseUp(false);
+        return;
+      }
+      if (const int row = RowAt(m.XPos(), m.YPos()); row >= 0)
+        SelectKeyValue(Rows()[static_cast<std::size_t>(row)].key);
+      else if (OnScrollBar(m.XPos()))
+        TDBLookupListBox::MouseDown(mbLeft, {}, m.XPos(), m.YPos());
+      return;
+    case WM_LBUTTONUP:
+      if (PtInRect(ClientRect(), Point(m.XPos(), m.YPos())) && !OnScrollBar(m.XPos()) &&
+          RowAt(m.XPos(), m.YPos()) >= 0)
+        combo_->CloseUp(true);
+      return;
+    case WM_MOUSEMOVE:
+      if (const int row = RowAt(m.XPos(), m.YPos());
+          row >= 0 && PtInRect(ClientRect(), Point(m.XPos(), m.YPos())))
+        SelectKeyValue(Rows()[static_cast<std::size_t>(row)].key);
+      return;
+    case WM_CANCELMODE:
+      combo_->CloseUp(false);
+      return;
+    default:
+      TDBLookupListBox::Dispatch(m);
+      return;
+    }
+  }
+
+  void Step(int delta) {
+    const int current = KeyIndex();
+    ChooseRow(current < 0 ? 0 : current + delta);
+  }
+  void StepPage(int direction) { Step(direction * (RowCount() - 1)); }
+
+protected:
+  bool DesktopWindow() const override { return true; }
+  // The list only highlights: the combo box takes the record when the list closes.
+  void SelectKeyValue(const Variant& value) override { SetKeyValue(value); }
+
+private:
+  TDBLookupComboBox* combo_;
+};
+
+RP_IMPLEMENT_CLASS(TDBLookupComboBox, TDBLookupControl) {
+  ui_published::Geometry(c);
+  ui_published::Look(c);
+  ui_published::MouseEvents(c);
+  ui_published::FocusAndKeys(c);
+  PublishEditableDataLink(c);
+  c.Property("DropDownRows", &TDBLookupComboBox::DropDownRows, &TDBLookupComboBox::SetDropDownRows);
+  c.Property("DropDownWidth", &TDBLookupComboBox::DropDownWidth,
+             &TDBLookupComboBox::SetDropDownWidth);
+  c.Property("KeyField", &TDBLookupComboBox::KeyField, &TDBLookupComboBox::SetKeyField);
+  c.Property("ListField", &TDBLookupComboBox::ListField, &TDBLookupComboBox::SetListField);
+  c.Property("ListFieldIndex", &TDBLookupComboBox::ListFieldIndex,
+             &TDBLookupComboBox::SetListFieldIndex);
+  c.Property("ListSource", &TDBLookupComboBox::ListSource, &TDBLookupComboBox::SetListSource);
+  c.template Event<void(TObject*)>("OnCloseUp", "TNotifyEvent", &TDBLookupComboBox::OnCloseUp);
+  c.template Event<void(TObject*)>("OnDropDown", "TNotifyEvent", &TDBLookupComboBox::OnDropDown);
+}
+
+TDBLookupComboBox::TDBLookupComboBox(TComponent* owner) : TDBLookupControl(owner) {
+  SetBounds(0, 0, 145, ItemHeight() + 6);
+  SetBorderStyle(bsSingle);
+}
+
+TDBLookupComboBox::~TDBLookupComboBox() {
+  if (dropped_ && GetCapture() != nullptr) ReleaseCapture();
+}
+
+TRect TDBLookupComboBox::ButtonRect() {
+  const TRect client = ClientRect();
+  return Rect(client.Right - GetSystemMetrics(SM_CXVSCROLL), 0, client.Right, client.Bottom);
+}
+
+void TDBLookupComboBox::Paint() {
+  TCanvas* canvas = Canvas();
+  const TRect client = ClientRect();
+  const TRect button = ButtonRect();
+  const bool focused = Focused() && !dropped_;
+  canvas->Font()->Assign(Font());
+  canvas->Brush()->SetStyle(bsSolid);
+  canvas->Brush()->SetColor(Color());
+  canvas->FillRect(Rect(0, 0, button.Left, client.Bottom));
+  // The chosen record's text, highlighted while the box has the focus.
+  TRect text = Rect(1, 1, button.Left - 1, client.Bottom - 1);
+  if (focused) {
+    canvas->Brush()->SetColor(clHighlight);
+    canvas->Font()->SetColor(clHighlightText);
+  } else if (!Enabled()) {
+    canvas->Font()->SetColor(clGrayText);
+  }
+  const AnsiString shown = RowText(KeyIndex());
+  canvas->TextRect(text, text.Left + 1, text.Top + (text.Height() - canvas->TextHeight("Wg")) / 2,
+                   shown);
+  if (focused) canvas->DrawFocusRect(text);
+  // The drop-down button with its arrow.
+  canvas->RequiredState({csHandleValid});
+  DrawButtonFace(canvas->Handle(), button, dropped_, false, false, Enabled());
+  const int cx = (button.Left + button.Right) / 2 + (dropped_ ? 1 : 0);
+  const int cy = (button.Top + button.Bottom) / 2 + (dropped_ ? 1 : 0);
+  const TColor arrow = Enabled() ? clBtnText : clGrayText;
+  canvas->Pen()->SetColor(arrow);
+  canvas->Brush()->SetColor(arrow);
+  canvas->Polygon({Point(cx - 3, cy - 1), Point(cx + 3, cy - 1), Point(cx, cy + 2)});
+}
+
+void TDBLookupComboBox::DropDown() {
+  if (dropped_ || !ListActive()) return;
+  OnDropDown(this);
+  if (list_ == nullptr) {
+    list_ = new TPopupDataList(this);
+    list_->SetParent(this);
+  }
+  list_->Font()->Assign(Font());
+  list_->CopyListFrom(*this);
+  const int rows = std::clamp(RowCountAll(), 1, dropDownRows_);
+  TRect window;
+  GetWindowRect(Handle(), window);
+  const int width = dropDownWidth_ > 0 ? dropDownWidth_ : window.Width();
+  const int height = list_->Height() - list_->ClientHeight() + rows * list_->ItemHeight();
+  // Below the box, or above it when the screen ends first.
+  const TRect desk = Screen()->DesktopRect();
+  const int top = window.Bottom + height <= desk.Bottom ? window.Bottom : window.Top - height;
+  list_->SetBounds(window.Left, top, width, height);
+  list_->SetVisible(true);
+  dropped_ = true;
+  SetCapture(list_->Handle());
+  Invalidate();
+}
+
+void TDBLookupComboBox::CloseUp(bool accept) {
+  if (!dropped_) return;
+  const Variant chosen = list_->KeyValue();
+  if (GetCapture() == list_->Handle()) ReleaseCapture();
+  list_->SetVisible(false);
+  dropped_ = false;
+  Invalidate();
+  if (accept && !chosen.IsNull() && !chosen.IsEmpty()) SelectKeyValue(chosen);
+  OnCloseUp(this);
+}
+
+void TDBLookupComboBox::KeyDown(std::uint16_t& key, TShiftState shift) {
+  TDBLookupControl::KeyDown(key, shift);
+  if ((key == VK_DOWN || key == VK_UP) && shift.Contains(ssAlt)) {
+    if (dropped_)
+      CloseUp(true);
+    else
+      DropDown();
+    key = 0;
+    return;
+  }
+  if (key == VK_F4) {
+    if (dropped_)
+      CloseUp(true);
+    else
+      DropDown();
+    key = 0;
+    return;
+  }
+  const int current = KeyIndex();
+  int delta = 0;
+  switch (key) {
+  case VK_UP:
+    delta = -1;
+    break;
+  case VK_DOWN:
+    delta = 1;
+    break;
+  case VK_PRIOR:
+    delta = -(dropDownRows_ - 1);
+    break;
+  case VK_NEXT:
+    delta = dropDownRows_ - 1;
+    break;
+  default:
+    return;
+  }
+  key = 0;
+  if (dropped_) {
+    list_->Step(delta);
+  } else if (RowCountAll() > 0) {
+    const int row = std::clamp(current < 0 ? 0 : current + delta, 0, RowCountAll() - 1);
+    SelectKeyValue(Rows()[static_cast<std::size_t>(row)].key);
+  }
+}
+
+void TDBLookupComboBox::KeyPress(char& key) {
+  TDBLookupControl::KeyPress(key);
+  if (dropped_ && (key == '\r' || key == 27)) {
+    CloseUp(key == '\r');
+    key = 0;
+  } else if (key == 27) {
+    dataLink_->Reset();
+    key = 0;
+  } else if (static_cast<unsigned char>(key) > 32) {
+    const int from = dropped_ ? list_->KeyIndex() : KeyIndex();
+    if (const int row = RowStartingWith(key, from); row >= 0) {
+      const Variant& value = Rows()[static_cast<std::size_t>(row)].key;
+      if (dropped_)
+        list_->SetKeyValue(value);
+      else
+        SelectKeyValue(value);
+    }
+    key = 0;
+  }
+}
+
+void TDBLookupComboBox::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  if (button == mbLeft) {
+    if (CanFocus() && !Focused()) SetFocus();
+    if (dropped_)
+      CloseUp(false);
+    else if (Focused())
+      DropDown();
+  }
+  TDBLookupControl::MouseDown(button, shift, x, y);
+}
+
+void TDBLookupComboBox::Dispatch(TMessage& m) {
+  switch (m.Msg) {
+  case WM_GETDLGCODE:
+    m.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
+    return;
+  case CM_WANTSPECIALKEY:
+    // Return and Escape close an open list instead of pressing the form's buttons.
+    m.Result = dropped_ && (m.WParam == VK_RETURN || m.WParam == VK_ESCAPE) ? 1 : 0;
+    if (m.Result == 0) TDBLookupControl::Dispatch(m);
+    return;
+  case WM_KILLFOCUS:
+    CloseUp(false);
+    Invalidate();
+    TDBLookupControl::Dispatch(m);
+    return;
+  case WM_SETFOCUS:
+  case CM_ENABLEDCHANGED:
+    Invalidate();
+    TDBLookupControl::Dispatch(m);
+    return;
+  case CM_FONTCHANGED:
+    TDBLookupControl::Dispatch(m);
+    SetHeight(Height() - ClientHeight() + ItemHeight() + 2);
+    return;
+  case CM_EXIT:
+    UpdateRecordOnExit(this, *dataLink_);
+    TDBLookupControl::Dispatch(m);
+    return;
+  default:
+    TDBLookupControl::Dispatch(m);
     return;
   }
 }

@@ -14,8 +14,10 @@
 #include "platform/ui/ListBoxes.h"
 #include "platform/ui/StdCtrls.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
+#include <vector>
 
 // What every field control offers about its link: the data source, the field's name, the field
 // it finds there, and the link's ReadOnly switch (a control that never edits has no use for it).
@@ -216,6 +218,196 @@ private:
   bool pictureLoaded_ = false;
   bool center_ = true;
   bool stretch_ = false;
+};
+
+// A radio group over a field: the button whose value (the line of Values, or of Items while
+// Values has fewer lines) equals the field's text is checked; checking another asks the data set
+// for the edit state and writes that value when the record is posted.
+class TDBRadioGroup : public TCustomRadioGroup, public TFieldControlLink {
+  RP_DECLARE_CLASS(TDBRadioGroup)
+public:
+  explicit TDBRadioGroup(TComponent* owner);
+  ~TDBRadioGroup() override;
+
+  using TFieldControlLink::ReadOnly;
+  using TFieldControlLink::SetReadOnly;
+  // The values the buttons stand for, in button order.
+  TStrings* Values() const { return values_.get(); }
+  void SetValues(TStrings* value) { values_->Assign(value); }
+  // The value of the checked button ("" when none is checked).
+  const AnsiString& Value() const { return value_; }
+  void SetValue(const AnsiString& value);
+
+  TNotifyEvent OnChange;
+
+  void Click() override;
+  void Dispatch(TMessage& message) override;
+
+protected:
+  bool CanModify() override { return dataLink_->Edit(); }
+  void KeyPress(char& key) override;
+
+private:
+  AnsiString ButtonValue(int index) const;
+  void ValuesChanged(TObject* sender);
+  void DataChange(TObject* sender);
+  void UpdateData(TObject* sender);
+  std::unique_ptr<TStringList> values_;
+  AnsiString value_;
+  bool inSetValue_ = false;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The lookup controls
+
+class TLookupListLink;
+class TPopupDataList;
+
+// A field of the data source (DataField) whose value is a key chosen from the records of another
+// data set (ListSource): KeyField names the list's field holding the keys, ListField the fields
+// shown (names separated by ";"; ListFieldIndex picks the one that names a record). Without a
+// data field the control just holds the chosen KeyValue. The list is read again whenever its data
+// set changes or opens.
+class TDBLookupControl : public TCustomControl, public TFieldControlLink {
+  RP_DECLARE_CLASS(TDBLookupControl)
+public:
+  explicit TDBLookupControl(TComponent* owner);
+  ~TDBLookupControl() override;
+
+  using TFieldControlLink::ReadOnly;
+  using TFieldControlLink::SetReadOnly;
+  TDataSource* ListSource() const;
+  void SetListSource(TDataSource* value);
+  // Names the list data set lacks raise EDatabaseError while it is open.
+  const AnsiString& KeyField() const { return keyField_; }
+  void SetKeyField(const AnsiString& value);
+  const AnsiString& ListField() const { return listField_; }
+  void SetListField(const AnsiString& value);
+  int ListFieldIndex() const { return listFieldIndex_; }
+  void SetListFieldIndex(int value);
+  // The chosen key (Null when none); setting it only changes what the control shows.
+  const Variant& KeyValue() const { return keyValue_; }
+  void SetKeyValue(const Variant& value);
+  // True when the list data set is open and has both fields.
+  bool ListActive() const { return listActive_; }
+
+protected:
+  struct Row {
+    Variant key;
+    std::vector<AnsiString> texts; // one per list field
+  };
+  const std::vector<Row>& Rows() const { return rows_; }
+  int RowCountAll() const { return static_cast<int>(rows_.size()); }
+  // The row of KeyValue, -1 when it has none.
+  int KeyIndex() const;
+  // The text naming a row (its ListFieldIndex field).
+  AnsiString RowText(int row) const;
+  int ListFieldCount() const;
+  // The user chose a key: with a data field the data set is asked to edit first and the field
+  // changes (nothing happens when it may not); then OnClick.
+  virtual void SelectKeyValue(const Variant& value);
+  virtual void KeyValueChanged() { Invalidate(); }
+  virtual void ListChanged() { Invalidate(); }
+  // The height of a row of the list in the control's font.
+  int ItemHeight();
+  // A row whose text starts with key after the current one, for typing a letter; -1 when none.
+  int RowStartingWith(char key, int from) const;
+  void CopyListFrom(const TDBLookupControl& other);
+
+private:
+  friend class TLookupListLink;
+  void LoadRows();
+  void DataChange(TObject* sender);
+  void UpdateData(TObject* sender);
+  std::unique_ptr<TLookupListLink> listLink_;
+  AnsiString keyField_;
+  AnsiString listField_;
+  int listFieldIndex_ = 0;
+  Variant keyValue_;
+  std::vector<Row> rows_;
+  bool listActive_ = false;
+  bool loading_ = false;
+};
+
+// The list of a lookup field drawn by the control, RowCount rows high, with its own scroll bar;
+// a click, the arrow keys or a typed first letter choose a record.
+class TDBLookupListBox : public TDBLookupControl {
+  RP_DECLARE_CLASS(TDBLookupListBox)
+public:
+  explicit TDBLookupListBox(TComponent* owner);
+  ~TDBLookupListBox() override;
+
+  // The text of the chosen record.
+  AnsiString SelectedItem() const { return RowText(KeyIndex()); }
+  int RowCount();
+  void SetRowCount(int value);
+  int TopRow() const { return topRow_; }
+
+  void Dispatch(TMessage& message) override;
+
+protected:
+  void Paint() override;
+  void KeyDown(std::uint16_t& key, TShiftState shift) override;
+  void KeyPress(char& key) override;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+  bool DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) override;
+  void KeyValueChanged() override;
+  void ListChanged() override;
+  // The row at a client point (-1 outside the rows), and whether the point is on the bar.
+  int RowAt(int x, int y);
+  bool OnScrollBar(int x);
+  void ScrollTo(int top);
+  void MakeVisible(int row);
+  // Moves the choice to a row (clamped), as the keys do.
+  void ChooseRow(int row);
+
+private:
+  int VisibleRows();
+  bool ScrollBarShown();
+  TRect ScrollBarRect();
+  int topRow_ = 0;
+};
+
+// A lookup field shown as the chosen record's text with a button that drops the list down;
+// Alt+Down or F4 drop it too, Return takes the highlighted record, Escape leaves the choice.
+// Closed, the arrow keys step through the records.
+class TDBLookupComboBox : public TDBLookupControl {
+  RP_DECLARE_CLASS(TDBLookupComboBox)
+public:
+  explicit TDBLookupComboBox(TComponent* owner);
+  ~TDBLookupComboBox() override;
+
+  // The text of the chosen record.
+  AnsiString Text() const { return RowText(KeyIndex()); }
+  int DropDownRows() const { return dropDownRows_; }
+  void SetDropDownRows(int value) { dropDownRows_ = std::max(1, value); }
+  // 0: as wide as the control.
+  int DropDownWidth() const { return dropDownWidth_; }
+  void SetDropDownWidth(int value) { dropDownWidth_ = std::max(0, value); }
+  bool DroppedDown() const { return dropped_; }
+  void DropDown();
+  // Closes the list; accept takes its highlighted record.
+  void CloseUp(bool accept);
+
+  TNotifyEvent OnDropDown;
+  TNotifyEvent OnCloseUp;
+
+  void Dispatch(TMessage& message) override;
+
+protected:
+  void Paint() override;
+  void KeyDown(std::uint16_t& key, TShiftState shift) override;
+  void KeyPress(char& key) override;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+
+private:
+  friend class TPopupDataList;
+  TRect ButtonRect();
+  TPopupDataList* list_ = nullptr;
+  int dropDownRows_ = 7;
+  int dropDownWidth_ = 0;
+  bool dropped_ = false;
 };
 
 // ---------------------------------------------------------------------------------------------

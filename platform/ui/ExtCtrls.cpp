@@ -467,6 +467,32 @@ void TTimer::Timer() {
 // ---------------------------------------------------------------------------------------------
 // Shape
 
+RP_IMPLEMENT_CLASS(TPaintBox, TGraphicControl) {
+  ui_published::Geometry(c);
+  ui_published::MouseEvents(c);
+  c.Property("Color", &TPaintBox::Color, &TPaintBox::SetColor, "TColor");
+  c.Property("Enabled", &TPaintBox::Enabled, &TPaintBox::SetEnabled);
+  c.Property("Font", &TPaintBox::Font, &TPaintBox::SetFont);
+  c.Property("ParentColor", &TPaintBox::ParentColor, &TPaintBox::SetParentColor);
+  c.Property("ParentFont", &TPaintBox::ParentFont, &TPaintBox::SetParentFont);
+  c.Property("ParentShowHint", &TPaintBox::ParentShowHint, &TPaintBox::SetParentShowHint);
+  c.Property("ShowHint", &TPaintBox::ShowHint, &TPaintBox::SetShowHint);
+  c.Property("Visible", &TPaintBox::Visible, &TPaintBox::SetVisible);
+  c.template Event<void(TObject*)>("OnPaint", "TNotifyEvent", &TPaintBox::OnPaint);
+}
+
+TPaintBox::TPaintBox(TComponent* owner) : TGraphicControl(owner) {
+  SetControlStyle(ControlStyle() + TControlStyle{csReplicatable});
+  SetBounds(0, 0, 105, 105);
+}
+
+void TPaintBox::Paint() {
+  // The handler starts from the control's font and colour, as on the platform.
+  Canvas()->SetFont(Font());
+  Canvas()->Brush()->SetColor(Color());
+  OnPaint(this);
+}
+
 RP_IMPLEMENT_CLASS(TShape, TGraphicControl) {
   ui_published::Geometry(c);
   ui_published::MouseEvents(c);
@@ -614,5 +640,129 @@ void TBevel::Paint() {
     break;
   case bsSpacer:
     break;
+  }
+}
+
+// =============================================================================================
+// TCustomRadioGroup
+
+RP_IMPLEMENT_CLASS(TCustomRadioGroup, TCustomGroupBox) {}
+
+TCustomRadioGroup::TCustomRadioGroup(TComponent* owner)
+    : TCustomGroupBox(owner), items_(std::make_unique<TStringList>()) {
+  SetControlStyle(TControlStyle{csSetCaption, csDoubleClicks, csReplicatable});
+  items_->OnChange = TNotifyEvent(this, &TCustomRadioGroup::ItemsChanged);
+}
+
+TCustomRadioGroup::~TCustomRadioGroup() {
+  items_->OnChange = TNotifyEvent();
+}
+
+TRadioButton* TCustomRadioGroup::Buttons(int index) const {
+  if (index < 0 || index >= static_cast<int>(buttons_.size())) return nullptr;
+  return buttons_[static_cast<std::size_t>(index)];
+}
+
+void TCustomRadioGroup::SetItemIndex(int value) {
+  if (value < -1 || value >= items_->Count()) value = -1;
+  if (value == itemIndex_) return;
+  itemIndex_ = value;
+  updating_ = true;
+  if (TRadioButton* button = Buttons(value))
+    button->SetChecked(true);
+  else
+    for (TRadioButton* b : buttons_)
+      b->SetChecked(false);
+  updating_ = false;
+}
+
+void TCustomRadioGroup::SetColumns(int value) {
+  value = std::clamp(value, 1, 16);
+  if (value == columns_) return;
+  columns_ = value;
+  ArrangeButtons();
+}
+
+void TCustomRadioGroup::ItemsChanged(TObject*) {
+  updating_ = true;
+  // The buttons follow the lines: surplus ones go, missing ones come, all take their captions.
+  while (static_cast<int>(buttons_.size()) > items_->Count()) {
+    delete buttons_.back();
+    buttons_.pop_back();
+  }
+  while (static_cast<int>(buttons_.size()) < items_->Count()) {
+    auto* button = new TRadioButton(this);
+    button->SetParent(this);
+    button->OnClick = TNotifyEvent(this, &TCustomRadioGroup::ButtonClick);
+    buttons_.push_back(button);
+  }
+  for (std::size_t i = 0; i < buttons_.size(); ++i) {
+    buttons_[i]->SetCaption(items_->Get(static_cast<int>(i)));
+    buttons_[i]->SetEnabled(Enabled());
+  }
+  if (itemIndex_ >= items_->Count()) itemIndex_ = -1;
+  for (std::size_t i = 0; i < buttons_.size(); ++i)
+    buttons_[i]->SetChecked(static_cast<int>(i) == itemIndex_);
+  // Without a checked button the first one is the group's tab stop.
+  if (itemIndex_ < 0 && !buttons_.empty()) buttons_.front()->SetTabStop(true);
+  updating_ = false;
+  ArrangeButtons();
+}
+
+void TCustomRadioGroup::ArrangeButtons() {
+  if (buttons_.empty()) return;
+  const int count = static_cast<int>(buttons_.size());
+  const int perColumn = (count + columns_ - 1) / columns_;
+  TBitmap scratch;
+  scratch.SetSize(1, 1);
+  scratch.Canvas()->Font()->Assign(Font());
+  const int textHeight = scratch.Canvas()->TextHeight("0");
+  const int buttonWidth = (Width() - 10) / columns_;
+  const int free = std::max(0, Height() - textHeight - 5);
+  const int buttonHeight = free / perColumn;
+  const int topMargin = textHeight + 1 + (free % perColumn) / 2;
+  for (int i = 0; i < count; ++i)
+    buttons_[static_cast<std::size_t>(i)]->SetBounds((i / perColumn) * buttonWidth + 8,
+                                                     (i % perColumn) * buttonHeight + topMargin,
+                                                     buttonWidth, buttonHeight);
+}
+
+void TCustomRadioGroup::SetBounds(int left, int top, int width, int height) {
+  TCustomGroupBox::SetBounds(left, top, width, height);
+  ArrangeButtons();
+}
+
+void TCustomRadioGroup::ButtonClick(TObject* sender) {
+  if (updating_) return;
+  for (std::size_t i = 0; i < buttons_.size(); ++i) {
+    if (buttons_[i] != sender || !buttons_[i]->Checked()) continue;
+    // A click or an arrow key checked the button; a group that may not change takes it back.
+    if (!CanModify()) {
+      updating_ = true;
+      buttons_[i]->SetChecked(false);
+      if (TRadioButton* old = Buttons(itemIndex_)) old->SetChecked(true);
+      updating_ = false;
+      return;
+    }
+    itemIndex_ = static_cast<int>(i);
+    Click();
+    return;
+  }
+}
+
+void TCustomRadioGroup::Dispatch(TMessage& m) {
+  switch (m.Msg) {
+  case CM_FONTCHANGED:
+    TCustomGroupBox::Dispatch(m);
+    ArrangeButtons();
+    return;
+  case CM_ENABLEDCHANGED:
+    for (TRadioButton* b : buttons_)
+      b->SetEnabled(Enabled());
+    TCustomGroupBox::Dispatch(m);
+    return;
+  default:
+    TCustomGroupBox::Dispatch(m);
+    return;
   }
 }

@@ -1,7 +1,10 @@
 #pragma once
-// Panel, image, splitter and timer.
+// Panel, image, splitter, timer and radio group.
 #include "platform/ui/Controls.h"
 #include "platform/ui/PlatformServices.h"
+#include "platform/ui/StdCtrls.h"
+
+#include <vector>
 
 class TCustomPanel : public TCustomControl {
   RP_DECLARE_CLASS(TCustomPanel)
@@ -65,6 +68,17 @@ private:
   bool center_ = false;
   bool proportional_ = false;
   bool transparent_ = false;
+};
+
+// A surface the form paints itself in OnPaint, through the control's canvas.
+class TPaintBox : public TGraphicControl {
+  RP_DECLARE_CLASS(TPaintBox)
+public:
+  explicit TPaintBox(TComponent* owner);
+  TNotifyEvent OnPaint;
+
+protected:
+  void Paint() override;
 };
 
 enum TShapeType { stRectangle, stSquare, stRoundRect, stRoundSquare, stEllipse, stCircle };
@@ -182,4 +196,39 @@ private:
   bool autoSnap_ = true;
   bool beveled_ = false;
   TResizeStyle resizeStyle_ = rsPattern;
+};
+
+// A group box of radio buttons, one for each line of Items, laid out in Columns columns; the
+// checked one is ItemIndex (-1: none). A button the user checks asks CanModify first.
+class TCustomRadioGroup : public TCustomGroupBox {
+  RP_DECLARE_CLASS(TCustomRadioGroup)
+public:
+  explicit TCustomRadioGroup(TComponent* owner);
+  ~TCustomRadioGroup() override;
+
+  TStrings* Items() const { return items_.get(); }
+  void SetItems(TStrings* value) { items_->Assign(value); }
+  int ItemIndex() const { return itemIndex_; }
+  void SetItemIndex(int value);
+  int Columns() const { return columns_; }
+  void SetColumns(int value);
+  // The button of an item (nullptr outside 0..Items->Count-1).
+  TRadioButton* Buttons(int index) const;
+
+  void SetBounds(int left, int top, int width, int height) override;
+  void Dispatch(TMessage& message) override;
+
+protected:
+  // Whether a click may check another button (the data-aware group asks its data set).
+  virtual bool CanModify() { return true; }
+
+private:
+  void ItemsChanged(TObject* sender);
+  void ArrangeButtons();
+  void ButtonClick(TObject* sender);
+  std::unique_ptr<TStringList> items_;
+  std::vector<TRadioButton*> buttons_;
+  int itemIndex_ = -1;
+  int columns_ = 1;
+  bool updating_ = false;
 };

@@ -2,6 +2,7 @@
 #include "platform/ui/ListViews.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Strings.h"
 #include "platform/ui/ItemViews.h"
 #include "platform/ui/Published.h"
 #include "platform/ui/QtBridge.h"
@@ -193,7 +194,13 @@ void TListItem::SetCaption(const AnsiString& value) {
   if (TCustomListView* view = ListView()) {
     view->UpdateRow(this);
     view->ItemChanged(this, ctText);
+    view->Resort(true);
   }
+}
+
+void TListItem::SetData(void* value) {
+  data_ = value;
+  if (TCustomListView* view = ListView()) view->Resort(false);
 }
 
 void TListItem::SetImageIndex(int value) {
@@ -307,8 +314,12 @@ void TListItems::BeginUpdate() {
 }
 
 void TListItems::EndUpdate() {
-  if (updateCount_ > 0 && --updateCount_ == 0 && owner_ != nullptr && owner_->Widget() != nullptr)
-    owner_->Widget()->setUpdatesEnabled(true);
+  if (updateCount_ == 0 || --updateCount_ > 0 || owner_ == nullptr) return;
+  if (owner_->sortPending_) {
+    owner_->sortPending_ = false;
+    owner_->AlphaSort();
+  }
+  if (owner_->Widget() != nullptr) owner_->Widget()->setUpdatesEnabled(true);
 }
 
 void TListItems::Assign(TPersistent* source) {
@@ -327,11 +338,49 @@ void TListItems::Assign(TPersistent* source) {
 // ---------------------------------------------------------------------------------------------
 // The view
 
+RP_IMPLEMENT_CLASS(TIconOptions, TPersistent) {
+  c.Property("Arrangement", &TIconOptions::Arrangement, &TIconOptions::SetArrangement,
+             "TIconArrangement", {"iaTop", "iaLeft"});
+  c.Property("AutoArrange", &TIconOptions::AutoArrange, &TIconOptions::SetAutoArrange);
+  c.Property("WrapText", &TIconOptions::WrapText, &TIconOptions::SetWrapText);
+}
+
+void TIconOptions::SetArrangement(TIconArrangement value) {
+  arrangement_ = value;
+  Changed();
+}
+
+void TIconOptions::SetAutoArrange(bool value) {
+  autoArrange_ = value;
+  Changed();
+}
+
+void TIconOptions::SetWrapText(bool value) {
+  wrapText_ = value;
+  Changed();
+}
+
+void TIconOptions::Assign(TPersistent* source) {
+  if (auto* other = dynamic_cast<TIconOptions*>(source)) {
+    arrangement_ = other->arrangement_;
+    autoArrange_ = other->autoArrange_;
+    wrapText_ = other->wrapText_;
+    Changed();
+    return;
+  }
+  TPersistent::Assign(source);
+}
+
+void TIconOptions::Changed() {
+  if (owner_ != nullptr) owner_->ApplyOptions();
+}
+
 RP_IMPLEMENT_CLASS(TCustomListView, TWinControl) {}
 
 TCustomListView::TCustomListView(TComponent* owner)
     : TWinControl(owner), columns_(std::make_unique<TListColumns>(this)),
-      items_(std::make_unique<TListItems>(this)) {
+      items_(std::make_unique<TListItems>(this)),
+      iconOptions_(std::make_unique<TIconOptions>(this)) {
   SetBounds(0, 0, 250, 150);
   SetTabStop(true);
   SetParentColor(false);
@@ -381,6 +430,8 @@ void TCustomListView::ApplyOptions() {
   view->setContentsMargins(insets.Left, insets.Top, insets.Right, insets.Bottom);
   if (TCustomImageList* images = ViewImages())
     view->setIconSize(QSize(images->Width(), images->Height()));
+  // Long captions of the icon view wrap; the other views cut them.
+  view->setWordWrap(viewStyle_ == vsIcon && iconOptions_->WrapText());
   ui_views::ApplyPalette(view, this, hideSelection_);
   view->viewport()->update();
 }
@@ -517,6 +568,61 @@ void TCustomListView::NativeEdited(TListItem* item, const AnsiString& text) {
   item->caption_ = s;
   UpdateRow(item);
   ItemChanged(item, ctText);
+  Resort(true);
+}
+
+void TCustomListView::SetSortType(TSortType value) {
+  if (sortType_ == value) return;
+  sortType_ = value;
+  if (value != stNone) AlphaSort();
+}
+
+bool TCustomListView::AlphaSort() {
+  return CustomSort({}, 0);
+}
+
+void TCustomListView::Resort(bool byText) {
+  const bool wanted = sortType_ == stBoth || sortType_ == (byText ? stText : stData);
+  if (!wanted) return;
+  if (items_->updateCount_ > 0) {
+    sortPending_ = true;
+    return;
+  }
+  AlphaSort();
+}
+
+bool TCustomListView::CustomSort(const TLVCompare& compare, int data) {
+  const TLVCompare order = compare ? compare : [this](TListItem* a, TListItem* b, int d) {
+    if (!OnCompare) return AnsiCompareStr(a->caption_, b->caption_);
+    int result = 0;
+    OnCompare(this, a, b, d, result);
+    return result;
+  };
+  TListItem* focused = ItemFocused();
+  auto& items = items_->items_;
+  std::stable_sort(items.begin(), items.end(),
+                   [&](const std::unique_ptr<TListItem>& a, const std::unique_ptr<TListItem>& b) {
+                     return order(a.get(), b.get(), data) < 0;
+                   });
+  // The native rows stay where they are and take the items in their new order.
+  auto* view = static_cast<ListViewBridge*>(Widget());
+  if (view == nullptr) return true;
+  ++syncing_;
+  for (int i = 0; i < view->topLevelItemCount() && i < items_->Count(); ++i) {
+    QTreeWidgetItem* row = view->topLevelItem(i);
+    TListItem* item = items_->Item(i);
+    row->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(item)));
+    item->row_ = row;
+  }
+  for (int i = 0; i < items_->Count(); ++i) {
+    TListItem* item = items_->Item(i);
+    if (item->row_ == nullptr) continue;
+    UpdateRow(item);
+    item->row_->setSelected(item->selected_);
+  }
+  --syncing_;
+  SetItemFocused(focused);
+  return true;
 }
 
 bool TCustomListView::StartEdit(TListItem* item) {
@@ -665,12 +771,17 @@ RP_IMPLEMENT_CLASS(TListView, TCustomListView) {
   c.Property("RowSelect", &TListView::RowSelect, &TListView::SetRowSelect);
   c.Property("ShowColumnHeaders", &TListView::ShowColumnHeaders, &TListView::SetShowColumnHeaders);
   c.Property("SmallImages", &TListView::SmallImages, &TListView::SetSmallImages);
+  c.Property("IconOptions", &TListView::IconOptions, &TListView::SetIconOptions);
+  c.Property("SortType", &TListView::SortType, &TListView::SetSortType, "TSortType",
+             {"stNone", "stData", "stText", "stBoth"});
   c.Property("ViewStyle", &TListView::ViewStyle, &TListView::SetViewStyle, "TViewStyle",
              {"vsIcon", "vsSmallIcon", "vsList", "vsReport"});
   c.template Event<void(TObject*, TListItem*, TItemChange)>("OnChange", "TLVChangeEvent",
                                                             &TListView::OnChange);
   c.template Event<void(TObject*, TListColumn*)>("OnColumnClick", "TLVColumnClickEvent",
                                                  &TListView::OnColumnClick);
+  c.template Event<void(TObject*, TListItem*, TListItem*, int, int&)>(
+      "OnCompare", "TLVCompareEvent", &TListView::OnCompare);
   c.template Event<void(TObject*, TListItem*)>("OnDeletion", "TLVDeletedEvent",
                                                &TListView::OnDeletion);
   c.template Event<void(TObject*, TListItem*, AnsiString&)>("OnEdited", "TLVEditedEvent",

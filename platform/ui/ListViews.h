@@ -5,7 +5,9 @@
 #include "platform/rtl/Collections.h"
 #include "platform/rtl/StringLists.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/TreeViews.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -16,6 +18,28 @@ class QTreeWidgetItem;
 
 enum TViewStyle { vsIcon, vsSmallIcon, vsList, vsReport };
 enum TItemChange { ctText, ctImage, ctState };
+enum TIconArrangement { iaTop, iaLeft };
+
+// How the icon views place their items: the captions wrap under their pictures (WrapText).
+class TIconOptions : public TPersistent {
+  RP_DECLARE_CLASS(TIconOptions)
+public:
+  explicit TIconOptions(TCustomListView* owner = nullptr) : owner_(owner) {}
+  TIconArrangement Arrangement() const { return arrangement_; }
+  void SetArrangement(TIconArrangement value);
+  bool AutoArrange() const { return autoArrange_; }
+  void SetAutoArrange(bool value);
+  bool WrapText() const { return wrapText_; }
+  void SetWrapText(bool value);
+  void Assign(TPersistent* source) override;
+
+private:
+  void Changed();
+  TCustomListView* owner_;
+  TIconArrangement arrangement_ = iaTop;
+  bool autoArrange_ = false;
+  bool wrapText_ = true;
+};
 
 class TListColumn : public TCollectionItem {
   RP_DECLARE_CLASS(TListColumn)
@@ -71,7 +95,7 @@ public:
   int StateIndex() const { return stateIndex_; }
   void SetStateIndex(int value) { stateIndex_ = value; }
   void* Data() const { return data_; }
-  void SetData(void* value) { data_ = value; }
+  void SetData(void* value);
   bool Selected() const { return selected_; }
   void SetSelected(bool value);
   // The check box of a view with Checkboxes.
@@ -135,6 +159,10 @@ using TLVChangeEvent = TEvent<void(TObject* Sender, TListItem* Item, TItemChange
 using TLVDeletedEvent = TEvent<void(TObject* Sender, TListItem* Item)>;
 using TLVEditingEvent = TEvent<void(TObject* Sender, TListItem* Item, bool& AllowEdit)>;
 using TLVEditedEvent = TEvent<void(TObject* Sender, TListItem* Item, AnsiString& S)>;
+// Negative, zero or positive as Item1 sorts before, with or after Item2.
+using TLVCompareEvent =
+    TEvent<void(TObject* Sender, TListItem* Item1, TListItem* Item2, int Data, int& Compare)>;
+using TLVCompare = std::function<int(TListItem* item1, TListItem* item2, int data)>;
 
 class TCustomListView : public TWinControl {
   RP_DECLARE_CLASS(TCustomListView)
@@ -178,6 +206,16 @@ public:
   TListItem* GetItemAt(int x, int y);
   bool IsEditing() const;
   void Clear() { items_->Clear(); }
+  TIconOptions* IconOptions() const { return iconOptions_.get(); }
+  void SetIconOptions(TIconOptions* value) { iconOptions_->Assign(value); }
+  TSortType SortType() const { return sortType_; }
+  // Any other value than stNone sorts the items at once.
+  void SetSortType(TSortType value);
+  // Sorts the items by OnCompare, or by their captions when it is unassigned (the locale's
+  // order); equal items keep their order.
+  bool AlphaSort();
+  // Sorts the items by compare (OnCompare's rule when it is empty) with data passed through.
+  bool CustomSort(const TLVCompare& compare, int data);
 
   TLVSelectItemEvent OnSelectItem;
   TLVColumnClickEvent OnColumnClick;
@@ -185,6 +223,7 @@ public:
   TLVDeletedEvent OnDeletion;
   TLVEditingEvent OnEditing;
   TLVEditedEvent OnEdited;
+  TLVCompareEvent OnCompare;
 
   void Notification(TComponent* component, TOperation operation) override;
   void Dispatch(TMessage& message) override;
@@ -198,6 +237,7 @@ private:
   friend class TListItem;
   friend class TListItems;
   friend class TListColumns;
+  friend class TIconOptions;
   friend class ListViewBridge;
   void ApplyOptions();
   void ApplyColumns();
@@ -214,10 +254,15 @@ private:
   void NativeChecked(TListItem* item, bool checked);
   void NativeEdited(TListItem* item, const AnsiString& text);
   bool StartEdit(TListItem* item);
+  // Keeps the order SortType asks for after an item's caption (byText) or data changed.
+  void Resort(bool byText);
 
   std::unique_ptr<TListColumns> columns_;
   std::unique_ptr<TListItems> items_;
+  std::unique_ptr<TIconOptions> iconOptions_;
   TViewStyle viewStyle_ = vsIcon;
+  TSortType sortType_ = stNone;
+  bool sortPending_ = false; // items changed while updates were held back
   bool rowSelect_ = false;
   bool checkboxes_ = false;
   bool multiSelect_ = false;

@@ -3,6 +3,7 @@
 
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Strings.h"
 #include "platform/ui/ItemViews.h"
 #include "platform/ui/NativeBridge.h"
 #include "platform/ui/Published.h"
@@ -155,7 +156,22 @@ TCustomTreeView* TTreeNode::TreeView() const {
 
 void TTreeNode::SetText(const AnsiString& value) {
   text_ = value;
-  if (TreeView() != nullptr) TreeView()->UpdateItem(this);
+  if (TCustomTreeView* view = TreeView()) {
+    view->UpdateItem(this);
+    view->Resort(parent_, true);
+  }
+}
+
+void TTreeNode::SetData(void* value) {
+  data_ = value;
+  if (TCustomTreeView* view = TreeView()) view->Resort(parent_, false);
+}
+
+bool TTreeNode::AlphaSort(bool recurse) {
+  TCustomTreeView* view = TreeView();
+  if (view == nullptr) return false;
+  view->SortChildren(this, {}, 0, recurse);
+  return true;
 }
 
 void TTreeNode::SetImageIndex(int value) {
@@ -392,6 +408,7 @@ TTreeNode* TTreeNodes::Attach(TTreeNode* relative, const AnsiString& s, void* da
   if (owner_ != nullptr) {
     owner_->BuildItem(result, static_cast<int>(position));
     if (parent != nullptr) owner_->UpdateItem(parent); // its button
+    owner_->Resort(parent, true);
   }
   return result;
 }
@@ -458,8 +475,12 @@ void TTreeNodes::BeginUpdate() {
 }
 
 void TTreeNodes::EndUpdate() {
-  if (updateCount_ > 0 && --updateCount_ == 0 && owner_ != nullptr && owner_->Widget() != nullptr)
-    owner_->Widget()->setUpdatesEnabled(true);
+  if (updateCount_ == 0 || --updateCount_ > 0 || owner_ == nullptr) return;
+  if (owner_->sortPending_) {
+    owner_->sortPending_ = false;
+    owner_->AlphaSort(true);
+  }
+  if (owner_->Widget() != nullptr) owner_->Widget()->setUpdatesEnabled(true);
 }
 
 void TTreeNodes::Assign(TPersistent* source) {
@@ -671,6 +692,7 @@ void TCustomTreeView::NativeEdited(TTreeNode* node, const AnsiString& text) {
   OnEdited(this, node, s);
   node->text_ = s;
   UpdateItem(node);
+  Resort(node->parent_, true);
 }
 
 bool TCustomTreeView::StartEdit(TTreeNode* node) {
@@ -714,6 +736,78 @@ void TCustomTreeView::FullExpand() {
 void TCustomTreeView::FullCollapse() {
   for (TTreeNode* n = items_->GetFirstNode(); n != nullptr; n = n->GetNextSibling())
     n->Collapse(true);
+}
+
+void TCustomTreeView::SetSortType(TSortType value) {
+  if (sortType_ == value) return;
+  sortType_ = value;
+  if (value != stNone) AlphaSort(true);
+}
+
+bool TCustomTreeView::AlphaSort(bool recurse) {
+  return CustomSort({}, 0, recurse);
+}
+
+bool TCustomTreeView::CustomSort(const TTVCompare& compare, int data, bool recurse) {
+  SortChildren(nullptr, compare, data, recurse);
+  return true;
+}
+
+void TCustomTreeView::Resort(TTreeNode* parent, bool byText) {
+  const bool wanted = sortType_ == stBoth || sortType_ == (byText ? stText : stData);
+  if (!wanted) return;
+  // Many nodes added between BeginUpdate and EndUpdate are sorted once at the end.
+  if (items_->updateCount_ > 0) {
+    sortPending_ = true;
+    return;
+  }
+  SortChildren(parent, {}, 0, false);
+}
+
+void TCustomTreeView::SortChildren(TTreeNode* parent, const TTVCompare& compare, int data,
+                                   bool recurse) {
+  const TTVCompare order = compare ? compare : [this](TTreeNode* a, TTreeNode* b, int d) {
+    if (!OnCompare) return AnsiCompareStr(a->text_, b->text_);
+    int result = 0;
+    OnCompare(this, a, b, d, result);
+    return result;
+  };
+  auto& siblings = items_->SiblingsOf(parent);
+  std::stable_sort(siblings.begin(), siblings.end(),
+                   [&](const std::unique_ptr<TTreeNode>& a, const std::unique_ptr<TTreeNode>& b) {
+                     return order(a.get(), b.get(), data) < 0;
+                   });
+  if (recurse)
+    for (auto& child : siblings)
+      SortChildren(child.get(), order, data, true);
+  // The native items follow: taken out and put back in the new order, with their expansion
+  // and the selection restored (Qt forgets both when items leave the tree).
+  auto* tree = static_cast<TreeBridge*>(Widget());
+  if (tree == nullptr || (parent != nullptr && parent->item_ == nullptr)) return;
+  ++syncing_;
+  QList<QTreeWidgetItem*> ordered;
+  for (auto& node : siblings) {
+    if (node->item_ == nullptr) continue;
+    QTreeWidgetItem* owner = node->item_->parent();
+    if (owner != nullptr)
+      owner->removeChild(node->item_);
+    else
+      tree->takeTopLevelItem(tree->indexOfTopLevelItem(node->item_));
+    ordered << node->item_;
+  }
+  if (parent != nullptr)
+    parent->item_->addChildren(ordered);
+  else
+    tree->addTopLevelItems(ordered);
+  std::function<void(TTreeNode*)> restore = [&](TTreeNode* node) {
+    node->item_->setExpanded(node->expanded_);
+    for (auto& child : node->children_)
+      if (child->item_ != nullptr) restore(child.get());
+  };
+  for (auto& node : siblings)
+    if (node->item_ != nullptr) restore(node.get());
+  if (selected_ != nullptr && selected_->item_ != nullptr) tree->setCurrentItem(selected_->item_);
+  --syncing_;
 }
 
 void TCustomTreeView::SetShowLines(bool value) {
@@ -777,9 +871,13 @@ RP_IMPLEMENT_CLASS(TTreeView, TCustomTreeView) {
   c.Property("ShowButtons", &TTreeView::ShowButtons, &TTreeView::SetShowButtons);
   c.Property("ShowLines", &TTreeView::ShowLines, &TTreeView::SetShowLines);
   c.Property("ShowRoot", &TTreeView::ShowRoot, &TTreeView::SetShowRoot);
+  c.Property("SortType", &TTreeView::SortType, &TTreeView::SetSortType, "TSortType",
+             {"stNone", "stData", "stText", "stBoth"});
   c.template Event<void(TObject*, TTreeNode*)>("OnChange", "TTVChangedEvent", &TTreeView::OnChange);
   c.template Event<void(TObject*, TTreeNode*, bool&)>("OnChanging", "TTVChangingEvent",
                                                       &TTreeView::OnChanging);
+  c.template Event<void(TObject*, TTreeNode*, TTreeNode*, int, int&)>(
+      "OnCompare", "TTVCompareEvent", &TTreeView::OnCompare);
   c.template Event<void(TObject*, TTreeNode*, bool&)>("OnCollapsing", "TTVCollapsingEvent",
                                                       &TTreeView::OnCollapsing);
   c.template Event<void(TObject*, TTreeNode*)>("OnCollapsed", "TTVExpandedEvent",

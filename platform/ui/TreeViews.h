@@ -4,6 +4,7 @@
 // can be built before the control is shown and keep their data when the window is recreated.
 #include "platform/ui/Controls.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -11,6 +12,10 @@ class TCustomImageList;
 class TTreeNodes;
 class TCustomTreeView;
 class QTreeWidgetItem;
+
+// When a tree or list view keeps its items sorted by itself: by text (stText) when texts change
+// or items come, by data (stData) when an item's Data changes, or both.
+enum TSortType { stNone, stData, stText, stBoth };
 
 class TTreeNode : public TPersistent {
   RP_DECLARE_CLASS(TTreeNode)
@@ -23,7 +28,7 @@ public:
   AnsiString Text() const { return text_; }
   void SetText(const AnsiString& value);
   void* Data() const { return data_; }
-  void SetData(void* value) { data_ = value; }
+  void SetData(void* value);
   int ImageIndex() const { return imageIndex_; }
   void SetImageIndex(int value);
   int SelectedIndex() const { return selectedIndex_; }
@@ -71,6 +76,8 @@ public:
   void DeleteChildren();
   // Starts editing the text in place; false when the view is read-only or has no window.
   bool EditText();
+  // Sorts the children (and their children with recurse) as the view's AlphaSort does.
+  bool AlphaSort(bool recurse = false);
   void Assign(TPersistent* source) override;
 
 private:
@@ -141,6 +148,10 @@ using TTVCollapsingEvent = TEvent<void(TObject* Sender, TTreeNode* Node, bool& A
 using TTVExpandedEvent = TEvent<void(TObject* Sender, TTreeNode* Node)>;
 using TTVEditingEvent = TEvent<void(TObject* Sender, TTreeNode* Node, bool& AllowEdit)>;
 using TTVEditedEvent = TEvent<void(TObject* Sender, TTreeNode* Node, AnsiString& S)>;
+// Negative, zero or positive as Node1 sorts before, with or after Node2.
+using TTVCompareEvent =
+    TEvent<void(TObject* Sender, TTreeNode* Node1, TTreeNode* Node2, int Data, int& Compare)>;
+using TTVCompare = std::function<int(TTreeNode* node1, TTreeNode* node2, int data)>;
 
 class TCustomTreeView : public TWinControl {
   RP_DECLARE_CLASS(TCustomTreeView)
@@ -176,6 +187,14 @@ public:
   TTreeNode* GetNodeAt(int x, int y);
   void FullExpand();
   void FullCollapse();
+  TSortType SortType() const { return sortType_; }
+  // Any other value than stNone sorts the nodes at once.
+  void SetSortType(TSortType value);
+  // Sorts siblings by OnCompare, or by their texts when it is unassigned (the locale's order);
+  // equal nodes keep their order.
+  bool AlphaSort(bool recurse = true);
+  // Sorts siblings by compare (OnCompare's rule when it is empty) with data passed through.
+  bool CustomSort(const TTVCompare& compare, int data, bool recurse = true);
 
   TTVChangedEvent OnChange;
   TTVChangingEvent OnChanging;
@@ -186,6 +205,7 @@ public:
   TTVEditingEvent OnEditing;
   TTVEditedEvent OnEdited;
   TTVExpandedEvent OnDeletion;
+  TTVCompareEvent OnCompare;
 
   void Notification(TComponent* component, TOperation operation) override;
   void Dispatch(TMessage& message) override;
@@ -214,6 +234,10 @@ private:
   void NativeExpansion(TTreeNode* node, bool expanded);
   void NativeEdited(TTreeNode* node, const AnsiString& text);
   bool StartEdit(TTreeNode* node);
+  // Sorts the children of parent (nullptr: the top-level nodes) and their native items.
+  void SortChildren(TTreeNode* parent, const TTVCompare& compare, int data, bool recurse);
+  // Keeps the order SortType asks for after a node's text (byText) or data changed.
+  void Resort(TTreeNode* parent, bool byText);
 
   std::unique_ptr<TTreeNodes> items_;
   TTreeNode* selected_ = nullptr;
@@ -225,7 +249,9 @@ private:
   bool hideSelection_ = true;
   bool rowSelect_ = false;
   int indent_ = 19;
-  int syncing_ = 0; // the control itself changes the native items
+  TSortType sortType_ = stNone;
+  bool sortPending_ = false; // nodes changed while updates were held back
+  int syncing_ = 0;          // the control itself changes the native items
 };
 
 class TTreeView : public TCustomTreeView {

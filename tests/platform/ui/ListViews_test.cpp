@@ -151,3 +151,68 @@ TEST_F(ListViewTest, CheckBoxesByClickAndSpace) {
 }
 
 } // namespace
+
+namespace {
+
+// The captions of the native rows, top to bottom, with the sub-item of the second column.
+std::string NativeRows(QTreeWidget* native) {
+  std::string rows;
+  for (int i = 0; i < native->topLevelItemCount(); ++i)
+    rows += native->topLevelItem(i)->text(0).toStdString() + "/" +
+            native->topLevelItem(i)->text(1).toStdString() + ";";
+  return rows;
+}
+
+} // namespace
+
+TEST_F(ListViewTest, SortsByCaptionOrByTheCompareEventAndKeepsTheSelection) {
+  view->Items()->Item(2)->SetSelected(true); // Markise
+  TakeLog();
+  view->SetSortType(stText);
+  EXPECT_EQ(NativeRows(Native()), "Jalousie/800;Markise/3000;Rollo/1000;");
+  EXPECT_EQ(view->Items()->Item(0)->Caption(), "Jalousie");
+  // The selection moved with its item, silently; a click on the first row picks what shows there.
+  EXPECT_EQ(view->Selected()->Caption(), "Markise");
+  EXPECT_TRUE(Native()->topLevelItem(1)->isSelected());
+  EXPECT_EQ(TakeLog(), "");
+  ClickRow(0);
+  EXPECT_EQ(TakeLog(), "-Markise;+Jalousie;");
+
+  // With SortType by text a new caption finds its place at once.
+  TListItem* added = view->Items()->Add();
+  added->SetCaption("Amarkise");
+  added->SubItems()->Add("1");
+  EXPECT_EQ(view->Items()->Item(0), added);
+
+  // The compare event decides (here: by the width, a number); Data passes through CustomSort.
+  view->OnCompare =
+      TLVCompareEvent(nullptr, [](TObject*, TListItem* a, TListItem* b, int data, int& compare) {
+        EXPECT_EQ(data, 0);
+        compare = std::stoi(a->SubItems()->Get(0)) - std::stoi(b->SubItems()->Get(0));
+      });
+  view->AlphaSort();
+  EXPECT_EQ(NativeRows(Native()), "Amarkise/1;Jalousie/800;Rollo/1000;Markise/3000;");
+  view->CustomSort([](TListItem* a, TListItem* b,
+                      int data) { return data * AnsiCompareStr(a->Caption(), b->Caption()); },
+                   -1);
+  EXPECT_EQ(NativeRows(Native()), "Rollo/1000;Markise/3000;Jalousie/800;Amarkise/1;");
+}
+
+TEST_F(ListViewTest, SortsOnceAfterAnUpdateAndWrapsIconCaptionsByOption) {
+  view->SetSortType(stBoth);
+  view->Items()->BeginUpdate();
+  for (const char* caption : {"Zelt", "Abdeckung"})
+    view->Items()->Add()->SetCaption(caption);
+  // Held back until the update ends.
+  EXPECT_EQ(view->Items()->Item(4)->Caption(), "Abdeckung");
+  view->Items()->EndUpdate();
+  EXPECT_EQ(NativeRows(Native()).substr(0, 11), "Abdeckung/;");
+  EXPECT_EQ(view->Items()->Item(4)->Caption(), "Zelt");
+
+  TIconOptions* options = view->IconOptions();
+  options->SetWrapText(false);
+  view->SetViewStyle(vsIcon);
+  EXPECT_FALSE(Native()->wordWrap());
+  options->SetWrapText(true);
+  EXPECT_TRUE(Native()->wordWrap());
+}

@@ -245,3 +245,65 @@ TEST_F(TreeViewTest, EditsTheTextInPlace) {
 }
 
 } // namespace
+
+namespace {
+
+// The native items' texts depth first, children in brackets.
+std::string NativeTree(QTreeWidgetItem* item) {
+  std::string text = item->text(0).toStdString();
+  if (item->childCount() > 0) {
+    text += "(";
+    for (int i = 0; i < item->childCount(); ++i)
+      text += (i > 0 ? "," : "") + NativeTree(item->child(i));
+    text += ")";
+  }
+  return text;
+}
+
+std::string NativeTree(QTreeWidget* tree) {
+  std::string text;
+  for (int i = 0; i < tree->topLevelItemCount(); ++i)
+    text += (i > 0 ? " " : "") + NativeTree(tree->topLevelItem(i));
+  return text;
+}
+
+} // namespace
+
+TEST_F(TreeViewTest, SortsSiblingsAndKeepsExpansionAndSelection) {
+  fruit->Expand(false);
+  tree->SetSelected(fruit->Item(1)); // Birne
+  TakeLog();
+  tree->OnCompare =
+      TTVCompareEvent(nullptr, [](TObject*, TTreeNode* a, TTreeNode* b, int data, int& compare) {
+        compare = -data * AnsiCompareStr(a->Text(), b->Text());
+      });
+  tree->CustomSort({}, 1); // OnCompare's rule, reversed by the data it gets
+  EXPECT_EQ(NativeTree(Native()), "Obst(Birne,Apfel) Nachgeladen Gemuese(Lauch)");
+  EXPECT_EQ(tree->Items()->Item(0)->Item(0)->Text(), "Birne");
+  EXPECT_TRUE(fruit->Expanded());
+  EXPECT_TRUE(Native()->topLevelItem(0)->isExpanded());
+  EXPECT_EQ(TakeLog(), ""); // the selection stays, silently
+  EXPECT_EQ(Native()->currentItem()->text(0), "Birne");
+
+  // Without OnCompare: by the texts; SortType by text keeps new and renamed nodes in place.
+  tree->OnCompare = TTVCompareEvent();
+  tree->SetSortType(stText);
+  EXPECT_EQ(NativeTree(Native()), "Gemuese(Lauch) Nachgeladen Obst(Apfel,Birne)");
+  tree->Items()->AddChild(fruit, "Aprikose");
+  veg->SetText("Zucchini");
+  EXPECT_EQ(NativeTree(Native()), "Nachgeladen Obst(Apfel,Aprikose,Birne) Zucchini(Lauch)");
+  // A click on the first native row selects the node that sorts first.
+  ClickViewport(Native()->visualItemRect(Native()->topLevelItem(0)).center());
+  EXPECT_EQ(tree->Selected(), lazy);
+
+  // Sorting by data leaves texts alone: only a new Data moves a node.
+  tree->SetSortType(stData);
+  tree->OnCompare = TTVCompareEvent(nullptr, [](TObject*, TTreeNode* a, TTreeNode* b, int, int& c) {
+    c = static_cast<int>(reinterpret_cast<std::intptr_t>(a->Data()) -
+                         reinterpret_cast<std::intptr_t>(b->Data()));
+  });
+  fruit->SetText("A-Obst");
+  EXPECT_EQ(tree->Items()->GetFirstNode()->Text(), "Nachgeladen");
+  lazy->SetData(reinterpret_cast<void*>(std::intptr_t{5}));
+  EXPECT_EQ(NativeTree(Native()), "A-Obst(Apfel,Aprikose,Birne) Zucchini(Lauch) Nachgeladen");
+}

@@ -27,6 +27,8 @@ TEST(ViewsAndPickersPublished, PropertiesReadAndWriteByName) {
       {TTreeView::StaticClass(), "ShowRoot", Variant(false)},
       {TTreeView::StaticClass(), "ReadOnly", Variant(true)},
       {TTreeView::StaticClass(), "Indent", Variant(25)},
+      {TTreeView::StaticClass(), "SortType", Variant(int(stText))},
+      {TListView::StaticClass(), "SortType", Variant(int(stBoth))},
       {TListView::StaticClass(), "ViewStyle", Variant(int(vsReport))},
       {TListView::StaticClass(), "RowSelect", Variant(true)},
       {TListView::StaticClass(), "Checkboxes", Variant(true)},
@@ -70,6 +72,12 @@ TEST(ViewsAndPickersPublished, PropertiesReadAndWriteByName) {
   ASSERT_NE(columns, nullptr);
   SetPropValue(columns->Items(0), "Width", Variant(120));
   EXPECT_EQ(list->Columns()->Items(0)->Width(), 120);
+  auto* icons = dynamic_cast<TIconOptions*>(GetObjectProp(list, "IconOptions"));
+  ASSERT_NE(icons, nullptr);
+  SetPropValue(icons, "Arrangement", Variant(int(iaLeft)));
+  SetPropValue(icons, "WrapText", Variant(false));
+  EXPECT_EQ(list->IconOptions()->Arrangement(), iaLeft);
+  EXPECT_FALSE(list->IconOptions()->WrapText());
   auto* rich = new TRichEdit(&form);
   rich->SetParent(&form);
   rich->Lines()->Add("Text");
