@@ -24,6 +24,8 @@ constexpr int kButtonHeight = 25;
 constexpr int kButtonTop = 5;
 constexpr int kEdgeGap = 8;
 constexpr int kLabelPadding = 6; // what the label adds to its text's height when it sizes itself
+// The white border inside the labels, so that no text touches the box's edge or its buttons.
+constexpr int kTextMargin = 4;
 // The tag of "Nein": Enter on it answers No.
 constexpr int kNoButtonTag = 50;
 constexpr int kMaxLines = 21;
@@ -61,6 +63,7 @@ TSBHTM* HtmlLabel(TFSB_BOX* box, TWinControl* parent, const char* name) {
   label->SetAlign(alTop);
   label->SetAutoSizeType(asVertical);
   label->SetAutoSizing(true);
+  label->SetBorderWidth(kTextMargin);
   return label;
 }
 
@@ -95,6 +98,7 @@ void LayOutLabel(TSBHTM* label) {
   TCanvas* canvas = scratch.Canvas();
   canvas->Font()->Assign(label->Font());
   TRect area = label->ClientRect();
+  InflateRect(area, -label->BorderWidth(), -label->BorderWidth());
   area.Bottom += 65535;
   THTMLRenderResult result;
   RenderHTML(canvas, label->GetHTMLString(), area, -1, -1, true, THTMLRenderSettings{}, result);
@@ -190,7 +194,8 @@ void TFSB_BOX::FormShow(TObject*) {
   LayOutLabel(messageLabel_);
   TPanel* panel = VisibleButtonPanel();
   panel->SetTop(messageLabel_->Top() + messageLabel_->Height() + 2);
-  SetClientHeight(messageLabel_->Height() + 37);
+  // The platform counts the border width outside the client area; here it lies inside it.
+  SetClientHeight(messageLabel_->Height() + 37 + 2 * BorderWidth());
   ForceForegroundWindow(Handle());
 }
 

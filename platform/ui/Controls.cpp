@@ -1222,8 +1222,9 @@ TRect TWinControl::NonClientInsets() {
 
 TRect TWinControl::ClientRect() {
   TRect insets = NonClientInsets();
-  return Rect(0, 0, std::max(0, width_ - insets.Left - insets.Right),
-              std::max(0, height_ - insets.Top - insets.Bottom));
+  TRect frame = WindowFrame();
+  return Rect(0, 0, std::max(0, width_ - insets.Left - insets.Right - frame.Left - frame.Right),
+              std::max(0, height_ - insets.Top - insets.Bottom - frame.Top - frame.Bottom));
 }
 
 TPoint TWinControl::ClientOrigin() {
@@ -1232,7 +1233,10 @@ TPoint TWinControl::ClientOrigin() {
     QPoint p = widget_->mapToGlobal(QPoint(insets.Left, insets.Top));
     return {p.x(), p.y()};
   }
-  if (parent_ == nullptr) return {left_ + insets.Left, top_ + insets.Top};
+  if (parent_ == nullptr) {
+    TRect frame = WindowFrame();
+    return {left_ + frame.Left + insets.Left, top_ + frame.Top + insets.Top};
+  }
   TPoint p = parent_->ClientOrigin();
   return {p.X + left_ + insets.Left, p.Y + top_ + insets.Top};
 }

@@ -436,6 +436,10 @@ public:
   void SetBounds(int left, int top, int width, int height) override;
   // Non-client insets (WM_NCCALCSIZE's answer): left, top, right, bottom.
   TRect NonClientInsets();
+  // The frame and caption around a top-level window that lie outside its widget (left, top,
+  // right, bottom): part of the control's size, not of the window the layer draws in. Empty
+  // for every control but forms.
+  virtual TRect WindowFrame() { return {}; }
 
   // --- focus and tab order
   int TabOrder() const;

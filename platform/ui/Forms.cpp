@@ -166,8 +166,38 @@ void TCustomForm::CreateWnd() {
 
 void TCustomForm::SetBorderStyle(TFormBorderStyle value) {
   if (formBorderStyle_ == value) return;
+  const TRect client = ClientRect();
   formBorderStyle_ = value;
+  if (clientSized_) {
+    SetClientSize(client.Right, client.Bottom);
+  } else if (ClientRect() != client) {
+    // Same outer size, another client area: the controls are laid out anew.
+    Perform(WM_SIZE, SIZE_RESTORED, MakeLParam(ClientWidth(), ClientHeight()));
+    Realign();
+  }
   RecreateWnd();
+}
+
+TRect TCustomForm::WindowFrame() {
+  if (Parent() != nullptr || formBorderStyle_ == bsNone) return {};
+  const bool sizeable = formBorderStyle_ == bsSizeable || formBorderStyle_ == bsSizeToolWin;
+  const bool tool = formBorderStyle_ == bsToolWindow || formBorderStyle_ == bsSizeToolWin;
+  const int frameX = GetSystemMetrics(sizeable ? SM_CXSIZEFRAME : SM_CXFIXEDFRAME);
+  const int frameY = GetSystemMetrics(sizeable ? SM_CYSIZEFRAME : SM_CYFIXEDFRAME);
+  const int caption = GetSystemMetrics(tool ? SM_CYSMCAPTION : SM_CYCAPTION);
+  return Rect(frameX, frameY + caption, frameX, frameY);
+}
+
+void TCustomForm::SetClientSize(int width, int height) {
+  sizingClient_ = true;
+  try {
+    TScrollingWinControl::SetClientSize(width, height);
+  } catch (...) {
+    sizingClient_ = false;
+    throw;
+  }
+  sizingClient_ = false;
+  clientSized_ = true;
 }
 
 void TCustomForm::SetBorderIcons(TBorderIcons value) {
@@ -184,11 +214,19 @@ void TCustomForm::SetFormStyle(TFormStyle value) {
   }
 }
 
+namespace {
+// Whether a window manager frames and maximizes top-level windows (not so offscreen or on the
+// minimal platform, where the layer's own geometry is all there is).
+bool WindowManaged() {
+  const QString platform = QGuiApplication::platformName();
+  return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+} // namespace
+
 TWindowState TCustomForm::WindowState() const {
   if (widget_ != nullptr && widget_->isVisible()) {
     if (widget_->isMinimized()) return wsMinimized;
-    if (widget_->isMaximized()) return wsMaximized;
-    return wsNormal;
+    if (WindowManaged()) return widget_->isMaximized() ? wsMaximized : wsNormal;
   }
   return windowState_;
 }
@@ -196,29 +234,52 @@ TWindowState TCustomForm::WindowState() const {
 void TCustomForm::SetWindowState(TWindowState value) {
   windowState_ = value;
   if (widget_ == nullptr || !widget_->isVisible()) return;
-  switch (value) {
+  ApplyWindowState();
+}
+
+void TCustomForm::ApplyWindowState() {
+  switch (windowState_) {
   case wsMinimized:
     widget_->showMinimized();
-    break;
-  case wsMaximized:
-    widget_->showMaximized();
-    break;
+    return;
+  case wsMaximized: {
+    // Maximized, the frame lies just outside the work area of the form's monitor and the
+    // caption inside it, as the platform maximizes.
+    if (!maximized_) {
+      normalBounds_ = BoundsRect();
+      normalClientSized_ = clientSized_;
+      maximized_ = true;
+    }
+    TRect area = PlatformServices().WorkArea();
+    if (TMonitor* monitor = Screen()->MonitorFromRect(BoundsRect())) area = monitor->WorkareaRect();
+    const TRect frame = WindowFrame();
+    SetBounds(area.Left - frame.Left, area.Top - frame.Bottom, area.Width() + 2 * frame.Left,
+              area.Height() + 2 * frame.Bottom);
+    if (WindowManaged())
+      widget_->showMaximized();
+    else
+      widget_->show();
+    return;
+  }
   default:
-    widget_->showNormal();
-    break;
+    if (maximized_) {
+      maximized_ = false;
+      SetBoundsRect(normalBounds_);
+      clientSized_ = normalClientSized_;
+    }
+    if (widget_->isMinimized() || widget_->isMaximized())
+      widget_->showNormal();
+    else
+      widget_->show();
+    return;
   }
 }
 
 void TCustomForm::SetBounds(int left, int top, int width, int height) {
+  // An outer size given from outside (not the window manager's echo of our own) makes the
+  // outer size the one that frame changes keep.
+  if (!sizingClient_ && (width != width_ || height != height_)) clientSized_ = false;
   TWinControl::SetBounds(left, top, width, height);
-}
-
-TPoint TCustomForm::ClientOrigin() {
-  if (widget_ != nullptr && widget_->isVisible()) {
-    QPoint p = widget_->mapToGlobal(QPoint(0, 0));
-    return {p.x(), p.y()};
-  }
-  return {left_, top_};
 }
 
 void TCustomForm::ApplyPosition() {
@@ -552,12 +613,7 @@ void TCustomForm::CMShowingChanged(TMessage& m) {
     DoShow();
     formState_.Exclude(fsShowing);
     if (!visible_) return; // OnShow may hide the form again
-    if (windowState_ == wsMaximized)
-      widget_->showMaximized();
-    else if (windowState_ == wsMinimized)
-      widget_->showMinimized();
-    else
-      widget_->show();
+    ApplyWindowState();
     widget_->raise();
     widget_->activateWindow();
     Perform(WM_SHOWWINDOW, 1, 0);

@@ -81,8 +81,10 @@ public:
   TWinControl* FocusedControl() const { return focusedControl_; }
   void SendCancelMode(TControl* sender);
 
-  // The form's frame kind (hides the control border of TWinControl: a form's frame is the
-  // window manager's, outside the form's size).
+  // The form's frame kind (hides the control border of TWinControl). Width and Height are the
+  // outer window with this frame and the caption, ClientWidth and ClientHeight what lies
+  // inside. A change of the frame keeps the client size of a form that was sized by its client
+  // area, else the outer size.
   TFormBorderStyle BorderStyle() const { return formBorderStyle_; }
   void SetBorderStyle(TFormBorderStyle value);
   TBorderIcons BorderIcons() const { return borderIcons_; }
@@ -110,7 +112,10 @@ public:
   void Dispatch(TMessage& message) override;
   bool Showing() const override;
   void SetBounds(int left, int top, int width, int height) override;
-  TPoint ClientOrigin() override;
+  void SetClientSize(int width, int height) override;
+  // The frame of the border style and the caption, from the fixed system metrics (a form
+  // placed inside another control has none: its parent's window holds it).
+  TRect WindowFrame() override;
 
 protected:
   virtual void DoShow();
@@ -148,6 +153,14 @@ private:
   TWindowState windowState_ = wsNormal;
   bool keyPreview_ = false;
   bool active_ = false;
+  // The last size given was the client area's (kept through frame changes).
+  bool clientSized_ = false;
+  bool sizingClient_ = false;
+  // The rectangle to go back to from the maximized state (while maximized_).
+  bool maximized_ = false;
+  TRect normalBounds_;
+  bool normalClientSized_ = false;
+  void ApplyWindowState();
   TFormState formState_;
   std::unique_ptr<TControlCanvas> canvas_;
 };

@@ -155,8 +155,14 @@ void NoteFocusLost(TWinControl* control) {
 void PlaceTopLevel(TWinControl* control) {
   QWidget* w = control->Widget();
   if (w == nullptr) return;
-  w->move(control->Left(), control->Top());
-  w->resize(std::max(1, control->Width()), std::max(1, control->Height()));
+  // Left/Top/Width/Height are the outer rectangle with the frame of the form's border style;
+  // the widget is what lies inside that frame. A window manager draws its own frame around the
+  // widget where ours would be; without one (offscreen, a bare X server) the frame is only
+  // counted, so the client area still sits where it would on the platform.
+  const TRect frame = control->WindowFrame();
+  w->setGeometry(control->Left() + frame.Left, control->Top() + frame.Top,
+                 std::max(1, control->Width() - frame.Left - frame.Right),
+                 std::max(1, control->Height() - frame.Top - frame.Bottom));
 }
 
 int QtCursorShape(TCursor cursor) {
@@ -664,21 +670,20 @@ bool Bridge::TranslateEvent(QEvent* e) {
   case QEvent::Leave:
     Application()->MouseMoved(Point(QCursor::pos().x(), QCursor::pos().y()));
     return false;
-  case QEvent::Resize: {
-    // The user (or the window manager) resized a top-level window.
-    QWidget* w = AsWidget();
-    if (w->isWindow() && (w->width() != control->Width() || w->height() != control->Height()) &&
-        w->isVisible())
-      control->SetBounds(control->Left(), control->Top(), w->width(), w->height());
-    return false;
-  }
+  case QEvent::Resize:
   case QEvent::Move: {
+    // The user or the window manager moved or resized a top-level window. The widget is the
+    // client area: the outer rectangle reaches one frame beyond it. Place and size are taken
+    // together, so that a move reported before its resize does not size the window back.
     QWidget* w = AsWidget();
-    if (w->isWindow() && w->isVisible()) {
-      QPoint p = w->pos();
-      if (p.x() != control->Left() || p.y() != control->Top())
-        control->SetBounds(p.x(), p.y(), control->Width(), control->Height());
-    }
+    if (!w->isWindow() || !w->isVisible()) return false;
+    const TRect frame = control->WindowFrame();
+    const QRect g = w->geometry();
+    const TRect outer =
+        Bounds(g.x() - frame.Left, g.y() - frame.Top, g.width() + frame.Left + frame.Right,
+               g.height() + frame.Top + frame.Bottom);
+    if (outer != control->BoundsRect())
+      control->SetBounds(outer.Left, outer.Top, outer.Width(), outer.Height());
     return false;
   }
   case QEvent::Close: {
@@ -870,7 +875,9 @@ int GetSystemMetrics(int index) {
   case SM_CXHSCROLL:
     return 16;
   case SM_CYCAPTION:
-    return 18;
+    return 19;
+  case SM_CYSMCAPTION:
+    return 16;
   case SM_CXBORDER:
   case SM_CYBORDER:
     return 1;
@@ -969,13 +976,16 @@ bool GetWindowRect(HWND window, TRect& rect) {
   TWinControl* c = FindControl(window);
   if (c == nullptr) return false;
   QWidget* w = c->Widget();
+  const TRect frame = c->WindowFrame();
   if (w != nullptr && w->isVisible()) {
     QPoint p = w->mapToGlobal(QPoint(0, 0));
-    rect = Bounds(p.x(), p.y(), w->width(), w->height());
+    rect = Bounds(p.x() - frame.Left, p.y() - frame.Top, w->width() + frame.Left + frame.Right,
+                  w->height() + frame.Top + frame.Bottom);
   } else {
     TRect insets = c->NonClientInsets();
     TPoint origin = c->ClientOrigin();
-    rect = Bounds(origin.X - insets.Left, origin.Y - insets.Top, c->Width(), c->Height());
+    rect = Bounds(origin.X - insets.Left - frame.Left, origin.Y - insets.Top - frame.Top,
+                  c->Width(), c->Height());
   }
   return true;
 }

@@ -193,7 +193,8 @@ void TScrollingWinControl::UpdateScrollBars() {
 
 TRect TScrollingWinControl::BarRect(TScrollBarKind kind) {
   // In window coordinates, inside the frame, as the window class places its bars.
-  TRect r = Rect(0, 0, Width(), Height());
+  const TRect frame = WindowFrame();
+  TRect r = Rect(0, 0, Width() - frame.Left - frame.Right, Height() - frame.Top - frame.Bottom);
   TMessage calc{WM_NCCALCSIZE, 0, reinterpret_cast<LPARAM>(&r), 0};
   TWinControl::DefaultHandler(calc);
   const int v = GetSystemMetrics(SM_CXVSCROLL), h = GetSystemMetrics(SM_CYHSCROLL);

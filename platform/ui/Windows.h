@@ -129,11 +129,16 @@ enum : int {
   SM_CYEDGE = 46,
   SM_CXSMICON = 49,
   SM_CYSMICON = 50,
+  SM_CYSMCAPTION = 51,
   SM_CXMENUCHECK = 71,
   SM_CYMENUCHECK = 72,
   SM_CXDRAG = 68,
   SM_CYDRAG = 69,
   SM_CMONITORS = 80,
+  SM_CXFIXEDFRAME = SM_CXDLGFRAME,
+  SM_CYFIXEDFRAME = SM_CYDLGFRAME,
+  SM_CXSIZEFRAME = SM_CXFRAME,
+  SM_CYSIZEFRAME = SM_CYFRAME,
 };
 // The platform's classic-look metrics (fixed table) and the screen sizes from the services.
 int GetSystemMetrics(int index);

@@ -241,7 +241,9 @@ TEST_F(DBStringGridTest, TheGridMovesIntoAnotherFormAndBack) {
   form.Show();
   {
     TForm preview(nullptr);
-    preview.SetBounds(120, 120, 450, 340);
+    preview.SetLeft(120);
+    preview.SetTop(120);
+    preview.SetClientSize(450, 340);
     grid->SetParent(&preview);
     grid->SetVisible(true);
     grid->SetAlign(alClient);

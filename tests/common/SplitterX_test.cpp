@@ -12,7 +12,9 @@ namespace {
 class SplitterTest : public ::testing::Test {
 protected:
   template <class Splitter> Splitter* Build() {
-    form.SetBounds(100, 100, 400, 300);
+    form.SetLeft(100);
+    form.SetTop(100);
+    form.SetClientSize(400, 300);
     side = new TPanel(&form);
     side->SetParent(&form);
     side->SetAlign(alLeft);

@@ -136,6 +136,22 @@ TEST_F(MonitorFormTest, PreferredScreenPlacesAndCentresAForm) {
   EXPECT_EQ(form.BoundsRect(), Bounds(1648, 50, 400, 300));
 }
 
+TEST_F(MonitorFormTest, PlacementKeepsTheOuterRectangleWithItsFrameInside) {
+  form.SetClientSize(400, 300); // a sizeable frame and caption around it: 408 x 327
+  form.SetBounds(900, 600, form.Width(), form.Height());
+  PlaceFormOnMonitor(&form, false);
+  EXPECT_EQ(form.BoundsRect(), Bounds(1024 - 408, 738 - 327, 408, 327));
+  EXPECT_EQ(form.ClientWidth(), 400);
+
+  SetPreferredMonitor(1);
+  form.SetPosition(poScreenCenter);
+  PlaceFormOnMonitor(&form, false);
+  EXPECT_EQ(form.BoundsRect(), Bounds(1024 + 308, 220, 408, 327));
+  form.Show();
+  EXPECT_EQ(form.ClientOrigin(), Point(1024 + 308 + 4, 220 + 23));
+  form.Hide();
+}
+
 TEST_F(MonitorFormTest, BorderlessFormsMoveOnlyWhenForced) {
   SetPreferredMonitor(1);
   form.SetBorderStyle(bsNone);

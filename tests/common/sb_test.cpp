@@ -74,7 +74,8 @@ TEST_F(MessageBoxTest, TheBoxGrowsToItsTextWithTheButtonsBelow) {
     EXPECT_EQ(b.ClientWidth(), 406);
     EXPECT_EQ(label->Width(), 406 - 2 * 2);
     // Painting the label keeps the height the box laid it out with.
-    EXPECT_EQ(b.ClientHeight(), label->Height() + 37);
+    EXPECT_EQ(b.ClientHeight(), label->Height() + 37 + 2 * 2);
+    EXPECT_EQ(Buttons()->Top(), label->Top() + label->Height() + 2);
     EXPECT_EQ(Buttons()->Height(), 35);
     EXPECT_EQ(Buttons()->Top() + Buttons()->Height(), b.ClientHeight() - 2);
     EXPECT_FALSE(b.FP_help->Visible());
@@ -87,6 +88,36 @@ TEST_F(MessageBoxTest, TheBoxGrowsToItsTextWithTheButtonsBelow) {
   EXPECT_EQ(box->ClientHeight(), capped);
   EXPECT_NE(box->MessageLabel()->HTMLText()->Text().find("................<br>Zeile 23"),
             AnsiString::npos);
+}
+
+TEST_F(MessageBoxTest, TheTextKeepsClearOfTheBoxsEdges) {
+  AnsiString words;
+  for (int i = 0; i < 40; ++i)
+    words += "Wort ";
+  TFSB_BOX& b = Open("<b>" + words + "</b>", words, false);
+  b.ShowHelp(b.FBhelpS);
+  Application()->ProcessMessages();
+  TBitmap picture;
+  GrabWindow(&b, picture);
+  auto ink = [&](const TRect& r) {
+    int count = 0;
+    for (int y = r.Top; y < r.Bottom; ++y)
+      for (int x = r.Left; x < r.Right; ++x)
+        count += picture.PixelRGB(x, y) != 0xFFFFFF;
+    return count;
+  };
+  const int width = b.ClientWidth();
+  for (TWinControl* area : {static_cast<TWinControl*>(&b), static_cast<TWinControl*>(b.FP_help)}) {
+    TSBHTM* label = area == &b ? b.MessageLabel() : b.HelpLabel();
+    const int top = area == &b ? 0 : b.FP_help->Top();
+    const int bottom = area == &b ? label->Top() + label->Height() : b.ClientHeight();
+    SCOPED_TRACE(label->Name());
+    EXPECT_GT(label->Height(), 40); // the text wraps
+    EXPECT_GT(ink(Rect(0, top, width, bottom)), 0);
+    EXPECT_EQ(ink(Rect(0, top, width, top + 5)), 0);
+    EXPECT_EQ(ink(Rect(0, top, 5, bottom)), 0);
+    EXPECT_EQ(ink(Rect(width - 5, top, width, bottom)), 0);
+  }
 }
 
 TEST_F(MessageBoxTest, LargerScreensGetLargerTextAndWiderButtons) {

@@ -393,7 +393,9 @@ TEST_F(FormsTest, EditTypingThroughTheKeyPipelineAndItsPicture) {
 
 TEST_F(FormsTest, MouseReachesGraphicChildrenAndEnterLeaveFollow) {
   TForm form(nullptr);
-  form.SetBounds(100, 100, 200, 100);
+  form.SetLeft(100);
+  form.SetTop(100);
+  form.SetClientSize(200, 100);
   auto* label = new TLabel(&form);
   label->SetName("Hinweis");
   label->SetParent(&form);
@@ -551,6 +553,107 @@ TEST_F(FormsTest, DrivenRunsAnswerDesktopDialogs) {
   EXPECT_FALSE(desktop->ExecuteFileDialog(request));
   EXPECT_EQ(desktop->MessageBox("Frage?", "T", MB_YESNO), IDNO);
   EXPECT_EQ(driver->UnexpectedForms().size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+// A form's Width and Height are its outer window: the client area plus the frame and caption of
+// its border style.
+TEST_F(FormsTest, OuterSizeIsTheClientAreaPlusTheFrameOfTheBorderStyle) {
+  struct Case {
+    TFormBorderStyle style;
+    int frameWidth, frameHeight;
+  } cases[] = {
+      {bsNone, 0, 0},      {bsSingle, 6, 25},     {bsDialog, 6, 25},
+      {bsSizeable, 8, 27}, {bsToolWindow, 6, 22}, {bsSizeToolWin, 8, 24},
+  };
+  for (const Case& c : cases) {
+    TForm form(nullptr);
+    form.SetBorderStyle(c.style);
+    form.SetClientSize(400, 300);
+    EXPECT_EQ(form.Width(), 400 + c.frameWidth) << "style " << c.style;
+    EXPECT_EQ(form.Height(), 300 + c.frameHeight) << "style " << c.style;
+    form.SetWidth(500);
+    form.SetHeight(350);
+    EXPECT_EQ(form.ClientWidth(), 500 - c.frameWidth) << "style " << c.style;
+    EXPECT_EQ(form.ClientHeight(), 350 - c.frameHeight) << "style " << c.style;
+  }
+}
+
+TEST_F(FormsTest, FrameChangesKeepTheSizeLastGivenAndConstraintsLimitTheOuterSize) {
+  TForm byClient(nullptr);
+  byClient.SetClientSize(400, 300);
+  byClient.SetBorderStyle(bsDialog);
+  EXPECT_EQ(byClient.ClientWidth(), 400);
+  EXPECT_EQ(byClient.ClientHeight(), 300);
+  EXPECT_EQ(byClient.Width(), 406);
+  byClient.SetBorderIcons({biSystemMenu});
+  EXPECT_EQ(byClient.ClientHeight(), 300);
+
+  TForm byOuter(nullptr);
+  auto* panel = new TPanel(&byOuter);
+  panel->SetParent(&byOuter);
+  panel->SetAlign(alClient);
+  byOuter.SetBounds(0, 0, 400, 300);
+  byOuter.SetBorderStyle(bsToolWindow);
+  EXPECT_EQ(byOuter.Width(), 400);
+  EXPECT_EQ(byOuter.ClientWidth(), 394);
+  EXPECT_EQ(byOuter.ClientHeight(), 278);
+  EXPECT_EQ(panel->BoundsRect(), Rect(0, 0, 394, 278)); // laid out in the new client area
+  byOuter.SetBorderStyle(bsNone);
+  EXPECT_EQ(panel->BoundsRect(), Rect(0, 0, 400, 300));
+
+  TForm limited(nullptr);
+  limited.Constraints()->SetMaxWidth(300);
+  limited.Constraints()->SetMinHeight(200);
+  limited.SetClientSize(400, 100);
+  EXPECT_EQ(limited.Width(), 300);
+  EXPECT_EQ(limited.ClientWidth(), 292);
+  EXPECT_EQ(limited.Height(), 200);
+  EXPECT_EQ(limited.ClientHeight(), 173);
+}
+
+TEST_F(FormsTest, TheWindowsClientAreaLiesInsideTheModelsFrame) {
+  TForm form(nullptr);
+  auto* panel = new TPanel(&form);
+  panel->SetParent(&form);
+  panel->SetAlign(alClient);
+  form.SetBounds(100, 50, 400, 300);
+  form.Show();
+  QWidget* window = form.Widget();
+  EXPECT_EQ(window->geometry(), QRect(104, 73, 392, 273));
+  TRect r;
+  ASSERT_TRUE(GetWindowRect(form.Handle(), r));
+  EXPECT_EQ(r, Bounds(100, 50, 400, 300));
+  ASSERT_TRUE(GetClientRect(form.Handle(), r));
+  EXPECT_EQ(r, Rect(0, 0, 392, 273));
+  EXPECT_EQ(form.ClientToScreen(Point(0, 0)), Point(104, 73));
+  EXPECT_EQ(panel->BoundsRect(), Rect(0, 0, 392, 273));
+
+  // Moved and resized from outside, the window's place comes back into the model.
+  window->setGeometry(204, 173, 300, 200);
+  Application()->ProcessMessages();
+  EXPECT_EQ(form.BoundsRect(), Bounds(200, 150, 308, 227));
+  EXPECT_EQ(panel->BoundsRect(), Rect(0, 0, 300, 200));
+
+  // Centred with the outer size on the 1024 x 738 work area.
+  form.Hide();
+  form.SetPosition(poScreenCenter);
+  form.Show();
+  EXPECT_EQ(form.BoundsRect(), Bounds(358, 255, 308, 227));
+  EXPECT_EQ(window->geometry(), QRect(362, 278, 300, 200));
+
+  // Maximized: the frame just outside the work area, the caption inside it.
+  form.SetWindowState(wsMaximized);
+  EXPECT_EQ(form.WindowState(), wsMaximized);
+  EXPECT_EQ(form.BoundsRect(), Rect(-4, -4, 1028, 742));
+  EXPECT_EQ(form.ClientHeight(), 738 - 19);
+  EXPECT_EQ(window->geometry(), QRect(0, 19, 1024, 719));
+  form.SetWindowState(wsNormal);
+  EXPECT_EQ(form.BoundsRect(), Bounds(358, 255, 308, 227));
+  form.Hide();
 }
 
 } // namespace
