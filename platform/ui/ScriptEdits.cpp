@@ -940,7 +940,9 @@ void TScriptMemo::Dispatch(TMessage& m) {
   case WM_SETTEXT:
   case WM_GETTEXT:
   case WM_GETTEXTLENGTH:
-    // The editor holds the text; it is made for the first question.
+    // The editor holds the text; it is made for the first question (not while the control
+    // goes: its window is gone for good then).
+    if (ComponentState().Contains(csDestroying)) return;
     HandleNeeded();
     TWinControl::Dispatch(m);
     return;
