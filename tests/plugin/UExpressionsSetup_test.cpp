@@ -1,0 +1,263 @@
+// The script setup dialog, driven as a user drives it: the modal driver types, clicks and answers
+// the file dialogs and questions with real input; "capture" steps are the points where a test
+// looks at the dialog in the middle of its work.
+#include "plugin/UExpressionsSetup.h"
+
+#include "common/SB_htmlabel.h"
+#include "common/TFlatButtonUnit.h"
+#include "common/TextRoutines.h"
+#include "platform/rtl/CodePages.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/StringLists.h"
+#include "platform/ui/ListBoxes.h"
+#include "platform/ui/ModalDriver.h"
+#include "platform/ui/StdCtrls.h"
+#include "plugin/Rasterpreise.h"
+#include "plugin/UExpressionBase.h"
+#include "plugin/UScriptTables.h"
+#include "tests/plugin/support/PluginTestSupport.h"
+#include "tests/support/TestPlatformServices.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A script of three statements on lines 2 to 4.
+const char* const kThreeStatements = "begin\r\n"
+                                     "  OutPut('1', a_stock);\r\n"
+                                     "  OutPut('Zeile 1'#13#10'Zeile 2', a_longtext);\r\n"
+                                     "  OutPut('12,50', a_price);\r\n"
+                                     "end.\r\n";
+
+// The line (1-based) of the editor's caret.
+int CaretLine(TExpressionSetup& form) {
+  const AnsiString before = form.Memo->Text().substr(0, form.Memo->SelStart());
+  return 1 + static_cast<int>(std::count(before.begin(), before.end(), '\n'));
+}
+
+class SetupDialog : public ::testing::Test {
+protected:
+  TTestPlatformServices::Installed services = TTestPlatformServices::Install();
+  PluginTestFolder folder;
+  TStringList request;
+  std::unique_ptr<TExpressionSetup> form;
+  std::unique_ptr<TModalDriver> driver;
+
+  void SetUp() override {
+    request.SetValues("ConnectPath", folder.System());
+    request.SetValues("Provider", "Rasterpreise");
+    request.SetValues("PRICE", "99");
+  }
+
+  void Script(const AnsiString& text) {
+    request.SetValues("EXPRESSION", LineBreaksToBr(text, "<br>"));
+  }
+
+  // Shows the dialog on the request with the rules (UTF-8; "TExpressionSetup:" rules act on the
+  // form). Each "capture" of the form calls the next checkpoint. Returns the modal result.
+  int Show(const std::string& rules, std::vector<std::function<void()>> checkpoints = {},
+           unsigned watchdog = 30000) {
+    driver = TModalDriver::FromText(rules);
+    driver->WatchdogMilliseconds = watchdog;
+    std::size_t next = 0;
+    driver->CaptureSink = [&](const AnsiString& line) {
+      if (line.rfind("form TExpressionSetup", 0) != 0) return;
+      ASSERT_LT(next, checkpoints.size()) << "a capture without a checkpoint";
+      checkpoints[next++]();
+    };
+    driver->Install();
+    form = std::make_unique<TExpressionSetup>(nullptr);
+    form->SetRequestList(&request);
+    const int result = form->ShowModal();
+    driver->Uninstall();
+    EXPECT_EQ(next, checkpoints.size()) << "checkpoints not reached";
+    return result;
+  }
+
+  std::string Failures() const {
+    std::string text;
+    for (const AnsiString& failure : driver->Failures())
+      text += AnsiToUtf8(failure) + "\n";
+    for (const AnsiString& form : driver->UnexpectedForms())
+      text += "unexpected " + AnsiToUtf8(form) + "\n";
+    return text;
+  }
+
+  std::string Read(const std::string& relative) const {
+    std::ifstream in(folder.Native() + "/" + relative, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+};
+
+TEST_F(SetupDialog, AcceptWritesTheEditedScriptBackAndCancelLeavesTheRequest) {
+  const struct {
+    const char* Rules;
+    int Result;
+    const char* Expression; // after the dialog
+  } cases[] = {
+      {"TExpressionSetup: expect Memo~begin end.; click FlatButton1", mrOk, "begin end.<br>"},
+      {"TExpressionSetup: set Memo=begin OutPut('2', a_stock)\\; end.; click FlatButton1", mrOk,
+       "begin OutPut('2', a_stock); end.<br>"},
+      {"TExpressionSetup: set Memo=begin end. { anders }; click FlatButton2", mrCancel,
+       "begin end."},
+  };
+  for (const auto& c : cases) {
+    Script("begin end.");
+    EXPECT_EQ(Show(c.Rules), c.Result) << c.Rules;
+    EXPECT_EQ(request.Values("EXPRESSION"), c.Expression) << c.Rules;
+    EXPECT_EQ(Failures(), "") << c.Rules;
+  }
+}
+
+TEST_F(SetupDialog, ABlankScriptShowsTheTwelveLinesOfTheHeader) {
+  request.SetValues("EXPRESSION", "   <br>  ");
+  Show("TExpressionSetup: capture; result 2", {[&] {
+         TStrings* lines = form->Memo->Lines();
+         ASSERT_EQ(lines->Count(), 12);
+         EXPECT_EQ(lines->Strings(0), "{ Ostrel Script-Generator");
+         EXPECT_EQ(AnsiToUtf8(lines->Strings(11)),
+                   "{Es genügt jetzt bei allen anderen Artikeln diese Verknüpfung einzufügen}");
+         EXPECT_TRUE(form->RunBtn->Enabled());
+       }});
+}
+
+TEST_F(SetupDialog, ATestRunListsTheOutputsOfEveryVariable) {
+  Script(kThreeStatements);
+  Show("TExpressionSetup: click RunBtn; capture; result 2", {[&] {
+         const std::string shown = AnsiToUtf8(form->OutputText());
+         EXPECT_EQ(shown.rfind("<b>Ausgabe:<br></b><BR><b>Stock:</b> 1<BR><b>Price:</b> "
+                               "12,50<BR><b>Longtext:</b> Zeile 1<br>Zeile 2<BR><b>Partunit:</b> "
+                               "<BR>",
+                               0),
+                   0u)
+             << shown;
+         // No error: the closing breaks and an open bold alone.
+         EXPECT_EQ(shown.substr(shown.size() - 11), "<BR><BR><B>") << shown;
+         EXPECT_FALSE(form->FBusy);
+       }});
+}
+
+TEST_F(SetupDialog, RunsWithoutOutputOrWithARunErrorShowTheBreaksAndTheError) {
+  const struct {
+    const char* Script;
+    const char* Shown; // the whole output pane
+  } cases[] = {
+      {"begin end.", "<BR><BR><B>"},
+      {"begin OutPut('7', a_stock); OutPut(IntToStr(StrToInt('kaputt')), a_price); end.", ""},
+  };
+  for (const auto& c : cases) {
+    Script(c.Script);
+    Show("TExpressionSetup: click RunBtn; capture; result 2", {[&] {
+           const std::string shown = AnsiToUtf8(form->OutputText());
+           if (*c.Shown != '\0') {
+             EXPECT_EQ(shown, c.Shown);
+           } else {
+             // The outputs made before the error stay listed, the error follows.
+             EXPECT_NE(shown.find("<b>Stock:</b> 7"), std::string::npos) << shown;
+             EXPECT_NE(shown.find("<BR><BR><B>'kaputt'"), std::string::npos) << shown;
+           }
+         }});
+  }
+  EXPECT_TRUE(services->Beeps.empty());
+}
+
+TEST_F(SetupDialog, ACompileErrorSelectsItsPositionShowsTheMessageAndBeeps) {
+  Script("begin\r\n  OutPut('1', a_stock);\r\n  x := ;\r\nend.");
+  Show("TExpressionSetup: click RunBtn; capture; result 2", {[&] {
+         // Line 3, column 8: the ";" where an expression is missing.
+         EXPECT_EQ(form->Memo->SelStart(), 7 + 25 + 7);
+         EXPECT_EQ(form->Memo->SelLength(), 1);
+         EXPECT_TRUE(form->Memo->Focused());
+         const std::string shown = AnsiToUtf8(form->OutputText());
+         EXPECT_EQ(shown.find("<BR><BR><B>"), 0u) << shown;
+         EXPECT_GT(shown.size(), 11u) << "no error message";
+       }});
+  ASSERT_EQ(services->Beeps.size(), 1u);
+  EXPECT_EQ(services->Beeps[0], MB_ICONEXCLAMATION);
+}
+
+TEST_F(SetupDialog, SingleStepsStopBeforeEachStatementAndTestFinishesTheRun) {
+  Script(kThreeStatements);
+  const auto stepAt = [&](int line) {
+    return [&, line] {
+      EXPECT_TRUE(form->FStepWait);
+      EXPECT_TRUE(form->FBusy);
+      EXPECT_EQ(CaretLine(*form), line);
+      EXPECT_EQ(form->Memo->SelLength(), 1);
+      EXPECT_EQ(form->RunStep->Color(), static_cast<TColor>(0x00FFFF));
+    };
+  };
+  Show("TExpressionSetup: click RunStep; capture; click RunStep; capture; click RunBtn; capture; "
+       "result 2",
+       {stepAt(2), stepAt(3), [&] {
+          EXPECT_FALSE(form->FBusy);
+          EXPECT_FALSE(form->FStepWait);
+          const std::string shown = AnsiToUtf8(form->OutputText());
+          EXPECT_NE(shown.find("<b>Price:</b> 12,50"), std::string::npos) << shown;
+        }});
+  EXPECT_EQ(Failures(), "");
+}
+
+TEST_F(SetupDialog, AWaitingStepIdlesRefusesPluginCallsAndEndsWhenTheFormCloses) {
+  Script(kThreeStatements);
+  struct rusage start {};
+  Show("TExpressionSetup: click RunStep; capture", {[&] {
+         const ExportCall call =
+             CallExport(ExternalPriceProvider,
+                        "Verinfo=V5\r\nEXPRESSION=begin OutPut('1', a_stock); end.\r\n");
+         EXPECT_FALSE(call.Result);
+         EXPECT_TRUE(call.Untouched);
+         getrusage(RUSAGE_SELF, &start);
+       }},
+       400);
+  struct rusage end {};
+  getrusage(RUSAGE_SELF, &end);
+  // The watchdog closed the form after 400 ms; a wait that kept processing would have used the
+  // processor all that time.
+  const auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+  const double used = ms(end.ru_utime) - ms(start.ru_utime) + ms(end.ru_stime) - ms(start.ru_stime);
+  EXPECT_LT(used, 200.0);
+  EXPECT_NE(Failures().find("watchdog"), std::string::npos);
+  EXPECT_FALSE(form->FBusy);
+  // The run went on to its end: the last output is there.
+  EXPECT_EQ(AnsiToUtf8(ScriptInputTable()[PriceRow].OutputValue), "12,50");
+  // And the plug-in answers again.
+  EXPECT_TRUE(CallExport(ExternalPriceProvider,
+                         "Verinfo=V5\r\nEXPRESSION=begin OutPut('1', a_stock); end.\r\n")
+                  .Result);
+}
+
+TEST_F(SetupDialog, SearchGoesBothWaysFromTheCaretAndBeepsWhenNothingIsFound) {
+  Script("alpha beta\r\nalpha gamma\r\n");
+  Show("TExpressionSetup: set gsSearchText=ALPHA; capture; click FSearchNext; capture; "
+       "click FSearchNext; capture; click FSearchBack; capture; "
+       "set gsSearchText=delta; capture; result 2",
+       {[&] { EXPECT_EQ(form->Memo->SelStart(), 0); },
+        [&] { EXPECT_EQ(form->Memo->SelStart(), 12); },
+        [&] {
+          EXPECT_EQ(form->Memo->SelStart(), 17); // nothing further: the caret stays after it
+          EXPECT_EQ(form->Memo->SelLength(), 0);
+          EXPECT_EQ(services->Beeps, std::vector<unsigned>{MB_ICONASTERISK});
+        },
+        [&] {
+          EXPECT_EQ(form->Memo->SelStart(), 12);
+          EXPECT_EQ(form->Memo->SelLength(), 5);
+        },
+        [&] {
+          EXPECT_EQ(form->Memo->SelLength(), 0);
+          // Each typed letter searched again and found nothing.
+          EXPECT_EQ(services->Beeps.size(), 6u);
+        }});
+  EXPECT_EQ(Failures(), "");
+}
+
+} // namespace
