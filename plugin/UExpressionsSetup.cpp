@@ -11,7 +11,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/ListBoxes.h"
-#include "platform/ui/Menus.h"
+#include "platform/ui/ScriptEdits.h"
 #include "platform/ui/ScrollingControls.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/Windows.h"
@@ -19,6 +19,7 @@
 #include "plugin/Rasterpreise.h"
 #include "plugin/UExpressionBase.h"
 #include "plugin/UScriptTables.h"
+#include "script/fs_iclasses.h"
 #include "script/fs_iinterpreter.h"
 #include "script/fs_itools.h"
 
@@ -53,9 +54,6 @@ const char* const kDefaultHeader[] = {
 const char* const kInitialOutput =
     "<FONT color=\"#FF0000\"><B>Ausgabe-Fenster</B></FONT><br><br>Mit diesem Scriptgenerator "
     "können Sie eine komplette Auftragszeile ändern.";
-
-// The memo's context menu, by the items' Tag.
-enum MemoCommand { CutCommand = 1, CopyCommand, PasteCommand, SelectAllCommand };
 
 // Every occurrence of what in text removed, without regard to letter case.
 AnsiString RemoveAll(AnsiString text, const AnsiString& what) {
@@ -218,26 +216,9 @@ TExpressionSetup::TExpressionSetup(TComponent* owner, bool runCreate) : TForm(ow
   HLRESULT->SetAutoSizing(true);
   HLRESULT->HTMLText()->SetTextStr(Utf8ToAnsi(kInitialOutput));
 
-  Memo = Place<TScriptEditor>(this, this, "Memo", 0, 33, 418, 462);
+  Memo = Place<TScriptMemo>(this, this, "Memo", 0, 33, 418, 462);
   Memo->SetAlign(alClient);
-  MemoMenu = new TPopupMenu(this);
-  MemoMenu->SetName("MemoMenu");
-  const struct {
-    const char* Caption;
-    int Command;
-  } menuItems[] = {{"Ausschneiden", CutCommand},
-                   {"Kopieren", CopyCommand},
-                   {"Einfügen", PasteCommand},
-                   {"-", 0},
-                   {"Alles markieren", SelectAllCommand}};
-  for (const auto& entry : menuItems) {
-    auto* item = new TMenuItem(this);
-    item->SetCaption(Utf8ToAnsi(entry.Caption));
-    item->SetTag(entry.Command);
-    if (entry.Command != 0) item->OnClick = TNotifyEvent(this, &TExpressionSetup::MemoMenuClick);
-    MemoMenu->Items()->Add(item);
-  }
-  Memo->SetPopupMenu(MemoMenu);
+  Memo->OnProposals = TScriptProposalsEvent(this, &TExpressionSetup::MemoProposals);
 
   RunBtn->OnClick = TNotifyEvent(this, &TExpressionSetup::RunBtnClick);
   RunStep->OnClick = TNotifyEvent(this, &TExpressionSetup::RunBtnClick);
@@ -376,39 +357,11 @@ void TExpressionSetup::SetEditState(bool keepEditable) {
   Memo->SetReadOnly(linkMode);
 }
 
-void TExpressionSetup::SelectAt(int line, int column) {
-  TStrings* lines = Memo->Lines();
-  int position = 0;
-  for (int index = 0; index < line - 1 && index < lines->Count(); ++index)
-    position += static_cast<int>(lines->Strings(index).size()) + 2;
-  position += std::max(column - 1, 0);
-  Memo->SetSelStart(position);
-  Memo->SetSelLength(1);
-}
-
 void TExpressionSetup::SearchMemo(bool backwards) {
-  const AnsiString wanted = AnsiUpperCase(gsSearchText->Text());
-  const AnsiString text = AnsiUpperCase(Memo->Text());
-  const int selStart = Memo->SelStart();
-  const int caret = selStart + Memo->SelLength();
-  std::size_t found = AnsiString::npos;
-  if (!wanted.empty()) {
-    if (backwards) {
-      // The match must end before the current selection starts.
-      if (selStart >= static_cast<int>(wanted.size()))
-        found = text.rfind(wanted, static_cast<std::size_t>(selStart) - wanted.size());
-    } else {
-      found = text.find(wanted, static_cast<std::size_t>(caret));
-    }
-  }
-  if (found == AnsiString::npos) {
-    MessageBeep(MB_ICONASTERISK);
-    Memo->SetSelStart(caret);
-    Memo->SetSelLength(0);
-    return;
-  }
-  Memo->SetSelStart(static_cast<int>(found));
-  Memo->SetSelLength(static_cast<int>(wanted.size()));
+  if (Memo->SearchText(gsSearchText->Text(), backwards)) return;
+  MessageBeep(MB_ICONASTERISK);
+  Memo->SetSelStart(Memo->SelStart() + Memo->SelLength());
+  Memo->SetSelLength(0);
 }
 
 void TExpressionSetup::SearchClick(TObject* sender) {
@@ -422,24 +375,59 @@ void TExpressionSetup::gsSearchTextChange(TObject*) {
 }
 
 void TExpressionSetup::FUndoClick(TObject* sender) {
-  if (sender == FUndo) Memo->Undo();
+  if (sender == FRedo)
+    Memo->Redo();
+  else
+    Memo->Undo();
 }
 
-void TExpressionSetup::MemoMenuClick(TObject* sender) {
-  switch (static_cast<TComponent*>(sender)->Tag()) {
-  case CutCommand:
-    Memo->CutToClipboard();
-    break;
-  case CopyCommand:
-    Memo->CopyToClipboard();
-    break;
-  case PasteCommand:
-    Memo->PasteFromClipboard();
-    break;
-  case SelectAllCommand:
-    Memo->SelectAll();
-    break;
+void TExpressionSetup::MemoProposals(TObject*, const AnsiString& expression, TStrings* proposals) {
+  TfsScript* script = FExpression->fsScript();
+  // The runs declare the order-line names into the engine; before the first run the global
+  // unit's names alone are known, so the names of the tables are offered as well.
+  if (static_cast<TfsScript*>(script->ParentScript) == nullptr)
+    script->ParentScript = GlobalScriptUnit();
+  std::vector<AnsiString> names;
+  if (expression.empty()) {
+    for (const TfsScript* level = script; level != nullptr; level = level->ParentScript)
+      for (int index = 0; index < level->ItemTable().Count(); ++index)
+        if (dynamic_cast<TfsCustomVariable*>(level->ItemTable().At(index).Object) != nullptr)
+          names.push_back(level->ItemTable().At(index).Name);
+    for (const TSetupA& row : ScriptInputTable())
+      if (!row.VarName.empty()) names.insert(names.end(), {row.VarName, row.ConstName});
+    for (const TSetupA& row : ScriptExtraInputTable())
+      if (!row.VarName.empty()) names.push_back(row.VarName);
+    for (const TSetupA& row : CellProtectTable())
+      names.push_back(row.ConstName);
+  } else {
+    // Each step of the designator leads through its item's type to a class.
+    TfsClassVariable* current = nullptr;
+    std::size_t start = 0;
+    for (;;) {
+      const std::size_t dot = expression.find('.', start);
+      const AnsiString part = expression.substr(start, dot == AnsiString::npos ? dot : dot - start);
+      TfsCustomVariable* item =
+          current == nullptr ? script->FindScriptItem(part) : current->FindClassMember(part);
+      current = dynamic_cast<TfsClassVariable*>(item);
+      if (current == nullptr && item != nullptr) current = script->FindScriptClass(item->TypeText);
+      if (current == nullptr) return;
+      if (dot == AnsiString::npos) break;
+      start = dot + 1;
+    }
+    for (TfsClassVariable* level = current; level != nullptr;
+         level = level->BaseName.empty() ? nullptr : script->FindScriptClass(level->BaseName))
+      for (const auto& member : level->MemberList())
+        names.push_back(member->ItemName());
   }
+  std::sort(names.begin(), names.end(),
+            [](const AnsiString& a, const AnsiString& b) { return AnsiCompareText(a, b) < 0; });
+  names.erase(std::unique(names.begin(), names.end(),
+                          [](const AnsiString& a, const AnsiString& b) {
+                            return AnsiCompareText(a, b) == 0;
+                          }),
+              names.end());
+  for (const AnsiString& name : names)
+    proposals->Add(name);
 }
 
 void TExpressionSetup::HTMListBox1AnchorClick(TObject*) {
@@ -494,6 +482,7 @@ void TExpressionSetup::RunBtnClick(TObject* sender) {
     TExpressionBaseResult& result;
     ~RunEnd() {
       form.FBusy = false;
+      form.Memo->SetRunningLine(0);
       form.FStepWait = false;
       form.HLRESULT->HTMLText()->SetTextStr(form.OutputText() + "<BR><BR><B>" + result.ErrorText);
     }
@@ -504,7 +493,7 @@ void TExpressionSetup::RunBtnClick(TObject* sender) {
   if (!result.Success) {
     Memo->SetFocus();
     const TPoint at = PosTextToPoint(script.CompileErrorPos);
-    SelectAt(at.Y, at.X);
+    Memo->SelectCharAt(at.Y, at.X);
     MessageBeep(MB_ICONEXCLAMATION);
   }
 }
@@ -513,7 +502,8 @@ void TExpressionSetup::StepLineHandler(TfsScript*, const AnsiString&, const Ansi
   if (HandleAllocated()) EnableWindow(Handle(), true);
   if (Memo->CanFocus()) Memo->SetFocus();
   const TPoint at = PosTextToPoint(position);
-  SelectAt(at.Y, at.X);
+  Memo->SelectCharAt(at.Y, at.X);
+  Memo->SetRunningLine(at.Y);
   FStepWait = true;
   RunStep->SetColor(static_cast<TColor>(0x00FFFF));
   WaitForStep();

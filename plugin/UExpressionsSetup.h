@@ -19,13 +19,11 @@ class TScrollBox;
 class TPanel;
 class TLabel;
 class TEdit;
-class TPopupMenu;
 class TfsScript;
-class TMemo;
+class TScriptMemo;
 class TListBox;
 
-// The source editor and the help list of the dialog.
-using TScriptEditor = TMemo;
+// The help list of the dialog.
 using THelpListBox = TListBox;
 
 // The text of the help item clicked last, without its link tags.
@@ -61,8 +59,7 @@ public:
   TFlatButton* FloadLink = nullptr;
   TFlatButton* FSave = nullptr;
   // The editor, the right panel with the output pane and the help list.
-  TScriptEditor* Memo = nullptr;
-  TPopupMenu* MemoMenu = nullptr;
+  TScriptMemo* Memo = nullptr;
   TSplitterX* SplitterX1 = nullptr;
   TPanel* PR = nullptr;
   TScrollBox* ResultBox = nullptr;
@@ -109,11 +106,10 @@ public:
   void FUndoClick(TObject* sender);
   void SearchClick(TObject* sender);
   void gsSearchTextChange(TObject* sender);
-  void MemoMenuClick(TObject* sender);
+  // The completion proposals: the engine's declarations.
+  void MemoProposals(TObject* sender, const AnsiString& expression, TStrings* proposals);
 
 private:
   void FillHelpList();
   void WaitForStep();
-  // Selects the one character at a 1-based line and column of the editor.
-  void SelectAt(int line, int column);
 };

@@ -11,6 +11,7 @@
 #include "platform/rtl/StringLists.h"
 #include "platform/ui/ListBoxes.h"
 #include "platform/ui/ModalDriver.h"
+#include "platform/ui/ScriptEdits.h"
 #include "platform/ui/StdCtrls.h"
 #include "plugin/Rasterpreise.h"
 #include "plugin/UExpressionBase.h"
@@ -44,9 +45,8 @@ int CaretLine(TExpressionSetup& form) {
   return 1 + static_cast<int>(std::count(before.begin(), before.end(), '\n'));
 }
 
-class SetupDialog : public ::testing::Test {
+class SetupForm : public ::testing::Test {
 protected:
-  TTestPlatformServices::Installed services = TTestPlatformServices::Install();
   PluginTestFolder folder;
   TStringList request;
   std::unique_ptr<TExpressionSetup> form;
@@ -98,6 +98,12 @@ protected:
   }
 };
 
+// With the test services: a fake clock and monitor, recorded beeps.
+class SetupDialog : public SetupForm {
+protected:
+  TTestPlatformServices::Installed services = TTestPlatformServices::Install();
+};
+
 TEST_F(SetupDialog, AcceptWritesTheEditedScriptBackAndCancelLeavesTheRequest) {
   const struct {
     const char* Rules;
@@ -105,9 +111,10 @@ TEST_F(SetupDialog, AcceptWritesTheEditedScriptBackAndCancelLeavesTheRequest) {
     const char* Expression; // after the dialog
   } cases[] = {
       {"TExpressionSetup: expect Memo~begin end.; click FlatButton1", mrOk, "begin end.<br>"},
-      {"TExpressionSetup: set Memo=begin OutPut('2', a_stock)\\; end.; click FlatButton1", mrOk,
-       "begin OutPut('2', a_stock); end.<br>"},
-      {"TExpressionSetup: set Memo=begin end. { anders }; click FlatButton2", mrCancel,
+      // A click below the text puts the caret at its end, where the typing goes.
+      {"TExpressionSetup: click Memo; set Memo= OutPut('2', a_stock)\\;; click FlatButton1", mrOk,
+       "begin end. OutPut('2', a_stock);<br>"},
+      {"TExpressionSetup: click Memo; set Memo= { anders }; click FlatButton2", mrCancel,
        "begin end."},
   };
   for (const auto& c : cases) {
@@ -258,6 +265,153 @@ TEST_F(SetupDialog, SearchGoesBothWaysFromTheCaretAndBeepsWhenNothingIsFound) {
           EXPECT_EQ(services->Beeps.size(), 6u);
         }});
   EXPECT_EQ(Failures(), "");
+}
+
+TEST_F(SetupDialog, UndoAndRedoTakeBackAndRepeatTheTyping) {
+  Script("begin end.");
+  Show("TExpressionSetup: click Memo; set Memo= x; click FUndo; capture; click FRedo; capture; "
+       "result 2",
+       {[&] { EXPECT_EQ(form->MemoText(), "begin end.\r\n"); },
+        [&] { EXPECT_EQ(form->MemoText(), "begin end. x\r\n"); }});
+  EXPECT_EQ(Failures(), "");
+}
+
+TEST_F(SetupDialog, TheHelpListOffersTheVariablesOutputsProtectionsAndTheDirective) {
+  Show("TExpressionSetup: capture; result 2", {[&] {
+         TStrings* items = form->HTMListBox1->Items();
+         // 2 + 10 variables + 7 extra inputs + 1 + 10 outputs + 1 + 8 protections + 2.
+         ASSERT_EQ(items->Count(), 41);
+         const struct {
+           int Index;
+           const char* Text;
+         } cases[] = {
+             {0, "<I><FONT color=\"#808080\">Doppelklick fügt Wert in Editor ein.</I></FONT>"},
+             {2, "<A href=\"1\">Stock<A href=\"1\"></A>"},
+             {15, "<A href=\"1\">PriceInfo<A href=\"1\"></A> Diese Variable wird >0, wenn die "
+                  "Funktion nicht aus einem Auftrag aufgerufen wird."},
+             {19, "<B>Die Ausgabe steuern folgende Methoden:</B>"},
+             {21, "<A href=\"1\">OutPut('Value or Variable' , a_price);<A href=\"1\"></A>"},
+             {31, "<A href=\"1\">GetCellProtect(c_stock)<A href=\"1\"></A>"},
+             {40, "<A href=\"1\">{$DEFINE SETUPSTEPPRICEINDLL}<A href=\"1\"></A>"},
+         };
+         for (const auto& c : cases)
+           EXPECT_EQ(AnsiToUtf8(items->Strings(c.Index)), c.Text) << c.Index;
+       }});
+}
+
+// ---- templates -------------------------------------------------------------------------------
+
+// The desktop's own services, so that the file dialogs show and the driver answers them.
+class SetupTemplates : public SetupForm {
+protected:
+  void SetUp() override {
+    SetupForm::SetUp();
+    SetLibraryFolder(folder.System() + "lib\\");
+  }
+  void TearDown() override { SetLibraryFolder(""); }
+  static constexpr const char* kFolder = "Quorvel001_Templates/";
+};
+
+TEST_F(SetupTemplates, SavingAddsTheExtensionUnlessThereIsOneAndAsksBeforeReplacing) {
+  const struct {
+    const char* Rules;
+    const char* File;
+    const char* Script; // the file's EXPRESSION line; empty: no file
+  } cases[] = {
+      {"TExSaveDialog: set FileName=preis; click OK", "preis.TXT", "EXPRESSION=neu<br>"},
+      {"TExSaveDialog: set FileName=rabatt.txt; click OK", "rabatt.txt", "EXPRESSION=neu<br>"},
+      {"TExSaveDialog: click Cancel", "abbruch.TXT", ""},
+  };
+  for (const auto& c : cases) {
+    Script("neu");
+    Show(std::string("TExpressionSetup: click FSave; result 2\n") + c.Rules);
+    EXPECT_EQ(Failures(), "") << c.Rules;
+    const std::string saved = Read(std::string(kFolder) + c.File);
+    if (*c.Script == '\0') {
+      EXPECT_EQ(saved, "") << c.Rules;
+      continue;
+    }
+    EXPECT_NE(saved.find(c.Script), std::string::npos) << c.File << ": " << saved;
+    EXPECT_NE(saved.find("Provider=Rasterpreise"), std::string::npos) << saved;
+    EXPECT_EQ(request.Values("EXPRESSION"), "neu") << "the request itself is not changed";
+  }
+  EXPECT_FALSE(folder.Exists(std::string(kFolder) + "rabatt.txt.TXT"));
+
+  // "preis" again: the template that exists is replaced only when the user agrees.
+  for (const char* answer : {"7", "6"}) {
+    Script(std::string("zweite ") + answer);
+    Show(std::string("TExpressionSetup: click FSave; result 2\n"
+                     "TExSaveDialog: set FileName=preis; click OK\n"
+                     "MessageBox: expect Text~preis.TXT ist bereits vorhanden; result ") +
+         answer);
+    EXPECT_EQ(Failures(), "");
+    const bool replaced =
+        Read(std::string(kFolder) + "preis.TXT").find("zweite") != std::string::npos;
+    EXPECT_EQ(replaced, std::string(answer) == "6") << answer;
+  }
+}
+
+TEST_F(SetupTemplates, LoadingReplacesTheRequestButItsProviderAndShowsTheScript) {
+  folder.Write(std::string(kFolder) + "vorlage.TXT",
+               "Provider=Fremd\r\nPRICE=5\r\nConnectPath=C:\\Anders\r\nNeu=1\r\n"
+               "EXPRESSION=begin<br>  OutPut('3', a_stock);<br>end.\r\n");
+  Script("{file://vorlage.TXT}");
+  Show("TExpressionSetup: capture; click Fload; capture; click FlatButton1\n"
+       "TExOpenDialog: set FileName=vorlage.TXT; click OK",
+       {[&] {
+          // A link shows read-only, without the test buttons and the right panel.
+          EXPECT_FALSE(form->RunBtn->Enabled());
+          EXPECT_FALSE(form->PR->Visible());
+          EXPECT_TRUE(form->Memo->ReadOnly());
+        },
+        [&] {
+          EXPECT_EQ(form->MemoText(), "begin\r\n  OutPut('3', a_stock);\r\nend.\r\n");
+          EXPECT_TRUE(form->RunBtn->Enabled());
+          EXPECT_TRUE(form->PR->Visible());
+          EXPECT_FALSE(form->Memo->ReadOnly());
+        }});
+  EXPECT_EQ(Failures(), "");
+  // The template's own provider line takes the request's value.
+  EXPECT_EQ(request.Text(), "Provider=Rasterpreise\r\nPRICE=5\r\nConnectPath=C:\\Anders\r\n"
+                            "Neu=1\r\nEXPRESSION=begin<br>  OutPut('3', a_stock);<br>end.<br>\r\n");
+}
+
+TEST_F(SetupTemplates, ALinkNamesTheTemplateAndCarriesItsDirective) {
+  folder.Write(std::string(kFolder) + "staffel.TXT",
+               "EXPRESSION={$DEFINE SETUPSTEPPRICEINDLL}<br>begin end.\r\n");
+  folder.Write(std::string(kFolder) + "einfach.TXT", "EXPRESSION=begin end.\r\n");
+  const std::string head = "{Es wird die im Link angegebene Datei ausgeführt.}<br>{Um diese Datei "
+                           "zu ändern, muss diese direkt geladen werden.}<br>";
+  const struct {
+    const char* File;
+    std::string Expression;
+  } cases[] = {
+      {"einfach.TXT", head + "{file://einfach.TXT}<br>"},
+      {"staffel.TXT", head + "{file://staffel.TXT}<br>{$DEFINE SETUPSTEPPRICEINDLL}<br>"},
+  };
+  for (const auto& c : cases) {
+    Script("begin end.");
+    Show(std::string("TExpressionSetup: click FloadLink; capture; click FlatButton1\n"
+                     "TExOpenDialog: set FileName=") +
+             c.File + "; click OK",
+         {[&] {
+           EXPECT_FALSE(form->RunStep->Enabled());
+           EXPECT_FALSE(form->FSave->Enabled());
+           EXPECT_TRUE(form->Memo->ReadOnly());
+           EXPECT_EQ(request.Values("EXPRESSION"), "begin end.");
+         }});
+    EXPECT_EQ(Failures(), "") << c.File;
+    EXPECT_EQ(AnsiToUtf8(request.Values("EXPRESSION")), c.Expression);
+  }
+}
+
+TEST_F(SetupTemplates, AnEmptyTemplateFolderReceivesTheDemonstrationTemplates) {
+  folder.Write("lib/DEMOS/Demo Rollo.TXT", "EXPRESSION=begin end.\r\n");
+  folder.Write("lib/DEMOS/liesmich.doc", "x");
+  Show("TExpressionSetup: click Fload; result 2\nTExOpenDialog: click Cancel");
+  EXPECT_EQ(Failures(), "");
+  EXPECT_EQ(Read(std::string(kFolder) + "Demo Rollo.TXT"), "EXPRESSION=begin end.\r\n");
+  EXPECT_FALSE(folder.Exists(std::string(kFolder) + "liesmich.doc"));
 }
 
 } // namespace
