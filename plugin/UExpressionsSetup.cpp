@@ -205,15 +205,20 @@ TExpressionSetup::TExpressionSetup(TComponent* owner, bool runCreate) : TForm(ow
   PR->SetCaption("");
   SplitterX1 = Place<TSplitterX>(this, this, "SplitterX1", 418, 33, 6, 462);
   SplitterX1->SetAlign(alRight);
+  SplitterX1->SetWidth(6);
   HTMListBox1 = Place<THelpListBox>(PR, this, "HTMListBox1", 0, 282, 262, 180);
   HTMListBox1->SetAlign(alBottom);
   SplitterX2 = Place<TSplitterX>(PR, this, "SplitterX2", 0, 276, 262, 6);
+  // A splitter starts aligned to the left: it takes its side first, then its thickness.
   SplitterX2->SetAlign(alBottom);
+  SplitterX2->SetBounds(0, 276, 262, 6);
   ResultBox = Place<TScrollBox>(PR, this, "ResultBox", 0, 0, 262, 276);
   ResultBox->SetAlign(alClient);
+  ResultBox->SetColor(clWindow);
   HLRESULT = Place<TSBHTM>(ResultBox, this, "HLRESULT", 0, 0, 240, 40);
   HLRESULT->SetAlign(alTop);
   HLRESULT->SetAutoSizing(true);
+  HLRESULT->SetColor(clWindow);
   HLRESULT->HTMLText()->SetTextStr(Utf8ToAnsi(kInitialOutput));
 
   Memo = Place<TScriptMemo>(this, this, "Memo", 0, 33, 418, 462);
