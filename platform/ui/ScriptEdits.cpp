@@ -550,9 +550,6 @@ void TScriptMemo::CreateWnd() {
   e->setCaretLineBackgroundColor(QColor(0xF2, 0xF6, 0xFC));
   e->setSelectionBackgroundColor(ui_graphics::ToQColor(clHighlight));
   e->setSelectionForegroundColor(ui_graphics::ToQColor(clHighlightText));
-  e->SendScintilla(Sci::SCI_AUTOCSETSEPARATOR, static_cast<unsigned long>('\n'));
-  e->SendScintilla(Sci::SCI_AUTOCSETIGNORECASE, 1UL);
-  e->SendScintilla(Sci::SCI_AUTOCSETORDER, 1UL); // the list sorts itself
   e->SendScintilla(Sci::SCI_AUTOCSETMAXHEIGHT, 10UL);
   // Line numbers, then the running line's arrow.
   e->setMarginType(kNumberMargin, QsciScintilla::NumberMargin);
@@ -582,7 +579,10 @@ void TScriptMemo::ApplySyntax() {
   if (e == nullptr) return;
   QsciLexer* old = e->lexer();
   QsciLexer* lexer = MakeLexer(syntax_, e);
-  const QFont font = ui_graphics::ToQFont(*Font());
+  // The editor sizes its styles in points: the layer's pixel height is given as the points
+  // that make the same pixels on the widget.
+  QFont font = ui_graphics::ToQFont(*Font());
+  if (font.pixelSize() > 0) font.setPointSizeF(font.pixelSize() * 72.0 / e->logicalDpiY());
   lexer->setDefaultFont(font);
   lexer->setDefaultPaper(ui_graphics::ToQColor(Color()));
   lexer->setDefaultColor(Qt::black);
@@ -816,6 +816,11 @@ bool TScriptMemo::ShowProposals() {
     if (!list.isEmpty()) list += '\n';
     list += ui_bridge::ToQString(item).toUtf8();
   }
+  // Set each time: the widget sets its own when the lexer changes. The engine's names ignore
+  // letter case in every syntax.
+  e->SendScintilla(Sci::SCI_AUTOCSETSEPARATOR, static_cast<unsigned long>('\n'));
+  e->SendScintilla(Sci::SCI_AUTOCSETIGNORECASE, 1UL);
+  e->SendScintilla(Sci::SCI_AUTOCSETORDER, 1UL); // the list sorts itself
   e->SendScintilla(Sci::SCI_AUTOCSHOW, static_cast<unsigned long>(caret - start), list.constData());
   return ProposalsShowing();
 }
