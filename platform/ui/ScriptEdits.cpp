@@ -794,6 +794,9 @@ bool TScriptMemo::ShowProposals() {
   }
   TStringList proposals;
   OnProposals(this, expression, &proposals);
+  if (expression.empty())
+    for (const AnsiString& keyword : ScriptKeywords(syntax_))
+      proposals.Add(keyword);
   std::vector<AnsiString> items;
   for (int i = 0; i < proposals.Count(); ++i)
     if (!proposals[i].empty()) items.push_back(proposals[i]);

@@ -9,10 +9,6 @@
 #include "tests/platform/ui/support/UiInput.h"
 #include "tests/support/TestPlatformServices.h"
 
-#include <QtCore/QCoreApplication>
-#include <QtGui/QKeyEvent>
-#include <QtWidgets/QWidget>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -34,34 +30,7 @@ protected:
     ui_hooks::MenuOpened = nullptr;
     form.Hide();
   }
-  // Types text as a keyboard does: one key press (with its character) and release per
-  // character, to the focused window; "\n" is the Return key.
-  void Type(const char* text) {
-    for (const char* p = text; *p != 0; ++p) {
-      const auto c = static_cast<unsigned char>(*p);
-      if (c == '\n') {
-        ui_input::Key(memo, VK_RETURN);
-        continue;
-      }
-      int key = 0;
-      if (std::isalpha(c))
-        key = Qt::Key_A + (std::toupper(c) - 'A');
-      else if (std::isdigit(c))
-        key = Qt::Key_0 + (c - '0');
-      else if (c == ' ')
-        key = Qt::Key_Space;
-      else if (c == '.')
-        key = Qt::Key_Period;
-      else
-        key = c; // Qt's keys of the printable ASCII characters are their codes
-      const Qt::KeyboardModifiers mods = std::isupper(c) ? Qt::ShiftModifier : Qt::NoModifier;
-      QWidget* w = FindControl(GetFocus())->Widget();
-      QKeyEvent press(QEvent::KeyPress, key, mods, QString(QChar(c)));
-      QCoreApplication::sendEvent(w, &press);
-      QKeyEvent release(QEvent::KeyRelease, key, mods, QString(QChar(c)));
-      QCoreApplication::sendEvent(w, &release);
-    }
-  }
+  void Type(const char* text) { ui_input::Type(memo, text); }
 
   TTestPlatformServices::Installed services = TTestPlatformServices::Install();
   TForm form{nullptr};

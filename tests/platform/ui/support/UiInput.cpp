@@ -8,6 +8,8 @@
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QWidget>
 
+#include <cctype>
+
 namespace ui_input {
 namespace {
 
@@ -83,6 +85,27 @@ void KeyUp(TWinControl* window, int virtualKey, unsigned modifiers) {
 void Key(TWinControl* window, int virtualKey, unsigned modifiers) {
   KeyDown(window, virtualKey, modifiers);
   KeyUp(window, virtualKey, modifiers);
+}
+
+void Type(TWinControl* window, const char* text) {
+  for (const char* p = text; *p != 0; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (c == '\n') {
+      Key(window, VK_RETURN);
+      continue;
+    }
+    // Qt's keys of letters are their upper-case codes, those of the other printable ASCII
+    // characters their own codes.
+    const int key = std::isalpha(c) ? std::toupper(c) : c;
+    const Qt::KeyboardModifiers mods = std::isupper(c) ? Qt::ShiftModifier : Qt::NoModifier;
+    TWinControl* focused = FindControl(GetFocus());
+    QWidget* w = TargetWidget(focused != nullptr ? focused : window);
+    const QString typed(QChar(static_cast<char16_t>(c)));
+    QKeyEvent press(QEvent::KeyPress, key, mods, typed);
+    QCoreApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods, typed);
+    QCoreApplication::sendEvent(w, &release);
+  }
 }
 
 } // namespace ui_input

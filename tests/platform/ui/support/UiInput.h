@@ -18,6 +18,9 @@ void Click(TWinControl* control, int x, int y);
 void KeyDown(TWinControl* window, int virtualKey, unsigned modifiers = NoModifier);
 void KeyUp(TWinControl* window, int virtualKey, unsigned modifiers = NoModifier);
 void Key(TWinControl* window, int virtualKey, unsigned modifiers = NoModifier);
+// Types ASCII text as a keyboard does: per character a key press with its text and a release,
+// to the focused window (else the given one); upper-case letters with Shift, "\n" as Return.
+void Type(TWinControl* window, const char* text);
 
 // A colour as GrabWindow's pixels hold it (0x00RRGGBB).
 inline std::uint32_t Rgb(TColor colour) {
