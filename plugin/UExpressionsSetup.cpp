@@ -19,13 +19,9 @@
 #include "plugin/Rasterpreise.h"
 #include "plugin/UExpressionBase.h"
 #include "plugin/UScriptTables.h"
-#include "script/fs_iclasses.h"
 #include "script/fs_iinterpreter.h"
+#include "script/fs_iproposals.h"
 #include "script/fs_itools.h"
-
-#include <algorithm>
-#include <cctype>
-#include <optional>
 
 namespace {
 const AnsiString kBr = "<br>";
@@ -388,51 +384,21 @@ void TExpressionSetup::FUndoClick(TObject* sender) {
 
 void TExpressionSetup::MemoProposals(TObject*, const AnsiString& expression, TStrings* proposals) {
   TfsScript* script = FExpression->fsScript();
-  // The runs declare the order-line names into the engine; before the first run the global
-  // unit's names alone are known, so the names of the tables are offered as well.
   if (static_cast<TfsScript*>(script->ParentScript) == nullptr)
     script->ParentScript = GlobalScriptUnit();
-  std::vector<AnsiString> names;
-  if (expression.empty()) {
-    for (const TfsScript* level = script; level != nullptr; level = level->ParentScript)
-      for (int index = 0; index < level->ItemTable().Count(); ++index)
-        if (dynamic_cast<TfsCustomVariable*>(level->ItemTable().At(index).Object) != nullptr)
-          names.push_back(level->ItemTable().At(index).Name);
-    for (const TSetupA& row : ScriptInputTable())
-      if (!row.VarName.empty()) names.insert(names.end(), {row.VarName, row.ConstName});
-    for (const TSetupA& row : ScriptExtraInputTable())
-      if (!row.VarName.empty()) names.push_back(row.VarName);
-    for (const TSetupA& row : CellProtectTable())
-      names.push_back(row.ConstName);
-  } else {
-    // Each step of the designator leads through its item's type to a class.
-    TfsClassVariable* current = nullptr;
-    std::size_t start = 0;
-    for (;;) {
-      const std::size_t dot = expression.find('.', start);
-      const AnsiString part = expression.substr(start, dot == AnsiString::npos ? dot : dot - start);
-      TfsCustomVariable* item =
-          current == nullptr ? script->FindScriptItem(part) : current->FindClassMember(part);
-      current = dynamic_cast<TfsClassVariable*>(item);
-      if (current == nullptr && item != nullptr) current = script->FindScriptClass(item->TypeText);
-      if (current == nullptr) return;
-      if (dot == AnsiString::npos) break;
-      start = dot + 1;
+  ScriptProposals(script, expression, proposals);
+  if (!expression.empty()) return;
+  // The runs declare the order-line names into the engine; before the first run only the global
+  // unit's names are known, so the names of the tables are offered as well.
+  for (const TSetupA& row : ScriptInputTable())
+    if (!row.VarName.empty()) {
+      proposals->Add(row.VarName);
+      proposals->Add(row.ConstName);
     }
-    for (TfsClassVariable* level = current; level != nullptr;
-         level = level->BaseName.empty() ? nullptr : script->FindScriptClass(level->BaseName))
-      for (const auto& member : level->MemberList())
-        names.push_back(member->ItemName());
-  }
-  std::sort(names.begin(), names.end(),
-            [](const AnsiString& a, const AnsiString& b) { return AnsiCompareText(a, b) < 0; });
-  names.erase(std::unique(names.begin(), names.end(),
-                          [](const AnsiString& a, const AnsiString& b) {
-                            return AnsiCompareText(a, b) == 0;
-                          }),
-              names.end());
-  for (const AnsiString& name : names)
-    proposals->Add(name);
+  for (const TSetupA& row : ScriptExtraInputTable())
+    proposals->Add(row.VarName);
+  for (const TSetupA& row : CellProtectTable())
+    proposals->Add(row.ConstName);
 }
 
 void TExpressionSetup::HTMListBox1AnchorClick(TObject*) {

@@ -299,6 +299,29 @@ TEST_F(SetupDialog, TheHelpListOffersTheVariablesOutputsProtectionsAndTheDirecti
        }});
 }
 
+TEST_F(SetupDialog, ProposalsOfferTheEngineDeclarationsAndTheOrderLineNames) {
+  Script("begin end.");
+  const auto has = [&](const char* name) {
+    const std::vector<AnsiString> items = form->Memo->ProposalItems();
+    return std::find(items.begin(), items.end(), AnsiString(name)) != items.end();
+  };
+  // Before any run: Ctrl+Space names the order-line variables and the global functions; a dot
+  // after a class name lists its members.
+  Show("TExpressionSetup: click Memo; key Return; key Ctrl+Space; capture; key Escape; "
+       "set Memo=TStringList.; capture; key Escape; result 2",
+       {[&] {
+          EXPECT_TRUE(form->Memo->ProposalsShowing());
+          EXPECT_TRUE(has("PartUser"));
+          EXPECT_TRUE(has("a_price"));
+          EXPECT_TRUE(has("IntToStr"));
+        },
+        [&] {
+          EXPECT_TRUE(has("Create"));
+          EXPECT_FALSE(has("PartUser"));
+        }});
+  EXPECT_EQ(Failures(), "");
+}
+
 // ---- templates -------------------------------------------------------------------------------
 
 // The desktop's own services, so that the file dialogs show and the driver answers them.
