@@ -15,6 +15,7 @@
 #include "platform/ui/StdCtrls.h"
 #include "plugin/Rasterpreise.h"
 #include "plugin/UExpressionBase.h"
+#include "plugin/UExpressionBaseXLS.h"
 #include "plugin/UScriptTables.h"
 #include "tests/plugin/support/PluginTestSupport.h"
 #include "tests/support/TestPlatformServices.h"
@@ -199,6 +200,7 @@ TEST_F(SetupDialog, SingleStepsStopBeforeEachStatementAndTestFinishesTheRun) {
       EXPECT_TRUE(form->FStepWait);
       EXPECT_TRUE(form->FBusy);
       EXPECT_EQ(CaretLine(*form), line);
+      EXPECT_EQ(form->Memo->RunningLine(), line);
       EXPECT_EQ(form->Memo->SelLength(), 1);
       EXPECT_EQ(form->RunStep->Color(), static_cast<TColor>(0x00FFFF));
     };
@@ -208,6 +210,7 @@ TEST_F(SetupDialog, SingleStepsStopBeforeEachStatementAndTestFinishesTheRun) {
        {stepAt(2), stepAt(3), [&] {
           EXPECT_FALSE(form->FBusy);
           EXPECT_FALSE(form->FStepWait);
+          EXPECT_EQ(form->Memo->RunningLine(), 0);
           const std::string shown = AnsiToUtf8(form->OutputText());
           EXPECT_NE(shown.find("<b>Price:</b> 12,50"), std::string::npos) << shown;
         }});
@@ -320,6 +323,28 @@ TEST_F(SetupDialog, ProposalsOfferTheEngineDeclarationsAndTheOrderLineNames) {
           EXPECT_FALSE(has("PartUser"));
         }});
   EXPECT_EQ(Failures(), "");
+}
+
+// A form built on this one brings its own engine: here the one with the grid-price functions,
+// whose dialog opens during a test run.
+class GridScriptSetup : public TExpressionSetup {
+public:
+  GridScriptSetup() : TExpressionSetup(nullptr, false) { DoCreate(); }
+  TExpressionBase* CreateScriptEngine() override { return new TExpressionBaseXLS(nullptr); }
+};
+
+TEST_F(SetupDialog, ADerivedFormsEngineRunsTheTests) {
+  auto driver =
+      TModalDriver::FromText("TExpressionSetup: click RunBtn; result 2\nTFXLS: result 2\n");
+  driver->CaptureSink = [](const AnsiString&) {};
+  driver->Install();
+  Script("begin if not XLS('1000', '500', True) then OutPut('abgelehnt', a_longtext); end.");
+  GridScriptSetup grid;
+  grid.SetRequestList(&request);
+  grid.ShowModal();
+  EXPECT_EQ(driver->Handled(), (std::vector<AnsiString>{"TExpressionSetup", "TFXLS"}));
+  EXPECT_NE(grid.OutputText().find("<b>Longtext:</b> abgelehnt"), AnsiString::npos)
+      << grid.OutputText();
 }
 
 // ---- templates -------------------------------------------------------------------------------
