@@ -1072,8 +1072,8 @@ const std::vector<Shot>& Shots() {
        }},
       {"TExpressionSetup", "compile-error", 1, 1, [](TForm&) {},
        [](TForm&, TBitmap& picture) {
-         GrabWindow(ScriptSetupDialog("begin\r\n  OutPut('1', a_stock);\r\n  Preis := ;\r\nend.\r\n",
-                                      true),
+         GrabWindow(ScriptSetupDialog(
+                        "begin\r\n  OutPut('1', a_stock);\r\n  Preis := ;\r\nend.\r\n", true),
                     picture);
        }},
       {"TFXLSPreview", "grid", 1, 1, [](TForm&) {},
