@@ -138,6 +138,19 @@ TFlatButton* TextButton(TWinControl* parent, TComponent* owner, const char* name
   return button;
 }
 
+// FBusy for a file dialog's time: the form does not push itself before the dialog.
+class BusyWhile {
+public:
+  explicit BusyWhile(bool& busy) : busy_(busy), previous_(busy) { busy_ = true; }
+  ~BusyWhile() { busy_ = previous_; }
+  BusyWhile(const BusyWhile&) = delete;
+  BusyWhile& operator=(const BusyWhile&) = delete;
+
+private:
+  bool& busy_;
+  bool previous_;
+};
+
 AnsiString FileText(const AnsiString& fileName) {
   TStringList lines;
   lines.LoadFromFile(fileName);
@@ -220,6 +233,7 @@ TExpressionSetup::TExpressionSetup(TComponent* owner, bool runCreate) : TForm(ow
   Memo = Place<TScriptMemo>(this, this, "Memo", 0, 33, 418, 462);
   Memo->SetAlign(alClient);
   Memo->OnProposals = TScriptProposalsEvent(this, &TExpressionSetup::MemoProposals);
+  SetActiveControl(Memo);
 
   RunBtn->OnClick = TNotifyEvent(this, &TExpressionSetup::RunBtnClick);
   RunStep->OnClick = TNotifyEvent(this, &TExpressionSetup::RunBtnClick);
@@ -359,6 +373,8 @@ void TExpressionSetup::SetEditState(bool keepEditable) {
 }
 
 void TExpressionSetup::SearchMemo(bool backwards) {
+  // An emptied search field has nothing to look for (and nothing to beep about).
+  if (gsSearchText->Text().empty()) return;
   if (Memo->SearchText(gsSearchText->Text(), backwards)) return;
   MessageBeep(MB_ICONASTERISK);
   Memo->SetSelStart(Memo->SelStart() + Memo->SelLength());
@@ -507,13 +523,7 @@ AnsiString TExpressionSetup::DemoFolder() {
 }
 
 void TExpressionSetup::FloadClick(TObject* sender) {
-  const bool wasBusy = FBusy;
-  FBusy = true;
-  struct BusyEnd {
-    bool& busy;
-    bool previous;
-    ~BusyEnd() { busy = previous; }
-  } busyEnd{FBusy, wasBusy};
+  const BusyWhile busy(FBusy);
 
   const AnsiString folder = FExpression->TemplateFolder();
   if (!folder.empty()) {
@@ -559,6 +569,7 @@ void TExpressionSetup::FloadClick(TObject* sender) {
 }
 
 void TExpressionSetup::FSaveClick(TObject*) {
+  const BusyWhile busy(FBusy);
   const AnsiString folder = FExpression->TemplateFolder();
   TExSaveDialog dialog(this);
   dialog.SetInitialDir(folder);
