@@ -81,11 +81,12 @@ protected:
   virtual void ItemInserted(int) {}
   virtual void ItemDeleted(int) {}
   virtual void ItemsExchanged(int, int) {}
+  // Asks every item's height again (owner-draw-variable lists whose heights follow the width).
+  void MeasureItems();
 
 private:
   friend class TListBoxStrings;
   void ItemsChanged(TObject* sender);
-  void MeasureItems();
   int HeightOf(int index) const;
   int ContentHeight() const;
   bool ScrollBarShown();
