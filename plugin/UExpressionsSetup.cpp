@@ -1,6 +1,7 @@
 #include "plugin/UExpressionsSetup.h"
 
 #include "common/FileRoutines.h"
+#include "common/HTMListBox.h"
 #include "common/SB_htmlabel.h"
 #include "common/SplitterX.h"
 #include "common/TFlatButtonUnit.h"
@@ -10,7 +11,6 @@
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
 #include "platform/ui/ExtCtrls.h"
-#include "platform/ui/ListBoxes.h"
 #include "platform/ui/ScriptEdits.h"
 #include "platform/ui/ScrollingControls.h"
 #include "platform/ui/StdCtrls.h"
@@ -215,7 +215,7 @@ TExpressionSetup::TExpressionSetup(TComponent* owner, bool runCreate) : TForm(ow
   SplitterX1 = Place<TSplitterX>(this, this, "SplitterX1", 418, 33, 6, 462);
   SplitterX1->SetAlign(alRight);
   SplitterX1->SetWidth(6);
-  HTMListBox1 = Place<THelpListBox>(PR, this, "HTMListBox1", 0, 282, 262, 180);
+  HTMListBox1 = Place<THTMListBox>(PR, this, "HTMListBox1", 0, 282, 262, 180);
   HTMListBox1->SetAlign(alBottom);
   SplitterX2 = Place<TSplitterX>(PR, this, "SplitterX2", 0, 276, 262, 6);
   // A splitter starts aligned to the left: it takes its side first, then its thickness.
@@ -249,7 +249,8 @@ TExpressionSetup::TExpressionSetup(TComponent* owner, bool runCreate) : TForm(ow
   FSearchBack->OnClick = TNotifyEvent(this, &TExpressionSetup::SearchClick);
   FSearchNext->OnClick = TNotifyEvent(this, &TExpressionSetup::SearchClick);
   gsSearchText->OnChange = TNotifyEvent(this, &TExpressionSetup::gsSearchTextChange);
-  HTMListBox1->OnClick = TNotifyEvent(this, &TExpressionSetup::HTMListBox1AnchorClick);
+  HTMListBox1->OnAnchorClick =
+      THTMLAnchorClickEvent(this, &TExpressionSetup::HTMListBox1AnchorClick);
   HTMListBox1->OnDblClick = TNotifyEvent(this, &TExpressionSetup::HTMListBox1DblClick);
 
   OnCreate = TNotifyEvent(this, &TExpressionSetup::FormCreate);
@@ -417,9 +418,8 @@ void TExpressionSetup::MemoProposals(TObject*, const AnsiString& expression, TSt
     proposals->Add(row.ConstName);
 }
 
-void TExpressionSetup::HTMListBox1AnchorClick(TObject*) {
-  const int index = HTMListBox1->ItemIndex();
-  if (index < 0) return;
+void TExpressionSetup::HTMListBox1AnchorClick(TObject*, int index, const AnsiString&) {
+  if (index < 0 || index >= HTMListBox1->Items()->Count()) return;
   HelpItemText() = RemoveAll(RemoveAll(HTMListBox1->Items()->Strings(index), kHelpLink), "</A>");
 }
 

@@ -21,10 +21,7 @@ class TLabel;
 class TEdit;
 class TfsScript;
 class TScriptMemo;
-class TListBox;
-
-// The help list of the dialog.
-using THelpListBox = TListBox;
+class THTMListBox;
 
 // The text of the help item clicked last, without its link tags.
 AnsiString& HelpItemText();
@@ -65,7 +62,7 @@ public:
   TScrollBox* ResultBox = nullptr;
   TSBHTM* HLRESULT = nullptr;
   TSplitterX* SplitterX2 = nullptr;
-  THelpListBox* HTMListBox1 = nullptr;
+  THTMListBox* HTMListBox1 = nullptr;
   // The bottom bar.
   TPanel* PBottom = nullptr;
   TFlatButton* FSearchBack = nullptr;
@@ -101,7 +98,7 @@ public:
   void FloadDemosBeforeClick(TObject* sender, bool& clicked);
   void FloadClick(TObject* sender);
   void FSaveClick(TObject* sender);
-  void HTMListBox1AnchorClick(TObject* sender);
+  void HTMListBox1AnchorClick(TObject* sender, int index, const AnsiString& href);
   void HTMListBox1DblClick(TObject* sender);
   void FUndoClick(TObject* sender);
   void SearchClick(TObject* sender);

@@ -9,7 +9,8 @@
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StringLists.h"
-#include "platform/ui/ListBoxes.h"
+#include "common/HTMListBox.h"
+#include "tests/platform/ui/support/UiInput.h"
 #include "platform/ui/ModalDriver.h"
 #include "platform/ui/ScriptEdits.h"
 #include "platform/ui/StdCtrls.h"
@@ -276,6 +277,30 @@ TEST_F(SetupDialog, UndoAndRedoTakeBackAndRepeatTheTyping) {
        "result 2",
        {[&] { EXPECT_EQ(form->MemoText(), "begin end.\r\n"); },
         [&] { EXPECT_EQ(form->MemoText(), "begin end. x\r\n"); }});
+  EXPECT_EQ(Failures(), "");
+}
+
+TEST_F(SetupDialog, AClickedHelpLinkIsInsertedByADoubleClick) {
+  Script("begin end.");
+  Show("TExpressionSetup: click Memo; capture; dblclick HTMListBox1; capture; result 2",
+       {[&] {
+          // A real click on the link of the item "Stock".
+          THTMListBox* list = form->HTMListBox1;
+          for (int y = 0; y < list->ClientHeight(); y += 2)
+            for (int x = 0; x < list->ClientWidth(); x += 2) {
+              int index = -1;
+              if (!list->LinkAtPos(Point(x, y), index).empty() && index == 2) {
+                ui_input::Click(list, x, y);
+                return;
+              }
+            }
+          ADD_FAILURE() << "no link of the item";
+        },
+        [&] {
+          EXPECT_EQ(AnsiToUtf8(HelpItemText()), "Stock");
+          EXPECT_EQ(form->MemoText(), "begin end.Stock\r\n");
+          EXPECT_TRUE(form->Memo->Focused());
+        }});
   EXPECT_EQ(Failures(), "");
 }
 
