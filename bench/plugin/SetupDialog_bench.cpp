@@ -69,6 +69,10 @@ void ShowDialog(TStringList& request, const std::function<void(TExpressionSetup&
 void BM_RequestToShown(benchmark::State& state) {
   LoadLibraryUnits();
   TStringList request;
+  // The program's first window loads the fonts and the desktop's resources once; the host has
+  // done that long before its first setup call.
+  FillRequest(request, true);
+  ShowDialog(request, [](TExpressionSetup&) {});
   for (auto _ : state) {
     FillRequest(request, state.range(0) == 0);
     Clock::time_point shown{};
