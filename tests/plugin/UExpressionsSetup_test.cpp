@@ -22,7 +22,6 @@
 #include "tests/support/TestPlatformServices.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <fstream>
@@ -220,23 +219,25 @@ TEST_F(SetupDialog, SingleStepsStopBeforeEachStatementAndTestFinishesTheRun) {
 
 TEST_F(SetupDialog, AWaitingStepIdlesRefusesPluginCallsAndEndsWhenTheFormCloses) {
   Script(kThreeStatements);
-  struct rusage start {};
+  // Each pass of the message loop ends in the application's idle call: a wait that keeps
+  // processing passes thousands of times while nothing happens, a real wait only when an event
+  // comes (a timer, a repaint).
+  int passes = 0;
+  bool counting = false;
+  Application()->OnIdle = TIdleEvent(this, [&](TObject*, bool&) { passes += counting ? 1 : 0; });
   Show("TExpressionSetup: click RunStep; capture", {[&] {
          const ExportCall call =
              CallExport(ExternalPriceProvider,
                         "Verinfo=V5\r\nEXPRESSION=begin OutPut('1', a_stock); end.\r\n");
          EXPECT_FALSE(call.Result);
          EXPECT_TRUE(call.Untouched);
-         getrusage(RUSAGE_SELF, &start);
+         counting = true;
        }},
-       400);
-  struct rusage end {};
-  getrusage(RUSAGE_SELF, &end);
-  // The watchdog closed the form after 400 ms; a wait that kept processing would have used the
-  // processor all that time.
-  const auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
-  const double used = ms(end.ru_utime) - ms(start.ru_utime) + ms(end.ru_stime) - ms(start.ru_stime);
-  EXPECT_LT(used, 200.0);
+       1500);
+  Application()->OnIdle = TIdleEvent();
+  // The watchdog closed the form after 1.5 s.
+  EXPECT_TRUE(counting);
+  EXPECT_LT(passes, 100) << passes;
   EXPECT_NE(Failures().find("watchdog"), std::string::npos);
   EXPECT_FALSE(form->FBusy);
   // The run went on to its end: the last output is there.
