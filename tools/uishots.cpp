@@ -11,6 +11,7 @@
 #include "common/DBStringGrid.h"
 #include "common/DCChoice.h"
 #include "common/DCPopupWindow.h"
+#include "common/HTMListBox.h"
 #include "common/IEditButton.h"
 #include "common/SB_htmlabel.h"
 #include "common/SMIForms.h"
@@ -31,6 +32,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/Grids.h"
 #include "platform/ui/ListBoxes.h"
+#include "platform/ui/ScriptEdits.h"
 #include "platform/ui/ScrollingControls.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/Windows.h"
@@ -848,6 +850,46 @@ const std::vector<Shot>& Shots() {
            list->Items()->Add("Eintrag " + std::to_string(i));
          list->SetItemIndex(2);
          list->SetFocus();
+       }},
+      {"TScriptMemo", "pascal-running-line", 420, 200,
+       [](TForm& form) {
+         auto* memo = Place<TScriptMemo>(form, 8, 8, 404, 184);
+         memo->SetText(Utf8ToAnsi("{ Preis aus der Staffel }\r\n"
+                                  "var Menge: Integer;\r\n"
+                                  "begin\r\n"
+                                  "  Menge := StrToInt(a_quantity); // Stück\r\n"
+                                  "  if Menge > 100 then\r\n"
+                                  "    OutPut('12,50', a_price)\r\n"
+                                  "  else\r\n"
+                                  "    OutPut(FloatToStr(14.9), a_price);\r\n"
+                                  "end.\r\n"));
+         memo->SetRunningLine(5);
+         memo->SelectCharAt(5, 3);
+         memo->SetFocus();
+       }},
+      {"TScriptMemo", "basic", 420, 110,
+       [](TForm& form) {
+         auto* memo = Place<TScriptMemo>(form, 8, 8, 404, 94);
+         memo->SetSyntax(TScriptSyntax::Basic);
+         memo->SetText("' Preis verdoppeln\r\nDim p\r\np = CDbl(a_price) * 2\r\n"
+                       "If p > 10 Then OutPut(\"teuer\", a_info)\r\n");
+       }},
+      {"THTMListBox", "help-list", 262, 180,
+       [](TForm& form) {
+         auto* list = Place<THTMListBox>(form, 0, 0, 262, 180);
+         for (const char* item :
+              {"<I><FONT color=\"#808080\">Doppelklick fügt Wert in Editor ein.</I></FONT>",
+               "<B>Folgende Variablen stehen global zur Verfügung:</B>",
+               "<A href=\"1\">a_price<A href=\"1\"></A>",
+               "<A href=\"1\">a_quantity<A href=\"1\"></A>",
+               "<B>Die Ausgabe steuern folgende Methoden:</B>",
+               "<A href=\"1\">OutPut('Value or Variable' , a_price);<A href=\"1\"></A>",
+               "<B>Diese Funktionen steuern den Schutz der Ausgabe gegen "
+               "Veränderungen:<br></B>Diese Werte müssen in der Augabe-Spalte a_partuser "
+               "hinterlegt werden!",
+               "<A href=\"1\">{$DEFINE SETUPSTEPPRICEINDLL}<A href=\"1\"></A>"})
+           list->Items()->Add(Utf8ToAnsi(item));
+         list->SetItemIndex(3);
        }},
       {"TDBNavigator", "data-controls", 320, 210, [](TForm& form) { DataControlsForm(form); }},
       {"TSBHTM", "text-styles", 320, 80,

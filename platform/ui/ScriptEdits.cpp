@@ -309,6 +309,24 @@ public:
     SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(text.size()), text.constData());
   }
   AnsiString CrLfText() const { return ui_bridge::FromQString(text()); }
+  // The view and its scroll bars stand inside the control's frame: the widget's own frame takes
+  // the room and the look of the platform's (a sunken 3-D edge of two pixels, else a line).
+  void Inset(const TRect& insets) {
+    const int width = std::max({insets.Left, insets.Top, insets.Right, insets.Bottom});
+    QPalette colours = palette();
+    colours.setColor(QPalette::Dark, ui_graphics::ToQColor(clBtnShadow));
+    colours.setColor(QPalette::Shadow, ui_graphics::ToQColor(cl3DDkShadow));
+    colours.setColor(QPalette::Midlight, ui_graphics::ToQColor(cl3DLight));
+    colours.setColor(QPalette::Light, ui_graphics::ToQColor(clBtnHighlight));
+    colours.setColor(QPalette::WindowText, ui_graphics::ToQColor(clWindowFrame));
+    setPalette(colours);
+    if (width >= 2) {
+      setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+    } else {
+      setFrameStyle(width > 0 ? QFrame::Box | QFrame::Plain : QFrame::NoFrame);
+      setLineWidth(width);
+    }
+  }
 
   int syncing = 0;
   bool modified = false; // set by the program; the editor's own flag only knows edits
@@ -375,6 +393,32 @@ bool ScriptMemoBridge::NativeMessage(TMessage& m) {
   case WM_MOUSEWHEEL:
     Wheel(m);
     return true;
+  case EM_GETSEL: {
+    const auto start = static_cast<std::uint32_t>(Characters(SendScintilla(SCI_GETSELECTIONSTART)));
+    const auto end = static_cast<std::uint32_t>(Characters(SendScintilla(SCI_GETSELECTIONEND)));
+    if (m.WParam != 0) *reinterpret_cast<std::uint32_t*>(m.WParam) = start;
+    if (m.LParam != 0) *reinterpret_cast<std::uint32_t*>(m.LParam) = end;
+    m.Result = MakeLParam(static_cast<int>(start), static_cast<int>(end));
+    return true;
+  }
+  case EM_SETSEL: {
+    // A negative start collapses the selection; a negative end means the end of the text.
+    const auto start = static_cast<std::int32_t>(m.WParam);
+    const auto end = static_cast<std::int32_t>(m.LParam);
+    if (start < 0) {
+      SendScintilla(SCI_SETEMPTYSELECTION, SendScintilla(SCI_GETCURRENTPOS));
+    } else {
+      SendScintilla(SCI_SETSEL, Bytes(start), end < 0 ? SendScintilla(SCI_GETLENGTH) : Bytes(end));
+    }
+    return true;
+  }
+  case EM_REPLACESEL: {
+    const char* value = reinterpret_cast<const char*>(m.LParam);
+    const QByteArray text =
+        ToEditorText(value != nullptr ? AnsiString(value) : AnsiString()).toUtf8();
+    SendScintilla(SCI_REPLACESEL, text.constData());
+    return true;
+  }
   case WM_CUT:
     cut();
     return true;
@@ -541,12 +585,11 @@ void TScriptMemo::CreateWnd() {
     document_.reset();
   }
   e->setReadOnly(readOnly_);
-  const TRect insets = NonClientInsets();
-  e->setContentsMargins(insets.Left, insets.Top, insets.Right, insets.Bottom);
+  e->Inset(NonClientInsets());
   e->setTabWidth(2);
   e->setIndentationsUseTabs(false);
   e->setAutoIndent(true);
-  e->setCaretLineVisible(true);
+  e->setCaretLineVisible(runningLine_ == 0);
   e->setCaretLineBackgroundColor(QColor(0xF2, 0xF6, 0xFC));
   e->setSelectionBackgroundColor(ui_graphics::ToQColor(clHighlight));
   e->setSelectionForegroundColor(ui_graphics::ToQColor(clHighlightText));
@@ -646,9 +689,8 @@ AnsiString TScriptMemo::SelText() {
 }
 
 void TScriptMemo::SetSelText(const AnsiString& value) {
-  ScriptMemoBridge* e = Editor();
-  const QByteArray text = ToEditorText(value).toUtf8();
-  e->SendScintilla(Sci::SCI_REPLACESEL, text.constData());
+  HandleNeeded();
+  Perform(EM_REPLACESEL, 1, reinterpret_cast<LPARAM>(value.c_str()));
 }
 
 TPoint TScriptMemo::CaretPos() {
@@ -768,6 +810,8 @@ void TScriptMemo::SetRunningLine(int line) {
   ScriptMemoBridge* e = Editor();
   e->markerDeleteAll(kRunLineMarker);
   e->markerDeleteAll(kRunArrowMarker);
+  // The caret stands on the running line while it runs: its own tint would hide the mark.
+  e->setCaretLineVisible(runningLine_ == 0);
   if (runningLine_ == 0) return;
   e->markerAdd(runningLine_ - 1, kRunLineMarker);
   e->markerAdd(runningLine_ - 1, kRunArrowMarker);
@@ -829,29 +873,32 @@ bool TScriptMemo::ShowProposals() {
 }
 
 void TScriptMemo::CharAdded(int ch) {
+  if (IsWordByte(ch)) return;
   ScriptMemoBridge* e = Editor();
   const long caret = e->SendScintilla(Sci::SCI_GETCURRENTPOS);
-  if (IsWordByte(ch)) return;
-  const long typed = caret - 1; // the character just added (one byte: not a word character)
+  // The word before the character added ends before it; a line break ends the line above.
+  long end = caret - 1;
+  if (ch == '\r' || ch == '\n') {
+    const long line = e->SendScintilla(Sci::SCI_LINEFROMPOSITION, caret);
+    if (line == 0) return;
+    end = e->SendScintilla(Sci::SCI_GETLINEENDPOSITION, line - 1);
+  }
+  if (end < 0) return;
   // Nothing happens inside comments and strings.
-  e->SendScintilla(Sci::SCI_COLOURISE,
-                   e->SendScintilla(Sci::SCI_POSITIONFROMLINE,
-                                    e->SendScintilla(Sci::SCI_LINEFROMPOSITION, typed)),
-                   caret);
-  auto kindAt = [&](long position) {
-    QsciLexer* lexer = e->lexer();
+  e->SendScintilla(
+      Sci::SCI_COLOURISE,
+      e->SendScintilla(Sci::SCI_POSITIONFROMLINE, e->SendScintilla(Sci::SCI_LINEFROMPOSITION, end)),
+      caret);
+  QsciLexer* lexer = e->lexer();
+  auto inText = [&](long position) {
+    if (position < 0 || lexer == nullptr) return false;
     const int style = static_cast<int>(e->SendScintilla(Sci::SCI_GETSTYLEAT, position));
-    return lexer != nullptr ? KindOfStyle(lexer->description(style)) : StyleKind::Default;
+    const StyleKind kind = KindOfStyle(lexer->description(style));
+    return kind == StyleKind::Comment || kind == StyleKind::String;
   };
-  if (typed >= 0) {
-    const StyleKind kind = kindAt(typed);
-    if (kind == StyleKind::Comment || kind == StyleKind::String) return;
-  }
-  if (ch == '.') {
-    ShowProposals();
-    return;
-  }
-  if (autoCorrect_ && ScriptSyntaxIgnoresCase(syntax_)) CorrectWordBefore(typed);
+  if (inText(caret - 1) || inText(end - 1)) return;
+  if (autoCorrect_ && ScriptSyntaxIgnoresCase(syntax_)) CorrectWordBefore(end);
+  if (ch == '.') ShowProposals();
 }
 
 void TScriptMemo::CorrectWordBefore(long end) {
@@ -893,7 +940,9 @@ void TScriptMemo::Dispatch(TMessage& m) {
   case WM_SETTEXT:
   case WM_GETTEXT:
   case WM_GETTEXTLENGTH:
-    // The editor holds the text; it is made for the first question.
+    // The editor holds the text; it is made for the first question (not while the control
+    // goes: its window is gone for good then).
+    if (ComponentState().Contains(csDestroying)) return;
     HandleNeeded();
     TWinControl::Dispatch(m);
     return;

@@ -4,6 +4,7 @@
 #include "platform/rtl/CodePages.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/ModalDriver.h"
 #include "platform/ui/ScriptEdits.h"
 #include "platform/ui/StdCtrls.h"
 #include "tests/platform/ui/support/UiInput.h"
@@ -234,6 +235,7 @@ TEST_F(ScriptMemoTest, KeywordsTakeTheirSpellingWhereCaseDoesNotCount) {
     const char* Text;
   } cases[] = {
       {TScriptSyntax::Pascal, "BEGIN x:=1; End;", "begin x:=1; end;"},
+      {TScriptSyntax::Pascal, "BEGIN\nEND.", "begin\r\nend."},
       {TScriptSyntax::Pascal, "{ BEGIN } 'THEN' a.Begin ", "{ BEGIN } 'THEN' a.Begin "},
       {TScriptSyntax::Basic, "dim x as integer\nif x then", "Dim x As integer\r\nIf x then"},
       {TScriptSyntax::Cpp, "WHILE (x) ", "WHILE (x) "},
@@ -337,6 +339,31 @@ TEST_F(ScriptMemoTest, RunningLineIsMarked) {
   EXPECT_GT(CountPixels(memo, mark), 100);
   memo->SetRunningLine(0);
   EXPECT_EQ(CountPixels(memo, mark), 0);
+}
+
+// The modal driver types into the editor, presses its keys and reads it back like any control.
+TEST(ScriptMemoDriven, TheModalDriverTypesAndReads) {
+  TTestPlatformServices::Installed services = TTestPlatformServices::Install();
+  auto driver = TModalDriver::FromText(
+      "TForm: set Memo=begin x := 1 end.; key Home; key Return; set Memo=\\; replaced; "
+      "expect Memo~\\; replaced; key Ctrl+z; key Ctrl+z; expect Memo~begin x := 1 end.; "
+      "click Done\n");
+  driver->Install();
+  TForm form(nullptr);
+  form.SetBounds(100, 100, 400, 300);
+  auto* memo = new TScriptMemo(&form);
+  memo->SetName("Memo");
+  memo->SetParent(&form);
+  memo->SetBounds(8, 8, 380, 200);
+  memo->SetText("old text");
+  auto* done = new TButton(&form);
+  done->SetName("Done");
+  done->SetParent(&form);
+  done->SetBounds(8, 220, 75, 25);
+  done->SetModalResult(mrOk);
+  EXPECT_EQ(form.ShowModal(), mrOk);
+  EXPECT_TRUE(driver->Failures().empty()) << driver->Failures().front();
+  EXPECT_EQ(memo->Text(), "\r\nbegin x := 1 end.");
 }
 
 } // namespace
