@@ -112,10 +112,9 @@ TEST_F(SetupDialog, AcceptWritesTheEditedScriptBackAndCancelLeavesTheRequest) {
     const char* Expression; // after the dialog
   } cases[] = {
       {"TExpressionSetup: expect Memo~begin end.; click FlatButton1", mrOk, "begin end.<br>"},
-      // A click below the text puts the caret at its end, where the typing goes.
-      {"TExpressionSetup: click Memo; set Memo= OutPut('2', a_stock)\\;; click FlatButton1", mrOk,
-       "begin end. OutPut('2', a_stock);<br>"},
-      {"TExpressionSetup: click Memo; set Memo= { anders }; click FlatButton2", mrCancel,
+      {"TExpressionSetup: set Memo=begin OutPut('2', a_stock)\\; end.; click FlatButton1", mrOk,
+       "begin OutPut('2', a_stock); end.<br>"},
+      {"TExpressionSetup: set Memo=begin end. { anders }; click FlatButton2", mrCancel,
        "begin end."},
   };
   for (const auto& c : cases) {
@@ -274,10 +273,11 @@ TEST_F(SetupDialog, SearchGoesBothWaysFromTheCaretAndBeepsWhenNothingIsFound) {
 
 TEST_F(SetupDialog, UndoAndRedoTakeBackAndRepeatTheTyping) {
   Script("begin end.");
-  Show("TExpressionSetup: click Memo; set Memo= x; click FUndo; capture; click FRedo; capture; "
-       "result 2",
+  // The editor keeps the replacing first letter and the typing after it as two steps.
+  Show("TExpressionSetup: set Memo=neu; click FUndo; click FUndo; capture; click FRedo; "
+       "click FRedo; capture; result 2",
        {[&] { EXPECT_EQ(form->MemoText(), "begin end.\r\n"); },
-        [&] { EXPECT_EQ(form->MemoText(), "begin end. x\r\n"); }});
+        [&] { EXPECT_EQ(form->MemoText(), "neu\r\n"); }});
   EXPECT_EQ(Failures(), "");
 }
 

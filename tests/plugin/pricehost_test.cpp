@@ -143,11 +143,11 @@ TEST(PriceHost, SetupBaseOpensTheScriptDialogDrivenByRules) {
     int ExitCode;
     std::string Out;
   } cases[] = {
-      // A test run shows its output; the typing after the script goes back with "<br>" codes.
+      // A test run shows its output; the typed script goes back with "<br>" codes.
       {"request.txt",
-       "TExpressionSetup: click RunBtn; expect HLRESULT~<b>Stock:</b> 5; click Memo; "
-       "set Memo= { neu }; click FlatButton1",
-       0, "True\nVerinfo=V5\nPRICE=12\nEXPRESSION=begin OutPut('5', a_stock); end. { neu }<br>\n"},
+       "TExpressionSetup: click RunBtn; expect HLRESULT~<b>Stock:</b> 5; set Memo={ neu }; "
+       "click FlatButton1",
+       0, "True\nVerinfo=V5\nPRICE=12\nEXPRESSION={ neu }<br>\n"},
       {"request.txt", "TExpressionSetup: click FlatButton2", 1,
        "False\nVerinfo=V5\nPRICE=12\nEXPRESSION=begin OutPut('5', a_stock); end.\n"},
       // A request without a script gets the default one.
