@@ -67,21 +67,6 @@ const char* const kDefaultExpressionLines[] = {
 // or a dialog waits) is refused instead of overwriting them mid-run.
 std::atomic<bool> callRunning{false};
 
-// Holds the one running call; Entered() is false for a call that came while another runs.
-class CallScope {
-public:
-  CallScope() : entered_(!callRunning.exchange(true)) {}
-  ~CallScope() {
-    if (entered_) callRunning = false;
-  }
-  CallScope(const CallScope&) = delete;
-  CallScope& operator=(const CallScope&) = delete;
-  bool Entered() const { return entered_; }
-
-private:
-  bool entered_;
-};
-
 // Runs one export's work. Nothing raised inside may reach the host, whatever it is: every
 // failure beeps and answers False. (The system let objects of other classes pass to the host.)
 // The description call touches no shared state and may come at any time (exclusive = false).
@@ -95,7 +80,7 @@ template <class Work> bool GuardedCall(char* buffer, bool exclusive, Work&& work
       LoadLibraryUnits();
       return work();
     }
-    CallScope scope;
+    const TPluginCallScope scope;
     if (!scope.Entered()) return false;
     LoadLibraryUnits();
     // The command-line host answers dialogs through the GUI layer's modal driver, whose rules
@@ -189,6 +174,13 @@ bool ExecuteSetupDialog(TStringList& request) {
   return false;
 }
 } // namespace
+
+// ---- TPluginCallScope --------------------------------------------------------------------------
+TPluginCallScope::TPluginCallScope() : entered_(!callRunning.exchange(true)) {}
+
+TPluginCallScope::~TPluginCallScope() {
+  if (entered_) callRunning = false;
+}
 
 // ---- TExpression -----------------------------------------------------------------------------
 RP_IMPLEMENT_CLASS(TExpression, TExpressionBaseXLS) {}

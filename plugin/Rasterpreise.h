@@ -22,6 +22,21 @@ RP_PLUGIN_EXPORT bool ExternalPriceProviderExInfo(char* buffer);
 // exactly this much).
 constexpr std::size_t AgreedBufferSize = 1024 * 1024;
 
+// Holds the one running call of the plug-in for its life: the field tables serve one request at a
+// time, so an export called while another call or a test run of the setup dialog holds it
+// answers False and runs nothing. Entered() is false when the call was already held.
+class TPluginCallScope {
+public:
+  TPluginCallScope();
+  ~TPluginCallScope();
+  TPluginCallScope(const TPluginCallScope&) = delete;
+  TPluginCallScope& operator=(const TPluginCallScope&) = delete;
+  bool Entered() const { return entered_; }
+
+private:
+  bool entered_;
+};
+
 // The runner of the price exports: every accepted output goes into the response list.
 class TExpression : public TExpressionBaseXLS {
   RP_DECLARE_CLASS(TExpression)

@@ -47,6 +47,9 @@ public:
   // ConnectPath (read once per object) + "Quorvel001_Templates\", created when missing; empty
   // (and nothing created) without a ConnectPath. Raises when the folder cannot be created.
   AnsiString TemplateFolder();
+  // Fills the tables' InputValue fields from RequestList (the setup dialog calls it before each
+  // test run).
+  virtual void ReadScriptInputs();
   // The filter between the script's OutPut and EmitOutput: selectors 0..10 except 2 pass.
   void DispatchOutput(const AnsiString& value, int selector);
   // "READONLYCOL-<column>=1 " for the selectors 0..7, else empty.
@@ -67,8 +70,6 @@ protected:
   virtual void RegisterExtraFunctions();
   // Delivers one accepted output.
   virtual void EmitOutput(const AnsiString& value, int index);
-  // Fills the tables' InputValue fields from RequestList.
-  virtual void ReadScriptInputs();
   // Finds the script text; True when a linked template was loaded.
   virtual bool ReadScriptText(AnsiString& script);
   Variant HandleMove2MultiMon(Variant& args);

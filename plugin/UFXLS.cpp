@@ -17,6 +17,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Windows.h"
+#include "plugin/PlaceControl.h"
 
 #include <memory>
 
@@ -60,16 +61,6 @@ void CrossGlyph(TBitmap& glyph) {
     canvas->MoveTo(12 + offset, 3);
     canvas->LineTo(2 + offset, 13);
   }
-}
-
-template <class T>
-T* Place(TWinControl* parent, TComponent* owner, const char* name, int left, int top, int width,
-         int height) {
-  auto* control = new T(owner);
-  control->SetName(name);
-  control->SetParent(parent);
-  control->SetBounds(left, top, width, height);
-  return control;
 }
 
 TSBHTM* Label(TForm* form, const char* name, int top, const AnsiString& html) {

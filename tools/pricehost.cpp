@@ -1,7 +1,11 @@
 // pricehost [--library PATH] [--drive RULES] CALL [REQUEST]
+// pricehost [--drive RULES] --setup-base [REQUEST]
 //
 // A small host for the price plug-in: loads the library with dlopen, calls one of its four
-// exports with a request and prints the result.
+// exports with a request and prints the result. --setup-base instead opens the script setup
+// dialog's base form on the request (the plug-in's units in this program, no library loaded):
+// "Übernehmen" prints True and the request with the edited script, anything else False and the
+// request as it came.
 //   CALL     price | setup | info | exinfo
 //   REQUEST  a file of request lines (UTF-8 or Windows-1252, LF or CR LF line ends), or "-" for
 //            standard input; none gives an empty request. It is handed over as the 1252 text
@@ -10,6 +14,7 @@
 //   --drive    a rules file for the GUI layer's modal driver (RASTERPREISE_DRIVE), so that
 //              dialogs are answered without a person; without a display and without this
 //              option every dialog is closed and reported on standard error
+//   --setup-base  the script setup dialog on the request instead of a CALL
 //   --help     prints the usage
 // Output: "True" or "False" on the first line, then the buffer's text as UTF-8 with CR LF shown
 // as LF. A price script that fails to compile or run is reported on standard error with its
@@ -17,7 +22,12 @@
 // when the call returned True, 1 when False, 2 on a usage, rules or load error.
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/ModalDriver.h"
+#include "common/UMMon.h"
+#include "plugin/LibraryUnits.h"
+#include "plugin/Rasterpreise.h"
+#include "plugin/UExpressionsSetup.h"
 
 #include <dlfcn.h>
 
@@ -39,7 +49,8 @@ constexpr std::size_t kBufferSize = 1024 * 1024;
 using ExportFunction = bool (*)(char*);
 
 const char kUsage[] =
-    "usage: pricehost [--library PATH] [--drive RULES] price|setup|info|exinfo [REQUEST|-]\n";
+    "usage: pricehost [--library PATH] [--drive RULES] price|setup|info|exinfo [REQUEST|-]\n"
+    "       pricehost [--drive RULES] --setup-base [REQUEST|-]\n";
 
 int Usage(const char* message) {
   std::fprintf(stderr, "pricehost: %s\n", message);
@@ -110,16 +121,43 @@ std::string ShownText(const char* buffer) {
   }
   return shown;
 }
+// The script setup dialog's base form on the request, as the setup call would show it: the
+// default script for a request without one, the request's monitor. True when accepted.
+bool SetupBase(const std::string& requestText, std::string& answer) {
+  try {
+    LoadLibraryUnits();
+    TStringList request;
+    request.SetText(requestText);
+    ApplyDefaultExpression(&request);
+    SetPreferredMonitor(ScreenIndex(request.Values("Screen")));
+    const std::unique_ptr<TModalDriver> driver = TModalDriver::InstallFromEnvironment();
+    TExpressionSetup form(nullptr);
+    form.SetRequestList(&request);
+    if (form.ShowModal() != mrOk) return false;
+    answer = request.Text();
+    return true;
+  } catch (const Exception& e) {
+    std::fprintf(stderr, "pricehost: %s\n", AnsiToUtf8(e.Message()).c_str());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "pricehost: %s\n", e.what());
+  }
+  return false;
+}
 } // namespace
 
 int main(int argc, char** argv) {
   std::string library = OwnFolder() + "/../lib/librasterpreise.so";
   std::vector<std::string> positional;
+  bool setupBase = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (argument == "--help") {
       std::fputs(kUsage, stdout);
       return 0;
+    }
+    if (argument == "--setup-base") {
+      setupBase = true;
+      continue;
     }
     if (argument == "--library" || argument == "--drive") {
       if (i + 1 >= argc) return Usage("option without a value");
@@ -133,6 +171,8 @@ int main(int argc, char** argv) {
       positional.emplace_back(argument);
     }
   }
+  // With --setup-base the only positional argument is the request.
+  if (setupBase) positional.insert(positional.begin(), "setup");
   if (positional.empty() || positional.size() > 2) return Usage("CALL expected");
   // Without a display nobody can see, let alone answer, a dialog, and a modal wait would never
   // end: a driver without rules then closes every window and reports it on standard error.
@@ -171,6 +211,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "pricehost: the request does not fit into the %zu-byte buffer\n",
                  kBufferSize);
     return 2;
+  }
+
+  if (setupBase) {
+    std::string answer = request;
+    const bool accepted = SetupBase(request, answer);
+    const std::string output = (accepted ? "True\n" : "False\n") + ShownText(answer.c_str());
+    std::fwrite(output.data(), 1, output.size(), stdout);
+    return accepted ? 0 : 1;
   }
 
   void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -36,6 +36,9 @@
 #include "platform/ui/ScrollingControls.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/Windows.h"
+#include "common/TextRoutines.h"
+#include "plugin/LibraryUnits.h"
+#include "plugin/UExpressionsSetup.h"
 #include "plugin/UFXLS.h"
 #include "tests/platform/ui/support/UiInput.h"
 #include "tools/support/GridWorkbook.h"
@@ -105,6 +108,36 @@ TFXLS* GridPriceDialog(const char* width, const char* height) {
   Application()->ProcessMessages();
   return dialog.get();
 }
+
+// The script setup dialog on a request with the script (UTF-8, lines joined by CR LF), after a
+// click on "&Test" when run; kept until the next dialog, so that its window can be grabbed.
+TExpressionSetup* ScriptSetupDialog(const char* script, bool run) {
+  static std::unique_ptr<TExpressionSetup> dialog;
+  static TStringList request;
+  dialog.reset();
+  LoadLibraryUnits();
+  request.Clear();
+  request.SetValues("PRICE", "49,90");
+  request.SetValues("Bezeichnung1", "Rollo");
+  request.SetValues("EXPRESSION", LineBreaksToBr(Utf8ToAnsi(script), "<br>"));
+  dialog = std::make_unique<TExpressionSetup>(nullptr);
+  dialog->SetRequestList(&request);
+  dialog->Show();
+  Application()->ProcessMessages();
+  if (run) ui_input::Click(dialog->RunBtn, 20, 12);
+  Application()->ProcessMessages();
+  return dialog.get();
+}
+
+const char* const kSetupScript = "{ Rollo nach Maß }\r\n"
+                                 "var\r\n"
+                                 "  Breite: Integer;\r\n"
+                                 "begin\r\n"
+                                 "  Breite := 1200;\r\n"
+                                 "  OutPut(FloatToStr(Breite * 0.05), a_price);\r\n"
+                                 "  OutPut('Breite: ' + IntToStr(Breite) + ' mm', a_longtext);\r\n"
+                                 "  OutPut('Stück', a_partunit);\r\n"
+                                 "end.\r\n";
 
 // A 16 x 16 picture: a white sheet with blue lines on the menu colour, for a glyph or menu image.
 void SheetPicture(TBitmap& picture) {
@@ -1071,6 +1104,20 @@ const std::vector<Shot>& Shots() {
        }},
       {"TFXLS", "price-found", 1, 1, [](TForm&) {},
        [](TForm&, TBitmap& picture) { GrabWindow(GridPriceDialog("1200", "700"), picture); }},
+      {"TExpressionSetup", "script", 1, 1, [](TForm&) {},
+       [](TForm&, TBitmap& picture) {
+         GrabWindow(ScriptSetupDialog(kSetupScript, false), picture);
+       }},
+      {"TExpressionSetup", "output", 1, 1, [](TForm&) {},
+       [](TForm&, TBitmap& picture) {
+         GrabWindow(ScriptSetupDialog(kSetupScript, true), picture);
+       }},
+      {"TExpressionSetup", "compile-error", 1, 1, [](TForm&) {},
+       [](TForm&, TBitmap& picture) {
+         GrabWindow(ScriptSetupDialog(
+                        "begin\r\n  OutPut('1', a_stock);\r\n  Preis := ;\r\nend.\r\n", true),
+                    picture);
+       }},
       {"TFXLSPreview", "grid", 1, 1, [](TForm&) {},
        [](TForm&, TBitmap& picture) {
          TFXLS* dialog = GridPriceDialog("1200", "700");

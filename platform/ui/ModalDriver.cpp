@@ -11,7 +11,9 @@
 #include "platform/ui/KeyPipeline.h"
 #include "platform/ui/StdCtrls.h"
 
+#include <QtCore/QAbstractEventDispatcher>
 #include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
 
 #include <cstdio>
 #include <cstdlib>
@@ -287,16 +289,31 @@ void TModalDriver::RunStep(std::shared_ptr<Pending> pending) {
   }
   auto* form = dynamic_cast<TCustomForm*>(HandleToObject(pending->Form));
   const TDriverAction& action = pending->Rule->Actions[pending->Next++];
+  std::weak_ptr<bool> alive = alive_;
+  const auto next = [this, alive, pending] {
+    if (alive.expired() || !*alive.lock()) return;
+    RunStep(pending);
+  };
+  // A handler may wait for the user's next input in a loop of its own while its form stays the
+  // modal window (a script run stopped before a statement): the next action then comes as a
+  // user's would, once that loop is idle. Another modal window (a dialog the handler opened)
+  // gets its own rule instead.
+  auto continued = std::make_shared<bool>(false);
+  QWidget* window = form != nullptr ? form->Widget() : nullptr;
+  const QMetaObject::Connection idle = QObject::connect(
+      QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+      [continued, window, next] {
+        if (*continued || window == nullptr || QApplication::activeModalWidget() != window) return;
+        *continued = true;
+        ui_bridge::PostCall(next);
+      });
   try {
     Perform(form, action, *pending->Rule);
   } catch (const Exception& e) {
     Fail(pending->Rule->FormClass + ": " + e.Message());
   }
-  std::weak_ptr<bool> alive = alive_;
-  ui_bridge::PostCall([this, alive, pending] {
-    if (alive.expired() || !*alive.lock()) return;
-    RunStep(pending);
-  });
+  QObject::disconnect(idle);
+  if (!*continued) ui_bridge::PostCall(next);
 }
 
 TComponent* TModalDriver::FindByName(TCustomForm* form, const AnsiString& name) {

@@ -132,6 +132,38 @@ TEST(PriceHost, RequestsInUtf8Or1252WithAnyLineEndsMeetTheSameAnswer) {
   }
 }
 
+TEST(PriceHost, SetupBaseOpensTheScriptDialogDrivenByRules) {
+  PluginTestFolder folder;
+  folder.Write("request.txt",
+               "Verinfo=V5\nPRICE=12\nEXPRESSION=begin OutPut('5', a_stock); end.\n");
+  folder.Write("empty.txt", "Verinfo=V5\n");
+  const struct {
+    const char* Request;
+    const char* Rules;
+    int ExitCode;
+    std::string Out;
+  } cases[] = {
+      // A test run shows its output; the typed script goes back with "<br>" codes.
+      {"request.txt",
+       "TExpressionSetup: click RunBtn; expect HLRESULT~<b>Stock:</b> 5; set Memo={ neu }; "
+       "click FlatButton1",
+       0, "True\nVerinfo=V5\nPRICE=12\nEXPRESSION={ neu }<br>\n"},
+      {"request.txt", "TExpressionSetup: click FlatButton2", 1,
+       "False\nVerinfo=V5\nPRICE=12\nEXPRESSION=begin OutPut('5', a_stock); end.\n"},
+      // A request without a script gets the default one.
+      {"empty.txt", "TExpressionSetup: expect Memo~Eingabe von Breite und Höhe; result 2", 1,
+       "False\nVerinfo=V5\n"},
+  };
+  for (const auto& c : cases) {
+    folder.Write("rules.txt", std::string(c.Rules) + "\n");
+    const ChildRun run = RunHost({"--drive", folder.Native() + "/rules.txt", "--setup-base",
+                                  folder.Native() + "/" + c.Request});
+    EXPECT_EQ(run.ExitCode, c.ExitCode) << c.Rules << "\n" << run.Err;
+    EXPECT_EQ(run.Out, c.Out) << c.Rules;
+    EXPECT_EQ(run.Err.find("driver:"), std::string::npos) << run.Err;
+  }
+}
+
 TEST(PriceHost, NoOutputPrintsFalseAndTheUntouchedRequest) {
   PluginTestFolder folder;
   folder.Write("r.txt", "Verinfo=V5\nEXPRESSION=begin end.\n");
