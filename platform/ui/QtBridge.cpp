@@ -458,9 +458,15 @@ QWidget* WidgetBelow(QPoint global, QWidget* window) {
                        ? window->parentWidget()->window()
                        : nullptr;
   QWidget* below = under(owner);
-  if (below == nullptr)
-    for (QWidget* top : QApplication::topLevelWidgets())
-      if (top != owner && (below = under(top)) != nullptr) break;
+  // The others from the top down, in the order Qt itself finds windows at a point.
+  const QWindowList windows = QGuiApplication::topLevelWindows();
+  const QWidgetList widgets = QApplication::topLevelWidgets();
+  for (auto it = windows.crbegin(); it != windows.crend() && below == nullptr; ++it)
+    for (QWidget* top : widgets)
+      if (top->windowHandle() == *it) {
+        if (top != owner) below = under(top);
+        break;
+      }
   return below;
 }
 
