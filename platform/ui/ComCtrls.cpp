@@ -55,14 +55,14 @@ void TProgressBar::SetMin(int value) {
   min_ = value;
   if (max_ < min_) max_ = min_;
   SetPosition(position_);
-  if (Widget() != nullptr) CreateWnd();
+  ReapplyWindow();
 }
 
 void TProgressBar::SetMax(int value) {
   max_ = value;
   if (min_ > max_) min_ = max_;
   SetPosition(position_);
-  if (Widget() != nullptr) CreateWnd();
+  ReapplyWindow();
 }
 
 void TProgressBar::SetPosition(int value) {
@@ -71,8 +71,7 @@ void TProgressBar::SetPosition(int value) {
 }
 
 void TProgressBar::SetOrientation(TProgressBarOrientation value) {
-  orientation_ = value;
-  if (Widget() != nullptr) CreateWnd();
+  SetWindowProperty(orientation_, value);
 }
 
 void TProgressBar::StepBy(int delta) {
@@ -180,40 +179,34 @@ void TTrackBar::SetPosition(int value) {
 void TTrackBar::SetMin(int value) {
   min_ = value;
   if (max_ < min_) max_ = min_;
-  if (Widget() != nullptr) CreateWnd();
+  ReapplyWindow();
   SetPosition(Position());
 }
 
 void TTrackBar::SetMax(int value) {
   max_ = value;
   if (min_ > max_) min_ = max_;
-  if (Widget() != nullptr) CreateWnd();
+  ReapplyWindow();
   SetPosition(Position());
 }
 
 void TTrackBar::SetFrequency(int value) {
-  frequency_ = value;
-  if (Widget() != nullptr) CreateWnd();
+  SetWindowProperty(frequency_, value);
 }
 void TTrackBar::SetLineSize(int value) {
-  lineSize_ = value;
-  if (Widget() != nullptr) CreateWnd();
+  SetWindowProperty(lineSize_, value);
 }
 void TTrackBar::SetPageSize(int value) {
-  pageSize_ = value;
-  if (Widget() != nullptr) CreateWnd();
+  SetWindowProperty(pageSize_, value);
 }
 void TTrackBar::SetOrientation(TTrackBarOrientation value) {
-  orientation_ = value;
-  if (Widget() != nullptr) CreateWnd();
+  SetWindowProperty(orientation_, value);
 }
 void TTrackBar::SetTickMarks(TTickMark value) {
-  tickMarks_ = value;
-  if (Widget() != nullptr) CreateWnd();
+  SetWindowProperty(tickMarks_, value);
 }
 void TTrackBar::SetTickStyle(TTickStyle value) {
-  tickStyle_ = value;
-  if (Widget() != nullptr) CreateWnd();
+  SetWindowProperty(tickStyle_, value);
 }
 
 void TTrackBar::Dispatch(TMessage& m) {

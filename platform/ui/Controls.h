@@ -508,6 +508,15 @@ protected:
   // After the widget exists (fonts, texts, states pushed to a native widget).
   virtual void CreateWnd() {}
   virtual void DestroyWnd() {}
+  // Pushes the control's state to its widget again, when it has one.
+  void ReapplyWindow() {
+    if (widget_ != nullptr) CreateWnd();
+  }
+  // Stores a property that the widget takes with the rest of the state, and pushes it there.
+  template <class V> void SetWindowProperty(V& field, const V& value) {
+    field = value;
+    ReapplyWindow();
+  }
   void SetTextValue(const AnsiString& value) override;
   void VisibleChanging() override {}
   void UpdateControlState();

@@ -466,35 +466,31 @@ void TDateTimePicker::SetTime(TTime value) {
 }
 
 void TDateTimePicker::SetKind(TDateTimeKind value) {
-  kind_ = value;
-  if (Widget() != nullptr) CreateWnd();
+  SetWindowProperty(kind_, value);
 }
 
 void TDateTimePicker::SetDateMode(TDTDateMode value) {
-  dateMode_ = value;
-  if (Widget() != nullptr) CreateWnd();
+  SetWindowProperty(dateMode_, value);
 }
 
 void TDateTimePicker::SetDateFormat(TDTDateFormat value) {
-  dateFormat_ = value;
-  if (Widget() != nullptr) CreateWnd();
+  SetWindowProperty(dateFormat_, value);
 }
 
 void TDateTimePicker::SetMinDate(TDate value) {
   minDate_ = std::trunc(value);
-  if (Widget() != nullptr) CreateWnd();
+  ReapplyWindow();
   if (minDate_ != 0 && DateTime() < minDate_) SetDateTime(minDate_);
 }
 
 void TDateTimePicker::SetMaxDate(TDate value) {
   maxDate_ = std::trunc(value);
-  if (Widget() != nullptr) CreateWnd();
+  ReapplyWindow();
   if (maxDate_ != 0 && DateTime() >= maxDate_ + 1.0) SetDateTime(maxDate_);
 }
 
 void TDateTimePicker::SetShowCheckbox(bool value) {
-  showCheckbox_ = value;
-  if (Widget() != nullptr) CreateWnd();
+  SetWindowProperty(showCheckbox_, value);
 }
 
 void TDateTimePicker::SetChecked(bool value) {
@@ -621,7 +617,7 @@ void TMonthCalendar::SetDate(TDate value) {
   if (minDate_ != 0 && date_ < minDate_) date_ = minDate_;
   if (maxDate_ != 0 && date_ > maxDate_) date_ = maxDate_;
   endDate_ = anchor_ = date_;
-  if (Widget() != nullptr) CreateWnd();
+  ReapplyWindow();
 }
 
 void TMonthCalendar::SetEndDate(TDate value) {
@@ -646,13 +642,11 @@ void TMonthCalendar::SetMaxDate(TDate value) {
 }
 
 void TMonthCalendar::SetWeekNumbers(bool value) {
-  weekNumbers_ = value;
-  if (Widget() != nullptr) CreateWnd();
+  SetWindowProperty(weekNumbers_, value);
 }
 
 void TMonthCalendar::SetFirstDayOfWeek(TCalDayOfWeek value) {
-  firstDayOfWeek_ = value;
-  if (Widget() != nullptr) CreateWnd();
+  SetWindowProperty(firstDayOfWeek_, value);
 }
 
 void TMonthCalendar::NativeSelected(TDate day) {

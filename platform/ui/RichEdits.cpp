@@ -588,18 +588,15 @@ void TCustomRichEdit::SetModified(bool value) {
 }
 
 void TCustomRichEdit::SetWordWrap(bool value) {
-  wordWrap_ = value;
-  if (Widget() != nullptr) CreateWnd();
+  SetWindowProperty(wordWrap_, value);
 }
 
 void TCustomRichEdit::SetScrollBars(TScrollStyle value) {
-  scrollBars_ = value;
-  if (Widget() != nullptr) CreateWnd();
+  SetWindowProperty(scrollBars_, value);
 }
 
 void TCustomRichEdit::SetReadOnly(bool value) {
-  readOnly_ = value;
-  if (Widget() != nullptr) CreateWnd();
+  SetWindowProperty(readOnly_, value);
 }
 
 void TCustomRichEdit::Dispatch(TMessage& m) {
@@ -614,7 +611,7 @@ void TCustomRichEdit::Dispatch(TMessage& m) {
   case CM_COLORCHANGED:
     TWinControl::Dispatch(m);
     document_->setDefaultFont(ui_graphics::ToQFont(*Font()));
-    if (Widget() != nullptr) CreateWnd();
+    ReapplyWindow();
     return;
   case WM_GETTEXT:
   case WM_GETTEXTLENGTH: {

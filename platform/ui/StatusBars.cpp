@@ -206,7 +206,7 @@ void TStatusBar::Dispatch(TMessage& m) {
 }
 
 void TStatusBar::PanelsChanged() {
-  if (Widget() != nullptr) CreateWnd();
+  ReapplyWindow();
 }
 
 void TStatusBar::SetSimplePanel(bool value) {

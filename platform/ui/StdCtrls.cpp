@@ -419,11 +419,11 @@ void TCustomEdit::Dispatch(TMessage& m) {
     return;
   case CM_FONTCHANGED:
     if (QWidget* w = Widget()) w->setFont(ui_graphics::ToQFont(*Font()));
-    if (Widget() != nullptr) CreateWnd();
+    ReapplyWindow();
     TWinControl::Dispatch(m);
     return;
   case CM_COLORCHANGED:
-    if (Widget() != nullptr) CreateWnd();
+    ReapplyWindow();
     TWinControl::Dispatch(m);
     return;
   case CM_ENTER:
@@ -446,8 +446,7 @@ void TCustomEdit::SetReadOnly(bool value) {
 }
 
 void TCustomEdit::SetPasswordChar(char value) {
-  passwordChar_ = value;
-  if (Widget() != nullptr) CreateWnd();
+  SetWindowProperty(passwordChar_, value);
 }
 
 void TCustomEdit::SetCharCase(TEditCharCase value) {
@@ -1132,18 +1131,15 @@ void TCustomMemo::SetLines(TStrings* value) {
 }
 
 void TCustomMemo::SetAlignment(TAlignment value) {
-  alignment_ = value;
-  if (Widget() != nullptr) CreateWnd();
+  SetWindowProperty(alignment_, value);
 }
 
 void TCustomMemo::SetScrollBars(TScrollStyle value) {
-  scrollBars_ = value;
-  if (Widget() != nullptr) CreateWnd();
+  SetWindowProperty(scrollBars_, value);
 }
 
 void TCustomMemo::SetWordWrap(bool value) {
-  wordWrap_ = value;
-  if (Widget() != nullptr) CreateWnd();
+  SetWindowProperty(wordWrap_, value);
 }
 
 TPoint TCustomMemo::CaretPos() {
@@ -1630,7 +1626,7 @@ void TCustomComboBox::Dispatch(TMessage& m) {
     return;
   case CM_FONTCHANGED:
   case CM_COLORCHANGED:
-    if (Widget() != nullptr) CreateWnd();
+    ReapplyWindow();
     TWinControl::Dispatch(m);
     return;
   default:

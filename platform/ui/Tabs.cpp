@@ -201,7 +201,7 @@ void TCustomTabControl::AdjustClientRect(TRect& rect) {
 void TCustomTabControl::SetTabPosition(TTabPosition value) {
   if (tabPosition_ == value) return;
   tabPosition_ = value;
-  if (Widget() != nullptr) CreateWnd();
+  ReapplyWindow();
   Realign();
 }
 
@@ -220,7 +220,7 @@ TRect TCustomTabControl::TabRect(int index) {
 void TCustomTabControl::SetTabs(const std::vector<AnsiString>& captions, int index) {
   captions_ = captions;
   shownIndex_ = index;
-  if (Widget() != nullptr) CreateWnd();
+  ReapplyWindow();
 }
 
 bool TCustomTabControl::CanChange() {
@@ -260,12 +260,12 @@ void TCustomTabControl::Dispatch(TMessage& m) {
     return;
   case CM_FONTCHANGED:
     TWinControl::Dispatch(m);
-    if (Widget() != nullptr) CreateWnd();
+    ReapplyWindow();
     Realign();
     return;
   case CM_COLORCHANGED:
     TWinControl::Dispatch(m);
-    if (Widget() != nullptr) CreateWnd();
+    ReapplyWindow();
     return;
   default:
     TWinControl::Dispatch(m);
