@@ -12,6 +12,7 @@
 #include "plugin/UScriptTables.h"
 #include "script/bindings/fs_iformsrtti.h"
 #include "script/bindings/fs_igraphicsrtti.h"
+#include "script/bindings/fs_iguiunits.h"
 #include "script/fs_ibasic.h"
 #include "script/fs_iclassesrtti.h"
 #include "script/fs_icpp.h"
@@ -105,6 +106,7 @@ TExpressionBase::TExpressionBase(TComponent* owner)
   fsScript_->SetSyntaxType("PascalScript");
   for (const EngineComponent& component : kEngineComponents)
     component.Create(this)->SetName(component.Name);
+  UseScriptGuiUnits();
 }
 
 TExpressionBase::~TExpressionBase() {

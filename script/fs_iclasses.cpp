@@ -139,7 +139,8 @@ Variant TfsPropertyHelper::ReadValue() {
 }
 
 void TfsPropertyHelper::WriteValue(const Variant& value) {
-  if (WriteLocked) return;
+  // A write that reaches a read-only published property anyway gets the platform's error.
+  if (WriteLocked && !ViaTypeInfo) return;
   if (ViaTypeInfo) {
     TObject* instance = ValueToLiveObject(LeftValue);
     if (TypeCode == fvtBool)
@@ -390,6 +391,8 @@ void TfsClassVariable::ImportTypeInfoProperties(TClass platformClass) {
     }
     auto helper = std::make_unique<TfsPropertyHelper>(info->Name, code, typeName);
     helper->ViaTypeInfo = true;
+    // A published property without a writer is as read-only to the compiler as a declared one.
+    helper->WriteLocked = !info->Set;
     helper->OwnerClass = platformClass;
     members_.push_back(std::move(helper));
   }

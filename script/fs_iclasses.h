@@ -215,6 +215,8 @@ template <class V> V FromEventValue(const Variant& value) {
     return static_cast<V>(value.AsDouble());
   else if constexpr (rtl_detail::IsSet<V>::value)
     return V::FromBits(static_cast<std::uint32_t>(fs_runtime::ToInteger(value)));
+  else if constexpr (std::is_same_v<V, AnsiString>)
+    return value.AsString();
   else
     return V(value);
 }

@@ -14,6 +14,7 @@
 #include "platform/rtl/Variant.h"
 #include "script/bindings/fs_iformsrtti.h"
 #include "script/bindings/fs_igraphicsrtti.h"
+#include "script/bindings/fs_iguiunits.h"
 #include "script/fs_iclassesrtti.h"
 #include "script/fs_iinterpreter.h"
 #include "script/fs_isysrtti.h"
@@ -98,6 +99,7 @@ int main(int argc, char** argv) {
   TfsClassesRTTI classesRtti(nullptr);
   TfsGraphicsRTTI graphicsRtti(nullptr);
   TfsFormsRTTI formsRtti(nullptr);
+  UseScriptGuiUnits();
   SetScriptShowMessageHandler([](const AnsiString& text) { WriteText(Variant(text), true); });
 
   int exitCode = kRunOk;

@@ -1,0 +1,76 @@
+#include "script/bindings/fs_idbctrlsrtti.h"
+
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/DBGrids.h"
+#include "script/fs_ibinding.h"
+
+using namespace fs_binding;
+
+namespace {
+
+Variant Done() {
+  return Variant(0);
+}
+
+Variant CheckBoxChecked(TObject* self) {
+  return Variant(As<TDBCheckBox>(self).Checked());
+}
+Variant ComboBoxText(TObject* self) {
+  return Variant(As<TDBComboBox>(self).Text());
+}
+
+Variant ColumnsAdd(TObject* self, TfsMethodHelper&) {
+  return Handle(As<TDBGridColumns>(self).Add());
+}
+Variant ColumnsRebuildColumns(TObject* self, TfsMethodHelper&) {
+  As<TDBGridColumns>(self).RebuildColumns();
+  return Done();
+}
+Variant ColumnsRestoreDefaults(TObject* self, TfsMethodHelper&) {
+  As<TDBGridColumns>(self).RestoreDefaults();
+  return Done();
+}
+Variant ColumnsItem(TObject* self, TfsMethodHelper& call) {
+  return Handle(As<TDBGridColumns>(self).Items(Integer(Arg(call, 0))));
+}
+
+TfsBindingModuleRegistration<fs_idbctrlsrtti::TFunctions> registration("fs_idbctrlsrtti",
+                                                                       fmoDataControls);
+
+} // namespace
+
+namespace fs_idbctrlsrtti {
+
+void UseUnit() {}
+
+TFunctions::TFunctions(TfsScript* script) : TfsRTTIModule(script) {
+  TfsScript& s = *script;
+  s.DeclareScriptEnumSet("TButtonSet", "nbFirst, nbPrior, nbNext, nbLast, nbInsert, nbDelete, "
+                                       "nbEdit, nbPost, nbCancel, nbRefresh");
+  s.DeclareScriptEnum("TColumnButtonStyle", "cbsAuto, cbsEllipsis, cbsNone");
+  s.DeclareScriptEnumSet("TDBGridOptions",
+                         "dgEditing, dgAlwaysShowEditor, dgTitles, dgIndicator, dgColumnResize, "
+                         "dgColLines, dgRowLines, dgTabs, dgRowSelect, dgAlwaysShowSelection, "
+                         "dgConfirmDelete, dgCancelOnExit, dgMultiSelect");
+
+  DeclareClass(s, TDBEdit::StaticClass(), "TWinControl");
+  DeclareClass(s, TDBText::StaticClass(), "TGraphicControl");
+  DeclareClass(s, TDBCheckBox::StaticClass(), "TWinControl")
+      .Property("Checked", "Boolean", CheckBoxChecked);
+  DeclareClass(s, TDBComboBox::StaticClass(), "TCustomComboBox")
+      .Property("Text", "String", ComboBoxText);
+  DeclareClass(s, TDBListBox::StaticClass(), "TCustomListBox");
+  DeclareClass(s, TDBMemo::StaticClass(), "TWinControl");
+  DeclareClass(s, TDBImage::StaticClass(), "TCustomControl");
+  DeclareClass(s, TDBNavigator::StaticClass(), "TWinControl");
+  DeclareClass(s, TColumnTitle::StaticClass(), "TPersistent");
+  DeclareClass(s, TColumn::StaticClass(), "TPersistent");
+  DeclareClass(s, TDBGridColumns::StaticClass(), "TCollection")
+      .Method("function Add: TColumn", ColumnsAdd)
+      .Method("procedure RebuildColumns", ColumnsRebuildColumns)
+      .Method("procedure RestoreDefaults", ColumnsRestoreDefaults)
+      .Default("Items", "Integer", "TColumn", ColumnsItem);
+  DeclareClass(s, TDBGrid::StaticClass(), "TWinControl");
+}
+
+} // namespace fs_idbctrlsrtti

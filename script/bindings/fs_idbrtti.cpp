@@ -1,0 +1,379 @@
+#include "script/bindings/fs_idbrtti.h"
+
+#include "platform/data/FieldTypes.h"
+#include "platform/data/Params.h"
+#include "platform/rtl/StringLists.h"
+#include "platform/rtl/Streams.h"
+#include "script/fs_ibinding.h"
+
+using namespace fs_binding;
+
+namespace {
+
+Variant Done() {
+  return Variant(0);
+}
+
+// ---- typed values: fields and parameters share their names and meanings ------------------------
+template <class T> Variant AsBooleanOf(TObject* self) {
+  return Variant(As<T>(self).AsBoolean());
+}
+template <class T> void SetAsBooleanOf(TObject* self, const Variant& value) {
+  As<T>(self).SetAsBoolean(fs_runtime::ToBoolean(value));
+}
+template <class T> Variant AsCurrencyOf(TObject* self) {
+  return Variant(As<T>(self).AsCurrency());
+}
+template <class T> void SetAsCurrencyOf(TObject* self, const Variant& value) {
+  As<T>(self).SetAsCurrency(value.AsCurrency());
+}
+template <class T> Variant AsDateTimeOf(TObject* self) {
+  return Variant::FromDate(As<T>(self).AsDateTime());
+}
+template <class T> void SetAsDateTimeOf(TObject* self, const Variant& value) {
+  As<T>(self).SetAsDateTime(value.AsDate());
+}
+template <class T> Variant AsFloatOf(TObject* self) {
+  return Variant(As<T>(self).AsFloat());
+}
+template <class T> void SetAsFloatOf(TObject* self, const Variant& value) {
+  As<T>(self).SetAsFloat(value.AsDouble());
+}
+template <class T> Variant AsIntegerOf(TObject* self) {
+  return Variant(As<T>(self).AsInteger());
+}
+template <class T> void SetAsIntegerOf(TObject* self, const Variant& value) {
+  As<T>(self).SetAsInteger(Integer(value));
+}
+template <class T> Variant AsStringOf(TObject* self) {
+  return Variant(As<T>(self).AsString());
+}
+template <class T> void SetAsStringOf(TObject* self, const Variant& value) {
+  As<T>(self).SetAsString(Text(value));
+}
+template <class T> Variant IsNullOf(TObject* self) {
+  return Variant(As<T>(self).IsNull());
+}
+
+// ---- TField ------------------------------------------------------------------------------------
+Variant FieldAsVariant(TObject* self) {
+  return As<TField>(self).AsVariant();
+}
+void FieldSetAsVariant(TObject* self, const Variant& value) {
+  As<TField>(self).SetAsVariant(value);
+}
+Variant FieldDataType(TObject* self) {
+  return Variant(static_cast<std::int32_t>(As<TField>(self).DataType()));
+}
+Variant FieldDisplayName(TObject* self) {
+  return Variant(As<TField>(self).DisplayName());
+}
+Variant FieldDisplayText(TObject* self) {
+  return Variant(As<TField>(self).DisplayText());
+}
+Variant FieldSize(TObject* self) {
+  return Variant(As<TField>(self).Size());
+}
+
+Variant FieldsItem(TObject* self, TfsMethodHelper& call) {
+  return Handle(As<TFields>(self).Fields(Integer(Arg(call, 0))));
+}
+
+// ---- TBlobField --------------------------------------------------------------------------------
+Variant BlobLoadFromFile(TObject* self, TfsMethodHelper& call) {
+  As<TBlobField>(self).LoadFromFile(Text(Arg(call, 0)));
+  return Done();
+}
+Variant BlobLoadFromStream(TObject* self, TfsMethodHelper& call) {
+  As<TBlobField>(self).LoadFromStream(LiveObjectArg<TStream>(Arg(call, 0)));
+  return Done();
+}
+Variant BlobSaveToFile(TObject* self, TfsMethodHelper& call) {
+  As<TBlobField>(self).SaveToFile(Text(Arg(call, 0)));
+  return Done();
+}
+Variant BlobSaveToStream(TObject* self, TfsMethodHelper& call) {
+  As<TBlobField>(self).SaveToStream(LiveObjectArg<TStream>(Arg(call, 0)));
+  return Done();
+}
+
+// ---- TFieldDefs --------------------------------------------------------------------------------
+Variant DefsAddFieldDef(TObject* self, TfsMethodHelper&) {
+  return Handle(As<TFieldDefs>(self).AddFieldDef());
+}
+Variant DefsFind(TObject* self, TfsMethodHelper& call) {
+  return Handle(As<TFieldDefs>(self).Find(Text(Arg(call, 0))));
+}
+Variant DefsAdd(TObject* self, TfsMethodHelper& call) {
+  const std::int32_t type = Integer(Arg(call, 1));
+  if (type < ftUnknown || type > ftFMTBcd) throw EInvalidCast(SInvalidCast());
+  As<TFieldDefs>(self).Add(Text(Arg(call, 0)), static_cast<TFieldType>(type),
+                           Integer(Arg(call, 2)) & 0xFFFF, fs_runtime::ToBoolean(Arg(call, 3)));
+  return Done();
+}
+Variant DefsClear(TObject* self, TfsMethodHelper&) {
+  As<TFieldDefs>(self).Clear();
+  return Done();
+}
+Variant DefsUpdate(TObject* self, TfsMethodHelper&) {
+  As<TFieldDefs>(self).Update();
+  return Done();
+}
+Variant DefsItem(TObject* self, TfsMethodHelper& call) {
+  return Handle(As<TFieldDefs>(self).Items(Integer(Arg(call, 0))));
+}
+
+// ---- TDataSet ----------------------------------------------------------------------------------
+template <void (TDataSet::*Step)()> Variant DataSetStep(TObject* self, TfsMethodHelper&) {
+  (As<TDataSet>(self).*Step)();
+  return Done();
+}
+template <bool (TDataSet::*Find)()> Variant DataSetFind(TObject* self, TfsMethodHelper&) {
+  return Variant((As<TDataSet>(self).*Find)());
+}
+Variant DataSetFieldByName(TObject* self, TfsMethodHelper& call) {
+  return Handle(As<TDataSet>(self).FieldByName(Text(Arg(call, 0))));
+}
+Variant DataSetGetFieldNames(TObject* self, TfsMethodHelper& call) {
+  As<TDataSet>(self).GetFieldNames(&LiveObjectArg<TStrings>(Arg(call, 0)));
+  return Done();
+}
+Variant DataSetFreeBookmark(TObject* self, TfsMethodHelper& call) {
+  As<TDataSet>(self).FreeBookmark(Integer(Arg(call, 0)));
+  return Done();
+}
+Variant DataSetGetBookmark(TObject* self, TfsMethodHelper&) {
+  return Variant(As<TDataSet>(self).GetBookmark());
+}
+Variant DataSetGotoBookmark(TObject* self, TfsMethodHelper& call) {
+  As<TDataSet>(self).GotoBookmark(Integer(Arg(call, 0)));
+  return Done();
+}
+Variant DataSetLocate(TObject* self, TfsMethodHelper& call) {
+  // Only the two options the platform knows count.
+  const auto options =
+      TLocateOptions::FromBits(static_cast<std::uint32_t>(Integer(Arg(call, 2))) & 3u);
+  return Variant(As<TDataSet>(self).Locate(Text(Arg(call, 0)), Arg(call, 1), options));
+}
+Variant DataSetIsEmpty(TObject* self, TfsMethodHelper&) {
+  return Variant(As<TDataSet>(self).IsEmpty());
+}
+Variant DataSetBof(TObject* self) {
+  return Variant(As<TDataSet>(self).Bof());
+}
+Variant DataSetEof(TObject* self) {
+  return Variant(As<TDataSet>(self).Eof());
+}
+Variant DataSetFieldCount(TObject* self) {
+  return Variant(As<TDataSet>(self).FieldCount());
+}
+Variant DataSetFieldDefs(TObject* self) {
+  return Handle(As<TDataSet>(self).FieldDefs());
+}
+Variant DataSetFields(TObject* self) {
+  return Handle(As<TDataSet>(self).Fields());
+}
+Variant DataSetFilter(TObject* self) {
+  return Variant(As<TDataSet>(self).Filter());
+}
+void DataSetSetFilter(TObject* self, const Variant& value) {
+  As<TDataSet>(self).SetFilter(Text(value));
+}
+Variant DataSetFiltered(TObject* self) {
+  return Variant(As<TDataSet>(self).Filtered());
+}
+void DataSetSetFiltered(TObject* self, const Variant& value) {
+  As<TDataSet>(self).SetFiltered(fs_runtime::ToBoolean(value));
+}
+Variant DataSetFilterOptions(TObject* self) {
+  return Variant(static_cast<std::int32_t>(As<TDataSet>(self).FilterOptions().Bits()));
+}
+void DataSetSetFilterOptions(TObject* self, const Variant& value) {
+  As<TDataSet>(self).SetFilterOptions(
+      TFilterOptions::FromBits(static_cast<std::uint32_t>(Integer(value)) & 3u));
+}
+Variant DataSetActive(TObject* self) {
+  return Variant(As<TDataSet>(self).Active());
+}
+void DataSetSetActive(TObject* self, const Variant& value) {
+  As<TDataSet>(self).SetActive(fs_runtime::ToBoolean(value));
+}
+
+// ---- TParam and TParams ------------------------------------------------------------------------
+Variant ParamClear(TObject* self, TfsMethodHelper&) {
+  As<TParam>(self).Clear();
+  return Done();
+}
+Variant ParamAsDate(TObject* self) {
+  return Variant::FromDate(As<TParam>(self).AsDate());
+}
+void ParamSetAsDate(TObject* self, const Variant& value) {
+  As<TParam>(self).SetAsDate(value.AsDate());
+}
+Variant ParamAsTime(TObject* self) {
+  return Variant::FromDate(As<TParam>(self).AsTime());
+}
+void ParamSetAsTime(TObject* self, const Variant& value) {
+  As<TParam>(self).SetAsTime(value.AsDate());
+}
+Variant ParamBound(TObject* self) {
+  return Variant(As<TParam>(self).Bound());
+}
+void ParamSetBound(TObject* self, const Variant& value) {
+  As<TParam>(self).SetBound(fs_runtime::ToBoolean(value));
+}
+Variant ParamText(TObject* self) {
+  return Variant(As<TParam>(self).Text());
+}
+void ParamSetText(TObject* self, const Variant& value) {
+  As<TParam>(self).SetText(Text(value));
+}
+Variant ParamsParamByName(TObject* self, TfsMethodHelper& call) {
+  return Handle(As<TParams>(self).ParamByName(Text(Arg(call, 0))));
+}
+Variant ParamsFindParam(TObject* self, TfsMethodHelper& call) {
+  return Handle(As<TParams>(self).FindParam(Text(Arg(call, 0))));
+}
+Variant ParamsItem(TObject* self, TfsMethodHelper& call) {
+  return Handle(As<TParams>(self).Items(Integer(Arg(call, 0))));
+}
+
+TfsBindingModuleRegistration<fs_idbrtti::TFunctions> registration("fs_idbrtti", fmoDataSets);
+
+} // namespace
+
+namespace fs_idbrtti {
+
+void UseUnit() {}
+
+TFunctions::TFunctions(TfsScript* script) : TfsRTTIModule(script) {
+  TfsScript& s = *script;
+  s.DeclareScriptEnum(
+      "TFieldType",
+      "ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency, ftBCD, "
+      "ftDate, ftTime, ftDateTime, ftBytes, ftVarBytes, ftAutoInc, ftBlob, ftMemo, ftGraphic, "
+      "ftFmtMemo, ftParadoxOle, ftDBaseOle, ftTypedBinary, ftCursor, ftFixedChar, ftWideString, "
+      "ftLargeint, ftADT, ftArray, ftReference, ftDataSet, ftOraBlob, ftOraClob, ftVariant, "
+      "ftInterface, ftIDispatch, ftGuid, ftTimeStamp, ftFMTBcd");
+  s.DeclareScriptEnum("TBlobStreamMode", "bmRead, bmWrite, bmReadWrite");
+  s.DeclareScriptEnumSet("TLocateOptions", "loCaseInsensitive, loPartialKey");
+  s.DeclareScriptEnumSet("TFilterOptions", "foCaseInsensitive, foNoPartialCompare");
+  s.DeclareScriptEnum("TParamType", "ptUnknown, ptInput, ptOutput, ptInputOutput, ptResult");
+  s.DeclareScriptType("TBookmark", fvtVariant);
+
+  DeclareClass(s, TField::StaticClass(), "TComponent")
+      .Property("AsBoolean", "Boolean", AsBooleanOf<TField>, SetAsBooleanOf<TField>)
+      .Property("AsCurrency", "Currency", AsCurrencyOf<TField>, SetAsCurrencyOf<TField>)
+      .Property("AsDateTime", "TDateTime", AsDateTimeOf<TField>, SetAsDateTimeOf<TField>)
+      .Property("AsFloat", "Double", AsFloatOf<TField>, SetAsFloatOf<TField>)
+      .Property("AsInteger", "Integer", AsIntegerOf<TField>, SetAsIntegerOf<TField>)
+      .Property("AsString", "String", AsStringOf<TField>, SetAsStringOf<TField>)
+      .Property("AsVariant", "Variant", FieldAsVariant, FieldSetAsVariant)
+      .Property("Value", "Variant", FieldAsVariant, FieldSetAsVariant)
+      .Property("DataType", "TFieldType", FieldDataType)
+      .Property("DisplayName", "String", FieldDisplayName)
+      .Property("DisplayText", "String", FieldDisplayText)
+      .Property("IsNull", "Boolean", IsNullOf<TField>)
+      .Property("Size", "Integer", FieldSize)
+      .Event("OnGetText", TfsFieldGetTextEvent::Create);
+  DeclareClass(s, TFields::StaticClass(), "TObject")
+      .Default("Fields", "Integer", "TField", FieldsItem);
+  DeclareClass(s, TStringField::StaticClass(), "TField");
+  DeclareClass(s, TNumericField::StaticClass(), "TField");
+  DeclareClass(s, TBooleanField::StaticClass(), "TField");
+  DeclareClass(s, TDateTimeField::StaticClass(), "TField");
+  DeclareClass(s, TBinaryField::StaticClass(), "TField");
+  DeclareClass(s, TBlobField::StaticClass(), "TField")
+      .Method("procedure LoadFromFile(const FileName: String)", BlobLoadFromFile)
+      .Method("procedure LoadFromStream(Stream: TStream)", BlobLoadFromStream)
+      .Method("procedure SaveToFile(const FileName: String)", BlobSaveToFile)
+      .Method("procedure SaveToStream(Stream: TStream)", BlobSaveToStream);
+  DeclareClass(s, TIntegerField::StaticClass(), "TNumericField");
+  DeclareClass(s, TFloatField::StaticClass(), "TNumericField");
+  DeclareClass(s, TBCDField::StaticClass(), "TNumericField");
+  DeclareClass(s, TSmallintField::StaticClass(), "TIntegerField");
+  DeclareClass(s, TWordField::StaticClass(), "TIntegerField");
+  DeclareClass(s, TAutoIncField::StaticClass(), "TIntegerField");
+  DeclareClass(s, TCurrencyField::StaticClass(), "TFloatField");
+  DeclareClass(s, TDateField::StaticClass(), "TDateTimeField");
+  DeclareClass(s, TTimeField::StaticClass(), "TDateTimeField");
+  DeclareClass(s, TBytesField::StaticClass(), "TBinaryField");
+  DeclareClass(s, TVarBytesField::StaticClass(), "TBinaryField");
+  DeclareClass(s, TMemoField::StaticClass(), "TBlobField");
+  DeclareClass(s, TGraphicField::StaticClass(), "TBlobField");
+  DeclareClass(s, TFieldDef::StaticClass(), "TPersistent");
+  DeclareClass(s, TFieldDefs::StaticClass(), "TObject")
+      .Method("function AddFieldDef: TFieldDef", DefsAddFieldDef)
+      .Method("function Find(const Name: string): TFieldDef", DefsFind)
+      .Method("procedure Add(const Name: string; DataType: TFieldType; Size: Word; "
+              "Required: Boolean)",
+              DefsAdd)
+      .Method("procedure Clear", DefsClear)
+      .Method("procedure Update", DefsUpdate)
+      .Default("Items", "Integer", "TFieldDef", DefsItem);
+  DeclareClass(s, TDataSource::StaticClass(), "TComponent");
+
+  auto dataSet = DeclareClass(s, TDataSet::StaticClass(), "TComponent");
+  dataSet.Method("procedure Open", DataSetStep<&TDataSet::Open>)
+      .Method("procedure Close", DataSetStep<&TDataSet::Close>)
+      .Method("procedure First", DataSetStep<&TDataSet::First>)
+      .Method("procedure Last", DataSetStep<&TDataSet::Last>)
+      .Method("procedure Next", DataSetStep<&TDataSet::Next>)
+      .Method("procedure Prior", DataSetStep<&TDataSet::Prior>)
+      .Method("procedure Cancel", DataSetStep<&TDataSet::Cancel>)
+      .Method("procedure Delete", DataSetStep<&TDataSet::Delete>)
+      .Method("procedure Post", DataSetStep<&TDataSet::Post>)
+      .Method("procedure Append", DataSetStep<&TDataSet::Append>)
+      .Method("procedure Insert", DataSetStep<&TDataSet::Insert>)
+      .Method("procedure Edit", DataSetStep<&TDataSet::Edit>)
+      .Method("function FieldByName(const FieldName: string): TField", DataSetFieldByName)
+      .Method("procedure GetFieldNames(List: TStrings)", DataSetGetFieldNames)
+      .Method("function FindFirst: Boolean", DataSetFind<&TDataSet::FindFirst>)
+      .Method("function FindLast: Boolean", DataSetFind<&TDataSet::FindLast>)
+      .Method("function FindNext: Boolean", DataSetFind<&TDataSet::FindNext>)
+      .Method("function FindPrior: Boolean", DataSetFind<&TDataSet::FindPrior>)
+      .Method("procedure FreeBookmark(Bookmark: TBookmark)", DataSetFreeBookmark)
+      .Method("function GetBookmark: TBookmark", DataSetGetBookmark)
+      .Method("procedure GotoBookmark(Bookmark: TBookmark)", DataSetGotoBookmark)
+      .Method("function Locate(const KeyFields: string; const KeyValues: Variant;"
+              "Options: TLocateOptions): Boolean",
+              DataSetLocate)
+      .Method("function IsEmpty: Boolean", DataSetIsEmpty)
+      .Method("procedure EnableControls", DataSetStep<&TDataSet::EnableControls>)
+      .Method("procedure DisableControls", DataSetStep<&TDataSet::DisableControls>)
+      .Property("Bof", "Boolean", DataSetBof)
+      .Property("Eof", "Boolean", DataSetEof)
+      .Property("FieldCount", "Integer", DataSetFieldCount)
+      .Property("FieldDefs", "TFieldDefs", DataSetFieldDefs)
+      .Property("Fields", "TFields", DataSetFields)
+      .Property("Filter", "String", DataSetFilter, DataSetSetFilter)
+      .Property("Filtered", "Boolean", DataSetFiltered, DataSetSetFiltered)
+      .Property("FilterOptions", "TFilterOptions", DataSetFilterOptions, DataSetSetFilterOptions)
+      .Property("Active", "Boolean", DataSetActive, DataSetSetActive);
+  for (const char* name : {"BeforeOpen", "AfterOpen", "BeforeClose", "AfterClose", "BeforeInsert",
+                           "AfterInsert", "BeforeEdit", "AfterEdit", "BeforePost", "AfterPost",
+                           "BeforeCancel", "AfterCancel", "BeforeDelete", "AfterDelete",
+                           "BeforeScroll", "AfterScroll", "OnCalcFields", "OnNewRecord"})
+    dataSet.Event(name, TfsDatasetNotifyEvent::Create);
+  dataSet.Event("OnFilterRecord", TfsFilterRecordEvent::Create);
+
+  DeclareClass(s, TParam::StaticClass(), "TPersistent")
+      .Method("procedure Clear", ParamClear)
+      .Property("AsBoolean", "Boolean", AsBooleanOf<TParam>, SetAsBooleanOf<TParam>)
+      .Property("AsCurrency", "Currency", AsCurrencyOf<TParam>, SetAsCurrencyOf<TParam>)
+      .Property("AsDateTime", "TDateTime", AsDateTimeOf<TParam>, SetAsDateTimeOf<TParam>)
+      .Property("AsFloat", "Double", AsFloatOf<TParam>, SetAsFloatOf<TParam>)
+      .Property("AsInteger", "Integer", AsIntegerOf<TParam>, SetAsIntegerOf<TParam>)
+      .Property("AsDate", "TDate", ParamAsDate, ParamSetAsDate)
+      .Property("AsTime", "TTime", ParamAsTime, ParamSetAsTime)
+      .Property("AsString", "String", AsStringOf<TParam>, SetAsStringOf<TParam>)
+      .Property("Bound", "Boolean", ParamBound, ParamSetBound)
+      .Property("Text", "String", ParamText, ParamSetText)
+      .Property("IsNull", "Boolean", IsNullOf<TParam>);
+  DeclareClass(s, TParams::StaticClass(), "TPersistent")
+      .Method("function ParamByName(const Value: string): TParam", ParamsParamByName)
+      .Method("function FindParam(const Value: string): TParam", ParamsFindParam)
+      .Default("Items", "Integer", "TParam", ParamsItem);
+}
+
+} // namespace fs_idbrtti

@@ -1,0 +1,91 @@
+#include "script/bindings/fs_idialogsrtti.h"
+
+#include "platform/ui/Dialogs.h"
+#include "script/fs_ibinding.h"
+
+using namespace fs_binding;
+
+namespace {
+
+Variant CommonDialogExecute(TObject* self, TfsMethodHelper&) {
+  return Variant(As<TCommonDialog>(self).Execute());
+}
+
+// A message type outside the enumeration would reach the platform's tables of icons and captions.
+TMsgDlgType MessageType(const Variant& value) {
+  const std::int32_t type = Integer(value);
+  if (type < mtWarning || type > mtCustom) throw EInvalidCast(SInvalidCast());
+  return static_cast<TMsgDlgType>(type);
+}
+
+Variant FnMessageDlg(TObject*, TfsMethodHelper& call) {
+  constexpr std::uint32_t kKnownButtons = (1u << (mbHelp + 1)) - 1;
+  const auto buttons =
+      TMsgDlgButtons::FromBits(static_cast<std::uint32_t>(Integer(Arg(call, 2))) & kKnownButtons);
+  return Variant(
+      MessageDlg(Text(Arg(call, 0)), MessageType(Arg(call, 1)), buttons, Integer(Arg(call, 3))));
+}
+Variant FnInputBox(TObject*, TfsMethodHelper& call) {
+  return Variant(InputBox(Text(Arg(call, 0)), Text(Arg(call, 1)), Text(Arg(call, 2))));
+}
+Variant FnInputQuery(TObject*, TfsMethodHelper& call) {
+  AnsiString value = Text(Arg(call, 2));
+  const bool confirmed = InputQuery(Text(Arg(call, 0)), Text(Arg(call, 1)), value);
+  call.SetParam(2, Variant(std::move(value)));
+  return Variant(confirmed);
+}
+
+TfsBindingModuleRegistration<fs_idialogsrtti::TFunctions> registration("fs_idialogsrtti",
+                                                                       fmoDialogs);
+
+} // namespace
+
+namespace fs_idialogsrtti {
+
+void UseUnit() {}
+
+TFunctions::TFunctions(TfsScript* script) : TfsRTTIModule(script) {
+  TfsScript& s = *script;
+  s.DeclareScriptEnumSet(
+      "TOpenOptions",
+      "ofReadOnly, ofOverwritePrompt, ofHideReadOnly, ofNoChangeDir, ofShowHelp, ofNoValidate, "
+      "ofAllowMultiSelect, ofExtensionDifferent, ofPathMustExist, ofFileMustExist, "
+      "ofCreatePrompt, ofShareAware, ofNoReadOnlyReturn, ofNoTestFileCreate, ofNoNetworkButton, "
+      "ofNoLongNames, ofOldStyleDialog, ofNoDereferenceLinks, ofEnableIncludeNotify, "
+      "ofEnableSizing");
+  s.DeclareScriptEnum("TFileEditStyle", "fsEdit, fsComboBox");
+  s.DeclareScriptEnumSet("TColorDialogOptions",
+                         "cdFullOpen, cdPreventFullOpen, cdShowHelp, cdSolidColor, cdAnyColor");
+  s.DeclareScriptEnumSet(
+      "TFontDialogOptions",
+      "fdAnsiOnly, fdTrueTypeOnly, fdEffects, fdFixedPitchOnly, fdForceFontExist, fdNoFaceSel, "
+      "fdNoOEMFonts, fdNoSimulations, fdNoSizeSel, fdNoStyleSel, fdNoVectorFonts, fdShowHelp, "
+      "fdWysiwyg, fdLimitSize, fdScalableOnly, fdApplyButton");
+  s.DeclareScriptEnum("TFontDialogDevice", "fdScreen, fdPrinter, fdBoth");
+  s.DeclareScriptEnum("TPrintRange", "prAllPages, prSelection, prPageNums");
+  s.DeclareScriptEnumSet("TPrintDialogOptions", "poPrintToFile, poPageNums, poSelection, "
+                                                "poWarning, poHelp, poDisablePrintToFile");
+  s.DeclareScriptEnum("TMsgDlgType", "mtWarning, mtError, mtInformation, mtConfirmation, mtCustom");
+  s.DeclareScriptEnumSet("TMsgDlgButtons", "mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, "
+                                           "mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp");
+
+  DeclareClass(s, TCommonDialog::StaticClass(), "TComponent")
+      .Method("function Execute: Boolean", CommonDialogExecute);
+  DeclareClass(s, TOpenDialog::StaticClass(), "TCommonDialog");
+  DeclareClass(s, TSaveDialog::StaticClass(), "TCommonDialog");
+  DeclareClass(s, TColorDialog::StaticClass(), "TCommonDialog");
+  DeclareClass(s, TFontDialog::StaticClass(), "TCommonDialog");
+  DeclareClass(s, TPrintDialog::StaticClass(), "TCommonDialog");
+  DeclareClass(s, TPrinterSetupDialog::StaticClass(), "TCommonDialog");
+
+  s.DeclareModuleMethod("function MessageDlg(Msg: string; DlgType: TMsgDlgType; "
+                        "Buttons: TMsgDlgButtons; HelpCtx: Longint): Integer",
+                        Bind(FnMessageDlg), "ctOther");
+  s.DeclareModuleMethod("function InputBox(ACaption, APrompt, ADefault: string): string",
+                        Bind(FnInputBox), "ctOther");
+  s.DeclareModuleMethod(
+      "function InputQuery(ACaption, APrompt: string; var Value: string): Boolean",
+      Bind(FnInputQuery), "ctOther");
+}
+
+} // namespace fs_idialogsrtti

@@ -1,0 +1,141 @@
+#include "script/bindings/fs_iinirtti.h"
+
+#include "platform/rtl/IniFiles.h"
+#include "platform/rtl/StringLists.h"
+#include "script/fs_ibinding.h"
+
+using namespace fs_binding;
+
+namespace {
+
+Variant Done() {
+  return Variant(0);
+}
+
+TIniFile& Ini(TObject* self) {
+  return As<TIniFile>(self);
+}
+
+Variant IniCreate(TObject*, TfsMethodHelper& call) {
+  TIniFile* ini = new TIniFile(Text(Arg(call, 0)));
+  AdoptScriptObject(ini);
+  return Handle(ini);
+}
+Variant IniWriteString(TObject* self, TfsMethodHelper& call) {
+  Ini(self).WriteString(Text(Arg(call, 0)), Text(Arg(call, 1)), Text(Arg(call, 2)));
+  return Done();
+}
+Variant IniReadString(TObject* self, TfsMethodHelper& call) {
+  return Variant(Ini(self).ReadString(Text(Arg(call, 0)), Text(Arg(call, 1)), Text(Arg(call, 2))));
+}
+Variant IniReadInteger(TObject* self, TfsMethodHelper& call) {
+  return Variant(
+      Ini(self).ReadInteger(Text(Arg(call, 0)), Text(Arg(call, 1)), Integer(Arg(call, 2))));
+}
+Variant IniWriteInteger(TObject* self, TfsMethodHelper& call) {
+  Ini(self).WriteInteger(Text(Arg(call, 0)), Text(Arg(call, 1)), Integer(Arg(call, 2)));
+  return Done();
+}
+Variant IniReadBool(TObject* self, TfsMethodHelper& call) {
+  return Variant(Ini(self).ReadBool(Text(Arg(call, 0)), Text(Arg(call, 1)),
+                                    fs_runtime::ToBoolean(Arg(call, 2))));
+}
+Variant IniWriteBool(TObject* self, TfsMethodHelper& call) {
+  Ini(self).WriteBool(Text(Arg(call, 0)), Text(Arg(call, 1)), fs_runtime::ToBoolean(Arg(call, 2)));
+  return Done();
+}
+template <TDateTime (TCustomIniFile::*Read)(const AnsiString&, const AnsiString&, TDateTime)>
+Variant IniReadDate(TObject* self, TfsMethodHelper& call) {
+  return Variant::FromDate(
+      (Ini(self).*Read)(Text(Arg(call, 0)), Text(Arg(call, 1)), Arg(call, 2).AsDate()));
+}
+template <void (TCustomIniFile::*Write)(const AnsiString&, const AnsiString&, TDateTime)>
+Variant IniWriteDate(TObject* self, TfsMethodHelper& call) {
+  (Ini(self).*Write)(Text(Arg(call, 0)), Text(Arg(call, 1)), Arg(call, 2).AsDate());
+  return Done();
+}
+Variant IniReadFloat(TObject* self, TfsMethodHelper& call) {
+  return Variant(
+      Ini(self).ReadFloat(Text(Arg(call, 0)), Text(Arg(call, 1)), Arg(call, 2).AsDouble()));
+}
+Variant IniWriteFloat(TObject* self, TfsMethodHelper& call) {
+  Ini(self).WriteFloat(Text(Arg(call, 0)), Text(Arg(call, 1)), Arg(call, 2).AsDouble());
+  return Done();
+}
+Variant IniSectionExists(TObject* self, TfsMethodHelper& call) {
+  return Variant(Ini(self).SectionExists(Text(Arg(call, 0))));
+}
+Variant IniDeleteKey(TObject* self, TfsMethodHelper& call) {
+  Ini(self).DeleteKey(Text(Arg(call, 0)), Text(Arg(call, 1)));
+  return Done();
+}
+Variant IniValueExists(TObject* self, TfsMethodHelper& call) {
+  return Variant(Ini(self).ValueExists(Text(Arg(call, 0)), Text(Arg(call, 1))));
+}
+Variant IniReadSection(TObject* self, TfsMethodHelper& call) {
+  Ini(self).ReadSection(Text(Arg(call, 0)), LiveObjectArg<TStrings>(Arg(call, 1)));
+  return Done();
+}
+Variant IniReadSections(TObject* self, TfsMethodHelper& call) {
+  Ini(self).ReadSections(LiveObjectArg<TStrings>(Arg(call, 0)));
+  return Done();
+}
+Variant IniReadSectionValues(TObject* self, TfsMethodHelper& call) {
+  Ini(self).ReadSectionValues(Text(Arg(call, 0)), LiveObjectArg<TStrings>(Arg(call, 1)));
+  return Done();
+}
+Variant IniEraseSection(TObject* self, TfsMethodHelper& call) {
+  Ini(self).EraseSection(Text(Arg(call, 0)));
+  return Done();
+}
+Variant IniFileName(TObject* self) {
+  return Variant(Ini(self).FileName());
+}
+
+TfsBindingModuleRegistration<fs_iinirtti::TFunctions> registration("fs_iinirtti", fmoIniFiles);
+
+} // namespace
+
+namespace fs_iinirtti {
+
+void UseUnit() {}
+
+TFunctions::TFunctions(TfsScript* script) : TfsRTTIModule(script) {
+  DeclareClass(*script, TIniFile::StaticClass(), "TObject")
+      .Constructor("constructor Create(const FileName: String)", IniCreate)
+      .Method("procedure WriteString(const Section, Ident, Value: String)", IniWriteString)
+      .Method("function ReadString(const Section, Ident, Default: String): String;", IniReadString)
+      .Method("function ReadInteger(const Section, Ident: String; Default: LongInt): LongInt",
+              IniReadInteger)
+      .Method("procedure WriteInteger(const Section, Ident: String; Value: LongInt)",
+              IniWriteInteger)
+      .Method("function ReadBool(const Section, Ident: String; Default: Boolean): Boolean",
+              IniReadBool)
+      .Method("procedure WriteBool(const Section, Ident: String; Value: Boolean)", IniWriteBool)
+      .Method("function ReadDate(const Section, Name: String; Default: TDateTime): TDateTime",
+              IniReadDate<&TCustomIniFile::ReadDate>)
+      .Method("procedure WriteDate(const Section, Name: String; Value: TDateTime)",
+              IniWriteDate<&TCustomIniFile::WriteDate>)
+      .Method("function ReadDateTime(const Section, Name: String; Default: TDateTime): TDateTime",
+              IniReadDate<&TCustomIniFile::ReadDateTime>)
+      .Method("procedure WriteDateTime(const Section, Name: String; Value: TDateTime)",
+              IniWriteDate<&TCustomIniFile::WriteDateTime>)
+      .Method("function ReadFloat(const Section, Name: String; Default: Double): Double",
+              IniReadFloat)
+      .Method("procedure WriteFloat(const Section, Name: String; Value: Double)", IniWriteFloat)
+      .Method("function ReadTime(const Section, Name: String; Default: TDateTime): TDateTime",
+              IniReadDate<&TCustomIniFile::ReadTime>)
+      .Method("procedure WriteTime(const Section, Name: String; Value: TDateTime);",
+              IniWriteDate<&TCustomIniFile::WriteTime>)
+      .Method("function SectionExists(const Section: String): Boolean", IniSectionExists)
+      .Method("procedure DeleteKey(const Section, Ident: String)", IniDeleteKey)
+      .Method("function ValueExists(const Section, Ident: String): Boolean", IniValueExists)
+      .Method("procedure ReadSection(const Section: String; Strings: TStrings)", IniReadSection)
+      .Method("procedure ReadSections(Strings: TStrings)", IniReadSections)
+      .Method("procedure ReadSectionValues(const Section: String; Strings: TStrings)",
+              IniReadSectionValues)
+      .Method("procedure EraseSection(const Section: String)", IniEraseSection)
+      .Property("FileName", "String", IniFileName);
+}
+
+} // namespace fs_iinirtti
