@@ -7,6 +7,7 @@
 #include "script/bindings/fs_iextctrlsrtti.h"
 #include "script/bindings/fs_iformsrtti.h"
 #include "script/bindings/fs_igraphicsrtti.h"
+#include "script/bindings/fs_iguiunits.h"
 #include "script/fs_iclassesrtti.h"
 #include "script/fs_iinterpreter.h"
 
@@ -25,6 +26,7 @@ struct Hosted {
   TfsExtCtrlsRTTI extCtrls{nullptr};
   // The forms bindings declare the application object when the program has one, as hosts do.
   TApplication* application = Application();
+  Hosted() { UseScriptGuiUnits(); }
 };
 
 bool IsEngineModule(const TfsBindingModuleClass& module) {
