@@ -371,6 +371,58 @@ void AllControls(TForm& form) {
 
   TBitmap glyph;
   SheetPicture(glyph);
+  // The data controls stand on the second record of a small article table; the lookups choose
+  // the unit from a table of their own.
+  auto* units = new TMemTable(&form);
+  units->FieldDefs()->Add("KZ", ftString, 5);
+  units->FieldDefs()->Add("TEXT", ftString, 20);
+  units->Open();
+  for (const char* unit : {"St|Stück", "m|Meter", "P|Paar", "qm|Quadratmeter"}) {
+    const std::string both(unit);
+    units->Append();
+    units->FieldByName("KZ")->SetAsString(both.substr(0, both.find('|')));
+    units->FieldByName("TEXT")->SetAsString(Utf8ToAnsi(both.substr(both.find('|') + 1)));
+    units->Post();
+  }
+  units->First();
+  auto* unitSource = new TDataSource(&form);
+  unitSource->SetDataSet(units);
+  auto* articles = new TMemTable(&form);
+  articles->FieldDefs()->Add("NR", ftInteger);
+  articles->FieldDefs()->Add("NAME", ftString, 30);
+  articles->FieldDefs()->Add("KZ", ftString, 5);
+  articles->FieldDefs()->Add("LAGER", ftBoolean);
+  articles->FieldDefs()->Add("NOTIZ", ftMemo);
+  articles->FieldDefs()->Add("BILD", ftGraphic);
+  articles->Open();
+  TStringStream pictureBytes;
+  glyph.SaveToStream(&pictureBytes);
+  const char* articleRows[][3] = {{"Rollo Basis", "St", "Ohne Montage"},
+                                  {"Plissee Duo", "m", "Lieferzeit 3 Wochen"}};
+  for (int i = 0; i < 2; ++i) {
+    articles->Append();
+    articles->FieldByName("NR")->SetAsInteger(i + 1);
+    articles->FieldByName("NAME")->SetAsString(articleRows[i][0]);
+    articles->FieldByName("KZ")->SetAsString(articleRows[i][1]);
+    articles->FieldByName("LAGER")->SetAsBoolean(i == 1);
+    articles->FieldByName("NOTIZ")->SetAsString(articleRows[i][2]);
+    articles->FieldByName("BILD")->SetAsString(pictureBytes.DataString());
+    articles->Post();
+  }
+  articles->Last();
+  auto* source = new TDataSource(&form);
+  source->SetDataSet(articles);
+  const auto bound = [source](auto* control, const char* field) {
+    control->SetDataSource(source);
+    control->SetDataField(field);
+    return control;
+  };
+  const auto lookup = [unitSource](auto* control) {
+    control->SetListSource(unitSource);
+    control->SetKeyField("KZ");
+    control->SetListField("TEXT");
+    return control;
+  };
   const std::vector<ControlCell> cells = {
       {120, 16,
        [](TForm& f, TWinControl* p, const TRect& r) {
@@ -487,6 +539,110 @@ void AllControls(TForm& form) {
          rich->Lines()->Add("Angebot");
          rich->SelectAll();
          rich->SelAttributes()->SetStyle(TFontStyles{fsBold});
+       }},
+      {40, 40,
+       [](TForm& f, TWinControl* p, const TRect& r) {
+         auto* box = PlaceIn<TPaintBox>(f, p, r);
+         box->OnPaint = TNotifyEvent(nullptr, [box](TObject*) {
+           TCanvas* c = box->Canvas();
+           c->Brush()->SetColor(clTeal);
+           c->Ellipse(0, 0, box->Width(), box->Height());
+         });
+       }},
+      {190, 64,
+       [](TForm& f, TWinControl* p, const TRect& r) {
+         auto* grid = PlaceIn<TStringGrid>(f, p, r);
+         grid->SetColCount(4);
+         grid->SetRowCount(3);
+         grid->SetDefaultColWidth(44);
+         grid->SetDefaultRowHeight(18);
+         for (int c = 1; c < 4; ++c)
+           grid->SetCells(c, 0, AnsiString(1, static_cast<char>('A' + c - 1)));
+         for (int row = 1; row < 3; ++row)
+           for (int c = 0; c < 4; ++c)
+             grid->SetCells(c, row, std::to_string(c == 0 ? row : row * 100 + c * 10));
+       }},
+      {140, 60,
+       [](TForm& f, TWinControl* p, const TRect& r) {
+         auto* grid = PlaceIn<TDrawGrid>(f, p, r);
+         grid->SetColCount(5);
+         grid->SetRowCount(4);
+         grid->SetDefaultColWidth(26);
+         grid->SetDefaultRowHeight(13);
+         grid->OnDrawCell = TDrawCellEvent(
+             nullptr, [grid](TObject*, int col, int row, TRect rect, TGridDrawState) {
+               if (col == 0 || row == 0) return;
+               grid->Canvas()->Brush()->SetColor((col + row) % 2 == 0 ? clAqua : clWhite);
+               grid->Canvas()->FillRect(rect);
+             });
+       }},
+      {200, 160,
+       [](TForm& f, TWinControl* p, const TRect& r) {
+         PlaceIn<TMonthCalendar>(f, p, r)->SetDate(EncodeDate(2026, 12, 24));
+       }},
+      {240, 25,
+       [source](TForm& f, TWinControl* p, const TRect& r) {
+         PlaceIn<TDBNavigator>(f, p, r)->SetDataSource(source);
+       }},
+      {300, 72,
+       [source](TForm& f, TWinControl* p, const TRect& r) {
+         auto* grid = PlaceIn<TDBGrid>(f, p, r);
+         grid->SetDataSource(source);
+         for (const char* field : {"NR", "NAME", "KZ"}) {
+           TColumn* column = grid->Columns()->Add();
+           column->SetFieldName(field);
+           column->SetWidth(field[0] == 'N' && field[1] == 'A' ? 120 : 50);
+         }
+       }},
+      {60, 17,
+       [&bound](TForm& f, TWinControl* p, const TRect& r) {
+         bound(PlaceIn<TDBText>(f, p, r), "NR");
+       }},
+      {120, 21,
+       [&bound](TForm& f, TWinControl* p, const TRect& r) {
+         bound(PlaceIn<TDBEdit>(f, p, r), "NAME");
+       }},
+      {90, 17,
+       [&bound](TForm& f, TWinControl* p, const TRect& r) {
+         bound(PlaceIn<TDBCheckBox>(f, p, r), "LAGER")->SetCaption("Lager");
+       }},
+      {90, 21,
+       [&bound](TForm& f, TWinControl* p, const TRect& r) {
+         auto* combo = PlaceIn<TDBComboBox>(f, p, r);
+         combo->SetStyle(csDropDownList);
+         combo->Items()->SetTextStr("St\r\nm\r\nP");
+         bound(combo, "KZ");
+       }},
+      {130, 21,
+       [&bound, &lookup](TForm& f, TWinControl* p, const TRect& r) {
+         lookup(bound(PlaceIn<TDBLookupComboBox>(f, p, r), "KZ"));
+       }},
+      {80, 60,
+       [&bound](TForm& f, TWinControl* p, const TRect& r) {
+         auto* list = PlaceIn<TDBListBox>(f, p, r);
+         list->Items()->SetTextStr("St\r\nm\r\nP\r\nqm");
+         bound(list, "KZ");
+       }},
+      {120, 60,
+       [&bound, &lookup](TForm& f, TWinControl* p, const TRect& r) {
+         lookup(bound(PlaceIn<TDBLookupListBox>(f, p, r), "KZ"));
+       }},
+      {130, 60,
+       [&bound](TForm& f, TWinControl* p, const TRect& r) {
+         auto* group = PlaceIn<TDBRadioGroup>(f, p, r);
+         group->SetCaption("Einheit");
+         group->SetColumns(2);
+         group->Items()->SetTextStr(Utf8ToAnsi("Stück\r\nMeter\r\nPaar"));
+         group->Values()->SetTextStr("St\r\nm\r\nP");
+         bound(group, "KZ");
+       }},
+      {130, 60,
+       [&bound](TForm& f, TWinControl* p, const TRect& r) {
+         bound(PlaceIn<TDBMemo>(f, p, r), "NOTIZ");
+       }},
+      {60, 60,
+       [&bound](TForm& f, TWinControl* p, const TRect& r) {
+         bound(PlaceIn<TDBImage>(f, p, r), "BILD");
        }},
   };
   // The flow: rows of cells from the top left of the room the bars and pages leave.
@@ -775,7 +931,7 @@ AnsiString SampleFolder() {
 
 const std::vector<Shot>& Shots() {
   static const std::vector<Shot> shots = {
-      {"TForm", "all-controls", 640, 440, AllControls},
+      {"TForm", "all-controls", 900, 760, AllControls},
       {"TLabel", "normal", 160, 30,
        [](TForm& form) {
          Place<TLabel>(form, 8, 8, 140, 16)->SetCaption(Utf8ToAnsi("Breite (Höhe)"));

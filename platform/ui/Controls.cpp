@@ -1009,6 +1009,14 @@ void TWinControl::InsertControl(TControl* control) {
   control->Perform(CM_PARENTFONTCHANGED, 0, 0);
   control->Perform(CM_PARENTSHOWHINTCHANGED, 0, 0);
   if (auto* win = dynamic_cast<TWinControl*>(control)) {
+    // A window made while the control had no parent stands on the desktop: it goes, and is
+    // made again inside this one's (now, or when this one gets its own).
+    if (win->widget_ != nullptr && win->widget_->parentWidget() == nullptr &&
+        !win->IsDesktopWindow()) {
+      const AnsiString text = win->GetText();
+      win->DestroyHandle();
+      win->textValue_ = text;
+    }
     if (widget_ != nullptr) win->CreateHandle();
     win->UpdateShowing();
   } else if (widget_ != nullptr) {

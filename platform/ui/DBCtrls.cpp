@@ -1379,6 +1379,10 @@ public:
     case WM_CANCELMODE:
       combo_->CloseUp(false);
       return;
+    case CM_WANTSPECIALKEY:
+      // Keys reach the window holding the pointer first: the box decides about its keys.
+      m.Result = combo_->Perform(CM_WANTSPECIALKEY, m.WParam, m.LParam);
+      return;
     default:
       TDBLookupListBox::Dispatch(m);
       return;
@@ -1495,7 +1499,9 @@ void TDBLookupComboBox::CloseUp(bool accept) {
   list_->SetVisible(false);
   dropped_ = false;
   Invalidate();
-  if (accept && !chosen.IsNull() && !chosen.IsEmpty()) SelectKeyValue(chosen);
+  // Taking the record already chosen changes nothing (the data set is not asked to edit).
+  if (accept && !chosen.IsNull() && !chosen.IsEmpty() && !SameKey(chosen, KeyValue()))
+    SelectKeyValue(chosen);
   OnCloseUp(this);
 }
 

@@ -245,6 +245,8 @@ public:
 
 protected:
   bool CanModify() override { return dataLink_->Edit(); }
+  // New items may hold the value: the check follows it.
+  void ButtonsChanged() override { SetValue(value_); }
   void KeyPress(char& key) override;
 
 private:

@@ -18,6 +18,9 @@
 
 struct TBitmap::Image {
   QImage image;
+  // The size the bitmap keeps while one side is 0 (an image of that size cannot exist).
+  int emptyWidth = 0;
+  int emptyHeight = 0;
 };
 
 struct TRegionData {

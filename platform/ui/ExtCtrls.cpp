@@ -707,6 +707,7 @@ void TCustomRadioGroup::ItemsChanged(TObject*) {
   if (itemIndex_ < 0 && !buttons_.empty()) buttons_.front()->SetTabStop(true);
   updating_ = false;
   ArrangeButtons();
+  ButtonsChanged();
 }
 
 void TCustomRadioGroup::ArrangeButtons() {

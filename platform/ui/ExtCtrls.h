@@ -221,6 +221,8 @@ public:
 protected:
   // Whether a click may check another button (the data-aware group asks its data set).
   virtual bool CanModify() { return true; }
+  // After the buttons followed a change of Items.
+  virtual void ButtonsChanged() {}
 
 private:
   void ItemsChanged(TObject* sender);

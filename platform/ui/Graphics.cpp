@@ -890,13 +890,15 @@ TBitmap::~TBitmap() {
 
 void TBitmap::Assign(TPersistent* source) {
   if (source == nullptr) {
-    image_->image = QImage();
+    *image_ = Image();
     Changed();
     return;
   }
   if (auto* bitmap = dynamic_cast<TBitmap*>(source)) {
     if (bitmap == this) return;
     image_->image = bitmap->image_->image.copy();
+    image_->emptyWidth = bitmap->image_->emptyWidth;
+    image_->emptyHeight = bitmap->image_->emptyHeight;
     pixelFormat_ = bitmap->pixelFormat_;
     transparentMode_ = bitmap->transparentMode_;
     transparentColor_ = bitmap->transparentColor_;
@@ -918,10 +920,10 @@ bool TBitmap::Empty() const {
   return image_->image.isNull() || image_->image.width() == 0;
 }
 int TBitmap::Width() const {
-  return image_->image.isNull() ? 0 : image_->image.width();
+  return image_->image.isNull() ? image_->emptyWidth : image_->image.width();
 }
 int TBitmap::Height() const {
-  return image_->image.isNull() ? 0 : image_->image.height();
+  return image_->image.isNull() ? image_->emptyHeight : image_->image.height();
 }
 void TBitmap::SetWidth(int value) {
   SetSize(value, Height());
@@ -935,8 +937,11 @@ void TBitmap::SetSize(int width, int height) {
   height = std::max(0, height);
   if (width == Width() && height == Height()) return;
   if (width == 0 || height == 0) {
-    // The platform keeps an empty bitmap's other dimension; an image cannot, so both go.
+    // The platform keeps an empty bitmap's other side, so that setting Width and then Height
+    // makes a bitmap of both: an image cannot, so the bitmap remembers them.
     image_->image = QImage();
+    image_->emptyWidth = width;
+    image_->emptyHeight = height;
     Changed();
     return;
   }

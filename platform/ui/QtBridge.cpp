@@ -444,10 +444,9 @@ QWidget* DeepestWidgetAt(QWidget* w, QPoint local) {
   return w;
 }
 
-// Gives a mouse event to the window under the point other than the one it came to: the
-// window's owner window first, then any other shown window there.
-void ForwardToWindowBelow(QMouseEvent* e, QWidget* window) {
-  const QPoint global = e->globalPosition().toPoint();
+// The widget under a screen point in a shown window other than window (which may be null) that
+// takes input: the window's owner window first, then any other.
+QWidget* WidgetBelow(QPoint global, QWidget* window) {
   auto under = [&](QWidget* top) -> QWidget* {
     if (top == nullptr || top == window || !top->isVisible() ||
         top->windowFlags().testFlag(Qt::WindowTransparentForInput) ||
@@ -455,11 +454,19 @@ void ForwardToWindowBelow(QMouseEvent* e, QWidget* window) {
       return nullptr;
     return DeepestWidgetAt(top, top->mapFromGlobal(global));
   };
-  QWidget* owner = window->parentWidget() != nullptr ? window->parentWidget()->window() : nullptr;
+  QWidget* owner = window != nullptr && window->parentWidget() != nullptr
+                       ? window->parentWidget()->window()
+                       : nullptr;
   QWidget* below = under(owner);
   if (below == nullptr)
     for (QWidget* top : QApplication::topLevelWidgets())
       if (top != owner && (below = under(top)) != nullptr) break;
+  return below;
+}
+
+// Gives a mouse event to the window under the point other than the one it came to.
+void ForwardToWindowBelow(QMouseEvent* e, QWidget* window) {
+  QWidget* below = WidgetBelow(e->globalPosition().toPoint(), window);
   if (below == nullptr) return;
   QMouseEvent forwarded(e->type(), below->mapFromGlobal(e->globalPosition()), e->globalPosition(),
                         e->button(), e->buttons(), e->modifiers());
@@ -1267,6 +1274,11 @@ bool KillTimer(HWND window, std::uintptr_t id) {
 HWND WindowFromPoint(TPoint screenPoint) {
   ui_bridge::EnsureApplication();
   QWidget* w = QApplication::widgetAt(screenPoint.X, screenPoint.Y);
+  // A window that takes no input (the drag image over the mouse) is not the window there: Qt
+  // answers it, or nothing, where it lies over others.
+  if (w == nullptr || w->window()->windowFlags().testFlag(Qt::WindowTransparentForInput))
+    w = ui_bridge::WidgetBelow(QPoint(screenPoint.X, screenPoint.Y),
+                               w != nullptr ? w->window() : nullptr);
   for (; w != nullptr; w = w->parentWidget())
     if (Bridge* b = BridgeOf(w); b != nullptr && b->Control() != nullptr && b->Control()->Enabled())
       return HandleOf(w);

@@ -118,6 +118,32 @@ TEST_F(CaretTest, DragImageFollowsTheMouse) {
   EXPECT_FALSE(DragImageMove(1, 1));
 }
 
+TEST_F(CaretTest, TheDragImageIsNotTheWindowUnderTheMouse) {
+  TForm form(nullptr);
+  form.SetBounds(60, 60, 300, 200);
+  auto* edit = new TEdit(&form);
+  edit->SetParent(&form);
+  edit->SetBounds(10, 10, 150, 21);
+  form.Show();
+  const TPoint over = edit->ClientToScreen(Point(20, 5));
+  ASSERT_EQ(FindControl(WindowFromPoint(over)), edit);
+  TBitmap image;
+  image.SetSize(40, 20);
+  ASSERT_TRUE(BeginDragImage(image, 10, 10));
+  DragImageEnter(nullptr, over.X, over.Y);
+  TRect r;
+  ASSERT_TRUE(DragImageRect(r));
+  ASSERT_TRUE(PtInRect(r, over));
+  // The picture follows the mouse over the edit: what lies under the mouse is still the edit.
+  EXPECT_EQ(FindControl(WindowFromPoint(over)), edit);
+  EXPECT_EQ(FindVCLWindow(over), edit);
+  EXPECT_EQ(FindDragTarget(over, false), edit);
+  const TPoint onForm = form.ClientToScreen(Point(200, 100));
+  DragImageMove(onForm.X, onForm.Y);
+  EXPECT_EQ(FindControl(WindowFromPoint(onForm)), &form);
+  EndDragImage();
+}
+
 TEST_F(CaretTest, ControlsMeasureBeforeTheyHaveAWindow) {
   TLabel label(nullptr); // no parent, no window anywhere
   label.Canvas()->Font()->SetSize(10);

@@ -48,7 +48,42 @@ public:
   TDataSource* source = new TDataSource(&form);
   std::vector<AnsiString> errors;
 
-  DBCtrlsTest() { MakeTable(new TMemTable(&form)); }
+  // The records a lookup chooses from: KEY, NAME.
+  TMemTable* names = new TMemTable(&form);
+  TDataSource* namesSource = new TDataSource(&form);
+
+  DBCtrlsTest() {
+    MakeTable(new TMemTable(&form));
+    names->FieldDefs()->Add("KEY", ftInteger);
+    names->FieldDefs()->Add("NAME", ftString, 20);
+    names->Open();
+    for (auto [key, name] : {std::pair{1, "Anna"}, {2, "Bert"}, {3, "Carl"}, {7, "Dora"}}) {
+      names->Append();
+      names->FieldByName("KEY")->SetAsInteger(key);
+      names->FieldByName("NAME")->SetAsString(name);
+      names->Post();
+    }
+    names->First();
+    namesSource->SetDataSet(names);
+  }
+
+  // A lookup control on field that chooses by keyField among the names.
+  template <class T>
+  T* AddLookup(const char* field, const char* keyField = "KEY", int height = 21) {
+    auto* control = Add<T>(field, 8, 8, 120, height);
+    control->SetListSource(namesSource);
+    control->SetKeyField(keyField);
+    control->SetListField("NAME");
+    return control;
+  }
+
+  // A radio group on a field, one button for each text.
+  TDBRadioGroup* AddRadioGroup(const char* field, std::initializer_list<const char*> items) {
+    auto* group = Add<TDBRadioGroup>(field, 8, 8, 150, 100);
+    for (const char* item : items)
+      group->Items()->Add(item);
+    return group;
+  }
   ~DBCtrlsTest() override { Application()->OnException = nullptr; }
 
   // ID, NAME, ACTIVE, FLAG ("J"/"N"), NOTE (memo), PIC (graphic); three records.
@@ -193,6 +228,26 @@ TEST_F(DBCtrlsTest, EveryControlShowsTheFieldOfTheRecordItStandsOn) {
        [](DBCtrlsTest& t) { return t.Add<TDBMemo>("NOTE", 8, 8, 120, 60); },
        [](TControl* c) { return std::string(c->Text()); },
        {"erste\r\nZeile", "", "x"}},
+      {"radio group (values compared with letter case, an empty one is the item's text)",
+       [](DBCtrlsTest& t) {
+         auto* group = t.AddRadioGroup("FLAG", {"Ja", "Nein", "?"});
+         for (const char* value : {"J", "N", ""})
+           group->Values()->Add(value);
+         return group;
+       },
+       [](TControl* c) {
+         auto* group = static_cast<TDBRadioGroup*>(c);
+         return std::to_string(group->ItemIndex()) + std::string(group->Value());
+       },
+       {"0J", "-1n", "2?"}},
+      {"lookup list box",
+       [](DBCtrlsTest& t) { return t.AddLookup<TDBLookupListBox>("ID", "KEY", 80); },
+       [](TControl* c) { return std::string(static_cast<TDBLookupListBox*>(c)->SelectedItem()); },
+       {"Anna", "Bert", "Carl"}},
+      {"lookup combo box",
+       [](DBCtrlsTest& t) { return t.AddLookup<TDBLookupComboBox>("ID"); },
+       [](TControl* c) { return std::string(static_cast<TDBLookupComboBox*>(c)->Text()); },
+       {"Anna", "Bert", "Carl"}},
       {"image",
        [](DBCtrlsTest& t) { return t.Add<TDBImage>("PIC", 8, 8, 60, 60); },
        [](TControl* c) {
@@ -231,6 +286,7 @@ TEST_F(DBCtrlsTest, UserInputEditsTheRecordAndPostWritesTheField) {
     std::function<TWinControl*(DBCtrlsTest&)> make;
     std::function<void(DBCtrlsTest&, TWinControl*)> input;
     const char* written;
+    bool writesAtOnce = false; // the lookups write the chosen key into the field at once
   };
   const auto items = [](TStrings* list) {
     for (const char* s : {"Anna", "Bert", "Carl", "Dora"})
@@ -290,6 +346,75 @@ TEST_F(DBCtrlsTest, UserInputEditsTheRecordAndPostWritesTheField) {
          ui_input::Click(c, r.Left + 5, r.Top + 2);
        },
        "Carl"},
+      {"radio group: a click on the second button writes its value", "FLAG",
+       [](DBCtrlsTest& t) {
+         auto* group = t.AddRadioGroup("FLAG", {"Ja", "Nein"});
+         group->Values()->Add("J");
+         group->Values()->Add("N");
+         return group;
+       },
+       [](DBCtrlsTest&, TWinControl* c) {
+         ui_input::Click(static_cast<TDBRadioGroup*>(c)->Buttons(1), 5, 5);
+       },
+       "N"},
+      {"radio group without values: a click writes the button's text", "FLAG",
+       [](DBCtrlsTest& t) {
+         return t.AddRadioGroup("FLAG", {"J", "x", "y"});
+       },
+       [](DBCtrlsTest&, TWinControl* c) {
+         ui_input::Click(static_cast<TDBRadioGroup*>(c)->Buttons(2), 5, 5);
+       },
+       "y"},
+      {"lookup list box: a click on the third row", "ID",
+       [](DBCtrlsTest& t) {
+         auto* list = t.AddLookup<TDBLookupListBox>("ID");
+         list->SetRowCount(4);
+         return list;
+       },
+       [](DBCtrlsTest&, TWinControl* c) {
+         const int row = c->ClientHeight() / 4;
+         ui_input::Click(c, 10, 2 * row + row / 2);
+       },
+       "3", true},
+      {"lookup list box: End and a typed letter", "ID",
+       [](DBCtrlsTest& t) { return t.AddLookup<TDBLookupListBox>("ID", "KEY", 80); },
+       [](DBCtrlsTest& t, TWinControl* c) {
+         ui_input::Key(c, VK_END);
+         EXPECT_EQ(static_cast<TDBLookupListBox*>(c)->SelectedItem(), "Dora");
+         t.Type("b");
+       },
+       "2", true},
+      {"lookup combo box: arrow down while closed", "ID",
+       [](DBCtrlsTest& t) { return t.AddLookup<TDBLookupComboBox>("ID"); },
+       [](DBCtrlsTest&, TWinControl* c) { ui_input::Key(c, VK_DOWN); }, "2", true},
+      {"lookup combo box: Alt+Down, two rows down, Return", "ID",
+       [](DBCtrlsTest& t) { return t.AddLookup<TDBLookupComboBox>("ID"); },
+       [](DBCtrlsTest&, TWinControl* c) {
+         auto* combo = static_cast<TDBLookupComboBox*>(c);
+         ui_input::Key(c, VK_DOWN, ui_input::Alt);
+         EXPECT_TRUE(combo->DroppedDown());
+         ui_input::Key(c, VK_DOWN);
+         ui_input::Key(c, VK_DOWN);
+         EXPECT_EQ(combo->Text(), "Anna"); // the list only highlights until Return
+         ui_input::Key(c, VK_RETURN);
+         EXPECT_FALSE(combo->DroppedDown());
+       },
+       "3", true},
+      {"lookup combo box: a click drops the list, a click on a row takes it", "ID",
+       [](DBCtrlsTest& t) { return t.AddLookup<TDBLookupComboBox>("ID"); },
+       [](DBCtrlsTest&, TWinControl* c) {
+         auto* combo = static_cast<TDBLookupComboBox*>(c);
+         ui_input::Click(c, 10, 5);
+         ASSERT_TRUE(combo->DroppedDown());
+         auto* list = dynamic_cast<TDBLookupListBox*>(combo->Controls(0));
+         ASSERT_NE(list, nullptr);
+         EXPECT_TRUE(list->Showing());
+         const int row = list->ClientHeight() / 4;
+         ui_input::Click(list, 10, 3 * row + row / 2);
+         EXPECT_FALSE(combo->DroppedDown());
+         EXPECT_FALSE(list->Showing());
+       },
+       "7", true},
       {"memo: typing a new line", "NOTE",
        [](DBCtrlsTest& t) { return t.Add<TDBMemo>("NOTE", 8, 8, 120, 60); },
        [](DBCtrlsTest& t, TWinControl* c) {
@@ -312,7 +437,7 @@ TEST_F(DBCtrlsTest, UserInputEditsTheRecordAndPostWritesTheField) {
     c.input(*this, control);
     EXPECT_EQ(table->State(), dsEdit);
     // The input waits in the control until the record is posted.
-    EXPECT_EQ(FieldText(c.field), before);
+    EXPECT_EQ(FieldText(c.field), c.writesAtOnce ? AnsiString(c.written) : before);
     table->Post();
     EXPECT_EQ(table->State(), dsBrowse);
     EXPECT_EQ(FieldText(c.field), c.written);
@@ -389,6 +514,8 @@ TEST_F(DBCtrlsTest, ReadOnlyLinksFieldsAndDataSetsRefuseInput) {
          if (auto* b = dynamic_cast<TDBCheckBox*>(c)) b->SetReadOnly(true);
          if (auto* l = dynamic_cast<TDBListBox*>(c)) l->SetReadOnly(true);
          if (auto* m = dynamic_cast<TDBMemo*>(c)) m->SetReadOnly(true);
+         if (auto* g = dynamic_cast<TDBRadioGroup*>(c)) g->SetReadOnly(true);
+         if (auto* l = dynamic_cast<TDBLookupControl*>(c)) l->SetReadOnly(true);
        }},
       {"read-only field",
        [](DBCtrlsTest& t, TControl*) { t.table->FieldByName("NAME")->SetReadOnly(true); }},
@@ -431,6 +558,28 @@ TEST_F(DBCtrlsTest, ReadOnlyLinksFieldsAndDataSetsRefuseInput) {
        }},
       {"memo", [](DBCtrlsTest& t) { return t.Add<TDBMemo>("NAME", 8, 8, 120, 60); },
        [](DBCtrlsTest& t, TWinControl*) { t.Type("Zoe\r"); }},
+      {"radio group",
+       [](DBCtrlsTest& t) {
+         return t.AddRadioGroup("NAME", {"Anna", "Bert"});
+       },
+       [](DBCtrlsTest&, TWinControl* c) {
+         auto* group = static_cast<TDBRadioGroup*>(c);
+         ui_input::Click(group->Buttons(1), 5, 5);
+       }},
+      {"lookup list box",
+       [](DBCtrlsTest& t) { return t.AddLookup<TDBLookupListBox>("NAME", "NAME", 80); },
+       [](DBCtrlsTest&, TWinControl* c) {
+         ui_input::Click(c, 10, c->ClientHeight() - 3);
+         ui_input::Key(c, VK_DOWN);
+       }},
+      {"lookup combo box",
+       [](DBCtrlsTest& t) { return t.AddLookup<TDBLookupComboBox>("NAME", "NAME"); },
+       [](DBCtrlsTest&, TWinControl* c) {
+         ui_input::Key(c, VK_DOWN);
+         ui_input::Key(c, VK_DOWN, ui_input::Alt);
+         ui_input::Key(c, VK_DOWN);
+         ui_input::Key(c, VK_RETURN);
+       }},
   };
   form.Show();
   for (const Case& kind : kinds) {
@@ -449,6 +598,14 @@ TEST_F(DBCtrlsTest, ReadOnlyLinksFieldsAndDataSetsRefuseInput) {
       }
       if (auto* list = dynamic_cast<TDBListBox*>(control)) {
         EXPECT_EQ(list->ItemIndex(), 0);
+      }
+      if (auto* group = dynamic_cast<TDBRadioGroup*>(control)) {
+        EXPECT_EQ(group->ItemIndex(), 0);
+        EXPECT_TRUE(group->Buttons(0)->Checked());
+        EXPECT_FALSE(group->Buttons(1)->Checked());
+      }
+      if (auto* lookup = dynamic_cast<TDBLookupControl*>(control)) {
+        EXPECT_EQ(VarToStr(lookup->KeyValue()), "Anna");
       }
       delete control;
       table->FieldByName("NAME")->SetReadOnly(false);
@@ -685,3 +842,122 @@ TEST_F(DBCtrlsTest, MemoAndImageLoadTheirBlobsOnRequestAndImageWritesABitmap) {
 }
 
 } // namespace
+
+TEST_F(DBCtrlsTest, LookupListsFollowTheirDataSetWithoutMovingIt) {
+  auto* list = AddLookup<TDBLookupListBox>("ID", "KEY", 80);
+  auto* combo = AddLookup<TDBLookupComboBox>("ID");
+  combo->SetTop(100);
+  form.Show();
+  names->Last();
+  // Reading the list again leaves its data set where it stood.
+  names->Append();
+  names->FieldByName("KEY")->SetAsInteger(9);
+  names->FieldByName("NAME")->SetAsString("Emil");
+  EXPECT_EQ(names->State(), dsInsert);
+  names->Post();
+  EXPECT_EQ(names->FieldByName("NAME")->AsString(), "Emil");
+  table->Edit();
+  table->FieldByName("ID")->SetAsInteger(9);
+  EXPECT_EQ(list->SelectedItem(), "Emil");
+  EXPECT_EQ(combo->Text(), "Emil");
+  // A key the list lacks shows nothing; a second list field does not change the text shown.
+  table->FieldByName("ID")->SetAsInteger(4);
+  EXPECT_EQ(list->SelectedItem(), "");
+  EXPECT_TRUE(VarToStr(list->KeyValue()) == "4");
+  table->Cancel();
+  combo->SetListField("NAME;KEY");
+  EXPECT_EQ(combo->Text(), "Anna");
+  combo->SetListFieldIndex(1);
+  EXPECT_EQ(combo->Text(), "1");
+  // Names the open list lacks are refused.
+  EXPECT_THROW(combo->SetKeyField("NUMMER"), EDatabaseError);
+  EXPECT_THROW(list->SetListField("NAME;ORT"), EDatabaseError);
+  EXPECT_EQ(list->KeyField(), "KEY");
+  // A closed list shows nothing and does not drop down.
+  names->Close();
+  EXPECT_EQ(list->SelectedItem(), "");
+  combo->SetFocus();
+  ui_input::Key(combo, VK_F4);
+  EXPECT_FALSE(combo->DroppedDown());
+  names->Open();
+  EXPECT_EQ(list->SelectedItem(), "Anna");
+}
+
+TEST_F(DBCtrlsTest, LookupComboClosesOnEscapeOrAClickOutsideWithoutAChoice) {
+  auto* combo = AddLookup<TDBLookupComboBox>("ID");
+  auto* button = new TButton(&form);
+  button->SetParent(&form);
+  button->SetBounds(8, 150, 75, 25);
+  button->SetDefault(true);
+  button->SetCancel(true);
+  int buttonClicks = 0;
+  button->OnClick = TNotifyEvent(nullptr, [&](TObject*) { ++buttonClicks; });
+  std::string log;
+  combo->OnDropDown = TNotifyEvent(nullptr, [&](TObject*) { log += "drop;"; });
+  combo->OnCloseUp = TNotifyEvent(nullptr, [&](TObject*) { log += "close;"; });
+  combo->OnClick = TNotifyEvent(nullptr, [&](TObject*) { log += "click;"; });
+  form.Show();
+  combo->SetFocus();
+
+  // Escape closes the list: neither the choice nor the form's cancel button.
+  ui_input::Key(combo, VK_F4);
+  ui_input::Key(combo, VK_DOWN);
+  ui_input::Key(combo, VK_ESCAPE);
+  EXPECT_FALSE(combo->DroppedDown());
+  EXPECT_EQ(combo->Text(), "Anna");
+  EXPECT_EQ(table->State(), dsBrowse);
+  EXPECT_EQ(log, "drop;close;");
+  // Return takes the highlighted record without pressing the default button.
+  log.clear();
+  ui_input::Key(combo, VK_F4);
+  ui_input::Key(combo, VK_END);
+  ui_input::Key(combo, VK_DOWN);
+  ui_input::Key(combo, VK_RETURN);
+  EXPECT_EQ(combo->Text(), "Bert");
+  EXPECT_EQ(log, "drop;click;close;");
+  EXPECT_EQ(buttonClicks, 0);
+
+  // A press outside the list closes it; the choice stays.
+  log.clear();
+  ui_input::Click(combo, 10, 5);
+  ASSERT_TRUE(combo->DroppedDown());
+  ui_input::MouseDown(combo, 10, 120);
+  ui_input::MouseUp(combo, 10, 120);
+  EXPECT_FALSE(combo->DroppedDown());
+  EXPECT_EQ(combo->Text(), "Bert");
+  EXPECT_EQ(log, "drop;close;");
+  // Closed, the keys of the form work again.
+  ui_input::Key(combo, VK_RETURN);
+  EXPECT_EQ(buttonClicks, 1);
+}
+
+TEST_F(DBCtrlsTest, LookupWithoutADataFieldHoldsTheChosenKey) {
+  auto* list = AddLookup<TDBLookupListBox>("", "KEY", 80);
+  list->SetDataSource(nullptr);
+  int clicks = 0;
+  list->OnClick = TNotifyEvent(nullptr, [&](TObject*) { ++clicks; });
+  form.Show();
+  EXPECT_TRUE(list->KeyValue().IsNull());
+  list->SetFocus();
+  ui_input::Key(list, VK_DOWN);
+  ui_input::Key(list, VK_DOWN);
+  EXPECT_EQ(VarToStr(list->KeyValue()), "2");
+  EXPECT_EQ(list->SelectedItem(), "Bert");
+  EXPECT_EQ(clicks, 2);
+  list->SetKeyValue(Variant(7));
+  EXPECT_EQ(list->SelectedItem(), "Dora");
+  EXPECT_EQ(clicks, 2);
+  // Published members by name, as the script bindings reach them.
+  SetPropValue(list, "ListFieldIndex", Variant(0));
+  SetPropValue(list, "RowCount", Variant(3));
+  EXPECT_EQ(VarToStr(GetPropValue(list, "RowCount")), "3");
+  EXPECT_EQ(VarToStr(GetPropValue(list, "ListField")), "NAME");
+  EXPECT_EQ(GetObjectProp(list, "ListSource"), namesSource);
+  auto* group = AddRadioGroup("FLAG", {"J", "N"});
+  SetPropValue(group, "Columns", Variant(2));
+  EXPECT_EQ(group->Columns(), 2);
+  // Two columns: the second button stands beside the first.
+  EXPECT_EQ(group->Buttons(1)->Top(), group->Buttons(0)->Top());
+  EXPECT_GT(group->Buttons(1)->Left(), group->Buttons(0)->Left());
+  EXPECT_NE(dynamic_cast<TStrings*>(GetObjectProp(group, "Values")), nullptr);
+}

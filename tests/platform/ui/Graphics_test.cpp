@@ -302,3 +302,53 @@ TEST(Canvas, PrefixUnderlineAndMulDiv) {
 }
 
 } // namespace
+
+TEST(Bitmap, KeepsItsSizeWhileOneSideIsZeroAndItsPixelsWhateverTheOrderOfSetUp) {
+  // Width first, then Height, from an empty bitmap; and the other way round.
+  for (bool widthFirst : {true, false}) {
+    SCOPED_TRACE(widthFirst ? "width first" : "height first");
+    TBitmap b;
+    if (widthFirst) {
+      b.SetWidth(12);
+      EXPECT_EQ(b.Width(), 12);
+      EXPECT_EQ(b.Height(), 0);
+      EXPECT_TRUE(b.Empty());
+      b.SetHeight(5);
+    } else {
+      b.SetHeight(5);
+      EXPECT_EQ(b.Height(), 5);
+      b.SetWidth(12);
+    }
+    EXPECT_EQ(b.Width(), 12);
+    EXPECT_EQ(b.Height(), 5);
+    EXPECT_FALSE(b.Empty());
+  }
+  // Dropping one side to 0 and back keeps the other; a copy keeps the pending side too.
+  TBitmap b;
+  b.SetSize(8, 6);
+  b.SetHeight(0);
+  EXPECT_EQ(b.Width(), 8);
+  TBitmap copy;
+  copy.Assign(&b);
+  EXPECT_EQ(copy.Width(), 8);
+  b.SetHeight(3);
+  EXPECT_EQ(b.Width(), 8);
+  EXPECT_EQ(b.Height(), 3);
+
+  // A canvas fetched while the bitmap was empty draws on the pixels it has later, and a pixel
+  // set reads back as set, in every pixel format.
+  for (TPixelFormat format : {pfDevice, pf1bit, pf8bit, pf24bit, pf32bit}) {
+    SCOPED_TRACE(static_cast<int>(format));
+    TBitmap p;
+    TCanvas* canvas = p.Canvas();
+    p.SetPixelFormat(format);
+    p.SetWidth(4);
+    p.SetHeight(3);
+    canvas->SetPixel(2, 1, clBlack);
+    canvas->SetPixel(3, 2, clWhite);
+    EXPECT_EQ(canvas->Pixels(2, 1), clBlack);
+    EXPECT_EQ(canvas->Pixels(3, 2), clWhite);
+    EXPECT_EQ(p.PixelRGB(2, 1), 0u);
+    EXPECT_EQ(canvas->Pixels(4, 0), clNone); // outside
+  }
+}

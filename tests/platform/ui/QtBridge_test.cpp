@@ -1,4 +1,5 @@
 // Qt's input events reach the controls as the platform's messages.
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 #include "tests/support/TestPlatformServices.h"
@@ -7,6 +8,8 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QWidget>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -81,3 +84,41 @@ TEST_F(QtBridgeTest, KeyEventsRunThePipelineOfTheFocusedControl) {
 }
 
 } // namespace
+
+TEST_F(QtBridgeTest, AControlWithAWindowOfItsOwnTakesAParentLater) {
+  TForm form(nullptr);
+  form.SetBounds(50, 50, 300, 200);
+  struct Case {
+    const char* name;
+    std::function<TWinControl*()> make;
+  };
+  const Case cases[] = {
+      {"edit", [&] { return new TEdit(&form); }},
+      {"panel with a child",
+       [&] {
+         auto* panel = new TPanel(&form);
+         auto* inner = new TButton(&form);
+         inner->SetParent(panel);
+         return panel;
+       }},
+  };
+  form.Show();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TWinControl* control = c.make();
+    control->SetBounds(10, 10, 100, 40);
+    control->HandleNeeded(); // its window exists while it has no parent
+    ASSERT_TRUE(control->HandleAllocated());
+    control->SetParent(&form);
+    EXPECT_EQ(control->Parent(), &form);
+    EXPECT_TRUE(control->Showing());
+    // The window now stands in the form's: its position is the form's client point.
+    const TPoint origin = control->ClientToScreen(Point(0, 0));
+    const TPoint formOrigin = form.ClientToScreen(Point(0, 0));
+    EXPECT_EQ(origin.X - formOrigin.X, 10 + control->NonClientInsets().Left);
+    EXPECT_EQ(origin.Y - formOrigin.Y, 10 + control->NonClientInsets().Top);
+    const TPoint inside = Point(control->ClientWidth() - 4, control->ClientHeight() - 3);
+    EXPECT_EQ(FindVCLWindow(control->ClientToScreen(inside)), control);
+    delete control;
+  }
+}

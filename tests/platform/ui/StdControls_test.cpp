@@ -203,7 +203,7 @@ TEST_F(StdControlsTest, RadioButtonsOfAGroupCheckOneAtATime) {
   form.Hide();
 }
 
-TEST_F(StdControlsTest, ShapesAndBevelsDrawTheirPixels) {
+TEST_F(StdControlsTest, ShapesBevelsAndPaintBoxesDrawTheirPixels) {
   form.SetColor(clWhite);
   auto* square = Add<TShape>(10, 10, 40, 20);
   square->SetShape(stSquare);
@@ -213,6 +213,18 @@ TEST_F(StdControlsTest, ShapesAndBevelsDrawTheirPixels) {
   auto* line = Add<TBevel>(100, 10, 30, 20);
   line->SetShape(bsTopLine);
   line->SetStyle(bsRaised);
+  // A paint box's handler starts with the box's colour in the brush, clipped to the box.
+  auto* paintBox = Add<TPaintBox>(140, 10, 20, 20);
+  paintBox->SetColor(clBlue);
+  int paints = 0;
+  paintBox->OnPaint = TNotifyEvent(nullptr, [&](TObject* sender) {
+    EXPECT_EQ(sender, paintBox);
+    ++paints;
+    TCanvas* pc = paintBox->Canvas();
+    pc->FillRect(Rect(0, 0, 40, 10));
+    pc->Brush()->SetColor(clLime);
+    pc->FillRect(Rect(0, 10, 40, 40));
+  });
   form.Show();
   TBitmap shot;
   GrabWindow(&form, shot);
@@ -231,6 +243,10 @@ TEST_F(StdControlsTest, ShapesAndBevelsDrawTheirPixels) {
   EXPECT_EQ(ColorToRGB(c->Pixels(110, 10)), ColorToRGB(clBtnHighlight));
   EXPECT_EQ(ColorToRGB(c->Pixels(110, 11)), ColorToRGB(clBtnShadow));
   EXPECT_EQ(c->Pixels(110, 12), clWhite);
+  EXPECT_GT(paints, 0);
+  EXPECT_EQ(c->Pixels(145, 15), clBlue);
+  EXPECT_EQ(c->Pixels(159, 29), clLime);
+  EXPECT_EQ(c->Pixels(160, 25), clWhite); // nothing beyond the box
   form.Hide();
 }
 
