@@ -19,6 +19,25 @@ Variant ComboBoxText(TObject* self) {
   return Variant(As<TDBComboBox>(self).Text());
 }
 
+Variant RadioGroupItemIndex(TObject* self) {
+  return Variant(As<TDBRadioGroup>(self).ItemIndex());
+}
+Variant RadioGroupValue(TObject* self) {
+  return Variant(As<TDBRadioGroup>(self).Value());
+}
+Variant LookupKeyValue(TObject* self) {
+  return As<TDBLookupControl>(self).KeyValue();
+}
+void LookupSetKeyValue(TObject* self, const Variant& value) {
+  As<TDBLookupControl>(self).SetKeyValue(value);
+}
+Variant LookupListSelectedItem(TObject* self) {
+  return Variant(As<TDBLookupListBox>(self).SelectedItem());
+}
+Variant LookupComboText(TObject* self) {
+  return Variant(As<TDBLookupComboBox>(self).Text());
+}
+
 Variant ColumnsAdd(TObject* self, TfsMethodHelper&) {
   return Handle(As<TDBGridColumns>(self).Add());
 }
@@ -60,9 +79,18 @@ TFunctions::TFunctions(TfsScript* script) : TfsRTTIModule(script) {
   DeclareClass(s, TDBComboBox::StaticClass(), "TCustomComboBox")
       .Property("Text", "String", ComboBoxText);
   DeclareClass(s, TDBListBox::StaticClass(), "TCustomListBox");
+  DeclareClass(s, TDBRadioGroup::StaticClass(), "TWinControl")
+      .Property("ItemIndex", "Integer", RadioGroupItemIndex)
+      .Property("Value", "String", RadioGroupValue);
   DeclareClass(s, TDBMemo::StaticClass(), "TWinControl");
   DeclareClass(s, TDBImage::StaticClass(), "TCustomControl");
   DeclareClass(s, TDBNavigator::StaticClass(), "TWinControl");
+  DeclareClass(s, TDBLookupControl::StaticClass(), "TCustomControl")
+      .Property("KeyValue", "Variant", LookupKeyValue, LookupSetKeyValue);
+  DeclareClass(s, TDBLookupListBox::StaticClass(), "TDBLookupControl")
+      .Property("SelectedItem", "String", LookupListSelectedItem);
+  DeclareClass(s, TDBLookupComboBox::StaticClass(), "TDBLookupControl")
+      .Property("Text", "String", LookupComboText);
   DeclareClass(s, TColumnTitle::StaticClass(), "TPersistent");
   DeclareClass(s, TColumn::StaticClass(), "TPersistent");
   DeclareClass(s, TDBGridColumns::StaticClass(), "TCollection")

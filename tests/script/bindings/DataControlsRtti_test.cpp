@@ -160,11 +160,78 @@ end.
   EXPECT_TRUE(driver.Succeeded()) << DriverFailures(driver);
 }
 
-// The check box's state is the field's: a script may read it but not write it.
-TEST_F(DataControlsRttiTest, CheckedOfADataCheckBoxIsReadOnly) {
-  const auto outcome = RunScript("var C: TDBCheckBox;\nbegin\n  C.Checked := True;\nend.\n");
-  EXPECT_EQ(outcome.error.rfind("compile: Left side cannot be assigned to", 0), 0u)
-      << outcome.error;
+// The radio group shows the record's value; the lookup controls show the list row of their key.
+TEST_F(DataControlsRttiTest, RadioGroupAndLookupControlsFollowTheirData) {
+  TMemTable list(nullptr);
+  list.FieldDefs()->Add("CODE", ftString, 1);
+  list.FieldDefs()->Add("TEXT", ftString, 10);
+  list.Open();
+  for (const char* row : {"AApfel", "BBirne"}) {
+    list.Append();
+    list.FieldByName("CODE")->SetAsString(AnsiString(row, 1));
+    list.FieldByName("TEXT")->SetAsString(row + 1);
+    list.Post();
+  }
+  const auto outcome =
+      RunScript(R"(
+var F: TForm; S, LS: TDataSource; R: TDBRadioGroup; LB: TDBLookupListBox;
+  CB: TDBLookupComboBox; C: TDBLookupControl;
+begin
+  F := TForm.Create(nil);
+  S := TDataSource.Create(F);
+  S.DataSet := T;
+  LS := TDataSource.Create(F);
+  LS.DataSet := L;
+  R := TDBRadioGroup.Create(F);
+  R.Parent := F;
+  R.Items.CommaText := '"Satz 1","Satz 2","Satz 3"';
+  R.DataSource := S;
+  R.DataField := 'NAME';
+  Check(R.ItemIndex);
+  Check(R.Value);
+  T.Next;
+  Check(R.ItemIndex);
+  Check(R.Value);
+  LB := TDBLookupListBox.Create(F);
+  LB.Parent := F;
+  LB.ListSource := LS;
+  LB.KeyField := 'CODE';
+  LB.ListField := 'TEXT';
+  LB.KeyValue := 'B';
+  Check(LB.SelectedItem);
+  CB := TDBLookupComboBox.Create(F);
+  CB.Parent := F;
+  CB.ListSource := LS;
+  CB.KeyField := 'CODE';
+  CB.ListField := 'TEXT';
+  C := CB;
+  C.KeyValue := 'A';
+  Check(CB.Text);
+  Check(C.KeyValue);
+  F.Free;
+end.
+)",
+                [this, &list](TfsScript& script) {
+                  Declare()(script);
+                  script.DeclareScriptVariable("L", "TDataSet", Variant(ObjectToHandle(&list)));
+                });
+  ASSERT_EQ(outcome.error, "");
+  const std::vector<std::string> expected = {"0", "Satz 1", "1", "Satz 2", "Birne", "Apfel", "A"};
+  ASSERT_EQ(outcome.values.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(outcome.values[i].AsString(), expected[i]) << i;
+}
+
+// What a data control shows is the field's: a script may read it but not write it.
+TEST_F(DataControlsRttiTest, ShownValuesAreReadOnly) {
+  for (const char* statement : {"var C: TDBCheckBox; begin C.Checked := True; end.",
+                                "var R: TDBRadioGroup; begin R.Value := 'x'; end.",
+                                "var L: TDBLookupListBox; begin L.SelectedItem := 'x'; end.",
+                                "var L: TDBLookupComboBox; begin L.Text := 'x'; end."}) {
+    const auto outcome = RunScript(statement);
+    EXPECT_EQ(outcome.error.rfind("compile: Left side cannot be assigned to", 0), 0u)
+        << statement << ": " << outcome.error;
+  }
 }
 
 // The other languages put an edit and a navigator on a form and post a typed value.

@@ -328,3 +328,52 @@ Check(T.FieldByName("ID").AsInteger)
 }
 
 } // namespace
+
+namespace {
+
+// The enumerations and sets of the data, data-control and dialog bindings, read in each language:
+// a name a binding lacks fails the compile.
+TEST(BindingConstants, EveryLanguageReadsTheEnumerationsAndSets) {
+  UseScriptGuiUnits();
+  const std::pair<const char*, int> constants[] = {{"ftString", 1},
+                                                   {"ftFMTBcd", 37},
+                                                   {"bmReadWrite", 2},
+                                                   {"loPartialKey", 2},
+                                                   {"foNoPartialCompare", 2},
+                                                   {"ptResult", 4},
+                                                   {"nbRefresh", 512},
+                                                   {"cbsNone", 2},
+                                                   {"dgMultiSelect", 4096},
+                                                   {"ofEnableSizing", 1 << 19},
+                                                   {"fsComboBox", 1},
+                                                   {"cdAnyColor", 16},
+                                                   {"fdApplyButton", 1 << 15},
+                                                   {"fdBoth", 2},
+                                                   {"prPageNums", 2},
+                                                   {"poDisablePrintToFile", 32},
+                                                   {"mtCustom", 4},
+                                                   {"mbHelp", 1024}};
+  struct Language {
+    const char* name;
+    const char* prefix;
+    const char* suffix;
+  } languages[] = {{"PascalScript", "begin\n", "end.\n"},
+                   {"C++Script", "{\n", "}\n"},
+                   {"JScript", "", ""},
+                   {"BasicScript", "", ""}};
+  for (const Language& language : languages) {
+    std::string source = language.prefix;
+    for (const auto& [name, value] : constants)
+      source += std::string("Check(") + name + ")" +
+                (std::string(language.name) == "BasicScript" ? "\n" : ";\n");
+    source += language.suffix;
+    const auto outcome = RunScriptIn(language.name, source);
+    ASSERT_EQ(outcome.error, "") << language.name;
+    ASSERT_EQ(outcome.values.size(), std::size(constants)) << language.name;
+    for (std::size_t i = 0; i < std::size(constants); ++i)
+      EXPECT_EQ(outcome.values[i].AsInteger(), constants[i].second)
+          << language.name << " " << constants[i].first;
+  }
+}
+
+} // namespace
