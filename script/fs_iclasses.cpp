@@ -262,7 +262,19 @@ TfsClassVariable::TfsClassVariable(TClass platformClass, const AnsiString& ances
   roles_ |= fsrClass;
   auto* typecast = new TfsParamItem(AnsiString(), fvtVariant, AnsiString(), true);
   AddParam(typecast);
-  if (platformClass) ImportTypeInfoProperties(platformClass);
+  importPending_ = platformClass != nullptr;
+}
+
+// They come before the members the binding registered, so a registered member of the same name
+// is not found.
+void TfsClassVariable::ImportPendingProperties() const {
+  if (!importPending_) return;
+  importPending_ = false;
+  std::vector<std::unique_ptr<TfsCustomHelper>> registered = std::move(members_);
+  members_.clear();
+  const_cast<TfsClassVariable*>(this)->ImportTypeInfoProperties(PlatformClass);
+  for (auto& member : registered)
+    members_.push_back(std::move(member));
 }
 
 TfsClassVariable::~TfsClassVariable() = default;
@@ -402,7 +414,7 @@ TfsCustomHelper* TfsClassVariable::FindClassMember(std::string_view name) const 
   const TfsClassVariable* current = this;
   // The chain is bounded so that a class naming itself (or a cycle) as ancestor cannot hang.
   for (int depth = 0; current != nullptr && depth < 64; ++depth) {
-    for (const auto& member : current->members_)
+    for (const auto& member : current->MemberList())
       if (AnsiSameText(member->ItemName(), name)) return member.get();
     if (current->BaseName.empty() || current->OwnerScript == nullptr) return nullptr;
     TfsClassVariable* base = current->OwnerScript->FindScriptClass(current->BaseName);

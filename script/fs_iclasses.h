@@ -120,7 +120,10 @@ public:
   TClass PlatformClass;
   TfsCustomHelper* DefaultIndexed = nullptr;
   TfsScript* OwnerScript = nullptr;
-  const std::vector<std::unique_ptr<TfsCustomHelper>>& MemberList() const { return members_; }
+  const std::vector<std::unique_ptr<TfsCustomHelper>>& MemberList() const {
+    ImportPendingProperties();
+    return members_;
+  }
 
   // "constructor Name(params)" becomes "function Name(params): Constructor".
   TfsMethodHelper* DeclareClassConstructor(const AnsiString& declaration,
@@ -150,7 +153,11 @@ public:
 
 private:
   TfsMethodHelper* AddMethod(const AnsiString& declaration, ScriptModuleMethodHandler handler);
-  std::vector<std::unique_ptr<TfsCustomHelper>> members_;
+  // The published properties are imported when the class's members are first looked at: the
+  // global unit declares some hundred classes, and a script uses few of them.
+  void ImportPendingProperties() const;
+  mutable std::vector<std::unique_ptr<TfsCustomHelper>> members_;
+  mutable bool importPending_ = false;
 };
 
 // ---- event adapters ----------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/StringLists.h"
 #include "platform/rtl/Variant.h"
+#include "script/bindings/fs_iextctrlsrtti.h"
 #include "script/bindings/fs_iformsrtti.h"
 #include "script/bindings/fs_igraphicsrtti.h"
 #include "script/bindings/fs_iguiunits.h"
@@ -99,6 +100,7 @@ int main(int argc, char** argv) {
   TfsClassesRTTI classesRtti(nullptr);
   TfsGraphicsRTTI graphicsRtti(nullptr);
   TfsFormsRTTI formsRtti(nullptr);
+  TfsExtCtrlsRTTI extCtrlsRtti(nullptr);
   UseScriptGuiUnits();
   SetScriptShowMessageHandler([](const AnsiString& text) { WriteText(Variant(text), true); });
 

@@ -1,0 +1,343 @@
+#include "script/bindings/fs_iextctrlsrtti.h"
+
+#include "platform/rtl/CodePages.h"
+#include "platform/ui/Buttons.h"
+#include "platform/ui/CheckLst.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/DateTimePickers.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/ListViews.h"
+#include "platform/ui/RichEdits.h"
+#include "platform/ui/StatusBars.h"
+#include "platform/ui/Tabs.h"
+#include "platform/ui/ToolBars.h"
+#include "platform/ui/TreeViews.h"
+#include "script/fs_ibinding.h"
+
+#include <cstdint>
+
+using namespace fs_binding;
+
+RP_IMPLEMENT_CLASS(TfsExtCtrlsRTTI, TComponent) {}
+
+TfsExtCtrlsRTTI::TfsExtCtrlsRTTI(TComponent* owner) : TComponent(owner) {}
+
+namespace {
+
+Variant Done() {
+  return Variant(0);
+}
+bool Boolean(const Variant& v) {
+  return fs_runtime::ToBoolean(v);
+}
+
+// ---- check list box, page control ----------------------------------------------------------------
+Variant CheckListGetChecked(TObject* self, TfsMethodHelper& call) {
+  return Variant(As<TCheckListBox>(self).Checked(Integer(Arg(call, 0))));
+}
+void CheckListSetChecked(TObject* self, TfsMethodHelper& call) {
+  As<TCheckListBox>(self).SetChecked(Integer(Arg(call, 0)), Boolean(Assigned(call)));
+}
+Variant SheetPageControl(TObject* self) {
+  return Handle(As<TTabSheet>(self).PageControl());
+}
+void SheetSetPageControl(TObject* self, const Variant& value) {
+  As<TTabSheet>(self).SetPageControl(ObjectArg<TPageControl>(value));
+}
+Variant PagesSelectNextPage(TObject* self, TfsMethodHelper& call) {
+  As<TPageControl>(self).SelectNextPage(Boolean(Arg(call, 0)));
+  return Done();
+}
+Variant PagesPageCount(TObject* self) {
+  return Variant(As<TPageControl>(self).PageCount());
+}
+Variant PagesGetPage(TObject* self, TfsMethodHelper& call) {
+  return Handle(As<TPageControl>(self).Pages(Integer(Arg(call, 0))));
+}
+
+// ---- status panels -------------------------------------------------------------------------------
+Variant PanelsAdd(TObject* self, TfsMethodHelper&) {
+  return Handle(As<TStatusPanels>(self).Add());
+}
+Variant PanelsGetItem(TObject* self, TfsMethodHelper& call) {
+  return Handle(As<TStatusPanels>(self).Items(Integer(Arg(call, 0))));
+}
+
+// ---- what trees and lists share: their item collections, and nodes and items ---------------------
+template <class T> Variant BeginUpdate(TObject* self, TfsMethodHelper&) {
+  As<T>(self).BeginUpdate();
+  return Done();
+}
+template <class T> Variant EndUpdate(TObject* self, TfsMethodHelper&) {
+  As<T>(self).EndUpdate();
+  return Done();
+}
+template <class T> Variant Clear(TObject* self, TfsMethodHelper&) {
+  As<T>(self).Clear();
+  return Done();
+}
+template <class T> Variant Count(TObject* self) {
+  return Variant(As<T>(self).Count());
+}
+template <class T> Variant GetItem(TObject* self, TfsMethodHelper& call) {
+  return Handle(As<T>(self).Item(Integer(Arg(call, 0))));
+}
+template <class T> Variant DeleteItem(TObject* self, TfsMethodHelper&) {
+  As<T>(self).Delete();
+  return Done();
+}
+// Pointers travel as integers: a script stores a number (often an object reference) and reads
+// the same number back; nothing here looks behind it.
+template <class T> Variant Data(TObject* self) {
+  return Int32(static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(As<T>(self).Data())));
+}
+template <class T> void SetData(TObject* self, const Variant& value) {
+  As<T>(self).SetData(reinterpret_cast<void*>(static_cast<std::intptr_t>(Integer(value))));
+}
+template <class T> Variant ImageIndex(TObject* self) {
+  return Variant(As<T>(self).ImageIndex());
+}
+template <class T> void SetImageIndex(TObject* self, const Variant& value) {
+  As<T>(self).SetImageIndex(Integer(value));
+}
+template <class T> Variant StateIndex(TObject* self) {
+  return Variant(As<T>(self).StateIndex());
+}
+template <class T> void SetStateIndex(TObject* self, const Variant& value) {
+  As<T>(self).SetStateIndex(Integer(value));
+}
+
+// ---- tree nodes and tree view --------------------------------------------------------------------
+Variant NodeEditText(TObject* self, TfsMethodHelper&) {
+  return Variant(As<TTreeNode>(self).EditText());
+}
+Variant NodeSelectedIndex(TObject* self) {
+  return Variant(As<TTreeNode>(self).SelectedIndex());
+}
+void NodeSetSelectedIndex(TObject* self, const Variant& value) {
+  As<TTreeNode>(self).SetSelectedIndex(Integer(value));
+}
+Variant NodeText(TObject* self) {
+  return Variant(As<TTreeNode>(self).Text());
+}
+void NodeSetText(TObject* self, const Variant& value) {
+  As<TTreeNode>(self).SetText(Text(value));
+}
+
+Variant NodesAdd(TObject* self, TfsMethodHelper& call) {
+  return Handle(As<TTreeNodes>(self).Add(ObjectArg<TTreeNode>(Arg(call, 0)), Text(Arg(call, 1))));
+}
+Variant NodesAddChild(TObject* self, TfsMethodHelper& call) {
+  return Handle(
+      As<TTreeNodes>(self).AddChild(ObjectArg<TTreeNode>(Arg(call, 0)), Text(Arg(call, 1))));
+}
+Variant NodesDelete(TObject* self, TfsMethodHelper& call) {
+  As<TTreeNodes>(self).Delete(ObjectArg<TTreeNode>(Arg(call, 0)));
+  return Done();
+}
+
+// A view keeps its selection as a plain pointer: a node of another view would outlive its own
+// tree there.
+TTreeNode* NodeOfView(TCustomTreeView& view, const Variant& value) {
+  TTreeNode* node = ObjectArg<TTreeNode>(value);
+  if (node != nullptr && node->Owner() != view.Items())
+    throw EInvalidOperation(Utf8ToAnsi("Der Knoten gehört zu einer anderen Baumansicht"));
+  return node;
+}
+Variant TreeFullCollapse(TObject* self, TfsMethodHelper&) {
+  As<TCustomTreeView>(self).FullCollapse();
+  return Done();
+}
+Variant TreeFullExpand(TObject* self, TfsMethodHelper&) {
+  As<TCustomTreeView>(self).FullExpand();
+  return Done();
+}
+Variant TreeItems(TObject* self) {
+  return Handle(As<TCustomTreeView>(self).Items());
+}
+Variant TreeSelected(TObject* self) {
+  return Handle(As<TCustomTreeView>(self).Selected());
+}
+void TreeSetSelected(TObject* self, const Variant& value) {
+  TCustomTreeView& view = As<TCustomTreeView>(self);
+  view.SetSelected(NodeOfView(view, value));
+}
+Variant TreeTopItem(TObject* self) {
+  return Handle(As<TCustomTreeView>(self).TopItem());
+}
+void TreeSetTopItem(TObject* self, const Variant& value) {
+  TCustomTreeView& view = As<TCustomTreeView>(self);
+  view.SetTopItem(NodeOfView(view, value));
+}
+
+// ---- list columns and items ----------------------------------------------------------------------
+Variant ColumnsAdd(TObject* self, TfsMethodHelper&) {
+  return Handle(As<TListColumns>(self).Add());
+}
+Variant ColumnsGetItem(TObject* self, TfsMethodHelper& call) {
+  return Handle(As<TListColumns>(self).Items(Integer(Arg(call, 0))));
+}
+
+Variant ListItemEditCaption(TObject* self, TfsMethodHelper&) {
+  return Variant(As<TListItem>(self).EditCaption());
+}
+Variant ListItemCaption(TObject* self) {
+  return Variant(As<TListItem>(self).Caption());
+}
+void ListItemSetCaption(TObject* self, const Variant& value) {
+  As<TListItem>(self).SetCaption(Text(value));
+}
+Variant ListItemChecked(TObject* self) {
+  return Variant(As<TListItem>(self).Checked());
+}
+void ListItemSetChecked(TObject* self, const Variant& value) {
+  As<TListItem>(self).SetChecked(Boolean(value));
+}
+Variant ListItemSelected(TObject* self) {
+  return Variant(As<TListItem>(self).Selected());
+}
+void ListItemSetSelected(TObject* self, const Variant& value) {
+  As<TListItem>(self).SetSelected(Boolean(value));
+}
+Variant ListItemSubItems(TObject* self) {
+  return Handle(As<TListItem>(self).SubItems());
+}
+void ListItemSetSubItems(TObject* self, const Variant& value) {
+  As<TListItem>(self).SetSubItems(ObjectArg<TStrings>(value));
+}
+
+Variant ListItemsAdd(TObject* self, TfsMethodHelper&) {
+  return Handle(As<TListItems>(self).Add());
+}
+Variant ListItemsDelete(TObject* self, TfsMethodHelper& call) {
+  As<TListItems>(self).Delete(Integer(Arg(call, 0)));
+  return Done();
+}
+
+TfsBindingModuleRegistration<fs_iextctrlsrtti::TFunctions> registration("fs_iextctrlsrtti",
+                                                                        fmoExtraControls);
+
+} // namespace
+
+namespace fs_iextctrlsrtti {
+
+TFunctions::TFunctions(TfsScript* script) : TfsRTTIModule(script) {
+  TfsScript& s = *script;
+  s.DeclareScriptEnum("TShapeType",
+                      "stRectangle, stSquare, stRoundRect, stRoundSquare, stEllipse, stCircle");
+  s.DeclareScriptEnum("TBevelStyle", "bsLowered, bsRaised");
+  s.DeclareScriptEnum("TBevelShape", "bsBox, bsFrame, bsTopLine, bsBottomLine, bsLeftLine, "
+                                     "bsRightLine, bsSpacer");
+  s.DeclareScriptEnum("TResizeStyle", "rsNone, rsLine, rsUpdate, rsPattern");
+  s.DeclareScriptEnum("TButtonLayout", "blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom");
+  s.DeclareScriptEnum("TButtonState", "bsUp, bsDisabled, bsDown, bsExclusive");
+  s.DeclareScriptEnum("TButtonStyle", "bsAutoDetect, bsWin31, bsNew");
+  s.DeclareScriptEnum("TBitBtnKind", "bkCustom, bkOK, bkCancel, bkHelp, bkYes, bkNo, bkClose, "
+                                     "bkAbort, bkRetry, bkIgnore, bkAll");
+  s.DeclareScriptType("TNumGlyphs", fvtInt);
+  s.DeclareScriptEnum("TTabPosition", "tpTop, tpBottom, tpLeft, tpRight");
+  s.DeclareScriptEnum("TTabStyle", "tsTabs, tsButtons, tsFlatButtons");
+  s.DeclareScriptEnum("TStatusPanelStyle", "psText, psOwnerDraw");
+  s.DeclareScriptEnum("TStatusPanelBevel", "pbNone, pbLowered, pbRaised");
+  s.DeclareScriptEnum("TSortType", "stNone, stData, stText, stBoth");
+  s.DeclareScriptEnum("TTrackBarOrientation", "trHorizontal, trVertical");
+  s.DeclareScriptEnum("TTickMark", "tmBottomRight, tmTopLeft, tmBoth");
+  s.DeclareScriptEnum("TTickStyle", "tsNone, tsAuto, tsManual");
+  s.DeclareScriptEnum("TProgressBarOrientation", "pbHorizontal, pbVertical");
+  s.DeclareScriptEnum("TIconArrangement", "iaTop, iaLeft");
+  s.DeclareScriptEnum("TListArrangement", "arAlignBottom, arAlignLeft, arAlignRight, arAlignTop, "
+                                          "arDefault, arSnapToGrid");
+  s.DeclareScriptEnum("TViewStyle", "vsIcon, vsSmallIcon, vsList, vsReport");
+  s.DeclareScriptEnum("TToolButtonStyle", "tbsButton, tbsCheck, tbsDropDown, tbsSeparator, "
+                                          "tbsDivider");
+  s.DeclareScriptEnum("TDateTimeKind", "dtkDate, dtkTime");
+  s.DeclareScriptEnum("TDTDateMode", "dmComboBox, dmUpDown");
+  s.DeclareScriptEnum("TDTDateFormat", "dfShort, dfLong");
+  s.DeclareScriptEnum("TDTCalAlignment", "dtaLeft, dtaRight");
+  s.DeclareScriptEnum("TCalDayOfWeek", "dowMonday, dowTuesday, dowWednesday, dowThursday, "
+                                       "dowFriday, dowSaturday, dowSunday, dowLocaleDefault");
+
+  DeclareClass(s, TShape::StaticClass(), "TGraphicControl");
+  DeclareClass(s, TPaintBox::StaticClass(), "TGraphicControl")
+      .Event("OnPaint", TfsNotifyEvent::Create);
+  DeclareClass(s, TImage::StaticClass(), "TGraphicControl");
+  DeclareClass(s, TBevel::StaticClass(), "TGraphicControl");
+  DeclareClass(s, TTimer::StaticClass(), "TComponent").Event("OnTimer", TfsNotifyEvent::Create);
+  DeclareClass(s, TPanel::StaticClass(), "TCustomControl");
+  DeclareClass(s, TSplitter::StaticClass(), "TGraphicControl");
+  DeclareClass(s, TBitBtn::StaticClass(), "TButton");
+  DeclareClass(s, TSpeedButton::StaticClass(), "TGraphicControl");
+  DeclareClass(s, TCheckListBox::StaticClass(), "TCustomListBox")
+      .Indexed("Checked", "Integer", "Boolean", CheckListGetChecked, CheckListSetChecked);
+  DeclareClass(s, TTabControl::StaticClass(), "TWinControl");
+  DeclareClass(s, TTabSheet::StaticClass(), "TWinControl")
+      .Property("PageControl", "TPageControl", SheetPageControl, SheetSetPageControl);
+  DeclareClass(s, TPageControl::StaticClass(), "TWinControl")
+      .Method("procedure SelectNextPage(GoForward: Boolean)", PagesSelectNextPage)
+      .Property("PageCount", "Integer", PagesPageCount)
+      .Indexed("Pages", "Integer", "TTabSheet", PagesGetPage);
+  DeclareClass(s, TStatusPanel::StaticClass(), "TPersistent");
+  DeclareClass(s, TStatusPanels::StaticClass(), "TPersistent")
+      .Method("function Add: TStatusPanel", PanelsAdd)
+      .Indexed("Items", "Integer", "TStatusPanel", PanelsGetItem);
+  DeclareClass(s, TStatusBar::StaticClass(), "TWinControl");
+  DeclareClass(s, TTreeNode::StaticClass(), "TPersistent")
+      .Method("procedure Delete", DeleteItem<TTreeNode>)
+      .Method("function EditText: Boolean", NodeEditText)
+      .Property("Count", "Integer", Count<TTreeNode>)
+      .Property("Data", "Pointer", Data<TTreeNode>, SetData<TTreeNode>)
+      .Property("ImageIndex", "Integer", ImageIndex<TTreeNode>, SetImageIndex<TTreeNode>)
+      .Property("SelectedIndex", "Integer", NodeSelectedIndex, NodeSetSelectedIndex)
+      .Property("StateIndex", "Integer", StateIndex<TTreeNode>, SetStateIndex<TTreeNode>)
+      .Property("Text", "String", NodeText, NodeSetText);
+  DeclareClass(s, TTreeNodes::StaticClass(), "TPersistent")
+      .Method("function Add(Node: TTreeNode; const S: string): TTreeNode", NodesAdd)
+      .Method("function AddChild(Node: TTreeNode; const S: string): TTreeNode", NodesAddChild)
+      .Method("procedure BeginUpdate", BeginUpdate<TTreeNodes>)
+      .Method("procedure Clear", Clear<TTreeNodes>)
+      .Method("procedure Delete(Node: TTreeNode)", NodesDelete)
+      .Method("procedure EndUpdate", EndUpdate<TTreeNodes>)
+      .Property("Count", "Integer", Count<TTreeNodes>)
+      .Default("Item", "Integer", "TTreeNode", GetItem<TTreeNodes>);
+  DeclareClass(s, TTreeView::StaticClass(), "TWinControl")
+      .Method("procedure FullCollapse", TreeFullCollapse)
+      .Method("procedure FullExpand", TreeFullExpand)
+      .Property("Items", "TTreeNodes", TreeItems)
+      .Property("Selected", "TTreeNode", TreeSelected, TreeSetSelected)
+      .Property("TopItem", "TTreeNode", TreeTopItem, TreeSetTopItem);
+  DeclareClass(s, TTrackBar::StaticClass(), "TWinControl");
+  DeclareClass(s, TProgressBar::StaticClass(), "TWinControl");
+  DeclareClass(s, TListColumn::StaticClass(), "TPersistent");
+  DeclareClass(s, TListColumns::StaticClass(), "TPersistent")
+      .Method("function Add: TListColumn", ColumnsAdd)
+      .Default("Items", "Integer", "TListColumn", ColumnsGetItem);
+  DeclareClass(s, TListItem::StaticClass(), "TPersistent")
+      .Method("procedure Delete", DeleteItem<TListItem>)
+      .Method("function EditCaption: Boolean", ListItemEditCaption)
+      .Property("Caption", "String", ListItemCaption, ListItemSetCaption)
+      .Property("Checked", "Boolean", ListItemChecked, ListItemSetChecked)
+      .Property("Data", "Pointer", Data<TListItem>, SetData<TListItem>)
+      .Property("ImageIndex", "Integer", ImageIndex<TListItem>, SetImageIndex<TListItem>)
+      .Property("Selected", "Boolean", ListItemSelected, ListItemSetSelected)
+      .Property("StateIndex", "Integer", StateIndex<TListItem>, SetStateIndex<TListItem>)
+      .Property("SubItems", "TStrings", ListItemSubItems, ListItemSetSubItems);
+  DeclareClass(s, TListItems::StaticClass(), "TPersistent")
+      .Method("function Add: TListItem", ListItemsAdd)
+      .Method("procedure BeginUpdate", BeginUpdate<TListItems>)
+      .Method("procedure Clear", Clear<TListItems>)
+      .Method("procedure Delete(Index: Integer)", ListItemsDelete)
+      .Method("procedure EndUpdate", EndUpdate<TListItems>)
+      .Property("Count", "Integer", Count<TListItems>)
+      .Default("Item", "Integer", "TListItem", GetItem<TListItems>);
+  DeclareClass(s, TIconOptions::StaticClass(), "TPersistent");
+  DeclareClass(s, TListView::StaticClass(), "TWinControl");
+  DeclareClass(s, TToolButton::StaticClass(), "TGraphicControl");
+  DeclareClass(s, TToolBar::StaticClass(), "TWinControl");
+  DeclareClass(s, TMonthCalColors::StaticClass(), "TPersistent");
+  DeclareClass(s, TDateTimePicker::StaticClass(), "TWinControl");
+  DeclareClass(s, TMonthCalendar::StaticClass(), "TWinControl");
+  DeclareClass(s, TCustomRichEdit::StaticClass(), "TWinControl");
+  DeclareClass(s, TRichEdit::StaticClass(), "TCustomRichEdit");
+}
+
+} // namespace fs_iextctrlsrtti
