@@ -298,12 +298,9 @@ void TCustomRVData::SetItemName(int itemNo, const AnsiString& name) {
 
 int TCustomRVData::GetItemPara(int itemNo) const {
   const Item& item = ItemAt(itemNo);
-  QTextBlockFormat format = item.Kind == rvsTable ? Document()->findBlock(item.Start).blockFormat()
-                                                  : Document()->findBlock(item.Start).blockFormat();
-  if (item.Kind == rvsTable)
-    return item.Table->format().hasProperty(RVProp::ParaNo)
-               ? item.Table->format().intProperty(RVProp::ParaNo)
-               : 0;
+  QTextFormat format = item.Kind == rvsTable
+                           ? QTextFormat(item.Table->format())
+                           : QTextFormat(Document()->findBlock(item.Start).blockFormat());
   return format.hasProperty(RVProp::ParaNo) ? format.intProperty(RVProp::ParaNo) : 0;
 }
 
@@ -1517,6 +1514,60 @@ void TRVDocument::ApplyParaStyleConversion(int userData) {
     int now = old;
     OnParaStyleConversion(EventSender, old, userData, now);
     return now;
+  });
+}
+
+void TRVDocument::ForSelectedParagraphs(
+    const std::function<void(QTextCursor&, bool first)>& change) {
+  auto ranges = SelectionRanges();
+  if (ranges.empty()) ranges.push_back({cursor_.position(), cursor_.position()});
+  std::vector<int> blocks;
+  for (auto [from, to] : ranges)
+    for (QTextBlock b = doc_->findBlock(from); b.isValid() && b.position() <= to; b = b.next())
+      if (!IsPlaceholder(b)) blocks.push_back(b.position());
+  Edit([&] {
+    QTextCursor c(doc_.get());
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+      c.setPosition(blocks[i]);
+      change(c, i == 0);
+    }
+  });
+}
+
+void TRVDocument::ApplyListStyle(int listNo, int level, int startFrom, bool useStart) {
+  if (readOnly_ || listNo < 0 || listNo >= style_->ListStyleCount()) return;
+  ForSelectedParagraphs([&](QTextCursor& c, bool first) {
+    QTextBlockFormat bf = c.blockFormat();
+    int keep = bf.hasProperty(RVProp::ListLevel) ? bf.intProperty(RVProp::ListLevel) : 0;
+    bf.setProperty(RVProp::ListNo, listNo);
+    bf.setProperty(RVProp::ListLevel, std::clamp(level < 0 ? keep : level, 0, 8));
+    bf.setProperty(RVProp::ListStartFrom, first && useStart ? startFrom : -1);
+    c.setBlockFormat(bf);
+    ApplyListLook(c);
+  });
+}
+
+void TRVDocument::RemoveLists() {
+  if (readOnly_) return;
+  ForSelectedParagraphs([&](QTextCursor& c, bool) {
+    QTextBlockFormat bf = c.blockFormat();
+    if (!bf.hasProperty(RVProp::ListNo)) return;
+    bf.clearProperty(RVProp::ListNo);
+    bf.clearProperty(RVProp::ListLevel);
+    bf.clearProperty(RVProp::ListStartFrom);
+    c.setBlockFormat(bf);
+    ApplyListLook(c);
+  });
+}
+
+void TRVDocument::ChangeListLevels(int delta) {
+  if (readOnly_) return;
+  ForSelectedParagraphs([&](QTextCursor& c, bool) {
+    QTextBlockFormat bf = c.blockFormat();
+    if (!bf.hasProperty(RVProp::ListNo) || bf.intProperty(RVProp::ListNo) < 0) return;
+    bf.setProperty(RVProp::ListLevel, std::clamp(bf.intProperty(RVProp::ListLevel) + delta, 0, 8));
+    c.setBlockFormat(bf);
+    ApplyListLook(c);
   });
 }
 
