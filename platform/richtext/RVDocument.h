@@ -356,7 +356,12 @@ private:
   friend class TRVTableItemInfo;
   friend class TRVTableCellData;
   friend class RVFormatIO;
-  // Connects the QTextDocument's change signal (again after the document was replaced).
+  // A document that is only built and read (loading, inserting, copying): without a layout,
+  // Qt does no layout work on each change.
+  struct Detached {};
+  TRVDocument(TRVStyle* style, Detached);
+  // Connects the QTextDocument's change signal (again after the document was replaced); the
+  // signal needs the document's layout, which the call creates.
   void ConnectDocument();
   // Takes over other's QTextDocument (a loaded document); other gets ours.
   void AdoptContent(TRVDocument& other);

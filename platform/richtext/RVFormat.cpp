@@ -662,7 +662,7 @@ public:
 
 QByteArray TRVDocument::SaveRVFToBytes(bool selectionOnly) {
   if (selectionOnly && cursor_.hasSelection()) {
-    TRVDocument part(style_);
+    TRVDocument part(style_, Detached{});
     part.RVFOptions = RVFOptions;
     QTextCursor c(part.doc_.get());
     QTextBlockFormat first = ComposeBlockFormat(
@@ -698,8 +698,7 @@ bool TRVDocument::LoadRVFFromBytes(const QByteArray& bytes) {
   if (!ParseObject(bytes, root, lastError_)) return false;
   TRVStyle sheet(nullptr);
   sheet.AssignStyles(*style_);
-  TRVDocument loaded(&sheet);
-  loaded.doc_->setUndoRedoEnabled(false);
+  TRVDocument loaded(&sheet, Detached{});
   loaded.docProperties_ = docProperties_;
   loaded.color_ = color_;
   loaded.background_ = background_;
@@ -741,8 +740,7 @@ bool TRVDocument::InsertRVFFromBytes(const QByteArray& bytes) {
   if (!ParseObject(bytes, root, lastError_)) return false;
   TRVStyle sheet(nullptr);
   sheet.AssignStyles(*style_);
-  TRVDocument part(&sheet);
-  part.doc_->setUndoRedoEnabled(false);
+  TRVDocument part(&sheet, Detached{});
   // Insertion keeps the document's own properties, background and layout.
   TRVFOptions options =
       RVFOptions - TRVFOptions{rvfoLoadBack, rvfoLoadDocProperties, rvfoLoadLayout};

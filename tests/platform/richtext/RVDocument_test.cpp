@@ -227,6 +227,17 @@ TEST_F(RVDocumentTest, TypingEnterAndDeletingFollowTheStyles) {
   EXPECT_EQ(Dump(doc), "2:T 1:B 0:dy ");
 }
 
+TEST_F(RVDocumentTest, TypingInsideALinkKeepsItTypingAfterItDoesNot) {
+  doc.AddNL("link", 0, 0, "http://a");
+  doc.SetSelectionBounds(0, 3, 0, 3);
+  doc.InsertText("X");
+  doc.SetSelectionBounds(0, 6, 0, 6);
+  doc.InsertText("Y");
+  EXPECT_EQ(Dump(doc), "0:liXnk 0:Y ");
+  EXPECT_EQ(doc.GetItemTag(0), "http://a");
+  EXPECT_EQ(doc.GetItemTag(1), "");
+}
+
 TEST_F(RVDocumentTest, UndoGroupUndoesAsOneStep) {
   doc.AddNL("abc def", 0, 0);
   doc.ClearUndo();
