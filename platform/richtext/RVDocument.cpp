@@ -809,21 +809,6 @@ void TRVDocument::ConnectDocument() {
                    [this](int, int, int) { ++generation_; });
 }
 
-void TRVDocument::AdoptContent(TRVDocument& other) {
-  tables_.clear();
-  other.tables_.clear();
-  cursor_ = QTextCursor();
-  other.cursor_ = QTextCursor();
-  std::swap(doc_, other.doc_);
-  ConnectDocument();
-  other.guard_ = std::make_unique<QObject>();
-  cursor_ = QTextCursor(doc_.get());
-  other.cursor_ = QTextCursor(other.doc_.get());
-  typingStyle_ = -1;
-  ++generation_;
-  ++other.generation_;
-}
-
 void TRVDocument::RenumberStyles(const std::vector<int>& textMap, const std::vector<int>& paraMap,
                                  const std::vector<int>& listMap) {
   auto mapped = [](const std::vector<int>& map, int n) {

@@ -363,8 +363,6 @@ private:
   // Connects the QTextDocument's change signal (again after the document was replaced); the
   // signal needs the document's layout, which the call creates.
   void ConnectDocument();
-  // Takes over other's QTextDocument (a loaded document); other gets ours.
-  void AdoptContent(TRVDocument& other);
   // Replaces style numbers everywhere by map[number] (a number outside a map becomes 0).
   void RenumberStyles(const std::vector<int>& textMap, const std::vector<int>& paraMap,
                       const std::vector<int>& listMap);

@@ -720,8 +720,32 @@ bool TRVDocument::LoadRVFFromBytes(const QByteArray& bytes) {
   while (groupDepth_ > 0)
     SetUndoGroupMode(false);
   style_->AssignStyles(sheet);
-  loaded.style_ = style_;
-  AdoptContent(loaded);
+  // The content moves into our own QTextDocument: views keep theirs, with its layout, width and
+  // object handlers.
+  QTextCursor all(loaded.doc_.get());
+  all.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+  QTextDocumentFragment fragment = all.selection();
+  QTextBlock firstBlock = loaded.doc_->begin();
+  QTextBlockFormat firstFormat = firstBlock.blockFormat();
+  QTextCharFormat firstChars = firstBlock.charFormat();
+  Clear();
+  doc_->setUndoRedoEnabled(false);
+  {
+    QTextCursor c(doc_.get());
+    c.setBlockFormat(firstFormat);
+    c.setBlockCharFormat(firstChars);
+    c.insertFragment(fragment);
+    c.movePosition(QTextCursor::Start);
+    c.setBlockFormat(firstFormat);
+    // List membership does not travel with a fragment's first block.
+    for (QTextBlock b = doc_->begin(); b.isValid(); b = b.next())
+      if (b.blockFormat().hasProperty(RVProp::ListNo) && !b.textList()) {
+        QTextCursor lc(b);
+        ApplyListLook(lc);
+      }
+  }
+  ++generation_;
+  cursor_ = QTextCursor(doc_.get());
   docProperties_ = loaded.docProperties_;
   color_ = loaded.color_;
   background_ = loaded.background_;

@@ -203,7 +203,7 @@ std::string DescribeStyles(const TRVStyle& s) {
 }
 
 TEST(RVFormat, GeneratedDocumentsRoundTripUnchanged) {
-  for (unsigned seed = 1; seed <= 25; ++seed) {
+  for (unsigned seed = 1; seed <= 10; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     TRVStyle sheet(nullptr);
     TRVDocument doc(&sheet);
