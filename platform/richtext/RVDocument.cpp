@@ -67,13 +67,6 @@ void CopyItemProperties(const QTextCharFormat& from, QTextCharFormat& to) {
     if (from.hasProperty(id)) to.setProperty(id, from.property(id));
 }
 
-// The frame a position's block belongs to.
-QTextFrame* FrameAt(QTextDocument* doc, int position) {
-  QTextCursor c(doc);
-  c.setPosition(position);
-  return c.currentFrame();
-}
-
 // Sets the character format of a block's end (the style of an empty paragraph). The first block of
 // a table cell keeps the cell's own format in the same place, so only the text's part is replaced.
 void SetBlockStyleFormat(QTextCursor& c, const QTextCharFormat& format) {
@@ -699,18 +692,16 @@ bool TCustomRVData::PositionToItemOffset(int position, int& itemNo, int& offset)
   offset = 0;
   const auto& items = Items();
   if (items.empty()) return false;
-  QTextFrame* own = Frame();
-  QTextFrame* frame = FrameAt(Document(), position);
-  if (frame != own) {
-    // Inside a nested table: find the table item whose frame holds the position.
-    while (frame && frame->parentFrame() != own)
-      frame = frame->parentFrame();
-    if (!frame) return false;
-    auto it = std::lower_bound(items.begin(), items.end(), frame->firstPosition(),
-                               [](const Item& a, int p) { return a.Start < p; });
-    if (it == items.end() || it->Table != frame) return false;
-    itemNo = static_cast<int>(it - items.begin());
-    return true;
+  // A table item covers its frame's positions: a position inside a nested table needs no lookup
+  // of frames.
+  auto table = std::upper_bound(items.begin(), items.end(), position,
+                                [](int p, const Item& a) { return p < a.Start; });
+  if (table != items.begin()) {
+    --table;
+    if (table->Kind == rvsTable && position < table->Start + table->Length) {
+      itemNo = static_cast<int>(table - items.begin());
+      return true;
+    }
   }
   QTextBlock block = Document()->findBlock(position);
   if (position <= block.position()) {
