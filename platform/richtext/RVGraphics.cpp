@@ -52,6 +52,16 @@ std::string SaveWithQt(const QImage& image, const char* format, int quality) {
   return std::string(data.constData(), static_cast<std::size_t>(data.size()));
 }
 
+// Transparent parts become white, as they show on paper.
+QImage OnWhite(const QImage& image) {
+  QImage flat(image.size(), QImage::Format_RGB32);
+  flat.fill(Qt::white);
+  QPainter painter(&flat);
+  painter.drawImage(0, 0, image);
+  painter.end();
+  return flat;
+}
+
 // The pixels of any graphic: bitmaps and encoded pictures directly, others drawn onto a white
 // bitmap of their size.
 QImage PixelsOf(TGraphic* graphic) {
@@ -146,13 +156,7 @@ void TEncodedImage::AssignTo(TPersistent* dest) {
       return;
     }
     // Through the bitmap's own reader, so its pixel format rules apply.
-    QImage flat(decoded_->image.size(), QImage::Format_RGB32);
-    flat.fill(Qt::white);
-    {
-      QPainter painter(&flat);
-      painter.drawImage(0, 0, decoded_->image);
-    }
-    const std::string bmp = SaveWithQt(flat, "BMP", -1);
+    const std::string bmp = SaveWithQt(OnWhite(decoded_->image), "BMP", -1);
     TMemoryStream stream;
     stream.WriteBuffer(bmp.data(), static_cast<std::int64_t>(bmp.size()));
     stream.SetPosition(0);
@@ -208,14 +212,8 @@ void TJPEGImage::SetCompressionQuality(int value) {
 }
 
 std::string TJPEGImage::Encode(const Decoded& pixels) const {
-  // JPEG has no transparency: transparent parts become white, as they show on paper.
-  QImage flat(pixels.image.size(), QImage::Format_RGB32);
-  flat.fill(Qt::white);
-  {
-    QPainter painter(&flat);
-    painter.drawImage(0, 0, pixels.image);
-  }
-  return SaveWithQt(flat, "JPEG", quality_);
+  // JPEG has no transparency.
+  return SaveWithQt(OnWhite(pixels.image), "JPEG", quality_);
 }
 
 std::string TGIFImage::Encode(const Decoded& pixels) const {
