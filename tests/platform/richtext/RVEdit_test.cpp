@@ -1,0 +1,178 @@
+// The editor driven by real keys through the layer's key pipeline: typing, paragraph keys,
+// caret movement and Shift selection, undo and redo, read-only, the change notifications.
+#include "platform/richtext/RVEdit.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/StdCtrls.h"
+#include "tests/platform/ui/support/UiInput.h"
+#include "tests/support/TestPlatformServices.h"
+
+#include <QtGui/QTextCursor>
+#include <QtGui/QTextDocument>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using ui_input::Ctrl;
+using ui_input::Shift;
+
+class EditTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    form.SetBounds(100, 100, 420, 320);
+    other = new TEdit(&form);
+    other->SetParent(&form);
+    other->SetBounds(0, 290, 60, 21);
+    editor = new TRVEdit(&form);
+    editor->SetParent(&form);
+    editor->SetBounds(0, 0, 400, 280);
+    form.Show();
+    editor->SetFocus();
+  }
+  void TearDown() override { form.Hide(); }
+
+  void Type(const char* text) {
+    for (const char* p = text; *p != 0; ++p) {
+      const char c = *p;
+      if (c >= 'a' && c <= 'z')
+        ui_input::Key(editor, c - 'a' + 'A');
+      else if (c >= 'A' && c <= 'Z')
+        ui_input::Key(editor, c, Shift);
+      else if (c == ' ')
+        ui_input::Key(editor, VK_SPACE);
+      else if (c >= '0' && c <= '9')
+        ui_input::Key(editor, c);
+      else if (c == '\n')
+        ui_input::Key(editor, VK_RETURN);
+    }
+  }
+  QString Text() const { return editor->TextDocument()->toPlainText(); }
+  int Caret() const { return editor->TextCursor().position(); }
+
+  TTestPlatformServices::Installed services = TTestPlatformServices::Install();
+  TForm form{nullptr};
+  TEdit* other = nullptr;
+  TRVEdit* editor = nullptr;
+};
+
+} // namespace
+
+TEST_F(EditTest, KeysTypeAndEditText) {
+  struct Step {
+    int Key;
+    unsigned Modifiers;
+    const char* Text; // the document afterwards ("\n" between paragraphs)
+    int Caret;
+  };
+  // Starting from "abc\ndef" with the caret at the end.
+  const Step steps[] = {
+      {VK_BACK, 0, "abc\nde", 6},  {VK_LEFT, 0, "abc\nde", 5},   {VK_HOME, 0, "abc\nde", 4},
+      {VK_BACK, 0, "abcde", 3},    {VK_RETURN, 0, "abc\nde", 4}, {VK_UP, 0, "abc\nde", 0},
+      {VK_END, 0, "abc\nde", 3},   {VK_DELETE, 0, "abcde", 3},   {VK_HOME, Ctrl, "abcde", 0},
+      {VK_DELETE, 0, "bcde", 0},   {VK_END, Ctrl, "bcde", 4},    {VK_RIGHT, 0, "bcde", 4},
+      {VK_HOME, Shift, "bcde", 0}, {VK_DELETE, 0, "", 0},        {VK_BACK, 0, "", 0},
+      {VK_DELETE, 0, "", 0},
+  };
+  Type("abc\ndef");
+  ASSERT_EQ(Text(), QStringLiteral("abc\ndef"));
+  ASSERT_EQ(Caret(), 7);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.Text);
+    ui_input::Key(editor, step.Key, step.Modifiers);
+    EXPECT_EQ(Text(), QString::fromUtf8(step.Text));
+    EXPECT_EQ(Caret(), step.Caret);
+  }
+}
+
+TEST_F(EditTest, ShiftSelectionIsReplacedByTypingAndCtrlASelectsAll) {
+  Type("Preis Breite");
+  for (int i = 0; i < 6; ++i)
+    ui_input::Key(editor, VK_LEFT, Shift);
+  EXPECT_EQ(editor->GetSelText(), "Breite");
+  ui_input::Key(editor, VK_LEFT); // collapses to the selection's start
+  EXPECT_FALSE(editor->SelectionExists());
+  EXPECT_EQ(Caret(), 6);
+  ui_input::Key(editor, VK_END, Shift);
+  Type("Hoehe");
+  EXPECT_EQ(Text(), QStringLiteral("Preis Hoehe"));
+  ui_input::Key(editor, 'A', Ctrl);
+  EXPECT_EQ(editor->GetSelText(), "Preis Hoehe");
+  ui_input::Key(editor, VK_DELETE);
+  EXPECT_TRUE(editor->TextDocument()->isEmpty());
+}
+
+TEST_F(EditTest, UndoAndRedoStepThroughEdits) {
+  Type("ab");
+  ui_input::Key(editor, VK_RETURN);
+  ui_input::Key(editor, VK_BACK);
+  EXPECT_EQ(Text(), QStringLiteral("ab"));
+  ui_input::Key(editor, 'Z', Ctrl);
+  EXPECT_EQ(Text(), QStringLiteral("ab\n"));
+  ui_input::Key(editor, 'Z', Ctrl);
+  ui_input::Key(editor, 'Z', Ctrl);
+  EXPECT_EQ(Text(), QStringLiteral("a"));
+  ui_input::Key(editor, 'Y', Ctrl);
+  EXPECT_EQ(Text(), QStringLiteral("ab"));
+  ui_input::Key(editor, 'Y', Ctrl);
+  ui_input::Key(editor, 'Y', Ctrl);
+  ui_input::Key(editor, 'Y', Ctrl); // nothing more to redo
+  EXPECT_EQ(Text(), QStringLiteral("ab"));
+}
+
+TEST_F(EditTest, ReadOnlyRefusesChangesButMovesTheCaret) {
+  Type("fest");
+  editor->SetModified(false);
+  int changes = 0, moves = 0;
+  editor->OnChange = TNotifyEvent(nullptr, [&](TObject*) { ++changes; });
+  editor->OnCaretMove = TNotifyEvent(nullptr, [&](TObject*) { ++moves; });
+  editor->SetReadOnly(true);
+  for (int key : {int('X'), int(VK_BACK), int(VK_DELETE), int(VK_RETURN)})
+    ui_input::Key(editor, key);
+  ui_input::Key(editor, 'Z', Ctrl);
+  EXPECT_EQ(Text(), QStringLiteral("fest"));
+  EXPECT_FALSE(editor->Modified());
+  EXPECT_EQ(changes, 0);
+  ui_input::Key(editor, VK_HOME);
+  EXPECT_EQ(Caret(), 0);
+  EXPECT_EQ(moves, 1);
+
+  editor->SetReadOnly(false);
+  ui_input::Key(editor, 'X');
+  EXPECT_TRUE(editor->Modified());
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(Text(), QStringLiteral("xfest"));
+}
+
+TEST_F(EditTest, PageKeysMoveByAWindowAndKeepTheCaretVisible) {
+  for (int i = 0; i < 60; ++i) {
+    Type("zeile");
+    ui_input::Key(editor, VK_RETURN);
+  }
+  ui_input::Key(editor, VK_HOME, Ctrl);
+  EXPECT_EQ(editor->VScrollPos(), 0);
+  ui_input::Key(editor, VK_NEXT);
+  const int afterOnePage = editor->TextCursor().blockNumber();
+  EXPECT_GT(afterOnePage, 5);
+  EXPECT_GT(editor->VScrollPos(), 0);
+  const TRect caret = editor->PositionRect(Caret());
+  EXPECT_GE(caret.Top, 0);
+  EXPECT_LE(caret.Bottom, editor->ClientHeight());
+  ui_input::Key(editor, VK_NEXT, Shift);
+  EXPECT_GT(editor->TextCursor().blockNumber(), afterOnePage);
+  EXPECT_TRUE(editor->SelectionExists());
+  for (int i = 0; i < 10; ++i)
+    ui_input::Key(editor, VK_NEXT);
+  EXPECT_EQ(Caret(), editor->TextDocument()->characterCount() - 1);
+  for (int i = 0; i < 10; ++i)
+    ui_input::Key(editor, VK_PRIOR);
+  EXPECT_EQ(Caret(), 0);
+  EXPECT_EQ(editor->VScrollPos(), 0);
+}
+
+TEST_F(EditTest, EnterStaysInTheEditorAndTabLeavesIt) {
+  Type("a\n");
+  EXPECT_TRUE(editor->Focused());
+  ui_input::Key(editor, VK_TAB);
+  EXPECT_TRUE(other->Focused());
+  EXPECT_EQ(Text(), QStringLiteral("a\n"));
+}
