@@ -31,12 +31,16 @@ bool TRVEdit::Edit(const std::function<void()>& change) {
   change();
   cursor.endEditBlock();
   if (TextDocument()->revision() == revision) return false;
+  AfterEdit();
+  return true;
+}
+
+void TRVEdit::AfterEdit() {
   modified_ = true;
   DocumentChanged();
   ScrollToCaret();
   CaretMoved();
   OnChange(this);
-  return true;
 }
 
 void TRVEdit::InsertText(const AnsiString& text) {
@@ -54,21 +58,13 @@ void TRVEdit::DeleteSelection() {
 void TRVEdit::Undo() {
   if (readOnly_ || !CanUndo()) return;
   TextDocument()->undo(&TextCursor());
-  modified_ = true;
-  DocumentChanged();
-  ScrollToCaret();
-  CaretMoved();
-  OnChange(this);
+  AfterEdit();
 }
 
 void TRVEdit::Redo() {
   if (readOnly_ || !CanRedo()) return;
   TextDocument()->redo(&TextCursor());
-  modified_ = true;
-  DocumentChanged();
-  ScrollToCaret();
-  CaretMoved();
-  OnChange(this);
+  AfterEdit();
 }
 
 bool TRVEdit::CanUndo() const {

@@ -44,6 +44,8 @@ protected:
   bool Edit(const std::function<void()>& change);
 
 private:
+  // The notifications after any change: modified, scroll range, caret, OnChange.
+  void AfterEdit();
   void MoveCaret(int operation, bool extend, int count = 1);
   void MovePage(bool down, bool extend);
   void UpdateCaret();
