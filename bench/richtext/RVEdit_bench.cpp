@@ -1,0 +1,76 @@
+// The editor on a 200-page document (8,000 paragraphs of two to three lines in an 800-pixel
+// window; the "pages" counter is the height in A4 pages of 1,123 pixels): typing one character through the layer's key pipeline and repainting what changed
+// (target: under 5 ms), and a full repaint of the window for comparison.
+#include "platform/richtext/RVEdit.h"
+#include "platform/ui/Forms.h"
+#include "tests/platform/ui/support/UiInput.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QTextBlock>
+#include <QtGui/QTextCursor>
+#include <QtGui/QTextDocument>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int Paragraphs = 8000;
+
+struct LongDocumentForm {
+  LongDocumentForm() {
+    form.SetBounds(0, 0, 800, 600);
+    editor = new TRVEdit(&form);
+    editor->SetParent(&form);
+    editor->SetAlign(alClient);
+    QTextCursor c(editor->TextDocument());
+    for (int i = 0; i < Paragraphs; ++i) {
+      if (i > 0) c.insertBlock();
+      c.insertText(QStringLiteral("Absatz %1: Der Rasterpreis ergibt sich aus Breite und Höhe; "
+                                  "die Tabelle liefert den Preis der nächstgrößeren Zeile und "
+                                  "Spalte, multipliziert mit der Stückzahl des Auftrags.")
+                       .arg(i));
+    }
+    editor->Format();
+    form.Show();
+    editor->SetFocus();
+    editor->TextCursor().setPosition(
+        editor->TextDocument()->findBlockByNumber(Paragraphs / 2).position());
+    editor->ScrollToCaret();
+    QCoreApplication::processEvents();
+    editor->Update();
+  }
+  ~LongDocumentForm() { form.Hide(); }
+  TForm form{nullptr};
+  TRVEdit* editor = nullptr;
+};
+
+void BM_TypeOneCharacterAndRepaint(benchmark::State& state) {
+  LongDocumentForm f;
+  bool type = true;
+  for (auto _ : state) {
+    ui_input::Key(f.editor, type ? 'X' : VK_BACK);
+    f.editor->Update();
+    type = !type;
+  }
+  state.counters["pages"] = f.editor->DocumentHeight() / 1123.0;
+}
+BENCHMARK(BM_TypeOneCharacterAndRepaint)->Unit(benchmark::kMicrosecond);
+
+void BM_FullRepaint(benchmark::State& state) {
+  LongDocumentForm f;
+  for (auto _ : state) {
+    f.editor->Invalidate();
+    f.editor->Update();
+  }
+}
+BENCHMARK(BM_FullRepaint)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
