@@ -1,0 +1,1483 @@
+#include "platform/richtext/RVDocument.h"
+
+#include "platform/richtext/RVTable.h"
+#include "platform/rtl/CodePages.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/ui/DeviceContext.h"
+#include "platform/ui/QtBridge.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextList>
+#include <QTextTable>
+
+#include <algorithm>
+
+namespace {
+
+constexpr QChar kObjectChar = QChar::ObjectReplacementCharacter;
+
+QString ToQ(const WideString& s) {
+  return QString::fromStdU16String(s);
+}
+WideString FromQ(const QString& s) {
+  return s.toStdU16String();
+}
+QString AnsiToQ(const AnsiString& s) {
+  return ToQ(AnsiToWide(s));
+}
+AnsiString QToAnsi(const QString& s) {
+  return WideToAnsi(FromQ(s));
+}
+
+// Splits text at CR, LF and CR LF.
+std::vector<QString> SplitLines(const QString& text) {
+  std::vector<QString> lines;
+  QString line;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    QChar c = text[i];
+    if (c == u'\r' || c == u'\n') {
+      lines.push_back(line);
+      line.clear();
+      if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+    } else {
+      line += c;
+    }
+  }
+  lines.push_back(line);
+  return lines;
+}
+
+bool IsPlaceholder(const QTextBlock& block) {
+  return block.length() <= 1 && block.blockFormat().boolProperty(RVProp::Placeholder);
+}
+
+int StyleOf(const QTextFormat& format) {
+  return format.hasProperty(RVProp::StyleNo) ? format.intProperty(RVProp::StyleNo) : 0;
+}
+
+// Properties of an item that a restyling keeps.
+const int kItemProperties[] = {RVProp::Tag, RVProp::ItemName, RVProp::ExtraProps};
+
+void CopyItemProperties(const QTextCharFormat& from, QTextCharFormat& to) {
+  for (int id : kItemProperties)
+    if (from.hasProperty(id)) to.setProperty(id, from.property(id));
+}
+
+// The frame a position's block belongs to.
+QTextFrame* FrameAt(QTextDocument* doc, int position) {
+  QTextCursor c(doc);
+  c.setPosition(position);
+  return c.currentFrame();
+}
+
+} // namespace
+
+void TRVDocument::Edit(const std::function<void()>& f) {
+  QTextCursor block(doc_.get());
+  block.beginEditBlock();
+  ++generation_;
+  try {
+    f();
+  } catch (...) {
+    block.endEditBlock();
+    ++generation_;
+    throw;
+  }
+  block.endEditBlock();
+  ++generation_;
+  OnChange(EventSender);
+}
+
+// =============================================================================================
+// TCustomRVData
+
+TCustomRVData::TCustomRVData(TRVDocument* owner) : owner_(owner) {}
+TCustomRVData::~TCustomRVData() = default;
+
+QTextDocument* TCustomRVData::Document() const {
+  return owner_->TextDocument();
+}
+
+const std::vector<TCustomRVData::Item>& TCustomRVData::Items() const {
+  if (indexGeneration_ != owner_->Generation()) {
+    items_.clear();
+    BuildIndex(items_);
+    indexGeneration_ = owner_->Generation();
+  }
+  return items_;
+}
+
+void TCustomRVData::BuildIndex(std::vector<Item>& items) const {
+  for (QTextFrame::iterator it = Begin(); !it.atEnd(); ++it) {
+    if (QTextFrame* frame = it.currentFrame()) {
+      if (auto* table = qobject_cast<QTextTable*>(frame))
+        items.push_back({rvsTable, frame->firstPosition(),
+                         frame->lastPosition() - frame->firstPosition() + 1, true, table});
+      continue;
+    }
+    QTextBlock block = it.currentBlock();
+    if (!block.isValid() || IsPlaceholder(block)) continue;
+    std::size_t first = items.size();
+    QTextBlockFormat blockFormat = block.blockFormat();
+    if (blockFormat.hasProperty(RVProp::ListNo) && blockFormat.intProperty(RVProp::ListNo) >= 0)
+      items.push_back({rvsListMarker, block.position(), 0, true, nullptr});
+    bool lastIsText = false;
+    QString lastTag;
+    for (QTextBlock::iterator f = block.begin(); !f.atEnd(); ++f) {
+      QTextFragment fragment = f.fragment();
+      if (!fragment.isValid()) continue;
+      QTextCharFormat format = fragment.charFormat();
+      if (format.objectType() != QTextFormat::NoObject) {
+        int kind = format.intProperty(RVProp::ItemKind);
+        if (kind == 0) kind = rvsPicture;
+        for (int i = 0; i < fragment.length(); ++i)
+          items.push_back({kind, fragment.position() + i, 1, false, nullptr});
+        lastIsText = false;
+        continue;
+      }
+      int style = StyleOf(format);
+      QString tag = format.stringProperty(RVProp::Tag);
+      if (lastIsText && items.back().Kind == style && tag == lastTag &&
+          items.back().Start + items.back().Length == fragment.position()) {
+        items.back().Length += fragment.length();
+      } else {
+        items.push_back({style, fragment.position(), fragment.length(), false, nullptr});
+      }
+      lastIsText = true;
+      lastTag = tag;
+    }
+    bool onlyMarker = items.size() == first + 1 && items.back().Kind == rvsListMarker;
+    if (items.size() == first || onlyMarker)
+      items.push_back({StyleOf(block.charFormat()), block.position(), 0, false, nullptr});
+    items[first].ParaStart = true;
+  }
+}
+
+int TCustomRVData::ItemCount() const {
+  return static_cast<int>(Items().size());
+}
+
+const TCustomRVData::Item& TCustomRVData::ItemAt(int itemNo) const {
+  const auto& items = Items();
+  if (itemNo < 0 || itemNo >= static_cast<int>(items.size()))
+    throw EListError(FormatErrorText(SListIndexError(), {itemNo}));
+  return items[static_cast<std::size_t>(itemNo)];
+}
+
+int TCustomRVData::GetItemStyle(int itemNo) const {
+  return ItemAt(itemNo).Kind;
+}
+
+WideString TCustomRVData::GetItemTextW(int itemNo) const {
+  const Item& item = ItemAt(itemNo);
+  if (item.Kind < 0 || item.Length == 0) return {};
+  QTextBlock block = Document()->findBlock(item.Start);
+  return FromQ(block.text().mid(item.Start - block.position(), item.Length));
+}
+
+AnsiString TCustomRVData::GetItemText(int itemNo) const {
+  return WideToAnsi(GetItemTextW(itemNo));
+}
+
+void TCustomRVData::SetItemTextW(int itemNo, const WideString& text) {
+  const Item item = ItemAt(itemNo);
+  if (item.Kind < 0) throw EConvertError("The item holds no text");
+  QTextCharFormat format = TextFormatOf(itemNo);
+  QString plain = ToQ(text);
+  plain.replace(u'\r', u' ').replace(u'\n', u' ').replace(kObjectChar, u' ');
+  owner_->Edit([&] {
+    QTextCursor c(Document());
+    c.setPosition(item.Start);
+    c.setPosition(item.Start + item.Length, QTextCursor::KeepAnchor);
+    c.insertText(plain, format);
+  });
+}
+
+void TCustomRVData::SetItemText(int itemNo, const AnsiString& text) {
+  SetItemTextW(itemNo, AnsiToWide(text));
+}
+
+QTextCharFormat TCustomRVData::TextFormatOf(int itemNo) const {
+  const Item& item = ItemAt(itemNo);
+  if (item.Length == 0) return Document()->findBlock(item.Start).charFormat();
+  QTextCursor c(Document());
+  c.setPosition(item.Start + 1);
+  return c.charFormat();
+}
+
+void TCustomRVData::MergeItemFormat(int itemNo, const QTextCharFormat& format) {
+  const Item item = ItemAt(itemNo);
+  owner_->Edit([&] {
+    QTextCursor c(Document());
+    c.setPosition(item.Start);
+    if (item.Length == 0) {
+      QTextCharFormat blockChar = c.blockCharFormat();
+      blockChar.merge(format);
+      c.setBlockCharFormat(blockChar);
+    } else {
+      c.setPosition(item.Start + item.Length, QTextCursor::KeepAnchor);
+      c.mergeCharFormat(format);
+    }
+  });
+}
+
+AnsiString TCustomRVData::GetItemTag(int itemNo) const {
+  const Item& item = ItemAt(itemNo);
+  if (item.Kind == rvsTable) return QToAnsi(item.Table->format().stringProperty(RVProp::Tag));
+  if (item.Kind == rvsListMarker) return {};
+  return QToAnsi(TextFormatOf(itemNo).stringProperty(RVProp::Tag));
+}
+
+void TCustomRVData::SetItemTag(int itemNo, const AnsiString& tag) {
+  const Item& item = ItemAt(itemNo);
+  if (item.Kind == rvsListMarker) return;
+  if (item.Kind == rvsTable) {
+    QTextTable* table = item.Table;
+    owner_->Edit([&] {
+      QTextTableFormat format = table->format();
+      format.setProperty(RVProp::Tag, AnsiToQ(tag));
+      table->setFormat(format);
+    });
+    return;
+  }
+  QTextCharFormat format;
+  format.setProperty(RVProp::Tag, AnsiToQ(tag));
+  MergeItemFormat(itemNo, format);
+}
+
+AnsiString TCustomRVData::GetItemName(int itemNo) const {
+  const Item& item = ItemAt(itemNo);
+  if (item.Kind >= 0 || item.Kind == rvsTable || item.Kind == rvsListMarker) return {};
+  return QToAnsi(TextFormatOf(itemNo).stringProperty(RVProp::ItemName));
+}
+
+void TCustomRVData::SetItemName(int itemNo, const AnsiString& name) {
+  const Item& item = ItemAt(itemNo);
+  if (item.Kind >= 0 || item.Kind == rvsTable || item.Kind == rvsListMarker) return;
+  QTextCharFormat format;
+  format.setProperty(RVProp::ItemName, AnsiToQ(name));
+  MergeItemFormat(itemNo, format);
+}
+
+int TCustomRVData::GetItemPara(int itemNo) const {
+  const Item& item = ItemAt(itemNo);
+  QTextBlockFormat format = item.Kind == rvsTable ? Document()->findBlock(item.Start).blockFormat()
+                                                  : Document()->findBlock(item.Start).blockFormat();
+  if (item.Kind == rvsTable)
+    return item.Table->format().hasProperty(RVProp::ParaNo)
+               ? item.Table->format().intProperty(RVProp::ParaNo)
+               : 0;
+  return format.hasProperty(RVProp::ParaNo) ? format.intProperty(RVProp::ParaNo) : 0;
+}
+
+bool TCustomRVData::IsParaStart(int itemNo) const {
+  return ItemAt(itemNo).ParaStart;
+}
+
+bool TCustomRVData::PageBreaksBeforeItems(int itemNo) const {
+  const Item& item = ItemAt(itemNo);
+  if (!item.ParaStart) return false;
+  if (item.Kind == rvsTable)
+    return item.Table->format().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;
+  return Document()->findBlock(item.Start).blockFormat().pageBreakPolicy() &
+         QTextFormat::PageBreak_AlwaysBefore;
+}
+
+void TCustomRVData::SetPageBreaksBeforeItems(int itemNo, bool value) {
+  const Item item = ItemAt(itemNo);
+  if (!item.ParaStart) return;
+  auto policy = value ? QTextFormat::PageBreak_AlwaysBefore : QTextFormat::PageBreak_Auto;
+  owner_->Edit([&] {
+    if (item.Kind == rvsTable) {
+      QTextTableFormat format = item.Table->format();
+      format.setPageBreakPolicy(policy);
+      item.Table->setFormat(format);
+      return;
+    }
+    QTextCursor c(Document());
+    c.setPosition(item.Start);
+    QTextBlockFormat format;
+    format.setPageBreakPolicy(policy);
+    c.mergeBlockFormat(format);
+  });
+}
+
+QTextCharFormat TCustomRVData::ObjectFormat(int itemNo) const {
+  const Item& item = ItemAt(itemNo);
+  if (item.Kind >= 0 || item.Kind == rvsTable || item.Kind == rvsListMarker)
+    throw EConvertError("The item is no picture, break or control");
+  return TextFormatOf(itemNo);
+}
+
+void TCustomRVData::SetObjectFormat(int itemNo, const QTextCharFormat& format) {
+  const Item item = ItemAt(itemNo);
+  owner_->Edit([&] {
+    QTextCursor c(Document());
+    c.setPosition(item.Start);
+    c.setPosition(item.Start + 1, QTextCursor::KeepAnchor);
+    c.setCharFormat(format);
+  });
+}
+
+TRVVAlign TCustomRVData::GetItemVAlign(int itemNo) const {
+  return static_cast<TRVVAlign>(ObjectFormat(itemNo).intProperty(RVProp::VAlign));
+}
+
+void TCustomRVData::SetItemVAlign(int itemNo, TRVVAlign value) {
+  QTextCharFormat format = ObjectFormat(itemNo);
+  format.setProperty(RVProp::VAlign, static_cast<int>(value));
+  SetObjectFormat(itemNo, format);
+}
+
+QVariantMap TCustomRVData::GetItemExtraProperties(int itemNo) const {
+  const Item& item = ItemAt(itemNo);
+  if (item.Kind == rvsListMarker) return {};
+  if (item.Kind == rvsTable) return item.Table->format().property(RVProp::ExtraProps).toMap();
+  return TextFormatOf(itemNo).property(RVProp::ExtraProps).toMap();
+}
+
+bool TCustomRVData::GetItemExtraProperty(int itemNo, const AnsiString& name,
+                                         QVariant& value) const {
+  QVariantMap map = GetItemExtraProperties(itemNo);
+  auto it = map.find(AnsiToQ(name));
+  if (it == map.end()) return false;
+  value = *it;
+  return true;
+}
+
+void TCustomRVData::SetItemExtraProperty(int itemNo, const AnsiString& name,
+                                         const QVariant& value) {
+  const Item& item = ItemAt(itemNo);
+  if (item.Kind == rvsListMarker) return;
+  QVariantMap map = GetItemExtraProperties(itemNo);
+  map.insert(AnsiToQ(name), value);
+  if (item.Kind == rvsTable) {
+    QTextTable* table = item.Table;
+    owner_->Edit([&] {
+      QTextTableFormat format = table->format();
+      format.setProperty(RVProp::ExtraProps, map);
+      table->setFormat(format);
+    });
+    return;
+  }
+  QTextCharFormat format;
+  format.setProperty(RVProp::ExtraProps, map);
+  MergeItemFormat(itemNo, format);
+}
+
+TRVPictureData TCustomRVData::GetPictureInfo(int itemNo) const {
+  QTextCharFormat format = ObjectFormat(itemNo);
+  if (format.objectType() != RVObject::Picture) throw EConvertError("The item is no picture");
+  TRVPictureData picture;
+  picture.ClassName = QToAnsi(format.stringProperty(RVProp::PictureClass));
+  picture.Bytes = format.property(RVProp::PictureBytes).toByteArray();
+  picture.Width = format.intProperty(RVProp::PictureWidth);
+  picture.Height = format.intProperty(RVProp::PictureHeight);
+  return picture;
+}
+
+void TCustomRVData::SetPictureInfo(int itemNo, const TRVPictureData& picture) {
+  QTextCharFormat format = ObjectFormat(itemNo);
+  if (format.objectType() != RVObject::Picture) throw EConvertError("The item is no picture");
+  format.setProperty(RVProp::PictureClass, AnsiToQ(picture.ClassName));
+  format.setProperty(RVProp::PictureBytes, picture.Bytes);
+  format.setProperty(RVProp::PictureWidth, picture.Width);
+  format.setProperty(RVProp::PictureHeight, picture.Height);
+  SetObjectFormat(itemNo, format);
+}
+
+TRVBreakData TCustomRVData::GetBreakInfo(int itemNo) const {
+  QTextCharFormat format = ObjectFormat(itemNo);
+  if (format.objectType() != RVObject::Break) throw EConvertError("The item is no break");
+  TRVBreakData data;
+  data.Width = format.intProperty(RVProp::BreakWidth);
+  data.Style = static_cast<TRVBreakStyle>(format.intProperty(RVProp::BreakStyle));
+  data.Color = format.intProperty(RVProp::BreakColor);
+  return data;
+}
+
+TRVControlData TCustomRVData::GetControlInfo(int itemNo) const {
+  QTextCharFormat format = ObjectFormat(itemNo);
+  if (format.objectType() != RVObject::Control) throw EConvertError("The item is no control");
+  TRVControlData data;
+  data.ClassName = QToAnsi(format.stringProperty(RVProp::ControlClass));
+  data.Bytes = format.property(RVProp::ControlBytes).toByteArray();
+  data.Width = format.intProperty(RVProp::ControlWidth);
+  data.Height = format.intProperty(RVProp::ControlHeight);
+  return data;
+}
+
+TRVTableItemInfo* TCustomRVData::GetTable(int itemNo) const {
+  const Item& item = ItemAt(itemNo);
+  return item.Kind == rvsTable ? owner_->TableInfo(item.Table) : nullptr;
+}
+
+void TCustomRVData::GetListMarkerInfo(int itemNo, int& listNo, int& level, int& startFrom) const {
+  const Item& item = ItemAt(itemNo);
+  listNo = -1;
+  level = 0;
+  startFrom = -1;
+  if (item.Kind != rvsListMarker) return;
+  QTextBlockFormat format = Document()->findBlock(item.Start).blockFormat();
+  listNo = format.intProperty(RVProp::ListNo);
+  level = format.intProperty(RVProp::ListLevel);
+  startFrom =
+      format.hasProperty(RVProp::ListStartFrom) ? format.intProperty(RVProp::ListStartFrom) : -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Appending
+
+QTextCursor TCustomRVData::EndCursor() const {
+  int first, last;
+  Range(first, last);
+  QTextCursor c(Document());
+  c.setPosition(last);
+  return c;
+}
+
+QTextCursor TCustomRVData::ParagraphForAppend(int paraNo) {
+  QTextCursor c = EndCursor();
+  QTextBlock block = c.block();
+  // The last block of a container can be a nested table's trailing placeholder; blocks of the
+  // container itself are those whose frame is ours.
+  bool lastIsPlaceholder = IsPlaceholder(block);
+  if (paraNo < 0) {
+    if (!lastIsPlaceholder) return c;
+    paraNo = 0; // nothing to continue: the first paragraph
+  }
+  QTextBlockFormat format = owner_->BlockFormatOfPara(paraNo);
+  if (lastIsPlaceholder) {
+    c.setBlockFormat(format);
+  } else {
+    c.insertBlock(format, owner_->CharFormatOfStyle(StyleOf(block.charFormat())));
+  }
+  return c;
+}
+
+void TCustomRVData::AddNLW(const WideString& text, int styleNo, int paraNo, const AnsiString& tag) {
+  owner_->Edit([&] {
+    QTextCursor c = ParagraphForAppend(paraNo);
+    QTextCharFormat format = owner_->CharFormatOfStyle(styleNo);
+    if (!tag.empty()) format.setProperty(RVProp::Tag, AnsiToQ(tag));
+    QString plain = ToQ(text);
+    plain.replace(u'\r', u' ').replace(u'\n', u' ').replace(kObjectChar, u' ');
+    if (plain.isEmpty()) {
+      // An empty paragraph is an empty item of this style.
+      if (c.block().length() <= 1) c.setBlockCharFormat(format);
+    } else {
+      c.insertText(plain, format);
+    }
+  });
+}
+
+void TCustomRVData::AddNL(const AnsiString& text, int styleNo, int paraNo, const AnsiString& tag) {
+  AddNLW(AnsiToWide(text), styleNo, paraNo, tag);
+}
+
+void TCustomRVData::AddTextNLW(const WideString& text, int styleNo, int firstParaNo,
+                               int otherParaNo) {
+  std::vector<QString> lines = SplitLines(ToQ(text));
+  owner_->Edit([&] {
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      AddNLW(FromQ(lines[i]), styleNo, i == 0 ? firstParaNo : otherParaNo);
+  });
+}
+
+void TCustomRVData::AddTextNL(const AnsiString& text, int styleNo, int firstParaNo,
+                              int otherParaNo) {
+  AddTextNLW(AnsiToWide(text), styleNo, firstParaNo, otherParaNo);
+}
+
+void TCustomRVData::AppendObject(const QTextCharFormat& format, int paraNo) {
+  owner_->Edit([&] {
+    QTextCursor c = ParagraphForAppend(paraNo);
+    c.insertText(QString(kObjectChar), format);
+  });
+}
+
+namespace rv_detail {
+
+QTextCharFormat PictureFormat(const AnsiString& name, const TRVPictureData& picture,
+                              TRVVAlign vAlign, const AnsiString& tag, bool hot) {
+  QTextCharFormat format;
+  format.setObjectType(RVObject::Picture);
+  format.setProperty(RVProp::ItemKind, hot ? rvsHotPicture : rvsPicture);
+  format.setProperty(RVProp::ItemName, AnsiToQ(name));
+  format.setProperty(RVProp::PictureClass, AnsiToQ(picture.ClassName));
+  format.setProperty(RVProp::PictureBytes, picture.Bytes);
+  format.setProperty(RVProp::PictureWidth, picture.Width);
+  format.setProperty(RVProp::PictureHeight, picture.Height);
+  format.setProperty(RVProp::VAlign, static_cast<int>(vAlign));
+  if (!tag.empty()) format.setProperty(RVProp::Tag, AnsiToQ(tag));
+  return format;
+}
+
+QTextCharFormat BreakFormat(const TRVBreakData& data, const AnsiString& tag) {
+  QTextCharFormat format;
+  format.setObjectType(RVObject::Break);
+  format.setProperty(RVProp::ItemKind, rvsBreak);
+  format.setProperty(RVProp::BreakWidth, data.Width);
+  format.setProperty(RVProp::BreakStyle, static_cast<int>(data.Style));
+  format.setProperty(RVProp::BreakColor, data.Color);
+  if (!tag.empty()) format.setProperty(RVProp::Tag, AnsiToQ(tag));
+  return format;
+}
+
+QTextCharFormat ControlFormat(const AnsiString& name, const TRVControlData& control,
+                              TRVVAlign vAlign, const AnsiString& tag) {
+  QTextCharFormat format;
+  format.setObjectType(RVObject::Control);
+  format.setProperty(RVProp::ItemKind, rvsComponent);
+  format.setProperty(RVProp::ItemName, AnsiToQ(name));
+  format.setProperty(RVProp::ControlClass, AnsiToQ(control.ClassName));
+  format.setProperty(RVProp::ControlBytes, control.Bytes);
+  format.setProperty(RVProp::ControlWidth, control.Width);
+  format.setProperty(RVProp::ControlHeight, control.Height);
+  format.setProperty(RVProp::VAlign, static_cast<int>(vAlign));
+  if (!tag.empty()) format.setProperty(RVProp::Tag, AnsiToQ(tag));
+  return format;
+}
+
+} // namespace rv_detail
+
+void TCustomRVData::AddPictureEx(const AnsiString& name, const TRVPictureData& picture, int paraNo,
+                                 TRVVAlign vAlign, const AnsiString& tag) {
+  AppendObject(rv_detail::PictureFormat(name, picture, vAlign, tag, false), paraNo);
+}
+
+void TCustomRVData::AddHotPicture(const AnsiString& name, const TRVPictureData& picture, int paraNo,
+                                  TRVVAlign vAlign, const AnsiString& tag) {
+  AppendObject(rv_detail::PictureFormat(name, picture, vAlign, tag, true), paraNo);
+}
+
+void TCustomRVData::AddBreakEx(const TRVBreakData& breakData, const AnsiString& tag) {
+  // A break is a paragraph of its own.
+  owner_->Edit([&] { AppendObject(rv_detail::BreakFormat(breakData, tag), 0); });
+}
+
+void TCustomRVData::AddControlEx(const AnsiString& name, const TRVControlData& control, int paraNo,
+                                 TRVVAlign vAlign, const AnsiString& tag) {
+  AppendObject(rv_detail::ControlFormat(name, control, vAlign, tag), paraNo);
+}
+
+TRVTableItemInfo* TCustomRVData::AddTable(int rows, int cols, int paraNo) {
+  TRVTableItemInfo* info = nullptr;
+  owner_->Edit([&] {
+    QTextCursor c = EndCursor();
+    if (!IsPlaceholder(c.block())) {
+      QTextBlockFormat placeholder;
+      placeholder.setProperty(RVProp::Placeholder, true);
+      c.insertBlock(placeholder);
+    }
+    info = owner_->InsertTableAt(c, rows, cols, paraNo);
+  });
+  return info;
+}
+
+void TCustomRVData::SetListMarker(int paraItemNo, int listNo, int level, int startFrom) {
+  const Item item = ItemAt(paraItemNo);
+  if (item.Kind == rvsTable) return;
+  owner_->Edit([&] {
+    QTextCursor c(Document());
+    c.setPosition(item.Start);
+    QTextBlockFormat format;
+    format.setProperty(RVProp::ListNo, listNo);
+    format.setProperty(RVProp::ListLevel, level);
+    format.setProperty(RVProp::ListStartFrom, startFrom);
+    c.mergeBlockFormat(format);
+    owner_->ApplyListLook(c);
+  });
+}
+
+void TCustomRVData::RemoveListMarker(int paraItemNo) {
+  const Item item = ItemAt(paraItemNo);
+  if (item.Kind == rvsTable) return;
+  owner_->Edit([&] {
+    QTextCursor c(Document());
+    c.setPosition(item.Start);
+    QTextBlockFormat format = c.blockFormat();
+    format.clearProperty(RVProp::ListNo);
+    format.clearProperty(RVProp::ListLevel);
+    format.clearProperty(RVProp::ListStartFrom);
+    c.setBlockFormat(format);
+    owner_->ApplyListLook(c);
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Positions
+
+int TCustomRVData::ItemOffsetToPosition(int itemNo, int offset) const {
+  const Item& item = ItemAt(itemNo);
+  if (item.Kind == rvsTable) return offset <= 0 ? item.Start - 1 : item.Start + item.Length;
+  if (item.Kind == rvsListMarker) return item.Start;
+  if (item.Kind < 0) return item.Start + (offset > 0 ? 1 : 0);
+  return item.Start + std::clamp(offset - 1, 0, item.Length);
+}
+
+int TCustomRVData::GetOffsBeforeItem(int itemNo) const {
+  return ItemAt(itemNo).Kind >= 0 ? 1 : 0;
+}
+
+int TCustomRVData::GetOffsAfterItem(int itemNo) const {
+  const Item& item = ItemAt(itemNo);
+  return item.Kind >= 0 ? item.Length + 1 : 1;
+}
+
+bool TCustomRVData::PositionToItemOffset(int position, int& itemNo, int& offset) const {
+  itemNo = -1;
+  offset = 0;
+  const auto& items = Items();
+  if (items.empty()) return false;
+  QTextFrame* own = Frame();
+  QTextFrame* frame = FrameAt(Document(), position);
+  if (frame != own) {
+    // Inside a nested table: find the table item whose frame holds the position.
+    while (frame && frame->parentFrame() != own)
+      frame = frame->parentFrame();
+    if (!frame) return false;
+    auto it = std::lower_bound(items.begin(), items.end(), frame->firstPosition(),
+                               [](const Item& a, int p) { return a.Start < p; });
+    if (it == items.end() || it->Table != frame) return false;
+    itemNo = static_cast<int>(it - items.begin());
+    return true;
+  }
+  QTextBlock block = Document()->findBlock(position);
+  if (position <= block.position()) {
+    auto it = std::lower_bound(items.begin(), items.end(), block.position(),
+                               [](const Item& a, int p) { return a.Start < p; });
+    if (it == items.end() || it->Start != block.position() || it->Kind == rvsTable) return false;
+    itemNo = static_cast<int>(it - items.begin());
+    offset = GetOffsBeforeItem(itemNo);
+    return true;
+  }
+  auto it = std::upper_bound(items.begin(), items.end(), position - 1,
+                             [](int p, const Item& a) { return p < a.Start; });
+  if (it == items.begin()) return false;
+  --it;
+  itemNo = static_cast<int>(it - items.begin());
+  offset = it->Kind >= 0 ? position - it->Start + 1 : 1;
+  return true;
+}
+
+int TCustomRVData::GetFirstParaItem(int itemNo) const {
+  ItemAt(itemNo);
+  const auto& items = Items();
+  while (itemNo > 0 && !items[static_cast<std::size_t>(itemNo)].ParaStart)
+    --itemNo;
+  return itemNo;
+}
+
+int TCustomRVData::GetLastParaItem(int itemNo) const {
+  ItemAt(itemNo);
+  const auto& items = Items();
+  while (itemNo + 1 < static_cast<int>(items.size()) &&
+         !items[static_cast<std::size_t>(itemNo) + 1].ParaStart)
+    ++itemNo;
+  return itemNo;
+}
+
+int TCustomRVData::FirstPosition() const {
+  int first, last;
+  Range(first, last);
+  return first;
+}
+
+int TCustomRVData::LastPosition() const {
+  int first, last;
+  Range(first, last);
+  return last;
+}
+
+void TCustomRVData::Clear() {
+  owner_->Edit([&] {
+    int first, last;
+    Range(first, last);
+    QTextCursor c(Document());
+    c.setPosition(first);
+    c.setPosition(last, QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+    // Qt keeps one block; it is no paragraph until something is written to it.
+    QTextBlockFormat placeholder;
+    placeholder.setProperty(RVProp::Placeholder, true);
+    c.setBlockFormat(placeholder);
+    c.setBlockCharFormat(owner_->CharFormatOfStyle(0));
+  });
+}
+
+// =============================================================================================
+// TRVDocument
+
+const char* const TRVDocument::RVFMimeType = "application/x-rasterpreise-rvf";
+
+TRVDocument::TRVDocument(TRVStyle* style)
+    : TCustomRVData(this),
+      doc_((ui_bridge::EnsureApplication(), std::make_unique<QTextDocument>())), style_(style) {
+  if (!style_) {
+    ownStyle_ = std::make_unique<TRVStyle>(nullptr);
+    style_ = ownStyle_.get();
+  }
+  doc_->setUndoRedoEnabled(true);
+  doc_->documentLayout(); // contentsChange is only reported to a document with a layout
+  QObject::connect(doc_.get(), &QTextDocument::contentsChange, doc_.get(),
+                   [this](int, int, int) { ++generation_; });
+  cursor_ = QTextCursor(doc_.get());
+  Clear();
+}
+
+TRVDocument::~TRVDocument() {
+  cursor_ = QTextCursor();
+  groupCursor_ = QTextCursor();
+  tables_.clear();
+  doc_.reset();
+}
+
+QTextFrame::iterator TRVDocument::Begin() const {
+  return doc_->rootFrame()->begin();
+}
+QTextFrame* TRVDocument::Frame() const {
+  return doc_->rootFrame();
+}
+void TRVDocument::Range(int& first, int& last) const {
+  first = doc_->rootFrame()->firstPosition();
+  last = doc_->rootFrame()->lastPosition();
+}
+
+void TRVDocument::ItemsChanged() {
+  ++generation_;
+}
+
+void TRVDocument::SetStyle(TRVStyle* style) {
+  style_ = style ? style : ownStyle_ ? ownStyle_.get() : nullptr;
+  if (!style_) {
+    ownStyle_ = std::make_unique<TRVStyle>(nullptr);
+    style_ = ownStyle_.get();
+  }
+  RefreshFormats();
+}
+
+QTextCharFormat TRVDocument::CharFormatOfStyle(int styleNo) const {
+  const TFontInfo& fi =
+      style_->TextStyles(styleNo >= 0 && styleNo < style_->TextStyleCount() ? styleNo : 0);
+  QTextCharFormat f;
+  f.setFontFamilies(QStringList{AnsiToQ(fi.FontName)});
+  f.setFontPointSize(fi.Size > 0 ? fi.Size : 10);
+  f.setFontWeight(fi.Style.Contains(fsBold) ? QFont::Bold : QFont::Normal);
+  f.setFontItalic(fi.Style.Contains(fsItalic));
+  f.setFontUnderline(fi.Style.Contains(fsUnderline));
+  f.setFontStrikeOut(fi.Style.Contains(fsStrikeOut));
+  f.setFontOverline(fi.StyleEx.Contains(rvfsOverline));
+  f.setFontCapitalization(fi.StyleEx.Contains(rvfsAllCaps) ? QFont::AllUppercase
+                                                           : QFont::MixedCase);
+  f.setForeground(ui_graphics::ToQColor(fi.Color));
+  if (fi.BackColor != clNone) f.setBackground(ui_graphics::ToQColor(fi.BackColor));
+  if (fi.VShift != 0) f.setBaselineOffset(fi.VShift);
+  if (fi.CharScale != 100 && fi.CharScale > 0) f.setFontStretch(fi.CharScale);
+  if (fi.CharSpacing != 0) {
+    f.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+    f.setFontLetterSpacing(fi.CharSpacing);
+  }
+  if (fi.Jump) f.setAnchor(true);
+  f.setProperty(RVProp::StyleNo, styleNo);
+  return f;
+}
+
+QTextBlockFormat TRVDocument::BlockFormatOfPara(int paraNo) const {
+  const TParaInfo& pi =
+      style_->ParaStyles(paraNo >= 0 && paraNo < style_->ParaStyleCount() ? paraNo : 0);
+  QTextBlockFormat b;
+  switch (pi.Alignment) {
+  case rvaLeft:
+    b.setAlignment(Qt::AlignLeft);
+    break;
+  case rvaRight:
+    b.setAlignment(Qt::AlignRight);
+    break;
+  case rvaCenter:
+    b.setAlignment(Qt::AlignHCenter);
+    break;
+  case rvaJustify:
+    b.setAlignment(Qt::AlignJustify);
+    break;
+  }
+  b.setLeftMargin(pi.LeftIndent);
+  b.setRightMargin(pi.RightIndent);
+  b.setTextIndent(pi.FirstIndent);
+  b.setTopMargin(pi.SpaceBefore);
+  b.setBottomMargin(pi.SpaceAfter);
+  switch (pi.LineSpacingType) {
+  case rvlsPercent:
+    b.setLineHeight(pi.LineSpacing, QTextBlockFormat::ProportionalHeight);
+    break;
+  case rvlsSpaceBetween:
+    b.setLineHeight(pi.LineSpacing, QTextBlockFormat::LineDistanceHeight);
+    break;
+  case rvlsLineHeightAtLeast:
+    b.setLineHeight(pi.LineSpacing, QTextBlockFormat::MinimumHeight);
+    break;
+  case rvlsLineHeightExact:
+    b.setLineHeight(pi.LineSpacing, QTextBlockFormat::FixedHeight);
+    break;
+  }
+  if (pi.Background.Color != clNone) b.setBackground(ui_graphics::ToQColor(pi.Background.Color));
+  b.setNonBreakableLines(pi.Options.Contains(rvpaoNoWrap));
+  if (!pi.Tabs.empty()) {
+    QList<QTextOption::Tab> tabs;
+    for (const TRVTabInfo& t : pi.Tabs)
+      tabs.append(QTextOption::Tab(t.Position, t.Align == rvtaRight    ? QTextOption::RightTab
+                                               : t.Align == rvtaCenter ? QTextOption::CenterTab
+                                                                       : QTextOption::LeftTab));
+    b.setTabPositions(tabs);
+  }
+  if (pi.BiDiMode == rvbdRightToLeft) b.setLayoutDirection(Qt::RightToLeft);
+  if (pi.BiDiMode == rvbdLeftToRight) b.setLayoutDirection(Qt::LeftToRight);
+  b.setProperty(RVProp::ParaNo, paraNo);
+  return b;
+}
+
+QTextBlockFormat TRVDocument::ComposeBlockFormat(const QTextBlockFormat& old, int paraNo) const {
+  QTextBlockFormat b = BlockFormatOfPara(paraNo);
+  b.setPageBreakPolicy(old.pageBreakPolicy());
+  for (int id : {RVProp::ListNo, RVProp::ListLevel, RVProp::ListStartFrom, RVProp::Placeholder})
+    if (old.hasProperty(id)) b.setProperty(id, old.property(id));
+  if (old.objectIndex() >= 0) b.setObjectIndex(old.objectIndex());
+  return b;
+}
+
+void TRVDocument::ApplyListLook(QTextCursor& c) {
+  QTextBlock block = c.block();
+  QTextBlockFormat bf = block.blockFormat();
+  bool inList = bf.hasProperty(RVProp::ListNo) && bf.intProperty(RVProp::ListNo) >= 0 &&
+                bf.intProperty(RVProp::ListNo) < style_->ListStyleCount();
+  if (QTextList* list = block.textList()) list->remove(block);
+  if (!inList) return;
+  int listNo = bf.intProperty(RVProp::ListNo);
+  const TRVListInfo& info = style_->ListStyles(listNo);
+  if (info.Levels.empty()) return;
+  int level =
+      std::clamp(bf.intProperty(RVProp::ListLevel), 0, static_cast<int>(info.Levels.size()) - 1);
+  const TRVListLevel& l = info.Levels[static_cast<std::size_t>(level)];
+  // Consecutive paragraphs of one list and level share one QTextList, so Qt counts them.
+  QTextBlock previous = block.previous();
+  if (previous.isValid() && previous.textList() &&
+      previous.textList()->format().intProperty(RVProp::ListNo) == listNo &&
+      previous.textList()->format().intProperty(RVProp::ListLevel) == level &&
+      !(bf.hasProperty(RVProp::ListStartFrom) && bf.intProperty(RVProp::ListStartFrom) >= 0)) {
+    previous.textList()->add(block);
+    return;
+  }
+  QTextListFormat lf;
+  switch (l.ListType) {
+  case rvlstDecimal:
+    lf.setStyle(QTextListFormat::ListDecimal);
+    break;
+  case rvlstLowerAlpha:
+    lf.setStyle(QTextListFormat::ListLowerAlpha);
+    break;
+  case rvlstUpperAlpha:
+    lf.setStyle(QTextListFormat::ListUpperAlpha);
+    break;
+  case rvlstLowerRoman:
+    lf.setStyle(QTextListFormat::ListLowerRoman);
+    break;
+  case rvlstUpperRoman:
+    lf.setStyle(QTextListFormat::ListUpperRoman);
+    break;
+  default:
+    lf.setStyle(QTextListFormat::ListDisc);
+    break;
+  }
+  int start = bf.hasProperty(RVProp::ListStartFrom) && bf.intProperty(RVProp::ListStartFrom) >= 0
+                  ? bf.intProperty(RVProp::ListStartFrom)
+                  : l.StartFrom;
+  lf.setProperty(RVProp::ListStartFrom, start);
+  lf.setIndent(level + 1);
+  lf.setProperty(RVProp::ListNo, listNo);
+  lf.setProperty(RVProp::ListLevel, level);
+  c.createList(lf);
+}
+
+void TRVDocument::RefreshFormats() {
+  struct Change {
+    int from, to;
+    QTextCharFormat format;
+  };
+  std::vector<Change> changes;
+  std::vector<std::pair<int, QTextBlockFormat>> blocks;
+  std::vector<std::pair<int, QTextCharFormat>> blockChars;
+  for (QTextBlock b = doc_->begin(); b.isValid(); b = b.next()) {
+    blocks.push_back({b.position(), ComposeBlockFormat(b.blockFormat(), b.blockFormat().intProperty(
+                                                                            RVProp::ParaNo))});
+    QTextCharFormat bc = CharFormatOfStyle(StyleOf(b.charFormat()));
+    CopyItemProperties(b.charFormat(), bc);
+    blockChars.push_back({b.position(), bc});
+    for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
+      QTextFragment f = it.fragment();
+      if (!f.isValid() || f.charFormat().objectType() != QTextFormat::NoObject) continue;
+      QTextCharFormat nf = CharFormatOfStyle(StyleOf(f.charFormat()));
+      CopyItemProperties(f.charFormat(), nf);
+      if (nf != f.charFormat()) changes.push_back({f.position(), f.position() + f.length(), nf});
+    }
+  }
+  Edit([&] {
+    QTextCursor c(doc_.get());
+    for (auto& [pos, format] : blocks) {
+      c.setPosition(pos);
+      c.setBlockFormat(format);
+    }
+    for (auto& [pos, format] : blockChars) {
+      c.setPosition(pos);
+      c.setBlockCharFormat(format);
+    }
+    for (const Change& ch : changes) {
+      c.setPosition(ch.from);
+      c.setPosition(ch.to, QTextCursor::KeepAnchor);
+      c.setCharFormat(ch.format);
+    }
+  });
+  // The new look is the sheet's, not an edit: it cannot be undone.
+  doc_->clearUndoRedoStacks();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Caret and selection
+
+TRVTableItemInfo* TRVDocument::TableInfo(QTextTable* table) const {
+  if (!table) return nullptr;
+  auto it = tables_.find(table);
+  if (it != tables_.end()) return it->second.get();
+  auto info = std::make_unique<TRVTableItemInfo>(const_cast<TRVDocument*>(this), table);
+  QObject::connect(table, &QObject::destroyed, doc_.get(), [this, table] { tables_.erase(table); });
+  return tables_.emplace(table, std::move(info)).first->second.get();
+}
+
+TCustomRVData* TRVDocument::DataOfPosition(int position) const {
+  QTextCursor c(doc_.get());
+  c.setPosition(std::clamp(position, 0, doc_->characterCount() - 1));
+  QTextTable* table = c.currentTable();
+  if (!table) return const_cast<TRVDocument*>(this);
+  QTextTableCell cell = table->cellAt(c.position());
+  return TableInfo(table)->Cells(cell.row(), cell.column());
+}
+
+TCustomRVData& TRVDocument::CaretData() const {
+  return *DataOfPosition(cursor_.position());
+}
+
+int TRVDocument::GetCurrentItemNo() const {
+  int item, offset;
+  PositionToItemOffset(cursor_.position(), item, offset);
+  return item;
+}
+
+int TRVDocument::OffsetInCurItem() const {
+  int item, offset;
+  PositionToItemOffset(cursor_.position(), item, offset);
+  return offset;
+}
+
+int TRVDocument::StyleForTyping() const {
+  if (typingStyle_ >= 0 && typingStyleGen_ == generation_ && typingStylePos_ == cursor_.position())
+    return typingStyle_;
+  TCustomRVData& data = CaretData();
+  int item, offset;
+  if (!data.PositionToItemOffset(cursor_.position(), item, offset))
+    return StyleOf(cursor_.block().charFormat());
+  int kind = data.GetItemStyle(item);
+  if (kind >= 0) return kind;
+  // Next to a picture or marker: the paragraph's nearest text.
+  int first = data.GetFirstParaItem(item), last = data.GetLastParaItem(item);
+  for (int i = item; i >= first; --i)
+    if (data.GetItemStyle(i) >= 0) return data.GetItemStyle(i);
+  for (int i = item; i <= last; ++i)
+    if (data.GetItemStyle(i) >= 0) return data.GetItemStyle(i);
+  return 0;
+}
+
+int TRVDocument::CurTextStyleNo() const {
+  return StyleForTyping();
+}
+
+int TRVDocument::CurParaStyleNo() const {
+  QTextBlockFormat format = cursor_.block().blockFormat();
+  return format.hasProperty(RVProp::ParaNo) ? format.intProperty(RVProp::ParaNo) : 0;
+}
+
+bool TRVDocument::SelectionExists() const {
+  return cursor_.hasSelection();
+}
+
+void TRVDocument::GetSelectionBounds(int& startItemNo, int& startOffs, int& endItemNo, int& endOffs,
+                                     bool normalize) const {
+  if (!cursor_.hasSelection()) {
+    PositionToItemOffset(cursor_.position(), startItemNo, startOffs);
+    endItemNo = startItemNo;
+    endOffs = startOffs;
+    return;
+  }
+  int from = cursor_.selectionStart(), to = cursor_.selectionEnd();
+  PositionToItemOffset(from, startItemNo, startOffs);
+  PositionToItemOffset(to, endItemNo, endOffs);
+  // A bound inside a table stands before it (start) or after it (end).
+  if (endItemNo >= 0 && GetItemStyle(endItemNo) == rvsTable) endOffs = 1;
+  if (startItemNo >= 0 && GetItemStyle(startItemNo) == rvsTable) startOffs = 0;
+  if (!normalize && cursor_.anchor() > cursor_.position()) {
+    std::swap(startItemNo, endItemNo);
+    std::swap(startOffs, endOffs);
+  }
+}
+
+void TRVDocument::SetSelectionBounds(int startItemNo, int startOffs, int endItemNo, int endOffs) {
+  int from = ItemOffsetToPosition(startItemNo, startOffs);
+  int to = ItemOffsetToPosition(endItemNo, endOffs);
+  cursor_.setPosition(from);
+  cursor_.setPosition(to, QTextCursor::KeepAnchor);
+}
+
+void TRVDocument::SelectAll() {
+  cursor_.movePosition(QTextCursor::Start);
+  cursor_.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+}
+
+void TRVDocument::Deselect() {
+  cursor_.clearSelection();
+}
+
+WideString TRVDocument::GetSelTextW() const {
+  QString text = cursor_.selectedText();
+  QString out;
+  for (QChar c : text) {
+    if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+      out += u"\r\n";
+    else if (c != kObjectChar && c != QChar(0xFDD0) && c != QChar(0xFDD1))
+      out += c;
+  }
+  return FromQ(out);
+}
+
+AnsiString TRVDocument::GetSelText() const {
+  return WideToAnsi(GetSelTextW());
+}
+
+TRVTableItemInfo* TRVDocument::GetPartiallySelectedTable() const {
+  if (!cursor_.hasComplexSelection()) return nullptr;
+  return TableInfo(cursor_.currentTable());
+}
+
+std::vector<std::pair<int, int>> TRVDocument::SelectionRanges() const {
+  std::vector<std::pair<int, int>> ranges;
+  if (!cursor_.hasSelection()) return ranges;
+  if (cursor_.hasComplexSelection()) {
+    int row, rows, col, cols;
+    cursor_.selectedTableCells(&row, &rows, &col, &cols);
+    QTextTable* table = cursor_.currentTable();
+    for (int r = row; r < row + rows; ++r)
+      for (int c = col; c < col + cols; ++c) {
+        QTextTableCell cell = table->cellAt(r, c);
+        if (cell.row() != r || cell.column() != c) continue; // covered by a merged cell
+        ranges.push_back({cell.firstPosition(), cell.lastPosition()});
+      }
+    return ranges;
+  }
+  ranges.push_back({cursor_.selectionStart(), cursor_.selectionEnd()});
+  return ranges;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Editing at the caret
+
+void TRVDocument::MakeRealParagraph(QTextCursor& c) {
+  QTextBlockFormat format = c.blockFormat();
+  if (!format.hasProperty(RVProp::Placeholder)) return;
+  format.clearProperty(RVProp::Placeholder);
+  if (!format.hasProperty(RVProp::ParaNo)) format = ComposeBlockFormat(format, 0);
+  c.setBlockFormat(format);
+}
+
+void TRVDocument::InsertTextW(const WideString& text) {
+  if (readOnly_) return;
+  int style = StyleForTyping();
+  QTextCharFormat format = CharFormatOfStyle(style);
+  {
+    // Typing inside a text item keeps its tag (a link stays one link).
+    TCustomRVData& data = CaretData();
+    int item, offset;
+    if (!cursor_.hasSelection() && data.PositionToItemOffset(cursor_.position(), item, offset) &&
+        data.GetItemStyle(item) == style && offset > 1 && offset <= data.GetOffsAfterItem(item))
+      CopyItemProperties(data.TextFormatOf(item), format);
+  }
+  std::vector<QString> lines = SplitLines(ToQ(text));
+  Edit([&] {
+    if (cursor_.hasSelection()) cursor_.removeSelectedText();
+    MakeRealParagraph(cursor_);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (i > 0) {
+        QTextBlockFormat bf = cursor_.blockFormat();
+        bf.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
+        cursor_.insertBlock(bf, format);
+      }
+      QString line = lines[i];
+      line.replace(kObjectChar, u' ');
+      if (!line.isEmpty()) cursor_.insertText(line, format);
+    }
+  });
+}
+
+void TRVDocument::InsertText(const AnsiString& text) {
+  InsertTextW(AnsiToWide(text));
+}
+
+void TRVDocument::InsertParagraph() {
+  if (readOnly_) return;
+  int style = StyleForTyping();
+  int para = CurParaStyleNo();
+  Edit([&] {
+    if (cursor_.hasSelection()) cursor_.removeSelectedText();
+    MakeRealParagraph(cursor_);
+    bool atEnd = cursor_.atBlockEnd();
+    int nextStyle = style, nextPara = para;
+    if (atEnd && style < style_->TextStyleCount() && style_->TextStyles(style).NextStyleNo >= 0 &&
+        style_->TextStyles(style).NextStyleNo < style_->TextStyleCount())
+      nextStyle = style_->TextStyles(style).NextStyleNo;
+    if (atEnd && para < style_->ParaStyleCount() && style_->ParaStyles(para).NextParaNo >= 0 &&
+        style_->ParaStyles(para).NextParaNo < style_->ParaStyleCount())
+      nextPara = style_->ParaStyles(para).NextParaNo;
+    QTextBlockFormat bf = cursor_.blockFormat();
+    bf.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
+    if (nextPara != para) bf = ComposeBlockFormat(bf, nextPara);
+    cursor_.insertBlock(bf, CharFormatOfStyle(nextStyle));
+  });
+}
+
+void TRVDocument::InsertObjectAtCaret(const QTextCharFormat& format) {
+  if (readOnly_) return;
+  Edit([&] {
+    if (cursor_.hasSelection()) cursor_.removeSelectedText();
+    MakeRealParagraph(cursor_);
+    cursor_.insertText(QString(kObjectChar), format);
+  });
+}
+
+void TRVDocument::InsertPicture(const AnsiString& name, const TRVPictureData& picture,
+                                TRVVAlign vAlign) {
+  InsertObjectAtCaret(rv_detail::PictureFormat(name, picture, vAlign, {}, false));
+}
+
+void TRVDocument::InsertHotPicture(const AnsiString& name, const TRVPictureData& picture,
+                                   TRVVAlign vAlign) {
+  InsertObjectAtCaret(rv_detail::PictureFormat(name, picture, vAlign, {}, true));
+}
+
+void TRVDocument::InsertControl(const AnsiString& name, const TRVControlData& control,
+                                TRVVAlign vAlign) {
+  InsertObjectAtCaret(rv_detail::ControlFormat(name, control, vAlign, {}));
+}
+
+void TRVDocument::InsertBreak(const TRVBreakData& breakData) {
+  if (readOnly_) return;
+  Edit([&] {
+    if (cursor_.hasSelection()) cursor_.removeSelectedText();
+    MakeRealParagraph(cursor_);
+    // A break is a paragraph of its own.
+    QTextBlockFormat bf = cursor_.blockFormat();
+    bf.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
+    if (!cursor_.atBlockStart()) cursor_.insertBlock(bf);
+    cursor_.insertText(QString(kObjectChar), rv_detail::BreakFormat(breakData, {}));
+    if (!cursor_.atBlockEnd()) {
+      cursor_.insertBlock(bf);
+    }
+  });
+}
+
+TRVTableItemInfo* TRVDocument::InsertTableAt(QTextCursor& c, int rows, int cols, int paraNo) {
+  QTextTableFormat tf;
+  tf.setProperty(RVProp::ParaNo, paraNo);
+  tf.setBorderCollapse(false);
+  QTextTable* table = c.insertTable(std::max(rows, 1), std::max(cols, 1), tf);
+  QTextCursor after(doc_.get());
+  after.setPosition(table->lastPosition() + 1);
+  if (after.block().length() <= 1) {
+    QTextBlockFormat placeholder;
+    placeholder.setProperty(RVProp::Placeholder, true);
+    after.mergeBlockFormat(placeholder);
+  }
+  // Cells begin with one empty paragraph of the first styles.
+  for (int r = 0; r < table->rows(); ++r)
+    for (int col = 0; col < table->columns(); ++col) {
+      QTextCursor cell = table->cellAt(r, col).firstCursorPosition();
+      cell.setBlockFormat(BlockFormatOfPara(0));
+      cell.setBlockCharFormat(CharFormatOfStyle(0));
+    }
+  TRVTableItemInfo* info = TableInfo(table);
+  info->ApplyLook();
+  return info;
+}
+
+TRVTableItemInfo* TRVDocument::InsertTable(int rows, int cols) {
+  if (readOnly_) return nullptr;
+  TRVTableItemInfo* info = nullptr;
+  Edit([&] {
+    if (cursor_.hasSelection()) cursor_.removeSelectedText();
+    QTextBlockFormat placeholder;
+    placeholder.setProperty(RVProp::Placeholder, true);
+    if (cursor_.block().length() > 1) {
+      if (cursor_.atBlockEnd()) {
+        cursor_.insertBlock(placeholder);
+      } else {
+        if (!cursor_.atBlockStart()) cursor_.insertBlock();
+        cursor_.insertBlock();
+        cursor_.movePosition(QTextCursor::PreviousBlock);
+        cursor_.setBlockFormat(placeholder);
+      }
+    } else {
+      cursor_.mergeBlockFormat(placeholder);
+    }
+    info = InsertTableAt(cursor_, rows, cols, CurParaStyleNo());
+    cursor_ = info->QtTable()->cellAt(0, 0).firstCursorPosition();
+  });
+  return info;
+}
+
+void TRVDocument::InsertPageBreak() {
+  if (readOnly_) return;
+  Edit([&] {
+    QTextBlockFormat format;
+    format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    cursor_.mergeBlockFormat(format);
+  });
+}
+
+void TRVDocument::RemoveCurrentPageBreak() {
+  if (readOnly_) return;
+  Edit([&] {
+    QTextBlockFormat format;
+    format.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
+    cursor_.mergeBlockFormat(format);
+  });
+}
+
+void TRVDocument::DeleteSelection() {
+  if (readOnly_ || !cursor_.hasSelection()) return;
+  Edit([&] { cursor_.removeSelectedText(); });
+}
+
+void TRVDocument::DeleteChar(bool forward) {
+  if (readOnly_) return;
+  if (cursor_.hasSelection()) {
+    DeleteSelection();
+    return;
+  }
+  Edit([&] {
+    QTextBlockFormat bf = cursor_.blockFormat();
+    if (!forward && cursor_.atBlockStart() && bf.hasProperty(RVProp::ListNo)) {
+      // Backspace before a list paragraph's text removes its marker first.
+      bf.clearProperty(RVProp::ListNo);
+      bf.clearProperty(RVProp::ListLevel);
+      bf.clearProperty(RVProp::ListStartFrom);
+      cursor_.setBlockFormat(bf);
+      ApplyListLook(cursor_);
+      return;
+    }
+    if (forward)
+      cursor_.deleteChar();
+    else
+      cursor_.deletePreviousChar();
+  });
+}
+
+void TRVDocument::ConvertTextStyles(const std::function<int(int)>& convert, bool appliedToText) {
+  auto ranges = SelectionRanges();
+  if (ranges.empty()) {
+    int style = convert(StyleForTyping());
+    if (cursor_.block().length() <= 1) {
+      Edit([&] {
+        QTextCharFormat bc = CharFormatOfStyle(style);
+        CopyItemProperties(cursor_.blockCharFormat(), bc);
+        cursor_.setBlockCharFormat(bc);
+      });
+    }
+    SetTypingStyle(style);
+    return;
+  }
+  struct Change {
+    int from, to;
+    QTextCharFormat format;
+  };
+  std::vector<Change> changes;
+  std::vector<std::pair<int, QTextCharFormat>> emptyBlocks;
+  for (auto [from, to] : ranges) {
+    for (QTextBlock b = doc_->findBlock(from); b.isValid() && b.position() <= to; b = b.next()) {
+      if (b.length() <= 1) {
+        if (b.position() >= from && b.position() < to && !IsPlaceholder(b)) {
+          QTextCharFormat nf = CharFormatOfStyle(convert(StyleOf(b.charFormat())));
+          CopyItemProperties(b.charFormat(), nf);
+          emptyBlocks.push_back({b.position(), nf});
+        }
+        continue;
+      }
+      for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
+        QTextFragment f = it.fragment();
+        if (!f.isValid() || f.charFormat().objectType() != QTextFormat::NoObject) continue;
+        int a = std::max(from, f.position()), e = std::min(to, f.position() + f.length());
+        if (a >= e) continue;
+        int old = StyleOf(f.charFormat());
+        int now = convert(old);
+        if (now == old) continue;
+        QTextCharFormat nf = CharFormatOfStyle(now);
+        CopyItemProperties(f.charFormat(), nf);
+        changes.push_back({a, e, nf});
+      }
+    }
+  }
+  (void)appliedToText;
+  Edit([&] {
+    QTextCursor c(doc_.get());
+    for (const Change& ch : changes) {
+      c.setPosition(ch.from);
+      c.setPosition(ch.to, QTextCursor::KeepAnchor);
+      c.setCharFormat(ch.format);
+    }
+    for (auto& [pos, format] : emptyBlocks) {
+      c.setPosition(pos);
+      c.setBlockCharFormat(format);
+    }
+  });
+}
+
+void TRVDocument::SetTypingStyle(int styleNo) {
+  typingStyle_ = styleNo;
+  typingStylePos_ = cursor_.position();
+  typingStyleGen_ = generation_;
+}
+
+void TRVDocument::ApplyTextStyle(int styleNo) {
+  if (readOnly_) return;
+  ConvertTextStyles([styleNo](int) { return styleNo; }, true);
+}
+
+void TRVDocument::ApplyStyleConversion(int userData) {
+  if (readOnly_) return;
+  bool toText = cursor_.hasSelection();
+  ConvertTextStyles(
+      [&](int old) {
+        int now = old;
+        OnStyleConversion(EventSender, old, userData, toText, now);
+        return now;
+      },
+      toText);
+}
+
+void TRVDocument::ConvertParaStyles(const std::function<int(int)>& convert) {
+  auto ranges = SelectionRanges();
+  if (ranges.empty()) ranges.push_back({cursor_.position(), cursor_.position()});
+  std::vector<std::pair<int, QTextBlockFormat>> changes;
+  for (auto [from, to] : ranges)
+    for (QTextBlock b = doc_->findBlock(from); b.isValid() && b.position() <= to; b = b.next()) {
+      QTextBlockFormat old = b.blockFormat();
+      int oldNo = old.hasProperty(RVProp::ParaNo) ? old.intProperty(RVProp::ParaNo) : 0;
+      int now = convert(oldNo);
+      if (now != oldNo || !old.hasProperty(RVProp::ParaNo))
+        changes.push_back({b.position(), ComposeBlockFormat(old, now)});
+    }
+  Edit([&] {
+    QTextCursor c(doc_.get());
+    for (auto& [pos, format] : changes) {
+      c.setPosition(pos);
+      c.setBlockFormat(format);
+    }
+  });
+}
+
+void TRVDocument::ApplyParaStyle(int paraNo) {
+  if (readOnly_) return;
+  ConvertParaStyles([paraNo](int) { return paraNo; });
+}
+
+void TRVDocument::ApplyParaStyleConversion(int userData) {
+  if (readOnly_) return;
+  ConvertParaStyles([&](int old) {
+    int now = old;
+    OnParaStyleConversion(EventSender, old, userData, now);
+    return now;
+  });
+}
+
+void TRVDocument::SetCurrentItemTag(const AnsiString& tag) {
+  TCustomRVData& data = CaretData();
+  int item, offset;
+  if (data.PositionToItemOffset(cursor_.position(), item, offset)) data.SetItemTag(item, tag);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Undo
+
+void TRVDocument::Undo() {
+  while (groupDepth_ > 0)
+    SetUndoGroupMode(false);
+  doc_->undo(&cursor_);
+  ++generation_;
+  OnChange(EventSender);
+}
+
+void TRVDocument::Redo() {
+  while (groupDepth_ > 0)
+    SetUndoGroupMode(false);
+  doc_->redo(&cursor_);
+  ++generation_;
+  OnChange(EventSender);
+}
+
+bool TRVDocument::CanUndo() const {
+  return doc_->isUndoAvailable();
+}
+bool TRVDocument::CanRedo() const {
+  return doc_->isRedoAvailable();
+}
+void TRVDocument::ClearUndo() {
+  doc_->clearUndoRedoStacks();
+}
+
+void TRVDocument::BeginUndoGroup(TRVUndoType type) {
+  groupType_ = type;
+}
+
+void TRVDocument::SetUndoGroupMode(bool on) {
+  if (on) {
+    if (groupDepth_++ == 0) {
+      groupCursor_ = QTextCursor(doc_.get());
+      groupCursor_.beginEditBlock();
+    }
+  } else if (groupDepth_ > 0 && --groupDepth_ == 0) {
+    groupCursor_.endEditBlock();
+    groupType_ = rvutNone;
+    ++generation_;
+  }
+}
+
+bool TRVDocument::Modified() const {
+  return doc_->isModified();
+}
+void TRVDocument::SetModified(bool value) {
+  doc_->setModified(value);
+}
+
+void TRVDocument::Clear() {
+  while (groupDepth_ > 0)
+    SetUndoGroupMode(false);
+  doc_->clear();
+  tables_.clear();
+  QTextCursor c(doc_.get());
+  QTextBlockFormat placeholder;
+  placeholder.setProperty(RVProp::Placeholder, true);
+  c.setBlockFormat(placeholder);
+  c.setBlockCharFormat(CharFormatOfStyle(0));
+  cursor_ = QTextCursor(doc_.get());
+  typingStyle_ = -1;
+  ++generation_;
+  doc_->clearUndoRedoStacks();
+  doc_->setModified(false);
+}

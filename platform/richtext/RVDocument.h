@@ -1,0 +1,389 @@
+#pragma once
+// The rich-text document model: numbered items over one QTextDocument.
+//
+// The QTextDocument is the only store. Style numbers, tags and item data live in its formats
+// (see RVTypes.h); the numbered items that callers work with are an index over it, built on the
+// first query and dropped on every change, so queries stay cheap on long documents.
+//
+// Items of a container (the document itself, or one table cell):
+//   - a text item: a run of characters of one block with the same style number and tag; an
+//     empty paragraph is one empty text item;
+//   - a picture, hot picture, break or control: one object character;
+//   - a table (rvsTable): a QTextTable whose cells are containers of their own;
+//   - a list marker (rvsListMarker): the first item of a paragraph that belongs to a list; it
+//     has no character of its own.
+// Offsets inside a text item run from 1 (before the first character) to length + 1; offsets in
+// every other item are 0 (before) and 1 (after).
+#include "platform/richtext/RVStyle.h"
+#include "platform/richtext/RVTypes.h"
+#include "platform/rtl/Events.h"
+#include "platform/rtl/Strings.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QTextCursor>
+#include <QTextFrame>
+#include <QVariantMap>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class QTextDocument;
+class QTextFrame;
+class QTextTable;
+class QMimeData;
+class TStream;
+class TRVDocument;
+class TRVTableItemInfo;
+
+// A picture as the model keeps it: the graphic class's name and the original bytes.
+struct TRVPictureData {
+  AnsiString ClassName; // "TPngImage", "TJPEGImage", "TGIFImage", "TBitmap", ...
+  QByteArray Bytes;
+  int Width = 0; // shown size in pixels; 0 = the picture's own
+  int Height = 0;
+  friend bool operator==(const TRVPictureData&, const TRVPictureData&) = default;
+};
+
+// A control item: the control's class, its stored properties and its size.
+struct TRVControlData {
+  AnsiString ClassName;
+  QByteArray Bytes;
+  int Width = 0;
+  int Height = 0;
+  friend bool operator==(const TRVControlData&, const TRVControlData&) = default;
+};
+
+struct TRVBreakData {
+  int Width = 1;
+  TRVBreakStyle Style = rvbsLine;
+  TColor Color = clNone; // clNone: the text colour
+  friend bool operator==(const TRVBreakData&, const TRVBreakData&) = default;
+};
+
+// One container of items: the whole document, or one cell of a table.
+class TCustomRVData {
+public:
+  virtual ~TCustomRVData();
+  TCustomRVData(const TCustomRVData&) = delete;
+  TCustomRVData& operator=(const TCustomRVData&) = delete;
+
+  TRVDocument& Owner() const { return *owner_; }
+  QTextDocument* Document() const;
+
+  int ItemCount() const;
+  // Every per-item call raises EListError for an item number outside 0..ItemCount-1.
+  int GetItemStyle(int itemNo) const;
+  AnsiString GetItemText(int itemNo) const; // 1252; a character without a 1252 form becomes '?'
+  WideString GetItemTextW(int itemNo) const;
+  void SetItemText(int itemNo, const AnsiString& text);
+  void SetItemTextW(int itemNo, const WideString& text);
+  AnsiString GetItemTag(int itemNo) const;
+  void SetItemTag(int itemNo, const AnsiString& tag);
+  AnsiString GetItemName(int itemNo) const; // pictures, breaks and controls
+  void SetItemName(int itemNo, const AnsiString& name);
+  int GetItemPara(int itemNo) const; // the paragraph style number of the item's paragraph
+  bool IsParaStart(int itemNo) const;
+  bool PageBreaksBeforeItems(int itemNo) const;
+  void SetPageBreaksBeforeItems(int itemNo, bool value);
+  TRVVAlign GetItemVAlign(int itemNo) const;
+  void SetItemVAlign(int itemNo, TRVVAlign value);
+  bool GetItemExtraProperty(int itemNo, const AnsiString& name, QVariant& value) const;
+  void SetItemExtraProperty(int itemNo, const AnsiString& name, const QVariant& value);
+  QVariantMap GetItemExtraProperties(int itemNo) const;
+  // Raise EConvertError when the item is of another kind.
+  TRVPictureData GetPictureInfo(int itemNo) const;
+  void SetPictureInfo(int itemNo, const TRVPictureData& picture);
+  TRVBreakData GetBreakInfo(int itemNo) const;
+  TRVControlData GetControlInfo(int itemNo) const;
+  // The table of a table item; nullptr for other items.
+  TRVTableItemInfo* GetTable(int itemNo) const;
+  // List membership of the paragraph that begins with a list marker item.
+  void GetListMarkerInfo(int itemNo, int& listNo, int& level, int& startFrom) const;
+
+  // Appending at the end. paraNo >= 0 starts a new paragraph with that style; -1 continues the
+  // last paragraph.
+  void AddNL(const AnsiString& text, int styleNo, int paraNo, const AnsiString& tag = {});
+  void AddNLW(const WideString& text, int styleNo, int paraNo, const AnsiString& tag = {});
+  // Each line of text (CR, LF or CR LF) becomes a paragraph: the first of style firstParaNo (or
+  // the continued paragraph for -1), the others of otherParaNo.
+  void AddTextNL(const AnsiString& text, int styleNo, int firstParaNo, int otherParaNo);
+  void AddTextNLW(const WideString& text, int styleNo, int firstParaNo, int otherParaNo);
+  void AddPictureEx(const AnsiString& name, const TRVPictureData& picture, int paraNo,
+                    TRVVAlign vAlign = rvvaBaseline, const AnsiString& tag = {});
+  void AddHotPicture(const AnsiString& name, const TRVPictureData& picture, int paraNo,
+                     TRVVAlign vAlign = rvvaBaseline, const AnsiString& tag = {});
+  void AddBreakEx(const TRVBreakData& breakData, const AnsiString& tag = {});
+  void AddBreak() { AddBreakEx(TRVBreakData{}); }
+  void AddControlEx(const AnsiString& name, const TRVControlData& control, int paraNo,
+                    TRVVAlign vAlign = rvvaBaseline, const AnsiString& tag = {});
+  TRVTableItemInfo* AddTable(int rows, int cols, int paraNo = 0);
+  // Makes the last paragraph a list paragraph: the list marker item comes first.
+  void SetListMarker(int paraItemNo, int listNo, int level, int startFrom = -1);
+  void RemoveListMarker(int paraItemNo);
+
+  // Document positions of an item's bounds and the item at a position (see the header comment
+  // for offsets). ItemOffsetToPosition raises EListError for a bad item number.
+  int ItemOffsetToPosition(int itemNo, int offset) const;
+  // The item and offset of a document position inside this container: inside a text run the
+  // item of the character before; at a paragraph start its first item. A position inside a
+  // nested table gives the table item with offset 0.
+  bool PositionToItemOffset(int position, int& itemNo, int& offset) const;
+  int GetOffsBeforeItem(int itemNo) const;
+  int GetOffsAfterItem(int itemNo) const;
+  // The first item of the paragraph that holds itemNo, and the last.
+  int GetFirstParaItem(int itemNo) const;
+  int GetLastParaItem(int itemNo) const;
+  // First and last document position of the container's content.
+  int FirstPosition() const;
+  int LastPosition() const;
+
+  // Empties the container (a cell keeps one empty paragraph).
+  void Clear();
+
+protected:
+  TCustomRVData(TRVDocument* owner);
+  // The first of the container's own blocks and frames (the root frame's, or the cell's).
+  virtual QTextFrame::iterator Begin() const = 0;
+  // The frame whose direct blocks are the container's (the root frame, or the cell's table).
+  virtual QTextFrame* Frame() const = 0;
+  // The position range the container covers, [first, last] as QTextFrame/QTextTableCell give.
+  virtual void Range(int& first, int& last) const = 0;
+  friend class TRVDocument;
+  friend class TRVTableItemInfo;
+
+  struct Item {
+    int Kind;  // text style number (>= 0) or rvs...
+    int Start; // document position of the first character (tables: the frame's start marker)
+    int Length;
+    bool ParaStart;
+    QTextTable* Table; // tables only
+  };
+  const std::vector<Item>& Items() const;
+  const Item& ItemAt(int itemNo) const;
+  void BuildIndex(std::vector<Item>& items) const;
+  QTextCursor EndCursor() const;
+  // Appends a new paragraph (reusing an empty placeholder block) or continues the last one;
+  // returns a cursor at the end of that paragraph.
+  QTextCursor ParagraphForAppend(int paraNo);
+  void AppendObject(const QTextCharFormat& format, int paraNo);
+  QTextCharFormat ObjectFormat(int itemNo) const;
+  void SetObjectFormat(int itemNo, const QTextCharFormat& format);
+  QTextCharFormat TextFormatOf(int itemNo) const;
+  void MergeItemFormat(int itemNo, const QTextCharFormat& format);
+
+  TRVDocument* owner_;
+
+private:
+  mutable std::vector<Item> items_;
+  mutable unsigned indexGeneration_ = ~0u;
+};
+
+class TRVDocument : public TCustomRVData {
+public:
+  explicit TRVDocument(TRVStyle* style = nullptr);
+  ~TRVDocument() override;
+
+  QTextDocument* TextDocument() const { return doc_.get(); }
+  TRVStyle* Style() const { return style_; }
+  // Switching the sheet restyles the whole document from the new sheet.
+  void SetStyle(TRVStyle* style);
+
+  // The QTextCharFormat / QTextBlockFormat that show a style of the sheet (with the style
+  // number stored in them). Unknown numbers show as style 0.
+  QTextCharFormat CharFormatOfStyle(int styleNo) const;
+  QTextBlockFormat BlockFormatOfPara(int paraNo) const;
+  // Re-derives every shown format from the sheet (after the sheet changed).
+  void RefreshFormats();
+
+  // Caret and selection. The cursor is the document's; moving it needs no notification.
+  QTextCursor& Cursor() { return cursor_; }
+  const QTextCursor& Cursor() const { return cursor_; }
+  // The container that holds the caret (a cell when the caret is inside a table).
+  TCustomRVData& CaretData() const;
+  // The item and offset of the caret in the document's own items (a table when the caret is in
+  // one of its cells).
+  int GetCurrentItemNo() const;
+  int OffsetInCurItem() const;
+  int CurTextStyleNo() const;
+  int CurParaStyleNo() const;
+  bool SelectionExists() const;
+  // Start and end of the selection as items and offsets of this document. normalize: start
+  // before end; otherwise start is the anchor. Without a selection both are the caret. A
+  // selection of cells inside one table gives the table item for both (see
+  // TRVTableItemInfo::GetSelectedCells).
+  void GetSelectionBounds(int& startItemNo, int& startOffs, int& endItemNo, int& endOffs,
+                          bool normalize) const;
+  void SetSelectionBounds(int startItemNo, int startOffs, int endItemNo, int endOffs);
+  void SelectAll();
+  void Deselect();
+  WideString GetSelTextW() const;
+  AnsiString GetSelText() const;
+  // The table that holds a multi-cell selection, or nullptr.
+  TRVTableItemInfo* GetPartiallySelectedTable() const;
+
+  // Editing at the caret; each call is one undo step (or part of the open undo group).
+  void InsertText(const AnsiString& text);
+  void InsertTextW(const WideString& text);
+  // Enter: a new paragraph; the style after it follows NextStyleNo / NextParaNo.
+  void InsertParagraph();
+  void InsertPicture(const AnsiString& name, const TRVPictureData& picture,
+                     TRVVAlign vAlign = rvvaBaseline);
+  void InsertHotPicture(const AnsiString& name, const TRVPictureData& picture,
+                        TRVVAlign vAlign = rvvaBaseline);
+  void InsertBreak(const TRVBreakData& breakData = {});
+  void InsertControl(const AnsiString& name, const TRVControlData& control,
+                     TRVVAlign vAlign = rvvaBaseline);
+  TRVTableItemInfo* InsertTable(int rows, int cols);
+  // A page break before the caret's paragraph, and its removal.
+  void InsertPageBreak();
+  void RemoveCurrentPageBreak();
+  // Backspace (forward = false) and Delete: the selection, else one character or item.
+  void DeleteChar(bool forward);
+  void DeleteSelection();
+  void ApplyTextStyle(int styleNo);
+  void ApplyParaStyle(int paraNo);
+  // Asks OnStyleConversion / OnParaStyleConversion for the new number of every text item
+  // (paragraph) in the selection, or the caret's style without a selection.
+  void ApplyStyleConversion(int userData);
+  void ApplyParaStyleConversion(int userData);
+  void SetCurrentItemTag(const AnsiString& tag);
+  // Sets the text style of the next typed text (as ApplyTextStyle without a selection).
+  void SetTypingStyle(int styleNo);
+
+  // Undo and redo. A group collects every change from BeginUndoGroup with SetUndoGroupMode(true)
+  // until SetUndoGroupMode(false) into one step.
+  void Undo();
+  void Redo();
+  bool CanUndo() const;
+  bool CanRedo() const;
+  void ClearUndo();
+  void BeginUndoGroup(TRVUndoType type);
+  void SetUndoGroupMode(bool on);
+  bool UndoGroupMode() const { return groupDepth_ > 0; }
+  TRVUndoType UndoGroupType() const { return groupType_; }
+
+  bool Modified() const;
+  void SetModified(bool value);
+  bool ReadOnly() const { return readOnly_; }
+  void SetReadOnly(bool value) { readOnly_ = value; }
+
+  // Empties the document and its undo history.
+  void Clear();
+
+  // Document-level data kept by the document format.
+  std::vector<AnsiString>& DocProperties() { return docProperties_; }
+  const std::vector<AnsiString>& DocProperties() const { return docProperties_; }
+  TColor Color() const { return color_; }
+  void SetColor(TColor value) { color_ = value; }
+  // The background picture and how it is placed (0 none, 1 stretched, 2 tiled, 3 centred, ...).
+  TRVPictureData& BackgroundPicture() { return background_; }
+  const TRVPictureData& BackgroundPicture() const { return background_; }
+  int BackgroundStyle() const { return backgroundStyle_; }
+  void SetBackgroundStyle(int value) { backgroundStyle_ = value; }
+  int LeftMargin = 5, TopMargin = 5, RightMargin = 5, BottomMargin = 5;
+  int MinTextWidth = 0, MaxTextWidth = 0;
+  TRVBiDiMode BiDiMode = rvbdUnspecified;
+
+  // Document format options and how loaded styles meet the sheet.
+  TRVFOptions RVFOptions{rvfoSavePicturesBody,  rvfoSaveControlsBody,  rvfoSaveBack,
+                         rvfoLoadBack,          rvfoSaveTextStyles,    rvfoSaveParaStyles,
+                         rvfoSaveDocProperties, rvfoLoadDocProperties, rvfoSaveLayout,
+                         rvfoLoadLayout};
+  TRVFReaderStyleMode RVFTextStylesReadMode = rvf_sInsertMerge;
+  TRVFReaderStyleMode RVFParaStylesReadMode = rvf_sInsertMerge;
+  // The last load error (empty after success).
+  const AnsiString& LastError() const { return lastError_; }
+
+  // Our document format. A failed load leaves the document as it was and returns false.
+  bool LoadRVF(const AnsiString& fileName);
+  bool SaveRVF(const AnsiString& fileName, bool selectionOnly = false);
+  bool LoadRVFFromStream(TStream& stream);
+  bool SaveRVFToStream(TStream& stream, bool selectionOnly = false);
+  // Inserts a document at the caret (replacing the selection), merging its styles into ours.
+  bool InsertRVFFromStream(TStream& stream);
+  QByteArray SaveRVFToBytes(bool selectionOnly = false);
+  bool LoadRVFFromBytes(const QByteArray& bytes);
+  bool InsertRVFFromBytes(const QByteArray& bytes);
+
+  // Plain text: ANSI is 1252, Unicode is UTF-16 LE with or without its byte order mark. Lines
+  // become paragraphs of paraNo in style styleNo.
+  bool LoadText(const AnsiString& fileName, int styleNo, int paraNo,
+                bool asSingleParagraph = false);
+  bool LoadTextW(const AnsiString& fileName, int styleNo, int paraNo,
+                 bool asSingleParagraph = false);
+  // Tables, breaks and pictures become lines of their own; lineWidth is the width of a break line.
+  bool SaveText(const AnsiString& fileName, int lineWidth);
+  bool SaveTextW(const AnsiString& fileName, int lineWidth);
+  WideString DocumentTextW(int lineWidth = 80) const;
+
+  // The clipboard: the selection in our format (private type, "RVF Format" to the user) plus
+  // its plain text, and insertion from clipboard data.
+  static const char* const RVFMimeType;
+  std::unique_ptr<QMimeData> SelectionToMimeData();
+  bool CanPasteRVF(const QMimeData& data) const;
+  bool PasteRVF(const QMimeData& data);
+
+  // Style conversion callbacks (Sender, StyleNo, UserData, AppliedToText, var NewStyleNo).
+  TEvent<void(TObject*, int, int, bool, int&)> OnStyleConversion;
+  // (Sender, ParaNo, UserData, var NewParaNo).
+  TEvent<void(TObject*, int, int, int&)> OnParaStyleConversion;
+  // Sender passed to the conversion events (the editor control that shows the document).
+  TObject* EventSender = nullptr;
+  // After every change of the content.
+  TEvent<void(TObject*)> OnChange;
+
+  // Drops the item indexes; for code that changes the QTextDocument directly.
+  void ItemsChanged();
+  unsigned Generation() const { return generation_; }
+  TRVTableItemInfo* TableInfo(QTextTable* table) const;
+  TCustomRVData* DataOfPosition(int position) const;
+
+protected:
+  QTextFrame::iterator Begin() const override;
+  QTextFrame* Frame() const override;
+  void Range(int& first, int& last) const override;
+
+private:
+  friend class TCustomRVData;
+  friend class TRVTableItemInfo;
+  friend class TRVTableCellData;
+  // Runs an edit of the document as one undo step (or inside the open group).
+  void Edit(const std::function<void()>& f);
+  int StyleForTyping() const;
+  // The selected ranges of the document ([from, to) each; cells one by one); empty without one.
+  std::vector<std::pair<int, int>> SelectionRanges() const;
+  void ConvertTextStyles(const std::function<int(int)>& convert, bool appliedToText);
+  void ConvertParaStyles(const std::function<int(int)>& convert);
+  // A paragraph format of style paraNo that keeps what belongs to the paragraph, not the style
+  // (page break, list membership).
+  QTextBlockFormat ComposeBlockFormat(const QTextBlockFormat& old, int paraNo) const;
+  void MakeRealParagraph(QTextCursor& c);
+  // Inserts a table at c, which stands in an empty placeholder block.
+  TRVTableItemInfo* InsertTableAt(QTextCursor& c, int rows, int cols, int paraNo);
+  void ApplyListLook(QTextCursor& c);
+  void InsertObjectAtCaret(const QTextCharFormat& format);
+
+  std::unique_ptr<QTextDocument> doc_;
+  QTextCursor cursor_;
+  TRVStyle* style_;
+  std::unique_ptr<TRVStyle> ownStyle_;
+  unsigned generation_ = 0;
+  unsigned styleGeneration_ = 0;
+  int groupDepth_ = 0;
+  TRVUndoType groupType_ = rvutNone;
+  QTextCursor groupCursor_;
+  bool readOnly_ = false;
+  std::vector<AnsiString> docProperties_;
+  TColor color_ = clNone;
+  TRVPictureData background_;
+  int backgroundStyle_ = 0;
+  AnsiString lastError_;
+  // A text style chosen for the next typed text at a caret position that has not moved since.
+  int typingStyle_ = -1;
+  int typingStylePos_ = -1;
+  unsigned typingStyleGen_ = 0;
+  mutable std::map<QTextTable*, std::unique_ptr<TRVTableItemInfo>> tables_;
+};

@@ -1,0 +1,330 @@
+#include "platform/richtext/RVStyle.h"
+
+#include "platform/rtl/Exceptions.h"
+
+namespace {
+
+template <class Vector> auto& At(Vector& items, int index) {
+  if (index < 0 || index >= static_cast<int>(items.size()))
+    throw EListError(FormatErrorText(SListIndexError(), {index}));
+  return items[static_cast<std::size_t>(index)];
+}
+
+bool SameFontPart(const TFontInfo& a, const TFontInfo& b, TRVFontInfoProperty property) {
+  switch (property) {
+  case rvfiFontName:
+    return SameText(a.FontName, b.FontName);
+  case rvfiSize:
+    return a.Size == b.Size;
+  case rvfiCharset:
+    return a.Charset == b.Charset;
+  case rvfiBold:
+    return a.Style.Contains(fsBold) == b.Style.Contains(fsBold);
+  case rvfiItalic:
+    return a.Style.Contains(fsItalic) == b.Style.Contains(fsItalic);
+  case rvfiUnderline:
+    return a.Style.Contains(fsUnderline) == b.Style.Contains(fsUnderline);
+  case rvfiStrikeOut:
+    return a.Style.Contains(fsStrikeOut) == b.Style.Contains(fsStrikeOut);
+  case rvfiOverline:
+    return a.StyleEx.Contains(rvfsOverline) == b.StyleEx.Contains(rvfsOverline);
+  case rvfiAllCaps:
+    return a.StyleEx.Contains(rvfsAllCaps) == b.StyleEx.Contains(rvfsAllCaps);
+  case rvfiVShift:
+    return a.VShift == b.VShift;
+  case rvfiColor:
+    return a.Color == b.Color;
+  case rvfiBackColor:
+    return a.BackColor == b.BackColor;
+  case rvfiJump:
+    return a.Jump == b.Jump;
+  case rvfiHoverColor:
+    return a.HoverColor == b.HoverColor;
+  case rvfiHoverBackColor:
+    return a.HoverBackColor == b.HoverBackColor;
+  case rvfiCharScale:
+    return a.CharScale == b.CharScale;
+  case rvfiCharSpacing:
+    return a.CharSpacing == b.CharSpacing;
+  case rvfiBiDiMode:
+    return a.BiDiMode == b.BiDiMode;
+  case rvfiProtection:
+    return a.Protection == b.Protection;
+  case rvfiNextStyleNo:
+    return a.NextStyleNo == b.NextStyleNo;
+  case rvfiUnicode:
+    return a.Unicode == b.Unicode;
+  case rvfiStyleName:
+    return a.StyleName == b.StyleName;
+  case rvfiJumpCursor:
+    return a.JumpCursor == b.JumpCursor;
+  }
+  return true;
+}
+
+void CopyFontPart(TFontInfo& to, const TFontInfo& from, TRVFontInfoProperty property) {
+  auto copyStyle = [&](TFontStyle s) {
+    if (from.Style.Contains(s))
+      to.Style.Include(s);
+    else
+      to.Style.Exclude(s);
+  };
+  auto copyStyleEx = [&](TRVFontStyle s) {
+    if (from.StyleEx.Contains(s))
+      to.StyleEx.Include(s);
+    else
+      to.StyleEx.Exclude(s);
+  };
+  switch (property) {
+  case rvfiFontName:
+    to.FontName = from.FontName;
+    break;
+  case rvfiSize:
+    to.Size = from.Size;
+    break;
+  case rvfiCharset:
+    to.Charset = from.Charset;
+    break;
+  case rvfiBold:
+    copyStyle(fsBold);
+    break;
+  case rvfiItalic:
+    copyStyle(fsItalic);
+    break;
+  case rvfiUnderline:
+    copyStyle(fsUnderline);
+    break;
+  case rvfiStrikeOut:
+    copyStyle(fsStrikeOut);
+    break;
+  case rvfiOverline:
+    copyStyleEx(rvfsOverline);
+    break;
+  case rvfiAllCaps:
+    copyStyleEx(rvfsAllCaps);
+    break;
+  case rvfiVShift:
+    to.VShift = from.VShift;
+    break;
+  case rvfiColor:
+    to.Color = from.Color;
+    break;
+  case rvfiBackColor:
+    to.BackColor = from.BackColor;
+    break;
+  case rvfiJump:
+    to.Jump = from.Jump;
+    break;
+  case rvfiHoverColor:
+    to.HoverColor = from.HoverColor;
+    break;
+  case rvfiHoverBackColor:
+    to.HoverBackColor = from.HoverBackColor;
+    break;
+  case rvfiCharScale:
+    to.CharScale = from.CharScale;
+    break;
+  case rvfiCharSpacing:
+    to.CharSpacing = from.CharSpacing;
+    break;
+  case rvfiBiDiMode:
+    to.BiDiMode = from.BiDiMode;
+    break;
+  case rvfiProtection:
+    to.Protection = from.Protection;
+    break;
+  case rvfiNextStyleNo:
+    to.NextStyleNo = from.NextStyleNo;
+    break;
+  case rvfiUnicode:
+    to.Unicode = from.Unicode;
+    break;
+  case rvfiStyleName:
+    to.StyleName = from.StyleName;
+    break;
+  case rvfiJumpCursor:
+    to.JumpCursor = from.JumpCursor;
+    break;
+  }
+}
+
+constexpr int kFontPropertyCount = rvfiJumpCursor + 1;
+
+} // namespace
+
+bool TFontInfo::IsEqual(const TFontInfo& other, TRVFontInfoProperties ignore) const {
+  for (int p = 0; p < kFontPropertyCount; ++p) {
+    auto property = static_cast<TRVFontInfoProperty>(p);
+    if (!ignore.Contains(property) && !SameFontPart(*this, other, property)) return false;
+  }
+  return true;
+}
+
+bool TRVBorder::operator==(const TRVBorder& o) const {
+  return Style == o.Style && Width == o.Width && InternalWidth == o.InternalWidth &&
+         Color == o.Color && BorderOffsets == o.BorderOffsets &&
+         std::equal(std::begin(VisibleBorders), std::end(VisibleBorders),
+                    std::begin(o.VisibleBorders));
+}
+
+bool TRVBackgroundRect::operator==(const TRVBackgroundRect& o) const {
+  return Color == o.Color && BorderOffsets == o.BorderOffsets;
+}
+
+bool TParaInfo::IsEqual(const TParaInfo& o, bool withName) const {
+  return Alignment == o.Alignment && FirstIndent == o.FirstIndent && LeftIndent == o.LeftIndent &&
+         RightIndent == o.RightIndent && SpaceBefore == o.SpaceBefore &&
+         SpaceAfter == o.SpaceAfter && LineSpacing == o.LineSpacing &&
+         LineSpacingType == o.LineSpacingType && Options == o.Options && Border == o.Border &&
+         Background == o.Background && Tabs == o.Tabs && BiDiMode == o.BiDiMode &&
+         NextParaNo == o.NextParaNo && (!withName || StyleName == o.StyleName);
+}
+
+bool TRVListLevel::operator==(const TRVListLevel& o) const {
+  return ListType == o.ListType && FormatString == o.FormatString && LeftIndent == o.LeftIndent &&
+         FirstIndent == o.FirstIndent && MarkerIndent == o.MarkerIndent &&
+         StartFrom == o.StartFrom && Font.IsEqual(o.Font);
+}
+
+bool TRVListInfo::IsEqual(const TRVListInfo& o, bool withName) const {
+  return Levels == o.Levels && OneLevelPreview == o.OneLevelPreview &&
+         (!withName || StyleName == o.StyleName);
+}
+
+RP_IMPLEMENT_CLASS(TRVStyle, TComponent) {}
+
+TRVStyle::TRVStyle(TComponent* owner) : TComponent(owner) {
+  ResetTextStyles();
+  ResetParaStyles();
+}
+
+TRVStyle::~TRVStyle() = default;
+
+TFontInfo& TRVStyle::TextStyles(int index) {
+  return At(textStyles_, index);
+}
+const TFontInfo& TRVStyle::TextStyles(int index) const {
+  return At(textStyles_, index);
+}
+TParaInfo& TRVStyle::ParaStyles(int index) {
+  return At(paraStyles_, index);
+}
+const TParaInfo& TRVStyle::ParaStyles(int index) const {
+  return At(paraStyles_, index);
+}
+TRVListInfo& TRVStyle::ListStyles(int index) {
+  return At(listStyles_, index);
+}
+const TRVListInfo& TRVStyle::ListStyles(int index) const {
+  return At(listStyles_, index);
+}
+
+int TRVStyle::AddTextStyle(const TFontInfo& style) {
+  textStyles_.push_back(style);
+  Changed();
+  return TextStyleCount() - 1;
+}
+
+int TRVStyle::AddParaStyle(const TParaInfo& style) {
+  paraStyles_.push_back(style);
+  Changed();
+  return ParaStyleCount() - 1;
+}
+
+int TRVStyle::AddListStyle(const TRVListInfo& style) {
+  listStyles_.push_back(style);
+  Changed();
+  return ListStyleCount() - 1;
+}
+
+int TRVStyle::FindTextStyle(const TFontInfo& style, TRVFontInfoProperties ignore) const {
+  for (int i = 0; i < TextStyleCount(); ++i)
+    if (textStyles_[static_cast<std::size_t>(i)].IsEqual(style, ignore)) return i;
+  return -1;
+}
+
+int TRVStyle::FindParaStyle(const TParaInfo& style) const {
+  for (int i = 0; i < ParaStyleCount(); ++i)
+    if (paraStyles_[static_cast<std::size_t>(i)].IsEqual(style)) return i;
+  return -1;
+}
+
+int TRVStyle::FindListStyle(const TRVListInfo& style) const {
+  for (int i = 0; i < ListStyleCount(); ++i)
+    if (listStyles_[static_cast<std::size_t>(i)].IsEqual(style)) return i;
+  return -1;
+}
+
+int TRVStyle::FindSuchStyle(int baseStyleNo, const TFontInfo& style,
+                            TRVFontInfoProperties mask) const {
+  TFontInfo wanted = TextStyles(baseStyleNo);
+  for (int p = 0; p < kFontPropertyCount; ++p)
+    if (mask.Contains(static_cast<TRVFontInfoProperty>(p)))
+      CopyFontPart(wanted, style, static_cast<TRVFontInfoProperty>(p));
+  // The name is no visible property: a converted style may find any equally looking one.
+  return FindTextStyle(wanted, TRVFontInfoProperties{rvfiStyleName});
+}
+
+int TRVStyle::FindOrAddTextStyle(const TFontInfo& style) {
+  int found = FindTextStyle(style, TRVFontInfoProperties{rvfiStyleName});
+  return found >= 0 ? found : AddTextStyle(style);
+}
+
+int TRVStyle::FindOrAddParaStyle(const TParaInfo& style) {
+  int found = FindParaStyle(style);
+  return found >= 0 ? found : AddParaStyle(style);
+}
+
+int TRVStyle::FindOrAddListStyle(const TRVListInfo& style) {
+  int found = FindListStyle(style);
+  return found >= 0 ? found : AddListStyle(style);
+}
+
+TRVListInfo TRVStyle::MakeList(bool numbered) {
+  TRVListInfo list;
+  list.StyleName = numbered ? "Numbered List" : "Bulleted List";
+  for (int level = 0; level < 9; ++level) {
+    TRVListLevel l;
+    l.ListType = numbered ? rvlstDecimal : rvlstBullet;
+    l.FormatString = numbered ? "%" + std::to_string(level) + ":s." : AnsiString("\xB7");
+    l.LeftIndent = 24 * (level + 1);
+    l.FirstIndent = -12;
+    l.MarkerIndent = 24 * level;
+    if (!numbered) l.Font.FontName = "Symbol";
+    list.Levels.push_back(l);
+  }
+  return list;
+}
+
+void TRVStyle::ResetTextStyles() {
+  textStyles_.assign(1, TFontInfo{});
+  textStyles_[0].StyleName = "Normal";
+  Changed();
+}
+
+void TRVStyle::ResetParaStyles() {
+  paraStyles_.assign(1, TParaInfo{});
+  Changed();
+}
+
+void TRVStyle::ClearListStyles() {
+  listStyles_.clear();
+  Changed();
+}
+
+void TRVStyle::AssignStyles(const TRVStyle& source) {
+  textStyles_ = source.textStyles_;
+  paraStyles_ = source.paraStyles_;
+  listStyles_ = source.listStyles_;
+  color_ = source.color_;
+  hoverColor_ = source.hoverColor_;
+  selColor_ = source.selColor_;
+  selTextColor_ = source.selTextColor_;
+  defCodePage_ = source.defCodePage_;
+  Changed();
+}
+
+void TRVStyle::Changed() {
+  ++changeCount_;
+  OnChange(this);
+}

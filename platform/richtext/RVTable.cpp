@@ -1,0 +1,381 @@
+#include "platform/richtext/RVTable.h"
+
+#include "platform/rtl/Exceptions.h"
+#include "platform/ui/DeviceContext.h"
+
+#include <QTextDocument>
+
+// =============================================================================================
+// TRVTableCellData
+
+TRVTableCellData::TRVTableCellData(TRVTableItemInfo* table, int row, int col)
+    : TCustomRVData(&table->Owner()), table_(table), row_(row), col_(col) {}
+
+QTextTableCell TRVTableCellData::QtCell() const {
+  return table_->QtTable()->cellAt(row_, col_);
+}
+
+QTextFrame::iterator TRVTableCellData::Begin() const {
+  return QtCell().begin();
+}
+QTextFrame* TRVTableCellData::Frame() const {
+  return table_->QtTable();
+}
+
+void TRVTableCellData::Range(int& first, int& last) const {
+  QTextTableCell cell = QtCell();
+  first = cell.firstPosition();
+  last = cell.lastPosition();
+}
+
+int TRVTableCellData::Property(int id, int fallback) const {
+  QTextTableCellFormat format = QtCell().format().toTableCellFormat();
+  return format.hasProperty(id) ? format.intProperty(id) : fallback;
+}
+
+void TRVTableCellData::SetProperty(int id, int value) {
+  owner_->Edit([&] {
+    QTextTableCell cell = QtCell();
+    QTextTableCellFormat format = cell.format().toTableCellFormat();
+    format.setProperty(id, value);
+    cell.setFormat(format);
+    table_->ApplyLook();
+  });
+}
+
+TColor TRVTableCellData::Color() const {
+  return Property(RVProp::CellColor, clNone);
+}
+void TRVTableCellData::SetColor(TColor value) {
+  SetProperty(RVProp::CellColor, value);
+}
+TRVCellVAlign TRVTableCellData::VAlign() const {
+  return static_cast<TRVCellVAlign>(Property(RVProp::CellVAlign, rvcVDefault));
+}
+void TRVTableCellData::SetVAlign(TRVCellVAlign value) {
+  SetProperty(RVProp::CellVAlign, value);
+}
+bool TRVTableCellData::VisibleBorders(TRVBorderSide side) const {
+  return (Property(RVProp::CellVisibleBorders, 15) >> side) & 1;
+}
+void TRVTableCellData::SetVisibleBorders(TRVBorderSide side, bool value) {
+  int bits = Property(RVProp::CellVisibleBorders, 15);
+  bits = value ? bits | (1 << side) : bits & ~(1 << side);
+  SetProperty(RVProp::CellVisibleBorders, bits);
+}
+TColor TRVTableCellData::BorderColor() const {
+  return Property(RVProp::CellBorderColor, clNone);
+}
+void TRVTableCellData::SetBorderColor(TColor value) {
+  SetProperty(RVProp::CellBorderColor, value);
+}
+TColor TRVTableCellData::BorderLightColor() const {
+  return Property(RVProp::CellBorderLightColor, clNone);
+}
+void TRVTableCellData::SetBorderLightColor(TColor value) {
+  SetProperty(RVProp::CellBorderLightColor, value);
+}
+int TRVTableCellData::BestWidth() const {
+  return Property(RVProp::CellBestWidth, 0);
+}
+void TRVTableCellData::SetBestWidth(int value) {
+  SetProperty(RVProp::CellBestWidth, value);
+}
+int TRVTableCellData::BestHeight() const {
+  return Property(RVProp::CellBestHeight, 0);
+}
+void TRVTableCellData::SetBestHeight(int value) {
+  SetProperty(RVProp::CellBestHeight, value);
+}
+int TRVTableCellData::RowSpan() const {
+  return QtCell().rowSpan();
+}
+int TRVTableCellData::ColSpan() const {
+  return QtCell().columnSpan();
+}
+
+// =============================================================================================
+// TRVTableItemInfo
+
+TRVTableItemInfo::TRVTableItemInfo(TRVDocument* owner, QTextTable* table)
+    : owner_(owner), table_(table) {}
+
+TRVTableItemInfo::~TRVTableItemInfo() = default;
+
+int TRVTableItemInfo::RowCount() const {
+  return table_->rows();
+}
+int TRVTableItemInfo::ColCount() const {
+  return table_->columns();
+}
+
+void TRVTableItemInfo::CheckCell(int row, int col) const {
+  if (row < 0 || row >= RowCount()) throw EListError(FormatErrorText(SListIndexError(), {row}));
+  if (col < 0 || col >= ColCount()) throw EListError(FormatErrorText(SListIndexError(), {col}));
+}
+
+TRVTableCellData* TRVTableItemInfo::Cells(int row, int col) const {
+  CheckCell(row, col);
+  QTextTableCell cell = table_->cellAt(row, col);
+  if (cell.row() != row || cell.column() != col) return nullptr;
+  auto& slot = cells_[{row, col}];
+  if (!slot)
+    slot = std::make_unique<TRVTableCellData>(const_cast<TRVTableItemInfo*>(this), row, col);
+  return slot.get();
+}
+
+TRVTableCellData* TRVTableItemInfo::CellAt(int row, int col) const {
+  CheckCell(row, col);
+  QTextTableCell cell = table_->cellAt(row, col);
+  return Cells(cell.row(), cell.column());
+}
+
+void TRVTableItemInfo::ResetCells() {
+  cells_.clear();
+}
+
+void TRVTableItemInfo::InsertRows(int index, int count) {
+  if (count <= 0) return;
+  owner_->Edit([&] { table_->insertRows(std::clamp(index, 0, RowCount()), count); });
+  ApplyLook();
+}
+
+void TRVTableItemInfo::InsertCols(int index, int count) {
+  if (count <= 0) return;
+  owner_->Edit([&] { table_->insertColumns(std::clamp(index, 0, ColCount()), count); });
+  ApplyLook();
+}
+
+void TRVTableItemInfo::DeleteRows(int index, int count) {
+  CheckCell(index, 0);
+  count = std::min(count, RowCount() - index);
+  if (count <= 0) return;
+  owner_->Edit([&] { table_->removeRows(index, count); });
+}
+
+void TRVTableItemInfo::DeleteCols(int index, int count) {
+  CheckCell(0, index);
+  count = std::min(count, ColCount() - index);
+  if (count <= 0) return;
+  owner_->Edit([&] { table_->removeColumns(index, count); });
+}
+
+void TRVTableItemInfo::MergeCells(int topRow, int leftCol, int rowCount, int colCount) {
+  CheckCell(topRow, leftCol);
+  CheckCell(topRow + rowCount - 1, leftCol + colCount - 1);
+  owner_->Edit([&] { table_->mergeCells(topRow, leftCol, rowCount, colCount); });
+}
+
+void TRVTableItemInfo::UnmergeCell(int row, int col) {
+  CheckCell(row, col);
+  QTextTableCell cell = table_->cellAt(row, col);
+  owner_->Edit([&] { table_->splitCell(cell.row(), cell.column(), 1, 1); });
+}
+
+int TRVTableItemInfo::Property(int id, int fallback) const {
+  QTextTableFormat format = table_->format();
+  return format.hasProperty(id) ? format.intProperty(id) : fallback;
+}
+
+void TRVTableItemInfo::SetProperty(int id, int value) {
+  owner_->Edit([&] {
+    QTextTableFormat format = table_->format();
+    format.setProperty(id, value);
+    table_->setFormat(format);
+  });
+  ApplyLook();
+}
+
+// The defaults: a one-pixel grid with a little room around the text.
+TColor TRVTableItemInfo::Color() const {
+  return Property(RVProp::TableColor, clNone);
+}
+void TRVTableItemInfo::SetColor(TColor v) {
+  SetProperty(RVProp::TableColor, v);
+}
+int TRVTableItemInfo::BorderWidth() const {
+  return Property(RVProp::TableBorderWidth, 1);
+}
+void TRVTableItemInfo::SetBorderWidth(int v) {
+  SetProperty(RVProp::TableBorderWidth, v);
+}
+TColor TRVTableItemInfo::BorderColor() const {
+  return Property(RVProp::TableBorderColor, clWindowText);
+}
+void TRVTableItemInfo::SetBorderColor(TColor v) {
+  SetProperty(RVProp::TableBorderColor, v);
+}
+TColor TRVTableItemInfo::BorderLightColor() const {
+  return Property(RVProp::TableBorderLightColor, clBtnHighlight);
+}
+void TRVTableItemInfo::SetBorderLightColor(TColor v) {
+  SetProperty(RVProp::TableBorderLightColor, v);
+}
+TRVTableBorderStyle TRVTableItemInfo::BorderStyle() const {
+  return static_cast<TRVTableBorderStyle>(Property(RVProp::TableBorderStyle, rvtbColor));
+}
+void TRVTableItemInfo::SetBorderStyle(TRVTableBorderStyle v) {
+  SetProperty(RVProp::TableBorderStyle, v);
+}
+int TRVTableItemInfo::BorderHSpacing() const {
+  return Property(RVProp::TableBorderHSpacing, 2);
+}
+void TRVTableItemInfo::SetBorderHSpacing(int v) {
+  SetProperty(RVProp::TableBorderHSpacing, v);
+}
+int TRVTableItemInfo::BorderVSpacing() const {
+  return Property(RVProp::TableBorderVSpacing, 2);
+}
+void TRVTableItemInfo::SetBorderVSpacing(int v) {
+  SetProperty(RVProp::TableBorderVSpacing, v);
+}
+int TRVTableItemInfo::CellBorderWidth() const {
+  return Property(RVProp::TableCellBorderWidth, 1);
+}
+void TRVTableItemInfo::SetCellBorderWidth(int v) {
+  SetProperty(RVProp::TableCellBorderWidth, v);
+}
+TColor TRVTableItemInfo::CellBorderColor() const {
+  return Property(RVProp::TableCellBorderColor, clWindowText);
+}
+void TRVTableItemInfo::SetCellBorderColor(TColor v) {
+  SetProperty(RVProp::TableCellBorderColor, v);
+}
+TColor TRVTableItemInfo::CellBorderLightColor() const {
+  return Property(RVProp::TableCellBorderLightColor, clBtnHighlight);
+}
+void TRVTableItemInfo::SetCellBorderLightColor(TColor v) {
+  SetProperty(RVProp::TableCellBorderLightColor, v);
+}
+TRVTableBorderStyle TRVTableItemInfo::CellBorderStyle() const {
+  return static_cast<TRVTableBorderStyle>(Property(RVProp::TableCellBorderStyle, rvtbColor));
+}
+void TRVTableItemInfo::SetCellBorderStyle(TRVTableBorderStyle v) {
+  SetProperty(RVProp::TableCellBorderStyle, v);
+}
+int TRVTableItemInfo::CellHSpacing() const {
+  return Property(RVProp::TableCellHSpacing, 2);
+}
+void TRVTableItemInfo::SetCellHSpacing(int v) {
+  SetProperty(RVProp::TableCellHSpacing, v);
+}
+int TRVTableItemInfo::CellVSpacing() const {
+  return Property(RVProp::TableCellVSpacing, 2);
+}
+void TRVTableItemInfo::SetCellVSpacing(int v) {
+  SetProperty(RVProp::TableCellVSpacing, v);
+}
+int TRVTableItemInfo::CellPadding() const {
+  return Property(RVProp::TableCellPadding, 2);
+}
+void TRVTableItemInfo::SetCellPadding(int v) {
+  SetProperty(RVProp::TableCellPadding, v);
+}
+int TRVTableItemInfo::BestWidth() const {
+  return Property(RVProp::TableBestWidth, 0);
+}
+void TRVTableItemInfo::SetBestWidth(int v) {
+  SetProperty(RVProp::TableBestWidth, v);
+}
+int TRVTableItemInfo::HeadingRowCount() const {
+  return Property(RVProp::TableHeadingRowCount, 0);
+}
+void TRVTableItemInfo::SetHeadingRowCount(int v) {
+  SetProperty(RVProp::TableHeadingRowCount, v);
+}
+TRVTableOptions TRVTableItemInfo::Options() const {
+  return TRVTableOptions::FromBits(static_cast<std::uint64_t>(Property(RVProp::TableOptions, 31)));
+}
+void TRVTableItemInfo::SetOptions(TRVTableOptions v) {
+  SetProperty(RVProp::TableOptions, static_cast<int>(v.Bits()));
+}
+TRVTablePrintOptions TRVTableItemInfo::PrintOptions() const {
+  return TRVTablePrintOptions::FromBits(
+      static_cast<std::uint64_t>(Property(RVProp::TablePrintOptions, 3)));
+}
+void TRVTableItemInfo::SetPrintOptions(TRVTablePrintOptions v) {
+  SetProperty(RVProp::TablePrintOptions, static_cast<int>(v.Bits()));
+}
+
+void TRVTableItemInfo::ApplyLook() {
+  // Shown look only: no undo step of its own, it follows the stored numbers.
+  QTextTableFormat format = table_->format();
+  format.setBorder(BorderWidth());
+  format.setBorderBrush(ui_graphics::ToQColor(BorderColor()));
+  format.setBorderStyle(BorderWidth() > 0 ? QTextFrameFormat::BorderStyle_Solid
+                                          : QTextFrameFormat::BorderStyle_None);
+  format.setCellSpacing(CellHSpacing());
+  format.setCellPadding(CellPadding());
+  format.setPadding(BorderHSpacing());
+  format.setHeaderRowCount(HeadingRowCount());
+  if (Color() != clNone)
+    format.setBackground(ui_graphics::ToQColor(Color()));
+  else
+    format.clearBackground();
+  int best = BestWidth();
+  if (best > 0)
+    format.setWidth(QTextLength(QTextLength::FixedLength, best));
+  else if (best < 0)
+    format.setWidth(QTextLength(QTextLength::PercentageLength, -best));
+  else
+    format.setWidth(QTextLength());
+  QTextCursor block(table_->document());
+  block.joinPreviousEditBlock();
+  table_->setFormat(format);
+  int cellBorder = CellBorderWidth();
+  for (int r = 0; r < RowCount(); ++r)
+    for (int c = 0; c < ColCount(); ++c) {
+      QTextTableCell cell = table_->cellAt(r, c);
+      if (cell.row() != r || cell.column() != c) continue;
+      QTextTableCellFormat cf = cell.format().toTableCellFormat();
+      int bits = cf.hasProperty(RVProp::CellVisibleBorders)
+                     ? cf.intProperty(RVProp::CellVisibleBorders)
+                     : 15;
+      TColor borderColor = cf.hasProperty(RVProp::CellBorderColor)
+                               ? cf.intProperty(RVProp::CellBorderColor)
+                               : CellBorderColor();
+      QBrush brush(ui_graphics::ToQColor(borderColor == clNone ? CellBorderColor() : borderColor));
+      cf.setLeftBorder(bits & 1 ? cellBorder : 0);
+      cf.setTopBorder(bits & 2 ? cellBorder : 0);
+      cf.setRightBorder(bits & 4 ? cellBorder : 0);
+      cf.setBottomBorder(bits & 8 ? cellBorder : 0);
+      cf.setBorderBrush(brush);
+      TColor color = cf.hasProperty(RVProp::CellColor) ? cf.intProperty(RVProp::CellColor) : clNone;
+      if (color != clNone)
+        cf.setBackground(ui_graphics::ToQColor(color));
+      else
+        cf.clearBackground();
+      int valign =
+          cf.hasProperty(RVProp::CellVAlign) ? cf.intProperty(RVProp::CellVAlign) : rvcVDefault;
+      cf.setVerticalAlignment(valign == rvcMiddle   ? QTextCharFormat::AlignMiddle
+                              : valign == rvcBottom ? QTextCharFormat::AlignBottom
+                                                    : QTextCharFormat::AlignTop);
+      cell.setFormat(cf);
+    }
+  block.endEditBlock();
+}
+
+bool TRVTableItemInfo::GetSelectedCells(int& topRow, int& leftCol, int& rowCount,
+                                        int& colCount) const {
+  const QTextCursor& c = owner_->Cursor();
+  topRow = leftCol = rowCount = colCount = 0;
+  if (c.currentTable() != table_) return false;
+  if (c.hasComplexSelection()) {
+    c.selectedTableCells(&topRow, &rowCount, &leftCol, &colCount);
+    return true;
+  }
+  QTextTableCell cell = table_->cellAt(c.position());
+  topRow = cell.row();
+  leftCol = cell.column();
+  rowCount = colCount = 1;
+  return true;
+}
+
+void TRVTableItemInfo::SelectCells(int topRow, int leftCol, int rowCount, int colCount) {
+  CheckCell(topRow, leftCol);
+  CheckCell(topRow + rowCount - 1, leftCol + colCount - 1);
+  QTextCursor& c = owner_->Cursor();
+  c.setPosition(table_->cellAt(topRow, leftCol).firstPosition());
+  c.setPosition(table_->cellAt(topRow + rowCount - 1, leftCol + colCount - 1).lastPosition(),
+                QTextCursor::KeepAnchor);
+}
