@@ -3,6 +3,9 @@
 #include "platform/rtl/CodePages.h"
 #include "platform/ui/QtBridge.h"
 
+#include <QtCore/QMimeData>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QTextBlock>
 #include <QtGui/QTextCursor>
 #include <QtGui/QTextDocument>
@@ -15,6 +18,14 @@ RP_IMPLEMENT_CLASS(TRVEdit, TRVView) {
 
 TRVEdit::TRVEdit(TComponent* owner) : TRVView(owner) {
   SetCursor(crIBeam);
+  RVData().OnStyleConversion = TEvent<void(TObject*, int, int, bool, int&)>(
+      this, [this](TObject* sender, int styleNo, int userData, bool appliedToText, int& newNo) {
+        OnStyleConversion(sender, styleNo, userData, appliedToText, newNo);
+      });
+  RVData().OnParaStyleConversion = TEvent<void(TObject*, int, int, int&)>(
+      this, [this](TObject* sender, int paraNo, int userData, int& newNo) {
+        OnParaStyleConversion(sender, paraNo, userData, newNo);
+      });
 }
 
 TRVEdit::~TRVEdit() {
@@ -24,54 +35,79 @@ TRVEdit::~TRVEdit() {
 // --- changes
 
 bool TRVEdit::Edit(const std::function<void()>& change) {
-  if (readOnly_) return false;
-  QTextCursor& cursor = TextCursor();
+  if (ReadOnly()) return false;
   const int revision = TextDocument()->revision();
-  cursor.beginEditBlock();
+  const int anchor = TextCursor().anchor(), position = TextCursor().position();
   change();
-  cursor.endEditBlock();
-  if (TextDocument()->revision() == revision) return false;
-  AfterEdit();
-  return true;
-}
-
-void TRVEdit::AfterEdit() {
-  modified_ = true;
-  DocumentChanged();
-  ScrollToCaret();
-  CaretMoved();
-  OnChange(this);
+  const bool changed = TextDocument()->revision() != revision;
+  if (changed) {
+    DocumentChanged();
+    OnChange(this);
+  }
+  if (changed || anchor != TextCursor().anchor() || position != TextCursor().position()) {
+    ScrollToCaret();
+    CaretMoved();
+  }
+  return changed;
 }
 
 void TRVEdit::InsertText(const AnsiString& text) {
-  QString wide = ui_bridge::ToQString(text);
-  wide.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  wide.replace(QChar('\r'), QChar('\n'));
-  wide.replace(QChar('\n'), QChar::ParagraphSeparator);
-  Edit([&] { TextCursor().insertText(wide); });
+  Edit([&] { RVData().InsertText(text); });
 }
-
+void TRVEdit::InsertTextW(const WideString& text) {
+  Edit([&] { RVData().InsertTextW(text); });
+}
+void TRVEdit::InsertParagraph() {
+  Edit([&] { RVData().InsertParagraph(); });
+}
+void TRVEdit::InsertPicture(const AnsiString& name, TGraphic* graphic, TRVVAlign vAlign) {
+  if (ReadOnly()) return;
+  const TRVPictureData picture = PictureOf(graphic, true);
+  Edit([&] { RVData().InsertPicture(name, picture, vAlign); });
+}
+void TRVEdit::InsertHotPicture(const AnsiString& name, TGraphic* graphic, TRVVAlign vAlign) {
+  if (ReadOnly()) return;
+  const TRVPictureData picture = PictureOf(graphic, true);
+  Edit([&] { RVData().InsertHotPicture(name, picture, vAlign); });
+}
+void TRVEdit::InsertBreak(const TRVBreakData& breakData) {
+  Edit([&] { RVData().InsertBreak(breakData); });
+}
+void TRVEdit::InsertPageBreak() {
+  Edit([&] { RVData().InsertPageBreak(); });
+}
+void TRVEdit::RemoveCurrentPageBreak() {
+  Edit([&] { RVData().RemoveCurrentPageBreak(); });
+}
+TRVTableItemInfo* TRVEdit::InsertTable(int rows, int cols) {
+  TRVTableItemInfo* table = nullptr;
+  Edit([&] { table = RVData().InsertTable(rows, cols); });
+  return table;
+}
 void TRVEdit::DeleteSelection() {
-  Edit([&] { TextCursor().removeSelectedText(); });
+  Edit([&] { RVData().DeleteSelection(); });
+}
+void TRVEdit::ApplyTextStyle(int styleNo) {
+  Edit([&] { RVData().ApplyTextStyle(styleNo); });
+}
+void TRVEdit::ApplyParaStyle(int paraNo) {
+  Edit([&] { RVData().ApplyParaStyle(paraNo); });
+}
+void TRVEdit::ApplyStyleConversion(int userData) {
+  Edit([&] { RVData().ApplyStyleConversion(userData); });
+}
+void TRVEdit::ApplyParaStyleConversion(int userData) {
+  Edit([&] { RVData().ApplyParaStyleConversion(userData); });
+}
+void TRVEdit::SetCurrentItemTag(const AnsiString& tag) {
+  Edit([&] { RVData().SetCurrentItemTag(tag); });
 }
 
 void TRVEdit::Undo() {
-  if (readOnly_ || !CanUndo()) return;
-  TextDocument()->undo(&TextCursor());
-  AfterEdit();
+  Edit([&] { RVData().Undo(); });
 }
-
 void TRVEdit::Redo() {
-  if (readOnly_ || !CanRedo()) return;
-  TextDocument()->redo(&TextCursor());
-  AfterEdit();
-}
-
-bool TRVEdit::CanUndo() const {
-  return TextDocument()->isUndoAvailable();
-}
-bool TRVEdit::CanRedo() const {
-  return TextDocument()->isRedoAvailable();
+  Edit([&] { RVData().Redo(); });
 }
 
 void TRVEdit::CopyDef() {
@@ -79,9 +115,17 @@ void TRVEdit::CopyDef() {
 }
 
 void TRVEdit::CutDef() {
-  if (!SelectionExists() || readOnly_) return;
+  if (!SelectionExists() || ReadOnly()) return;
   CopyDef();
   DeleteSelection();
+}
+
+bool TRVEdit::CanPaste() const {
+  return !GetClipboardText().empty();
+}
+
+void TRVEdit::Paste() {
+  PasteText();
 }
 
 void TRVEdit::PasteText() {
@@ -183,42 +227,29 @@ void TRVEdit::KeyDown(std::uint16_t& key, TShiftState shift) {
     MovePage(key == VK_NEXT, extend);
     break;
   case VK_BACK:
-    Edit([&] {
-      QTextCursor& c = TextCursor();
-      if (!c.hasSelection() && ctrl)
-        c.movePosition(QTextCursor::PreviousWord, QTextCursor::KeepAnchor);
-      if (c.hasSelection())
-        c.removeSelectedText();
-      else
-        c.deletePreviousChar();
-    });
-    break;
   case VK_DELETE:
-    if (extend) {
+    if (key == VK_DELETE && extend) {
       CutDef();
       break;
     }
     Edit([&] {
-      QTextCursor& c = TextCursor();
-      if (!c.hasSelection() && ctrl) c.movePosition(QTextCursor::NextWord, QTextCursor::KeepAnchor);
-      if (c.hasSelection())
-        c.removeSelectedText();
+      // Ctrl takes the word before (after) the caret.
+      if (ctrl && !SelectionExists())
+        TextCursor().movePosition(key == VK_BACK ? QTextCursor::PreviousWord
+                                                 : QTextCursor::NextWord,
+                                  QTextCursor::KeepAnchor);
+      if (SelectionExists())
+        RVData().DeleteSelection();
       else
-        c.deleteChar();
+        RVData().DeleteChar(key == VK_DELETE);
     });
     break;
   case VK_RETURN:
-    Edit([&] {
-      QTextCursor& c = TextCursor();
-      if (extend)
-        c.insertText(QString(QChar::LineSeparator));
-      else
-        c.insertBlock();
-    });
+    InsertParagraph();
     break;
   case VK_INSERT:
     if (ctrl) CopyDef();
-    if (extend) PasteText();
+    if (extend) Paste();
     break;
   default:
     if (!ctrl || shift.Contains(ssAlt)) return;
@@ -239,7 +270,7 @@ void TRVEdit::KeyDown(std::uint16_t& key, TShiftState shift) {
       CutDef();
       break;
     case 'V':
-      PasteText();
+      Paste();
       break;
     default:
       return;
@@ -251,8 +282,7 @@ void TRVEdit::KeyDown(std::uint16_t& key, TShiftState shift) {
 void TRVEdit::KeyPress(char& key) {
   TRVView::KeyPress(key);
   if (static_cast<unsigned char>(key) < 32) return;
-  const QChar typed(static_cast<char16_t>(AnsiCharToWide(key)));
-  Edit([&] { TextCursor().insertText(QString(typed)); });
+  InsertTextW(WideString(1, AnsiCharToWide(key)));
   key = 0;
 }
 

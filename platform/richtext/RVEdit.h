@@ -10,28 +10,62 @@ public:
   explicit TRVEdit(TComponent* owner);
   ~TRVEdit() override;
 
-  bool ReadOnly() const { return readOnly_; }
-  void SetReadOnly(bool value) { readOnly_ = value; }
-  // Set by every change of the document through the editor; cleared by the program.
-  bool Modified() const { return modified_; }
-  void SetModified(bool value) { modified_ = value; }
+  bool ReadOnly() const { return RVData().ReadOnly(); }
+  void SetReadOnly(bool value) { RVData().SetReadOnly(value); }
+  // Set by every change of the document; cleared by the program (and by loading).
+  bool Modified() const { return RVData().Modified(); }
+  void SetModified(bool value) { RVData().SetModified(value); }
 
-  // Replaces the selection (if any) by text at the caret (1252 text; CR LF, CR or LF start a
-  // new paragraph). Ignored while read-only.
+  // --- editing at the caret; each is one undo step (or part of the open undo group) and is
+  // ignored while read-only. Text replaces the selection; CR LF, CR or LF start a paragraph.
   void InsertText(const AnsiString& text);
+  void InsertTextW(const WideString& text);
+  // A new paragraph (the style after it follows NextStyleNo).
+  void InsertParagraph();
+  // The picture resizer sees the graphic first; the graphic stays the caller's.
+  void InsertPicture(const AnsiString& name, TGraphic* graphic, TRVVAlign vAlign = rvvaBaseline);
+  void InsertHotPicture(const AnsiString& name, TGraphic* graphic, TRVVAlign vAlign = rvvaBaseline);
+  void InsertBreak(const TRVBreakData& breakData = {});
+  void InsertPageBreak();
+  void RemoveCurrentPageBreak();
+  TRVTableItemInfo* InsertTable(int rows, int cols);
+  bool InsertRVFFromStream(TStream& stream) {
+    bool ok = false;
+    Edit([&] { ok = RVData().InsertRVFFromStream(stream); });
+    return ok;
+  }
   void DeleteSelection();
+  void ApplyTextStyle(int styleNo);
+  void ApplyParaStyle(int paraNo);
+  void ApplyStyleConversion(int userData);
+  void ApplyParaStyleConversion(int userData);
+  void SetCurrentItemTag(const AnsiString& tag);
+  int CurTextStyleNo() const { return RVData().CurTextStyleNo(); }
+  int CurParaStyleNo() const { return RVData().CurParaStyleNo(); }
+
   void Undo();
   void Redo();
-  bool CanUndo() const;
-  bool CanRedo() const;
+  bool CanUndo() const { return RVData().CanUndo(); }
+  bool CanRedo() const { return RVData().CanRedo(); }
+  void ClearUndo() { RVData().ClearUndo(); }
+  void BeginUndoGroup(TRVUndoType type) { RVData().BeginUndoGroup(type); }
+  void SetUndoGroupMode(bool on) { RVData().SetUndoGroupMode(on); }
+
+  // The clipboard (plain text).
   void CopyDef();
   void CutDef();
   void PasteText();
+  bool CanPaste() const;
+  void Paste();
 
   // The document changed through the editor.
   TNotifyEvent OnChange;
   // The caret moved (also when a change moved it).
   TNotifyEvent OnCaretMove;
+  // Style conversion callbacks (Sender, StyleNo, UserData, AppliedToText, var NewStyleNo) and
+  // (Sender, ParaNo, UserData, var NewParaNo): the editor is the sender.
+  TEvent<void(TObject*, int, int, bool, int&)> OnStyleConversion;
+  TEvent<void(TObject*, int, int, int&)> OnParaStyleConversion;
 
   void Dispatch(TMessage& message) override;
 
@@ -39,17 +73,12 @@ protected:
   void KeyDown(std::uint16_t& key, TShiftState shift) override;
   void KeyPress(char& key) override;
   void CaretMoved() override;
-  // Every edit runs inside this: read-only check, one undo step, then the notifications.
-  // Returns False when nothing may change.
+  // Runs a change of the document and, when it changed anything, the notifications after it.
   bool Edit(const std::function<void()>& change);
 
 private:
-  // The notifications after any change: modified, scroll range, caret, OnChange.
-  void AfterEdit();
   void MoveCaret(int operation, bool extend, int count = 1);
   void MovePage(bool down, bool extend);
   void UpdateCaret();
-  bool readOnly_ = false;
-  bool modified_ = false;
   bool caretCreated_ = false;
 };

@@ -1,5 +1,7 @@
 #include "platform/richtext/RVView.h"
 
+#include "platform/richtext/RVGraphics.h"
+#include "platform/richtext/RVPaint.h"
 #include "platform/ui/DeviceContext.h"
 #include "platform/ui/QtBridge.h"
 
@@ -17,11 +19,11 @@ struct TRVView::Impl {
     // resolution of the surface painted on.
     reference.setDotsPerMeterX(3780);
     reference.setDotsPerMeterY(3780);
-    document.documentLayout()->setPaintDevice(&reference);
   }
   QImage reference{1, 1, QImage::Format_RGB32};
-  QTextDocument document;
-  QTextCursor cursor{&document};
+  // The background picture decoded from the document's bytes (dropped when they change).
+  QByteArray backgroundBytes;
+  std::unique_ptr<TGraphic> background;
 };
 
 RP_IMPLEMENT_CLASS(TRVView, TScrollingWinControl) {
@@ -34,6 +36,8 @@ TRVView::TRVView(TComponent* owner)
     : TScrollingWinControl(owner), canvas_(std::make_unique<TControlCanvas>()) {
   ui_bridge::EnsureApplication();
   impl_ = std::make_unique<Impl>();
+  document_ = std::make_unique<TRVDocument>();
+  document_->EventSender = this;
   canvas_->SetControl(this);
   SetAutoScroll(false);
   SetColor(clWindow);
@@ -41,45 +45,70 @@ TRVView::TRVView(TComponent* owner)
   SetBounds(Left(), Top(), 185, 89);
   VertScrollBar()->SetIncrement(16);
   HorzScrollBar()->SetIncrement(16);
-  QTextDocument& doc = impl_->document;
+  QTextDocument& doc = *document_->TextDocument();
+  doc.documentLayout()->setPaintDevice(&impl_->reference);
   doc.setDocumentMargin(0);
   QFont font = doc.defaultFont();
   font.setKerning(false);
   doc.setDefaultFont(font);
+  InstallObjectPainter(&doc);
   QObject::connect(&doc, &QTextDocument::contentsChange,
                    [this](int from, int, int added) { InvalidatePositions(from, from + added); });
 }
 
 TRVView::~TRVView() = default;
 
-QTextDocument* TRVView::TextDocument() const {
-  return &impl_->document;
+void TRVView::SetStyle(TRVStyle* value) {
+  document_->SetStyle(value);
+  Format();
 }
 
-QTextCursor& TRVView::TextCursor() const {
-  return impl_->cursor;
+TRVPictureData TRVView::PictureOf(TGraphic* graphic, bool inserting) {
+  if (graphic == nullptr) throw EInvalidGraphic("Kein Bild");
+  if (inserting) PrepareGraphicForInsertion(graphic);
+  const std::string bytes = GraphicBytes(graphic);
+  TRVPictureData picture;
+  picture.ClassName = graphic->ClassName();
+  picture.Bytes = QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  return picture;
+}
+
+void TRVView::AddPictureEx(const AnsiString& name, TGraphic* graphic, int paraNo, TRVVAlign vAlign,
+                           const AnsiString& tag) {
+  document_->AddPictureEx(name, PictureOf(graphic, false), paraNo, vAlign, tag);
+}
+
+void TRVView::AddHotPicture(const AnsiString& name, TGraphic* graphic, int paraNo, TRVVAlign vAlign,
+                            const AnsiString& tag) {
+  document_->AddHotPicture(name, PictureOf(graphic, false), paraNo, vAlign, tag);
+}
+
+void TRVView::SetSelectionBounds(int startItemNo, int startOffs, int endItemNo, int endOffs) {
+  const int anchor = TextCursor().anchor(), position = TextCursor().position();
+  document_->SetSelectionBounds(startItemNo, startOffs, endItemNo, endOffs);
+  SelectionChanged(anchor, position);
 }
 
 // --- layout and scrolling
 
 TPoint TRVView::ContentOrigin() const {
-  return TPoint{margins_.Left - HorzScrollBar()->Position(),
-                margins_.Top - VertScrollBar()->Position()};
+  return TPoint{LeftMargin() - HorzScrollBar()->Position(),
+                TopMargin() - VertScrollBar()->Position()};
 }
 
 void TRVView::UpdateLayoutWidth() {
-  const int width = std::max(1, ClientWidth() - margins_.Left - margins_.Right);
-  if (impl_->document.textWidth() != width) impl_->document.setTextWidth(width);
+  const int width = std::max(1, ClientWidth() - LeftMargin() - RightMargin());
+  if (TextDocument()->textWidth() != width) TextDocument()->setTextWidth(width);
 }
 
 int TRVView::DocumentHeight() const {
-  return static_cast<int>(std::ceil(impl_->document.documentLayout()->documentSize().height())) +
-         margins_.Top + margins_.Bottom;
+  return static_cast<int>(std::ceil(TextDocument()->documentLayout()->documentSize().height())) +
+         TopMargin() + BottomMargin();
 }
 
 int TRVView::DocumentWidth() const {
-  return static_cast<int>(std::ceil(impl_->document.documentLayout()->documentSize().width())) +
-         margins_.Left + margins_.Right;
+  return static_cast<int>(std::ceil(TextDocument()->documentLayout()->documentSize().width())) +
+         LeftMargin() + RightMargin();
 }
 
 void TRVView::UpdateRange() {
@@ -90,7 +119,7 @@ void TRVView::UpdateRange() {
     // Only content wider than the window (wide tables, pictures) scrolls sideways.
     const int wide = DocumentWidth();
     HorzScrollBar()->SetRange(wide > ClientWidth() + 1 ? wide : 0);
-    if (impl_->document.textWidth() == std::max(1, ClientWidth() - margins_.Left - margins_.Right))
+    if (TextDocument()->textWidth() == std::max(1, ClientWidth() - LeftMargin() - RightMargin()))
       return;
   }
 }
@@ -105,8 +134,7 @@ void TRVView::DocumentChanged() {
 }
 
 void TRVView::Clear() {
-  impl_->document.clear();
-  impl_->cursor = QTextCursor(&impl_->document);
+  document_->Clear();
   hoveredLink_ = pressedLink_ = -1;
   Format();
 }
@@ -125,49 +153,48 @@ void TRVView::SetHScrollPos(int value) {
 }
 
 void TRVView::ScrollToCaret() {
-  const TRect caret = PositionRect(impl_->cursor.position());
+  const TRect caret = PositionRect(TextCursor().position());
   const int height = ClientHeight();
   if (caret.Top < 0)
-    SetVScrollPos(VScrollPos() + caret.Top - margins_.Top);
+    SetVScrollPos(VScrollPos() + caret.Top - TopMargin());
   else if (caret.Bottom > height)
-    SetVScrollPos(VScrollPos() + caret.Bottom - height + margins_.Bottom);
+    SetVScrollPos(VScrollPos() + caret.Bottom - height + BottomMargin());
   const int width = ClientWidth();
   if (caret.Left < 0)
-    SetHScrollPos(HScrollPos() + caret.Left - margins_.Left);
+    SetHScrollPos(HScrollPos() + caret.Left - LeftMargin());
   else if (caret.Right > width)
-    SetHScrollPos(HScrollPos() + caret.Right - width + margins_.Right);
+    SetHScrollPos(HScrollPos() + caret.Right - width + RightMargin());
 }
 
 void TRVView::SetLeftMargin(int value) {
-  margins_.Left = std::max(0, value);
+  document_->LeftMargin = std::max(0, value);
   Format();
 }
 void TRVView::SetTopMargin(int value) {
-  margins_.Top = std::max(0, value);
+  document_->TopMargin = std::max(0, value);
   Format();
 }
 void TRVView::SetRightMargin(int value) {
-  margins_.Right = std::max(0, value);
+  document_->RightMargin = std::max(0, value);
   Format();
 }
 void TRVView::SetBottomMargin(int value) {
-  margins_.Bottom = std::max(0, value);
+  document_->BottomMargin = std::max(0, value);
   Format();
 }
 
-void TRVView::SetBackgroundBitmap(TBitmap* value) {
+void TRVView::SetBackgroundBitmap(TGraphic* value) {
   if (value == nullptr || value->Empty()) {
-    background_.reset();
+    document_->BackgroundPicture() = TRVPictureData{};
   } else {
-    background_ = std::make_unique<TBitmap>();
-    background_->Assign(value);
-    if (backgroundStyle_ == bsNoBitmap) backgroundStyle_ = bsTiled;
+    document_->BackgroundPicture() = PictureOf(value, false);
+    if (BackgroundStyle() == bsNoBitmap) document_->SetBackgroundStyle(bsTiled);
   }
   Invalidate();
 }
 
 void TRVView::SetBackgroundStyle(TBackgroundStyle value) {
-  backgroundStyle_ = value;
+  document_->SetBackgroundStyle(value);
   Invalidate();
 }
 
@@ -175,15 +202,15 @@ void TRVView::SetBackgroundStyle(TBackgroundStyle value) {
 
 int TRVView::PositionAt(int x, int y, bool exact) const {
   const TPoint origin = ContentOrigin();
-  return impl_->document.documentLayout()->hitTest(QPointF(x - origin.X, y - origin.Y),
+  return TextDocument()->documentLayout()->hitTest(QPointF(x - origin.X, y - origin.Y),
                                                    exact ? Qt::ExactHit : Qt::FuzzyHit);
 }
 
 TRect TRVView::PositionRect(int position) const {
   const TPoint origin = ContentOrigin();
-  const QTextBlock block = impl_->document.findBlock(position);
+  const QTextBlock block = TextDocument()->findBlock(position);
   if (!block.isValid()) return Rect(origin.X, origin.Y, origin.X + 1, origin.Y + 16);
-  const QRectF blockRect = impl_->document.documentLayout()->blockBoundingRect(block);
+  const QRectF blockRect = TextDocument()->documentLayout()->blockBoundingRect(block);
   const QTextLayout* layout = block.layout();
   const int inBlock = position - block.position();
   const QTextLine line = layout->lineForTextPosition(inBlock);
@@ -198,39 +225,47 @@ TRect TRVView::PositionRect(int position) const {
   return Rect(left, top, left + 1, top + static_cast<int>(std::ceil(line.height())));
 }
 
-int TRVView::LinkAt(int position) const {
-  if (position < 0) return -1;
-  const QTextBlock block = impl_->document.findBlock(position);
-  if (!block.isValid()) return -1;
-  // Count the links before the one under the position: document order numbers them.
+namespace {
+
+// Jump text and hot pictures are the document's links.
+bool IsLink(const QTextCharFormat& format) {
+  return format.isAnchor() || (format.objectType() == RVObject::Picture &&
+                               format.intProperty(RVProp::ItemKind) == rvsHotPicture);
+}
+
+// Calls visit(id, fragment) for the links in document order until it returns true.
+template <class Visit> void ForEachLink(const QTextDocument& doc, Visit visit) {
   int id = 0;
-  for (QTextBlock b = impl_->document.begin(); b.isValid(); b = b.next()) {
+  for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
     for (auto it = b.begin(); !it.atEnd(); ++it) {
       const QTextFragment fragment = it.fragment();
-      if (!fragment.charFormat().isAnchor()) continue;
-      if (position >= fragment.position() && position < fragment.position() + fragment.length())
-        return id;
+      if (!IsLink(fragment.charFormat())) continue;
+      if (visit(id, fragment)) return;
       ++id;
     }
-    if (b == block) break;
-  }
-  return -1;
+}
+
+} // namespace
+
+int TRVView::LinkAt(int position) const {
+  if (position < 0) return -1;
+  int found = -1;
+  ForEachLink(*TextDocument(), [&](int id, const QTextFragment& fragment) {
+    if (fragment.position() > position) return true;
+    if (position < fragment.position() + fragment.length()) found = id;
+    return found >= 0;
+  });
+  return found;
 }
 
 // --- selection
 
-bool TRVView::SelectionExists() const {
-  return impl_->cursor.hasSelection();
-}
-
 AnsiString TRVView::GetSelText() const {
-  QString text = impl_->cursor.selectedText();
-  text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-  return ui_bridge::FromQString(text);
+  return document_->GetSelText();
 }
 
 void TRVView::SelectionChanged(int oldAnchor, int oldPosition) {
-  const QTextCursor& c = impl_->cursor;
+  const QTextCursor& c = TextCursor();
   if (c.anchor() == oldAnchor && c.position() == oldPosition) return;
   // Repaint what gained or lost the highlight.
   const int from = std::min({oldAnchor, oldPosition, c.anchor(), c.position()});
@@ -241,14 +276,14 @@ void TRVView::SelectionChanged(int oldAnchor, int oldPosition) {
 }
 
 void TRVView::SelectAll() {
-  const int anchor = impl_->cursor.anchor(), position = impl_->cursor.position();
-  impl_->cursor.select(QTextCursor::Document);
+  const int anchor = TextCursor().anchor(), position = TextCursor().position();
+  document_->SelectAll();
   SelectionChanged(anchor, position);
 }
 
 void TRVView::Deselect() {
-  const int anchor = impl_->cursor.anchor(), position = impl_->cursor.position();
-  impl_->cursor.clearSelection();
+  const int anchor = TextCursor().anchor(), position = TextCursor().position();
+  document_->Deselect();
   SelectionChanged(anchor, position);
 }
 
@@ -258,7 +293,7 @@ void TRVView::CaretMoved() {}
 
 void TRVView::InvalidatePositions(int from, int to) {
   if (!HandleAllocated()) return;
-  QTextDocument& doc = impl_->document;
+  QTextDocument& doc = (*TextDocument());
   const QTextBlock first = doc.findBlock(from);
   const QTextBlock last = doc.findBlock(std::max(from, to));
   if (!first.isValid()) {
@@ -275,44 +310,82 @@ void TRVView::InvalidatePositions(int from, int to) {
 }
 
 void TRVView::DrawBackground(TCanvas* canvas, const TRect& clip) {
-  canvas->Brush()->SetColor(Color());
+  canvas->Brush()->SetColor(document_->Color() == clNone ? Color() : document_->Color());
   canvas->Brush()->SetStyle(bsSolid);
   canvas->FillRect(clip);
-  if (!background_ || backgroundStyle_ == bsNoBitmap) return;
-  const int w = background_->Width(), h = background_->Height();
+  const TRVPictureData& picture = document_->BackgroundPicture();
+  if (picture.Bytes.isEmpty() || BackgroundStyle() == bsNoBitmap) return;
+  if (impl_->backgroundBytes != picture.Bytes || !impl_->background) {
+    impl_->background.reset();
+    impl_->backgroundBytes = picture.Bytes;
+    try {
+      impl_->background = GraphicFromBytes(picture.Bytes.toStdString());
+    } catch (const Exception&) {
+      return; // a background that does not decode is not drawn
+    }
+  }
+  TGraphic* background = impl_->background.get();
+  const int w = std::max(1, background->Width()), h = std::max(1, background->Height());
   const int cw = ClientWidth(), ch = ClientHeight();
-  switch (backgroundStyle_) {
+  switch (BackgroundStyle()) {
   case bsStretched:
-    canvas->StretchDraw(Rect(0, 0, cw, ch), background_.get());
+    canvas->StretchDraw(Rect(0, 0, cw, ch), background);
     return;
   case bsTiled:
   case bsTiledAndScrolled: {
-    const bool scrolled = backgroundStyle_ == bsTiledAndScrolled;
+    const bool scrolled = BackgroundStyle() == bsTiledAndScrolled;
     const int dx = scrolled ? HScrollPos() % w : 0, dy = scrolled ? VScrollPos() % h : 0;
     for (int y = -dy + (clip.Top + dy) / h * h; y < clip.Bottom; y += h)
       for (int x = -dx + (clip.Left + dx) / w * w; x < clip.Right; x += w)
-        canvas->Draw(x, y, background_.get());
+        canvas->Draw(x, y, background);
     return;
   }
   case bsCentered:
-    canvas->Draw((cw - w) / 2, (ch - h) / 2, background_.get());
+    canvas->Draw((cw - w) / 2, (ch - h) / 2, background);
     return;
   case bsTopLeft:
-    canvas->Draw(0, 0, background_.get());
+    canvas->Draw(0, 0, background);
     return;
   case bsTopRight:
-    canvas->Draw(cw - w, 0, background_.get());
+    canvas->Draw(cw - w, 0, background);
     return;
   case bsBottomLeft:
-    canvas->Draw(0, ch - h, background_.get());
+    canvas->Draw(0, ch - h, background);
     return;
   case bsBottomRight:
-    canvas->Draw(cw - w, ch - h, background_.get());
+    canvas->Draw(cw - w, ch - h, background);
     return;
   case bsNoBitmap:
     return;
   }
 }
+
+namespace {
+
+// The hovered link drawn in its style's hover colours.
+void AddHoverLook(const QTextDocument& document, const TRVStyle* style, int hovered,
+                  QAbstractTextDocumentLayout::PaintContext& context) {
+  ForEachLink(document, [&](int id, const QTextFragment& fragment) {
+    if (id < hovered) return false;
+    const QTextCharFormat format = fragment.charFormat();
+    const int styleNo = format.intProperty(RVProp::StyleNo);
+    if (!format.isAnchor() || style == nullptr || styleNo < 0 || styleNo >= style->TextStyleCount())
+      return true;
+    const TFontInfo& look = style->TextStyles(styleNo);
+    QAbstractTextDocumentLayout::Selection hover;
+    hover.cursor = QTextCursor(const_cast<QTextDocument*>(&document));
+    hover.cursor.setPosition(fragment.position());
+    hover.cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+    if (look.HoverColor != clNone)
+      hover.format.setForeground(ui_graphics::ToQColor(look.HoverColor));
+    if (look.HoverBackColor != clNone)
+      hover.format.setBackground(ui_graphics::ToQColor(look.HoverBackColor));
+    if (!hover.format.properties().isEmpty()) context.selections.push_back(hover);
+    return true;
+  });
+}
+
+} // namespace
 
 void TRVView::PaintWindow(HDC dc) {
   canvas_->FreeHandle();
@@ -325,7 +398,7 @@ void TRVView::Paint(TCanvas* canvas) {
   const TRect clip = canvas->ClipRect();
   DrawBackground(canvas, clip);
   UpdateLayoutWidth();
-  QTextDocument& doc = impl_->document;
+  QTextDocument& doc = (*TextDocument());
   const TPoint origin = ContentOrigin();
   const bool focused = Focused();
   ui_graphics::DrawWithPainter(*canvas->Handle(), clip, [&](QPainter& p) {
@@ -336,9 +409,10 @@ void TRVView::Paint(TCanvas* canvas) {
     QAbstractTextDocumentLayout::PaintContext context;
     context.clip = QRectF(clip.Left - origin.X, clip.Top - origin.Y, clip.Width(), clip.Height());
     context.palette.setColor(QPalette::Text, ui_graphics::ToQColor(Font()->Color()));
-    if (impl_->cursor.hasSelection()) {
+    if (hoveredLink_ >= 0) AddHoverLook(doc, Style(), hoveredLink_, context);
+    if (TextCursor().hasSelection()) {
       QAbstractTextDocumentLayout::Selection selection;
-      selection.cursor = impl_->cursor;
+      selection.cursor = TextCursor();
       selection.format.setBackground(ui_graphics::ToQColor(focused ? clHighlight : clBtnFace));
       selection.format.setForeground(ui_graphics::ToQColor(focused ? clHighlightText : clBtnText));
       context.selections.push_back(selection);
@@ -356,9 +430,9 @@ void TRVView::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
     const int link = LinkAt(PositionAt(x, y, true));
     pressedLink_ = link;
     if (position >= 0 && link < 0) {
-      const int anchor = impl_->cursor.anchor(), old = impl_->cursor.position();
-      impl_->cursor.setPosition(position, shift.Contains(ssShift) ? QTextCursor::KeepAnchor
-                                                                  : QTextCursor::MoveAnchor);
+      const int anchor = TextCursor().anchor(), old = TextCursor().position();
+      TextCursor().setPosition(position, shift.Contains(ssShift) ? QTextCursor::KeepAnchor
+                                                                 : QTextCursor::MoveAnchor);
       selecting_ = true;
       SetCapture(Handle());
       SelectionChanged(anchor, old);
@@ -371,8 +445,8 @@ void TRVView::MouseMove(TShiftState shift, int x, int y) {
   if (selecting_) {
     const int position = PositionAt(x, y);
     if (position >= 0) {
-      const int anchor = impl_->cursor.anchor(), old = impl_->cursor.position();
-      impl_->cursor.setPosition(position, QTextCursor::KeepAnchor);
+      const int anchor = TextCursor().anchor(), old = TextCursor().position();
+      TextCursor().setPosition(position, QTextCursor::KeepAnchor);
       SelectionChanged(anchor, old);
       ScrollToCaret();
     }
@@ -396,9 +470,9 @@ void TRVView::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
 }
 
 void TRVView::DblClick() {
-  const int anchor = impl_->cursor.anchor(), old = impl_->cursor.position();
-  impl_->cursor.clearSelection();
-  impl_->cursor.select(QTextCursor::WordUnderCursor);
+  const int anchor = TextCursor().anchor(), old = TextCursor().position();
+  TextCursor().clearSelection();
+  TextCursor().select(QTextCursor::WordUnderCursor);
   SelectionChanged(anchor, old);
   TScrollingWinControl::DblClick();
 }
@@ -406,6 +480,7 @@ void TRVView::DblClick() {
 void TRVView::SetHoveredLink(int link) {
   if (link == hoveredLink_) return;
   hoveredLink_ = link;
+  Invalidate(); // the hover colours
   SetCursor(link >= 0 ? crHandPoint : crDefault);
   OnRVMouseMove(this, link);
 }
@@ -428,8 +503,8 @@ void TRVView::Dispatch(TMessage& m) {
   case WM_KILLFOCUS:
     TScrollingWinControl::Dispatch(m);
     // The selection's colour follows the focus.
-    if (impl_->cursor.hasSelection())
-      InvalidatePositions(impl_->cursor.selectionStart(), impl_->cursor.selectionEnd());
+    if (TextCursor().hasSelection())
+      InvalidatePositions(TextCursor().selectionStart(), TextCursor().selectionEnd());
     return;
   case CM_MOUSELEAVE:
     TScrollingWinControl::Dispatch(m);

@@ -1,14 +1,17 @@
 #pragma once
-// The rich-text viewer: a self-drawn control of the GUI layer that lays its document out with
-// Qt's text layout and paints it through the layer's canvas, with margins, a background colour
-// and picture, the layer's scroll bars, mouse selection, and links that react to the mouse.
+// The rich-text viewer: a self-drawn control of the GUI layer that shows a TRVDocument. It lays
+// the document out with Qt's text layout and paints it through the layer's canvas, with margins,
+// a background colour and picture, the layer's scroll bars, mouse selection, and links that
+// react to the mouse (hover colours, hand cursor, OnJump). The document's methods are reachable
+// on the control under the same names.
+#include "platform/richtext/RVDocument.h"
 #include "platform/ui/ScrollingControls.h"
 
 #include <memory>
 
 class QTextDocument;
-class QTextCursor;
 
+// The ordinal is what the document keeps as its background style.
 enum TBackgroundStyle {
   bsNoBitmap,
   bsStretched,
@@ -32,31 +35,92 @@ public:
   explicit TRVView(TComponent* owner);
   ~TRVView() override;
 
-  // The document the control shows (owned by the control).
-  QTextDocument* TextDocument() const;
+  // The document the control shows (owned by the control) and its style sheet. Without a sheet
+  // of its own the document uses a default one.
+  TRVDocument& RVData() const { return *document_; }
+  TRVStyle* Style() const { return document_->Style(); }
+  void SetStyle(TRVStyle* value);
+  QTextDocument* TextDocument() const { return document_->TextDocument(); }
   // The caret and the selection.
-  QTextCursor& TextCursor() const;
+  QTextCursor& TextCursor() const { return document_->Cursor(); }
+
+  // --- the document's items (see TCustomRVData); Format shows what was added
+  int ItemCount() const { return document_->ItemCount(); }
+  int GetItemStyle(int itemNo) const { return document_->GetItemStyle(itemNo); }
+  AnsiString GetItemText(int itemNo) const { return document_->GetItemText(itemNo); }
+  WideString GetItemTextW(int itemNo) const { return document_->GetItemTextW(itemNo); }
+  AnsiString GetItemTag(int itemNo) const { return document_->GetItemTag(itemNo); }
+  void SetItemTag(int itemNo, const AnsiString& tag) { document_->SetItemTag(itemNo, tag); }
+  int GetItemPara(int itemNo) const { return document_->GetItemPara(itemNo); }
+  bool IsParaStart(int itemNo) const { return document_->IsParaStart(itemNo); }
+  bool PageBreaksBeforeItems(int itemNo) const { return document_->PageBreaksBeforeItems(itemNo); }
+  void AddNL(const AnsiString& text, int styleNo, int paraNo, const AnsiString& tag = {}) {
+    document_->AddNL(text, styleNo, paraNo, tag);
+  }
+  void AddTextNL(const AnsiString& text, int styleNo, int firstParaNo, int otherParaNo) {
+    document_->AddTextNL(text, styleNo, firstParaNo, otherParaNo);
+  }
+  // Pictures enter as their class and bytes; the graphic stays the caller's.
+  void AddPictureEx(const AnsiString& name, TGraphic* graphic, int paraNo,
+                    TRVVAlign vAlign = rvvaBaseline, const AnsiString& tag = {});
+  void AddHotPicture(const AnsiString& name, TGraphic* graphic, int paraNo,
+                     TRVVAlign vAlign = rvvaBaseline, const AnsiString& tag = {});
+  void AddBreak() { document_->AddBreak(); }
+  void AddBreakEx(const TRVBreakData& breakData) { document_->AddBreakEx(breakData); }
+  TRVTableItemInfo* AddTable(int rows, int cols, int paraNo = 0) {
+    return document_->AddTable(rows, cols, paraNo);
+  }
+  void SetListMarker(int paraItemNo, int listNo, int level, int startFrom = -1) {
+    document_->SetListMarker(paraItemNo, listNo, level, startFrom);
+  }
+  int GetCurrentItemNo() const { return document_->GetCurrentItemNo(); }
+  int OffsetInCurItem() const { return document_->OffsetInCurItem(); }
+  void GetSelectionBounds(int& startItemNo, int& startOffs, int& endItemNo, int& endOffs,
+                          bool normalize) const {
+    document_->GetSelectionBounds(startItemNo, startOffs, endItemNo, endOffs, normalize);
+  }
+  void SetSelectionBounds(int startItemNo, int startOffs, int endItemNo, int endOffs);
+
+  // --- the document format and plain text; a successful load shows the document
+  bool LoadRVF(const AnsiString& fileName) { return Shown(document_->LoadRVF(fileName)); }
+  bool SaveRVF(const AnsiString& fileName, bool selectionOnly = false) {
+    return document_->SaveRVF(fileName, selectionOnly);
+  }
+  bool LoadRVFFromStream(TStream& stream) { return Shown(document_->LoadRVFFromStream(stream)); }
+  bool SaveRVFToStream(TStream& stream, bool selectionOnly = false) {
+    return document_->SaveRVFToStream(stream, selectionOnly);
+  }
+  bool LoadText(const AnsiString& fileName, int styleNo, int paraNo,
+                bool asSingleParagraph = false) {
+    return Shown(document_->LoadText(fileName, styleNo, paraNo, asSingleParagraph));
+  }
+  bool SaveText(const AnsiString& fileName, int lineWidth) {
+    return document_->SaveText(fileName, lineWidth);
+  }
 
   // Lays the document out for the current width and repaints; keeps the scroll position as
   // far as the new height allows.
   void Format();
-  // Empties the document.
+  // Empties the document (and its undo history).
   void Clear();
 
-  // Space between the client edges and the text, in pixels.
-  int LeftMargin() const { return margins_.Left; }
+  // Space between the client edges and the text, in pixels (kept by the document).
+  int LeftMargin() const { return document_->LeftMargin; }
   void SetLeftMargin(int value);
-  int TopMargin() const { return margins_.Top; }
+  int TopMargin() const { return document_->TopMargin; }
   void SetTopMargin(int value);
-  int RightMargin() const { return margins_.Right; }
+  int RightMargin() const { return document_->RightMargin; }
   void SetRightMargin(int value);
-  int BottomMargin() const { return margins_.Bottom; }
+  int BottomMargin() const { return document_->BottomMargin; }
   void SetBottomMargin(int value);
 
-  // Drawn under the text (the control keeps a copy; nullptr removes it).
-  TBitmap* BackgroundBitmap() const { return background_.get(); }
-  void SetBackgroundBitmap(TBitmap* value);
-  TBackgroundStyle BackgroundStyle() const { return backgroundStyle_; }
+  // Drawn under the text: the document keeps the picture's class and bytes; nullptr removes it.
+  // A picture set without a style is tiled.
+  void SetBackgroundBitmap(TGraphic* value);
+  bool HasBackgroundBitmap() const { return !document_->BackgroundPicture().Bytes.isEmpty(); }
+  TBackgroundStyle BackgroundStyle() const {
+    return static_cast<TBackgroundStyle>(document_->BackgroundStyle());
+  }
   void SetBackgroundStyle(TBackgroundStyle value);
 
   // Vertical scroll position in pixels from the top of the document.
@@ -79,7 +143,7 @@ public:
   // The link under the mouse (-1 for none).
   int HoveredLink() const { return hoveredLink_; }
 
-  bool SelectionExists() const;
+  bool SelectionExists() const { return document_->SelectionExists(); }
   AnsiString GetSelText() const;
   void SelectAll();
   void Deselect();
@@ -105,8 +169,15 @@ protected:
   void InvalidatePositions(int from, int to);
   // Repaints after a change of the document: recomputes the scroll range and invalidates.
   void DocumentChanged();
-  // The client rectangle of the document's text area and the content offset of client (0, 0).
+  // Formats after a successful load; passes the result on.
+  bool Shown(bool loaded) {
+    if (loaded) Format();
+    return loaded;
+  }
+  // The client point where the document's (0, 0) lies.
   TPoint ContentOrigin() const;
+  // Converts a graphic to the model's picture after the insertion hook had its say.
+  static TRVPictureData PictureOf(TGraphic* graphic, bool inserting);
   bool selecting_ = false;
 
 private:
@@ -118,9 +189,7 @@ private:
 
   struct Impl;
   std::unique_ptr<Impl> impl_;
-  TRect margins_{5, 5, 5, 5};
-  std::unique_ptr<TBitmap> background_;
-  TBackgroundStyle backgroundStyle_ = bsNoBitmap;
+  std::unique_ptr<TRVDocument> document_;
   std::unique_ptr<TControlCanvas> canvas_;
   int hoveredLink_ = -1;
   int pressedLink_ = -1;

@@ -176,3 +176,137 @@ TEST_F(EditTest, EnterStaysInTheEditorAndTabLeavesIt) {
   EXPECT_TRUE(other->Focused());
   EXPECT_EQ(Text(), QStringLiteral("a\n"));
 }
+
+namespace {
+
+// An item as the tests compare it: style number, text, paragraph start.
+struct ItemView {
+  int Style;
+  AnsiString Text;
+  bool ParaStart;
+  bool operator==(const ItemView&) const = default;
+};
+void PrintTo(const ItemView& item, std::ostream* os) {
+  *os << "{" << item.Style << ", \"" << item.Text << "\", " << item.ParaStart << "}";
+}
+
+// A sheet with a plain style, a heading followed by plain text, and a link.
+class StyledEditTest : public EditTest {
+protected:
+  void SetUp() override {
+    EditTest::SetUp();
+    TFontInfo heading;
+    heading.Size = 14;
+    heading.Style = TFontStyles{fsBold};
+    heading.NextStyleNo = 0;
+    headingNo = style.AddTextStyle(heading);
+    TFontInfo link;
+    link.Jump = true;
+    link.Color = clBlue;
+    link.HoverColor = clRed;
+    linkNo = style.AddTextStyle(link);
+    editor->SetStyle(&style);
+  }
+  std::vector<ItemView> Items() const {
+    std::vector<ItemView> items;
+    for (int i = 0; i < editor->ItemCount(); ++i)
+      items.push_back({editor->GetItemStyle(i), editor->GetItemText(i), editor->IsParaStart(i)});
+    return items;
+  }
+
+  TRVStyle style;
+  int headingNo = -1;
+  int linkNo = -1;
+};
+
+} // namespace
+
+TEST_F(StyledEditTest, TypingKeepsTheStyleAndEnterFollowsNextStyleNo) {
+  editor->AddNL("Titel", headingNo, 0);
+  editor->Format();
+  ui_input::Key(editor, VK_END, Ctrl);
+  Type("X");
+  EXPECT_EQ(editor->CurTextStyleNo(), headingNo);
+  ui_input::Key(editor, VK_RETURN);
+  Type("ab");
+  using I = ItemView;
+  EXPECT_EQ(Items(), (std::vector<I>{{headingNo, "TitelX", true}, {0, "ab", true}}));
+  EXPECT_EQ(editor->GetCurrentItemNo(), 1);
+  EXPECT_EQ(editor->OffsetInCurItem(), 3);
+
+  // Backspace at a paragraph start joins the paragraphs: two items in one paragraph.
+  ui_input::Key(editor, VK_HOME);
+  ui_input::Key(editor, VK_BACK);
+  EXPECT_EQ(Items(), (std::vector<I>{{headingNo, "TitelX", true}, {0, "ab", false}}));
+  // The caret at the boundary belongs to the item before (offset after its last character).
+  EXPECT_EQ(editor->GetCurrentItemNo(), 0);
+  EXPECT_EQ(editor->OffsetInCurItem(), 7);
+  ui_input::Key(editor, VK_RIGHT, Shift);
+  ui_input::Key(editor, VK_RIGHT, Shift);
+  int startItem, startOffs, endItem, endOffs;
+  editor->GetSelectionBounds(startItem, startOffs, endItem, endOffs, true);
+  EXPECT_EQ(std::vector<int>({startItem, startOffs, endItem, endOffs}),
+            std::vector<int>({0, 7, 1, 3}));
+
+  ui_input::Key(editor, 'Z', Ctrl);
+  EXPECT_EQ(Items(), (std::vector<I>{{headingNo, "TitelX", true}, {0, "ab", true}}));
+}
+
+TEST_F(StyledEditTest, AnUndoGroupUndoesAsOneStep) {
+  Type("vor");
+  editor->BeginUndoGroup(rvutInsert);
+  editor->SetUndoGroupMode(true);
+  editor->InsertText(" eins");
+  editor->InsertParagraph();
+  editor->ApplyTextStyle(headingNo);
+  editor->InsertText("zwei");
+  editor->SetUndoGroupMode(false);
+  ASSERT_EQ(Text(), QStringLiteral("vor eins\nzwei"));
+  EXPECT_EQ(editor->GetItemStyle(editor->ItemCount() - 1), headingNo);
+  ui_input::Key(editor, 'Z', Ctrl);
+  EXPECT_EQ(Text(), QStringLiteral("vor"));
+  ui_input::Key(editor, 'Y', Ctrl);
+  EXPECT_EQ(Text(), QStringLiteral("vor eins\nzwei"));
+  EXPECT_EQ(editor->GetItemStyle(editor->ItemCount() - 1), headingNo);
+  ui_input::Key(editor, 'Z', Ctrl);
+  ui_input::Key(editor, 'Z', Ctrl); // then the typing before the group
+  EXPECT_LT(Text().size(), 3);
+}
+
+TEST_F(StyledEditTest, PicturesEnterThroughTheResizerAndLinksUseHoverColours) {
+  TBitmap bitmap;
+  bitmap.SetSize(40, 20);
+  bitmap.Canvas()->Brush()->SetColor(clGreen);
+  bitmap.Canvas()->FillRect(Rect(0, 0, 40, 20));
+  editor->AddNL("Siehe ", 0, 0);
+  editor->AddNL("Verweis", linkNo, -1);
+  editor->Format();
+  ui_input::Key(editor, VK_END, Ctrl);
+  editor->InsertPicture("Bild", &bitmap);
+  const int picture = editor->ItemCount() - 1;
+  ASSERT_EQ(editor->GetItemStyle(picture), rvsPicture);
+  EXPECT_EQ(editor->RVData().GetPictureInfo(picture).ClassName, "TBitmap");
+
+  // The picture shows in green at the end of the line.
+  TBitmap shot;
+  GrabWindow(editor, shot);
+  const TRect after = editor->PositionRect(editor->TextCursor().position());
+  EXPECT_EQ(shot.PixelRGB(after.Left - 5, after.Bottom - 5), ui_input::Rgb(clGreen));
+
+  // The link turns red under the mouse.
+  const int start = Text().indexOf(QStringLiteral("Verweis"));
+  const TRect a = editor->PositionRect(start + 1), b = editor->PositionRect(start + 6);
+  auto redPixels = [&] {
+    TBitmap s;
+    GrabWindow(editor, s);
+    int red = 0;
+    for (int y = a.Top; y < a.Bottom; ++y)
+      for (int x = a.Left; x < b.Left; ++x)
+        red += s.PixelRGB(x, y) == 0xFF0000 ? 1 : 0;
+    return red;
+  };
+  EXPECT_EQ(redPixels(), 0);
+  ui_input::MouseMove(editor, (a.Left + b.Left) / 2, (a.Top + a.Bottom) / 2);
+  EXPECT_EQ(editor->HoveredLink(), 0);
+  EXPECT_GT(redPixels(), 5);
+}
