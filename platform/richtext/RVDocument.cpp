@@ -73,6 +73,40 @@ QTextFrame* FrameAt(QTextDocument* doc, int position) {
   return c.currentFrame();
 }
 
+// Sets the character format of a block's end (the style of an empty paragraph). The first block of
+// a table cell keeps the cell's own format in the same place, so only the text's part is replaced.
+void SetBlockStyleFormat(QTextCursor& c, const QTextCharFormat& format) {
+  static const int kTextProperties[] = {QTextFormat::FontFamilies,
+                                        QTextFormat::FontFamily,
+                                        QTextFormat::FontPointSize,
+                                        QTextFormat::FontWeight,
+                                        QTextFormat::FontItalic,
+                                        QTextFormat::FontUnderline,
+                                        QTextFormat::TextUnderlineStyle,
+                                        QTextFormat::FontStrikeOut,
+                                        QTextFormat::FontOverline,
+                                        QTextFormat::FontCapitalization,
+                                        QTextFormat::ForegroundBrush,
+                                        QTextFormat::TextBaselineOffset,
+                                        QTextFormat::FontStretch,
+                                        QTextFormat::FontLetterSpacingType,
+                                        QTextFormat::FontLetterSpacing,
+                                        QTextFormat::IsAnchor,
+                                        RVProp::StyleNo,
+                                        RVProp::Tag,
+                                        RVProp::ItemName,
+                                        RVProp::ExtraProps};
+  QTextCharFormat merged = c.blockCharFormat();
+  for (int id : kTextProperties)
+    merged.clearProperty(id);
+  QTextTable* table = c.currentTable();
+  bool cellStart =
+      table && table->cellAt(c.block().position()).firstPosition() == c.block().position();
+  if (!cellStart) merged.clearProperty(QTextFormat::BackgroundBrush);
+  merged.merge(format);
+  c.setBlockCharFormat(merged);
+}
+
 } // namespace
 
 void TRVDocument::Edit(const std::function<void()>& f) {
@@ -467,7 +501,7 @@ void TCustomRVData::AddNLW(const WideString& text, int styleNo, int paraNo, cons
     plain.replace(u'\r', u' ').replace(u'\n', u' ').replace(kObjectChar, u' ');
     if (plain.isEmpty()) {
       // An empty paragraph is an empty item of this style.
-      if (c.block().length() <= 1) c.setBlockCharFormat(format);
+      if (c.block().length() <= 1) SetBlockStyleFormat(c, format);
     } else {
       c.insertText(plain, format);
     }
@@ -705,7 +739,7 @@ void TCustomRVData::Clear() {
     QTextBlockFormat placeholder;
     placeholder.setProperty(RVProp::Placeholder, true);
     c.setBlockFormat(placeholder);
-    c.setBlockCharFormat(owner_->CharFormatOfStyle(0));
+    SetBlockStyleFormat(c, owner_->CharFormatOfStyle(0));
   });
 }
 
@@ -722,14 +756,93 @@ TRVDocument::TRVDocument(TRVStyle* style)
     style_ = ownStyle_.get();
   }
   doc_->setUndoRedoEnabled(true);
-  doc_->documentLayout(); // contentsChange is only reported to a document with a layout
-  QObject::connect(doc_.get(), &QTextDocument::contentsChange, doc_.get(),
-                   [this](int, int, int) { ++generation_; });
+  ConnectDocument();
   cursor_ = QTextCursor(doc_.get());
   Clear();
 }
 
+void TRVDocument::ConnectDocument() {
+  guard_ = std::make_unique<QObject>();
+  doc_->documentLayout(); // contentsChange is only reported to a document with a layout
+  QObject::connect(doc_.get(), &QTextDocument::contentsChange, guard_.get(),
+                   [this](int, int, int) { ++generation_; });
+}
+
+void TRVDocument::AdoptContent(TRVDocument& other) {
+  tables_.clear();
+  other.tables_.clear();
+  cursor_ = QTextCursor();
+  other.cursor_ = QTextCursor();
+  std::swap(doc_, other.doc_);
+  ConnectDocument();
+  other.ConnectDocument();
+  cursor_ = QTextCursor(doc_.get());
+  other.cursor_ = QTextCursor(other.doc_.get());
+  typingStyle_ = -1;
+  ++generation_;
+  ++other.generation_;
+}
+
+void TRVDocument::RenumberStyles(const std::vector<int>& textMap, const std::vector<int>& paraMap,
+                                 const std::vector<int>& listMap) {
+  auto mapped = [](const std::vector<int>& map, int n) {
+    return n >= 0 && n < static_cast<int>(map.size()) ? map[static_cast<std::size_t>(n)] : 0;
+  };
+  struct Change {
+    int from, to;
+    QTextCharFormat format;
+  };
+  std::vector<Change> changes;
+  std::vector<std::pair<int, QTextBlockFormat>> blocks;
+  std::vector<std::pair<int, QTextCharFormat>> blockChars;
+  std::vector<QTextTable*> tables;
+  for (QTextBlock b = doc_->begin(); b.isValid(); b = b.next()) {
+    QTextBlockFormat bf = b.blockFormat();
+    bf.setProperty(RVProp::ParaNo, mapped(paraMap, bf.intProperty(RVProp::ParaNo)));
+    if (bf.hasProperty(RVProp::ListNo) && bf.intProperty(RVProp::ListNo) >= 0)
+      bf.setProperty(RVProp::ListNo, mapped(listMap, bf.intProperty(RVProp::ListNo)));
+    blocks.push_back({b.position(), bf});
+    QTextCharFormat bc = b.charFormat();
+    bc.setProperty(RVProp::StyleNo, mapped(textMap, StyleOf(bc)));
+    blockChars.push_back({b.position(), bc});
+    for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
+      QTextFragment f = it.fragment();
+      if (!f.isValid() || f.charFormat().objectType() != QTextFormat::NoObject) continue;
+      QTextCharFormat nf = f.charFormat();
+      nf.setProperty(RVProp::StyleNo, mapped(textMap, StyleOf(nf)));
+      changes.push_back({f.position(), f.position() + f.length(), nf});
+    }
+    QTextCursor c(doc_.get());
+    c.setPosition(b.position());
+    if (QTextTable* t = c.currentTable())
+      if (std::find(tables.begin(), tables.end(), t) == tables.end()) tables.push_back(t);
+  }
+  QTextCursor c(doc_.get());
+  c.beginEditBlock();
+  for (auto& [pos, format] : blocks) {
+    c.setPosition(pos);
+    c.setBlockFormat(format);
+  }
+  for (auto& [pos, format] : blockChars) {
+    c.setPosition(pos);
+    SetBlockStyleFormat(c, format);
+  }
+  for (const Change& ch : changes) {
+    c.setPosition(ch.from);
+    c.setPosition(ch.to, QTextCursor::KeepAnchor);
+    c.setCharFormat(ch.format);
+  }
+  for (QTextTable* t : tables) {
+    QTextTableFormat tf = t->format();
+    tf.setProperty(RVProp::ParaNo, mapped(paraMap, tf.intProperty(RVProp::ParaNo)));
+    t->setFormat(tf);
+  }
+  c.endEditBlock();
+  ++generation_;
+}
+
 TRVDocument::~TRVDocument() {
+  guard_.reset();
   cursor_ = QTextCursor();
   groupCursor_ = QTextCursor();
   tables_.clear();
@@ -931,7 +1044,7 @@ void TRVDocument::RefreshFormats() {
     }
     for (auto& [pos, format] : blockChars) {
       c.setPosition(pos);
-      c.setBlockCharFormat(format);
+      SetBlockStyleFormat(c, format);
     }
     for (const Change& ch : changes) {
       c.setPosition(ch.from);
@@ -951,7 +1064,8 @@ TRVTableItemInfo* TRVDocument::TableInfo(QTextTable* table) const {
   auto it = tables_.find(table);
   if (it != tables_.end()) return it->second.get();
   auto info = std::make_unique<TRVTableItemInfo>(const_cast<TRVDocument*>(this), table);
-  QObject::connect(table, &QObject::destroyed, doc_.get(), [this, table] { tables_.erase(table); });
+  QObject::connect(table, &QObject::destroyed, guard_.get(),
+                   [this, table] { tables_.erase(table); });
   return tables_.emplace(table, std::move(info)).first->second.get();
 }
 
@@ -1210,7 +1324,7 @@ TRVTableItemInfo* TRVDocument::InsertTableAt(QTextCursor& c, int rows, int cols,
     for (int col = 0; col < table->columns(); ++col) {
       QTextCursor cell = table->cellAt(r, col).firstCursorPosition();
       cell.setBlockFormat(BlockFormatOfPara(0));
-      cell.setBlockCharFormat(CharFormatOfStyle(0));
+      SetBlockStyleFormat(cell, CharFormatOfStyle(0));
     }
   TRVTableItemInfo* info = TableInfo(table);
   info->ApplyLook();
@@ -1297,7 +1411,7 @@ void TRVDocument::ConvertTextStyles(const std::function<int(int)>& convert, bool
       Edit([&] {
         QTextCharFormat bc = CharFormatOfStyle(style);
         CopyItemProperties(cursor_.blockCharFormat(), bc);
-        cursor_.setBlockCharFormat(bc);
+        SetBlockStyleFormat(cursor_, bc);
       });
     }
     SetTypingStyle(style);
@@ -1343,7 +1457,7 @@ void TRVDocument::ConvertTextStyles(const std::function<int(int)>& convert, bool
     }
     for (auto& [pos, format] : emptyBlocks) {
       c.setPosition(pos);
-      c.setBlockCharFormat(format);
+      SetBlockStyleFormat(c, format);
     }
   });
 }
@@ -1474,7 +1588,7 @@ void TRVDocument::Clear() {
   QTextBlockFormat placeholder;
   placeholder.setProperty(RVProp::Placeholder, true);
   c.setBlockFormat(placeholder);
-  c.setBlockCharFormat(CharFormatOfStyle(0));
+  SetBlockStyleFormat(c, CharFormatOfStyle(0));
   cursor_ = QTextCursor(doc_.get());
   typingStyle_ = -1;
   ++generation_;

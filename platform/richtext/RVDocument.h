@@ -153,6 +153,7 @@ protected:
   virtual void Range(int& first, int& last) const = 0;
   friend class TRVDocument;
   friend class TRVTableItemInfo;
+  friend class RVFormatIO;
 
   struct Item {
     int Kind;  // text style number (>= 0) or rvs...
@@ -310,10 +311,8 @@ public:
 
   // Plain text: ANSI is 1252, Unicode is UTF-16 LE with or without its byte order mark. Lines
   // become paragraphs of paraNo in style styleNo.
-  bool LoadText(const AnsiString& fileName, int styleNo, int paraNo,
-                bool asSingleParagraph = false);
-  bool LoadTextW(const AnsiString& fileName, int styleNo, int paraNo,
-                 bool asSingleParagraph = false);
+  bool LoadText(const AnsiString& fileName, int styleNo, int paraNo);
+  bool LoadTextW(const AnsiString& fileName, int styleNo, int paraNo);
   // Tables, breaks and pictures become lines of their own; lineWidth is the width of a break line.
   bool SaveText(const AnsiString& fileName, int lineWidth);
   bool SaveTextW(const AnsiString& fileName, int lineWidth);
@@ -350,6 +349,16 @@ private:
   friend class TCustomRVData;
   friend class TRVTableItemInfo;
   friend class TRVTableCellData;
+  friend class RVFormatIO;
+  // Connects the QTextDocument's change signal (again after the document was replaced).
+  void ConnectDocument();
+  // Takes over other's QTextDocument (a loaded document); other gets ours.
+  void AdoptContent(TRVDocument& other);
+  // Replaces style numbers everywhere by map[number] (a number outside a map becomes 0).
+  void RenumberStyles(const std::vector<int>& textMap, const std::vector<int>& paraMap,
+                      const std::vector<int>& listMap);
+  bool ReadFile(const AnsiString& fileName, QByteArray& bytes);
+  bool WriteFile(const AnsiString& fileName, const QByteArray& bytes);
   // Runs an edit of the document as one undo step (or inside the open group).
   void Edit(const std::function<void()>& f);
   int StyleForTyping() const;
@@ -367,6 +376,8 @@ private:
   void InsertObjectAtCaret(const QTextCharFormat& format);
 
   std::unique_ptr<QTextDocument> doc_;
+  // Context of the connections to the QTextDocument and its tables.
+  std::unique_ptr<QObject> guard_;
   QTextCursor cursor_;
   TRVStyle* style_;
   std::unique_ptr<TRVStyle> ownStyle_;

@@ -39,6 +39,7 @@ protected:
 
 private:
   friend class TRVTableItemInfo;
+  friend class RVFormatIO;
   QTextTableCell QtCell() const;
   int Property(int id, int fallback) const;
   void SetProperty(int id, int value);
@@ -121,6 +122,7 @@ public:
 private:
   friend class TRVTableCellData;
   friend class TRVDocument;
+  friend class RVFormatIO;
   int Property(int id, int fallback) const;
   void SetProperty(int id, int value);
   // Brings the shown table format in line with the stored numbers.

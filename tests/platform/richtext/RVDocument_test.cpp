@@ -58,3 +58,330 @@ TEST_F(RVDocumentTest, BuildsItemsFromAddCalls) {
 }
 
 } // namespace
+
+namespace {
+
+// "Hello" " bold" [picture] | "" (centred) | table 2x2 "A1" "B1" / "A2" "B2" | page break "End"
+class RVQueryTest : public RVDocumentTest {
+protected:
+  void SetUp() override {
+    RVDocumentTest::SetUp();
+    doc.AddNL("Hello", 0, 0);
+    doc.AddNL(" bold", bold, -1);
+    doc.AddPictureEx("p", {"TPngImage", "x", 0, 0}, -1);
+    doc.AddNL("", 0, center);
+    table = doc.AddTable(2, 2, 0);
+    const char* texts[2][2] = {{"A1", "B1"}, {"A2", "B2"}};
+    for (int r = 0; r < 2; ++r)
+      for (int c = 0; c < 2; ++c) {
+        table->Cells(r, c)->Clear();
+        table->Cells(r, c)->AddNL(texts[r][c], 0, 0);
+      }
+    doc.AddNL("End", 0, 0);
+    doc.SetPageBreaksBeforeItems(5, true);
+  }
+  int CellPosition(int r, int c, int offset) {
+    return table->Cells(r, c)->ItemOffsetToPosition(0, offset);
+  }
+  TRVTableItemInfo* table = nullptr;
+};
+
+TEST_F(RVQueryTest, ItemsParagraphsAndPageBreaks) {
+  EXPECT_EQ(Dump(doc), "0:Hello 1: bold -3 |0: |-60 |0:End ");
+  const bool paraStarts[] = {true, false, false, true, true, true};
+  const bool pageBreaks[] = {false, false, false, false, false, true};
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(doc.IsParaStart(i), paraStarts[i]) << i;
+    EXPECT_EQ(doc.PageBreaksBeforeItems(i), pageBreaks[i]) << i;
+  }
+  EXPECT_EQ(doc.GetFirstParaItem(2), 0);
+  EXPECT_EQ(doc.GetLastParaItem(0), 2);
+  EXPECT_EQ(doc.GetTable(4), table);
+  EXPECT_EQ(doc.GetTable(0), nullptr);
+  EXPECT_EQ(Dump(*table->Cells(1, 1)), "0:B2 ");
+}
+
+TEST_F(RVQueryTest, CaretAtItemBounds) {
+  // The position of (item, offset) read back as the caret's item and offset: a boundary inside a
+  // paragraph belongs to the item before it.
+  struct Case {
+    int item, offset, wantItem, wantOffset;
+  } cases[] = {
+      {0, 1, 0, 1}, {0, 3, 0, 3}, {0, 6, 0, 6}, {1, 1, 0, 6}, {1, 3, 1, 3}, {1, 6, 1, 6},
+      {2, 0, 1, 6}, {2, 1, 2, 1}, {3, 1, 3, 1}, {5, 1, 5, 1}, {5, 4, 5, 4},
+  };
+  for (const Case& c : cases) {
+    doc.SetSelectionBounds(c.item, c.offset, c.item, c.offset);
+    EXPECT_EQ(doc.GetCurrentItemNo(), c.wantItem) << c.item << "/" << c.offset;
+    EXPECT_EQ(doc.OffsetInCurItem(), c.wantOffset) << c.item << "/" << c.offset;
+    EXPECT_FALSE(doc.SelectionExists());
+  }
+}
+
+TEST_F(RVQueryTest, CaretInsideTableCells) {
+  struct Case {
+    int row, col, offset;
+  } cases[] = {{0, 0, 1}, {0, 1, 3}, {1, 0, 2}, {1, 1, 3}};
+  for (const Case& c : cases) {
+    doc.Cursor().setPosition(CellPosition(c.row, c.col, c.offset));
+    EXPECT_EQ(doc.GetCurrentItemNo(), 4);
+    TCustomRVData& data = doc.CaretData();
+    EXPECT_EQ(&data, table->Cells(c.row, c.col));
+    int item, offset;
+    ASSERT_TRUE(data.PositionToItemOffset(doc.Cursor().position(), item, offset));
+    EXPECT_EQ(item, 0);
+    EXPECT_EQ(offset, c.offset);
+    EXPECT_EQ(doc.CurTextStyleNo(), 0);
+  }
+}
+
+TEST_F(RVQueryTest, SelectionBounds) {
+  struct Case {
+    const char* name;
+    int anchor, position; // document positions
+    int s, so, e, eo;     // normalised bounds
+    bool partialTable;
+  };
+  auto pos = [&](int item, int offset) { return doc.ItemOffsetToPosition(item, offset); };
+  const Case cases[] = {
+      {"forward in one item", pos(0, 2), pos(0, 4), 0, 2, 0, 4, false},
+      {"backward over items", pos(5, 3), pos(0, 3), 0, 3, 5, 3, false},
+      {"from an item's end", pos(0, 6), pos(1, 4), 0, 6, 1, 4, false},
+      // A selection that reaches into a table takes the whole table: it ends before "End".
+      {"into the table", pos(0, 2), CellPosition(1, 1, 2), 0, 2, 5, 1, false},
+      {"cells of one table", CellPosition(0, 0, 1), CellPosition(1, 0, 2), 4, 0, 4, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    doc.Cursor().setPosition(c.anchor);
+    doc.Cursor().setPosition(c.position, QTextCursor::KeepAnchor);
+    int s, so, e, eo;
+    doc.GetSelectionBounds(s, so, e, eo, true);
+    EXPECT_EQ(std::vector<int>({s, so, e, eo}), std::vector<int>({c.s, c.so, c.e, c.eo}));
+    int rs, rso, re, reo;
+    doc.GetSelectionBounds(rs, rso, re, reo, false);
+    if (c.anchor > c.position)
+      EXPECT_EQ(std::vector<int>({rs, rso, re, reo}), std::vector<int>({e, eo, s, so}));
+    else
+      EXPECT_EQ(std::vector<int>({rs, rso, re, reo}), std::vector<int>({s, so, e, eo}));
+    EXPECT_EQ(doc.GetPartiallySelectedTable() != nullptr, c.partialTable);
+  }
+  int top, left, rows, cols;
+  ASSERT_TRUE(table->GetSelectedCells(top, left, rows, cols));
+  EXPECT_EQ(std::vector<int>({top, left, rows, cols}), std::vector<int>({0, 0, 2, 1}));
+  table->SelectCells(0, 0, 1, 2);
+  EXPECT_EQ(doc.GetPartiallySelectedTable(), table);
+  ASSERT_TRUE(table->GetSelectedCells(top, left, rows, cols));
+  EXPECT_EQ(std::vector<int>({top, left, rows, cols}), std::vector<int>({0, 0, 1, 2}));
+}
+
+TEST_F(RVQueryTest, IndexFollowsEveryChange) {
+  EXPECT_EQ(doc.ItemCount(), 6);
+  // A change made straight in the QTextDocument is seen without being announced.
+  QTextCursor c(doc.TextDocument());
+  c.setPosition(doc.ItemOffsetToPosition(5, 4));
+  c.insertText("!", doc.CharFormatOfStyle(bold));
+  EXPECT_EQ(Dump(doc), "0:Hello 1: bold -3 |0: |-60 |0:End 1:! ");
+  doc.Undo();
+  EXPECT_EQ(Dump(doc), "0:Hello 1: bold -3 |0: |-60 |0:End ");
+  // Inside an undo group the document reports its changes only at the group's end; the model's
+  // own edits still show at once.
+  doc.SetUndoGroupMode(true);
+  doc.Cursor().setPosition(doc.ItemOffsetToPosition(0, 6));
+  doc.InsertText("X");
+  EXPECT_EQ(Dump(doc), "0:HelloX 1: bold -3 |0: |-60 |0:End ");
+  doc.SetUndoGroupMode(false);
+}
+
+TEST_F(RVDocumentTest, TypingEnterAndDeletingFollowTheStyles) {
+  TFontInfo heading;
+  heading.Size = 16;
+  heading.NextStyleNo = 0;
+  int head = style.AddTextStyle(heading);
+  doc.AddNL("Title", head, 0);
+  doc.Cursor().movePosition(QTextCursor::End);
+  doc.InsertParagraph(); // at the end of a heading: the next paragraph is in NextStyleNo
+  EXPECT_EQ(doc.CurTextStyleNo(), 0);
+  doc.InsertText("body");
+  EXPECT_EQ(Dump(doc), "2:Title |0:body ");
+  doc.SetSelectionBounds(0, 3, 0, 3);
+  doc.InsertParagraph(); // inside: both halves keep the style
+  EXPECT_EQ(Dump(doc), "2:Ti |2:tle |0:body ");
+  doc.DeleteChar(false); // Backspace at a paragraph start joins the paragraphs
+  EXPECT_EQ(Dump(doc), "2:Title |0:body ");
+  doc.SetSelectionBounds(0, 6, 0, 6);
+  doc.DeleteChar(true); // Delete at a paragraph end
+  EXPECT_EQ(Dump(doc), "2:Title 0:body ");
+  doc.SetSelectionBounds(0, 2, 1, 3);
+  doc.DeleteChar(false);
+  EXPECT_EQ(Dump(doc), "2:T 0:dy ");
+  // The typing style set without a selection holds until the caret moves.
+  doc.ApplyTextStyle(bold);
+  doc.InsertText("B");
+  EXPECT_EQ(Dump(doc), "2:T 1:B 0:dy ");
+  doc.SetReadOnly(true);
+  doc.InsertText("nothing");
+  doc.DeleteChar(false);
+  EXPECT_EQ(Dump(doc), "2:T 1:B 0:dy ");
+}
+
+TEST_F(RVDocumentTest, UndoGroupUndoesAsOneStep) {
+  doc.AddNL("abc def", 0, 0);
+  doc.ClearUndo();
+  const std::string original = Dump(doc);
+
+  doc.BeginUndoGroup(rvutFormat);
+  doc.SetUndoGroupMode(true);
+  EXPECT_TRUE(doc.UndoGroupMode());
+  doc.SetSelectionBounds(0, 1, 0, 4);
+  doc.ApplyTextStyle(bold);
+  doc.SetSelectionBounds(1, 5, 1, 5);
+  doc.InsertText("!");
+  doc.ApplyParaStyle(center);
+  doc.SetUndoGroupMode(false);
+  const std::string grouped = Dump(doc);
+  EXPECT_EQ(grouped, "1:abc 0: def! ");
+  EXPECT_EQ(doc.GetItemPara(0), center);
+
+  doc.Undo();
+  EXPECT_EQ(Dump(doc), original);
+  EXPECT_EQ(doc.GetItemPara(0), 0);
+  EXPECT_FALSE(doc.CanUndo());
+  doc.Redo();
+  EXPECT_EQ(Dump(doc), grouped);
+
+  // Without a group each call is its own step.
+  doc.SetSelectionBounds(0, 1, 0, 2);
+  doc.ApplyTextStyle(0);
+  doc.SetSelectionBounds(2, 6, 2, 6);
+  doc.InsertText("?");
+  doc.Undo();
+  EXPECT_EQ(Dump(doc), "0:a 1:bc 0: def! ");
+  doc.Undo();
+  EXPECT_EQ(Dump(doc), grouped);
+}
+
+TEST_F(RVDocumentTest, StyleConversionAsksForEveryTextItem) {
+  doc.AddNL("one", 0, 0);
+  doc.AddNL("two", bold, -1);
+  doc.AddNL("three", 0, 0);
+  std::vector<std::pair<int, int>> asked;
+  doc.OnStyleConversion = TEvent<void(TObject*, int, int, bool, int&)>(
+      nullptr, [&](TObject*, int styleNo, int userData, bool toText, int& newStyleNo) {
+        asked.push_back({styleNo, userData});
+        EXPECT_TRUE(toText);
+        TFontInfo f = style.TextStyles(styleNo);
+        f.Style.Include(fsItalic);
+        newStyleNo = style.FindOrAddTextStyle(f);
+      });
+  doc.SetSelectionBounds(0, 2, 2, 3); // "ne" "two" | "th"
+  doc.ApplyStyleConversion(7);
+  EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{{0, 7}, {bold, 7}, {0, 7}}));
+  int italic = style.TextStyleCount() - 2, boldItalic = style.TextStyleCount() - 1;
+  EXPECT_EQ(Dump(doc), "0:o " + std::to_string(italic) + ":ne " + std::to_string(boldItalic) +
+                           ":two |" + std::to_string(italic) + ":th 0:ree ");
+
+  std::vector<int> paras;
+  doc.OnParaStyleConversion = TEvent<void(TObject*, int, int, int&)>(
+      nullptr, [&](TObject*, int paraNo, int userData, int& newParaNo) {
+        paras.push_back(paraNo);
+        newParaNo = center;
+      });
+  doc.ApplyParaStyleConversion(1);
+  EXPECT_EQ(paras, (std::vector<int>{0, 0}));
+  EXPECT_EQ(doc.GetItemPara(0), center);
+  EXPECT_EQ(doc.GetItemPara(4), center);
+}
+
+TEST_F(RVDocumentTest, TablesChangeShapeAndLook) {
+  doc.AddNL("before", 0, 0);
+  TRVTableItemInfo* t = doc.AddTable(2, 3);
+  doc.AddNL("after", 0, 0);
+  EXPECT_EQ(Dump(doc), "0:before |-60 |0:after ");
+  EXPECT_EQ(t->Cells(1, 2)->ItemCount(), 1); // a new cell holds one empty paragraph
+  EXPECT_THROW(t->Cells(2, 0), EListError);
+
+  t->InsertRows(1, 2);
+  t->InsertCols(0, 1);
+  EXPECT_EQ(t->RowCount(), 4);
+  EXPECT_EQ(t->ColCount(), 4);
+  t->DeleteRows(3, 5); // more than there are: up to the last
+  EXPECT_EQ(t->RowCount(), 3);
+  t->DeleteCols(0, 1);
+  EXPECT_EQ(t->ColCount(), 3);
+
+  t->Cells(0, 1)->AddNL("x", bold, -1);
+  t->MergeCells(0, 0, 2, 2);
+  EXPECT_EQ(t->Cells(0, 1), nullptr);
+  EXPECT_EQ(t->CellAt(1, 1), t->Cells(0, 0));
+  EXPECT_EQ(t->Cells(0, 0)->RowSpan(), 2);
+  EXPECT_EQ(t->Cells(0, 0)->ColSpan(), 2);
+
+  t->SetBorderWidth(3);
+  t->SetCellHSpacing(5);
+  t->SetBestWidth(-50);
+  t->Cells(0, 0)->SetColor(clRed);
+  t->Cells(0, 2)->SetVAlign(rvcBottom);
+  t->Cells(0, 2)->SetVisibleBorders(rvbsLeft, false);
+  QTextTableFormat tf = t->QtTable()->format();
+  EXPECT_EQ(tf.border(), 3);
+  EXPECT_EQ(tf.cellSpacing(), 5);
+  EXPECT_EQ(tf.width(), QTextLength(QTextLength::PercentageLength, 50));
+  QTextTableCellFormat cf = t->QtTable()->cellAt(0, 0).format().toTableCellFormat();
+  EXPECT_EQ(cf.background().color(), QColor(255, 0, 0));
+  QTextTableCellFormat cf2 = t->QtTable()->cellAt(0, 2).format().toTableCellFormat();
+  EXPECT_EQ(cf2.verticalAlignment(), QTextCharFormat::AlignBottom);
+  EXPECT_EQ(cf2.leftBorder(), 0);
+  EXPECT_EQ(cf2.topBorder(), 1);
+  EXPECT_EQ(t->Cells(0, 2)->VAlign(), rvcBottom);
+
+  // Undoing the table's creation takes its item away.
+  TRVDocument other(&style);
+  other.AddNL("a", 0, 0);
+  other.ClearUndo();
+  other.Cursor().movePosition(QTextCursor::End);
+  TRVTableItemInfo* inserted = other.InsertTable(1, 2);
+  ASSERT_NE(inserted, nullptr);
+  EXPECT_EQ(Dump(other), "0:a |-60 ");
+  EXPECT_EQ(&other.CaretData(), inserted->Cells(0, 0));
+  other.InsertText("in cell");
+  EXPECT_EQ(Dump(*inserted->Cells(0, 0)), "0:in cell ");
+  while (other.CanUndo())
+    other.Undo();
+  EXPECT_EQ(Dump(other), "0:a ");
+}
+
+TEST(RVStyle, FindAndAddStyles) {
+  TRVStyle style(nullptr);
+  TFontInfo red;
+  red.Color = clRed;
+  red.StyleName = "Red";
+  EXPECT_EQ(style.FindTextStyle(red), -1);
+  int n = style.FindOrAddTextStyle(red);
+  EXPECT_EQ(n, 1);
+  red.StyleName = "Another name";
+  EXPECT_EQ(style.FindOrAddTextStyle(red), 1); // the name is no visible property
+  EXPECT_EQ(style.FindTextStyle(red), -1);
+  EXPECT_EQ(style.FindTextStyle(red, TRVFontInfoProperties{rvfiStyleName}), 1);
+  // A style like the base (style 1) with the bold of another.
+  TFontInfo boldOnly;
+  boldOnly.Style.Include(fsBold);
+  EXPECT_EQ(style.FindSuchStyle(1, boldOnly, TRVFontInfoProperties{rvfiBold}), -1);
+  TFontInfo redBold = style.TextStyles(1);
+  redBold.Style.Include(fsBold);
+  int rb = style.AddTextStyle(redBold);
+  EXPECT_EQ(style.FindSuchStyle(1, boldOnly, TRVFontInfoProperties{rvfiBold}), rb);
+
+  TParaInfo right;
+  right.Alignment = rvaRight;
+  EXPECT_EQ(style.FindOrAddParaStyle(right), 1);
+  EXPECT_EQ(style.FindOrAddParaStyle(right), 1);
+  EXPECT_EQ(style.FindOrAddListStyle(TRVStyle::MakeList(true)), 0);
+  EXPECT_EQ(style.FindOrAddListStyle(TRVStyle::MakeList(false)), 1);
+  EXPECT_EQ(style.FindOrAddListStyle(TRVStyle::MakeList(true)), 0);
+  EXPECT_EQ(style.ListStyles(0).Levels.size(), 9u);
+  EXPECT_THROW(style.TextStyles(9), EListError);
+  EXPECT_THROW(style.ParaStyles(-1), EListError);
+}
+
+} // namespace

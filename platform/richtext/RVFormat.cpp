@@ -1,0 +1,953 @@
+// Our document format ("RVF Format" to the user), plain text files and the clipboard's private
+// type. The format is described in README.md beside this file; keep the two in step.
+#include "platform/richtext/RVDocument.h"
+#include "platform/richtext/RVTable.h"
+#include "platform/rtl/CodePages.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/Streams.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMimeData>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextTable>
+
+namespace {
+
+constexpr const char* kFormatName = "rvf-document";
+constexpr int kFormatVersion = 1;
+// Tables nest inside cells; a file may not nest them deeper than this.
+constexpr int kMaxTableDepth = 16;
+
+struct FormatError : Exception {
+  using Exception::Exception;
+};
+
+QString Q(const AnsiString& s) {
+  return QString::fromStdString(AnsiToUtf8(s));
+}
+AnsiString A(const QString& s) {
+  return Utf8ToAnsi(s.toStdString());
+}
+
+int Int(const QJsonObject& o, const char* key, int fallback) {
+  QJsonValue v = o.value(QLatin1String(key));
+  if (v.isUndefined()) return fallback;
+  if (!v.isDouble()) throw FormatError(std::string("\"") + key + "\" is no number");
+  double d = v.toDouble();
+  if (d < -2147483648.0 || d > 2147483647.0 || d != static_cast<double>(static_cast<long long>(d)))
+    throw FormatError(std::string("\"") + key + "\" is out of range");
+  return static_cast<int>(d);
+}
+
+bool Bool(const QJsonObject& o, const char* key, bool fallback) {
+  QJsonValue v = o.value(QLatin1String(key));
+  if (v.isUndefined()) return fallback;
+  if (!v.isBool()) throw FormatError(std::string("\"") + key + "\" is no Boolean");
+  return v.toBool();
+}
+
+QString Str(const QJsonObject& o, const char* key, const QString& fallback = {}) {
+  QJsonValue v = o.value(QLatin1String(key));
+  if (v.isUndefined()) return fallback;
+  if (!v.isString()) throw FormatError(std::string("\"") + key + "\" is no text");
+  return v.toString();
+}
+
+QJsonArray Arr(const QJsonObject& o, const char* key) {
+  QJsonValue v = o.value(QLatin1String(key));
+  if (v.isUndefined()) return {};
+  if (!v.isArray()) throw FormatError(std::string("\"") + key + "\" is no list");
+  return v.toArray();
+}
+
+QJsonObject Obj(const QJsonValue& v, const char* what) {
+  if (!v.isObject()) throw FormatError(std::string(what) + " is no object");
+  return v.toObject();
+}
+
+QByteArray Bytes(const QJsonObject& o, const char* key) {
+  QString text = Str(o, key);
+  auto result =
+      QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+  if (!result) throw FormatError(std::string("\"") + key + "\" is no base64 data");
+  return *result;
+}
+
+template <class E> E Enum(const QJsonObject& o, const char* key, E fallback, int count) {
+  int v = Int(o, key, fallback);
+  if (v < 0 || v >= count) throw FormatError(std::string("\"") + key + "\" is out of range");
+  return static_cast<E>(v);
+}
+
+template <class S> S Set(const QJsonObject& o, const char* key, S fallback) {
+  int v = Int(o, key, static_cast<int>(fallback.Bits()));
+  if (v < 0) throw FormatError(std::string("\"") + key + "\" is out of range");
+  return S::FromBits(static_cast<std::uint64_t>(v));
+}
+
+QJsonArray RectToJson(const TRect& r) {
+  return {r.Left, r.Top, r.Right, r.Bottom};
+}
+TRect RectFromJson(const QJsonObject& o, const char* key) {
+  QJsonArray a = Arr(o, key);
+  if (a.isEmpty()) return {};
+  if (a.size() != 4) throw FormatError(std::string("\"") + key + "\" needs four numbers");
+  for (const QJsonValue& v : a)
+    if (!v.isDouble()) throw FormatError(std::string("\"") + key + "\" needs four numbers");
+  return {a[0].toInt(), a[1].toInt(), a[2].toInt(), a[3].toInt()};
+}
+
+// --- Styles ---------------------------------------------------------------------------------
+
+QJsonObject FontToJson(const TFontInfo& f) {
+  return QJsonObject{{"name", Q(f.FontName)},
+                     {"size", f.Size},
+                     {"charset", f.Charset},
+                     {"style", static_cast<int>(f.Style.Bits())},
+                     {"styleEx", static_cast<int>(f.StyleEx.Bits())},
+                     {"vshift", f.VShift},
+                     {"color", f.Color},
+                     {"backColor", f.BackColor},
+                     {"hoverColor", f.HoverColor},
+                     {"hoverBackColor", f.HoverBackColor},
+                     {"scale", f.CharScale},
+                     {"spacing", f.CharSpacing},
+                     {"bidi", f.BiDiMode},
+                     {"protection", static_cast<int>(f.Protection.Bits())},
+                     {"jump", f.Jump},
+                     {"jumpCursor", f.JumpCursor},
+                     {"next", f.NextStyleNo},
+                     {"unicode", f.Unicode},
+                     {"styleName", Q(f.StyleName)}};
+}
+
+TFontInfo FontFromJson(const QJsonObject& o) {
+  TFontInfo f;
+  f.FontName = A(Str(o, "name", Q(f.FontName)));
+  f.Size = Int(o, "size", f.Size);
+  f.Charset = Int(o, "charset", f.Charset);
+  f.Style = Set(o, "style", f.Style);
+  f.StyleEx = Set(o, "styleEx", f.StyleEx);
+  f.VShift = Int(o, "vshift", f.VShift);
+  f.Color = Int(o, "color", f.Color);
+  f.BackColor = Int(o, "backColor", f.BackColor);
+  f.HoverColor = Int(o, "hoverColor", f.HoverColor);
+  f.HoverBackColor = Int(o, "hoverBackColor", f.HoverBackColor);
+  f.CharScale = Int(o, "scale", f.CharScale);
+  f.CharSpacing = Int(o, "spacing", f.CharSpacing);
+  f.BiDiMode = Enum(o, "bidi", f.BiDiMode, 3);
+  f.Protection = Set(o, "protection", f.Protection);
+  f.Jump = Bool(o, "jump", f.Jump);
+  f.JumpCursor = Int(o, "jumpCursor", f.JumpCursor);
+  f.NextStyleNo = Int(o, "next", f.NextStyleNo);
+  f.Unicode = Bool(o, "unicode", f.Unicode);
+  f.StyleName = A(Str(o, "styleName", Q(f.StyleName)));
+  return f;
+}
+
+QJsonObject ParaToJson(const TParaInfo& p) {
+  int visible = 0;
+  for (int i = 0; i < 4; ++i)
+    if (p.Border.VisibleBorders[i]) visible |= 1 << i;
+  QJsonArray tabs;
+  for (const TRVTabInfo& t : p.Tabs)
+    tabs.append(QJsonObject{{"pos", t.Position}, {"align", t.Align}, {"leader", Q(t.Leader)}});
+  return QJsonObject{
+      {"align", p.Alignment},
+      {"first", p.FirstIndent},
+      {"left", p.LeftIndent},
+      {"right", p.RightIndent},
+      {"before", p.SpaceBefore},
+      {"after", p.SpaceAfter},
+      {"lineSpacing", p.LineSpacing},
+      {"lineSpacingType", p.LineSpacingType},
+      {"options", static_cast<int>(p.Options.Bits())},
+      {"border", QJsonObject{{"style", p.Border.Style},
+                             {"width", p.Border.Width},
+                             {"internalWidth", p.Border.InternalWidth},
+                             {"color", p.Border.Color},
+                             {"offsets", RectToJson(p.Border.BorderOffsets)},
+                             {"visible", visible}}},
+      {"background", QJsonObject{{"color", p.Background.Color},
+                                 {"offsets", RectToJson(p.Background.BorderOffsets)}}},
+      {"tabs", tabs},
+      {"bidi", p.BiDiMode},
+      {"next", p.NextParaNo},
+      {"styleName", Q(p.StyleName)}};
+}
+
+TParaInfo ParaFromJson(const QJsonObject& o) {
+  TParaInfo p;
+  p.Alignment = Enum(o, "align", p.Alignment, 4);
+  p.FirstIndent = Int(o, "first", p.FirstIndent);
+  p.LeftIndent = Int(o, "left", p.LeftIndent);
+  p.RightIndent = Int(o, "right", p.RightIndent);
+  p.SpaceBefore = Int(o, "before", p.SpaceBefore);
+  p.SpaceAfter = Int(o, "after", p.SpaceAfter);
+  p.LineSpacing = Int(o, "lineSpacing", p.LineSpacing);
+  p.LineSpacingType = Enum(o, "lineSpacingType", p.LineSpacingType, 4);
+  p.Options = Set(o, "options", p.Options);
+  if (o.contains("border")) {
+    QJsonObject b = Obj(o.value("border"), "\"border\"");
+    p.Border.Style = Enum(b, "style", p.Border.Style, 6);
+    p.Border.Width = Int(b, "width", p.Border.Width);
+    p.Border.InternalWidth = Int(b, "internalWidth", p.Border.InternalWidth);
+    p.Border.Color = Int(b, "color", p.Border.Color);
+    p.Border.BorderOffsets = RectFromJson(b, "offsets");
+    int visible = Int(b, "visible", 15);
+    for (int i = 0; i < 4; ++i)
+      p.Border.VisibleBorders[i] = (visible >> i) & 1;
+  }
+  if (o.contains("background")) {
+    QJsonObject b = Obj(o.value("background"), "\"background\"");
+    p.Background.Color = Int(b, "color", p.Background.Color);
+    p.Background.BorderOffsets = RectFromJson(b, "offsets");
+  }
+  for (const QJsonValue& v : Arr(o, "tabs")) {
+    QJsonObject t = Obj(v, "a tab");
+    p.Tabs.push_back({Int(t, "pos", 0), Enum(t, "align", rvtaLeft, 3), A(Str(t, "leader"))});
+  }
+  p.BiDiMode = Enum(o, "bidi", p.BiDiMode, 3);
+  p.NextParaNo = Int(o, "next", p.NextParaNo);
+  p.StyleName = A(Str(o, "styleName", Q(p.StyleName)));
+  return p;
+}
+
+QJsonObject ListToJson(const TRVListInfo& l) {
+  QJsonArray levels;
+  for (const TRVListLevel& v : l.Levels)
+    levels.append(QJsonObject{{"type", v.ListType},
+                              {"format", Q(v.FormatString)},
+                              {"left", v.LeftIndent},
+                              {"first", v.FirstIndent},
+                              {"marker", v.MarkerIndent},
+                              {"start", v.StartFrom},
+                              {"font", FontToJson(v.Font)}});
+  return QJsonObject{
+      {"styleName", Q(l.StyleName)}, {"oneLevelPreview", l.OneLevelPreview}, {"levels", levels}};
+}
+
+TRVListInfo ListFromJson(const QJsonObject& o) {
+  TRVListInfo l;
+  l.StyleName = A(Str(o, "styleName", Q(l.StyleName)));
+  l.OneLevelPreview = Bool(o, "oneLevelPreview", false);
+  for (const QJsonValue& v : Arr(o, "levels")) {
+    QJsonObject lo = Obj(v, "a list level");
+    TRVListLevel level;
+    level.ListType = Enum(lo, "type", level.ListType, rvlstUnicodeBullet + 1);
+    level.FormatString = A(Str(lo, "format", Q(level.FormatString)));
+    level.LeftIndent = Int(lo, "left", level.LeftIndent);
+    level.FirstIndent = Int(lo, "first", level.FirstIndent);
+    level.MarkerIndent = Int(lo, "marker", level.MarkerIndent);
+    level.StartFrom = Int(lo, "start", level.StartFrom);
+    if (lo.contains("font")) level.Font = FontFromJson(Obj(lo.value("font"), "\"font\""));
+    l.Levels.push_back(level);
+  }
+  return l;
+}
+
+QJsonObject PictureToJson(const TRVPictureData& p, bool withBytes) {
+  QJsonObject o{{"class", Q(p.ClassName)}, {"width", p.Width}, {"height", p.Height}};
+  if (withBytes) o.insert("data", QString::fromLatin1(p.Bytes.toBase64()));
+  return o;
+}
+
+TRVPictureData PictureFromJson(const QJsonObject& o) {
+  TRVPictureData p;
+  p.ClassName = A(Str(o, "class"));
+  p.Width = Int(o, "width", 0);
+  p.Height = Int(o, "height", 0);
+  p.Bytes = Bytes(o, "data");
+  if (p.Width < 0 || p.Height < 0) throw FormatError("a picture size is negative");
+  return p;
+}
+
+} // namespace
+
+// =============================================================================================
+// Reading and writing the item tree.
+
+class RVFormatIO {
+public:
+  static QJsonObject Write(TRVDocument& doc, TRVFOptions options) {
+    QJsonObject root{{"format", kFormatName}, {"version", kFormatVersion}};
+    const TRVStyle& style = *doc.Style();
+    if (options.Contains(rvfoSaveTextStyles)) {
+      QJsonArray fonts;
+      for (int i = 0; i < style.TextStyleCount(); ++i)
+        fonts.append(FontToJson(style.TextStyles(i)));
+      root.insert("textStyles", fonts);
+      QJsonArray lists;
+      for (int i = 0; i < style.ListStyleCount(); ++i)
+        lists.append(ListToJson(style.ListStyles(i)));
+      root.insert("listStyles", lists);
+    }
+    if (options.Contains(rvfoSaveParaStyles)) {
+      QJsonArray paras;
+      for (int i = 0; i < style.ParaStyleCount(); ++i)
+        paras.append(ParaToJson(style.ParaStyles(i)));
+      root.insert("paraStyles", paras);
+    }
+    if (options.Contains(rvfoSaveDocProperties)) {
+      QJsonArray props;
+      for (const AnsiString& p : doc.DocProperties())
+        props.append(Q(p));
+      root.insert("properties", props);
+    }
+    if (options.Contains(rvfoSaveBack)) {
+      QJsonObject back{{"color", doc.Color()}, {"style", doc.BackgroundStyle()}};
+      if (!doc.BackgroundPicture().ClassName.empty())
+        back.insert("picture", PictureToJson(doc.BackgroundPicture(), true));
+      root.insert("background", back);
+    }
+    if (options.Contains(rvfoSaveLayout))
+      root.insert("layout", QJsonObject{{"left", doc.LeftMargin},
+                                        {"top", doc.TopMargin},
+                                        {"right", doc.RightMargin},
+                                        {"bottom", doc.BottomMargin},
+                                        {"minWidth", doc.MinTextWidth},
+                                        {"maxWidth", doc.MaxTextWidth},
+                                        {"bidi", doc.BiDiMode}});
+    root.insert("items", WriteItems(doc, options));
+    return root;
+  }
+
+  static QJsonArray WriteItems(const TCustomRVData& d, TRVFOptions options) {
+    QJsonArray items;
+    const auto& index = d.Items();
+    for (int i = 0; i < static_cast<int>(index.size()); ++i) {
+      int kind = index[static_cast<std::size_t>(i)].Kind;
+      QJsonObject o{{"kind", kind}};
+      if (d.IsParaStart(i)) {
+        o.insert("para", d.GetItemPara(i));
+        if (d.PageBreaksBeforeItems(i)) o.insert("pageBreak", true);
+      }
+      AnsiString tag = d.GetItemTag(i);
+      if (!tag.empty()) o.insert("tag", Q(tag));
+      QVariantMap extra = d.GetItemExtraProperties(i);
+      if (!extra.isEmpty()) o.insert("extra", QJsonObject::fromVariantMap(extra));
+      switch (kind) {
+      case rvsListMarker: {
+        int listNo, level, start;
+        d.GetListMarkerInfo(i, listNo, level, start);
+        o.insert("list", listNo);
+        o.insert("level", level);
+        o.insert("start", start);
+        break;
+      }
+      case rvsPicture:
+      case rvsHotPicture:
+        o.insert("name", Q(d.GetItemName(i)));
+        o.insert("valign", d.GetItemVAlign(i));
+        o.insert("picture",
+                 PictureToJson(d.GetPictureInfo(i), options.Contains(rvfoSavePicturesBody)));
+        break;
+      case rvsBreak: {
+        TRVBreakData b = d.GetBreakInfo(i);
+        o.insert("width", b.Width);
+        o.insert("breakStyle", b.Style);
+        o.insert("color", b.Color);
+        break;
+      }
+      case rvsComponent: {
+        TRVControlData c = d.GetControlInfo(i);
+        o.insert("name", Q(d.GetItemName(i)));
+        o.insert("valign", d.GetItemVAlign(i));
+        o.insert("class", Q(c.ClassName));
+        o.insert("width", c.Width);
+        o.insert("height", c.Height);
+        if (options.Contains(rvfoSaveControlsBody))
+          o.insert("data", QString::fromLatin1(c.Bytes.toBase64()));
+        break;
+      }
+      case rvsTable:
+        o.insert("table", WriteTable(*d.GetTable(i), options));
+        break;
+      default:
+        o.insert("text", QString::fromStdU16String(d.GetItemTextW(i)));
+        break;
+      }
+      items.append(o);
+    }
+    return items;
+  }
+
+  static QJsonObject WriteTable(TRVTableItemInfo& t, TRVFOptions options) {
+    QJsonObject o{{"rows", t.RowCount()},
+                  {"cols", t.ColCount()},
+                  {"color", t.Color()},
+                  {"borderWidth", t.BorderWidth()},
+                  {"borderColor", t.BorderColor()},
+                  {"borderLightColor", t.BorderLightColor()},
+                  {"borderStyle", t.BorderStyle()},
+                  {"borderHSpacing", t.BorderHSpacing()},
+                  {"borderVSpacing", t.BorderVSpacing()},
+                  {"cellBorderWidth", t.CellBorderWidth()},
+                  {"cellBorderColor", t.CellBorderColor()},
+                  {"cellBorderLightColor", t.CellBorderLightColor()},
+                  {"cellBorderStyle", t.CellBorderStyle()},
+                  {"cellHSpacing", t.CellHSpacing()},
+                  {"cellVSpacing", t.CellVSpacing()},
+                  {"cellPadding", t.CellPadding()},
+                  {"bestWidth", t.BestWidth()},
+                  {"headingRows", t.HeadingRowCount()},
+                  {"options", static_cast<int>(t.Options().Bits())},
+                  {"printOptions", static_cast<int>(t.PrintOptions().Bits())}};
+    QJsonArray cells;
+    for (int r = 0; r < t.RowCount(); ++r)
+      for (int c = 0; c < t.ColCount(); ++c) {
+        TRVTableCellData* cell = t.Cells(r, c);
+        if (!cell) continue;
+        int visible = 0;
+        for (int s = 0; s < 4; ++s)
+          if (cell->VisibleBorders(static_cast<TRVBorderSide>(s))) visible |= 1 << s;
+        cells.append(QJsonObject{{"row", r},
+                                 {"col", c},
+                                 {"rowSpan", cell->RowSpan()},
+                                 {"colSpan", cell->ColSpan()},
+                                 {"color", cell->Color()},
+                                 {"valign", cell->VAlign()},
+                                 {"visibleBorders", visible},
+                                 {"borderColor", cell->BorderColor()},
+                                 {"borderLightColor", cell->BorderLightColor()},
+                                 {"bestWidth", cell->BestWidth()},
+                                 {"bestHeight", cell->BestHeight()},
+                                 {"items", WriteItems(*cell, options)}});
+      }
+    o.insert("cells", cells);
+    return o;
+  }
+
+  // Reads root into doc (an empty document whose sheet is `style`). loadStyles: the file's
+  // styles replace the sheet's.
+  static void Read(const QJsonObject& root, TRVDocument& doc, TRVStyle& style, bool loadStyles,
+                   TRVFOptions options) {
+    if (Str(root, "format") != QLatin1String(kFormatName))
+      throw FormatError("not a document of this format");
+    int version = Int(root, "version", 0);
+    if (version < 1 || version > kFormatVersion)
+      throw FormatError("unsupported format version " + std::to_string(version));
+    if (loadStyles) {
+      if (root.contains("textStyles")) {
+        QJsonArray fonts = Arr(root, "textStyles");
+        if (fonts.isEmpty()) throw FormatError("a sheet needs one text style");
+        std::vector<TFontInfo> list;
+        for (const QJsonValue& v : fonts)
+          list.push_back(FontFromJson(Obj(v, "a text style")));
+        style.ResetTextStyles();
+        style.TextStyles(0) = list[0];
+        for (std::size_t i = 1; i < list.size(); ++i)
+          style.AddTextStyle(list[i]);
+        style.ClearListStyles();
+        for (const QJsonValue& v : Arr(root, "listStyles"))
+          style.AddListStyle(ListFromJson(Obj(v, "a list style")));
+      }
+      if (root.contains("paraStyles")) {
+        QJsonArray paras = Arr(root, "paraStyles");
+        if (paras.isEmpty()) throw FormatError("a sheet needs one paragraph style");
+        std::vector<TParaInfo> list;
+        for (const QJsonValue& v : paras)
+          list.push_back(ParaFromJson(Obj(v, "a paragraph style")));
+        style.ResetParaStyles();
+        style.ParaStyles(0) = list[0];
+        for (std::size_t i = 1; i < list.size(); ++i)
+          style.AddParaStyle(list[i]);
+      }
+    }
+    if (options.Contains(rvfoLoadDocProperties) && root.contains("properties")) {
+      doc.DocProperties().clear();
+      for (const QJsonValue& v : Arr(root, "properties")) {
+        if (!v.isString()) throw FormatError("a document property is no text");
+        doc.DocProperties().push_back(A(v.toString()));
+      }
+    }
+    if (options.Contains(rvfoLoadBack) && root.contains("background")) {
+      QJsonObject back = Obj(root.value("background"), "\"background\"");
+      doc.SetColor(Int(back, "color", clNone));
+      doc.SetBackgroundStyle(Int(back, "style", 0));
+      doc.BackgroundPicture() = back.contains("picture")
+                                    ? PictureFromJson(Obj(back.value("picture"), "\"picture\""))
+                                    : TRVPictureData{};
+    }
+    if (options.Contains(rvfoLoadLayout) && root.contains("layout")) {
+      QJsonObject l = Obj(root.value("layout"), "\"layout\"");
+      doc.LeftMargin = Int(l, "left", doc.LeftMargin);
+      doc.TopMargin = Int(l, "top", doc.TopMargin);
+      doc.RightMargin = Int(l, "right", doc.RightMargin);
+      doc.BottomMargin = Int(l, "bottom", doc.BottomMargin);
+      doc.MinTextWidth = Int(l, "minWidth", doc.MinTextWidth);
+      doc.MaxTextWidth = Int(l, "maxWidth", doc.MaxTextWidth);
+      doc.BiDiMode = Enum(l, "bidi", doc.BiDiMode, 3);
+    }
+    doc.SetStyle(&style);
+    ReadItems(Arr(root, "items"), doc, style, options, 0);
+  }
+
+  static void ReadItems(const QJsonArray& items, TCustomRVData& d, const TRVStyle& style,
+                        TRVFOptions options, int depth) {
+    auto checkStyle = [&](int n, int count, const char* what) {
+      if (n >= 0 && n < count) return n;
+      if (options.Contains(rvfoConvUnknownStylesToZero)) return 0;
+      throw FormatError(std::string("unknown ") + what + " style " + std::to_string(n));
+    };
+    struct Extra {
+      int count; // items before this one
+      QVariantMap props;
+    };
+    std::vector<Extra> extras;
+    int itemCount = 0;
+    for (const QJsonValue& value : items) {
+      QJsonObject o = Obj(value, "an item");
+      int kind = Int(o, "kind", 0);
+      bool paraStart = o.contains("para");
+      int para =
+          paraStart ? checkStyle(Int(o, "para", 0), style.ParaStyleCount(), "paragraph") : -1;
+      AnsiString tag = A(Str(o, "tag"));
+      if (o.contains("extra"))
+        extras.push_back({itemCount, Obj(o.value("extra"), "\"extra\"").toVariantMap()});
+      if (kind >= 0) {
+        kind = checkStyle(kind, style.TextStyleCount(), "text");
+        d.AddNLW(Str(o, "text").toStdU16String(), kind, para, tag);
+      } else {
+        switch (kind) {
+        case rvsListMarker: {
+          int list = checkStyle(Int(o, "list", 0), style.ListStyleCount(), "list");
+          QTextCursor c = d.ParagraphForAppend(para < 0 ? 0 : para);
+          QTextBlockFormat bf;
+          bf.setProperty(RVProp::ListNo, list);
+          bf.setProperty(RVProp::ListLevel, std::clamp(Int(o, "level", 0), 0, 8));
+          bf.setProperty(RVProp::ListStartFrom, Int(o, "start", -1));
+          // The paragraph exists before its text: an empty block is no placeholder here.
+          bf.setProperty(RVProp::Placeholder, false);
+          c.mergeBlockFormat(bf);
+          d.owner_->ApplyListLook(c);
+          d.owner_->ItemsChanged();
+          break;
+        }
+        case rvsPicture:
+        case rvsHotPicture: {
+          TRVPictureData p = PictureFromJson(Obj(o.value("picture"), "\"picture\""));
+          auto valign = Enum(o, "valign", rvvaBaseline, rvvaAbsMiddle + 1);
+          if (kind == rvsPicture)
+            d.AddPictureEx(A(Str(o, "name")), p, para, valign, tag);
+          else
+            d.AddHotPicture(A(Str(o, "name")), p, para, valign, tag);
+          break;
+        }
+        case rvsBreak:
+          d.AddBreakEx({Int(o, "width", 1), Enum(o, "breakStyle", rvbsLine, rvbs3d + 1),
+                        Int(o, "color", clNone)},
+                       tag);
+          break;
+        case rvsComponent: {
+          TRVControlData c;
+          c.ClassName = A(Str(o, "class"));
+          c.Width = Int(o, "width", 0);
+          c.Height = Int(o, "height", 0);
+          c.Bytes = Bytes(o, "data");
+          d.AddControlEx(A(Str(o, "name")), c, para,
+                         Enum(o, "valign", rvvaBaseline, rvvaAbsMiddle + 1), tag);
+          break;
+        }
+        case rvsTable: {
+          if (depth >= kMaxTableDepth) throw FormatError("tables nest too deeply");
+          ReadTable(Obj(o.value("table"), "\"table\""), d, para < 0 ? 0 : para, tag, style, options,
+                    depth + 1);
+          break;
+        }
+        default:
+          throw FormatError("unknown item kind " + std::to_string(kind));
+        }
+      }
+      if (paraStart && o.value("pageBreak").toBool()) {
+        if (kind == rvsTable) {
+          // The table is the last frame of the container.
+          QTextCursor c = d.EndCursor();
+          c.movePosition(QTextCursor::PreviousBlock);
+          if (QTextTable* t = c.currentTable()) {
+            QTextTableFormat tf = t->format();
+            tf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            t->setFormat(tf);
+          }
+        } else {
+          QTextCursor c = d.EndCursor();
+          QTextBlockFormat bf;
+          bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+          c.mergeBlockFormat(bf);
+        }
+        d.owner_->ItemsChanged();
+      }
+      ++itemCount;
+    }
+    for (const Extra& e : extras)
+      if (e.count < d.ItemCount())
+        for (auto it = e.props.begin(); it != e.props.end(); ++it)
+          d.SetItemExtraProperty(e.count, A(it.key()), it.value());
+  }
+
+  static void ReadTable(const QJsonObject& o, TCustomRVData& d, int para, const AnsiString& tag,
+                        const TRVStyle& style, TRVFOptions options, int depth) {
+    int rows = Int(o, "rows", 0), cols = Int(o, "cols", 0);
+    if (rows < 1 || cols < 1 || rows > 10000 || cols > 1000 ||
+        static_cast<long long>(rows) * cols > 1000000)
+      throw FormatError("a table needs 1 to 1000000 cells");
+    TRVTableItemInfo* t = d.AddTable(rows, cols, para);
+    QTextTable* qt = t->QtTable();
+    QTextTableFormat tf = qt->format();
+    const std::pair<const char*, int> props[] = {
+        {"color", RVProp::TableColor},
+        {"borderWidth", RVProp::TableBorderWidth},
+        {"borderColor", RVProp::TableBorderColor},
+        {"borderLightColor", RVProp::TableBorderLightColor},
+        {"borderStyle", RVProp::TableBorderStyle},
+        {"borderHSpacing", RVProp::TableBorderHSpacing},
+        {"borderVSpacing", RVProp::TableBorderVSpacing},
+        {"cellBorderWidth", RVProp::TableCellBorderWidth},
+        {"cellBorderColor", RVProp::TableCellBorderColor},
+        {"cellBorderLightColor", RVProp::TableCellBorderLightColor},
+        {"cellBorderStyle", RVProp::TableCellBorderStyle},
+        {"cellHSpacing", RVProp::TableCellHSpacing},
+        {"cellVSpacing", RVProp::TableCellVSpacing},
+        {"cellPadding", RVProp::TableCellPadding},
+        {"bestWidth", RVProp::TableBestWidth},
+        {"headingRows", RVProp::TableHeadingRowCount},
+        {"options", RVProp::TableOptions},
+        {"printOptions", RVProp::TablePrintOptions}};
+    for (auto [key, id] : props)
+      if (o.contains(QLatin1String(key))) tf.setProperty(id, Int(o, key, 0));
+    if (!tag.empty()) tf.setProperty(RVProp::Tag, Q(tag));
+    qt->setFormat(tf);
+    QJsonArray cells = Arr(o, "cells");
+    // Merges first, so that every cell named below exists.
+    for (const QJsonValue& v : cells) {
+      QJsonObject c = Obj(v, "a cell");
+      int r = Int(c, "row", -1), col = Int(c, "col", -1);
+      int rs = Int(c, "rowSpan", 1), cs = Int(c, "colSpan", 1);
+      if (r < 0 || r >= rows || col < 0 || col >= cols || rs < 1 || cs < 1 || r + rs > rows ||
+          col + cs > cols)
+        throw FormatError("a cell lies outside its table");
+      if (rs > 1 || cs > 1) qt->mergeCells(r, col, rs, cs);
+    }
+    for (const QJsonValue& v : cells) {
+      QJsonObject c = Obj(v, "a cell");
+      TRVTableCellData* cell = t->Cells(Int(c, "row", 0), Int(c, "col", 0));
+      if (!cell) throw FormatError("a cell lies under a merged cell");
+      QTextTableCell qc = cell->QtCell();
+      QTextTableCellFormat cf = qc.format().toTableCellFormat();
+      const std::pair<const char*, int> cellProps[] = {
+          {"color", RVProp::CellColor},
+          {"valign", RVProp::CellVAlign},
+          {"visibleBorders", RVProp::CellVisibleBorders},
+          {"borderColor", RVProp::CellBorderColor},
+          {"borderLightColor", RVProp::CellBorderLightColor},
+          {"bestWidth", RVProp::CellBestWidth},
+          {"bestHeight", RVProp::CellBestHeight}};
+      for (auto [key, id] : cellProps)
+        if (c.contains(QLatin1String(key))) cf.setProperty(id, Int(c, key, 0));
+      qc.setFormat(cf);
+      cell->Clear();
+      ReadItems(Arr(c, "items"), *cell, style, options, depth);
+    }
+    t->ApplyLook();
+  }
+};
+
+// =============================================================================================
+// TRVDocument: files, streams, bytes
+
+QByteArray TRVDocument::SaveRVFToBytes(bool selectionOnly) {
+  if (selectionOnly && cursor_.hasSelection()) {
+    TRVDocument part(style_);
+    part.RVFOptions = RVFOptions;
+    QTextCursor c(part.doc_.get());
+    QTextBlockFormat first = ComposeBlockFormat(
+        doc_->findBlock(cursor_.selectionStart()).blockFormat(), CurParaStyleNo());
+    first.clearProperty(RVProp::Placeholder);
+    c.setBlockFormat(first);
+    c.insertFragment(cursor_.selection());
+    part.ItemsChanged();
+    return QJsonDocument(RVFormatIO::Write(part, RVFOptions)).toJson(QJsonDocument::Compact);
+  }
+  return QJsonDocument(RVFormatIO::Write(*this, RVFOptions)).toJson(QJsonDocument::Compact);
+}
+
+namespace {
+
+bool ParseObject(const QByteArray& bytes, QJsonObject& root, AnsiString& error) {
+  QJsonParseError parseError;
+  QJsonDocument json = QJsonDocument::fromJson(bytes, &parseError);
+  if (json.isNull() || !json.isObject()) {
+    error = json.isNull() ? "damaged document: " + A(parseError.errorString())
+                          : AnsiString("damaged document: no object");
+    return false;
+  }
+  root = json.object();
+  return true;
+}
+
+} // namespace
+
+bool TRVDocument::LoadRVFFromBytes(const QByteArray& bytes) {
+  lastError_.clear();
+  QJsonObject root;
+  if (!ParseObject(bytes, root, lastError_)) return false;
+  TRVStyle sheet(nullptr);
+  sheet.AssignStyles(*style_);
+  TRVDocument loaded(&sheet);
+  loaded.doc_->setUndoRedoEnabled(false);
+  loaded.docProperties_ = docProperties_;
+  loaded.color_ = color_;
+  loaded.background_ = background_;
+  loaded.backgroundStyle_ = backgroundStyle_;
+  loaded.LeftMargin = LeftMargin, loaded.TopMargin = TopMargin;
+  loaded.RightMargin = RightMargin, loaded.BottomMargin = BottomMargin;
+  loaded.MinTextWidth = MinTextWidth, loaded.MaxTextWidth = MaxTextWidth;
+  loaded.BiDiMode = BiDiMode;
+  try {
+    RVFormatIO::Read(root, loaded, sheet, RVFTextStylesReadMode != rvf_sIgnore, RVFOptions);
+  } catch (const Exception& e) {
+    lastError_ = AnsiString("damaged document: ") + e.what();
+    return false;
+  }
+  while (groupDepth_ > 0)
+    SetUndoGroupMode(false);
+  style_->AssignStyles(sheet);
+  loaded.style_ = style_;
+  AdoptContent(loaded);
+  docProperties_ = loaded.docProperties_;
+  color_ = loaded.color_;
+  background_ = loaded.background_;
+  backgroundStyle_ = loaded.backgroundStyle_;
+  LeftMargin = loaded.LeftMargin, TopMargin = loaded.TopMargin;
+  RightMargin = loaded.RightMargin, BottomMargin = loaded.BottomMargin;
+  MinTextWidth = loaded.MinTextWidth, MaxTextWidth = loaded.MaxTextWidth;
+  BiDiMode = loaded.BiDiMode;
+  doc_->setUndoRedoEnabled(true);
+  doc_->clearUndoRedoStacks();
+  doc_->setModified(false);
+  OnChange(EventSender);
+  return true;
+}
+
+bool TRVDocument::InsertRVFFromBytes(const QByteArray& bytes) {
+  lastError_.clear();
+  if (readOnly_) return false;
+  QJsonObject root;
+  if (!ParseObject(bytes, root, lastError_)) return false;
+  TRVStyle sheet(nullptr);
+  sheet.AssignStyles(*style_);
+  TRVDocument part(&sheet);
+  part.doc_->setUndoRedoEnabled(false);
+  // Insertion keeps the document's own properties, background and layout.
+  TRVFOptions options =
+      RVFOptions - TRVFOptions{rvfoLoadBack, rvfoLoadDocProperties, rvfoLoadLayout};
+  bool merge = RVFTextStylesReadMode != rvf_sIgnore;
+  try {
+    RVFormatIO::Read(root, part, sheet, merge, options);
+  } catch (const Exception& e) {
+    lastError_ = AnsiString("damaged document: ") + e.what();
+    return false;
+  }
+  if (merge) {
+    // Merging: every style of the inserted document becomes an equal style of ours.
+    std::vector<int> textMap, paraMap, listMap;
+    for (int i = 0; i < sheet.TextStyleCount(); ++i)
+      textMap.push_back(style_->FindOrAddTextStyle(sheet.TextStyles(i)));
+    for (int i = 0; i < sheet.ParaStyleCount(); ++i)
+      paraMap.push_back(RVFParaStylesReadMode == rvf_sIgnore && i < style_->ParaStyleCount()
+                            ? i
+                            : style_->FindOrAddParaStyle(sheet.ParaStyles(i)));
+    for (int i = 0; i < sheet.ListStyleCount(); ++i)
+      listMap.push_back(style_->FindOrAddListStyle(sheet.ListStyles(i)));
+    part.RenumberStyles(textMap, paraMap, listMap);
+  }
+  part.style_ = style_;
+  part.RefreshFormats();
+  QTextCursor all(part.doc_.get());
+  all.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+  QTextDocumentFragment fragment = all.selection();
+  Edit([&] {
+    if (cursor_.hasSelection()) cursor_.removeSelectedText();
+    MakeRealParagraph(cursor_);
+    cursor_.insertFragment(fragment);
+  });
+  return true;
+}
+
+bool TRVDocument::ReadFile(const AnsiString& fileName, QByteArray& bytes) {
+  try {
+    TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
+    bytes.resize(static_cast<qsizetype>(stream.Size()));
+    stream.ReadBuffer(bytes.data(), bytes.size());
+    return true;
+  } catch (const Exception& e) {
+    lastError_ = e.what();
+    return false;
+  }
+}
+
+bool TRVDocument::WriteFile(const AnsiString& fileName, const QByteArray& bytes) {
+  try {
+    TFileStream stream(fileName, fmCreate);
+    stream.WriteBuffer(bytes.constData(), bytes.size());
+    return true;
+  } catch (const Exception& e) {
+    lastError_ = e.what();
+    return false;
+  }
+}
+
+bool TRVDocument::LoadRVF(const AnsiString& fileName) {
+  QByteArray bytes;
+  return ReadFile(fileName, bytes) && LoadRVFFromBytes(bytes);
+}
+
+bool TRVDocument::SaveRVF(const AnsiString& fileName, bool selectionOnly) {
+  return WriteFile(fileName, SaveRVFToBytes(selectionOnly));
+}
+
+namespace {
+
+bool ReadRest(TStream& stream, QByteArray& bytes, AnsiString& error) {
+  try {
+    std::int64_t size = stream.Size() - stream.Position();
+    bytes.resize(static_cast<qsizetype>(std::max<std::int64_t>(size, 0)));
+    stream.ReadBuffer(bytes.data(), bytes.size());
+    return true;
+  } catch (const Exception& e) {
+    error = e.what();
+    return false;
+  }
+}
+
+} // namespace
+
+bool TRVDocument::LoadRVFFromStream(TStream& stream) {
+  QByteArray bytes;
+  return ReadRest(stream, bytes, lastError_) && LoadRVFFromBytes(bytes);
+}
+
+bool TRVDocument::InsertRVFFromStream(TStream& stream) {
+  QByteArray bytes;
+  return ReadRest(stream, bytes, lastError_) && InsertRVFFromBytes(bytes);
+}
+
+bool TRVDocument::SaveRVFToStream(TStream& stream, bool selectionOnly) {
+  QByteArray bytes = SaveRVFToBytes(selectionOnly);
+  try {
+    stream.WriteBuffer(bytes.constData(), bytes.size());
+    return true;
+  } catch (const Exception& e) {
+    lastError_ = e.what();
+    return false;
+  }
+}
+
+// =============================================================================================
+// Plain text
+
+namespace {
+
+void AppendItemsText(const TCustomRVData& d, int lineWidth, QString& out) {
+  for (int i = 0; i < d.ItemCount(); ++i) {
+    if (d.IsParaStart(i) && i > 0) out += u"\r\n";
+    int kind = d.GetItemStyle(i);
+    if (kind >= 0) {
+      out += QString::fromStdU16String(d.GetItemTextW(i));
+    } else if (kind == rvsBreak) {
+      out += QString(std::max(lineWidth, 1), u'-');
+    } else if (kind == rvsTable) {
+      TRVTableItemInfo* t = d.GetTable(i);
+      for (int r = 0; r < t->RowCount(); ++r) {
+        if (r > 0) out += u"\r\n";
+        bool firstCell = true;
+        for (int c = 0; c < t->ColCount(); ++c)
+          if (TRVTableCellData* cell = t->Cells(r, c)) {
+            if (!firstCell) out += u'\t';
+            firstCell = false;
+            AppendItemsText(*cell, lineWidth, out);
+          }
+      }
+    }
+  }
+}
+
+} // namespace
+
+WideString TRVDocument::DocumentTextW(int lineWidth) const {
+  QString out;
+  AppendItemsText(*this, lineWidth, out);
+  if (ItemCount() > 0) out += u"\r\n";
+  return out.toStdU16String();
+}
+
+bool TRVDocument::SaveText(const AnsiString& fileName, int lineWidth) {
+  AnsiString text = WideToAnsi(DocumentTextW(lineWidth));
+  return WriteFile(fileName, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+bool TRVDocument::SaveTextW(const AnsiString& fileName, int lineWidth) {
+  WideString text = DocumentTextW(lineWidth);
+  QByteArray bytes("\xFF\xFE", 2);
+  for (char16_t c : text) {
+    bytes.append(static_cast<char>(c & 0xFF));
+    bytes.append(static_cast<char>(c >> 8));
+  }
+  return WriteFile(fileName, bytes);
+}
+
+bool TRVDocument::LoadText(const AnsiString& fileName, int styleNo, int paraNo) {
+  QByteArray bytes;
+  if (!ReadFile(fileName, bytes)) return false;
+  Clear();
+  AddTextNLW(
+      AnsiToWide(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))),
+      styleNo, paraNo, paraNo);
+  doc_->clearUndoRedoStacks();
+  doc_->setModified(false);
+  return true;
+}
+
+bool TRVDocument::LoadTextW(const AnsiString& fileName, int styleNo, int paraNo) {
+  QByteArray bytes;
+  if (!ReadFile(fileName, bytes)) return false;
+  if (bytes.size() % 2 != 0) {
+    lastError_ = "a Unicode text file has an odd length";
+    return false;
+  }
+  WideString text;
+  for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
+    text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                         static_cast<unsigned char>(bytes[i + 1]) << 8));
+  if (!text.empty() && text[0] == 0xFEFF) text.erase(0, 1);
+  Clear();
+  AddTextNLW(text, styleNo, paraNo, paraNo);
+  doc_->clearUndoRedoStacks();
+  doc_->setModified(false);
+  return true;
+}
+
+// =============================================================================================
+// Clipboard
+
+std::unique_ptr<QMimeData> TRVDocument::SelectionToMimeData() {
+  auto data = std::make_unique<QMimeData>();
+  if (!cursor_.hasSelection()) return data;
+  data->setData(QString::fromLatin1(RVFMimeType), SaveRVFToBytes(true));
+  data->setText(QString::fromStdU16String(GetSelTextW()));
+  return data;
+}
+
+bool TRVDocument::CanPasteRVF(const QMimeData& data) const {
+  return data.hasFormat(QString::fromLatin1(RVFMimeType));
+}
+
+bool TRVDocument::PasteRVF(const QMimeData& data) {
+  if (!CanPasteRVF(data)) return false;
+  return InsertRVFFromBytes(data.data(QString::fromLatin1(RVFMimeType)));
+}
