@@ -111,7 +111,9 @@ void TRVEdit::Redo() {
 }
 
 void TRVEdit::CopyDef() {
-  if (SelectionExists()) SetClipboardText(GetSelText());
+  if (!SelectionExists()) return;
+  std::unique_ptr<QMimeData> data = RVData().SelectionToMimeData();
+  QGuiApplication::clipboard()->setMimeData(data.release());
 }
 
 void TRVEdit::CutDef() {
@@ -121,11 +123,16 @@ void TRVEdit::CutDef() {
 }
 
 bool TRVEdit::CanPaste() const {
-  return !GetClipboardText().empty();
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  return data != nullptr && (RVData().CanPasteRVF(*data) || data->hasText());
 }
 
 void TRVEdit::Paste() {
-  PasteText();
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  if (data != nullptr && RVData().CanPasteRVF(*data))
+    Edit([&] { RVData().PasteRVF(*data); });
+  else
+    PasteText();
 }
 
 void TRVEdit::PasteText() {

@@ -51,7 +51,7 @@ public:
   void BeginUndoGroup(TRVUndoType type) { RVData().BeginUndoGroup(type); }
   void SetUndoGroupMode(bool on) { RVData().SetUndoGroupMode(on); }
 
-  // The clipboard (plain text).
+  // The clipboard: the selection in our format (with its plain text); pasting prefers it.
   void CopyDef();
   void CutDef();
   void PasteText();

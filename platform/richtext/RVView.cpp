@@ -21,6 +21,9 @@ struct TRVView::Impl {
     reference.setDotsPerMeterY(3780);
   }
   QImage reference{1, 1, QImage::Format_RGB32};
+  // The QTextDocument prepared for the control, and its change connection.
+  QTextDocument* prepared = nullptr;
+  QMetaObject::Connection changes;
   // The background picture decoded from the document's bytes (dropped when they change).
   QByteArray backgroundBytes;
   std::unique_ptr<TGraphic> background;
@@ -45,18 +48,34 @@ TRVView::TRVView(TComponent* owner)
   SetBounds(Left(), Top(), 185, 89);
   VertScrollBar()->SetIncrement(16);
   HorzScrollBar()->SetIncrement(16);
-  QTextDocument& doc = *document_->TextDocument();
-  doc.documentLayout()->setPaintDevice(&impl_->reference);
-  doc.setDocumentMargin(0);
-  QFont font = doc.defaultFont();
-  font.setKerning(false);
-  doc.setDefaultFont(font);
-  InstallObjectPainter(&doc);
-  QObject::connect(&doc, &QTextDocument::contentsChange,
-                   [this](int from, int, int added) { InvalidatePositions(from, from + added); });
+  TextDocument();
 }
 
-TRVView::~TRVView() = default;
+TRVView::~TRVView() {
+  QObject::disconnect(impl_->changes);
+}
+
+QTextDocument* TRVView::TextDocument() const {
+  QTextDocument* doc = document_->TextDocument();
+  if (doc != impl_->prepared) PrepareDocument(doc);
+  return doc;
+}
+
+void TRVView::PrepareDocument(QTextDocument* doc) const {
+  QObject::disconnect(impl_->changes);
+  impl_->prepared = doc;
+  doc->documentLayout()->setPaintDevice(&impl_->reference);
+  doc->setDocumentMargin(0);
+  QFont font = doc->defaultFont();
+  font.setKerning(false);
+  doc->setDefaultFont(font);
+  InstallObjectPainter(doc);
+  auto* self = const_cast<TRVView*>(this);
+  impl_->changes =
+      QObject::connect(doc, &QTextDocument::contentsChange, [self](int from, int, int added) {
+        self->InvalidatePositions(from, from + added);
+      });
+}
 
 void TRVView::SetStyle(TRVStyle* value) {
   document_->SetStyle(value);

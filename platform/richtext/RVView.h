@@ -40,7 +40,9 @@ public:
   TRVDocument& RVData() const { return *document_; }
   TRVStyle* Style() const { return document_->Style(); }
   void SetStyle(TRVStyle* value);
-  QTextDocument* TextDocument() const { return document_->TextDocument(); }
+  // The QTextDocument behind the document (loading may replace it; it is prepared for this
+  // control whenever it is asked for).
+  QTextDocument* TextDocument() const;
   // The caret and the selection.
   QTextCursor& TextCursor() const { return document_->Cursor(); }
 
@@ -90,12 +92,17 @@ public:
   bool SaveRVFToStream(TStream& stream, bool selectionOnly = false) {
     return document_->SaveRVFToStream(stream, selectionOnly);
   }
-  bool LoadText(const AnsiString& fileName, int styleNo, int paraNo,
-                bool asSingleParagraph = false) {
-    return Shown(document_->LoadText(fileName, styleNo, paraNo, asSingleParagraph));
+  bool LoadText(const AnsiString& fileName, int styleNo, int paraNo) {
+    return Shown(document_->LoadText(fileName, styleNo, paraNo));
+  }
+  bool LoadTextW(const AnsiString& fileName, int styleNo, int paraNo) {
+    return Shown(document_->LoadTextW(fileName, styleNo, paraNo));
   }
   bool SaveText(const AnsiString& fileName, int lineWidth) {
     return document_->SaveText(fileName, lineWidth);
+  }
+  bool SaveTextW(const AnsiString& fileName, int lineWidth) {
+    return document_->SaveTextW(fileName, lineWidth);
   }
 
   // Lays the document out for the current width and repaints; keeps the scroll position as
@@ -185,6 +192,7 @@ private:
   void UpdateRange();
   void DrawBackground(TCanvas* canvas, const TRect& clip);
   void SetHoveredLink(int link);
+  void PrepareDocument(QTextDocument* document) const;
   void SelectionChanged(int oldAnchor, int oldPosition);
 
   struct Impl;

@@ -3,6 +3,9 @@
 #include "tools/support/HelpDocument.h"
 
 #include "platform/richtext/RVEdit.h"
+#include "platform/richtext/RVTable.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/ui/Forms.h"
 #include "tests/platform/ui/support/UiInput.h"
@@ -77,4 +80,39 @@ TEST_F(HelpTest, ShowsInAnEditorWithWorkingLinks) {
   const TRect r = pane->PositionRect(at + 2);
   ui_input::Click(pane, r.Left, (r.Top + r.Bottom) / 2);
   EXPECT_EQ(jumps, std::vector<int>{2});
+}
+
+namespace {
+
+// The items as style number, text, paragraph start and tag, the tables' cells included.
+std::vector<std::string> ItemList(const TCustomRVData& data) {
+  std::vector<std::string> items;
+  for (int i = 0; i < data.ItemCount(); ++i) {
+    items.push_back(std::to_string(data.GetItemStyle(i)) + "|" + data.GetItemText(i) + "|" +
+                    (data.IsParaStart(i) ? "P" : "") + "|" + data.GetItemTag(i));
+    if (TRVTableItemInfo* table = data.GetTable(i))
+      for (int r = 0; r < table->RowCount(); ++r)
+        for (int c = 0; c < table->ColCount(); ++c)
+          if (TRVTableCellData* cell = table->Cells(r, c))
+            for (const std::string& item : ItemList(*cell))
+              items.push_back("  " + item);
+  }
+  return items;
+}
+
+} // namespace
+
+TEST_F(HelpTest, TheFileBesideThePluginLoadsAsBuilt) {
+  const AnsiString file = FromNativePath(RP_LIB_DIR "/Rasterpreise.rvf");
+  ASSERT_TRUE(FileExists(file)) << "the build writes the help document";
+  TRVStyle loadedStyle;
+  auto* loaded = new TRVEdit(&form);
+  loaded->SetParent(&form);
+  loaded->SetBounds(0, 0, 600, 400);
+  loaded->SetStyle(&loadedStyle);
+  ASSERT_TRUE(loaded->LoadRVF(file)) << loaded->RVData().LastError();
+  EXPECT_EQ(ItemList(loaded->RVData()), ItemList(pane->RVData()));
+  EXPECT_EQ(loadedStyle.TextStyleCount(), style.TextStyleCount());
+  EXPECT_EQ(loaded->TextDocument()->toPlainText(), pane->TextDocument()->toPlainText());
+  EXPECT_EQ(loaded->DocumentHeight(), pane->DocumentHeight());
 }
