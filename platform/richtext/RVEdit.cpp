@@ -16,8 +16,14 @@ RP_IMPLEMENT_CLASS(TRVEdit, TRVView) {
   c.Event("OnCaretMove", "TNotifyEvent", &TRVEdit::OnCaretMove);
 }
 
-TRVEdit::TRVEdit(TComponent* owner) : TRVView(owner) {
+RP_IMPLEMENT_CLASS(TRVTableInplaceEdit, TRVEdit) {}
+
+TRVEdit::TRVEdit(TComponent* owner) : TRVEdit(owner, nullptr) {}
+
+TRVEdit::TRVEdit(TComponent* owner, TRVDocument* shared) : TRVView(owner, shared) {
   SetCursor(crIBeam);
+  // The conversions ask the editor that holds the document.
+  if (shared != nullptr) return;
   RVData().OnStyleConversion = TEvent<void(TObject*, int, int, bool, int&)>(
       this, [this](TObject* sender, int styleNo, int userData, bool appliedToText, int& newNo) {
         OnStyleConversion(sender, styleNo, userData, appliedToText, newNo);
@@ -30,6 +36,21 @@ TRVEdit::TRVEdit(TComponent* owner) : TRVView(owner) {
 
 TRVEdit::~TRVEdit() {
   if (caretCreated_) DestroyCaret();
+}
+
+TRVTableInplaceEdit::TRVTableInplaceEdit(TRVEdit* editor)
+    : TRVEdit(editor, &editor->RVData()), editor_(editor) {
+  SetVisible(false);
+  SetTabStop(false);
+  SetParent(editor);
+}
+
+TRVTableInplaceEdit* TRVEdit::InplaceEditor() const {
+  if (dynamic_cast<const TRVTableInplaceEdit*>(this) != nullptr) return nullptr;
+  if (&RVData().CaretData() == &RVData()) return nullptr;
+  if (inplace_ == nullptr)
+    const_cast<TRVEdit*>(this)->inplace_ = new TRVTableInplaceEdit(const_cast<TRVEdit*>(this));
+  return inplace_;
 }
 
 // --- changes
@@ -62,11 +83,15 @@ void TRVEdit::InsertParagraph() {
 }
 void TRVEdit::InsertPicture(const AnsiString& name, TGraphic* graphic, TRVVAlign vAlign) {
   if (ReadOnly()) return;
+  if (TRVTableInplaceEdit* cell = InplaceEditor())
+    return cell->InsertPicture(name, graphic, vAlign);
   const TRVPictureData picture = PictureOf(graphic, true);
   Edit([&] { RVData().InsertPicture(name, picture, vAlign); });
 }
 void TRVEdit::InsertHotPicture(const AnsiString& name, TGraphic* graphic, TRVVAlign vAlign) {
   if (ReadOnly()) return;
+  if (TRVTableInplaceEdit* cell = InplaceEditor())
+    return cell->InsertHotPicture(name, graphic, vAlign);
   const TRVPictureData picture = PictureOf(graphic, true);
   Edit([&] { RVData().InsertHotPicture(name, picture, vAlign); });
 }

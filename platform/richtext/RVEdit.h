@@ -4,6 +4,8 @@
 // keys), read-only mode, the modified flag and the change notifications.
 #include "platform/richtext/RVView.h"
 
+class TRVTableInplaceEdit;
+
 class TRVEdit : public TRVView {
   RP_DECLARE_CLASS(TRVEdit)
 public:
@@ -58,6 +60,11 @@ public:
   bool CanPaste() const;
   void Paste();
 
+  // The cell editor while the caret stands in a table cell (nullptr elsewhere), and the editor
+  // that holds the document (this one, or the one a cell editor belongs to).
+  TRVTableInplaceEdit* InplaceEditor() const;
+  virtual TRVEdit* TopLevelEditor() { return this; }
+
   // The document changed through the editor.
   TNotifyEvent OnChange;
   // The caret moved (also when a change moved it).
@@ -70,15 +77,36 @@ public:
   void Dispatch(TMessage& message) override;
 
 protected:
+  TRVEdit(TComponent* owner, TRVDocument* shared);
   void KeyDown(std::uint16_t& key, TShiftState shift) override;
   void KeyPress(char& key) override;
   void CaretMoved() override;
   // Runs a change of the document and, when it changed anything, the notifications after it.
-  bool Edit(const std::function<void()>& change);
+  virtual bool Edit(const std::function<void()>& change);
 
 private:
+  friend class TRVTableInplaceEdit;
   void MoveCaret(int operation, bool extend, int count = 1);
   void MovePage(bool down, bool extend);
   void UpdateCaret();
   bool caretCreated_ = false;
+  TRVTableInplaceEdit* inplace_ = nullptr; // owned as a component, made on first need
+};
+
+// The editor of a table cell: a hidden child of the editor that holds the table, on the same
+// document, whose edits work at the caret inside the cell and are carried out (undo step,
+// repaint, notifications) by that editor.
+class TRVTableInplaceEdit : public TRVEdit {
+  RP_DECLARE_CLASS(TRVTableInplaceEdit)
+public:
+  explicit TRVTableInplaceEdit(TRVEdit* editor);
+  TRVEdit* TopLevelEditor() override { return editor_->TopLevelEditor(); }
+  // The cell that holds the caret.
+  TCustomRVData& Cell() const { return RVData().CaretData(); }
+
+protected:
+  bool Edit(const std::function<void()>& change) override { return editor_->Edit(change); }
+
+private:
+  TRVEdit* editor_;
 };

@@ -35,12 +35,19 @@ RP_IMPLEMENT_CLASS(TRVView, TScrollingWinControl) {
   c.Event("OnSelect", "TNotifyEvent", &TRVView::OnSelect);
 }
 
-TRVView::TRVView(TComponent* owner)
+TRVView::TRVView(TComponent* owner) : TRVView(owner, nullptr) {}
+
+TRVView::TRVView(TComponent* owner, TRVDocument* shared)
     : TScrollingWinControl(owner), canvas_(std::make_unique<TControlCanvas>()) {
   ui_bridge::EnsureApplication();
   impl_ = std::make_unique<Impl>();
-  document_ = std::make_unique<TRVDocument>();
-  document_->EventSender = this;
+  if (shared == nullptr) {
+    ownDocument_ = std::make_unique<TRVDocument>();
+    document_ = ownDocument_.get();
+    document_->EventSender = this;
+  } else {
+    document_ = shared;
+  }
   canvas_->SetControl(this);
   SetAutoScroll(false);
   SetColor(clWindow);
@@ -57,7 +64,7 @@ TRVView::~TRVView() {
 
 QTextDocument* TRVView::TextDocument() const {
   QTextDocument* doc = document_->TextDocument();
-  if (doc != impl_->prepared) PrepareDocument(doc);
+  if (doc != impl_->prepared && ownDocument_) PrepareDocument(doc);
   return doc;
 }
 

@@ -181,6 +181,8 @@ protected:
     if (loaded) Format();
     return loaded;
   }
+  // A control on the document of another (the cell editor); the other one lays it out.
+  TRVView(TComponent* owner, TRVDocument* shared);
   // The client point where the document's (0, 0) lies.
   TPoint ContentOrigin() const;
   // Converts a graphic to the model's picture after the insertion hook had its say.
@@ -197,7 +199,9 @@ private:
 
   struct Impl;
   std::unique_ptr<Impl> impl_;
-  std::unique_ptr<TRVDocument> document_;
+  std::unique_ptr<TRVDocument> ownDocument_;
+  // The document shown: the control's own, or the one it shares with the control that owns it.
+  TRVDocument* document_ = nullptr;
   std::unique_ptr<TControlCanvas> canvas_;
   int hoveredLink_ = -1;
   int pressedLink_ = -1;

@@ -1,6 +1,7 @@
 // The editor driven by real keys through the layer's key pipeline: typing, paragraph keys,
 // caret movement and Shift selection, undo and redo, read-only, the change notifications.
 #include "platform/richtext/RVEdit.h"
+#include "platform/richtext/RVTable.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 #include "tests/platform/ui/support/UiInput.h"
@@ -309,4 +310,37 @@ TEST_F(StyledEditTest, PicturesEnterThroughTheResizerAndLinksUseHoverColours) {
   ui_input::MouseMove(editor, (a.Left + b.Left) / 2, (a.Top + a.Bottom) / 2);
   EXPECT_EQ(editor->HoveredLink(), 0);
   EXPECT_GT(redPixels(), 5);
+}
+
+TEST_F(StyledEditTest, InsideATableCellTheCellEditorWorksForTheEditorThatHoldsTheTable) {
+  editor->AddNL("vor", 0, 0);
+  TRVTableItemInfo* table = editor->AddTable(2, 2);
+  table->Cells(1, 1)->AddNL("Zelle", 0, -1);
+  editor->AddNL("nach", 0, 0);
+  editor->Format();
+  EXPECT_EQ(editor->InplaceEditor(), nullptr);
+
+  int changes = 0;
+  editor->OnChange = TNotifyEvent(nullptr, [&](TObject*) { ++changes; });
+  const int at = Text().indexOf(QStringLiteral("Zelle"));
+  const TRect r = editor->PositionRect(at + 5);
+  ui_input::Click(editor, r.Left + 1, (r.Top + r.Bottom) / 2);
+  TRVTableInplaceEdit* cell = editor->InplaceEditor();
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->Parent(), editor);
+  EXPECT_EQ(cell->TopLevelEditor(), editor);
+  EXPECT_FALSE(cell->Visible());
+  EXPECT_EQ(editor->GetItemStyle(editor->GetCurrentItemNo()), rvsTable);
+
+  Type("X");
+  cell->InsertText("Y");
+  EXPECT_EQ(cell->Cell().GetItemText(0), "ZelleXY");
+  EXPECT_EQ(changes, 2);
+  EXPECT_TRUE(editor->CanUndo());
+  ui_input::Key(editor, 'Z', Ctrl);
+  EXPECT_EQ(table->Cells(1, 1)->GetItemText(0), "ZelleX");
+
+  ui_input::Key(editor, VK_HOME, Ctrl);
+  EXPECT_EQ(editor->InplaceEditor(), nullptr);
+  EXPECT_EQ(editor->GetItemText(editor->GetCurrentItemNo()), "vor");
 }
