@@ -1,7 +1,10 @@
-// The editor on a 200-page document (8,000 paragraphs of two to three lines in an 800-pixel
+// The help document loaded from our format into the help pane and laid out (the setup dialog
+// does this when it opens), and the editor on a 200-page document (8,000 paragraphs of two to three lines in an 800-pixel
 // window; the "pages" counter is the height in A4 pages of 1,123 pixels): typing one character through the layer's key pipeline and repainting what changed
 // (target: under 5 ms), and a full repaint of the window for comparison.
 #include "platform/richtext/RVEdit.h"
+#include "platform/rtl/Streams.h"
+#include "tools/support/HelpDocument.h"
 #include "platform/ui/Forms.h"
 #include "tests/platform/ui/support/UiInput.h"
 
@@ -43,6 +46,31 @@ struct LongDocumentForm {
   TForm form{nullptr};
   TRVEdit* editor = nullptr;
 };
+
+void BM_LoadAndFormatHelpDocument(benchmark::State& state) {
+  QByteArray bytes;
+  {
+    TRVDocument help;
+    BuildHelpDocument(help);
+    bytes = help.SaveRVFToBytes();
+  }
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 720, 205); // the setup dialog's help pane
+  auto* pane = new TRVEdit(&form);
+  pane->SetParent(&form);
+  pane->SetAlign(alClient);
+  form.Show();
+  for (auto _ : state) {
+    TMemoryStream stream;
+    stream.WriteBuffer(bytes.constData(), bytes.size());
+    stream.SetPosition(0);
+    if (!pane->LoadRVFFromStream(stream)) state.SkipWithError("the help document does not load");
+    benchmark::DoNotOptimize(pane->DocumentHeight());
+  }
+  state.counters["bytes"] = bytes.size();
+  form.Hide();
+}
+BENCHMARK(BM_LoadAndFormatHelpDocument)->Unit(benchmark::kMillisecond);
 
 void BM_TypeOneCharacterAndRepaint(benchmark::State& state) {
   LongDocumentForm f;
