@@ -14,6 +14,7 @@
 #include <QTextTable>
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace {
 
@@ -145,6 +146,28 @@ const std::vector<TCustomRVData::Item>& TCustomRVData::Items() const {
 }
 
 void TCustomRVData::BuildIndex(std::vector<Item>& items) const {
+  // A document uses few distinct formats: what an item needs of one is read once per build.
+  struct CharInfo {
+    bool object;
+    int kind;
+    QString tag;
+  };
+  struct BlockInfo {
+    bool placeholder, list;
+  };
+  std::unordered_map<int, CharInfo> chars;
+  std::unordered_map<int, BlockInfo> blocks;
+  auto charInfo = [&](const QTextFragment& fragment) -> const CharInfo& {
+    int index = fragment.charFormatIndex();
+    auto it = chars.find(index);
+    if (it != chars.end()) return it->second;
+    QTextCharFormat format = fragment.charFormat();
+    bool object = format.objectType() != QTextFormat::NoObject;
+    int kind = object ? format.intProperty(RVProp::ItemKind) : StyleOf(format);
+    if (object && kind == 0) kind = rvsPicture;
+    return chars.emplace(index, CharInfo{object, kind, format.stringProperty(RVProp::Tag)})
+        .first->second;
+  };
   for (QTextFrame::iterator it = Begin(); !it.atEnd(); ++it) {
     if (QTextFrame* frame = it.currentFrame()) {
       if (auto* table = qobject_cast<QTextTable*>(frame))
@@ -153,39 +176,51 @@ void TCustomRVData::BuildIndex(std::vector<Item>& items) const {
       continue;
     }
     QTextBlock block = it.currentBlock();
-    if (!block.isValid() || IsPlaceholder(block)) continue;
+    if (!block.isValid()) continue;
+    auto found = blocks.find(block.blockFormatIndex());
+    if (found == blocks.end()) {
+      QTextBlockFormat format = block.blockFormat();
+      found = blocks
+                  .emplace(block.blockFormatIndex(),
+                           BlockInfo{format.boolProperty(RVProp::Placeholder),
+                                     format.hasProperty(RVProp::ListNo) &&
+                                         format.intProperty(RVProp::ListNo) >= 0})
+                  .first;
+    }
+    if (found->second.placeholder && block.length() <= 1) continue;
     std::size_t first = items.size();
-    QTextBlockFormat blockFormat = block.blockFormat();
-    if (blockFormat.hasProperty(RVProp::ListNo) && blockFormat.intProperty(RVProp::ListNo) >= 0)
-      items.push_back({rvsListMarker, block.position(), 0, true, nullptr});
+    int blockPosition = block.position();
+    if (found->second.list) items.push_back({rvsListMarker, blockPosition, 0, true, nullptr});
     bool lastIsText = false;
-    QString lastTag;
+    const QString* lastTag = nullptr;
+    // Fragments of a block follow each other without gaps.
+    int position = blockPosition;
     for (QTextBlock::iterator f = block.begin(); !f.atEnd(); ++f) {
       QTextFragment fragment = f.fragment();
       if (!fragment.isValid()) continue;
-      QTextCharFormat format = fragment.charFormat();
-      if (format.objectType() != QTextFormat::NoObject) {
-        int kind = format.intProperty(RVProp::ItemKind);
-        if (kind == 0) kind = rvsPicture;
-        for (int i = 0; i < fragment.length(); ++i)
-          items.push_back({kind, fragment.position() + i, 1, false, nullptr});
+      const CharInfo& info = charInfo(fragment);
+      int length = fragment.length();
+      int next = position + length;
+      if (info.object) {
+        for (int i = 0; i < length; ++i)
+          items.push_back({info.kind, position + i, 1, false, nullptr});
         lastIsText = false;
+        position = next;
         continue;
       }
-      int style = StyleOf(format);
-      QString tag = format.stringProperty(RVProp::Tag);
-      if (lastIsText && items.back().Kind == style && tag == lastTag &&
-          items.back().Start + items.back().Length == fragment.position()) {
-        items.back().Length += fragment.length();
+      if (lastIsText && items.back().Kind == info.kind && info.tag == *lastTag &&
+          items.back().Start + items.back().Length == position) {
+        items.back().Length += length;
       } else {
-        items.push_back({style, fragment.position(), fragment.length(), false, nullptr});
+        items.push_back({info.kind, position, length, false, nullptr});
       }
       lastIsText = true;
-      lastTag = tag;
+      lastTag = &info.tag;
+      position = next;
     }
     bool onlyMarker = items.size() == first + 1 && items.back().Kind == rvsListMarker;
     if (items.size() == first || onlyMarker)
-      items.push_back({StyleOf(block.charFormat()), block.position(), 0, false, nullptr});
+      items.push_back({StyleOf(block.charFormat()), blockPosition, 0, false, nullptr});
     items[first].ParaStart = true;
   }
 }
@@ -298,12 +333,9 @@ void TCustomRVData::SetItemName(int itemNo, const AnsiString& name) {
 
 int TCustomRVData::GetItemPara(int itemNo) const {
   const Item& item = ItemAt(itemNo);
-  QTextBlockFormat format = item.Kind == rvsTable ? Document()->findBlock(item.Start).blockFormat()
-                                                  : Document()->findBlock(item.Start).blockFormat();
-  if (item.Kind == rvsTable)
-    return item.Table->format().hasProperty(RVProp::ParaNo)
-               ? item.Table->format().intProperty(RVProp::ParaNo)
-               : 0;
+  QTextFormat format = item.Kind == rvsTable
+                           ? QTextFormat(item.Table->format())
+                           : QTextFormat(Document()->findBlock(item.Start).blockFormat());
   return format.hasProperty(RVProp::ParaNo) ? format.intProperty(RVProp::ParaNo) : 0;
 }
 
@@ -761,26 +793,20 @@ TRVDocument::TRVDocument(TRVStyle* style)
   Clear();
 }
 
+TRVDocument::TRVDocument(TRVStyle* style, Detached)
+    : TCustomRVData(this),
+      doc_((ui_bridge::EnsureApplication(), std::make_unique<QTextDocument>())), style_(style) {
+  guard_ = std::make_unique<QObject>();
+  doc_->setUndoRedoEnabled(false);
+  cursor_ = QTextCursor(doc_.get());
+  Clear();
+}
+
 void TRVDocument::ConnectDocument() {
   guard_ = std::make_unique<QObject>();
   doc_->documentLayout(); // contentsChange is only reported to a document with a layout
   QObject::connect(doc_.get(), &QTextDocument::contentsChange, guard_.get(),
                    [this](int, int, int) { ++generation_; });
-}
-
-void TRVDocument::AdoptContent(TRVDocument& other) {
-  tables_.clear();
-  other.tables_.clear();
-  cursor_ = QTextCursor();
-  other.cursor_ = QTextCursor();
-  std::swap(doc_, other.doc_);
-  ConnectDocument();
-  other.ConnectDocument();
-  cursor_ = QTextCursor(doc_.get());
-  other.cursor_ = QTextCursor(other.doc_.get());
-  typingStyle_ = -1;
-  ++generation_;
-  ++other.generation_;
 }
 
 void TRVDocument::RenumberStyles(const std::vector<int>& textMap, const std::vector<int>& paraMap,
@@ -1097,12 +1123,14 @@ int TRVDocument::OffsetInCurItem() const {
 int TRVDocument::StyleForTyping() const {
   if (typingStyle_ >= 0 && typingStyleGen_ == generation_ && typingStylePos_ == cursor_.position())
     return typingStyle_;
+  // Qt's rule is the item rule: the character before the caret, at a paragraph start the one
+  // after it. Typing thus needs no item index.
+  QTextCharFormat format = cursor_.charFormat();
+  if (format.objectType() == QTextFormat::NoObject) return StyleOf(format);
   TCustomRVData& data = CaretData();
   int item, offset;
   if (!data.PositionToItemOffset(cursor_.position(), item, offset))
     return StyleOf(cursor_.block().charFormat());
-  int kind = data.GetItemStyle(item);
-  if (kind >= 0) return kind;
   // Next to a picture or marker: the paragraph's nearest text.
   int first = data.GetFirstParaItem(item), last = data.GetLastParaItem(item);
   for (int i = item; i >= first; --i)
@@ -1216,13 +1244,15 @@ void TRVDocument::InsertTextW(const WideString& text) {
   if (readOnly_) return;
   int style = StyleForTyping();
   QTextCharFormat format = CharFormatOfStyle(style);
-  {
+  if (!cursor_.hasSelection() && !cursor_.atBlockStart() && !cursor_.atBlockEnd()) {
     // Typing inside a text item keeps its tag (a link stays one link).
-    TCustomRVData& data = CaretData();
-    int item, offset;
-    if (!cursor_.hasSelection() && data.PositionToItemOffset(cursor_.position(), item, offset) &&
-        data.GetItemStyle(item) == style && offset > 1 && offset <= data.GetOffsAfterItem(item))
-      CopyItemProperties(data.TextFormatOf(item), format);
+    QTextCursor after(cursor_);
+    after.movePosition(QTextCursor::NextCharacter);
+    QTextCharFormat before = cursor_.charFormat(), next = after.charFormat();
+    if (before.objectType() == QTextFormat::NoObject && StyleOf(before) == style &&
+        StyleOf(next) == style &&
+        before.stringProperty(RVProp::Tag) == next.stringProperty(RVProp::Tag))
+      CopyItemProperties(before, format);
   }
   std::vector<QString> lines = SplitLines(ToQ(text));
   Edit([&] {
@@ -1517,6 +1547,60 @@ void TRVDocument::ApplyParaStyleConversion(int userData) {
     int now = old;
     OnParaStyleConversion(EventSender, old, userData, now);
     return now;
+  });
+}
+
+void TRVDocument::ForSelectedParagraphs(
+    const std::function<void(QTextCursor&, bool first)>& change) {
+  auto ranges = SelectionRanges();
+  if (ranges.empty()) ranges.push_back({cursor_.position(), cursor_.position()});
+  std::vector<int> blocks;
+  for (auto [from, to] : ranges)
+    for (QTextBlock b = doc_->findBlock(from); b.isValid() && b.position() <= to; b = b.next())
+      if (!IsPlaceholder(b)) blocks.push_back(b.position());
+  Edit([&] {
+    QTextCursor c(doc_.get());
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+      c.setPosition(blocks[i]);
+      change(c, i == 0);
+    }
+  });
+}
+
+void TRVDocument::ApplyListStyle(int listNo, int level, int startFrom, bool useStart) {
+  if (readOnly_ || listNo < 0 || listNo >= style_->ListStyleCount()) return;
+  ForSelectedParagraphs([&](QTextCursor& c, bool first) {
+    QTextBlockFormat bf = c.blockFormat();
+    int keep = bf.hasProperty(RVProp::ListLevel) ? bf.intProperty(RVProp::ListLevel) : 0;
+    bf.setProperty(RVProp::ListNo, listNo);
+    bf.setProperty(RVProp::ListLevel, std::clamp(level < 0 ? keep : level, 0, 8));
+    bf.setProperty(RVProp::ListStartFrom, first && useStart ? startFrom : -1);
+    c.setBlockFormat(bf);
+    ApplyListLook(c);
+  });
+}
+
+void TRVDocument::RemoveLists() {
+  if (readOnly_) return;
+  ForSelectedParagraphs([&](QTextCursor& c, bool) {
+    QTextBlockFormat bf = c.blockFormat();
+    if (!bf.hasProperty(RVProp::ListNo)) return;
+    bf.clearProperty(RVProp::ListNo);
+    bf.clearProperty(RVProp::ListLevel);
+    bf.clearProperty(RVProp::ListStartFrom);
+    c.setBlockFormat(bf);
+    ApplyListLook(c);
+  });
+}
+
+void TRVDocument::ChangeListLevels(int delta) {
+  if (readOnly_) return;
+  ForSelectedParagraphs([&](QTextCursor& c, bool) {
+    QTextBlockFormat bf = c.blockFormat();
+    if (!bf.hasProperty(RVProp::ListNo) || bf.intProperty(RVProp::ListNo) < 0) return;
+    bf.setProperty(RVProp::ListLevel, std::clamp(bf.intProperty(RVProp::ListLevel) + delta, 0, 8));
+    c.setBlockFormat(bf);
+    ApplyListLook(c);
   });
 }
 

@@ -251,6 +251,12 @@ public:
   void ApplyStyleConversion(int userData);
   void ApplyParaStyleConversion(int userData);
   void SetCurrentItemTag(const AnsiString& tag);
+  // List paragraphs among the selected ones (or the caret's): make them items of list listNo at
+  // level (-1 keeps each paragraph's level), the first counting from startFrom when useStart;
+  // take them out of their lists; move them by delta levels (0..8).
+  void ApplyListStyle(int listNo, int level, int startFrom, bool useStart);
+  void RemoveLists();
+  void ChangeListLevels(int delta);
   // Sets the text style of the next typed text (as ApplyTextStyle without a selection).
   void SetTypingStyle(int styleNo);
 
@@ -350,10 +356,13 @@ private:
   friend class TRVTableItemInfo;
   friend class TRVTableCellData;
   friend class RVFormatIO;
-  // Connects the QTextDocument's change signal (again after the document was replaced).
+  // A document that is only built and read (loading, inserting, copying): without a layout,
+  // Qt does no layout work on each change.
+  struct Detached {};
+  TRVDocument(TRVStyle* style, Detached);
+  // Connects the QTextDocument's change signal (again after the document was replaced); the
+  // signal needs the document's layout, which the call creates.
   void ConnectDocument();
-  // Takes over other's QTextDocument (a loaded document); other gets ours.
-  void AdoptContent(TRVDocument& other);
   // Replaces style numbers everywhere by map[number] (a number outside a map becomes 0).
   void RenumberStyles(const std::vector<int>& textMap, const std::vector<int>& paraMap,
                       const std::vector<int>& listMap);
@@ -366,6 +375,8 @@ private:
   std::vector<std::pair<int, int>> SelectionRanges() const;
   void ConvertTextStyles(const std::function<int(int)>& convert, bool appliedToText);
   void ConvertParaStyles(const std::function<int(int)>& convert);
+  // Runs change on every paragraph of the selection (or the caret's), as one edit.
+  void ForSelectedParagraphs(const std::function<void(QTextCursor&, bool first)>& change);
   // A paragraph format of style paraNo that keeps what belongs to the paragraph, not the style
   // (page break, list membership).
   QTextBlockFormat ComposeBlockFormat(const QTextBlockFormat& old, int paraNo) const;

@@ -22,6 +22,8 @@ constexpr const char* kFormatName = "rvf-document";
 constexpr int kFormatVersion = 1;
 // Tables nest inside cells; a file may not nest them deeper than this.
 constexpr int kMaxTableDepth = 16;
+// Cells of all tables of one file: a few bytes of a file must not make Qt build millions of cells.
+constexpr long long kMaxCells = 200000;
 
 struct FormatError : Exception {
   using Exception::Exception;
@@ -485,11 +487,12 @@ public:
       doc.BiDiMode = Enum(l, "bidi", doc.BiDiMode, 3);
     }
     doc.SetStyle(&style);
-    ReadItems(Arr(root, "items"), doc, style, options, 0);
+    long long cellBudget = kMaxCells;
+    ReadItems(Arr(root, "items"), doc, style, options, 0, cellBudget);
   }
 
   static void ReadItems(const QJsonArray& items, TCustomRVData& d, const TRVStyle& style,
-                        TRVFOptions options, int depth) {
+                        TRVFOptions options, int depth, long long& cellBudget) {
     auto checkStyle = [&](int n, int count, const char* what) {
       if (n >= 0 && n < count) return n;
       if (options.Contains(rvfoConvUnknownStylesToZero)) return 0;
@@ -557,7 +560,7 @@ public:
         case rvsTable: {
           if (depth >= kMaxTableDepth) throw FormatError("tables nest too deeply");
           ReadTable(Obj(o.value("table"), "\"table\""), d, para < 0 ? 0 : para, tag, style, options,
-                    depth + 1);
+                    depth + 1, cellBudget);
           break;
         }
         default:
@@ -591,11 +594,12 @@ public:
   }
 
   static void ReadTable(const QJsonObject& o, TCustomRVData& d, int para, const AnsiString& tag,
-                        const TRVStyle& style, TRVFOptions options, int depth) {
+                        const TRVStyle& style, TRVFOptions options, int depth,
+                        long long& cellBudget) {
     int rows = Int(o, "rows", 0), cols = Int(o, "cols", 0);
-    if (rows < 1 || cols < 1 || rows > 10000 || cols > 1000 ||
-        static_cast<long long>(rows) * cols > 1000000)
-      throw FormatError("a table needs 1 to 1000000 cells");
+    if (rows < 1 || cols < 1) throw FormatError("a table needs at least one cell");
+    cellBudget -= static_cast<long long>(rows) * cols;
+    if (cellBudget < 0) throw FormatError("the tables have too many cells");
     TRVTableItemInfo* t = d.AddTable(rows, cols, para);
     QTextTable* qt = t->QtTable();
     QTextTableFormat tf = qt->format();
@@ -651,7 +655,7 @@ public:
         if (c.contains(QLatin1String(key))) cf.setProperty(id, Int(c, key, 0));
       qc.setFormat(cf);
       cell->Clear();
-      ReadItems(Arr(c, "items"), *cell, style, options, depth);
+      ReadItems(Arr(c, "items"), *cell, style, options, depth, cellBudget);
     }
     t->ApplyLook();
   }
@@ -662,7 +666,7 @@ public:
 
 QByteArray TRVDocument::SaveRVFToBytes(bool selectionOnly) {
   if (selectionOnly && cursor_.hasSelection()) {
-    TRVDocument part(style_);
+    TRVDocument part(style_, Detached{});
     part.RVFOptions = RVFOptions;
     QTextCursor c(part.doc_.get());
     QTextBlockFormat first = ComposeBlockFormat(
@@ -698,8 +702,7 @@ bool TRVDocument::LoadRVFFromBytes(const QByteArray& bytes) {
   if (!ParseObject(bytes, root, lastError_)) return false;
   TRVStyle sheet(nullptr);
   sheet.AssignStyles(*style_);
-  TRVDocument loaded(&sheet);
-  loaded.doc_->setUndoRedoEnabled(false);
+  TRVDocument loaded(&sheet, Detached{});
   loaded.docProperties_ = docProperties_;
   loaded.color_ = color_;
   loaded.background_ = background_;
@@ -717,8 +720,32 @@ bool TRVDocument::LoadRVFFromBytes(const QByteArray& bytes) {
   while (groupDepth_ > 0)
     SetUndoGroupMode(false);
   style_->AssignStyles(sheet);
-  loaded.style_ = style_;
-  AdoptContent(loaded);
+  // The content moves into our own QTextDocument: views keep theirs, with its layout, width and
+  // object handlers.
+  QTextCursor all(loaded.doc_.get());
+  all.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+  QTextDocumentFragment fragment = all.selection();
+  QTextBlock firstBlock = loaded.doc_->begin();
+  QTextBlockFormat firstFormat = firstBlock.blockFormat();
+  QTextCharFormat firstChars = firstBlock.charFormat();
+  Clear();
+  doc_->setUndoRedoEnabled(false);
+  {
+    QTextCursor c(doc_.get());
+    c.setBlockFormat(firstFormat);
+    c.setBlockCharFormat(firstChars);
+    c.insertFragment(fragment);
+    c.movePosition(QTextCursor::Start);
+    c.setBlockFormat(firstFormat);
+    // List membership does not travel with a fragment's first block.
+    for (QTextBlock b = doc_->begin(); b.isValid(); b = b.next())
+      if (b.blockFormat().hasProperty(RVProp::ListNo) && !b.textList()) {
+        QTextCursor lc(b);
+        ApplyListLook(lc);
+      }
+  }
+  ++generation_;
+  cursor_ = QTextCursor(doc_.get());
   docProperties_ = loaded.docProperties_;
   color_ = loaded.color_;
   background_ = loaded.background_;
@@ -741,8 +768,7 @@ bool TRVDocument::InsertRVFFromBytes(const QByteArray& bytes) {
   if (!ParseObject(bytes, root, lastError_)) return false;
   TRVStyle sheet(nullptr);
   sheet.AssignStyles(*style_);
-  TRVDocument part(&sheet);
-  part.doc_->setUndoRedoEnabled(false);
+  TRVDocument part(&sheet, Detached{});
   // Insertion keeps the document's own properties, background and layout.
   TRVFOptions options =
       RVFOptions - TRVFOptions{rvfoLoadBack, rvfoLoadDocProperties, rvfoLoadLayout};

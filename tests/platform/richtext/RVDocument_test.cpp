@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextList>
 
 namespace {
 
@@ -225,6 +227,17 @@ TEST_F(RVDocumentTest, TypingEnterAndDeletingFollowTheStyles) {
   EXPECT_EQ(Dump(doc), "2:T 1:B 0:dy ");
 }
 
+TEST_F(RVDocumentTest, TypingInsideALinkKeepsItTypingAfterItDoesNot) {
+  doc.AddNL("link", 0, 0, "http://a");
+  doc.SetSelectionBounds(0, 3, 0, 3);
+  doc.InsertText("X");
+  doc.SetSelectionBounds(0, 6, 0, 6);
+  doc.InsertText("Y");
+  EXPECT_EQ(Dump(doc), "0:liXnk 0:Y ");
+  EXPECT_EQ(doc.GetItemTag(0), "http://a");
+  EXPECT_EQ(doc.GetItemTag(1), "");
+}
+
 TEST_F(RVDocumentTest, UndoGroupUndoesAsOneStep) {
   doc.AddNL("abc def", 0, 0);
   doc.ClearUndo();
@@ -349,6 +362,40 @@ TEST_F(RVDocumentTest, TablesChangeShapeAndLook) {
   while (other.CanUndo())
     other.Undo();
   EXPECT_EQ(Dump(other), "0:a ");
+}
+
+TEST_F(RVDocumentTest, ListsMarkParagraphs) {
+  int list = style.AddListStyle(TRVStyle::MakeList(true));
+  doc.AddNL("one", 0, 0);
+  doc.AddNL("two", 0, 0);
+  doc.AddNL("three", 0, 0);
+  doc.SetSelectionBounds(0, 2, 1, 2);
+  doc.ApplyListStyle(list, 0, 3, true);
+  EXPECT_EQ(Dump(doc), "-11 0:one |-11 0:two |0:three ");
+  auto marker = [&](int item) {
+    int listNo, level, start;
+    doc.GetListMarkerInfo(item, listNo, level, start);
+    return std::vector<int>{listNo, level, start};
+  };
+  EXPECT_EQ(marker(0), (std::vector<int>{list, 0, 3}));
+  EXPECT_EQ(marker(2), (std::vector<int>{list, 0, -1}));
+  // Qt numbers the two paragraphs as one list.
+  QTextBlock first = doc.TextDocument()->findBlock(doc.ItemOffsetToPosition(1, 1));
+  QTextBlock second = doc.TextDocument()->findBlock(doc.ItemOffsetToPosition(3, 1));
+  ASSERT_NE(first.textList(), nullptr);
+  EXPECT_EQ(first.textList(), second.textList());
+
+  doc.ChangeListLevels(1);
+  EXPECT_EQ(marker(2), (std::vector<int>{list, 1, -1}));
+  doc.ChangeListLevels(-5);
+  EXPECT_EQ(marker(2), (std::vector<int>{list, 0, -1}));
+  // Backspace at the start of a list paragraph takes the marker away first.
+  doc.Cursor().setPosition(doc.ItemOffsetToPosition(3, 1));
+  doc.DeleteChar(false);
+  EXPECT_EQ(Dump(doc), "-11 0:one |0:two |0:three ");
+  doc.SelectAll();
+  doc.RemoveLists();
+  EXPECT_EQ(Dump(doc), "0:one |0:two |0:three ");
 }
 
 TEST(RVStyle, FindAndAddStyles) {

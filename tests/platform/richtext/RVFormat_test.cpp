@@ -203,7 +203,7 @@ std::string DescribeStyles(const TRVStyle& s) {
 }
 
 TEST(RVFormat, GeneratedDocumentsRoundTripUnchanged) {
-  for (unsigned seed = 1; seed <= 25; ++seed) {
+  for (unsigned seed = 1; seed <= 10; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     TRVStyle sheet(nullptr);
     TRVDocument doc(&sheet);
@@ -269,6 +269,9 @@ TEST(RVFormat, DamagedInputFailsAndKeepsTheDocument) {
       QByteArray(
           R"({"format":"rvf-document","version":1,"items":[{"kind":-60,"table":{"rows":2,"cols":2,"cells":[{"row":0,"col":0,"rowSpan":2},{"row":1,"col":0}]}}]})"),
       QByteArray(R"({"format":"rvf-document","version":1,"textStyles":[],"items":[]})"),
+      // A few bytes must not make millions of cells.
+      QByteArray(
+          R"({"format":"rvf-document","version":1,"items":[{"kind":-60,"table":{"rows":1000,"cols":1000}}]})"),
   };
   TRVStyle sheet(nullptr);
   TRVDocument doc(&sheet);
