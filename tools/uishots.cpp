@@ -21,6 +21,9 @@
 #include "common/oxMenus.h"
 #include "common/sCtrls.h"
 #include "platform/data/MemTable.h"
+#include "platform/richtext/RVEdit.h"
+#include <QtGui/QTextCursor>
+#include <QtGui/QTextDocument>
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Streams.h"
@@ -42,6 +45,7 @@
 #include "plugin/UFXLS.h"
 #include "tests/platform/ui/support/UiInput.h"
 #include "tools/support/GridWorkbook.h"
+#include "tools/support/HelpDocument.h"
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -275,6 +279,24 @@ void StringGridShot(TForm& form) {
   grid->SetCol(2);
   grid->SetRow(3);
   grid->SetFocus();
+}
+
+// The setup dialog's help pane: the help document in an editor, a word selected and the mouse
+// over a link (which takes its hover colour).
+void HelpDocumentShot(TForm& form) {
+  auto* pane = Place<TRVEdit>(form, 0, 0, form.ClientWidth(), form.ClientHeight());
+  pane->SetStyle(new TRVStyle(&form));
+  BuildHelpDocument(pane->RVData());
+  pane->Format();
+  pane->SetFocus();
+  const QString text = pane->TextDocument()->toPlainText();
+  const int word = text.indexOf(QStringLiteral("Konstante daneben"));
+  pane->TextCursor().setPosition(word);
+  pane->TextCursor().setPosition(word + 9, QTextCursor::KeepAnchor);
+  pane->Invalidate();
+  const int link = text.indexOf(QStringLiteral("Rasterpreis-Funktionen"));
+  const TRect r = pane->PositionRect(link + 4);
+  ui_input::MouseMove(pane, r.Left, (r.Top + r.Bottom) / 2);
 }
 
 // The data-bound grid as the grid-price preview shows it: a price table, row numbers in the
@@ -1301,6 +1323,7 @@ const std::vector<Shot>& Shots() {
        [](TForm& form) { EditButtonRow(form, [](TI_EditButton& b) { b.SetEnabled(false); }); }},
       {"TStringGrid", "current-cell", 380, 200, StringGridShot},
       {"TDBStringGrid", "price-preview", 450, 300, DBStringGridShot},
+      {"TRVEdit", "help-document", 640, 760, HelpDocumentShot},
       {"CommonControls", "views-pickers-rich-edit", 620, 334, ViewsAndPickers},
       {"TSMIStatusForm", "running", 8, 8, [](TForm&) {},
        [](TForm&, TBitmap& picture) { GrabStatusWindow(picture, false); }},

@@ -1,0 +1,112 @@
+#pragma once
+// The rich-text editor: the viewer with a caret and the keyboard (typing, Enter, Backspace,
+// Delete, the arrow, Home/End and page keys, Shift selection, Ctrl+A/Z/Y and the clipboard
+// keys), read-only mode, the modified flag and the change notifications.
+#include "platform/richtext/RVView.h"
+
+class TRVTableInplaceEdit;
+
+class TRVEdit : public TRVView {
+  RP_DECLARE_CLASS(TRVEdit)
+public:
+  explicit TRVEdit(TComponent* owner);
+  ~TRVEdit() override;
+
+  bool ReadOnly() const { return RVData().ReadOnly(); }
+  void SetReadOnly(bool value) { RVData().SetReadOnly(value); }
+  // Set by every change of the document; cleared by the program (and by loading).
+  bool Modified() const { return RVData().Modified(); }
+  void SetModified(bool value) { RVData().SetModified(value); }
+
+  // --- editing at the caret; each is one undo step (or part of the open undo group) and is
+  // ignored while read-only. Text replaces the selection; CR LF, CR or LF start a paragraph.
+  void InsertText(const AnsiString& text);
+  void InsertTextW(const WideString& text);
+  // A new paragraph (the style after it follows NextStyleNo).
+  void InsertParagraph();
+  // The picture resizer sees the graphic first; the graphic stays the caller's.
+  void InsertPicture(const AnsiString& name, TGraphic* graphic, TRVVAlign vAlign = rvvaBaseline);
+  void InsertHotPicture(const AnsiString& name, TGraphic* graphic, TRVVAlign vAlign = rvvaBaseline);
+  void InsertBreak(const TRVBreakData& breakData = {});
+  void InsertPageBreak();
+  void RemoveCurrentPageBreak();
+  TRVTableItemInfo* InsertTable(int rows, int cols);
+  bool InsertRVFFromStream(TStream& stream) {
+    bool ok = false;
+    Edit([&] { ok = RVData().InsertRVFFromStream(stream); });
+    return ok;
+  }
+  void DeleteSelection();
+  void ApplyTextStyle(int styleNo);
+  void ApplyParaStyle(int paraNo);
+  void ApplyStyleConversion(int userData);
+  void ApplyParaStyleConversion(int userData);
+  void SetCurrentItemTag(const AnsiString& tag);
+  int CurTextStyleNo() const { return RVData().CurTextStyleNo(); }
+  int CurParaStyleNo() const { return RVData().CurParaStyleNo(); }
+
+  void Undo();
+  void Redo();
+  bool CanUndo() const { return RVData().CanUndo(); }
+  bool CanRedo() const { return RVData().CanRedo(); }
+  void ClearUndo() { RVData().ClearUndo(); }
+  void BeginUndoGroup(TRVUndoType type) { RVData().BeginUndoGroup(type); }
+  void SetUndoGroupMode(bool on) { RVData().SetUndoGroupMode(on); }
+
+  // The clipboard: the selection in our format (with its plain text); pasting prefers it.
+  void CopyDef();
+  void CutDef();
+  void PasteText();
+  bool CanPaste() const;
+  void Paste();
+
+  // The cell editor while the caret stands in a table cell (nullptr elsewhere), and the editor
+  // that holds the document (this one, or the one a cell editor belongs to).
+  TRVTableInplaceEdit* InplaceEditor() const;
+  virtual TRVEdit* TopLevelEditor() { return this; }
+
+  // The document changed through the editor.
+  TNotifyEvent OnChange;
+  // The caret moved (also when a change moved it).
+  TNotifyEvent OnCaretMove;
+  // Style conversion callbacks (Sender, StyleNo, UserData, AppliedToText, var NewStyleNo) and
+  // (Sender, ParaNo, UserData, var NewParaNo): the editor is the sender.
+  TEvent<void(TObject*, int, int, bool, int&)> OnStyleConversion;
+  TEvent<void(TObject*, int, int, int&)> OnParaStyleConversion;
+
+  void Dispatch(TMessage& message) override;
+
+protected:
+  TRVEdit(TComponent* owner, TRVDocument* shared);
+  void KeyDown(std::uint16_t& key, TShiftState shift) override;
+  void KeyPress(char& key) override;
+  void CaretMoved() override;
+  // Runs a change of the document and, when it changed anything, the notifications after it.
+  virtual bool Edit(const std::function<void()>& change);
+
+private:
+  friend class TRVTableInplaceEdit;
+  void MoveCaret(int operation, bool extend, int count = 1);
+  void MovePage(bool down, bool extend);
+  void UpdateCaret();
+  bool caretCreated_ = false;
+  TRVTableInplaceEdit* inplace_ = nullptr; // owned as a component, made on first need
+};
+
+// The editor of a table cell: a hidden child of the editor that holds the table, on the same
+// document, whose edits work at the caret inside the cell and are carried out (undo step,
+// repaint, notifications) by that editor.
+class TRVTableInplaceEdit : public TRVEdit {
+  RP_DECLARE_CLASS(TRVTableInplaceEdit)
+public:
+  explicit TRVTableInplaceEdit(TRVEdit* editor);
+  TRVEdit* TopLevelEditor() override { return editor_->TopLevelEditor(); }
+  // The cell that holds the caret.
+  TCustomRVData& Cell() const { return RVData().CaretData(); }
+
+protected:
+  bool Edit(const std::function<void()>& change) override { return editor_->Edit(change); }
+
+private:
+  TRVEdit* editor_;
+};

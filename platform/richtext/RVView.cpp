@@ -1,0 +1,543 @@
+#include "platform/richtext/RVView.h"
+
+#include "platform/richtext/RVGraphics.h"
+#include "platform/richtext/RVPaint.h"
+#include "platform/ui/DeviceContext.h"
+#include "platform/ui/QtBridge.h"
+
+#include <QtGui/QAbstractTextDocumentLayout>
+#include <QtGui/QTextBlock>
+#include <QtGui/QTextCursor>
+#include <QtGui/QTextDocument>
+#include <QtGui/QTextLayout>
+
+#include <algorithm>
+
+struct TRVView::Impl {
+  Impl() {
+    // Layout and painting measure fonts at the layer's 96 pixels per inch, whatever the
+    // resolution of the surface painted on.
+    reference.setDotsPerMeterX(3780);
+    reference.setDotsPerMeterY(3780);
+  }
+  QImage reference{1, 1, QImage::Format_RGB32};
+  // The QTextDocument prepared for the control, and its change connection.
+  QTextDocument* prepared = nullptr;
+  QMetaObject::Connection changes;
+  // The background picture decoded from the document's bytes (dropped when they change).
+  QByteArray backgroundBytes;
+  std::unique_ptr<TGraphic> background;
+};
+
+RP_IMPLEMENT_CLASS(TRVView, TScrollingWinControl) {
+  c.Event("OnJump", "TJumpEvent", &TRVView::OnJump);
+  c.Event("OnRVMouseMove", "TRVMouseMoveEvent", &TRVView::OnRVMouseMove);
+  c.Event("OnSelect", "TNotifyEvent", &TRVView::OnSelect);
+}
+
+TRVView::TRVView(TComponent* owner) : TRVView(owner, nullptr) {}
+
+TRVView::TRVView(TComponent* owner, TRVDocument* shared)
+    : TScrollingWinControl(owner), canvas_(std::make_unique<TControlCanvas>()) {
+  ui_bridge::EnsureApplication();
+  impl_ = std::make_unique<Impl>();
+  if (shared == nullptr) {
+    ownDocument_ = std::make_unique<TRVDocument>();
+    document_ = ownDocument_.get();
+    document_->EventSender = this;
+  } else {
+    document_ = shared;
+  }
+  canvas_->SetControl(this);
+  SetAutoScroll(false);
+  SetColor(clWindow);
+  SetTabStop(true);
+  SetBounds(Left(), Top(), 185, 89);
+  VertScrollBar()->SetIncrement(16);
+  HorzScrollBar()->SetIncrement(16);
+  TextDocument();
+}
+
+TRVView::~TRVView() {
+  QObject::disconnect(impl_->changes);
+}
+
+QTextDocument* TRVView::TextDocument() const {
+  QTextDocument* doc = document_->TextDocument();
+  if (doc != impl_->prepared && ownDocument_) PrepareDocument(doc);
+  return doc;
+}
+
+void TRVView::PrepareDocument(QTextDocument* doc) const {
+  QObject::disconnect(impl_->changes);
+  impl_->prepared = doc;
+  doc->documentLayout()->setPaintDevice(&impl_->reference);
+  doc->setDocumentMargin(0);
+  QFont font = doc->defaultFont();
+  font.setKerning(false);
+  doc->setDefaultFont(font);
+  InstallObjectPainter(doc);
+  auto* self = const_cast<TRVView*>(this);
+  impl_->changes =
+      QObject::connect(doc, &QTextDocument::contentsChange, [self](int from, int, int added) {
+        self->InvalidatePositions(from, from + added);
+      });
+}
+
+void TRVView::SetStyle(TRVStyle* value) {
+  document_->SetStyle(value);
+  Format();
+}
+
+TRVPictureData TRVView::PictureOf(TGraphic* graphic, bool inserting) {
+  if (graphic == nullptr) throw EInvalidGraphic("Kein Bild");
+  if (inserting) PrepareGraphicForInsertion(graphic);
+  const std::string bytes = GraphicBytes(graphic);
+  TRVPictureData picture;
+  picture.ClassName = graphic->ClassName();
+  picture.Bytes = QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  return picture;
+}
+
+void TRVView::AddPictureEx(const AnsiString& name, TGraphic* graphic, int paraNo, TRVVAlign vAlign,
+                           const AnsiString& tag) {
+  document_->AddPictureEx(name, PictureOf(graphic, false), paraNo, vAlign, tag);
+}
+
+void TRVView::AddHotPicture(const AnsiString& name, TGraphic* graphic, int paraNo, TRVVAlign vAlign,
+                            const AnsiString& tag) {
+  document_->AddHotPicture(name, PictureOf(graphic, false), paraNo, vAlign, tag);
+}
+
+void TRVView::SetSelectionBounds(int startItemNo, int startOffs, int endItemNo, int endOffs) {
+  const int anchor = TextCursor().anchor(), position = TextCursor().position();
+  document_->SetSelectionBounds(startItemNo, startOffs, endItemNo, endOffs);
+  SelectionChanged(anchor, position);
+}
+
+// --- layout and scrolling
+
+TPoint TRVView::ContentOrigin() const {
+  return TPoint{LeftMargin() - HorzScrollBar()->Position(),
+                TopMargin() - VertScrollBar()->Position()};
+}
+
+void TRVView::UpdateLayoutWidth() {
+  const int width = std::max(1, ClientWidth() - LeftMargin() - RightMargin());
+  if (TextDocument()->textWidth() != width) TextDocument()->setTextWidth(width);
+}
+
+int TRVView::DocumentHeight() const {
+  return static_cast<int>(std::ceil(TextDocument()->documentLayout()->documentSize().height())) +
+         TopMargin() + BottomMargin();
+}
+
+int TRVView::DocumentWidth() const {
+  return static_cast<int>(std::ceil(TextDocument()->documentLayout()->documentSize().width())) +
+         LeftMargin() + RightMargin();
+}
+
+void TRVView::UpdateRange() {
+  // A bar that comes or goes changes the client width and so the layout: settle in rounds.
+  for (int round = 0; round < 3; ++round) {
+    UpdateLayoutWidth();
+    VertScrollBar()->SetRange(DocumentHeight());
+    // Only content wider than the window (wide tables, pictures) scrolls sideways.
+    const int wide = DocumentWidth();
+    HorzScrollBar()->SetRange(wide > ClientWidth() + 1 ? wide : 0);
+    if (TextDocument()->textWidth() == std::max(1, ClientWidth() - LeftMargin() - RightMargin()))
+      return;
+  }
+}
+
+void TRVView::Format() {
+  UpdateRange();
+  Invalidate();
+}
+
+void TRVView::DocumentChanged() {
+  UpdateRange();
+}
+
+void TRVView::Clear() {
+  document_->Clear();
+  hoveredLink_ = pressedLink_ = -1;
+  Format();
+}
+
+int TRVView::VScrollPos() const {
+  return VertScrollBar()->Position();
+}
+void TRVView::SetVScrollPos(int value) {
+  VertScrollBar()->SetPosition(value);
+}
+int TRVView::HScrollPos() const {
+  return HorzScrollBar()->Position();
+}
+void TRVView::SetHScrollPos(int value) {
+  HorzScrollBar()->SetPosition(value);
+}
+
+void TRVView::ScrollToCaret() {
+  const TRect caret = PositionRect(TextCursor().position());
+  const int height = ClientHeight();
+  if (caret.Top < 0)
+    SetVScrollPos(VScrollPos() + caret.Top - TopMargin());
+  else if (caret.Bottom > height)
+    SetVScrollPos(VScrollPos() + caret.Bottom - height + BottomMargin());
+  const int width = ClientWidth();
+  if (caret.Left < 0)
+    SetHScrollPos(HScrollPos() + caret.Left - LeftMargin());
+  else if (caret.Right > width)
+    SetHScrollPos(HScrollPos() + caret.Right - width + RightMargin());
+}
+
+void TRVView::SetLeftMargin(int value) {
+  document_->LeftMargin = std::max(0, value);
+  Format();
+}
+void TRVView::SetTopMargin(int value) {
+  document_->TopMargin = std::max(0, value);
+  Format();
+}
+void TRVView::SetRightMargin(int value) {
+  document_->RightMargin = std::max(0, value);
+  Format();
+}
+void TRVView::SetBottomMargin(int value) {
+  document_->BottomMargin = std::max(0, value);
+  Format();
+}
+
+void TRVView::SetBackgroundBitmap(TGraphic* value) {
+  if (value == nullptr || value->Empty()) {
+    document_->BackgroundPicture() = TRVPictureData{};
+  } else {
+    document_->BackgroundPicture() = PictureOf(value, false);
+    if (BackgroundStyle() == bsNoBitmap) document_->SetBackgroundStyle(bsTiled);
+  }
+  Invalidate();
+}
+
+void TRVView::SetBackgroundStyle(TBackgroundStyle value) {
+  document_->SetBackgroundStyle(value);
+  Invalidate();
+}
+
+// --- positions
+
+int TRVView::PositionAt(int x, int y, bool exact) const {
+  const TPoint origin = ContentOrigin();
+  return TextDocument()->documentLayout()->hitTest(QPointF(x - origin.X, y - origin.Y),
+                                                   exact ? Qt::ExactHit : Qt::FuzzyHit);
+}
+
+TRect TRVView::PositionRect(int position) const {
+  const TPoint origin = ContentOrigin();
+  const QTextBlock block = TextDocument()->findBlock(position);
+  if (!block.isValid()) return Rect(origin.X, origin.Y, origin.X + 1, origin.Y + 16);
+  const QRectF blockRect = TextDocument()->documentLayout()->blockBoundingRect(block);
+  const QTextLayout* layout = block.layout();
+  const int inBlock = position - block.position();
+  const QTextLine line = layout->lineForTextPosition(inBlock);
+  if (!line.isValid()) {
+    const int top = origin.Y + static_cast<int>(blockRect.top());
+    const int left = origin.X + static_cast<int>(blockRect.left());
+    return Rect(left, top, left + 1, top + std::max(16, static_cast<int>(blockRect.height())));
+  }
+  const double x = line.cursorToX(inBlock);
+  const int left = origin.X + static_cast<int>(blockRect.left() + x);
+  const int top = origin.Y + static_cast<int>(blockRect.top() + line.y());
+  return Rect(left, top, left + 1, top + static_cast<int>(std::ceil(line.height())));
+}
+
+namespace {
+
+// Jump text and hot pictures are the document's links.
+bool IsLink(const QTextCharFormat& format) {
+  return format.isAnchor() || (format.objectType() == RVObject::Picture &&
+                               format.intProperty(RVProp::ItemKind) == rvsHotPicture);
+}
+
+// Calls visit(id, fragment) for the links in document order until it returns true.
+template <class Visit> void ForEachLink(const QTextDocument& doc, Visit visit) {
+  int id = 0;
+  for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      if (!IsLink(fragment.charFormat())) continue;
+      if (visit(id, fragment)) return;
+      ++id;
+    }
+}
+
+} // namespace
+
+int TRVView::LinkAt(int position) const {
+  if (position < 0) return -1;
+  int found = -1;
+  ForEachLink(*TextDocument(), [&](int id, const QTextFragment& fragment) {
+    if (fragment.position() > position) return true;
+    if (position < fragment.position() + fragment.length()) found = id;
+    return found >= 0;
+  });
+  return found;
+}
+
+// --- selection
+
+AnsiString TRVView::GetSelText() const {
+  return document_->GetSelText();
+}
+
+void TRVView::SelectionChanged(int oldAnchor, int oldPosition) {
+  const QTextCursor& c = TextCursor();
+  if (c.anchor() == oldAnchor && c.position() == oldPosition) return;
+  // Repaint what gained or lost the highlight.
+  const int from = std::min({oldAnchor, oldPosition, c.anchor(), c.position()});
+  const int to = std::max({oldAnchor, oldPosition, c.anchor(), c.position()});
+  InvalidatePositions(from, to);
+  CaretMoved();
+  OnSelect(this);
+}
+
+void TRVView::SelectAll() {
+  const int anchor = TextCursor().anchor(), position = TextCursor().position();
+  document_->SelectAll();
+  SelectionChanged(anchor, position);
+}
+
+void TRVView::Deselect() {
+  const int anchor = TextCursor().anchor(), position = TextCursor().position();
+  document_->Deselect();
+  SelectionChanged(anchor, position);
+}
+
+void TRVView::CaretMoved() {}
+
+// --- painting
+
+void TRVView::InvalidatePositions(int from, int to) {
+  if (!HandleAllocated()) return;
+  QTextDocument& doc = (*TextDocument());
+  const QTextBlock first = doc.findBlock(from);
+  const QTextBlock last = doc.findBlock(std::max(from, to));
+  if (!first.isValid()) {
+    Invalidate();
+    return;
+  }
+  QAbstractTextDocumentLayout* layout = doc.documentLayout();
+  QRectF area = layout->blockBoundingRect(first);
+  if (last.isValid()) area |= layout->blockBoundingRect(last);
+  const TPoint origin = ContentOrigin();
+  TRect r = Rect(0, origin.Y + static_cast<int>(std::floor(area.top())) - 1, ClientWidth(),
+                 origin.Y + static_cast<int>(std::ceil(area.bottom())) + 1);
+  InvalidateRect(Handle(), &r, false);
+}
+
+void TRVView::DrawBackground(TCanvas* canvas, const TRect& clip) {
+  canvas->Brush()->SetColor(document_->Color() == clNone ? Color() : document_->Color());
+  canvas->Brush()->SetStyle(bsSolid);
+  canvas->FillRect(clip);
+  const TRVPictureData& picture = document_->BackgroundPicture();
+  if (picture.Bytes.isEmpty() || BackgroundStyle() == bsNoBitmap) return;
+  if (impl_->backgroundBytes != picture.Bytes || !impl_->background) {
+    impl_->background.reset();
+    impl_->backgroundBytes = picture.Bytes;
+    try {
+      impl_->background = GraphicFromBytes(picture.Bytes.toStdString());
+    } catch (const Exception&) {
+      return; // a background that does not decode is not drawn
+    }
+  }
+  TGraphic* background = impl_->background.get();
+  const int w = std::max(1, background->Width()), h = std::max(1, background->Height());
+  const int cw = ClientWidth(), ch = ClientHeight();
+  switch (BackgroundStyle()) {
+  case bsStretched:
+    canvas->StretchDraw(Rect(0, 0, cw, ch), background);
+    return;
+  case bsTiled:
+  case bsTiledAndScrolled: {
+    const bool scrolled = BackgroundStyle() == bsTiledAndScrolled;
+    const int dx = scrolled ? HScrollPos() % w : 0, dy = scrolled ? VScrollPos() % h : 0;
+    for (int y = -dy + (clip.Top + dy) / h * h; y < clip.Bottom; y += h)
+      for (int x = -dx + (clip.Left + dx) / w * w; x < clip.Right; x += w)
+        canvas->Draw(x, y, background);
+    return;
+  }
+  case bsCentered:
+    canvas->Draw((cw - w) / 2, (ch - h) / 2, background);
+    return;
+  case bsTopLeft:
+    canvas->Draw(0, 0, background);
+    return;
+  case bsTopRight:
+    canvas->Draw(cw - w, 0, background);
+    return;
+  case bsBottomLeft:
+    canvas->Draw(0, ch - h, background);
+    return;
+  case bsBottomRight:
+    canvas->Draw(cw - w, ch - h, background);
+    return;
+  case bsNoBitmap:
+    return;
+  }
+}
+
+namespace {
+
+// The hovered link drawn in its style's hover colours.
+void AddHoverLook(const QTextDocument& document, const TRVStyle* style, int hovered,
+                  QAbstractTextDocumentLayout::PaintContext& context) {
+  ForEachLink(document, [&](int id, const QTextFragment& fragment) {
+    if (id < hovered) return false;
+    const QTextCharFormat format = fragment.charFormat();
+    const int styleNo = format.intProperty(RVProp::StyleNo);
+    if (!format.isAnchor() || style == nullptr || styleNo < 0 || styleNo >= style->TextStyleCount())
+      return true;
+    const TFontInfo& look = style->TextStyles(styleNo);
+    QAbstractTextDocumentLayout::Selection hover;
+    hover.cursor = QTextCursor(const_cast<QTextDocument*>(&document));
+    hover.cursor.setPosition(fragment.position());
+    hover.cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+    if (look.HoverColor != clNone)
+      hover.format.setForeground(ui_graphics::ToQColor(look.HoverColor));
+    if (look.HoverBackColor != clNone)
+      hover.format.setBackground(ui_graphics::ToQColor(look.HoverBackColor));
+    if (!hover.format.properties().isEmpty()) context.selections.push_back(hover);
+    return true;
+  });
+}
+
+} // namespace
+
+void TRVView::PaintWindow(HDC dc) {
+  canvas_->FreeHandle();
+  canvas_->SetHandle(dc);
+  Paint(canvas_.get());
+  canvas_->SetHandle(nullptr);
+}
+
+void TRVView::Paint(TCanvas* canvas) {
+  const TRect clip = canvas->ClipRect();
+  DrawBackground(canvas, clip);
+  UpdateLayoutWidth();
+  QTextDocument& doc = (*TextDocument());
+  const TPoint origin = ContentOrigin();
+  const bool focused = Focused();
+  ui_graphics::DrawWithPainter(*canvas->Handle(), clip, [&](QPainter& p) {
+    p.setClipRect(QRect(clip.Left, clip.Top, clip.Width(), clip.Height()), Qt::IntersectClip);
+    p.setRenderHint(QPainter::TextAntialiasing, TextAntialiasing());
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.translate(origin.X, origin.Y);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = QRectF(clip.Left - origin.X, clip.Top - origin.Y, clip.Width(), clip.Height());
+    context.palette.setColor(QPalette::Text, ui_graphics::ToQColor(Font()->Color()));
+    if (hoveredLink_ >= 0) AddHoverLook(doc, Style(), hoveredLink_, context);
+    if (TextCursor().hasSelection()) {
+      QAbstractTextDocumentLayout::Selection selection;
+      selection.cursor = TextCursor();
+      selection.format.setBackground(ui_graphics::ToQColor(focused ? clHighlight : clBtnFace));
+      selection.format.setForeground(ui_graphics::ToQColor(focused ? clHighlightText : clBtnText));
+      context.selections.push_back(selection);
+    }
+    doc.documentLayout()->draw(&p, context);
+  });
+}
+
+// --- mouse
+
+void TRVView::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  if (CanFocus() && !Focused()) SetFocus();
+  if (button == mbLeft) {
+    const int position = PositionAt(x, y);
+    const int link = LinkAt(PositionAt(x, y, true));
+    pressedLink_ = link;
+    if (position >= 0 && link < 0) {
+      const int anchor = TextCursor().anchor(), old = TextCursor().position();
+      TextCursor().setPosition(position, shift.Contains(ssShift) ? QTextCursor::KeepAnchor
+                                                                 : QTextCursor::MoveAnchor);
+      selecting_ = true;
+      SetCapture(Handle());
+      SelectionChanged(anchor, old);
+    }
+  }
+  TScrollingWinControl::MouseDown(button, shift, x, y);
+}
+
+void TRVView::MouseMove(TShiftState shift, int x, int y) {
+  if (selecting_) {
+    const int position = PositionAt(x, y);
+    if (position >= 0) {
+      const int anchor = TextCursor().anchor(), old = TextCursor().position();
+      TextCursor().setPosition(position, QTextCursor::KeepAnchor);
+      SelectionChanged(anchor, old);
+      ScrollToCaret();
+    }
+  } else {
+    SetHoveredLink(LinkAt(PositionAt(x, y, true)));
+  }
+  TScrollingWinControl::MouseMove(shift, x, y);
+}
+
+void TRVView::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  if (button == mbLeft) {
+    if (selecting_) {
+      selecting_ = false;
+      if (GetCapture() == Handle()) ReleaseCapture();
+    }
+    const int link = LinkAt(PositionAt(x, y, true));
+    if (link >= 0 && link == pressedLink_) OnJump(this, link);
+    pressedLink_ = -1;
+  }
+  TScrollingWinControl::MouseUp(button, shift, x, y);
+}
+
+void TRVView::DblClick() {
+  const int anchor = TextCursor().anchor(), old = TextCursor().position();
+  TextCursor().clearSelection();
+  TextCursor().select(QTextCursor::WordUnderCursor);
+  SelectionChanged(anchor, old);
+  TScrollingWinControl::DblClick();
+}
+
+void TRVView::SetHoveredLink(int link) {
+  if (link == hoveredLink_) return;
+  hoveredLink_ = link;
+  Invalidate(); // the hover colours
+  SetCursor(link >= 0 ? crHandPoint : crDefault);
+  OnRVMouseMove(this, link);
+}
+
+void TRVView::Dispatch(TMessage& m) {
+  switch (m.Msg) {
+  case WM_ERASEBKGND:
+    // Paint covers every pixel of the client area.
+    m.Result = 1;
+    return;
+  case WM_SIZE:
+    TScrollingWinControl::Dispatch(m);
+    UpdateRange();
+    return;
+  case WM_LBUTTONDBLCLK:
+    TScrollingWinControl::Dispatch(m);
+    DblClick();
+    return;
+  case WM_SETFOCUS:
+  case WM_KILLFOCUS:
+    TScrollingWinControl::Dispatch(m);
+    // The selection's colour follows the focus.
+    if (TextCursor().hasSelection())
+      InvalidatePositions(TextCursor().selectionStart(), TextCursor().selectionEnd());
+    return;
+  case CM_MOUSELEAVE:
+    TScrollingWinControl::Dispatch(m);
+    SetHoveredLink(-1);
+    return;
+  default:
+    TScrollingWinControl::Dispatch(m);
+    return;
+  }
+}

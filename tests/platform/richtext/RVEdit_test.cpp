@@ -1,0 +1,346 @@
+// The editor driven by real keys through the layer's key pipeline: typing, paragraph keys,
+// caret movement and Shift selection, undo and redo, read-only, the change notifications.
+#include "platform/richtext/RVEdit.h"
+#include "platform/richtext/RVTable.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/StdCtrls.h"
+#include "tests/platform/ui/support/UiInput.h"
+#include "tests/support/TestPlatformServices.h"
+
+#include <QtGui/QTextCursor>
+#include <QtGui/QTextDocument>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using ui_input::Ctrl;
+using ui_input::Shift;
+
+class EditTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    form.SetBounds(100, 100, 420, 320);
+    other = new TEdit(&form);
+    other->SetParent(&form);
+    other->SetBounds(0, 290, 60, 21);
+    editor = new TRVEdit(&form);
+    editor->SetParent(&form);
+    editor->SetBounds(0, 0, 400, 280);
+    form.Show();
+    editor->SetFocus();
+  }
+  void TearDown() override { form.Hide(); }
+
+  void Type(const char* text) {
+    for (const char* p = text; *p != 0; ++p) {
+      const char c = *p;
+      if (c >= 'a' && c <= 'z')
+        ui_input::Key(editor, c - 'a' + 'A');
+      else if (c >= 'A' && c <= 'Z')
+        ui_input::Key(editor, c, Shift);
+      else if (c == ' ')
+        ui_input::Key(editor, VK_SPACE);
+      else if (c >= '0' && c <= '9')
+        ui_input::Key(editor, c);
+      else if (c == '\n')
+        ui_input::Key(editor, VK_RETURN);
+    }
+  }
+  QString Text() const { return editor->TextDocument()->toPlainText(); }
+  int Caret() const { return editor->TextCursor().position(); }
+
+  TTestPlatformServices::Installed services = TTestPlatformServices::Install();
+  TForm form{nullptr};
+  TEdit* other = nullptr;
+  TRVEdit* editor = nullptr;
+};
+
+} // namespace
+
+TEST_F(EditTest, KeysTypeAndEditText) {
+  struct Step {
+    int Key;
+    unsigned Modifiers;
+    const char* Text; // the document afterwards ("\n" between paragraphs)
+    int Caret;
+  };
+  // Starting from "abc\ndef" with the caret at the end.
+  const Step steps[] = {
+      {VK_BACK, 0, "abc\nde", 6},  {VK_LEFT, 0, "abc\nde", 5},   {VK_HOME, 0, "abc\nde", 4},
+      {VK_BACK, 0, "abcde", 3},    {VK_RETURN, 0, "abc\nde", 4}, {VK_UP, 0, "abc\nde", 0},
+      {VK_END, 0, "abc\nde", 3},   {VK_DELETE, 0, "abcde", 3},   {VK_HOME, Ctrl, "abcde", 0},
+      {VK_DELETE, 0, "bcde", 0},   {VK_END, Ctrl, "bcde", 4},    {VK_RIGHT, 0, "bcde", 4},
+      {VK_HOME, Shift, "bcde", 0}, {VK_DELETE, 0, "", 0},        {VK_BACK, 0, "", 0},
+      {VK_DELETE, 0, "", 0},
+  };
+  Type("abc\ndef");
+  ASSERT_EQ(Text(), QStringLiteral("abc\ndef"));
+  ASSERT_EQ(Caret(), 7);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.Text);
+    ui_input::Key(editor, step.Key, step.Modifiers);
+    EXPECT_EQ(Text(), QString::fromUtf8(step.Text));
+    EXPECT_EQ(Caret(), step.Caret);
+  }
+}
+
+TEST_F(EditTest, ShiftSelectionIsReplacedByTypingAndCtrlASelectsAll) {
+  Type("Preis Breite");
+  for (int i = 0; i < 6; ++i)
+    ui_input::Key(editor, VK_LEFT, Shift);
+  EXPECT_EQ(editor->GetSelText(), "Breite");
+  ui_input::Key(editor, VK_LEFT); // collapses to the selection's start
+  EXPECT_FALSE(editor->SelectionExists());
+  EXPECT_EQ(Caret(), 6);
+  ui_input::Key(editor, VK_END, Shift);
+  Type("Hoehe");
+  EXPECT_EQ(Text(), QStringLiteral("Preis Hoehe"));
+  ui_input::Key(editor, 'A', Ctrl);
+  EXPECT_EQ(editor->GetSelText(), "Preis Hoehe");
+  ui_input::Key(editor, VK_DELETE);
+  EXPECT_TRUE(editor->TextDocument()->isEmpty());
+}
+
+TEST_F(EditTest, UndoAndRedoStepThroughEdits) {
+  Type("ab");
+  ui_input::Key(editor, VK_RETURN);
+  ui_input::Key(editor, VK_BACK);
+  EXPECT_EQ(Text(), QStringLiteral("ab"));
+  ui_input::Key(editor, 'Z', Ctrl);
+  EXPECT_EQ(Text(), QStringLiteral("ab\n"));
+  ui_input::Key(editor, 'Z', Ctrl);
+  ui_input::Key(editor, 'Z', Ctrl);
+  EXPECT_EQ(Text(), QStringLiteral("a"));
+  ui_input::Key(editor, 'Y', Ctrl);
+  EXPECT_EQ(Text(), QStringLiteral("ab"));
+  ui_input::Key(editor, 'Y', Ctrl);
+  ui_input::Key(editor, 'Y', Ctrl);
+  ui_input::Key(editor, 'Y', Ctrl); // nothing more to redo
+  EXPECT_EQ(Text(), QStringLiteral("ab"));
+}
+
+TEST_F(EditTest, ReadOnlyRefusesChangesButMovesTheCaret) {
+  Type("fest");
+  editor->SetModified(false);
+  int changes = 0, moves = 0;
+  editor->OnChange = TNotifyEvent(nullptr, [&](TObject*) { ++changes; });
+  editor->OnCaretMove = TNotifyEvent(nullptr, [&](TObject*) { ++moves; });
+  editor->SetReadOnly(true);
+  for (int key : {int('X'), int(VK_BACK), int(VK_DELETE), int(VK_RETURN)})
+    ui_input::Key(editor, key);
+  ui_input::Key(editor, 'Z', Ctrl);
+  EXPECT_EQ(Text(), QStringLiteral("fest"));
+  EXPECT_FALSE(editor->Modified());
+  EXPECT_EQ(changes, 0);
+  ui_input::Key(editor, VK_HOME);
+  EXPECT_EQ(Caret(), 0);
+  EXPECT_EQ(moves, 1);
+
+  editor->SetReadOnly(false);
+  ui_input::Key(editor, 'X');
+  EXPECT_TRUE(editor->Modified());
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(Text(), QStringLiteral("xfest"));
+}
+
+TEST_F(EditTest, PageKeysMoveByAWindowAndKeepTheCaretVisible) {
+  for (int i = 0; i < 60; ++i) {
+    Type("zeile");
+    ui_input::Key(editor, VK_RETURN);
+  }
+  ui_input::Key(editor, VK_HOME, Ctrl);
+  EXPECT_EQ(editor->VScrollPos(), 0);
+  ui_input::Key(editor, VK_NEXT);
+  const int afterOnePage = editor->TextCursor().blockNumber();
+  EXPECT_GT(afterOnePage, 5);
+  EXPECT_GT(editor->VScrollPos(), 0);
+  const TRect caret = editor->PositionRect(Caret());
+  EXPECT_GE(caret.Top, 0);
+  EXPECT_LE(caret.Bottom, editor->ClientHeight());
+  ui_input::Key(editor, VK_NEXT, Shift);
+  EXPECT_GT(editor->TextCursor().blockNumber(), afterOnePage);
+  EXPECT_TRUE(editor->SelectionExists());
+  for (int i = 0; i < 10; ++i)
+    ui_input::Key(editor, VK_NEXT);
+  EXPECT_EQ(Caret(), editor->TextDocument()->characterCount() - 1);
+  for (int i = 0; i < 10; ++i)
+    ui_input::Key(editor, VK_PRIOR);
+  EXPECT_EQ(Caret(), 0);
+  EXPECT_EQ(editor->VScrollPos(), 0);
+}
+
+TEST_F(EditTest, EnterStaysInTheEditorAndTabLeavesIt) {
+  Type("a\n");
+  EXPECT_TRUE(editor->Focused());
+  ui_input::Key(editor, VK_TAB);
+  EXPECT_TRUE(other->Focused());
+  EXPECT_EQ(Text(), QStringLiteral("a\n"));
+}
+
+namespace {
+
+// An item as the tests compare it: style number, text, paragraph start.
+struct ItemView {
+  int Style;
+  AnsiString Text;
+  bool ParaStart;
+  bool operator==(const ItemView&) const = default;
+};
+void PrintTo(const ItemView& item, std::ostream* os) {
+  *os << "{" << item.Style << ", \"" << item.Text << "\", " << item.ParaStart << "}";
+}
+
+// A sheet with a plain style, a heading followed by plain text, and a link.
+class StyledEditTest : public EditTest {
+protected:
+  void SetUp() override {
+    EditTest::SetUp();
+    TFontInfo heading;
+    heading.Size = 14;
+    heading.Style = TFontStyles{fsBold};
+    heading.NextStyleNo = 0;
+    headingNo = style.AddTextStyle(heading);
+    TFontInfo link;
+    link.Jump = true;
+    link.Color = clBlue;
+    link.HoverColor = clRed;
+    linkNo = style.AddTextStyle(link);
+    editor->SetStyle(&style);
+  }
+  std::vector<ItemView> Items() const {
+    std::vector<ItemView> items;
+    for (int i = 0; i < editor->ItemCount(); ++i)
+      items.push_back({editor->GetItemStyle(i), editor->GetItemText(i), editor->IsParaStart(i)});
+    return items;
+  }
+
+  TRVStyle style;
+  int headingNo = -1;
+  int linkNo = -1;
+};
+
+} // namespace
+
+TEST_F(StyledEditTest, TypingKeepsTheStyleAndEnterFollowsNextStyleNo) {
+  editor->AddNL("Titel", headingNo, 0);
+  editor->Format();
+  ui_input::Key(editor, VK_END, Ctrl);
+  Type("X");
+  EXPECT_EQ(editor->CurTextStyleNo(), headingNo);
+  ui_input::Key(editor, VK_RETURN);
+  Type("ab");
+  using I = ItemView;
+  EXPECT_EQ(Items(), (std::vector<I>{{headingNo, "TitelX", true}, {0, "ab", true}}));
+  EXPECT_EQ(editor->GetCurrentItemNo(), 1);
+  EXPECT_EQ(editor->OffsetInCurItem(), 3);
+
+  // Backspace at a paragraph start joins the paragraphs: two items in one paragraph.
+  ui_input::Key(editor, VK_HOME);
+  ui_input::Key(editor, VK_BACK);
+  EXPECT_EQ(Items(), (std::vector<I>{{headingNo, "TitelX", true}, {0, "ab", false}}));
+  // The caret at the boundary belongs to the item before (offset after its last character).
+  EXPECT_EQ(editor->GetCurrentItemNo(), 0);
+  EXPECT_EQ(editor->OffsetInCurItem(), 7);
+  ui_input::Key(editor, VK_RIGHT, Shift);
+  ui_input::Key(editor, VK_RIGHT, Shift);
+  int startItem, startOffs, endItem, endOffs;
+  editor->GetSelectionBounds(startItem, startOffs, endItem, endOffs, true);
+  EXPECT_EQ(std::vector<int>({startItem, startOffs, endItem, endOffs}),
+            std::vector<int>({0, 7, 1, 3}));
+
+  ui_input::Key(editor, 'Z', Ctrl);
+  EXPECT_EQ(Items(), (std::vector<I>{{headingNo, "TitelX", true}, {0, "ab", true}}));
+}
+
+TEST_F(StyledEditTest, AnUndoGroupUndoesAsOneStep) {
+  Type("vor");
+  editor->BeginUndoGroup(rvutInsert);
+  editor->SetUndoGroupMode(true);
+  editor->InsertText(" eins");
+  editor->InsertParagraph();
+  editor->ApplyTextStyle(headingNo);
+  editor->InsertText("zwei");
+  editor->SetUndoGroupMode(false);
+  ASSERT_EQ(Text(), QStringLiteral("vor eins\nzwei"));
+  EXPECT_EQ(editor->GetItemStyle(editor->ItemCount() - 1), headingNo);
+  ui_input::Key(editor, 'Z', Ctrl);
+  EXPECT_EQ(Text(), QStringLiteral("vor"));
+  ui_input::Key(editor, 'Y', Ctrl);
+  EXPECT_EQ(Text(), QStringLiteral("vor eins\nzwei"));
+  EXPECT_EQ(editor->GetItemStyle(editor->ItemCount() - 1), headingNo);
+  ui_input::Key(editor, 'Z', Ctrl);
+  ui_input::Key(editor, 'Z', Ctrl); // then the typing before the group
+  EXPECT_LT(Text().size(), 3);
+}
+
+TEST_F(StyledEditTest, PicturesEnterThroughTheResizerAndLinksUseHoverColours) {
+  TBitmap bitmap;
+  bitmap.SetSize(40, 20);
+  bitmap.Canvas()->Brush()->SetColor(clGreen);
+  bitmap.Canvas()->FillRect(Rect(0, 0, 40, 20));
+  editor->AddNL("Siehe ", 0, 0);
+  editor->AddNL("Verweis", linkNo, -1);
+  editor->Format();
+  ui_input::Key(editor, VK_END, Ctrl);
+  editor->InsertPicture("Bild", &bitmap);
+  const int picture = editor->ItemCount() - 1;
+  ASSERT_EQ(editor->GetItemStyle(picture), rvsPicture);
+  EXPECT_EQ(editor->RVData().GetPictureInfo(picture).ClassName, "TBitmap");
+
+  // The picture shows in green at the end of the line.
+  TBitmap shot;
+  GrabWindow(editor, shot);
+  const TRect after = editor->PositionRect(editor->TextCursor().position());
+  EXPECT_EQ(shot.PixelRGB(after.Left - 5, after.Bottom - 5), ui_input::Rgb(clGreen));
+
+  // The link turns red under the mouse.
+  const int start = Text().indexOf(QStringLiteral("Verweis"));
+  const TRect a = editor->PositionRect(start + 1), b = editor->PositionRect(start + 6);
+  auto redPixels = [&] {
+    TBitmap s;
+    GrabWindow(editor, s);
+    int red = 0;
+    for (int y = a.Top; y < a.Bottom; ++y)
+      for (int x = a.Left; x < b.Left; ++x)
+        red += s.PixelRGB(x, y) == 0xFF0000 ? 1 : 0;
+    return red;
+  };
+  EXPECT_EQ(redPixels(), 0);
+  ui_input::MouseMove(editor, (a.Left + b.Left) / 2, (a.Top + a.Bottom) / 2);
+  EXPECT_EQ(editor->HoveredLink(), 0);
+  EXPECT_GT(redPixels(), 5);
+}
+
+TEST_F(StyledEditTest, InsideATableCellTheCellEditorWorksForTheEditorThatHoldsTheTable) {
+  editor->AddNL("vor", 0, 0);
+  TRVTableItemInfo* table = editor->AddTable(2, 2);
+  table->Cells(1, 1)->AddNL("Zelle", 0, -1);
+  editor->AddNL("nach", 0, 0);
+  editor->Format();
+  EXPECT_EQ(editor->InplaceEditor(), nullptr);
+
+  int changes = 0;
+  editor->OnChange = TNotifyEvent(nullptr, [&](TObject*) { ++changes; });
+  const int at = Text().indexOf(QStringLiteral("Zelle"));
+  const TRect r = editor->PositionRect(at + 5);
+  ui_input::Click(editor, r.Left + 1, (r.Top + r.Bottom) / 2);
+  TRVTableInplaceEdit* cell = editor->InplaceEditor();
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->Parent(), editor);
+  EXPECT_EQ(cell->TopLevelEditor(), editor);
+  EXPECT_FALSE(cell->Visible());
+  EXPECT_EQ(editor->GetItemStyle(editor->GetCurrentItemNo()), rvsTable);
+
+  Type("X");
+  cell->InsertText("Y");
+  EXPECT_EQ(cell->Cell().GetItemText(0), "ZelleXY");
+  EXPECT_EQ(changes, 2);
+  EXPECT_TRUE(editor->CanUndo());
+  ui_input::Key(editor, 'Z', Ctrl);
+  EXPECT_EQ(table->Cells(1, 1)->GetItemText(0), "ZelleX");
+
+  ui_input::Key(editor, VK_HOME, Ctrl);
+  EXPECT_EQ(editor->InplaceEditor(), nullptr);
+  EXPECT_EQ(editor->GetItemText(editor->GetCurrentItemNo()), "vor");
+}

@@ -1,0 +1,189 @@
+// The viewer as a user meets it: painting with margins and background, scrolling with the bars
+// and the wheel, selecting with the mouse, links that answer hover and click.
+#include "platform/richtext/RVView.h"
+#include "platform/ui/Forms.h"
+#include "tests/platform/ui/support/UiInput.h"
+#include "tests/support/TestPlatformServices.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QTextCursor>
+#include <QtGui/QTextDocument>
+#include <QtGui/QWheelEvent>
+#include <QtWidgets/QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ViewTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    form.SetBounds(100, 100, 420, 320);
+    view = new TRVView(&form);
+    view->SetParent(&form);
+    view->SetBounds(0, 0, 400, 300);
+    form.Show();
+  }
+  void TearDown() override { form.Hide(); }
+
+  void AddParagraphs(int count) {
+    QTextCursor c(view->TextDocument());
+    c.movePosition(QTextCursor::End);
+    for (int i = 0; i < count; ++i) {
+      if (i > 0 || !view->TextDocument()->isEmpty()) c.insertBlock();
+      c.insertText(QStringLiteral("Zeile %1 mit etwas Text").arg(i));
+    }
+    view->Format();
+  }
+  void AddLink(const QString& text) {
+    QTextCursor c(view->TextDocument());
+    c.movePosition(QTextCursor::End);
+    QTextCharFormat plain, link;
+    link.setAnchor(true);
+    link.setAnchorHref(text);
+    c.insertText(QStringLiteral(" "), plain);
+    c.insertText(text, link);
+    c.insertText(QStringLiteral(" "), plain);
+    view->Format();
+  }
+  void Wheel(int delta) {
+    QWidget* w = view->Widget();
+    QWheelEvent e(QPointF(20, 20), w->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, delta),
+                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(w, &e);
+  }
+  TPoint MiddleOf(int from, int to) {
+    const TRect a = view->PositionRect(from), b = view->PositionRect(to);
+    return Point((a.Left + b.Left) / 2, (a.Top + a.Bottom) / 2);
+  }
+  // Mouse events with modifiers and double clicks, as the window system delivers them.
+  void SendMouse(QEvent::Type type, TPoint at, Qt::MouseButtons held,
+                 Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    const TRect insets = view->NonClientInsets();
+    QWidget* w = view->Widget();
+    const QPoint p(at.X + insets.Left, at.Y + insets.Top);
+    QMouseEvent e(type, p, w->mapToGlobal(p), Qt::LeftButton, held, modifiers);
+    QCoreApplication::sendEvent(w, &e);
+  }
+  void ShiftClick(TPoint at) {
+    SendMouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::ShiftModifier);
+    SendMouse(QEvent::MouseButtonRelease, at, Qt::NoButton, Qt::ShiftModifier);
+  }
+  void DoubleClick(TPoint at) {
+    ui_input::Click(view, at.X, at.Y);
+    SendMouse(QEvent::MouseButtonDblClick, at, Qt::LeftButton);
+    SendMouse(QEvent::MouseButtonRelease, at, Qt::NoButton);
+  }
+  std::unique_ptr<TBitmap> Shot() {
+    auto shot = std::make_unique<TBitmap>();
+    GrabWindow(view, *shot);
+    return shot;
+  }
+
+  TTestPlatformServices::Installed services = TTestPlatformServices::Install();
+  TForm form{nullptr};
+  TRVView* view = nullptr;
+};
+
+bool Dark(std::uint32_t rgb) {
+  return ((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF) < 300;
+}
+
+bool AnyDark(TBitmap& shot, const TRect& r) {
+  for (int y = r.Top; y < r.Bottom; ++y)
+    for (int x = r.Left; x < r.Right; ++x)
+      if (Dark(shot.PixelRGB(x, y))) return true;
+  return false;
+}
+
+} // namespace
+
+TEST_F(ViewTest, PaintsTextInsideTheMarginsOverTheBackground) {
+  AddParagraphs(3);
+  view->SetColor(clYellow);
+  view->SetLeftMargin(20);
+  auto shot = Shot();
+  const TRect line = view->PositionRect(0);
+  EXPECT_EQ(line.Left, 20);
+  EXPECT_EQ(line.Top, 5);
+  EXPECT_EQ(shot->PixelRGB(2, 2), ui_input::Rgb(clYellow));
+  EXPECT_FALSE(AnyDark(*shot, Rect(0, 0, 20, 100)));          // the margin stays empty
+  EXPECT_TRUE(AnyDark(*shot, Rect(20, 5, 200, line.Bottom))); // the first line shows
+
+  TBitmap tile;
+  tile.SetSize(8, 8);
+  tile.Canvas()->Brush()->SetColor(clLime);
+  tile.Canvas()->FillRect(Rect(0, 0, 8, 8));
+  view->SetBackgroundBitmap(&tile);
+  EXPECT_EQ(view->BackgroundStyle(), bsTiled);
+  shot = Shot();
+  EXPECT_EQ(shot->PixelRGB(390, 290), ui_input::Rgb(clLime));
+}
+
+TEST_F(ViewTest, LongDocumentsScrollWithTheBarAndTheWheel) {
+  AddParagraphs(200);
+  EXPECT_GT(view->DocumentHeight(), view->ClientHeight());
+  EXPECT_TRUE(view->VertScrollBar()->IsScrollBarVisible());
+  EXPECT_FALSE(view->HorzScrollBar()->IsScrollBarVisible());
+  EXPECT_LT(view->ClientWidth(), 400);
+
+  Wheel(-120);
+  const int afterWheel = view->VScrollPos();
+  EXPECT_GT(afterWheel, 0);
+  EXPECT_LT(view->PositionRect(0).Top, 0);
+
+  // A click into the bar's track below the thumb pages down.
+  ui_input::Click(view, view->ClientWidth() + 8, 280);
+  QCoreApplication::processEvents();
+  EXPECT_GT(view->VScrollPos(), afterWheel);
+
+  view->SetVScrollPos(1 << 30);
+  EXPECT_EQ(view->VScrollPos(), view->DocumentHeight() - view->ClientHeight());
+  // The last line shows at the bottom.
+  const int last = view->TextDocument()->characterCount() - 1;
+  EXPECT_LE(view->PositionRect(last).Bottom, view->ClientHeight());
+  EXPECT_GT(view->PositionRect(last).Top, view->ClientHeight() - 40);
+}
+
+TEST_F(ViewTest, MouseSelectsByDragShiftClickAndDoubleClick) {
+  AddParagraphs(3);
+  int selects = 0;
+  view->OnSelect = TNotifyEvent(nullptr, [&](TObject*) { ++selects; });
+  // "Zeile 0 mit etwas Text": drag from inside "Zeile" to the end of "mit".
+  const TRect from = view->PositionRect(2), to = view->PositionRect(11);
+  ui_input::MouseDown(view, from.Left, from.Top + 3);
+  ui_input::MouseMove(view, to.Left, to.Top + 3, true);
+  ui_input::MouseUp(view, to.Left, to.Top + 3);
+  EXPECT_EQ(view->GetSelText(), "ile 0 mit");
+  EXPECT_GT(selects, 0);
+
+  // Shift+click extends from the anchor into the next paragraph.
+  const TRect next = view->PositionRect(23 + 5);
+  ShiftClick(Point(next.Left, next.Top + 3));
+  EXPECT_EQ(view->GetSelText(), "ile 0 mit etwas Text\r\nZeile");
+
+  // A double click selects the word under the mouse.
+  DoubleClick(MiddleOf(12, 17)); // "etwas"
+  EXPECT_EQ(view->GetSelText(), "etwas");
+}
+
+TEST_F(ViewTest, LinksAnswerHoverAndClickInDocumentOrder) {
+  AddParagraphs(1);
+  AddLink(QStringLiteral("erster"));
+  AddLink(QStringLiteral("zweiter"));
+  std::vector<int> hovers, jumps;
+  view->OnRVMouseMove = TRVMouseMoveEvent(nullptr, [&](TObject*, int id) { hovers.push_back(id); });
+  view->OnJump = TJumpEvent(nullptr, [&](TObject*, int id) { jumps.push_back(id); });
+  const int second = view->TextDocument()->toPlainText().indexOf(QStringLiteral("zweiter"));
+  const TPoint on = MiddleOf(second + 1, second + 6);
+  ui_input::MouseMove(view, 3, 3);
+  ui_input::MouseMove(view, on.X, on.Y);
+  EXPECT_EQ(view->HoveredLink(), 1);
+  EXPECT_EQ(view->Cursor(), crHandPoint);
+  ui_input::Click(view, on.X, on.Y);
+  EXPECT_EQ(jumps, std::vector<int>{1});
+  EXPECT_FALSE(view->SelectionExists()); // a link click does not move the caret
+  ui_input::MouseMove(view, 3, 3);
+  EXPECT_EQ(view->HoveredLink(), -1);
+  EXPECT_EQ(hovers, (std::vector<int>{1, -1}));
+}
