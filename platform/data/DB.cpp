@@ -778,7 +778,7 @@ void TDataSet::SetActive(bool value) {
     eof_ = ViewCount() == 0;
     SetState(dsBrowse);
     AfterOpen(this);
-    if (!IsEmpty()) AfterScroll(this);
+    if (!IsEmpty()) DoAfterScroll();
   } else {
     bool destroying = ComponentState().Contains(csDestroying);
     if (!destroying) BeforeClose(this);
@@ -892,29 +892,29 @@ void TDataSet::CheckFilterText() const {
 
 void TDataSet::First() {
   CheckBrowseMode();
-  BeforeScroll(this);
+  DoBeforeScroll();
   int count = ViewCount();
   SetViewPosition(count > 0 ? 0 : -1);
   bof_ = true;
   eof_ = count == 0;
   DataEvent(deDataSetChange);
-  AfterScroll(this);
+  DoAfterScroll();
 }
 
 void TDataSet::Last() {
   CheckBrowseMode();
-  BeforeScroll(this);
+  DoBeforeScroll();
   int count = ViewCount();
   SetViewPosition(count - 1);
   bof_ = count == 0;
   eof_ = true;
   DataEvent(deDataSetChange);
-  AfterScroll(this);
+  DoAfterScroll();
 }
 
 int TDataSet::MoveBy(int distance) {
   CheckBrowseMode();
-  BeforeScroll(this);
+  DoBeforeScroll();
   if (!((distance > 0 && !eof_) || (distance < 0 && !bof_))) return 0;
   int count = ViewCount();
   if (count == 0) {
@@ -934,7 +934,7 @@ int TDataSet::MoveBy(int distance) {
   int moved = static_cast<int>(target) - position;
   SetViewPosition(static_cast<int>(target));
   DataEvent(deDataSetScroll, nullptr, moved);
-  AfterScroll(this);
+  DoAfterScroll();
   return moved;
 }
 
@@ -950,11 +950,11 @@ void TDataSet::SetRecNo(int value) {
   if (count == 0) return;
   value = std::clamp(value, 1, count);
   if (value - 1 == ViewPosition()) return;
-  BeforeScroll(this);
+  DoBeforeScroll();
   SetViewPosition(value - 1);
   bof_ = eof_ = false;
   DataEvent(deDataSetChange);
-  AfterScroll(this);
+  DoAfterScroll();
 }
 
 int TDataSet::RecordCount() const {
@@ -967,7 +967,7 @@ bool TDataSet::IsEmpty() const {
 
 bool TDataSet::FindRecord(bool restart, bool goForward) {
   CheckBrowseMode();
-  BeforeScroll(this);
+  DoBeforeScroll();
   found_ = false;
   int stored = StoredCount();
   int step = goForward ? 1 : -1;
@@ -987,7 +987,7 @@ bool TDataSet::FindRecord(bool restart, bool goForward) {
   }
   if (found_) {
     DataEvent(deDataSetChange);
-    AfterScroll(this);
+    DoAfterScroll();
   }
   return found_;
 }
@@ -998,7 +998,7 @@ void TDataSet::BeginInsertAppend() {
   CheckBrowseMode();
   CheckCanModify();
   BeforeInsert(this);
-  BeforeScroll(this);
+  DoBeforeScroll();
 }
 
 void TDataSet::EndInsertAppend() {
@@ -1016,7 +1016,7 @@ void TDataSet::EndInsertAppend() {
   modified_ = false;
   DataEvent(deDataSetChange);
   AfterInsert(this);
-  AfterScroll(this);
+  DoAfterScroll();
 }
 
 void TDataSet::Append() {
@@ -1088,13 +1088,13 @@ void TDataSet::Delete() {
   CheckCanModify();
   DataEvent(deCheckBrowseMode);
   BeforeDelete(this);
-  BeforeScroll(this);
+  DoBeforeScroll();
   InternalDelete();
   SetState(dsBrowse);
   SettleAfterChange();
   DataEvent(deDataSetChange);
   AfterDelete(this);
-  AfterScroll(this);
+  DoAfterScroll();
 }
 
 void TDataSet::SettleAfterChange() {
@@ -1167,7 +1167,7 @@ bool TDataSet::Locate(std::string_view keyFields, const Variant& keyValues,
     }
     keys.push_back(MakeLocateKey(field, value));
   }
-  BeforeScroll(this);
+  DoBeforeScroll();
   int count = ViewCount();
   int original = ViewPosition();
   int found = -1;
@@ -1192,7 +1192,7 @@ bool TDataSet::Locate(std::string_view keyFields, const Variant& keyValues,
   }
   bof_ = eof_ = false;
   DataEvent(deDataSetChange);
-  AfterScroll(this);
+  DoAfterScroll();
   return true;
 }
 
@@ -1208,11 +1208,11 @@ void TDataSet::GotoBookmark(TBookmark bookmark) {
   CheckBrowseMode();
   int position = BookmarkPosition(bookmark);
   if (position < 0) DatabaseError(SRecordNotFound(), this);
-  BeforeScroll(this);
+  DoBeforeScroll();
   SetViewPosition(position);
   bof_ = eof_ = false;
   DataEvent(deDataSetChange);
-  AfterScroll(this);
+  DoAfterScroll();
 }
 
 bool TDataSet::BookmarkValid(TBookmark bookmark) const {

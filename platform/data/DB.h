@@ -533,6 +533,10 @@ public:
   void DisableControls();
   void EnableControls();
   bool ControlsDisabled() const { return disableCount_ != 0; }
+  // A data-aware control reads every record into its own rows by walking the data set and goes
+  // back; the user's record never moves, so the program's scroll events must not hear the walk.
+  void BeginQuietScroll() { ++quietScroll_; }
+  void EndQuietScroll() { --quietScroll_; }
   // Sends event to the data sources (and through them to the data links). field is the field
   // of deFieldChange and deFocusControl; info the distance of deDataSetScroll.
   void DataEvent(TDataEvent event, TField* field = nullptr, int info = 0) {
@@ -649,6 +653,13 @@ private:
   TDataSetState disableState_ = dsInactive;
   TDataEvent enableEvent_ = deDataSetChange;
   int disableCount_ = 0;
+  int quietScroll_ = 0;
+  void DoBeforeScroll() {
+    if (quietScroll_ == 0) BeforeScroll(this);
+  }
+  void DoAfterScroll() {
+    if (quietScroll_ == 0) AfterScroll(this);
+  }
   AnsiString filter_;
   TFilterOptions filterOptions_;
   bool filtered_ = false;

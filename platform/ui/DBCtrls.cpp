@@ -1051,6 +1051,7 @@ void TDBLookupControl::LoadRows() {
       // Reading moves the list's data set: its consumers hear nothing, and it goes back.
       loading_ = true;
       dataSet->DisableControls();
+      dataSet->BeginQuietScroll();
       try {
         const TBookmark mark = dataSet->GetBookmark();
         for (dataSet->First(); !dataSet->Eof(); dataSet->Next()) {
@@ -1061,10 +1062,12 @@ void TDBLookupControl::LoadRows() {
         }
         dataSet->GotoBookmark(mark);
       } catch (...) {
+        dataSet->EndQuietScroll();
         dataSet->EnableControls();
         loading_ = false;
         throw;
       }
+      dataSet->EndQuietScroll();
       dataSet->EnableControls();
       loading_ = false;
     }

@@ -545,6 +545,7 @@ void TCustomDBGrid::ReadTexts() const {
   reading_ = true;
   const int recNo = dataSet->RecNo();
   dataSet->DisableControls();
+  dataSet->BeginQuietScroll();
   try {
     const int count = dataSet->RecordCount();
     // Fields are found once, not per record.
@@ -562,10 +563,12 @@ void TCustomDBGrid::ReadTexts() const {
     }
     if (recNo > 0) dataSet->SetRecNo(recNo);
   } catch (...) {
+    dataSet->EndQuietScroll();
     dataSet->EnableControls();
     reading_ = false;
     throw;
   }
+  dataSet->EndQuietScroll();
   dataSet->EnableControls();
   reading_ = false;
   textsStale_ = false;

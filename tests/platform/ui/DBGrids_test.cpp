@@ -123,6 +123,26 @@ TEST_F(DBGridTest, OptionsShapeTheTableAndKeysMoveTheRecord) {
   EXPECT_EQ(darkIn(grid->CellRect(0, 1)), 0);
 }
 
+// The grid reads every record into its rows by walking the table; the program's scroll events
+// hear only the moves the user makes.
+TEST_F(DBGridTest, ReadingTheRecordsFiresNoScrollEvents) {
+  int before = 0, after = 0;
+  table->BeforeScroll = TDataSetNotifyEvent(&form, [&before](TDataSet*) { ++before; });
+  table->AfterScroll = TDataSetNotifyEvent(&form, [&after](TDataSet*) { ++after; });
+  grid->SetDataSource(nullptr);
+  grid->SetDataSource(source);
+  form.Show();
+  grid->SetFocus();
+  Application()->ProcessMessages();
+  EXPECT_EQ(before, 0);
+  EXPECT_EQ(after, 0);
+  EXPECT_EQ(table->RecNo(), 1);
+  ui_input::Key(grid, VK_DOWN);
+  EXPECT_EQ(before, 1);
+  EXPECT_EQ(after, 1);
+  EXPECT_EQ(table->RecNo(), 2);
+}
+
 TEST_F(DBGridTest, EditingPostsTheFieldAndWidthsStayWithTheColumns) {
   form.Show();
   grid->SetFocus();
