@@ -170,6 +170,16 @@ Variant Factorial(const Variant& operand) {
   return Variant(result);
 }
 
+// A mapping expression fills one field of one record; a text function asked for more than this
+// comes from a typing slip or a hostile file and would otherwise take the whole memory.
+constexpr std::size_t kMaxTextLength = 1 << 20;
+
+void CheckTextLength(std::size_t length) {
+  if (length > kMaxTextLength)
+    throw Exception(FormatErrorText("Calculate error: text longer than %d characters.",
+                                    {static_cast<std::int32_t>(kMaxTextLength)}));
+}
+
 // Replace with ASCII-only case folding, the language's one letter-case rule.
 AnsiString ReplaceText(const AnsiString& text, const AnsiString& oldText, const AnsiString& newText,
                        bool replaceAll, bool ignoreCase) {
@@ -182,6 +192,7 @@ AnsiString ReplaceText(const AnsiString& text, const AnsiString& oldText, const 
     std::size_t found = haystack.find(needle, from);
     if (found == AnsiString::npos) break;
     result.append(text, from, found - from);
+    CheckTextLength(result.size() + newText.size());
     result += newText;
     from = found + needle.size();
     if (!replaceAll) break;
@@ -192,6 +203,7 @@ AnsiString ReplaceText(const AnsiString& text, const AnsiString& oldText, const 
 
 AnsiString PadText(const AnsiString& text, std::int32_t length, const AnsiString& pad, bool left) {
   if (length <= 0) return AnsiString();
+  CheckTextLength(static_cast<std::size_t>(length));
   AnsiString result = Copy(text, 1, length);
   char padChar = pad.empty() ? ' ' : pad[0];
   AnsiString filling(static_cast<std::size_t>(length) - result.size(), padChar);
