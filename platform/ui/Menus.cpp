@@ -761,6 +761,11 @@ void TPopupMenu::Popup(int x, int y) {
   TrackPopupMenu(Items(), TrackFlags(), x, y, PopupListWindow());
 }
 
+void TPopupMenu::PopupFor(TControl* control, TPoint screenPoint) {
+  SetPopupComponent(control);
+  Popup(screenPoint.X, screenPoint.Y);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Menu windows and the menu loop
 

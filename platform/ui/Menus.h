@@ -264,11 +264,14 @@ public:
 enum TPopupAlignment { paLeft, paRight, paCenter };
 enum TTrackButton { tbRightButton, tbLeftButton };
 
-class TPopupMenu : public TMenu {
+class TPopupMenu : public TMenu, public TContextPopupMenu {
   RP_DECLARE_CLASS(TPopupMenu)
 public:
   explicit TPopupMenu(TComponent* owner);
   ~TPopupMenu() override;
+  // A control's right click (or the menu key) opens the menu with the control as its
+  // PopupComponent, so one menu can serve several controls.
+  void PopupFor(TControl* control, TPoint screenPoint) override;
   // Shows the menu at a screen point; returns when it has closed (the chosen item's click
   // follows from the message queue, as the platform posts it).
   virtual void Popup(int x, int y);
@@ -276,7 +279,7 @@ public:
   void SetAlignment(TPopupAlignment value) { alignment_ = value; }
   TTrackButton TrackButton() const { return trackButton_; }
   void SetTrackButton(TTrackButton value) { trackButton_ = value; }
-  bool AutoPopup() const { return autoPopup_; }
+  bool AutoPopup() const override { return autoPopup_; }
   void SetAutoPopup(bool value) { autoPopup_ = value; }
   TComponent* PopupComponent() const { return popupComponent_; }
   void SetPopupComponent(TComponent* value) { popupComponent_ = value; }

@@ -439,22 +439,6 @@ bool ScriptMemoBridge::NativeMessage(TMessage& m) {
   case EM_CANUNDO:
     m.Result = isUndoAvailable() ? 1 : 0;
     return true;
-  case WM_CONTEXTMENU:
-    // The control's menu opens when no handler and no other menu took the click.
-    if (auto* menu = Memo() != nullptr ? dynamic_cast<TPopupMenu*>(Memo()->PopupMenu()) : nullptr;
-        menu != nullptr && menu->AutoPopup()) {
-      TPoint at{m.XPos(), m.YPos()};
-      if (at.X == -1 && at.Y == -1) {
-        const long caret = SendScintilla(SCI_GETCURRENTPOS);
-        at = Memo()->ClientToScreen(Point(
-            static_cast<int>(SendScintilla(SCI_POINTXFROMPOSITION, 0UL, caret)),
-            static_cast<int>(SendScintilla(SCI_POINTYFROMPOSITION, 0UL, caret)) + textHeight(0)));
-      }
-      menu->SetPopupComponent(Memo());
-      menu->Popup(at.X, at.Y);
-      m.Result = 1;
-    }
-    return true;
   case WM_PAINT:
     return true; // the native picture is already there
   default:
@@ -925,6 +909,19 @@ void TScriptMemo::MenuPopup(TObject*) {
 
 void TScriptMemo::Dispatch(TMessage& m) {
   switch (m.Msg) {
+  case WM_CONTEXTMENU:
+    // Asked from the keyboard, the menu opens below the caret rather than at the corner.
+    if (m.XPos() == -1 && m.YPos() == -1 && HandleAllocated()) {
+      ScriptMemoBridge* editor = Editor();
+      const long caret = editor->SendScintilla(Sci::SCI_GETCURRENTPOS);
+      const TPoint at = ClientToScreen(
+          Point(static_cast<int>(editor->SendScintilla(Sci::SCI_POINTXFROMPOSITION, 0UL, caret)),
+                static_cast<int>(editor->SendScintilla(Sci::SCI_POINTYFROMPOSITION, 0UL, caret)) +
+                    editor->textHeight(0)));
+      m.LParam = MakeLParam(at.X, at.Y);
+    }
+    TWinControl::Dispatch(m);
+    return;
   case CN_COMMAND:
     if (m.WParamHi() == EN_CHANGE) Change();
     return;

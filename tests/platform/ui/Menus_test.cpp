@@ -1,9 +1,15 @@
 // Popup menus: the menu loop driven by real keys and mouse, owner drawing, the standard look.
 #include "platform/ui/Menus.h"
 
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/StdCtrls.h"
 #include "tests/support/TestPlatformServices.h"
 #include "support/UiInput.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QAbstractScrollArea>
 
 #include <gtest/gtest.h>
 
@@ -216,6 +222,67 @@ TEST_F(MenusTest, ImageListsCutStripsAndMask) {
   images.Draw(target.Canvas(), 2, 2, 0, false); // disabled: embossed shadow
   EXPECT_EQ(target.PixelRGB(8, 8), ui_input::Rgb(clBtnShadow));
   EXPECT_EQ(target.PixelRGB(14, 14), ui_input::Rgb(clBtnHighlight));
+}
+
+TEST_F(MenusTest, ControlsOpenTheirPopupMenuOnRightClickAndMenuKeys) {
+  // A wrapped native control takes its clicks in a viewport child; a self-drawn one directly.
+  auto* memo = new TMemo(&form);
+  memo->SetParent(&form);
+  memo->SetBounds(8, 8, 120, 80);
+  auto* panel = new TPanel(&form);
+  panel->SetParent(&form);
+  panel->SetBounds(140, 8, 120, 80);
+  memo->SetPopupMenu(menu);
+  panel->SetPopupMenu(menu);
+  int popups = 0;
+  menu->OnPopup = TNotifyEvent(nullptr, [&](TObject*) { ++popups; });
+  auto chooseFirst = [&](std::function<void()> open) {
+    clicked.clear();
+    bool shown = false;
+    ui_hooks::MenuOpened = [&](HMENU, TWinControl*) {
+      if (shown) return;
+      shown = true;
+      ui_input::Key(&form, 'N');
+    };
+    open();
+    ui_hooks::MenuOpened = nullptr;
+    Application()->ProcessMessages();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(clicked, std::vector<TMenuItem*>{Item(0)});
+  };
+  auto* area = dynamic_cast<QAbstractScrollArea*>(memo->Widget());
+  ASSERT_NE(area, nullptr);
+  chooseFirst([&] {
+    const QPoint at(10, 10);
+    for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent e(type, at, area->viewport()->mapToGlobal(at), Qt::RightButton,
+                    type == QEvent::MouseButtonPress ? Qt::RightButton : Qt::NoButton,
+                    Qt::NoModifier);
+      QCoreApplication::sendEvent(area->viewport(), &e);
+    }
+  });
+  EXPECT_EQ(menu->PopupComponent(), memo);
+  chooseFirst([&] {
+    ui_input::MouseDown(panel, 30, 20, true);
+    ui_input::MouseUp(panel, 30, 20, true);
+  });
+  EXPECT_EQ(menu->PopupComponent(), panel);
+  // The menu opens where the click was.
+  EXPECT_EQ(menu->PopupPoint(), panel->ClientToScreen(Point(30, 20)));
+  // The keyboard opens it at the control's corner: Shift+F10 and the menu key.
+  memo->SetFocus();
+  chooseFirst([&] { ui_input::Key(memo, VK_F10, ui_input::Shift); });
+  EXPECT_EQ(menu->PopupPoint(), memo->ClientToScreen(Point(0, 0)));
+  chooseFirst([&] { ui_input::Key(memo, VK_APPS); });
+  EXPECT_EQ(popups, 4);
+  // Without AutoPopup the click leaves the menu closed.
+  menu->SetAutoPopup(false);
+  bool opened = false;
+  ui_hooks::MenuOpened = [&](HMENU, TWinControl*) { opened = true, EndMenu(); };
+  ui_input::MouseDown(panel, 30, 20, true);
+  ui_input::MouseUp(panel, 30, 20, true);
+  ui_hooks::MenuOpened = nullptr;
+  EXPECT_FALSE(opened);
 }
 
 } // namespace

@@ -222,6 +222,16 @@ TEST_F(ScriptMemoTest, ContextMenuCutsCopiesPastesAndSelectsAll) {
     EXPECT_EQ(memo->Text(), c.Text);
     EXPECT_EQ(memo->SelText(), c.Selected);
   }
+  // Shift+F10 opens it below the caret, not at the control's corner.
+  memo->SetText("alpha\nbeta gamma");
+  memo->SetCaretPos(Point(5, 1));
+  ui_hooks::MenuOpened = [](HMENU, TWinControl*) { EndMenu(); };
+  ui_input::Key(memo, VK_F10, ui_input::Shift);
+  ui_hooks::MenuOpened = nullptr;
+  const TPoint corner = memo->ClientToScreen(Point(0, 0));
+  EXPECT_EQ(memo->EditMenu()->PopupComponent(), memo);
+  EXPECT_GT(memo->EditMenu()->PopupPoint().X, corner.X + 20);
+  EXPECT_GT(memo->EditMenu()->PopupPoint().Y, corner.Y + 20); // below the second line
   const char* captions[] = {"Ausschneiden", "Kopieren", "Einfügen", "-", "Alles markieren"};
   ASSERT_EQ(memo->EditMenu()->Items()->Count(), 5);
   for (int i = 0; i < 5; ++i)
