@@ -8,9 +8,12 @@ set -u
 build=$1 target=$2 total=$3
 here=$(cd "$(dirname "$0")" && pwd)
 corpus=$here/corpus-$target found=$here/found-$target
+# The workbook target has no seeds of its own: it starts from the workbook fixtures, as in ./dev.
+seeds=("$here/seeds/$target")
+[[ -d "${seeds[0]}" ]] || seeds=("$here/../tests/import/fixtures/corpus" "$here/../tests/import/fixtures/fuzz")
 mkdir -p "$corpus" "$found"
 end=$((SECONDS + total))
 while ((SECONDS < end)); do
-  "$build/bin/${target}_fuzz" "$corpus" "$here/seeds/$target" -max_total_time=$((end - SECONDS)) \
+  "$build/bin/${target}_fuzz" "$corpus" "${seeds[@]}" -max_total_time=$((end - SECONDS)) \
     -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 -artifact_prefix="$found/" >>"$found/log" 2>&1
 done
