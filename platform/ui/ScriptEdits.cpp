@@ -384,6 +384,8 @@ bool ScriptMemoBridge::NativeMessage(TMessage& m) {
     setText(ToEditorText(value != nullptr ? AnsiString(value) : AnsiString()));
     --syncing;
     SendScintilla(SCI_EMPTYUNDOBUFFER);
+    // A new text measures its lines afresh: the bar of a former long line would stay.
+    SendScintilla(SCI_SETSCROLLWIDTH, 1UL);
     setModified(false);
     modified = false;
     if (TWinControl* c = Control()) c->Perform(CN_COMMAND, MakeWParam(0, EN_CHANGE), 0);
@@ -594,6 +596,10 @@ void TScriptMemo::CreateWnd() {
   e->setSelectionBackgroundColor(ui_graphics::ToQColor(clHighlight));
   e->setSelectionForegroundColor(ui_graphics::ToQColor(clHighlightText));
   e->SendScintilla(Sci::SCI_AUTOCSETMAXHEIGHT, 10UL);
+  // The horizontal bar follows the widest line shown instead of a fixed width of 2000 pixels,
+  // so a script of short lines has none.
+  e->SendScintilla(Sci::SCI_SETSCROLLWIDTH, 1UL);
+  e->SendScintilla(Sci::SCI_SETSCROLLWIDTHTRACKING, 1UL);
   // Line numbers, then the running line's arrow.
   e->setMarginType(kNumberMargin, QsciScintilla::NumberMargin);
   e->setMarginLineNumbers(kNumberMargin, true);
