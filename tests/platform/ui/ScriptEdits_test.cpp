@@ -367,11 +367,7 @@ TEST_F(ScriptMemoTest, HorizontalBarOnlyForALineWiderThanTheEditor) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Text);
     memo->SetText(Utf8ToAnsi(c.Text));
-    // The editor measures the lines it paints and shows or hides its bar a few paints later.
-    bool shown = barShown();
-    for (int paint = 0; paint < 10 && shown != c.Bar; ++paint)
-      shown = barShown();
-    EXPECT_EQ(shown, c.Bar);
+    EXPECT_EQ(barShown(), c.Bar);
   }
 }
 
