@@ -197,6 +197,10 @@ TFXLS::TFXLS(TComponent* owner) : TForm(owner) {
   FOK->SetCaption(Utf8ToAnsi("Übernehmen"));
   FOK->SetEnabled(false);
   FOK->OnClick = TNotifyEvent(this, &TFXLS::FOKClick);
+  // Tab reaches the buttons after the two fields, so the preview opens without a mouse (Space);
+  // Enter and Esc keep answering the dialog from any control.
+  for (TFlatButton* button : {FPREV, FCANCEL, FOK})
+    button->SetTabStop(true);
 
   KM = new TMemTable(this);
   KM->SetName("KM");

@@ -295,6 +295,10 @@ QFont ToQFont(const TFont& font) {
   // Text is smoothed as the desktop draws it (unless pinned off for pixel tests); kerning
   // stays off so that widths add up fragment by fragment.
   f.setStyleStrategy(g_textAntialiasing ? QFont::PreferAntialias : QFont::NoAntialias);
+  // Fully hinted outlines keep the dots of a capital umlaut apart from the letter at the dialog
+  // sizes (the lighter hinting merges them into a bar, so "Ü" reads as an "O"); the advances
+  // stay whole pixels, as the fragment-by-fragment measuring assumes.
+  f.setHintingPreference(QFont::PreferFullHinting);
   f.setKerning(false);
   return f;
 }

@@ -309,6 +309,19 @@ public:
     SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(text.size()), text.constData());
   }
   AnsiString CrLfText() const { return ui_bridge::FromQString(text()); }
+  // The horizontal bar spans the widest line of a new text, so a script of short lines has none
+  // (the editor's own width is a fixed 2000 pixels; its tracking, on for typing, only widens).
+  void FitScrollWidth() {
+    long widest = 1;
+    const long lines = SendScintilla(SCI_GETLINECOUNT);
+    for (long line = 0; line < lines; ++line) {
+      const long start = SendScintilla(SCI_POSITIONFROMLINE, line);
+      const long end = SendScintilla(SCI_GETLINEENDPOSITION, line);
+      widest = std::max(widest, SendScintilla(SCI_POINTXFROMPOSITION, 0UL, end) -
+                                    SendScintilla(SCI_POINTXFROMPOSITION, 0UL, start));
+    }
+    SendScintilla(SCI_SETSCROLLWIDTH, static_cast<unsigned long>(widest));
+  }
   // The view and its scroll bars stand inside the control's frame: the widget's own frame takes
   // the room and the look of the platform's (a sunken 3-D edge of two pixels, else a line).
   void Inset(const TRect& insets) {
@@ -384,6 +397,7 @@ bool ScriptMemoBridge::NativeMessage(TMessage& m) {
     setText(ToEditorText(value != nullptr ? AnsiString(value) : AnsiString()));
     --syncing;
     SendScintilla(SCI_EMPTYUNDOBUFFER);
+    FitScrollWidth();
     setModified(false);
     modified = false;
     if (TWinControl* c = Control()) c->Perform(CN_COMMAND, MakeWParam(0, EN_CHANGE), 0);
@@ -578,6 +592,7 @@ void TScriptMemo::CreateWnd() {
   e->setSelectionBackgroundColor(ui_graphics::ToQColor(clHighlight));
   e->setSelectionForegroundColor(ui_graphics::ToQColor(clHighlightText));
   e->SendScintilla(Sci::SCI_AUTOCSETMAXHEIGHT, 10UL);
+  e->SendScintilla(Sci::SCI_SETSCROLLWIDTHTRACKING, 1UL);
   // Line numbers, then the running line's arrow.
   e->setMarginType(kNumberMargin, QsciScintilla::NumberMargin);
   e->setMarginLineNumbers(kNumberMargin, true);
@@ -592,6 +607,7 @@ void TScriptMemo::CreateWnd() {
   e->setMarkerBackgroundColor(QColor(0xE0, 0xA0, 0x00), kRunArrowMarker);
   e->setMarkerForegroundColor(QColor(0x80, 0x50, 0x00), kRunArrowMarker);
   ApplySyntax();
+  e->FitScrollWidth();
   --e->syncing;
 }
 

@@ -285,6 +285,18 @@ TEST_F(GridDialog, ClosingThePreviewPicksNothing) {
   }
 }
 
+TEST_F(GridDialog, TabLeadsFromTheFieldsToTheButtonsAndSpaceOpensThePreview) {
+  const AnsiString path = Book(gridbook::PriceGrid(40, 12));
+  PickedWidth().clear();
+  auto dialog = Show(path, "set DB=700; set DH=300; key Tab; key Space; result 2\n"
+                           "TFXLSPreview: key Escape");
+  // Closing the preview remembered its current cell: it was open.
+  EXPECT_EQ(PickedWidth(), "750,0000");
+  // Round the tab order: the fields, then the buttons that are enabled, then the first field.
+  auto order = Show(path, "set DB=700; set DH=300; key Tab; key Tab; key Tab; key Tab; result 2");
+  EXPECT_EQ(order->ActiveControl(), order->DB);
+}
+
 TEST_F(GridDialog, ThePreviewKeepsItsSizeInTheUserSettings) {
   folder.Write("UserMode.INI", "[MODE]\r\nTFXLSPreview.Width=600\r\nTFXLSPreview.Height=420\r\n");
   auto dialog = Show(Book(SmallGrid()), "click FPREV; result 2\nTFXLSPreview: key Escape");

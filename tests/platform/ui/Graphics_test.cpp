@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 std::unique_ptr<TBitmap> WhiteBitmap(int w, int h) {
@@ -276,6 +278,32 @@ TEST(Regions, ShapesAndCombinations) {
   EXPECT_EQ(b->PixelRGB(8, 8), 0xFFFFFFu);
   for (HRGN r : {round, rect, both, empty, triangle})
     DeleteObject(r);
+}
+
+// On screen (smoothed text) a capital umlaut keeps a blank row between its dots and the letter at
+// the dialogs' font sizes; merged, "Übernehmen" reads "Obernehmen".
+TEST(Canvas, CapitalUmlautDotsStandApartFromTheLetter) {
+  for (int height : {-11, -12, -13}) {
+    SCOPED_TRACE(height);
+    auto b = WhiteBitmap(20, 24);
+    b->Canvas()->Font()->SetName("MS Sans Serif");
+    b->Canvas()->Font()->SetHeight(height);
+    b->Canvas()->TextOut(4, 4, "\xDC"); // capital U with diaeresis in code page 1252
+    std::vector<bool> inked;
+    for (int y = 0; y < 24; ++y) {
+      bool ink = false;
+      for (int x = 0; x < 20; ++x) {
+        const std::uint32_t rgb = b->PixelRGB(x, y);
+        ink = ink || ((rgb >> 8) & 0xFF) < 200;
+      }
+      inked.push_back(ink);
+    }
+    // Rows with ink: the dots, then a gap, then the letter.
+    int runs = 0;
+    for (std::size_t y = 0; y < inked.size(); ++y)
+      if (inked[y] && (y == 0 || !inked[y - 1])) ++runs;
+    EXPECT_EQ(runs, 2);
+  }
 }
 
 TEST(Canvas, PrefixUnderlineAndMulDiv) {

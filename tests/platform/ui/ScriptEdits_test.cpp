@@ -351,6 +351,36 @@ TEST_F(ScriptMemoTest, RunningLineIsMarked) {
   EXPECT_EQ(CountPixels(memo, mark), 0);
 }
 
+// A horizontal scroll bar shows only while a line is wider than the editor.
+TEST_F(ScriptMemoTest, HorizontalBarOnlyForALineWiderThanTheEditor) {
+  const auto barShown = [&] {
+    Application()->ProcessMessages();
+    TBitmap picture;
+    GrabWindow(memo, picture);
+    // Along the bottom, right of the line numbers: the editor's paper or the bar's trough.
+    const int y = picture.Height() - 8;
+    int paper = 0;
+    for (int x = 80; x < picture.Width() - 30; ++x)
+      if (picture.Canvas()->Pixels(x, y) == ColorToRGB(clWindow)) ++paper;
+    return paper < (picture.Width() - 110) / 2;
+  };
+  const struct {
+    const char* Text;
+    bool Bar;
+  } cases[] = {
+      {"begin\r\n  OutPut('1', a_stock);\r\nend.", false},
+      {"begin\r\n  OutPut('Ein sehr langer Text, der weit über den rechten Rand des Editors "
+       "hinausgeht und dort weiterläuft', a_longtext);\r\nend.",
+       true},
+      {"begin end.", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    memo->SetText(Utf8ToAnsi(c.Text));
+    EXPECT_EQ(barShown(), c.Bar);
+  }
+}
+
 // The modal driver types into the editor, presses its keys and reads it back like any control.
 TEST(ScriptMemoDriven, TheModalDriverTypesAndReads) {
   TTestPlatformServices::Installed services = TTestPlatformServices::Install();
