@@ -961,3 +961,50 @@ TEST_F(DBCtrlsTest, LookupWithoutADataFieldHoldsTheChosenKey) {
   EXPECT_GT(group->Buttons(1)->Left(), group->Buttons(0)->Left());
   EXPECT_NE(dynamic_cast<TStrings*>(GetObjectProp(group, "Values")), nullptr);
 }
+
+// The thumb of a lookup list's scroll bar is dragged; the list follows it and the choice stays.
+TEST_F(DBCtrlsTest, LookupListsScrollByTheirDraggedThumb) {
+  for (int key = 10; key < 30; ++key) {
+    names->Append();
+    names->FieldByName("KEY")->SetAsInteger(key);
+    names->FieldByName("NAME")->SetAsString("N" + std::to_string(key));
+    names->Post();
+  }
+  auto* list = AddLookup<TDBLookupListBox>("ID", "KEY", 80);
+  auto* combo = AddLookup<TDBLookupComboBox>("ID");
+  combo->SetTop(100);
+  form.Show();
+  const int bar = GetSystemMetrics(SM_CXVSCROLL);
+  const int all = names->RecordCount();
+  auto drag = [&](TWinControl* control, int fromY, int toY) {
+    const int x = control->ClientWidth() - bar / 2;
+    ui_input::MouseDown(control, x, fromY);
+    ui_input::MouseMove(control, x, toY, true);
+  };
+  const int visible = list->RowCount();
+  drag(list, bar + 2, list->ClientHeight() + 40); // past the end of the track
+  EXPECT_EQ(list->TopRow(), all - visible);
+  ui_input::MouseMove(list, list->ClientWidth() - bar / 2, bar + 2, true);
+  EXPECT_EQ(list->TopRow(), 0);
+  ui_input::MouseUp(list, list->ClientWidth() - bar / 2, bar + 2);
+  // Moving on without the button scrolls no more and chooses nothing.
+  ui_input::MouseMove(list, list->ClientWidth() - bar / 2, list->ClientHeight() - 2);
+  EXPECT_EQ(list->TopRow(), 0);
+  EXPECT_EQ(list->SelectedItem(), "Anna");
+  EXPECT_EQ(table->State(), dsBrowse);
+
+  // The dropped-down list of the combo box: it stays open while its thumb is dragged.
+  combo->SetFocus();
+  ui_input::Key(combo, VK_F4);
+  ASSERT_TRUE(combo->DroppedDown());
+  TDBLookupListBox* popup = nullptr;
+  for (int i = 0; i < combo->ComponentCount(); ++i)
+    if (auto* candidate = dynamic_cast<TDBLookupListBox*>(combo->Components(i))) popup = candidate;
+  ASSERT_NE(popup, nullptr);
+  drag(popup, bar + 2, popup->ClientHeight() + 40);
+  EXPECT_EQ(popup->TopRow(), all - popup->RowCount());
+  ui_input::MouseUp(popup, popup->ClientWidth() - bar / 2, popup->ClientHeight() + 40);
+  EXPECT_TRUE(combo->DroppedDown());
+  ui_input::Key(combo, VK_ESCAPE);
+  EXPECT_EQ(combo->Text(), "Anna");
+}
