@@ -5,6 +5,7 @@
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Streams.h"
 #include "platform/ui/Buttons.h"
+#include "platform/ui/Clipbrd.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Published.h"
 #include "platform/ui/ScrollBars.h"
@@ -771,12 +772,66 @@ void TDBImage::Paint() {
   }
 }
 
+void TDBImage::CopyToClipboard() {
+  TGraphic* graphic = picture_->Graphic();
+  if (graphic != nullptr && !graphic->Empty()) SetClipboardPicture(graphic);
+}
+
+void TDBImage::CutToClipboard() {
+  TGraphic* graphic = picture_->Graphic();
+  if (graphic == nullptr || graphic->Empty() || !dataLink_->Edit()) return;
+  CopyToClipboard();
+  pictureLoaded_ = true;
+  picture_->SetGraphic(nullptr);
+}
+
+void TDBImage::PasteFromClipboard() {
+  TBitmap bitmap;
+  if (!ClipboardHasPicture() || !dataLink_->Edit() || !GetClipboardPicture(bitmap)) return;
+  // A picture pasted over one not loaded yet (AutoDisplay off) replaces it all the same: it
+  // counts as loaded, so that the change reaches the field.
+  pictureLoaded_ = true;
+  picture_->SetGraphic(&bitmap);
+}
+
+void TDBImage::KeyDown(std::uint16_t& key, TShiftState shift) {
+  TCustomControl::KeyDown(key, shift);
+  const bool ctrl = shift.Contains(ssCtrl), shifted = shift.Contains(ssShift);
+  // Ctrl with a letter types no character in the layer, so Ctrl+X/C/V are taken as keys here.
+  if (key == VK_INSERT && shifted)
+    PasteFromClipboard();
+  else if (key == VK_INSERT && ctrl)
+    CopyToClipboard();
+  else if (key == VK_DELETE && shifted)
+    CutToClipboard();
+  else if (key == 'X' && ctrl)
+    CutToClipboard();
+  else if (key == 'C' && ctrl)
+    CopyToClipboard();
+  else if (key == 'V' && ctrl)
+    PasteFromClipboard();
+}
+
 void TDBImage::KeyPress(char& key) {
   TCustomControl::KeyPress(key);
-  if (key == '\r') {
+  switch (key) {
+  case 24: // Ctrl+X
+    CutToClipboard();
+    break;
+  case 3: // Ctrl+C
+    CopyToClipboard();
+    break;
+  case 22: // Ctrl+V
+    PasteFromClipboard();
+    break;
+  case '\r':
     LoadPicture();
-  } else if (key == 27) {
+    break;
+  case 27:
     dataLink_->Reset();
+    break;
+  default:
+    break;
   }
 }
 

@@ -203,11 +203,17 @@ public:
   void SetStretch(bool value);
   // Shows the field's picture (what AutoDisplay does by itself).
   void LoadPicture();
+  // The picture through the clipboard. Cut and paste put the data set into edit mode first
+  // (nothing happens where it cannot edit); the field is written when the record is posted.
+  void CutToClipboard();
+  void CopyToClipboard();
+  void PasteFromClipboard();
 
   void Dispatch(TMessage& message) override;
 
 protected:
   void Paint() override;
+  void KeyDown(std::uint16_t& key, TShiftState shift) override;
   void KeyPress(char& key) override;
 
 private:
