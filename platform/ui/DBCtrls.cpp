@@ -5,6 +5,7 @@
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Streams.h"
 #include "platform/ui/Buttons.h"
+#include "platform/ui/Clipbrd.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Published.h"
 #include "platform/ui/ScrollBars.h"
@@ -771,12 +772,66 @@ void TDBImage::Paint() {
   }
 }
 
+void TDBImage::CopyToClipboard() {
+  TGraphic* graphic = picture_->Graphic();
+  if (graphic != nullptr && !graphic->Empty()) SetClipboardPicture(graphic);
+}
+
+void TDBImage::CutToClipboard() {
+  TGraphic* graphic = picture_->Graphic();
+  if (graphic == nullptr || graphic->Empty() || !dataLink_->Edit()) return;
+  CopyToClipboard();
+  pictureLoaded_ = true;
+  picture_->SetGraphic(nullptr);
+}
+
+void TDBImage::PasteFromClipboard() {
+  TBitmap bitmap;
+  if (!ClipboardHasPicture() || !dataLink_->Edit() || !GetClipboardPicture(bitmap)) return;
+  // A picture pasted over one not loaded yet (AutoDisplay off) replaces it all the same: it
+  // counts as loaded, so that the change reaches the field.
+  pictureLoaded_ = true;
+  picture_->SetGraphic(&bitmap);
+}
+
+void TDBImage::KeyDown(std::uint16_t& key, TShiftState shift) {
+  TCustomControl::KeyDown(key, shift);
+  const bool ctrl = shift.Contains(ssCtrl), shifted = shift.Contains(ssShift);
+  // Ctrl with a letter types no character in the layer, so Ctrl+X/C/V are taken as keys here.
+  if (key == VK_INSERT && shifted)
+    PasteFromClipboard();
+  else if (key == VK_INSERT && ctrl)
+    CopyToClipboard();
+  else if (key == VK_DELETE && shifted)
+    CutToClipboard();
+  else if (key == 'X' && ctrl)
+    CutToClipboard();
+  else if (key == 'C' && ctrl)
+    CopyToClipboard();
+  else if (key == 'V' && ctrl)
+    PasteFromClipboard();
+}
+
 void TDBImage::KeyPress(char& key) {
   TCustomControl::KeyPress(key);
-  if (key == '\r') {
+  switch (key) {
+  case 24: // Ctrl+X
+    CutToClipboard();
+    break;
+  case 3: // Ctrl+C
+    CopyToClipboard();
+    break;
+  case 22: // Ctrl+V
+    PasteFromClipboard();
+    break;
+  case '\r':
     LoadPicture();
-  } else if (key == 27) {
+    break;
+  case 27:
     dataLink_->Reset();
+    break;
+  default:
+    break;
   }
 }
 
@@ -1151,6 +1206,10 @@ TRect TDBLookupListBox::ScrollBarRect() {
   return Rect(client.Right - GetSystemMetrics(SM_CXVSCROLL), 0, client.Right, client.Bottom);
 }
 
+ui_scroll::ScrollState TDBLookupListBox::BarState() {
+  return {topRow_, VisibleRows(), RowCountAll()};
+}
+
 bool TDBLookupListBox::OnScrollBar(int x) {
   return ScrollBarShown() && x >= ScrollBarRect().Left;
 }
@@ -1229,8 +1288,7 @@ void TDBLookupListBox::Paint() {
   }
   if (bar) {
     canvas->RequiredState({csHandleValid});
-    ui_scroll::DrawScrollBar(canvas->Handle(), ScrollBarRect(), true,
-                             {topRow_, VisibleRows(), RowCountAll()});
+    ui_scroll::DrawScrollBar(canvas->Handle(), ScrollBarRect(), true, BarState());
   }
 }
 
@@ -1274,37 +1332,56 @@ void TDBLookupListBox::KeyPress(char& key) {
   }
 }
 
+void TDBLookupListBox::PressScrollBar(int x, int y) {
+  const TRect thumb = ui_scroll::ThumbRect(ScrollBarRect(), true, BarState());
+  if (thumb.Height() > 0 && PtInRect(thumb, Point(x, y))) {
+    thumbGrab_ = y - thumb.Top;
+    return;
+  }
+  switch (ui_scroll::ScrollBarHit(ScrollBarRect(), true, Point(x, y), BarState())) {
+  case SB_LINEUP:
+    ScrollTo(topRow_ - 1);
+    break;
+  case SB_LINEDOWN:
+    ScrollTo(topRow_ + 1);
+    break;
+  case SB_PAGEUP:
+    ScrollTo(topRow_ - VisibleRows());
+    break;
+  case SB_PAGEDOWN:
+    ScrollTo(topRow_ + VisibleRows());
+    break;
+  default:
+    break;
+  }
+}
+
 void TDBLookupListBox::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   if (button == mbLeft) {
     if (CanFocus() && !Focused()) SetFocus();
-    if (OnScrollBar(x)) {
-      const ui_scroll::ScrollState state{topRow_, VisibleRows(), RowCountAll()};
-      switch (ui_scroll::ScrollBarHit(ScrollBarRect(), true, Point(x, y), state)) {
-      case SB_LINEUP:
-        ScrollTo(topRow_ - 1);
-        break;
-      case SB_LINEDOWN:
-        ScrollTo(topRow_ + 1);
-        break;
-      case SB_PAGEUP:
-        ScrollTo(topRow_ - VisibleRows());
-        break;
-      case SB_PAGEDOWN:
-        ScrollTo(topRow_ + VisibleRows());
-        break;
-      default:
-        break;
-      }
-    } else if (const int row = RowAt(x, y); row >= 0) {
+    if (OnScrollBar(x))
+      PressScrollBar(x, y);
+    else if (const int row = RowAt(x, y); row >= 0)
       SelectKeyValue(Rows()[static_cast<std::size_t>(row)].key);
-    }
   }
   TDBLookupControl::MouseDown(button, shift, x, y);
 }
 
+void TDBLookupListBox::DragThumb(int y) {
+  if (DraggingThumb())
+    ScrollTo(ui_scroll::PositionAtThumb(ScrollBarRect(), true, y - thumbGrab_, BarState()));
+}
+
+void TDBLookupListBox::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  EndThumbDrag();
+  TDBLookupControl::MouseUp(button, shift, x, y);
+}
+
 void TDBLookupListBox::MouseMove(TShiftState shift, int x, int y) {
   // Dragging with the button down runs the choice along, as in a list box.
-  if (shift.Contains(ssLeft) && !OnScrollBar(x) && y >= 0 && y < ClientHeight())
+  if (DraggingThumb())
+    DragThumb(y);
+  else if (shift.Contains(ssLeft) && !OnScrollBar(x) && y >= 0 && y < ClientHeight())
     if (const int row = RowAt(x, y); row >= 0 && row != KeyIndex())
       SelectKeyValue(Rows()[static_cast<std::size_t>(row)].key);
   TDBLookupControl::MouseMove(shift, x, y);
@@ -1367,14 +1444,23 @@ public:
       if (const int row = RowAt(m.XPos(), m.YPos()); row >= 0)
         SelectKeyValue(Rows()[static_cast<std::size_t>(row)].key);
       else if (OnScrollBar(m.XPos()))
-        TDBLookupListBox::MouseDown(mbLeft, {}, m.XPos(), m.YPos());
+        // The focus stays with the combo box: the list would close on losing it.
+        PressScrollBar(m.XPos(), m.YPos());
       return;
     case WM_LBUTTONUP:
+      if (DraggingThumb()) {
+        EndThumbDrag();
+        return;
+      }
       if (PtInRect(ClientRect(), Point(m.XPos(), m.YPos())) && !OnScrollBar(m.XPos()) &&
           RowAt(m.XPos(), m.YPos()) >= 0)
         combo_->CloseUp(true);
       return;
     case WM_MOUSEMOVE:
+      if (DraggingThumb()) {
+        DragThumb(m.YPos());
+        return;
+      }
       if (const int row = RowAt(m.XPos(), m.YPos());
           row >= 0 && PtInRect(ClientRect(), Point(m.XPos(), m.YPos())))
         SelectKeyValue(Rows()[static_cast<std::size_t>(row)].key);

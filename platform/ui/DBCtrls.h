@@ -12,6 +12,7 @@
 #include "platform/data/DB.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/ListBoxes.h"
+#include "platform/ui/ScrollBars.h"
 #include "platform/ui/StdCtrls.h"
 
 #include <algorithm>
@@ -202,11 +203,17 @@ public:
   void SetStretch(bool value);
   // Shows the field's picture (what AutoDisplay does by itself).
   void LoadPicture();
+  // The picture through the clipboard. Cut and paste put the data set into edit mode first
+  // (nothing happens where it cannot edit); the field is written when the record is posted.
+  void CutToClipboard();
+  void CopyToClipboard();
+  void PasteFromClipboard();
 
   void Dispatch(TMessage& message) override;
 
 protected:
   void Paint() override;
+  void KeyDown(std::uint16_t& key, TShiftState shift) override;
   void KeyPress(char& key) override;
 
 private:
@@ -353,12 +360,19 @@ protected:
   void KeyPress(char& key) override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseMove(TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
   bool DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) override;
   void KeyValueChanged() override;
   void ListChanged() override;
   // The row at a client point (-1 outside the rows), and whether the point is on the bar.
   int RowAt(int x, int y);
   bool OnScrollBar(int x);
+  // A press on the scroll bar: an arrow or the track scrolls, the thumb is taken.
+  void PressScrollBar(int x, int y);
+  // While the scroll bar's thumb is held the list follows it; the release lets it go.
+  bool DraggingThumb() const { return thumbGrab_ >= 0; }
+  void DragThumb(int y);
+  void EndThumbDrag() { thumbGrab_ = -1; }
   void ScrollTo(int top);
   void MakeVisible(int row);
   // Moves the choice to a row (clamped), as the keys do.
@@ -368,7 +382,9 @@ private:
   int VisibleRows();
   bool ScrollBarShown();
   TRect ScrollBarRect();
+  ui_scroll::ScrollState BarState();
   int topRow_ = 0;
+  int thumbGrab_ = -1; // where the thumb was taken, from its top; -1 while not held
 };
 
 // A lookup field shown as the chosen record's text with a button that drops the list down;

@@ -363,7 +363,9 @@ void TCustomDBGrid::ApplyOptions() {
   TGridOptions options{goFixedVertLine, goFixedHorzLine};
   if (dbOptions_.Contains(dgColLines)) options.Include(goVertLine);
   if (dbOptions_.Contains(dgRowLines)) options.Include(goHorzLine);
-  if (dbOptions_.Contains(dgColumnResize)) options.Include(goColSizing);
+  // Columns that can be sized can be moved by their titles too, as on the platform.
+  if (dbOptions_.Contains(dgColumnResize))
+    options = options + TGridOptions{goColSizing, goColMoving};
   if (dbOptions_.Contains(dgTabs)) options.Include(goTabs);
   if (dbOptions_.Contains(dgRowSelect)) options.Include(goRowSelect);
   if (dbOptions_.Contains(dgAlwaysShowSelection)) options.Include(goDrawFocusSelected);
@@ -386,6 +388,30 @@ void TCustomDBGrid::ColWidthChanged(int ACol) {
   // A width set on the grid (a drag, or the program) stays with the column.
   if (TColumn* column = ColumnAt(ACol))
     if (column->Width() != ColWidths(ACol)) column->SetWidth(ColWidths(ACol));
+}
+
+void TCustomDBGrid::ColumnMoved(int FromIndex, int ToIndex) {
+  TColumn* moving = ColumnAt(FromIndex);
+  TColumn* target = ColumnAt(ToIndex);
+  if (moving != nullptr && target != nullptr) {
+    TField* field = moving->Field();
+    TField* targetField = target->Field();
+    const bool followsFields = columns_->State() == csDefault;
+    // The column takes its new place. The grid's own columns stand in the order of the fields,
+    // so the field moves as well; the columns are not made again (their widths stay).
+    buildingColumns_ = true;
+    try {
+      moving->SetIndex(target->Index());
+      if (followsFields && field != nullptr && targetField != nullptr)
+        field->SetIndex(targetField->Index());
+    } catch (...) {
+      buildingColumns_ = false;
+      throw;
+    }
+    buildingColumns_ = false;
+    ColumnsChanged();
+  }
+  OnColumnMoved(this, FromIndex - IndicatorOffset(), ToIndex - IndicatorOffset());
 }
 
 TField* TCustomDBGrid::Fields(int index) const {
@@ -723,6 +749,8 @@ RP_IMPLEMENT_CLASS(TDBGrid, TCustomDBGrid) {
              {"dgEditing", "dgAlwaysShowEditor", "dgTitles", "dgIndicator", "dgColumnResize",
               "dgColLines", "dgRowLines", "dgTabs", "dgRowSelect", "dgAlwaysShowSelection",
               "dgConfirmDelete", "dgCancelOnExit", "dgMultiSelect"});
+  c.template Event<void(TObject*, int, int)>("OnColumnMoved", "TMovedEvent",
+                                             &TDBGrid::OnColumnMoved);
   c.template Event<void(TObject*, int, int, TRect, TGridDrawState)>("OnDrawCell", "TDrawCellEvent",
                                                                     &TDBGrid::OnDrawCell);
 }

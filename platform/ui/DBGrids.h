@@ -174,6 +174,9 @@ public:
   // title row, nothing in the indicator column.
   AnsiString CellText(int ACol, int ARow) const;
 
+  // A column dragged by its title: the data column numbers it came from and went to.
+  TMovedEvent OnColumnMoved;
+
   void Dispatch(TMessage& message) override;
 
   // Layer use (the column collection): the columns changed.
@@ -191,6 +194,7 @@ protected:
   void Paint() override;
   bool SelectCell(int ACol, int ARow) override;
   void ColWidthChanged(int ACol) override;
+  void ColumnMoved(int FromIndex, int ToIndex) override;
   bool CanEditShow() const override;
   AnsiString GetEditText(int ACol, int ARow) override;
   void SetEditText(int ACol, int ARow, const AnsiString& value) override;

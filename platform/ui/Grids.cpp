@@ -33,6 +33,22 @@ bool Overlaps(int start, int end, int clipStart, int clipEnd) {
   return start < clipEnd && end > clipStart;
 }
 
+// Moves one item to another place; those in between shift by one towards where it came from.
+template <class T> void MoveElement(std::vector<T>& items, int from, int to) {
+  const auto f = items.begin() + from, t = items.begin() + to;
+  if (from < to)
+    std::rotate(f, f + 1, t + 1);
+  else
+    std::rotate(t, f, f + 1);
+}
+
+// Where a position ends up when the item at from moves to to.
+int MovedPosition(int position, int from, int to) {
+  if (position == from) return to;
+  if (position < std::min(from, to) || position > std::max(from, to)) return position;
+  return from > to ? position + 1 : position - 1;
+}
+
 TGridRect Normalised(TGridCoord a, TGridCoord b) {
   return {std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y)};
 }
@@ -387,6 +403,76 @@ void TCustomGrid::InvalidateSelection(const TGridRect& s) {
   if (box.Left < box.Right && box.Top < box.Bottom) InvalidateRect(Handle(), &box, false);
 }
 
+// --- moving columns and rows
+
+bool TCustomGrid::MoveItem(grid_detail::Axis& axis, int TGridCoord::*coord, int from, int to) {
+  if (from < 0 || from >= axis.Count() || to < 0 || to >= axis.Count()) IndexError();
+  if (from == to) return false;
+  HideEditor(true);
+  MoveElement(axis.Sizes, from, to);
+  current_.*coord = MovedPosition(current_.*coord, from, to);
+  anchor_.*coord = MovedPosition(anchor_.*coord, from, to);
+  ClampCurrent();
+  return true;
+}
+
+void TCustomGrid::MoveColumn(int FromIndex, int ToIndex) {
+  if (!MoveItem(cols_, &TGridCoord::X, FromIndex, ToIndex)) return;
+  ColumnMoved(FromIndex, ToIndex);
+  InvalidateGrid();
+}
+
+void TCustomGrid::MoveRow(int FromIndex, int ToIndex) {
+  if (!MoveItem(rows_, &TGridCoord::Y, FromIndex, ToIndex)) return;
+  RowMoved(FromIndex, ToIndex);
+  InvalidateGrid();
+}
+
+TRect TCustomGrid::MoveLineRect() {
+  const bool columns = drag_ == Drag::ColMove;
+  if (!columns && drag_ != Drag::RowMove) return {};
+  const grid_detail::Axis& axis = columns ? cols_ : rows_;
+  const int first = columns ? topLeft_.X : topLeft_.Y;
+  const int start = axis.StartOf(movePos_, first, columns ? ClientWidth() : ClientHeight());
+  if (start < 0) return {};
+  // The line stands before the cell it lands on when it moves back, after it when it moves on.
+  const int at = movePos_ > dragIndex_ ? start + axis.Extent(movePos_) : start;
+  return columns ? Rect(std::max(0, at - 1), 0, at + 1, ClientHeight())
+                 : Rect(0, std::max(0, at - 1), ClientWidth(), at + 1);
+}
+
+void TCustomGrid::InvalidateMoveLine() {
+  const TRect line = MoveLineRect();
+  if (HandleAllocated() && line.Width() > 0 && line.Height() > 0)
+    InvalidateRect(Handle(), &line, false);
+}
+
+void TCustomGrid::TrackMove(int x, int y) {
+  const bool columns = drag_ == Drag::ColMove;
+  const grid_detail::Axis& axis = columns ? cols_ : rows_;
+  const int along = columns ? x : y;
+  const int room = columns ? ClientWidth() : ClientHeight();
+  // Beyond either end of the scrolling part the grid scrolls on, a step per move.
+  const int first = columns ? topLeft_.X : topLeft_.Y;
+  if (along < axis.FixedExtent() || along >= room) {
+    InvalidateMoveLine();
+    const int step = along < axis.FixedExtent() ? -1 : 1;
+    if (columns)
+      SetLeftCol(first + step);
+    else
+      SetTopRow(first + step);
+  }
+  const int shownFirst = columns ? topLeft_.X : topLeft_.Y;
+  int target =
+      along < axis.FixedExtent() ? shownFirst : axis.At(std::min(along, room - 1), shownFirst);
+  if (target < 0) target = axis.Count() - 1;
+  target = std::clamp(target, axis.Fixed, axis.Count() - 1);
+  if (target == movePos_) return;
+  InvalidateMoveLine();
+  movePos_ = target;
+  InvalidateMoveLine();
+}
+
 bool TCustomGrid::SelectCell(int ACol, int ARow) {
   bool canSelect = true;
   OnSelectCell(this, ACol, ARow, canSelect);
@@ -607,6 +693,9 @@ void TCustomGrid::Paint() {
              Rect(clip.Left, std::max(rows.End, clip.Top), std::min(columns.End, clip.Right),
                   clip.Bottom),
              Color());
+  // The insertion line of a column or row being dragged, inverted over the cells.
+  if (const TRect line = MoveLineRect(); line.Width() > 0 && line.Height() > 0)
+    InvertRect(dc, line);
 }
 
 void TCustomGrid::DrawOneCell(int ACol, int ARow, const TRect& cell, HDC dc) {
@@ -763,7 +852,18 @@ void TCustomGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y
       dragSize_ = RowHeights(dragIndex_);
     } else {
       const TGridCoord cell = MouseCoord(x, y);
-      if (cell.X >= cols_.Fixed && cell.Y >= rows_.Fixed) {
+      // A press on a title cell picks up its column (or row) for moving.
+      if (options_.Contains(goColMoving) && cell.X >= cols_.Fixed && cell.Y >= 0 &&
+          cell.Y < rows_.Fixed) {
+        drag_ = Drag::ColMove;
+        dragIndex_ = movePos_ = cell.X;
+        InvalidateMoveLine();
+      } else if (options_.Contains(goRowMoving) && cell.Y >= rows_.Fixed && cell.X >= 0 &&
+                 cell.X < cols_.Fixed) {
+        drag_ = Drag::RowMove;
+        dragIndex_ = movePos_ = cell.Y;
+        InvalidateMoveLine();
+      } else if (cell.X >= cols_.Fixed && cell.Y >= rows_.Fixed) {
         const bool extend = shift.Contains(ssShift) && options_.Contains(goRangeSelect);
         MoveCurrent(cell.X, cell.Y, extend, true);
         drag_ = Drag::Select;
@@ -786,6 +886,10 @@ void TCustomGrid::MouseMove(TShiftState shift, int x, int y) {
     break;
   case Drag::RowSize:
     SetRowHeights(dragIndex_, std::max(1, dragSize_ + y - dragOrigin_));
+    break;
+  case Drag::ColMove:
+  case Drag::RowMove:
+    TrackMove(x, y);
     break;
   case Drag::VertThumb:
   case Drag::HorzThumb: {
@@ -811,8 +915,13 @@ void TCustomGrid::MouseUp(TMouseButton button, TShiftState shift, int x, int y) 
     Scroll(drag_ == Drag::VertThumb, SB_THUMBPOSITION, dragSize_);
     if (GetCapture() == Handle()) ReleaseCapture();
   }
+  const Drag ended = drag_;
+  const int from = dragIndex_, to = movePos_;
+  InvalidateMoveLine();
   drag_ = Drag::None;
-  dragIndex_ = -1;
+  dragIndex_ = movePos_ = -1;
+  if (ended == Drag::ColMove && from != to) MoveColumn(from, to);
+  if (ended == Drag::RowMove && from != to) MoveRow(from, to);
   TCustomControl::MouseUp(button, shift, x, y);
 }
 
@@ -1061,6 +1170,8 @@ template <class T> void PublishGrid(TClassBuilder<T>& c) {
   c.template Event<void(TObject*, int, int, bool&)>("OnSelectCell", "TSelectCellEvent",
                                                     &T::OnSelectCell);
   c.template Event<void(TObject*)>("OnTopLeftChanged", "TNotifyEvent", &T::OnTopLeftChanged);
+  c.template Event<void(TObject*, int, int)>("OnColumnMoved", "TMovedEvent", &T::OnColumnMoved);
+  c.template Event<void(TObject*, int, int)>("OnRowMoved", "TMovedEvent", &T::OnRowMoved);
 }
 
 } // namespace
@@ -1070,6 +1181,14 @@ RP_IMPLEMENT_CLASS(TDrawGrid, TCustomGrid) {
 }
 
 TDrawGrid::TDrawGrid(TComponent* owner) : TCustomGrid(owner) {}
+
+void TDrawGrid::ColumnMoved(int FromIndex, int ToIndex) {
+  OnColumnMoved(this, FromIndex, ToIndex);
+}
+
+void TDrawGrid::RowMoved(int FromIndex, int ToIndex) {
+  OnRowMoved(this, FromIndex, ToIndex);
+}
 
 RP_IMPLEMENT_CLASS(TStringGrid, TDrawGrid) {}
 
@@ -1099,6 +1218,17 @@ void TStringGrid::SizeChanged(int, int) {
   cells_.resize(static_cast<std::size_t>(RowCount()));
   for (auto& row : cells_)
     row.resize(static_cast<std::size_t>(ColCount()));
+}
+
+void TStringGrid::ColumnMoved(int FromIndex, int ToIndex) {
+  for (auto& row : cells_)
+    MoveElement(row, FromIndex, ToIndex);
+  TDrawGrid::ColumnMoved(FromIndex, ToIndex);
+}
+
+void TStringGrid::RowMoved(int FromIndex, int ToIndex) {
+  MoveElement(cells_, FromIndex, ToIndex);
+  TDrawGrid::RowMoved(FromIndex, ToIndex);
 }
 
 void TStringGrid::DrawCell(int ACol, int ARow, TRect rect, TGridDrawState state) {

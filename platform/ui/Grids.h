@@ -96,6 +96,7 @@ struct Axis {
 using TDrawCellEvent =
     TEvent<void(TObject* Sender, int ACol, int ARow, TRect Rect, TGridDrawState State)>;
 using TSelectCellEvent = TEvent<void(TObject* Sender, int ACol, int ARow, bool& CanSelect)>;
+using TMovedEvent = TEvent<void(TObject* Sender, int FromIndex, int ToIndex)>;
 
 class TCustomGrid;
 
@@ -235,9 +236,15 @@ protected:
   // Scrolls so that the cell shows whole (as far as the client area allows).
   void ScrollIntoView(int ACol, int ARow);
   void CreateWnd() override;
+  // Moves a column or row to another place (its size, the current cell and the selection go
+  // with it), then calls ColumnMoved/RowMoved. The user's drag of a fixed cell ends here.
+  void MoveColumn(int FromIndex, int ToIndex);
+  void MoveRow(int FromIndex, int ToIndex);
+  virtual void ColumnMoved(int FromIndex, int ToIndex) {}
+  virtual void RowMoved(int FromIndex, int ToIndex) {}
 
 private:
-  enum class Drag { None, Select, ColSize, RowSize, VertThumb, HorzThumb };
+  enum class Drag { None, Select, ColSize, RowSize, ColMove, RowMove, VertThumb, HorzThumb };
   bool Resize(grid_detail::Axis& axis, int count);
   void SetFixed(grid_detail::Axis& axis, int value, const char* error);
   void SetDefaultSize(grid_detail::Axis& axis, int value);
@@ -249,6 +256,12 @@ private:
   void SetTopLeft(int left, int top);
   void ClampCurrent();
   void DrawOneCell(int ACol, int ARow, const TRect& rect, HDC dc);
+  // Moves an item of axis and the current cell's and anchor's coordinate along that axis.
+  bool MoveItem(grid_detail::Axis& axis, int TGridCoord::*coord, int from, int to);
+  // Dragging a column or row: where it would land, and the insertion line that shows it.
+  void TrackMove(int x, int y);
+  TRect MoveLineRect();
+  void InvalidateMoveLine();
 
   // Scroll bars in the non-client area.
   bool VertBarShown();
@@ -278,6 +291,7 @@ private:
   int dragIndex_ = -1; // the column or row being sized
   int dragOrigin_ = 0; // pixel where the drag began (sizing) or inside the thumb (thumb drag)
   int dragSize_ = 0;
+  int movePos_ = -1;               // where the column or row being dragged would land
   TInplaceEdit* editor_ = nullptr; // owned by the grid (as its component)
 };
 
@@ -286,6 +300,13 @@ class TDrawGrid : public TCustomGrid {
   RP_DECLARE_CLASS(TDrawGrid)
 public:
   explicit TDrawGrid(TComponent* owner);
+
+  TMovedEvent OnColumnMoved;
+  TMovedEvent OnRowMoved;
+
+protected:
+  void ColumnMoved(int FromIndex, int ToIndex) override;
+  void RowMoved(int FromIndex, int ToIndex) override;
 };
 
 // A grid that keeps a text per cell and draws it (then fires OnDrawCell, which may draw over
@@ -302,6 +323,8 @@ public:
 protected:
   void DrawCell(int ACol, int ARow, TRect rect, TGridDrawState state) override;
   void SizeChanged(int oldColCount, int oldRowCount) override;
+  void ColumnMoved(int FromIndex, int ToIndex) override;
+  void RowMoved(int FromIndex, int ToIndex) override;
   AnsiString GetEditText(int ACol, int ARow) override { return Cells(ACol, ARow); }
   void SetEditText(int ACol, int ARow, const AnsiString& value) override {
     SetCells(ACol, ARow, value);

@@ -1,6 +1,7 @@
 // The data-aware controls and the navigator on a real in-memory table, driven through real key
 // and mouse input.
 #include "platform/ui/DBCtrls.h"
+#include "platform/ui/Clipbrd.h"
 
 #include "platform/data/DBConsts.h"
 #include "platform/data/MemTable.h"
@@ -960,4 +961,135 @@ TEST_F(DBCtrlsTest, LookupWithoutADataFieldHoldsTheChosenKey) {
   EXPECT_EQ(group->Buttons(1)->Top(), group->Buttons(0)->Top());
   EXPECT_GT(group->Buttons(1)->Left(), group->Buttons(0)->Left());
   EXPECT_NE(dynamic_cast<TStrings*>(GetObjectProp(group, "Values")), nullptr);
+}
+
+// The thumb of a lookup list's scroll bar is dragged; the list follows it and the choice stays.
+TEST_F(DBCtrlsTest, LookupListsScrollByTheirDraggedThumb) {
+  for (int key = 10; key < 30; ++key) {
+    names->Append();
+    names->FieldByName("KEY")->SetAsInteger(key);
+    names->FieldByName("NAME")->SetAsString("N" + std::to_string(key));
+    names->Post();
+  }
+  auto* list = AddLookup<TDBLookupListBox>("ID", "KEY", 80);
+  auto* combo = AddLookup<TDBLookupComboBox>("ID");
+  combo->SetTop(100);
+  form.Show();
+  const int bar = GetSystemMetrics(SM_CXVSCROLL);
+  const int all = names->RecordCount();
+  auto drag = [&](TWinControl* control, int fromY, int toY) {
+    const int x = control->ClientWidth() - bar / 2;
+    ui_input::MouseDown(control, x, fromY);
+    ui_input::MouseMove(control, x, toY, true);
+  };
+  const int visible = list->RowCount();
+  drag(list, bar + 2, list->ClientHeight() + 40); // past the end of the track
+  EXPECT_EQ(list->TopRow(), all - visible);
+  ui_input::MouseMove(list, list->ClientWidth() - bar / 2, bar + 2, true);
+  EXPECT_EQ(list->TopRow(), 0);
+  ui_input::MouseUp(list, list->ClientWidth() - bar / 2, bar + 2);
+  // Moving on without the button scrolls no more and chooses nothing.
+  ui_input::MouseMove(list, list->ClientWidth() - bar / 2, list->ClientHeight() - 2);
+  EXPECT_EQ(list->TopRow(), 0);
+  EXPECT_EQ(list->SelectedItem(), "Anna");
+  EXPECT_EQ(table->State(), dsBrowse);
+
+  // The dropped-down list of the combo box: it stays open while its thumb is dragged.
+  combo->SetFocus();
+  ui_input::Key(combo, VK_F4);
+  ASSERT_TRUE(combo->DroppedDown());
+  TDBLookupListBox* popup = nullptr;
+  for (int i = 0; i < combo->ComponentCount(); ++i)
+    if (auto* candidate = dynamic_cast<TDBLookupListBox*>(combo->Components(i))) popup = candidate;
+  ASSERT_NE(popup, nullptr);
+  drag(popup, bar + 2, popup->ClientHeight() + 40);
+  EXPECT_EQ(popup->TopRow(), all - popup->RowCount());
+  ui_input::MouseUp(popup, popup->ClientWidth() - bar / 2, popup->ClientHeight() + 40);
+  EXPECT_TRUE(combo->DroppedDown());
+  ui_input::Key(combo, VK_ESCAPE);
+  EXPECT_EQ(combo->Text(), "Anna");
+}
+
+// The image's clipboard keys: copy leaves the record alone, cut and paste edit it and the post
+// writes the field; where the record cannot be edited nothing changes.
+TEST_F(DBCtrlsTest, ImageCutsCopiesAndPastesItsPictureThroughTheClipboard) {
+  auto* image = Add<TDBImage>("PIC", 8, 8, 60, 60);
+  form.Show();
+  image->SetFocus();
+  // Record 1 holds a 16 x 16 bitmap; one pixel is marked to follow it.
+  table->Edit();
+  TBitmap marked;
+  marked.SetSize(16, 16);
+  marked.Canvas()->Brush()->SetColor(clRed);
+  marked.Canvas()->FillRect(Rect(3, 4, 4, 5));
+  image->Picture()->SetGraphic(&marked);
+  table->Post();
+  SetClipboardText("kein Bild");
+  ui_input::Key(image, 'V', ui_input::Ctrl); // text only: nothing to paste
+  EXPECT_EQ(table->State(), dsBrowse);
+  ui_input::Key(image, 'C', ui_input::Ctrl);
+  EXPECT_TRUE(ClipboardHasPicture());
+  EXPECT_EQ(table->State(), dsBrowse);
+
+  auto fieldPicture = [&](TBitmap& into) {
+    const AnsiString bytes = FieldText("PIC");
+    if (bytes.empty()) return false;
+    TStringStream stream(bytes);
+    into.LoadFromStream(&stream);
+    return true;
+  };
+  struct Case {
+    int Key;
+    unsigned Modifiers;
+    bool ExpectPicture; // in the field after the post
+  } cases[] = {
+      {'V', ui_input::Ctrl, true},
+      {VK_DELETE, ui_input::Shift, false},
+      {VK_INSERT, ui_input::Shift, true},
+      {'X', ui_input::Ctrl, false},
+  };
+  table->Next(); // record 2: no picture
+  for (const Case& c : cases) {
+    ui_input::Key(image, c.Key, c.Modifiers);
+    EXPECT_EQ(table->State(), dsEdit) << c.Key;
+    table->Post();
+    TBitmap stored;
+    EXPECT_EQ(fieldPicture(stored), c.ExpectPicture) << c.Key;
+    if (c.ExpectPicture) {
+      EXPECT_EQ(stored.Width(), 16);
+      EXPECT_EQ(stored.Canvas()->Pixels(3, 4), clRed);
+    }
+  }
+  // Ctrl+Ins copies; the cut picture was on the clipboard as well.
+  SetClipboardText("");
+  table->First();
+  ui_input::Key(image, VK_INSERT, ui_input::Ctrl);
+  EXPECT_TRUE(ClipboardHasPicture());
+  TBitmap copied;
+  ASSERT_TRUE(GetClipboardPicture(copied));
+  EXPECT_EQ(copied.Canvas()->Pixels(3, 4), clRed);
+
+  // Escape gives back the field's picture; a read-only image neither cuts nor pastes.
+  table->Last(); // record 3: a 4 x 4 bitmap
+  ui_input::Key(image, 'V', ui_input::Ctrl);
+  EXPECT_EQ(image->Picture()->Width(), 16);
+  ui_input::Key(image, VK_ESCAPE);
+  EXPECT_EQ(image->Picture()->Width(), 4);
+  table->Cancel();
+  image->SetReadOnly(true);
+  ui_input::Key(image, 'V', ui_input::Ctrl);
+  ui_input::Key(image, 'X', ui_input::Ctrl);
+  EXPECT_EQ(table->State(), dsBrowse);
+  EXPECT_EQ(image->Picture()->Width(), 4);
+  image->SetReadOnly(false);
+
+  // A picture pasted before the field's was shown (AutoDisplay off) still reaches the field.
+  image->SetAutoDisplay(false);
+  table->Prior();
+  table->Next();
+  ui_input::Key(image, 'V', ui_input::Ctrl);
+  table->Post();
+  TBitmap stored;
+  ASSERT_TRUE(fieldPicture(stored));
+  EXPECT_EQ(stored.Width(), 16);
 }

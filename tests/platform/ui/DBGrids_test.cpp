@@ -171,4 +171,49 @@ TEST_F(DBGridTest, EditingPostsTheFieldAndWidthsStayWithTheColumns) {
   EXPECT_EQ(grid->ColWidths(2), 77);
 }
 
+TEST_F(DBGridTest, AColumnDraggedByItsTitleMovesInColumnsAndTheGridsOwnMoveTheirField) {
+  form.Show();
+  grid->SetFocus();
+  std::vector<std::pair<int, int>> moved;
+  grid->OnColumnMoved =
+      TMovedEvent(nullptr, [&](TObject*, int from, int to) { moved.emplace_back(from, to); });
+  auto middle = [&](int col, int row) {
+    const TRect r = grid->CellRect(col, row);
+    return Point((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+  };
+  auto drag = [&](int fromCol, int toCol) {
+    ui_input::MouseDown(grid, middle(fromCol, 0).X, middle(fromCol, 0).Y);
+    ui_input::MouseMove(grid, middle(toCol, 0).X, middle(toCol, 0).Y, true);
+    ui_input::MouseUp(grid, middle(toCol, 0).X, middle(toCol, 0).Y);
+  };
+  // The grid's own columns: the field moves, a width given stays with its column.
+  grid->SetColWidths(1, 90);
+  grid->SetCol(1);
+  drag(1, 3);
+  EXPECT_EQ(table->Fields()->Fields(2), table->FieldByName("Name"));
+  EXPECT_EQ(grid->Columns()->State(), csDefault);
+  EXPECT_EQ(grid->Columns()->Items(2)->FieldName(), "Name");
+  EXPECT_EQ(grid->CellText(3, 0), "Name");
+  EXPECT_EQ(grid->CellText(3, 2), "Stuhl");
+  EXPECT_EQ(grid->CellText(1, 1), "2");
+  EXPECT_EQ(grid->ColWidths(3), 90);
+  EXPECT_EQ(grid->SelectedField(), table->FieldByName("Name"));
+  // The indicator neither moves nor takes a column.
+  drag(0, 2);
+  drag(2, 0);
+  EXPECT_EQ(grid->Columns()->Items(0)->FieldName(), "Preis");
+  EXPECT_EQ(grid->Columns()->Items(1)->FieldName(), "Menge");
+
+  // The program's columns move in Columns; the fields stay where they are.
+  grid->Columns()->Add()->SetFieldName("Preis");
+  grid->Columns()->Add()->SetFieldName("Name");
+  EXPECT_EQ(grid->CellText(1, 1), "120,5");
+  drag(2, 1);
+  EXPECT_EQ(grid->Columns()->Items(0)->FieldName(), "Name");
+  EXPECT_EQ(grid->CellText(1, 1), "Tisch");
+  EXPECT_EQ(grid->CellText(2, 1), "120,5");
+  EXPECT_EQ(table->Fields()->Fields(2), table->FieldByName("Name"));
+  EXPECT_EQ(moved, (std::vector<std::pair<int, int>>{{0, 2}, {1, 0}, {1, 0}}));
+}
+
 } // namespace

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace {
 
 using ui_input::Ctrl;
@@ -154,6 +156,109 @@ TEST_F(GridTest, ClicksAndDragsSelectCells) {
   EXPECT_GE(col, 5); // a partly shown cell counts
   grid->MouseToCell(-1, 5, col, row);
   EXPECT_EQ(col, -1);
+}
+
+TEST_F(GridTest, ShiftClickExtendsABlockDrawnHighlightedAndAsksForTheMovingCorner) {
+  std::vector<std::pair<int, int>> asked;
+  grid->OnSelectCell = TSelectCellEvent(nullptr, [&](TObject*, int col, int row, bool& can) {
+    asked.emplace_back(col, row);
+    can = row != 7;
+  });
+  ClickCell(3, 4);
+  asked.clear();
+  ui_input::Click(grid, Middle(4, 6).X, Middle(4, 6).Y, Shift);
+  EXPECT_EQ(grid->Selection(), (TGridRect{3, 4, 4, 6}));
+  ui_input::Key(grid, VK_LEFT, Shift);
+  ui_input::Key(grid, VK_LEFT, Shift);
+  ui_input::Key(grid, VK_DOWN, Shift); // refused: the block stays
+  EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{{4, 6}, {3, 6}, {2, 6}, {2, 7}}));
+  EXPECT_EQ(grid->Selection(), (TGridRect{2, 4, 3, 6}));
+  // Without goRangeSelect Shift+click only moves the current cell.
+  grid->SetOptions(grid->Options() - TGridOptions{goRangeSelect});
+  ui_input::Click(grid, Middle(2, 2).X, Middle(2, 2).Y, Shift);
+  EXPECT_EQ(grid->Selection(), (TGridRect{2, 2, 2, 2}));
+  grid->SetOptions(grid->Options() + TGridOptions{goRangeSelect});
+  ui_input::Click(grid, Middle(3, 3).X, Middle(3, 3).Y, Shift);
+  TBitmap picture;
+  GrabWindow(grid, picture);
+  const TRect insets = grid->NonClientInsets();
+  auto corner = [&](int col, int row) {
+    const TRect r = grid->CellRect(col, row);
+    return picture.Canvas()->Pixels(r.Right - 2 + insets.Left, r.Bottom - 2 + insets.Top);
+  };
+  EXPECT_EQ(corner(2, 2), ColorToRGB(clHighlight)); // the anchor
+  EXPECT_EQ(corner(2, 3), ColorToRGB(clHighlight));
+  EXPECT_EQ(corner(3, 3), ColorToRGB(clWindow)); // the focused corner keeps its focus look
+  EXPECT_EQ(corner(4, 3), ColorToRGB(clWindow));
+}
+
+TEST_F(GridTest, DraggingATitleCellMovesItsColumnOrRow) {
+  std::vector<std::tuple<char, int, int>> moved;
+  grid->OnColumnMoved =
+      TMovedEvent(nullptr, [&](TObject*, int from, int to) { moved.emplace_back('C', from, to); });
+  grid->OnRowMoved =
+      TMovedEvent(nullptr, [&](TObject*, int from, int to) { moved.emplace_back('R', from, to); });
+  auto drag = [&](TPoint from, TPoint to) {
+    ui_input::MouseDown(grid, from.X, from.Y);
+    ui_input::MouseMove(grid, to.X, to.Y, true);
+    ui_input::MouseUp(grid, to.X, to.Y);
+  };
+  // Without the options a title press moves nothing.
+  drag(Middle(2, 0), Middle(4, 0));
+  drag(Middle(0, 5), Middle(0, 2));
+  EXPECT_TRUE(moved.empty());
+  EXPECT_EQ(grid->Cells(2, 1), "2:1");
+
+  grid->SetOptions(grid->Options() + TGridOptions{goColMoving, goRowMoving});
+  grid->SetColWidths(1, 70);
+  grid->SetRow(3);
+  // While the column is dragged an inverted line shows where it would land: after column 3.
+  ui_input::MouseDown(grid, Middle(1, 0).X, Middle(1, 0).Y);
+  ui_input::MouseMove(grid, Middle(3, 0).X, Middle(3, 0).Y, true);
+  TBitmap picture;
+  GrabWindow(grid, picture);
+  const TRect insets = grid->NonClientInsets();
+  const int lineX = grid->CellRect(4, 3).Left + insets.Left;
+  const int lineY = grid->CellRect(4, 3).Top + 1 + insets.Top;
+  EXPECT_EQ(picture.Canvas()->Pixels(lineX, lineY), ColorToRGB(clBlack));
+  EXPECT_EQ(grid->Cells(1, 1), "1:1");
+  ui_input::MouseUp(grid, Middle(3, 0).X, Middle(3, 0).Y);
+  GrabWindow(grid, picture);
+  EXPECT_EQ(picture.Canvas()->Pixels(lineX, lineY), ColorToRGB(clWindow));
+  // The cells, the width and the current cell went with the column; those between moved back.
+  EXPECT_EQ(grid->Cells(3, 1), "1:1");
+  EXPECT_EQ(grid->Cells(1, 1), "2:1");
+  EXPECT_EQ(grid->Cells(2, 0), "3:0");
+  EXPECT_EQ(grid->ColWidths(3), 70);
+  EXPECT_EQ(grid->ColWidths(1), 50);
+  EXPECT_EQ(grid->Col(), 3);
+
+  // A row dragged up lands before the row it is dropped on; the current row moves down.
+  drag(Middle(0, 5), Middle(0, 2));
+  EXPECT_EQ(grid->Cells(3, 2), "1:5");
+  EXPECT_EQ(grid->Cells(3, 3), "1:2");
+  EXPECT_EQ(grid->Cells(3, 6), "1:6");
+  EXPECT_EQ(grid->Row(), 4);
+  // Dropped where it was, or on the fixed part: nothing moves past the fixed ones.
+  drag(Middle(0, 6), Middle(0, 6));
+  drag(Middle(3, 0), Middle(0, 0));
+  EXPECT_EQ(grid->Cells(1, 0), "1:0"); // back in the order it had
+  EXPECT_EQ(grid->Cells(3, 0), "3:0");
+  EXPECT_EQ(grid->Cells(0, 0), "0:0");
+  EXPECT_EQ(moved,
+            (std::vector<std::tuple<char, int, int>>{{'C', 1, 3}, {'R', 5, 2}, {'C', 3, 1}}));
+
+  // Dragged past the right edge the grid scrolls on and the column lands on the last one shown.
+  moved.clear();
+  ui_input::MouseDown(grid, Middle(1, 0).X, Middle(1, 0).Y);
+  for (int i = 0; i < 3; ++i)
+    ui_input::MouseMove(grid, grid->ClientWidth() + 5, Middle(1, 0).Y, true);
+  EXPECT_EQ(grid->LeftCol(), 4);
+  const int lastShown = grid->MouseCoord(grid->ClientWidth() - 1, 5).X;
+  ui_input::MouseUp(grid, grid->ClientWidth() + 5, Middle(1, 0).Y);
+  ASSERT_EQ(moved.size(), 1u);
+  EXPECT_EQ(std::get<2>(moved[0]), lastShown);
+  EXPECT_EQ(grid->Cells(lastShown, 1), "1:1");
 }
 
 TEST_F(GridTest, ScrollBarsWheelAndThumb) {

@@ -31,12 +31,12 @@ QWidget* TargetWidget(TWinControl* control) {
 }
 
 void SendMouse(TWinControl* control, QEvent::Type type, int x, int y, Qt::MouseButton button,
-               Qt::MouseButtons held) {
+               Qt::MouseButtons held, unsigned modifiers) {
   // Client coordinates become the window's: the bridge covers the frame as well.
   const TRect insets = control->NonClientInsets();
   QWidget* w = TargetWidget(control);
   const QPoint at(x + insets.Left, y + insets.Top);
-  QMouseEvent e(type, at, w->mapToGlobal(at), button, held, Qt::NoModifier);
+  QMouseEvent e(type, at, w->mapToGlobal(at), button, held, QtModifiers(modifiers));
   QCoreApplication::sendEvent(w, &e);
 }
 
@@ -54,24 +54,24 @@ void SendKey(TWinControl* window, QEvent::Type type, int virtualKey, unsigned mo
 
 } // namespace
 
-void MouseDown(TWinControl* control, int x, int y, bool right) {
+void MouseDown(TWinControl* control, int x, int y, bool right, unsigned modifiers) {
   const Qt::MouseButton b = right ? Qt::RightButton : Qt::LeftButton;
-  SendMouse(control, QEvent::MouseButtonPress, x, y, b, b);
+  SendMouse(control, QEvent::MouseButtonPress, x, y, b, b, modifiers);
 }
 
-void MouseUp(TWinControl* control, int x, int y, bool right) {
+void MouseUp(TWinControl* control, int x, int y, bool right, unsigned modifiers) {
   SendMouse(control, QEvent::MouseButtonRelease, x, y, right ? Qt::RightButton : Qt::LeftButton,
-            Qt::NoButton);
+            Qt::NoButton, modifiers);
 }
 
-void MouseMove(TWinControl* control, int x, int y, bool leftHeld) {
+void MouseMove(TWinControl* control, int x, int y, bool leftHeld, unsigned modifiers) {
   SendMouse(control, QEvent::MouseMove, x, y, Qt::NoButton,
-            leftHeld ? Qt::LeftButton : Qt::NoButton);
+            leftHeld ? Qt::LeftButton : Qt::NoButton, modifiers);
 }
 
-void Click(TWinControl* control, int x, int y) {
-  MouseDown(control, x, y);
-  MouseUp(control, x, y);
+void Click(TWinControl* control, int x, int y, unsigned modifiers) {
+  MouseDown(control, x, y, false, modifiers);
+  MouseUp(control, x, y, false, modifiers);
 }
 
 void KeyDown(TWinControl* window, int virtualKey, unsigned modifiers) {

@@ -8,10 +8,14 @@ namespace ui_input {
 enum Modifier : unsigned { NoModifier = 0, Shift = 1, Ctrl = 2, Alt = 4 };
 
 // Mouse at a client point of the control (the window under the capture gets it, as on screen).
-void MouseDown(TWinControl* control, int x, int y, bool right = false);
-void MouseUp(TWinControl* control, int x, int y, bool right = false);
-void MouseMove(TWinControl* control, int x, int y, bool leftHeld = false);
-void Click(TWinControl* control, int x, int y);
+// Modifiers are the keys held during the mouse action (Shift+click, Ctrl+click).
+void MouseDown(TWinControl* control, int x, int y, bool right = false,
+               unsigned modifiers = NoModifier);
+void MouseUp(TWinControl* control, int x, int y, bool right = false,
+             unsigned modifiers = NoModifier);
+void MouseMove(TWinControl* control, int x, int y, bool leftHeld = false,
+               unsigned modifiers = NoModifier);
+void Click(TWinControl* control, int x, int y, unsigned modifiers = NoModifier);
 
 // One key going down (with its character, when it types one) and up, sent to the window of the
 // control that has the focus, else to the given window.
