@@ -718,6 +718,52 @@ void AllControls(TForm& form) {
   }
 }
 
+// A tool bar too narrow for its buttons (wrapped, grown by AutoSize), page controls with tabs
+// in rows and pictures, and a status bar with an owner-drawn panel.
+void BarsAndTabRows(TForm& form) {
+  TImageList* images = ToolImages(form);
+  auto* tools = Place<TToolBar>(form, 0, 0, 150, 29);
+  tools->SetAlign(alNone);
+  tools->SetBounds(0, 0, 150, 29);
+  tools->SetImages(images);
+  tools->SetAutoSize(true);
+  for (int i = 0; i < 9; ++i) {
+    auto* button = new TToolButton(&form);
+    button->SetParent(tools);
+    button->SetStyle(i == 3 ? tbsSeparator : tbsButton);
+    button->SetImageIndex(0);
+  }
+  auto* status = Place<TStatusBar>(form, 0, 0, form.ClientWidth(), 19);
+  for (const char* text : {"Zeile 1", "", "Bereit"}) {
+    TStatusPanel* panel = status->Panels()->Add();
+    panel->SetText(text);
+    panel->SetWidth(90);
+  }
+  status->Panels()->Items(1)->SetStyle(psOwnerDraw);
+  status->OnDrawPanel =
+      TDrawPanelEvent(nullptr, [](TStatusBar* bar, TStatusPanel*, const TRect& rect) {
+        TRect bar_ = rect;
+        bar_.Right = bar_.Left + rect.Width() * 2 / 3;
+        bar->Canvas()->Brush()->SetColor(clNavy);
+        bar->Canvas()->FillRect(bar_);
+      });
+  TTabPosition positions[] = {tpTop, tpBottom};
+  for (int i = 0; i < 2; ++i) {
+    auto* pages = Place<TPageControl>(form, 160 + i * 250, 8, 240, 150);
+    pages->SetImages(images);
+    pages->SetMultiLine(true);
+    pages->SetTabPosition(positions[i]);
+    for (const char* caption :
+         {"Allgemein", "Preise", "Extras", "Rabatte", "Staffeln", "Notizen"}) {
+      auto* sheet = new TTabSheet(&form);
+      sheet->SetPageControl(pages);
+      sheet->SetCaption(caption);
+      sheet->SetImageIndex(caption[0] == 'P' || caption[0] == 'S' ? 0 : -1);
+    }
+    pages->SetActivePageIndex(i == 0 ? 1 : 4);
+  }
+}
+
 // The check list, tree and list views, date picker, calendar and rich edit with content.
 void ViewsAndPickers(TForm& form) {
   auto* checks = Place<TCheckListBox>(form, 8, 8, 150, 110);
@@ -1325,6 +1371,7 @@ const std::vector<Shot>& Shots() {
       {"TDBStringGrid", "price-preview", 450, 300, DBStringGridShot},
       {"TRVEdit", "help-document", 640, 760, HelpDocumentShot},
       {"CommonControls", "views-pickers-rich-edit", 620, 334, ViewsAndPickers},
+      {"CommonControls", "wrapped-bar-tab-rows", 660, 190, BarsAndTabRows},
       {"TSMIStatusForm", "running", 8, 8, [](TForm&) {},
        [](TForm&, TBitmap& picture) { GrabStatusWindow(picture, false); }},
       {"TSMIStatusForm", "finished", 8, 8, [](TForm&) {},

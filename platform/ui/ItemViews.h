@@ -2,8 +2,11 @@
 // What the tree and list views over Qt's item views share: the control's colours on the view and
 // image-list pictures as icons. Layer-internal.
 #include "platform/ui/DeviceContext.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/ListViews.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/NativeBridge.h"
+#include "platform/ui/TreeViews.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtWidgets/QAbstractItemView>
@@ -12,9 +15,197 @@
 #include <QtGui/QIcon>
 #include <QtGui/QImage>
 #include <QtGui/QPixmap>
+#include <QtWidgets/QStyleOptionViewItem>
 #include <QtWidgets/QWidget>
 
 namespace ui_views {
+
+// A row drawn as the drop target shows the selection's colours, focused or not.
+inline QStyleOptionViewItem DropTargetOption(const QStyleOptionViewItem& option) {
+  QStyleOptionViewItem marked = option;
+  marked.state |= QStyle::State_Selected | QStyle::State_Active;
+  for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+    marked.palette.setColor(QPalette::Inactive, role, marked.palette.color(QPalette::Active, role));
+  return marked;
+}
+
+// The drag of items between the tree and list views. The source holds the mouse captured while
+// the drag runs, so its mouse messages drive it wherever the mouse is; the view under the mouse
+// (FindDragTarget) is the target.
+namespace drag {
+
+struct Session {
+  TWinControl* Source = nullptr;
+  TPoint Start{};
+  TPoint Last{};       // where the mouse was last seen
+  bool Active = false; // the mouse left the drag zone (or the drag began at once)
+  TWinControl* Target = nullptr;
+  bool Accepted = false;
+  TCursor SavedCursor = crDefault;
+};
+
+inline Session& Current() {
+  static Session session;
+  return session;
+}
+
+inline bool TargetOver(TWinControl* view, TObject* source, TPoint p, TDragState state) {
+  if (auto* tree = dynamic_cast<TCustomTreeView*>(view))
+    return tree->DragOver(source, p.X, p.Y, state);
+  if (auto* list = dynamic_cast<TCustomListView*>(view))
+    return list->DragOver(source, p.X, p.Y, state);
+  return false;
+}
+
+inline void TargetDrop(TWinControl* view, TObject* source, TPoint p) {
+  if (auto* tree = dynamic_cast<TCustomTreeView*>(view)) tree->DragDrop(source, p.X, p.Y);
+  if (auto* list = dynamic_cast<TCustomListView*>(view)) list->DragDrop(source, p.X, p.Y);
+}
+
+inline void ClearTarget(TWinControl* view) {
+  if (auto* tree = dynamic_cast<TCustomTreeView*>(view)) tree->SetDropTarget(nullptr);
+  if (auto* list = dynamic_cast<TCustomListView*>(view)) list->SetDropTarget(nullptr);
+}
+
+// The tree or list view at a screen point (or holding the control there), nullptr for others.
+inline TWinControl* ViewAt(TPoint screen) {
+  for (TControl* c = FindDragTarget(screen, false); c != nullptr; c = c->Parent())
+    if (dynamic_cast<TCustomTreeView*>(c) != nullptr ||
+        dynamic_cast<TCustomListView*>(c) != nullptr)
+      return static_cast<TWinControl*>(c);
+  return nullptr;
+}
+
+inline void Move(TPoint screen) {
+  Session& s = Current();
+  s.Last = screen;
+  TWinControl* view = ViewAt(screen);
+  if (view != s.Target) {
+    if (TWinControl* old = s.Target) {
+      TargetOver(old, s.Source, old->ScreenToClient(screen), dsDragLeave);
+      ClearTarget(old);
+    }
+    s.Target = view;
+    s.Accepted = false;
+    if (view != nullptr) TargetOver(view, s.Source, view->ScreenToClient(screen), dsDragEnter);
+  }
+  if (s.Target != nullptr)
+    s.Accepted = TargetOver(s.Target, s.Source, s.Target->ScreenToClient(screen), dsDragMove);
+  Screen()->SetCursor(s.Accepted ? crDrag : crNoDrop);
+}
+
+// Ends the drag: a drop on a target that accepted reaches OnDragDrop, else the target hears
+// that the drag left.
+inline void End(TPoint screen, bool drop) {
+  const Session s = Current();
+  Current() = Session{};
+  if (s.Source == nullptr) return;
+  if (GetCaptureControl() == s.Source) SetCaptureControl(nullptr);
+  if (!s.Active) return;
+  Screen()->SetCursor(s.SavedCursor);
+  if (s.Target == nullptr) return;
+  const TPoint p = s.Target->ScreenToClient(screen);
+  if (drop && s.Accepted)
+    TargetDrop(s.Target, s.Source, p);
+  else
+    TargetOver(s.Target, s.Source, p, dsDragLeave);
+  ClearTarget(s.Target);
+}
+
+inline void Begin(TWinControl* source, TPoint screen, bool immediate) {
+  if (Current().Source != nullptr) End(screen, false);
+  Session& s = Current();
+  s.Source = source;
+  s.Start = screen;
+  s.Last = screen;
+  SetCaptureControl(source);
+  if (immediate) {
+    s.Active = true;
+    s.SavedCursor = Screen()->Cursor();
+    Move(screen);
+  }
+}
+
+// A view going away leaves the drag.
+inline void Forget(TWinControl* view) {
+  Session& s = Current();
+  if (s.Source == view) {
+    if (s.Active) Screen()->SetCursor(s.SavedCursor);
+    if (GetCaptureControl() == view) SetCaptureControl(nullptr);
+    s = Session{};
+  } else if (s.Target == view) {
+    s.Target = nullptr;
+    s.Accepted = false;
+  }
+}
+
+// The source view's mouse and key input while a drag waits or runs; true when the drag took it
+// (the native view does not see it then).
+inline bool Message(TWinControl* view, TMessage& m) {
+  Session& s = Current();
+  if (s.Source != view) return false;
+  switch (m.Msg) {
+  case WM_MOUSEMOVE: {
+    const TPoint screen = view->ClientToScreen(Point(m.XPos(), m.YPos()));
+    if ((m.WParam & MK_LBUTTON) == 0) {
+      End(screen, false); // the release went elsewhere
+      return false;
+    }
+    if (!s.Active) {
+      const int cx = GetSystemMetrics(SM_CXDRAG), cy = GetSystemMetrics(SM_CYDRAG);
+      const TRect zone = Rect(s.Start.X - cx / 2, s.Start.Y - cy / 2, s.Start.X + (cx + 1) / 2,
+                              s.Start.Y + (cy + 1) / 2);
+      if (PtInRect(zone, screen)) return true;
+      s.Active = true;
+      s.SavedCursor = Screen()->Cursor();
+    }
+    Move(screen);
+    return true;
+  }
+  case WM_LBUTTONUP: {
+    const bool active = s.Active;
+    End(view->ClientToScreen(Point(m.XPos(), m.YPos())), true);
+    return active;
+  }
+  case WM_KEYDOWN:
+    if (m.CharCode() == VK_ESCAPE && s.Active) {
+      End(s.Last, false);
+      return true;
+    }
+    return false;
+  default:
+    return false;
+  }
+}
+
+// A view's side of a drag over it: the item under the point becomes the drop target (none once
+// the drag leaves), then OnDragOver decides; unassigned, nothing is accepted.
+template <class View, class Item>
+bool ViewDragOver(View* view, Item* item, TObject* source, int x, int y, TDragState state) {
+  view->SetDropTarget(state == dsDragLeave ? nullptr : item);
+  bool accept = false;
+  if (view->OnDragOver) {
+    accept = true;
+    view->OnDragOver(view, source, x, y, state, accept);
+  }
+  return accept;
+}
+
+// A press on an item of a view with dmAutomatic makes ready to drag it (after the view's own
+// handling of the press, which selects the item).
+template <class View> void PressedOnItem(View* view, const TMessage& m, bool onItem) {
+  if (m.Msg == WM_LBUTTONDOWN && onItem && view->DragMode() == dmAutomatic)
+    Begin(view, view->ClientToScreen(Point(m.XPos(), m.YPos())), false);
+}
+
+// BeginDrag from the program: from where the mouse is.
+inline void BeginFromCursor(TWinControl* view, bool immediate) {
+  TPoint at{};
+  GetCursorPos(at);
+  Begin(view, at, immediate);
+}
+
+} // namespace drag
 
 // With hideSelection the selection shows only while the view has the focus.
 inline void ApplyPalette(QWidget* view, TWinControl* control, bool hideSelection) {

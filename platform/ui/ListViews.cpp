@@ -74,8 +74,12 @@ protected:
   // Grid lines of the report view: under each row and right of each column.
   void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
-    QTreeWidget::drawRow(painter, option, index);
     TCustomListView* view = View();
+    TListItem* item = ItemOf(itemFromIndex(index));
+    if (view != nullptr && item != nullptr && item == view->DropTarget())
+      QTreeWidget::drawRow(painter, ui_views::DropTargetOption(option), index);
+    else
+      QTreeWidget::drawRow(painter, option, index);
     if (view == nullptr || !view->GridLines() || view->ViewStyle() != vsReport) return;
     painter->save();
     painter->setPen(ui_graphics::ToQColor(clBtnFace));
@@ -389,6 +393,8 @@ TCustomListView::TCustomListView(TComponent* owner)
 }
 
 TCustomListView::~TCustomListView() {
+  ui_views::drag::Forget(this);
+  dropTarget_ = nullptr;
   // The items go before the window: no notification reaches a half-destroyed view.
   items_->owner_ = nullptr;
   items_.reset();
@@ -505,6 +511,7 @@ void TCustomListView::UpdateRow(TListItem* item) {
 }
 
 void TCustomListView::ItemGone(TListItem* item) {
+  if (dropTarget_ == item) dropTarget_ = nullptr;
   OnDeletion(this, item);
   if (QTreeWidgetItem* row = item->row_) {
     ++syncing_;
@@ -690,6 +697,24 @@ TListItem* TCustomListView::GetItemAt(int x, int y) {
   return ItemOf(view->itemAt(QPoint(x, y - headerHeight)));
 }
 
+void TCustomListView::SetDropTarget(TListItem* value) {
+  if (dropTarget_ == value) return;
+  dropTarget_ = value;
+  if (auto* view = static_cast<ListViewBridge*>(Widget())) view->viewport()->update();
+}
+
+void TCustomListView::BeginDrag(bool immediate) {
+  ui_views::drag::BeginFromCursor(this, immediate);
+}
+
+bool TCustomListView::DragOver(TObject* source, int x, int y, TDragState state) {
+  return ui_views::drag::ViewDragOver(this, GetItemAt(x, y), source, x, y, state);
+}
+
+void TCustomListView::DragDrop(TObject* source, int x, int y) {
+  OnDragDrop(this, source, x, y);
+}
+
 void TCustomListView::SetViewStyle(TViewStyle value) {
   viewStyle_ = value;
   ApplyColumns();
@@ -751,7 +776,10 @@ void TCustomListView::Notification(TComponent* component, TOperation operation) 
 }
 
 void TCustomListView::Dispatch(TMessage& m) {
+  if (ui_views::drag::Message(this, m)) return;
   TWinControl::Dispatch(m);
+  if (m.Msg == WM_LBUTTONDOWN)
+    ui_views::drag::PressedOnItem(this, m, GetItemAt(m.XPos(), m.YPos()) != nullptr);
   if (m.Msg == CM_FONTCHANGED || m.Msg == CM_COLORCHANGED) ApplyOptions();
 }
 
@@ -762,6 +790,8 @@ RP_IMPLEMENT_CLASS(TListView, TCustomListView) {
   ui_published::FocusAndKeys(c);
   c.Property("Checkboxes", &TListView::Checkboxes, &TListView::SetCheckboxes);
   c.Property("Columns", &TListView::Columns, &TListView::SetColumns);
+  c.Property("DragMode", &TListView::DragMode, &TListView::SetDragMode, "TDragMode",
+             {"dmManual", "dmAutomatic"});
   c.Property("GridLines", &TListView::GridLines, &TListView::SetGridLines);
   c.Property("HideSelection", &TListView::HideSelection, &TListView::SetHideSelection);
   c.Property("Items", &TListView::Items, &TListView::SetItems);
@@ -778,6 +808,10 @@ RP_IMPLEMENT_CLASS(TListView, TCustomListView) {
              {"vsIcon", "vsSmallIcon", "vsList", "vsReport"});
   c.template Event<void(TObject*, TListItem*, TItemChange)>("OnChange", "TLVChangeEvent",
                                                             &TListView::OnChange);
+  c.template Event<void(TObject*, TObject*, int, int, TDragState, bool&)>(
+      "OnDragOver", "TDragOverEvent", &TListView::OnDragOver);
+  c.template Event<void(TObject*, TObject*, int, int)>("OnDragDrop", "TDragDropEvent",
+                                                       &TListView::OnDragDrop);
   c.template Event<void(TObject*, TListColumn*)>("OnColumnClick", "TLVColumnClickEvent",
                                                  &TListView::OnColumnClick);
   c.template Event<void(TObject*, TListItem*, TListItem*, int, int&)>(

@@ -204,6 +204,17 @@ public:
   void SetItemFocused(TListItem* value);
   // The item at a client point, nullptr when none.
   TListItem* GetItemAt(int x, int y);
+  // The item highlighted as the place a dragged item would go, nullptr when none.
+  TListItem* DropTarget() const { return dropTarget_; }
+  void SetDropTarget(TListItem* value);
+  TDragMode DragMode() const { return dragMode_; }
+  void SetDragMode(TDragMode value) { dragMode_ = value; }
+  // Starts dragging from the view: at once, or when the held mouse leaves the drag zone.
+  void BeginDrag(bool immediate);
+  // A drag over the view: the item under the point becomes the drop target, then OnDragOver
+  // decides (unassigned, nothing is accepted). Answers the acceptance.
+  bool DragOver(TObject* source, int x, int y, TDragState state);
+  void DragDrop(TObject* source, int x, int y);
   bool IsEditing() const;
   void Clear() { items_->Clear(); }
   TIconOptions* IconOptions() const { return iconOptions_.get(); }
@@ -224,6 +235,8 @@ public:
   TLVEditingEvent OnEditing;
   TLVEditedEvent OnEdited;
   TLVCompareEvent OnCompare;
+  TDragOverEvent OnDragOver;
+  TDragDropEvent OnDragDrop;
 
   void Notification(TComponent* component, TOperation operation) override;
   void Dispatch(TMessage& message) override;
@@ -272,6 +285,8 @@ private:
   bool showColumnHeaders_ = true;
   TCustomImageList* largeImages_ = nullptr;
   TCustomImageList* smallImages_ = nullptr;
+  TListItem* dropTarget_ = nullptr;
+  TDragMode dragMode_ = dmManual;
   int syncing_ = 0;
 };
 

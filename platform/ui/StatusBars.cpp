@@ -1,6 +1,7 @@
 // The status bar over the native status bar, its panels as native labels.
 #include "platform/ui/StatusBars.h"
 
+#include "platform/ui/DeviceContext.h"
 #include "platform/ui/NativeBridge.h"
 #include "platform/ui/Published.h"
 
@@ -134,10 +135,15 @@ RP_IMPLEMENT_CLASS(TStatusBar, TWinControl) {
   c.Property("SimplePanel", &TStatusBar::SimplePanel, &TStatusBar::SetSimplePanel);
   c.Property("SimpleText", &TStatusBar::SimpleText, &TStatusBar::SetSimpleText);
   c.Property("SizeGrip", &TStatusBar::SizeGrip, &TStatusBar::SetSizeGrip);
+  c.Property("Canvas", &TStatusBar::Canvas);
+  c.template Event<void(TStatusBar*, TStatusPanel*, const TRect&)>("OnDrawPanel", "TDrawPanelEvent",
+                                                                   &TStatusBar::OnDrawPanel);
 }
 
 TStatusBar::TStatusBar(TComponent* owner)
-    : TWinControl(owner), panels_(std::make_unique<TStatusPanels>(this)) {
+    : TWinControl(owner), panels_(std::make_unique<TStatusPanels>(this)),
+      canvas_(std::make_unique<TControlCanvas>()) {
+  canvas_->SetControl(this);
   SetControlStyle({csCaptureMouse, csClickEvents, csDoubleClicks, csOpaque});
   SetBounds(0, 0, 150, 19);
   SetAlign(alBottom);
@@ -147,6 +153,10 @@ TStatusBar::TStatusBar(TComponent* owner)
 
 TStatusBar::~TStatusBar() {
   panels_->statusBar_ = nullptr;
+}
+
+TCanvas* TStatusBar::Canvas() const {
+  return canvas_.get();
 }
 
 QWidget* TStatusBar::CreateWindowWidget(QWidget* parentWidget) {
@@ -191,7 +201,8 @@ void TStatusBar::CreateWnd() {
   for (std::size_t i = 0; i < bar->panels.size(); ++i) {
     TStatusPanel* panel = panels[i];
     QLabel* label = bar->panels[i];
-    label->setText(ui_bridge::ToQString(panel->Text()));
+    // An owner-drawn panel keeps its bevel; what lies inside is the program's to draw.
+    label->setText(panel->Style() == psOwnerDraw ? QString() : ui_bridge::ToQString(panel->Text()));
     label->setAlignment(QtAlignment(panel->Alignment()));
     label->setFrameStyle(panel->Bevel() == pbNone     ? QFrame::NoFrame
                          : panel->Bevel() == pbRaised ? (QFrame::Panel | QFrame::Raised)
@@ -207,6 +218,33 @@ void TStatusBar::Dispatch(TMessage& m) {
 
 void TStatusBar::PanelsChanged() {
   ReapplyWindow();
+  Invalidate();
+}
+
+void TStatusBar::PaintWindow(HDC dc) {
+  TWinControl::PaintWindow(dc);
+  if (simplePanel_) return;
+  for (int i = 0; i < panels_->Count(); ++i) {
+    auto* panel = dynamic_cast<TStatusPanel*>(panels_->TCollection::Items(i));
+    if (panel == nullptr || panel->Style() != psOwnerDraw) continue;
+    TRect rect = PanelRect(i);
+    if (panel->Bevel() != pbNone) InflateRect(rect, -1, -1);
+    if (rect.Right <= rect.Left || rect.Bottom <= rect.Top) continue;
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, rect.Left, rect.Top, rect.Right, rect.Bottom);
+    canvas_->FreeHandle();
+    canvas_->SetHandle(dc);
+    canvas_->Font()->Assign(Font());
+    canvas_->Brush()->SetColor(Color());
+    canvas_->Brush()->SetStyle(bsSolid);
+    DrawPanel(panel, rect);
+    canvas_->SetHandle(nullptr);
+    RestoreDC(dc, saved);
+  }
+}
+
+void TStatusBar::DrawPanel(TStatusPanel* panel, const TRect& rect) {
+  OnDrawPanel(this, panel, rect);
 }
 
 void TStatusBar::SetSimplePanel(bool value) {

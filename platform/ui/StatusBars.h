@@ -9,6 +9,7 @@ enum TStatusPanelStyle { psText, psOwnerDraw };
 enum TStatusPanelBevel { pbNone, pbLowered, pbRaised };
 
 class TStatusBar;
+class TControlCanvas;
 
 class TStatusPanel : public TCollectionItem {
   RP_DECLARE_CLASS(TStatusPanel)
@@ -52,6 +53,8 @@ private:
   TStatusBar* statusBar_;
 };
 
+using TDrawPanelEvent = TEvent<void(TStatusBar* StatusBar, TStatusPanel* Panel, const TRect& Rect)>;
+
 class TStatusBar : public TWinControl {
   RP_DECLARE_CLASS(TStatusBar)
 public:
@@ -69,16 +72,24 @@ public:
   void SetSizeGrip(bool value);
   // The rectangle of a panel in client coordinates (the last one reaches the right edge).
   TRect PanelRect(int index);
+  // The canvas an owner-drawn panel is drawn on (valid inside OnDrawPanel).
+  TCanvas* Canvas() const;
   void Dispatch(TMessage& message) override;
+
+  // Draws the panels whose Style is psOwnerDraw; Rect lies inside the panel's bevel.
+  TDrawPanelEvent OnDrawPanel;
 
 protected:
   QWidget* CreateWindowWidget(QWidget* parentWidget) override;
   void CreateWnd() override;
+  void PaintWindow(HDC dc) override;
+  virtual void DrawPanel(TStatusPanel* panel, const TRect& rect);
 
 private:
   friend class TStatusPanels;
   void PanelsChanged();
   std::unique_ptr<TStatusPanels> panels_;
+  std::unique_ptr<TControlCanvas> canvas_;
   AnsiString simpleText_;
   bool simplePanel_ = false;
   bool sizeGrip_ = true;

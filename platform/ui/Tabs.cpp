@@ -3,6 +3,7 @@
 
 #include "platform/ui/DeviceContext.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/ItemViews.h"
 #include "platform/ui/NativeBridge.h"
 #include "platform/ui/Published.h"
 
@@ -47,6 +48,10 @@ public:
   }
   QTabBar* bar;
   QRect frame;
+  // In several rows the window draws the tabs itself (the native bar has one row only).
+  bool multiLine = false;
+  std::vector<QRect> rects;
+  std::vector<QIcon> icons;
 
   bool NativeMessage(TMessage& m) override { return m.Msg == WM_PAINT; }
 
@@ -58,12 +63,46 @@ protected:
     option.initFrom(this);
     option.rect = frame;
     option.shape = bar->shape();
-    option.tabBarSize = bar->size();
-    option.tabBarRect = bar->geometry();
-    option.selectedTabRect = bar->currentIndex() >= 0
-                                 ? bar->tabRect(bar->currentIndex()).translated(bar->pos())
-                                 : QRect();
+    const int current = bar->currentIndex();
+    if (multiLine) {
+      QRect all;
+      for (const QRect& r : rects)
+        all |= r;
+      option.tabBarSize = all.size();
+      option.tabBarRect = all;
+      option.selectedTabRect =
+          current >= 0 && current < static_cast<int>(rects.size()) ? rects[current] : QRect();
+    } else {
+      option.tabBarSize = bar->size();
+      option.tabBarRect = bar->geometry();
+      option.selectedTabRect =
+          current >= 0 ? bar->tabRect(current).translated(bar->pos()) : QRect();
+    }
     style()->drawPrimitive(QStyle::PE_FrameTabWidget, &option, &p, this);
+    if (!multiLine) return;
+    // The chosen tab last: it overlaps its neighbours and the frame.
+    for (int pass = 0; pass < 2; ++pass)
+      for (int i = 0; i < static_cast<int>(rects.size()) && i < bar->count(); ++i) {
+        if ((i == current) != (pass == 1)) continue;
+        QStyleOptionTab tab;
+        tab.initFrom(this);
+        tab.fontMetrics = bar->fontMetrics();
+        tab.shape = bar->shape();
+        // The style draws the shapes below and beside the page mirrored about the tab's own
+        // origin, as the native bar paints them: each tab is drawn at its place by the painter.
+        tab.rect = QRect(QPoint(0, 0), rects[i].size());
+        tab.text = bar->tabText(i);
+        if (i < static_cast<int>(icons.size())) tab.icon = icons[i];
+        tab.iconSize = bar->iconSize();
+        tab.position = QStyleOptionTab::Middle;
+        if (i == current) tab.state |= QStyle::State_Selected;
+        tab.state &= ~QStyle::State_HasFocus;
+        p.save();
+        p.setFont(bar->font());
+        p.translate(rects[i].topLeft());
+        style()->drawControl(QStyle::CE_TabBarTab, &tab, &p, this);
+        p.restore();
+      }
   }
 };
 
@@ -71,25 +110,84 @@ TabBridge* BridgeOf(const TWinControl* control) {
   return static_cast<TabBridge*>(control->Widget());
 }
 
-// The thickness of the tab row for the font: a tab's height as the style sizes it.
-int TabRowThickness(const TFont& font, TTabPosition position) {
+// A tab's size as the style makes it for a caption and a picture of the given size.
+QSize TabSize(const TFont& font, TTabPosition position, const QString& text, QSize icon) {
   ui_bridge::EnsureApplication();
   QStyle* style = QApplication::style();
   QFontMetrics metrics(ui_graphics::ToQFont(font));
   QStyleOptionTab option;
   option.shape = ShapeOf(position);
-  option.text = QStringLiteral("X");
+  option.text = text;
   option.fontMetrics = metrics;
+  option.iconSize = icon;
   const int vertical = style->pixelMetric(QStyle::PM_TabBarTabVSpace, &option, nullptr);
   const int horizontal = style->pixelMetric(QStyle::PM_TabBarTabHSpace, &option, nullptr);
-  const QSize size = style->sizeFromContents(
-      QStyle::CT_TabBarTab, &option,
-      QSize(metrics.horizontalAdvance(option.text) + horizontal, metrics.height() + vertical),
-      nullptr);
-  return size.height();
+  int width = metrics.horizontalAdvance(text) + horizontal;
+  int height = metrics.height();
+  if (!icon.isEmpty()) {
+    width += icon.width() + 4;
+    height = std::max(height, icon.height());
+  }
+  return style->sizeFromContents(QStyle::CT_TabBarTab, &option, QSize(width, height + vertical),
+                                 nullptr);
+}
+
+QSize IconSize(TCustomImageList* images) {
+  return images != nullptr ? QSize(images->Width(), images->Height()) : QSize();
+}
+
+// The thickness of the tab row for the font: a tab's height as the style sizes it.
+int TabRowThickness(const TFont& font, TTabPosition position, TCustomImageList* images) {
+  return TabSize(font, position, QStringLiteral("X"), IconSize(images)).height();
 }
 
 } // namespace
+
+namespace tab_layout {
+
+std::vector<TTabPlace> Rows(const std::vector<int>& extents, int length, int selected,
+                            int& rowCount) {
+  std::vector<TTabPlace> places(extents.size());
+  std::vector<std::pair<std::size_t, std::size_t>> rows; // first, end
+  std::size_t first = 0;
+  int used = 0;
+  for (std::size_t i = 0; i < extents.size(); ++i) {
+    if (i > first && used + extents[i] > length) {
+      rows.emplace_back(first, i);
+      first = i;
+      used = 0;
+    }
+    used += extents[i];
+  }
+  if (first < extents.size()) rows.emplace_back(first, extents.size());
+  rowCount = std::max(1, static_cast<int>(rows.size()));
+  const int count = static_cast<int>(rows.size());
+  int selectedRow = 0;
+  for (int r = 0; r < count; ++r)
+    if (selected >= static_cast<int>(rows[r].first) && selected < static_cast<int>(rows[r].second))
+      selectedRow = r;
+  for (int r = 0; r < count; ++r) {
+    const auto [from, to] = rows[static_cast<std::size_t>(r)];
+    int total = 0;
+    for (std::size_t i = from; i < to; ++i)
+      total += extents[i];
+    // The spare length goes to the row's tabs in proportion to their size, the rest of the
+    // division to the last one, so the row ends exactly at the far edge.
+    const int spare = count > 1 ? std::max(0, length - total) : 0;
+    int start = 0, given = 0;
+    for (std::size_t i = from; i < to; ++i) {
+      int extra =
+          total > 0 ? static_cast<int>(static_cast<long long>(spare) * extents[i] / total) : 0;
+      if (i + 1 == to) extra = spare - given;
+      given += extra;
+      places[i] = {(r - selectedRow + count) % count, start, extents[i] + extra};
+      start += extents[i] + extra;
+    }
+  }
+  return places;
+}
+
+} // namespace tab_layout
 
 // ---------------------------------------------------------------------------------------------
 // TCustomTabControl
@@ -115,23 +213,100 @@ void TCustomTabControl::CreateWnd() {
   const bool blocked = bar->blockSignals(true);
   bar->setFont(ui_graphics::ToQFont(*Font()));
   bar->setShape(ShapeOf(tabPosition_));
+  bar->setIconSize(IconSize(images_));
   while (bar->count() > static_cast<int>(captions_.size()))
     bar->removeTab(bar->count() - 1);
+  bridge->icons.clear();
   for (std::size_t i = 0; i < captions_.size(); ++i) {
+    const int index = static_cast<int>(i);
     const QString text = ui_bridge::ToQString(captions_[i]);
-    if (static_cast<int>(i) < bar->count())
-      bar->setTabText(static_cast<int>(i), text);
+    if (index < bar->count())
+      bar->setTabText(index, text);
     else
       bar->addTab(text);
+    bridge->icons.push_back(images_ != nullptr ? ui_views::ImageIcon(images_, GetImageIndex(index))
+                                               : QIcon());
+    bar->setTabIcon(index, bridge->icons.back());
   }
   bar->setCurrentIndex(shownIndex_);
   bar->blockSignals(blocked);
+  bridge->multiLine = multiLine_;
+  bar->setVisible(!multiLine_);
   PlaceTabRow();
+}
+
+std::vector<TRect> TCustomTabControl::MultiLineRects(int& rowCount) {
+  const bool across = tabPosition_ == tpLeft || tabPosition_ == tpRight;
+  const QSize icon = IconSize(images_);
+  std::vector<int> extents;
+  for (const AnsiString& caption : captions_)
+    extents.push_back(TabSize(*Font(), tabPosition_, ui_bridge::ToQString(caption), icon).width());
+  const std::vector<tab_layout::TTabPlace> places =
+      tab_layout::Rows(extents, across ? Height() : Width(), shownIndex_, rowCount);
+  const int t = TabRowThickness(*Font(), tabPosition_, images_);
+  const int w = Width(), h = Height(), rows = rowCount;
+  std::vector<TRect> rects;
+  for (const tab_layout::TTabPlace& p : places) {
+    const int a = p.Start, b = p.Start + p.Extent;
+    switch (tabPosition_) {
+    case tpBottom:
+      rects.push_back(Rect(a, h - (rows - p.Row) * t, b, h - (rows - p.Row - 1) * t));
+      break;
+    case tpLeft:
+      rects.push_back(Rect((rows - 1 - p.Row) * t, a, (rows - p.Row) * t, b));
+      break;
+    case tpRight:
+      rects.push_back(Rect(w - (rows - p.Row) * t, a, w - (rows - p.Row - 1) * t, b));
+      break;
+    default:
+      rects.push_back(Rect(a, (rows - 1 - p.Row) * t, b, (rows - p.Row) * t));
+      break;
+    }
+  }
+  return rects;
+}
+
+int TCustomTabControl::RowCount() {
+  if (!multiLine_ || captions_.empty()) return 1;
+  int rows = 1;
+  MultiLineRects(rows);
+  return rows;
+}
+
+void TCustomTabControl::SetMultiLine(bool value) {
+  if (multiLine_ == value) return;
+  multiLine_ = value;
+  ReapplyWindow();
+  Realign();
+}
+
+void TCustomTabControl::SetImages(TCustomImageList* value) {
+  if (images_ == value) return;
+  if (images_ != nullptr) images_->RemoveFreeNotification(this);
+  images_ = value;
+  if (value != nullptr) value->FreeNotification(this);
+  ReapplyWindow();
+  Realign();
+}
+
+void TCustomTabControl::Notification(TComponent* component, TOperation operation) {
+  TWinControl::Notification(component, operation);
+  if (operation == opRemove && component == images_) {
+    images_ = nullptr;
+    ReapplyWindow();
+    Realign();
+  }
+}
+
+int TCustomTabControl::GetImageIndex(int tabIndex) {
+  int index = tabIndex;
+  OnGetImageIndex(this, tabIndex, index);
+  return index;
 }
 
 TRect TCustomTabControl::TabRowRect() {
   const int w = Width(), h = Height();
-  const int thickness = TabRowThickness(*Font(), tabPosition_);
+  const int thickness = TabRowThickness(*Font(), tabPosition_, images_) * RowCount();
   switch (tabPosition_) {
   case tpBottom:
     return Rect(0, std::max(0, h - thickness), w, h);
@@ -172,6 +347,12 @@ void TCustomTabControl::PlaceTabRow() {
   if (bridge == nullptr) return;
   const TRect row = TabRowRect();
   bridge->bar->setGeometry(ui_bridge::ToQRect(row));
+  bridge->rects.clear();
+  if (multiLine_) {
+    int rows = 1;
+    for (const TRect& r : MultiLineRects(rows))
+      bridge->rects.push_back(ui_bridge::ToQRect(r));
+  }
   // The frame runs under the tab row's edge, so the chosen tab joins it.
   const int overlap = bridge->style()->pixelMetric(QStyle::PM_TabBarBaseOverlap, nullptr, bridge);
   TRect frame = DisplayRect();
@@ -206,21 +387,38 @@ void TCustomTabControl::SetTabPosition(TTabPosition value) {
 }
 
 int TCustomTabControl::IndexOfTabAt(int x, int y) {
+  if (multiLine_) {
+    int rows = 1;
+    const std::vector<TRect> rects = MultiLineRects(rows);
+    for (std::size_t i = 0; i < rects.size(); ++i)
+      if (PtInRect(rects[i], Point(x, y))) return static_cast<int>(i);
+    return -1;
+  }
   TabBridge* bridge = BridgeOf(this);
   if (bridge == nullptr) return -1;
   return bridge->bar->tabAt(bridge->bar->mapFrom(bridge, QPoint(x, y)));
 }
 
 TRect TCustomTabControl::TabRect(int index) {
+  if (multiLine_) {
+    int rows = 1;
+    const std::vector<TRect> rects = MultiLineRects(rows);
+    return index >= 0 && index < static_cast<int>(rects.size())
+               ? rects[static_cast<std::size_t>(index)]
+               : Rect(0, 0, 0, 0);
+  }
   TabBridge* bridge = BridgeOf(this);
   if (bridge == nullptr || index < 0 || index >= bridge->bar->count()) return Rect(0, 0, 0, 0);
   return ui_bridge::FromQRect(bridge->bar->tabRect(index).translated(bridge->bar->pos()));
 }
 
 void TCustomTabControl::SetTabs(const std::vector<AnsiString>& captions, int index) {
+  const int rows = RowCount();
   captions_ = captions;
   shownIndex_ = index;
   ReapplyWindow();
+  // More or fewer rows move the display area.
+  if (RowCount() != rows) Realign();
 }
 
 bool TCustomTabControl::CanChange() {
@@ -310,6 +508,8 @@ RP_IMPLEMENT_CLASS(TTabControl, TCustomTabControl) {
   ui_published::MouseEvents(c);
   ui_published::FocusAndKeys(c);
   c.Property("HotTrack", &TTabControl::HotTrack, &TTabControl::SetHotTrack);
+  c.Property("Images", &TTabControl::Images, &TTabControl::SetImages);
+  c.Property("MultiLine", &TTabControl::MultiLine, &TTabControl::SetMultiLine);
   c.Property("TabIndex", &TTabControl::TabIndex, &TTabControl::SetTabIndex);
   c.Property("TabPosition", &TTabControl::TabPosition, &TTabControl::SetTabPosition, "TTabPosition",
              {"tpTop", "tpBottom", "tpLeft", "tpRight"});
@@ -317,6 +517,8 @@ RP_IMPLEMENT_CLASS(TTabControl, TCustomTabControl) {
   c.template Event<void(TObject*)>("OnChange", "TNotifyEvent", &TTabControl::OnChange);
   c.template Event<void(TObject*, bool&)>("OnChanging", "TTabChangingEvent",
                                           &TTabControl::OnChanging);
+  c.template Event<void(TObject*, int, int&)>("OnGetImageIndex", "TTabGetImageEvent",
+                                              &TTabControl::OnGetImageIndex);
 }
 
 TTabControl::TTabControl(TComponent* owner)
@@ -404,6 +606,12 @@ void TTabSheet::SetPageIndex(int value) {
   if (pageControl_ != nullptr) pageControl_->MovePage(this, value);
 }
 
+void TTabSheet::SetImageIndex(int value) {
+  if (imageIndex_ == value) return;
+  imageIndex_ = value;
+  if (pageControl_ != nullptr) pageControl_->UpdateTabs();
+}
+
 int TTabSheet::TabIndex() const {
   return pageControl_ != nullptr ? pageControl_->TabIndexOf(this) : -1;
 }
@@ -448,12 +656,16 @@ RP_IMPLEMENT_CLASS(TPageControl, TCustomTabControl) {
   c.Property("ActivePage", &TPageControl::ActivePage, &TPageControl::SetActivePage);
   c.Property("ActivePageIndex", &TPageControl::ActivePageIndex, &TPageControl::SetActivePageIndex);
   c.Property("HotTrack", &TPageControl::HotTrack, &TPageControl::SetHotTrack);
+  c.Property("Images", &TPageControl::Images, &TPageControl::SetImages);
+  c.Property("MultiLine", &TPageControl::MultiLine, &TPageControl::SetMultiLine);
   c.Property("PageCount", &TPageControl::PageCount);
   c.Property("TabPosition", &TPageControl::TabPosition, &TPageControl::SetTabPosition,
              "TTabPosition", {"tpTop", "tpBottom", "tpLeft", "tpRight"});
   c.template Event<void(TObject*)>("OnChange", "TNotifyEvent", &TPageControl::OnChange);
   c.template Event<void(TObject*, bool&)>("OnChanging", "TTabChangingEvent",
                                           &TPageControl::OnChanging);
+  c.template Event<void(TObject*, int, int&)>("OnGetImageIndex", "TTabGetImageEvent",
+                                              &TPageControl::OnGetImageIndex);
 }
 
 TPageControl::TPageControl(TComponent* owner) : TCustomTabControl(owner) {}
@@ -578,6 +790,14 @@ void TPageControl::SelectNextPage(bool goForward, bool checkTabVisible) {
   if (page == nullptr || page == activePage_ || !CanChange()) return;
   ShowPage(page);
   Change();
+}
+
+int TPageControl::GetImageIndex(int tabIndex) {
+  int index = -1;
+  for (TTabSheet* p : pages_)
+    if (TabIndexOf(p) == tabIndex) index = p->ImageIndex();
+  OnGetImageIndex(this, tabIndex, index);
+  return index;
 }
 
 void TPageControl::UserSelects(int tabIndex) {

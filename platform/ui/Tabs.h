@@ -7,10 +7,32 @@
 #include <memory>
 #include <vector>
 
+class TCustomImageList;
+
 enum TTabPosition { tpTop, tpBottom, tpLeft, tpRight };
 enum TTabStyle { tsTabs, tsButtons, tsFlatButtons };
 
 using TTabChangingEvent = TEvent<void(TObject* Sender, bool& AllowChange)>;
+using TTabGetImageEvent = TEvent<void(TObject* Sender, int TabIndex, int& ImageIndex)>;
+
+namespace tab_layout {
+
+// Where a tab stands in rows of tabs: its row (0 lies next to the display area) and its span
+// along the row.
+struct TTabPlace {
+  int Row;
+  int Start;
+  int Extent;
+};
+
+// Fills rows of the given length with the tabs in their order (each row takes at least one tab)
+// and stretches every row to the full length when there is more than one. The rows turn so that
+// the selected tab's row lies next to the display area and the rows in front of it go behind,
+// keeping their order.
+std::vector<TTabPlace> Rows(const std::vector<int>& extents, int length, int selected,
+                            int& rowCount);
+
+} // namespace tab_layout
 
 // The row of tabs and the frame of the display area over the native tab bar; what a tab stands
 // for is the descendants' business.
@@ -24,6 +46,14 @@ public:
   void SetTabPosition(TTabPosition value);
   bool HotTrack() const { return hotTrack_; }
   void SetHotTrack(bool value) { hotTrack_ = value; }
+  // Tabs that do not fit one row go on in further rows.
+  bool MultiLine() const { return multiLine_; }
+  void SetMultiLine(bool value);
+  // The pictures beside the tabs' captions (GetImageIndex chooses them).
+  TCustomImageList* Images() const { return images_; }
+  void SetImages(TCustomImageList* value);
+  // The number of rows of tabs.
+  int RowCount();
   // The area inside the frame where the pages (or the tab control's children) go.
   TRect DisplayRect();
   // The tab under a client point, -1 when none.
@@ -32,11 +62,16 @@ public:
 
   TNotifyEvent OnChange;
   TTabChangingEvent OnChanging;
+  // May choose another picture for a tab than GetImageIndex's.
+  TTabGetImageEvent OnGetImageIndex;
 
   void Dispatch(TMessage& message) override;
   void DefaultHandler(TMessage& message) override;
+  void Notification(TComponent* component, TOperation operation) override;
 
 protected:
+  // The picture of a tab: the descendant's choice, then OnGetImageIndex's; -1 shows none.
+  virtual int GetImageIndex(int tabIndex);
   virtual bool CanChange();
   virtual void Change() { OnChange(this); }
   // The tab row's texts and the chosen tab: descendants call it when either changes.
@@ -55,10 +90,14 @@ private:
   // The tab row's rectangle (the frame of the display area lies around the rest).
   TRect TabRowRect();
   void PlaceTabRow();
+  // The tabs' rectangles in several rows (MultiLine), in client coordinates.
+  std::vector<TRect> MultiLineRects(int& rowCount);
   std::vector<AnsiString> captions_;
   int shownIndex_ = -1;
   TTabPosition tabPosition_ = tpTop;
   bool hotTrack_ = false;
+  bool multiLine_ = false;
+  TCustomImageList* images_ = nullptr;
 };
 
 class TTabControl : public TCustomTabControl {
@@ -99,7 +138,7 @@ public:
   bool TabVisible() const { return tabVisible_; }
   void SetTabVisible(bool value);
   int ImageIndex() const { return imageIndex_; }
-  void SetImageIndex(int value) { imageIndex_ = value; }
+  void SetImageIndex(int value);
   void SetParent(TWinControl* parent) override;
 
   TNotifyEvent OnShow;
@@ -135,6 +174,7 @@ public:
 protected:
   void UserSelects(int tabIndex) override;
   void SelectNextTab(bool goForward) override { SelectNextPage(goForward); }
+  int GetImageIndex(int tabIndex) override;
 
 private:
   friend class TTabSheet;

@@ -51,6 +51,7 @@ RP_IMPLEMENT_CLASS(TToolButton, TGraphicControl) {
              {"tbsButton", "tbsCheck", "tbsDropDown", "tbsSeparator", "tbsDivider"});
   c.Property("Visible", &TToolButton::Visible, &TToolButton::SetVisible);
   c.Property("Width", &TToolButton::Width, &TToolButton::SetWidth);
+  c.Property("Wrap", &TToolButton::Wrap, &TToolButton::SetWrap);
   ui_published::MouseEvents(c);
 }
 
@@ -99,6 +100,12 @@ void TToolButton::SetDown(bool value) {
 void TToolButton::SetImageIndex(int value) {
   imageIndex_ = value;
   Invalidate();
+}
+
+void TToolButton::SetWrap(bool value) {
+  if (wrap_ == value) return;
+  wrap_ = value;
+  if (TToolBar* bar = ToolBar()) bar->ArrangeButtons();
 }
 
 void TToolButton::SetDropdownMenu(TPopupMenu* value) {
@@ -267,6 +274,8 @@ RP_IMPLEMENT_CLASS(TToolBar, TWinControl) {
   c.Property("Images", &TToolBar::Images, &TToolBar::SetImages);
   c.Property("Indent", &TToolBar::Indent, &TToolBar::SetIndent);
   c.Property("ShowCaptions", &TToolBar::ShowCaptions, &TToolBar::SetShowCaptions);
+  c.Property("AutoSize", &TToolBar::AutoSize, &TToolBar::SetAutoSize);
+  c.Property("Wrapable", &TToolBar::Wrapable, &TToolBar::SetWrapable);
 }
 
 TToolBar::TToolBar(TComponent* owner) : TWinControl(owner) {
@@ -293,6 +302,8 @@ void TToolBar::CreateWnd() {
 void TToolBar::Dispatch(TMessage& m) {
   TWinControl::Dispatch(m);
   if (m.Msg == CM_COLORCHANGED && Widget() != nullptr) CreateWnd();
+  // A new width may move buttons between rows; AutoSize keeps the height to the rows.
+  if (m.Msg == WM_SIZE) ArrangeButtons();
 }
 
 TToolButton* TToolBar::Buttons(int index) const {
@@ -335,19 +346,46 @@ TSize TToolBar::ButtonSize() {
 }
 
 void TToolBar::ArrangeButtons() {
+  if (arranging_) return;
+  arranging_ = true;
   const TSize size = ButtonSize();
-  int x = indent_;
+  const int right = ClientWidth();
+  int x = indent_, row = 0;
+  bool breakAfter = false;
   for (TToolButton* button : buttons_) {
     if (!button->Visible()) continue;
+    const bool separator = button->Style() == tbsSeparator || button->Style() == tbsDivider;
     int width = size.cx;
-    if (button->Style() == tbsSeparator || button->Style() == tbsDivider)
+    if (separator)
       width = button->Width();
     else if (button->Style() == tbsDropDown)
       width += kArrowWidth;
-    button->SetBounds(x, 2, width, size.cy);
+    // A button that would cross the right edge starts the next row; a separator never does (it
+    // stays at the end of its row, so no row begins with a gap).
+    const bool overflows = wrapable_ && !separator && x > indent_ && x + width > right;
+    if (breakAfter || overflows) {
+      ++row;
+      x = indent_;
+    }
+    button->SetBounds(x, 2 + row * size.cy, width, size.cy);
     x += width;
+    breakAfter = button->Wrap();
   }
+  rowCount_ = row + 1;
+  arranging_ = false;
+  if (AutoSize()) AdjustSize();
   Invalidate();
+}
+
+int TToolBar::RowsHeight() {
+  return rowCount_ * ButtonSize().cy + 4;
+}
+
+void TToolBar::AdjustSize() {
+  if (arranging_) return;
+  if (Align() == alLeft || Align() == alRight) return;
+  const int height = RowsHeight();
+  if (height != Height()) SetBounds(Left(), Top(), Width(), height);
 }
 
 void TToolBar::GroupChanged(TToolButton* button) {
@@ -390,6 +428,12 @@ void TToolBar::SetShowCaptions(bool value) {
 void TToolBar::SetFlat(bool value) {
   flat_ = value;
   Invalidate();
+}
+
+void TToolBar::SetWrapable(bool value) {
+  if (wrapable_ == value) return;
+  wrapable_ = value;
+  ArrangeButtons();
 }
 
 void TToolBar::SetIndent(int value) {

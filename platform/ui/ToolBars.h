@@ -30,6 +30,9 @@ public:
   void SetImageIndex(int value);
   TPopupMenu* DropdownMenu() const { return dropdownMenu_; }
   void SetDropdownMenu(TPopupMenu* value);
+  // The button ends its row: the next one starts a new row below.
+  bool Wrap() const { return wrap_; }
+  void SetWrap(bool value);
   // The index among the tool bar's buttons, -1 without a tool bar.
   int Index() const;
   void SetParent(TWinControl* parent) override;
@@ -52,6 +55,7 @@ private:
   bool down_ = false;
   bool grouped_ = false;
   bool allowAllUp_ = false;
+  bool wrap_ = false;
   int imageIndex_ = -1;
   TPopupMenu* dropdownMenu_ = nullptr;
   bool pressed_ = false;  // the mouse holds the button down
@@ -81,6 +85,11 @@ public:
   void SetFlat(bool value);
   int Indent() const { return indent_; }
   void SetIndent(int value);
+  // Buttons that do not fit the bar's width go on to a new row.
+  bool Wrapable() const { return wrapable_; }
+  void SetWrapable(bool value);
+  // The number of rows the buttons take.
+  int RowCount() const { return rowCount_; }
 
   void Notification(TComponent* component, TOperation operation) override;
   void Dispatch(TMessage& message) override;
@@ -88,13 +97,16 @@ public:
 protected:
   QWidget* CreateWindowWidget(QWidget* parentWidget) override;
   void CreateWnd() override;
+  // With AutoSize the bar is as high as its rows of buttons.
+  void AdjustSize() override;
 
 private:
   friend class TToolButton;
   void InsertButton(TToolButton* button);
   void RemoveButton(TToolButton* button);
-  // Places the buttons side by side in their order.
+  // Places the buttons side by side in their order, row after row.
   void ArrangeButtons();
+  int RowsHeight();
   // The size of every button (separators aside).
   TSize ButtonSize();
   // The check button went down: the others of its group go up.
@@ -106,4 +118,7 @@ private:
   int indent_ = 0;
   bool showCaptions_ = false;
   bool flat_ = false;
+  bool wrapable_ = true;
+  int rowCount_ = 1;
+  bool arranging_ = false;
 };

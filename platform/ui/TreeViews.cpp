@@ -70,6 +70,14 @@ protected:
   bool CharKey(unsigned char c) override;
   // The platform's branches: dotted lines to the parents' later siblings and a boxed + or -.
   void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
+  void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+    TTreeNode* node = NodeOf(itemFromIndex(index));
+    if (node != nullptr && View() != nullptr && node == View()->DropTarget())
+      QTreeWidget::drawRow(painter, ui_views::DropTargetOption(option), index);
+    else
+      QTreeWidget::drawRow(painter, option, index);
+  }
 
 private:
   TCustomTreeView* View() const { return static_cast<TCustomTreeView*>(Control()); }
@@ -521,9 +529,11 @@ TCustomTreeView::TCustomTreeView(TComponent* owner)
 }
 
 TCustomTreeView::~TCustomTreeView() {
+  ui_views::drag::Forget(this);
   // The nodes go before the window: no notification reaches a half-destroyed view.
   items_->owner_ = nullptr;
   selected_ = nullptr;
+  dropTarget_ = nullptr;
   items_.reset();
 }
 
@@ -611,6 +621,8 @@ TTreeNode* TCustomTreeView::NodeGone(TTreeNode* node) {
     if (successor == nullptr) successor = node->parent_;
     selected_ = nullptr;
   }
+  if (dropTarget_ != nullptr && (dropTarget_ == node || dropTarget_->HasAsParent(node)))
+    dropTarget_ = nullptr;
   for (TTreeNode* n = node; n != nullptr && (n == node || n->HasAsParent(node)); n = n->GetNext())
     OnDeletion(this, n);
   if (QTreeWidgetItem* item = node->item_) {
@@ -714,6 +726,24 @@ bool TCustomTreeView::IsEditing() const {
 TTreeNode* TCustomTreeView::GetNodeAt(int x, int y) {
   auto* tree = static_cast<TreeBridge*>(Widget());
   return tree != nullptr ? NodeOf(tree->itemAt(QPoint(x, y))) : nullptr;
+}
+
+void TCustomTreeView::SetDropTarget(TTreeNode* value) {
+  if (dropTarget_ == value) return;
+  dropTarget_ = value;
+  if (auto* tree = static_cast<TreeBridge*>(Widget())) tree->viewport()->update();
+}
+
+void TCustomTreeView::BeginDrag(bool immediate) {
+  ui_views::drag::BeginFromCursor(this, immediate);
+}
+
+bool TCustomTreeView::DragOver(TObject* source, int x, int y, TDragState state) {
+  return ui_views::drag::ViewDragOver(this, GetNodeAt(x, y), source, x, y, state);
+}
+
+void TCustomTreeView::DragDrop(TObject* source, int x, int y) {
+  OnDragDrop(this, source, x, y);
 }
 
 TTreeNode* TCustomTreeView::TopItem() const {
@@ -853,7 +883,10 @@ void TCustomTreeView::Notification(TComponent* component, TOperation operation) 
 }
 
 void TCustomTreeView::Dispatch(TMessage& m) {
+  if (ui_views::drag::Message(this, m)) return;
   TWinControl::Dispatch(m);
+  if (m.Msg == WM_LBUTTONDOWN)
+    ui_views::drag::PressedOnItem(this, m, GetNodeAt(m.XPos(), m.YPos()) != nullptr);
   if (m.Msg == CM_FONTCHANGED || m.Msg == CM_COLORCHANGED) ApplyOptions();
 }
 
@@ -864,6 +897,8 @@ RP_IMPLEMENT_CLASS(TTreeView, TCustomTreeView) {
   ui_published::FocusAndKeys(c);
   c.Property("HideSelection", &TTreeView::HideSelection, &TTreeView::SetHideSelection);
   c.Property("Images", &TTreeView::Images, &TTreeView::SetImages);
+  c.Property("DragMode", &TTreeView::DragMode, &TTreeView::SetDragMode, "TDragMode",
+             {"dmManual", "dmAutomatic"});
   c.Property("Indent", &TTreeView::Indent, &TTreeView::SetIndent);
   c.Property("Items", &TTreeView::Items, &TTreeView::SetItems);
   c.Property("ReadOnly", &TTreeView::ReadOnly, &TTreeView::SetReadOnly);
@@ -874,6 +909,10 @@ RP_IMPLEMENT_CLASS(TTreeView, TCustomTreeView) {
   c.Property("SortType", &TTreeView::SortType, &TTreeView::SetSortType, "TSortType",
              {"stNone", "stData", "stText", "stBoth"});
   c.template Event<void(TObject*, TTreeNode*)>("OnChange", "TTVChangedEvent", &TTreeView::OnChange);
+  c.template Event<void(TObject*, TObject*, int, int, TDragState, bool&)>(
+      "OnDragOver", "TDragOverEvent", &TTreeView::OnDragOver);
+  c.template Event<void(TObject*, TObject*, int, int)>("OnDragDrop", "TDragDropEvent",
+                                                       &TTreeView::OnDragDrop);
   c.template Event<void(TObject*, TTreeNode*, bool&)>("OnChanging", "TTVChangingEvent",
                                                       &TTreeView::OnChanging);
   c.template Event<void(TObject*, TTreeNode*, TTreeNode*, int, int&)>(

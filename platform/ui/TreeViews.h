@@ -153,6 +153,15 @@ using TTVCompareEvent =
     TEvent<void(TObject* Sender, TTreeNode* Node1, TTreeNode* Node2, int Data, int& Compare)>;
 using TTVCompare = std::function<int(TTreeNode* node1, TTreeNode* node2, int data)>;
 
+// Dragging items between the tree and list views (and within one): a view with dmAutomatic
+// starts a drag when the mouse pressed on an item leaves the drag zone; the view under the mouse
+// hears OnDragOver and, when it accepted, OnDragDrop.
+enum TDragMode { dmManual, dmAutomatic };
+enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+using TDragOverEvent =
+    TEvent<void(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept)>;
+using TDragDropEvent = TEvent<void(TObject* Sender, TObject* Source, int X, int Y)>;
+
 class TCustomTreeView : public TWinControl {
   RP_DECLARE_CLASS(TCustomTreeView)
 public:
@@ -185,6 +194,17 @@ public:
   bool IsEditing() const;
   // The node at a client point, nullptr when none.
   TTreeNode* GetNodeAt(int x, int y);
+  // The node highlighted as the place a dragged item would go, nullptr when none.
+  TTreeNode* DropTarget() const { return dropTarget_; }
+  void SetDropTarget(TTreeNode* value);
+  TDragMode DragMode() const { return dragMode_; }
+  void SetDragMode(TDragMode value) { dragMode_ = value; }
+  // Starts dragging from the view: at once, or when the held mouse leaves the drag zone.
+  void BeginDrag(bool immediate);
+  // A drag over the view: the node under the point becomes the drop target, then OnDragOver
+  // decides (unassigned, nothing is accepted). Answers the acceptance.
+  bool DragOver(TObject* source, int x, int y, TDragState state);
+  void DragDrop(TObject* source, int x, int y);
   void FullExpand();
   void FullCollapse();
   TSortType SortType() const { return sortType_; }
@@ -206,6 +226,8 @@ public:
   TTVEditedEvent OnEdited;
   TTVExpandedEvent OnDeletion;
   TTVCompareEvent OnCompare;
+  TDragOverEvent OnDragOver;
+  TDragDropEvent OnDragDrop;
 
   void Notification(TComponent* component, TOperation operation) override;
   void Dispatch(TMessage& message) override;
@@ -241,6 +263,8 @@ private:
 
   std::unique_ptr<TTreeNodes> items_;
   TTreeNode* selected_ = nullptr;
+  TTreeNode* dropTarget_ = nullptr;
+  TDragMode dragMode_ = dmManual;
   TCustomImageList* images_ = nullptr;
   bool showLines_ = true;
   bool showRoot_ = true;

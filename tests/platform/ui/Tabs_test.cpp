@@ -4,6 +4,7 @@
 
 #include "platform/rtl/Variant.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 #include "support/UiInput.h"
 #include "tests/support/TestPlatformServices.h"
@@ -190,6 +191,140 @@ TEST_F(TabsTest, PublishedPropertiesReadAndWrite) {
   EXPECT_EQ(GetObjectProp(pages, "ActivePage"), pages->Pages(2));
   EXPECT_EQ(GetObjectProp(pages->Pages(0), "PageControl"), pages);
   EXPECT_EQ(GetObjectProp(tabs, "Tabs"), tabs->Tabs());
+}
+
+TEST(TabLayoutTest, RowsFillInOrderStretchAndTurnTheSelectedRowToThePage) {
+  using tab_layout::TTabPlace;
+  struct Case {
+    const char* Name;
+    std::vector<int> Extents;
+    int Length, Selected, Rows;
+    std::vector<TTabPlace> Places;
+  } cases[] = {
+      {"one row is not stretched", {30, 40}, 100, 0, 1, {{0, 0, 30}, {0, 30, 40}}},
+      {"two rows fill the length", {40, 40, 60}, 100, 0, 2, {{0, 0, 50}, {0, 50, 50}, {1, 0, 100}}},
+      {"the selected row comes next to the page",
+       {40, 40, 60},
+       100,
+       2,
+       2,
+       {{1, 0, 50}, {1, 50, 50}, {0, 0, 100}}},
+      {"rows in front of the selected one go behind in order",
+       {60, 60, 60},
+       100,
+       1,
+       3,
+       {{2, 0, 100}, {0, 0, 100}, {1, 0, 100}}},
+      {"a tab wider than the row still gets a row",
+       {150, 20},
+       100,
+       0,
+       2,
+       {{0, 0, 150}, {1, 0, 100}}},
+      {"no tabs", {}, 100, -1, 1, {}},
+  };
+  for (const Case& c : cases) {
+    int rows = 0;
+    const std::vector<TTabPlace> places = tab_layout::Rows(c.Extents, c.Length, c.Selected, rows);
+    EXPECT_EQ(rows, c.Rows) << c.Name;
+    ASSERT_EQ(places.size(), c.Places.size()) << c.Name;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+      EXPECT_EQ(places[i].Row, c.Places[i].Row) << c.Name << " " << i;
+      EXPECT_EQ(places[i].Start, c.Places[i].Start) << c.Name << " " << i;
+      EXPECT_EQ(places[i].Extent, c.Places[i].Extent) << c.Name << " " << i;
+    }
+  }
+}
+
+TEST_F(TabsTest, MultiLineTabsTakeRowsAndAClickedBackRowMovesToThePage) {
+  for (const char* caption : {"Zuschläge", "Rabatte", "Staffeln", "Gruppen", "Notizen"}) {
+    auto* sheet = new TTabSheet(&form);
+    sheet->SetPageControl(pages);
+    sheet->SetCaption(caption);
+  }
+  form.Show();
+  const TRect oneRow = pages->DisplayRect();
+  pages->SetMultiLine(true);
+  ASSERT_GT(pages->RowCount(), 1);
+  // The display area gives way to the rows; the pages follow it.
+  const TRect display = pages->DisplayRect();
+  EXPECT_GT(display.Top, oneRow.Top);
+  EXPECT_EQ(pages->ActivePage()->BoundsRect(), display);
+  // The chosen tab's row lies next to the page; a tab of a row further away is clicked.
+  const int rowBottom = pages->TabRect(0).Bottom;
+  int far = -1;
+  for (int i = 0; i < pages->PageCount(); ++i)
+    if (pages->TabRect(i).Bottom < rowBottom) far = i;
+  ASSERT_GE(far, 0);
+  // Every row reaches across the control; a click anywhere finds the tab drawn there.
+  int right = 0;
+  for (int i = 0; i < pages->PageCount(); ++i) {
+    const TRect r = pages->TabRect(i);
+    EXPECT_EQ(pages->IndexOfTabAt(r.Left + 1, r.Top + r.Height() / 2), i);
+    right = std::max(right, r.Right);
+  }
+  EXPECT_EQ(right, pages->Width());
+  ClickTab(pages, far);
+  EXPECT_EQ(pages->ActivePageIndex(), far);
+  EXPECT_EQ(pages->TabRect(far).Bottom, rowBottom);
+  EXPECT_LT(pages->TabRect(0).Bottom, rowBottom);
+  // Keys step through the tabs across the rows.
+  ui_input::Key(pages, VK_HOME);
+  EXPECT_EQ(pages->ActivePageIndex(), 0);
+  EXPECT_EQ(pages->TabRect(0).Bottom, rowBottom);
+  // Below the pages the rows stack downwards, the chosen one at the top.
+  pages->SetTabPosition(tpBottom);
+  EXPECT_EQ(pages->TabRect(0).Top, pages->DisplayRect().Bottom + 4);
+  pages->SetMultiLine(false);
+  EXPECT_EQ(pages->RowCount(), 1);
+}
+
+TEST_F(TabsTest, TabsShowPicturesChosenBySheetOrEvent) {
+  auto* images = new TImageList(&form);
+  images->SetWidth(16);
+  images->SetHeight(16);
+  for (TColor colour : {clRed, clBlue}) {
+    TBitmap strip;
+    strip.SetSize(16, 16);
+    strip.Canvas()->Brush()->SetColor(colour);
+    strip.Canvas()->FillRect(Rect(0, 0, 16, 16));
+    images->Add(&strip, nullptr);
+  }
+  pages->Pages(0)->SetImageIndex(1);
+  pages->Pages(1)->SetImageIndex(-1);
+  pages->Pages(2)->SetImageIndex(0);
+  std::vector<int> asked;
+  pages->OnGetImageIndex = TTabGetImageEvent(nullptr, [&](TObject*, int tab, int& index) {
+    asked.push_back(tab);
+    if (tab == 2) index = 1;
+  });
+  form.Show();
+  const int plainWidth = pages->TabRect(0).Width();
+  pages->SetImages(images);
+  EXPECT_EQ(asked, (std::vector<int>{0, 1, 2}));
+  EXPECT_GT(pages->TabRect(0).Width(), plainWidth); // room for the picture
+  // Each tab shows its picture: count the pure picture colours inside the tab.
+  auto count = [&](int tab, TColor colour) {
+    TBitmap shot;
+    GrabWindow(pages, shot);
+    const TRect r = pages->TabRect(tab);
+    int n = 0;
+    for (int y = r.Top; y < r.Bottom; ++y)
+      for (int x = r.Left; x < r.Right; ++x)
+        if ((shot.Canvas()->Pixels(x, y) & 0xFFFFFF) == ColorToRGB(colour)) ++n;
+    return n;
+  };
+  EXPECT_GE(count(0, clBlue), 200);
+  EXPECT_EQ(count(0, clRed), 0);
+  EXPECT_EQ(count(1, clRed) + count(1, clBlue), 0);
+  EXPECT_GE(count(2, clBlue), 200); // the event's choice over the sheet's
+  // The pictures stay in multi-line rows, and go with their list.
+  pages->SetMultiLine(true);
+  EXPECT_GE(count(0, clBlue), 200);
+  pages->SetMultiLine(false);
+  delete images;
+  EXPECT_EQ(pages->Images(), nullptr);
+  EXPECT_LT(pages->TabRect(0).Width(), plainWidth + 4);
 }
 
 } // namespace

@@ -146,6 +146,9 @@ TEST_F(ToolBarsTest, PublishedPropertiesReadAndWrite) {
       {status, "SimplePanel", Variant(true)},
       {status, "SimpleText", Variant(AnsiString("Fertig"))},
       {status, "SizeGrip", Variant(false)},
+      {bar, "Wrapable", Variant(false)},
+      {bar, "AutoSize", Variant(true)},
+      {button, "Wrap", Variant(true)},
   };
   for (const Case& c : cases) {
     SetPropValue(c.Object, c.Property, c.Value);
@@ -213,6 +216,112 @@ TEST_F(ToolBarsTest, StatusBarShowsPanelsOrTheSimpleText) {
   // Clicks on a panel reach the bar.
   ui_input::Click(status, 10, 5);
   EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(ToolBarsTest, WrapableBarsBreakRowsWhereButtonsNoLongerFit) {
+  bar->SetAlign(alNone);
+  std::vector<TToolButton*> buttons{Button(tbsButton), Button(tbsButton), Button(tbsSeparator),
+                                    Button(tbsButton), Button(tbsButton)}; // 23 + 23 + 8 + 23 + 23
+  struct Case {
+    const char* Name;
+    int Width;
+    bool Wrapable;
+    int WrapAfter; // a button with Wrap set, -1 for none
+    std::vector<int> Rows;
+  } cases[] = {
+      {"all fit exactly", 100, true, -1, {0, 0, 0, 0, 0}},
+      {"the last one goes on", 99, true, -1, {0, 0, 0, 0, 1}},
+      {"a separator stays at the row's end", 50, true, -1, {0, 0, 0, 1, 1}},
+      {"narrower than one button: one per row", 10, true, -1, {0, 1, 1, 2, 3}},
+      {"not wrapable", 50, false, -1, {0, 0, 0, 0, 0}},
+      {"Wrap breaks after its button", 200, true, 1, {0, 0, 1, 1, 1}},
+      {"Wrap breaks without Wrapable too", 200, false, 1, {0, 0, 1, 1, 1}},
+  };
+  bar->SetAutoSize(true);
+  for (const Case& c : cases) {
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+      buttons[i]->SetWrap(static_cast<int>(i) == c.WrapAfter);
+    bar->SetWrapable(c.Wrapable);
+    bar->SetBounds(0, 0, c.Width, 29);
+    std::vector<int> rows;
+    for (TToolButton* b : buttons)
+      rows.push_back((b->Top() - 2) / 22);
+    EXPECT_EQ(rows, c.Rows) << c.Name;
+    EXPECT_EQ(buttons[0]->Left(), 0) << c.Name;
+    // Each row starts at the left again; AutoSize makes the bar as high as its rows.
+    for (std::size_t i = 1; i < buttons.size(); ++i) {
+      if (c.Rows[i] != c.Rows[i - 1]) {
+        EXPECT_EQ(buttons[i]->Left(), 0) << c.Name << " " << i;
+      }
+    }
+    EXPECT_EQ(bar->RowCount(), c.Rows.back() + 1) << c.Name;
+    EXPECT_EQ(bar->Height(), (c.Rows.back() + 1) * 22 + 4) << c.Name;
+  }
+}
+
+TEST_F(ToolBarsTest, ANarrowerFormWrapsTheBarAndWrappedButtonsClick) {
+  std::vector<TToolButton*> buttons;
+  for (int i = 0; i < 12; ++i)
+    buttons.push_back(Button(tbsButton));
+  bar->SetAutoSize(true);
+  form.Show();
+  EXPECT_EQ(bar->RowCount(), 1);
+  const int oneRow = bar->Height();
+  // The form narrows: the aligned bar follows, its buttons wrap and it grows downwards.
+  form.SetBounds(100, 100, 150, 200);
+  ASSERT_GT(bar->RowCount(), 1);
+  EXPECT_EQ(bar->Height(), oneRow + (bar->RowCount() - 1) * 22);
+  TToolButton* last = buttons.back();
+  EXPECT_GT(last->Top(), 2);
+  EXPECT_LE(last->Left() + last->Width(), bar->ClientWidth());
+  ui_input::Click(bar, last->Left() + 5, last->Top() + 5);
+  EXPECT_EQ(clicked, (std::vector<TToolButton*>{last}));
+  form.SetBounds(100, 100, 400, 200);
+  EXPECT_EQ(bar->RowCount(), 1);
+  EXPECT_EQ(bar->Height(), oneRow);
+}
+
+TEST_F(ToolBarsTest, OwnerDrawnStatusPanelsAreDrawnByTheEventNotByTheirText) {
+  auto* status = new TStatusBar(&form);
+  status->SetParent(&form);
+  status->SetSizeGrip(false);
+  for (const char* text : {"Zeile 1", "Eigen", "Bereit"}) {
+    TStatusPanel* panel = status->Panels()->Add();
+    panel->SetText(text);
+    panel->SetWidth(80);
+  }
+  status->Panels()->Items(1)->SetStyle(psOwnerDraw);
+  std::vector<std::pair<TStatusPanel*, TRect>> drawn;
+  status->OnDrawPanel =
+      TDrawPanelEvent(nullptr, [&](TStatusBar* sender, TStatusPanel* panel, const TRect& rect) {
+        EXPECT_EQ(sender, status);
+        drawn.emplace_back(panel, rect);
+        sender->Canvas()->Brush()->SetColor(clLime);
+        sender->Canvas()->FillRect(rect);
+      });
+  form.Show();
+  TBitmap shot;
+  GrabWindow(status, shot);
+  ASSERT_FALSE(drawn.empty());
+  TRect inside = status->PanelRect(1);
+  InflateRect(inside, -1, -1);
+  for (const auto& [panel, rect] : drawn) {
+    EXPECT_EQ(panel, status->Panels()->Items(1));
+    EXPECT_EQ(rect, inside);
+  }
+  const TRect first = status->PanelRect(0);
+  EXPECT_EQ(shot.Canvas()->Pixels(inside.Left + inside.Width() / 2, inside.Top + 3) & 0xFFFFFF,
+            ColorToRGB(clLime));
+  EXPECT_NE(shot.Canvas()->Pixels(first.Left + first.Width() / 2, first.Top + 3) & 0xFFFFFF,
+            ColorToRGB(clLime));
+  EXPECT_EQ(LabelTexts(status), (std::vector<std::string>{"Zeile 1", "", "Bereit"}));
+  // Back to text: the event is no longer asked and the text shows.
+  drawn.clear();
+  status->Panels()->Items(1)->SetStyle(psText);
+  GrabWindow(status, shot);
+  EXPECT_TRUE(drawn.empty());
+  EXPECT_EQ(LabelTexts(status)[1], "Eigen");
+  EXPECT_EQ(GetPropValue(status->Panels()->Items(1), "Style").AsInteger(), psText);
 }
 
 } // namespace

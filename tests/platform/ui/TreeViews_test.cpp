@@ -13,6 +13,8 @@
 #include <QtGui/QPixmap>
 #include <QtWidgets/QTreeWidget>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -306,4 +308,169 @@ TEST_F(TreeViewTest, SortsSiblingsAndKeepsExpansionAndSelection) {
   EXPECT_EQ(tree->Items()->GetFirstNode()->Text(), "Nachgeladen");
   lazy->SetData(reinterpret_cast<void*>(std::intptr_t{5}));
   EXPECT_EQ(NativeTree(Native()), "A-Obst(Apfel,Aprikose,Birne) Zucchini(Lauch) Nachgeladen");
+}
+
+namespace {
+
+// Mouse input at a point of a view's viewport, where the window system delivers it.
+void SendMouse(QWidget* viewport, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+  QMouseEvent e(type, at, viewport->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+  QCoreApplication::sendEvent(viewport, &e);
+}
+
+QRect RowRect(TListView* list, int index) {
+  auto* native = dynamic_cast<QTreeWidget*>(list->Widget());
+  return native->visualItemRect(native->topLevelItem(index));
+}
+
+QWidget* ViewportOf(TWinControl* view) {
+  return dynamic_cast<QAbstractScrollArea*>(view->Widget())->viewport();
+}
+
+TListView* ListBeside(TForm& form, std::initializer_list<const char*> captions) {
+  form.SetBounds(100, 100, 460, 300);
+  auto* list = new TListView(&form);
+  list->SetParent(&form);
+  list->SetBounds(230, 10, 200, 200);
+  list->SetViewStyle(vsReport);
+  list->Columns()->Add()->SetWidth(150);
+  for (const char* caption : captions)
+    list->Items()->Add()->SetCaption(caption);
+  return list;
+}
+
+} // namespace
+
+TEST_F(TreeViewTest, TakesListItemsDraggedOntoItsNodes) {
+  TListView* list = ListBeside(form, {"Rollo", "Jalousie", "Markise"});
+  list->SetDragMode(dmAutomatic);
+  tree->OnDragOver = TDragOverEvent(nullptr, [&](TObject* sender, TObject* source, int x, int y,
+                                                 TDragState state, bool& accept) {
+    EXPECT_EQ(sender, tree);
+    EXPECT_EQ(source, list);
+    TTreeNode* node = tree->GetNodeAt(x, y);
+    EXPECT_EQ(tree->DropTarget(), state == dsDragLeave ? nullptr : node);
+    const char* states[] = {"enter", "leave", "move"};
+    log +=
+        AnsiString(states[state]) + " " + (node != nullptr ? node->Text() : AnsiString("-")) + ";";
+    accept = node != nullptr && node != veg; // no articles under the vegetables
+  });
+  tree->OnDragDrop = TDragDropEvent(nullptr, [&](TObject*, TObject* source, int x, int y) {
+    log += "drop " + list->Selected()->Caption() + " on " + tree->GetNodeAt(x, y)->Text() +
+           " target " + tree->DropTarget()->Text() + ";";
+    EXPECT_EQ(source, list);
+  });
+  QWidget* from = ViewportOf(list);
+  QWidget* to = ViewportOf(tree);
+  const QPoint press = RowRect(list, 1).center();
+  const QPoint onFruit = RectOf(fruit).center(), onVeg = RectOf(veg).center();
+  auto pressRow = [&] {
+    SendMouse(from, QEvent::MouseButtonPress, press, Qt::LeftButton);
+    SendMouse(from, QEvent::MouseMove, press + QPoint(1, 1), Qt::LeftButton); // inside the zone
+  };
+
+  // Pressed, moved over the tree: enter and move over each node, the drop target follows the
+  // mouse, the cursor tells whether the node takes the item.
+  pressRow();
+  EXPECT_EQ(list->Selected(), list->Items()->Item(1));
+  EXPECT_EQ(TakeLog(), "");
+  SendMouse(to, QEvent::MouseMove, onFruit, Qt::LeftButton);
+  EXPECT_EQ(TakeLog(), "enter Obst;move Obst;");
+  EXPECT_EQ(tree->DropTarget(), fruit);
+  EXPECT_EQ(Screen()->Cursor(), crDrag);
+  TBitmap shot;
+  GrabWindow(tree, shot);
+  const QRect row = RectOf(fruit);
+  EXPECT_EQ(shot.Canvas()->Pixels(row.left() + 2, row.center().y()) & 0xFFFFFF,
+            ColorToRGB(clHighlight));
+  SendMouse(to, QEvent::MouseMove, onVeg, Qt::LeftButton);
+  EXPECT_EQ(TakeLog(), "move Gemuese;");
+  EXPECT_EQ(tree->DropTarget(), veg);
+  EXPECT_EQ(Screen()->Cursor(), crNoDrop);
+  SendMouse(to, QEvent::MouseMove, onFruit, Qt::LeftButton);
+  SendMouse(to, QEvent::MouseButtonRelease, onFruit, Qt::NoButton);
+  EXPECT_EQ(TakeLog(), "move Obst;drop Jalousie on Obst target Obst;");
+  EXPECT_EQ(tree->DropTarget(), nullptr);
+  EXPECT_EQ(Screen()->Cursor(), crDefault);
+  EXPECT_EQ(tree->Selected(), nullptr); // the drop did not select
+
+  struct Case {
+    const char* Name;
+    std::function<void()> End;
+    const char* Log;
+  } endings[] = {
+      {"Escape cancels", [&] { ui_input::Key(list, VK_ESCAPE); },
+       "enter Obst;move Obst;leave Obst;"},
+      {"released where refused",
+       [&] {
+         SendMouse(to, QEvent::MouseMove, onVeg, Qt::LeftButton);
+         SendMouse(to, QEvent::MouseButtonRelease, onVeg, Qt::NoButton);
+       },
+       "enter Obst;move Obst;move Gemuese;leave Gemuese;"},
+      {"back out of the tree",
+       [&] {
+         SendMouse(from, QEvent::MouseMove, press, Qt::LeftButton);
+         SendMouse(from, QEvent::MouseButtonRelease, press, Qt::NoButton);
+       },
+       "enter Obst;move Obst;leave -;"},
+  };
+  for (const Case& c : endings) {
+    pressRow();
+    SendMouse(to, QEvent::MouseMove, onFruit, Qt::LeftButton);
+    c.End();
+    EXPECT_EQ(TakeLog(), c.Log) << c.Name;
+    EXPECT_EQ(tree->DropTarget(), nullptr) << c.Name;
+    EXPECT_EQ(Screen()->Cursor(), crDefault) << c.Name;
+  }
+  // A press released inside the drag zone is a click: the row is chosen, nothing is dragged.
+  SendMouse(from, QEvent::MouseButtonPress, RowRect(list, 2).center(), Qt::LeftButton);
+  SendMouse(from, QEvent::MouseButtonRelease, RowRect(list, 2).center(), Qt::NoButton);
+  EXPECT_EQ(list->Selected(), list->Items()->Item(2));
+  SendMouse(to, QEvent::MouseMove, onFruit, Qt::NoButton);
+  EXPECT_EQ(TakeLog(), "");
+  // Without dmAutomatic a press drags nothing.
+  list->SetDragMode(dmManual);
+  pressRow();
+  SendMouse(to, QEvent::MouseMove, onFruit, Qt::LeftButton);
+  SendMouse(to, QEvent::MouseButtonRelease, onFruit, Qt::NoButton);
+  EXPECT_EQ(TakeLog(), "");
+}
+
+TEST_F(TreeViewTest, DraggedNodesReachAListViewThatAccepts) {
+  TListView* list = ListBeside(form, {"Rollo", "Jalousie"});
+  tree->SetDragMode(dmAutomatic);
+  std::vector<std::string> drops;
+  list->OnDragDrop = TDragDropEvent(nullptr, [&](TObject*, TObject* source, int x, int y) {
+    TListItem* item = list->GetItemAt(x, y);
+    EXPECT_EQ(list->DropTarget(), item);
+    drops.push_back(static_cast<TTreeView*>(source)->Selected()->Text() + " > " +
+                    (item != nullptr ? item->Caption() : AnsiString("-")));
+  });
+  QWidget* from = ViewportOf(tree);
+  QWidget* to = ViewportOf(list);
+  auto dragOnto = [&](int row) {
+    const QPoint at = RectOf(veg).center();
+    SendMouse(from, QEvent::MouseButtonPress, at, Qt::LeftButton);
+    SendMouse(from, QEvent::MouseMove, at + QPoint(0, 20), Qt::LeftButton);
+    const QPoint target = RowRect(list, row).center();
+    SendMouse(to, QEvent::MouseMove, target, Qt::LeftButton);
+    SendMouse(to, QEvent::MouseButtonRelease, target, Qt::NoButton);
+  };
+  // Without OnDragOver the list takes nothing.
+  dragOnto(1);
+  EXPECT_TRUE(drops.empty());
+  list->OnDragOver = TDragOverEvent(
+      nullptr, [&](TObject*, TObject*, int, int, TDragState, bool& accept) { accept = true; });
+  dragOnto(1);
+  EXPECT_EQ(drops, (std::vector<std::string>{"Gemuese > Jalousie"}));
+  EXPECT_EQ(list->DropTarget(), nullptr);
+  // A view freed during a drag leaves no dangling drag behind.
+  const QPoint at = RectOf(fruit).center();
+  SendMouse(from, QEvent::MouseButtonPress, at, Qt::LeftButton);
+  SendMouse(from, QEvent::MouseMove, at + QPoint(0, 20), Qt::LeftButton);
+  SendMouse(to, QEvent::MouseMove, RowRect(list, 0).center(), Qt::LeftButton);
+  delete list;
+  SendMouse(from, QEvent::MouseButtonRelease, at, Qt::NoButton);
+  EXPECT_EQ(drops.size(), 1u);
+  EXPECT_EQ(Screen()->Cursor(), crDefault);
 }

@@ -28,6 +28,8 @@ TEST(ViewsAndPickersPublished, PropertiesReadAndWriteByName) {
       {TTreeView::StaticClass(), "ReadOnly", Variant(true)},
       {TTreeView::StaticClass(), "Indent", Variant(25)},
       {TTreeView::StaticClass(), "SortType", Variant(int(stText))},
+      {TTreeView::StaticClass(), "DragMode", Variant(int(dmAutomatic))},
+      {TListView::StaticClass(), "DragMode", Variant(int(dmAutomatic))},
       {TListView::StaticClass(), "SortType", Variant(int(stBoth))},
       {TListView::StaticClass(), "ViewStyle", Variant(int(vsReport))},
       {TListView::StaticClass(), "RowSelect", Variant(true)},
