@@ -24,6 +24,9 @@ constexpr int kFormatVersion = 1;
 constexpr int kMaxTableDepth = 16;
 // Cells of all tables of one file: a few bytes of a file must not make Qt build millions of cells.
 constexpr long long kMaxCells = 200000;
+// Grid places that merged cells cover beyond their first, in all tables of one file: each costs
+// Qt a cell to lay out, but the file no bytes.
+constexpr long long kMaxMergedPlaces = 1000;
 
 struct FormatError : Exception {
   using Exception::Exception;
@@ -91,6 +94,17 @@ template <class S> S Set(const QJsonObject& o, const char* key, S fallback) {
   if (v < 0) throw FormatError(std::string("\"") + key + "\" is out of range");
   return S::FromBits(static_cast<std::uint64_t>(v));
 }
+
+// A number of a table or cell kept under a property id; an enumeration or bit set takes only
+// the values below `count`.
+struct NumberKey {
+  const char* name;
+  int id;
+  int count = 0; // 0: any number
+  int Read(const QJsonObject& o) const {
+    return count > 0 ? Enum(o, name, 0, count) : Int(o, name, 0);
+  }
+};
 
 QJsonArray RectToJson(const TRect& r) {
   return {r.Left, r.Top, r.Right, r.Bottom};
@@ -276,6 +290,12 @@ TRVPictureData PictureFromJson(const QJsonObject& o) {
 
 class RVFormatIO {
 public:
+  // What the tables of one file may still make.
+  struct Budget {
+    long long cells = kMaxCells;
+    long long merged = kMaxMergedPlaces;
+  };
+
   static QJsonObject Write(TRVDocument& doc, TRVFOptions options) {
     QJsonObject root{{"format", kFormatName}, {"version", kFormatVersion}};
     const TRVStyle& style = *doc.Style();
@@ -487,12 +507,12 @@ public:
       doc.BiDiMode = Enum(l, "bidi", doc.BiDiMode, 3);
     }
     doc.SetStyle(&style);
-    long long cellBudget = kMaxCells;
-    ReadItems(Arr(root, "items"), doc, style, options, 0, cellBudget);
+    Budget budget;
+    ReadItems(Arr(root, "items"), doc, style, options, 0, budget);
   }
 
   static void ReadItems(const QJsonArray& items, TCustomRVData& d, const TRVStyle& style,
-                        TRVFOptions options, int depth, long long& cellBudget) {
+                        TRVFOptions options, int depth, Budget& budget) {
     auto checkStyle = [&](int n, int count, const char* what) {
       if (n >= 0 && n < count) return n;
       if (options.Contains(rvfoConvUnknownStylesToZero)) return 0;
@@ -560,7 +580,7 @@ public:
         case rvsTable: {
           if (depth >= kMaxTableDepth) throw FormatError("tables nest too deeply");
           ReadTable(Obj(o.value("table"), "\"table\""), d, para < 0 ? 0 : para, tag, style, options,
-                    depth + 1, cellBudget);
+                    depth + 1, budget);
           break;
         }
         default:
@@ -594,68 +614,88 @@ public:
   }
 
   static void ReadTable(const QJsonObject& o, TCustomRVData& d, int para, const AnsiString& tag,
-                        const TRVStyle& style, TRVFOptions options, int depth,
-                        long long& cellBudget) {
+                        const TRVStyle& style, TRVFOptions options, int depth, Budget& budget) {
     int rows = Int(o, "rows", 0), cols = Int(o, "cols", 0);
     if (rows < 1 || cols < 1) throw FormatError("a table needs at least one cell");
-    cellBudget -= static_cast<long long>(rows) * cols;
-    if (cellBudget < 0) throw FormatError("the tables have too many cells");
-    TRVTableItemInfo* t = d.AddTable(rows, cols, para);
-    QTextTable* qt = t->QtTable();
-    QTextTableFormat tf = qt->format();
-    const std::pair<const char*, int> props[] = {
+    budget.cells -= static_cast<long long>(rows) * cols;
+    if (budget.cells < 0) throw FormatError("the tables have too many cells");
+    QTextTableFormat tf;
+    const NumberKey props[] = {
         {"color", RVProp::TableColor},
         {"borderWidth", RVProp::TableBorderWidth},
         {"borderColor", RVProp::TableBorderColor},
         {"borderLightColor", RVProp::TableBorderLightColor},
-        {"borderStyle", RVProp::TableBorderStyle},
+        {"borderStyle", RVProp::TableBorderStyle, rvtbLoweredColor + 1},
         {"borderHSpacing", RVProp::TableBorderHSpacing},
         {"borderVSpacing", RVProp::TableBorderVSpacing},
         {"cellBorderWidth", RVProp::TableCellBorderWidth},
         {"cellBorderColor", RVProp::TableCellBorderColor},
         {"cellBorderLightColor", RVProp::TableCellBorderLightColor},
-        {"cellBorderStyle", RVProp::TableCellBorderStyle},
+        {"cellBorderStyle", RVProp::TableCellBorderStyle, rvtbLoweredColor + 1},
         {"cellHSpacing", RVProp::TableCellHSpacing},
         {"cellVSpacing", RVProp::TableCellVSpacing},
         {"cellPadding", RVProp::TableCellPadding},
         {"bestWidth", RVProp::TableBestWidth},
-        {"headingRows", RVProp::TableHeadingRowCount},
+        {"headingRows", RVProp::TableHeadingRowCount, rows + 1},
         {"options", RVProp::TableOptions},
         {"printOptions", RVProp::TablePrintOptions}};
-    for (auto [key, id] : props)
-      if (o.contains(QLatin1String(key))) tf.setProperty(id, Int(o, key, 0));
+    for (const NumberKey& key : props)
+      if (o.contains(QLatin1String(key.name))) tf.setProperty(key.id, key.Read(o));
     if (!tag.empty()) tf.setProperty(RVProp::Tag, Q(tag));
-    qt->setFormat(tf);
     QJsonArray cells = Arr(o, "cells");
-    // Merges first, so that every cell named below exists.
+    // The writer lists every cell that no merged cell covers, so the listed cells cover the grid
+    // once. Checked before Qt builds anything: otherwise a few bytes would make Qt lay out cells
+    // that no byte of the file pays for.
+    std::vector<char> covered(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols));
     for (const QJsonValue& v : cells) {
       QJsonObject c = Obj(v, "a cell");
       int r = Int(c, "row", -1), col = Int(c, "col", -1);
       int rs = Int(c, "rowSpan", 1), cs = Int(c, "colSpan", 1);
-      if (r < 0 || r >= rows || col < 0 || col >= cols || rs < 1 || cs < 1 || r + rs > rows ||
-          col + cs > cols)
+      if (r < 0 || r >= rows || col < 0 || col >= cols || rs < 1 || cs < 1 || rs > rows - r ||
+          cs > cols - col)
         throw FormatError("a cell lies outside its table");
-      if (rs > 1 || cs > 1) qt->mergeCells(r, col, rs, cs);
+      budget.merged -= static_cast<long long>(rs) * cs - 1;
+      if (budget.merged < 0) throw FormatError("the tables have too many merged cells");
+      for (int y = r; y < r + rs; ++y)
+        for (int x = col; x < col + cs; ++x) {
+          char& slot = covered[static_cast<std::size_t>(y) * static_cast<std::size_t>(cols) +
+                               static_cast<std::size_t>(x)];
+          if (slot) throw FormatError("two cells overlap");
+          slot = 1;
+        }
     }
+    if (std::find(covered.begin(), covered.end(), 0) != covered.end())
+      throw FormatError("a table has cells that are not listed");
+    TRVTableItemInfo* t = d.AddTable(rows, cols, para);
+    QTextTable* qt = t->QtTable();
+    // Merges first, so that every cell named below exists.
+    for (const QJsonValue& v : cells) {
+      QJsonObject c = v.toObject();
+      int rs = Int(c, "rowSpan", 1), cs = Int(c, "colSpan", 1);
+      if (rs > 1 || cs > 1) qt->mergeCells(Int(c, "row", 0), Int(c, "col", 0), rs, cs);
+    }
+    QTextTableFormat shown = qt->format();
+    for (const auto& [id, value] : tf.properties().asKeyValueRange())
+      shown.setProperty(id, value);
+    qt->setFormat(shown);
     for (const QJsonValue& v : cells) {
       QJsonObject c = Obj(v, "a cell");
       TRVTableCellData* cell = t->Cells(Int(c, "row", 0), Int(c, "col", 0));
       if (!cell) throw FormatError("a cell lies under a merged cell");
       QTextTableCell qc = cell->QtCell();
       QTextTableCellFormat cf = qc.format().toTableCellFormat();
-      const std::pair<const char*, int> cellProps[] = {
-          {"color", RVProp::CellColor},
-          {"valign", RVProp::CellVAlign},
-          {"visibleBorders", RVProp::CellVisibleBorders},
-          {"borderColor", RVProp::CellBorderColor},
-          {"borderLightColor", RVProp::CellBorderLightColor},
-          {"bestWidth", RVProp::CellBestWidth},
-          {"bestHeight", RVProp::CellBestHeight}};
-      for (auto [key, id] : cellProps)
-        if (c.contains(QLatin1String(key))) cf.setProperty(id, Int(c, key, 0));
+      const NumberKey cellProps[] = {{"color", RVProp::CellColor},
+                                     {"valign", RVProp::CellVAlign, rvcVDefault + 1},
+                                     {"visibleBorders", RVProp::CellVisibleBorders, 16},
+                                     {"borderColor", RVProp::CellBorderColor},
+                                     {"borderLightColor", RVProp::CellBorderLightColor},
+                                     {"bestWidth", RVProp::CellBestWidth},
+                                     {"bestHeight", RVProp::CellBestHeight}};
+      for (const NumberKey& key : cellProps)
+        if (c.contains(QLatin1String(key.name))) cf.setProperty(key.id, key.Read(c));
       qc.setFormat(cf);
       cell->Clear();
-      ReadItems(Arr(c, "items"), *cell, style, options, depth, cellBudget);
+      ReadItems(Arr(c, "items"), *cell, style, options, depth, budget);
     }
     t->ApplyLook();
   }

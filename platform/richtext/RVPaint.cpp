@@ -1,5 +1,6 @@
 #include "platform/richtext/RVPaint.h"
 
+#include "platform/richtext/RVGraphics.h"
 #include "platform/richtext/RVTypes.h"
 #include "platform/ui/DeviceContext.h"
 
@@ -115,6 +116,7 @@ QImage DecodedPicture(const QByteArray& bytes) {
   static QCache<QByteArray, QImage> cache(64 * 1024);
   if (bytes.isEmpty()) return QImage();
   if (QImage* hit = cache.object(bytes)) return *hit;
+  LimitPictureMemory();
   auto* image = new QImage(QImage::fromData(bytes));
   const QImage result = *image;
   const qsizetype cost = std::max<qsizetype>(1, image->sizeInBytes() / 1024);
