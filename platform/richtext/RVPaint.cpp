@@ -45,7 +45,7 @@ public:
       const int width = std::max(1, format.intProperty(RVProp::BreakWidth));
       // The line spans the text width (less a little, so that it never wraps).
       const double available = document->textWidth() > 0 ? document->textWidth() - 1 : 100;
-      return QSizeF(std::max(1.0, available), width + 2 * kBreakSpace);
+      return QSizeF(std::max(1.0, available), double(width) + 2 * kBreakSpace);
     }
     case RVObject::Control: {
       const int w = format.intProperty(RVProp::ControlWidth);

@@ -286,6 +286,21 @@ TEST(RVFormat, DamagedInputFailsAndKeepsTheDocument) {
       R"({"rows":1,"cols":2,"cells":[{"row":0,"col":0,"colSpan":2},{"row":0,"col":1}]})",
       R"({"rows":40,"cols":40,"cells":[{"row":0,"col":0,"rowSpan":40,"colSpan":40}]})",
       R"({"rows":1,"cols":1,"cells":[{"row":0,"col":0,"rowSpan":2147483647}]})",
+      R"({"rows":1,"cols":1,"cellPadding":2147483647,"cells":[{"row":0,"col":0}]})",
+      R"({"rows":1,"cols":1,"borderWidth":-2147483647,"cells":[{"row":0,"col":0}]})",
+  };
+  // Lengths far beyond any page, which overflowed the layout's arithmetic or kept it busy for
+  // minutes: the rest of a document around the item list.
+  const char* const damagedLengths[] = {
+      R"("items":[{"kind":-1,"para":0,"width":2147483647}])",
+      R"("items":[{"kind":-3,"para":0,"picture":{"class":"TPngImage","width":10001,"data":""}}])",
+      R"("items":[{"kind":-5,"para":0,"class":"TButton","height":2147483647}])",
+      R"("textStyles":[{"size":2147483647}],"items":[])",
+      R"("textStyles":[{"scale":-5}],"items":[])",
+      R"("paraStyles":[{"left":2147483647}],"items":[])",
+      R"("paraStyles":[{"border":{"offsets":[0,0,0,1e9]}}],"items":[])",
+      R"("paraStyles":[{"tabs":[{"pos":-2147483647}]}],"items":[])",
+      R"("textStyles":[{}],"listStyles":[{"levels":[{"left":99999}]}],"items":[])",
   };
   TRVStyle sheet(nullptr);
   TRVDocument doc(&sheet);
@@ -297,6 +312,8 @@ TEST(RVFormat, DamagedInputFailsAndKeepsTheDocument) {
   for (const char* table : damagedTables)
     inputs.push_back(QByteArray(R"({"format":"rvf-document","version":1,"items":[{"kind":-60,)") +
                      R"("table":)" + table + "}]}");
+  for (const char* rest : damagedLengths)
+    inputs.push_back(QByteArray(R"({"format":"rvf-document","version":1,)") + rest + "}");
   for (const QByteArray& bytes : inputs) {
     SCOPED_TRACE(bytes.left(120).toStdString());
     EXPECT_FALSE(doc.LoadRVFFromBytes(bytes));
@@ -306,6 +323,12 @@ TEST(RVFormat, DamagedInputFailsAndKeepsTheDocument) {
     EXPECT_EQ(DescribeStyles(sheet), stylesBefore);
     EXPECT_TRUE(doc.Modified());
     EXPECT_TRUE(doc.CanUndo());
+  }
+  // The layout only counts when a file is opened; insertion keeps the document's own.
+  for (const char* layout : {R"({"left":2147483647})", R"({"right":-1})"}) {
+    EXPECT_FALSE(doc.LoadRVFFromBytes(QByteArray(R"({"format":"rvf-document","version":1,)") +
+                                      R"("layout":)" + layout + R"(,"items":[]})"));
+    EXPECT_EQ(Describe(doc), before);
   }
   // Flipping single bytes never crashes; what loads is a whole document.
   std::mt19937 random(3);
