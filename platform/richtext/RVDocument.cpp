@@ -55,6 +55,10 @@ bool IsPlaceholder(const QTextBlock& block) {
   return block.length() <= 1 && block.blockFormat().boolProperty(RVProp::Placeholder);
 }
 
+bool IsCellStart(const QTextBlock& block) {
+  return block.length() <= 1 && block.blockFormat().boolProperty(RVProp::CellStart);
+}
+
 int StyleOf(const QTextFormat& format) {
   return format.hasProperty(RVProp::StyleNo) ? format.intProperty(RVProp::StyleNo) : 0;
 }
@@ -504,12 +508,19 @@ QTextCursor TCustomRVData::ParagraphForAppend(int paraNo) {
   // The last block of a container can be a nested table's trailing placeholder; blocks of the
   // container itself are those whose frame is ours.
   bool lastIsPlaceholder = IsPlaceholder(block);
+  const bool cellStart = IsCellStart(block);
   if (paraNo < 0) {
+    if (cellStart) {
+      // Continued, the cell's first paragraph is an ordinary one from now on.
+      QTextBlockFormat format = block.blockFormat();
+      format.clearProperty(RVProp::CellStart);
+      c.setBlockFormat(format);
+    }
     if (!lastIsPlaceholder) return c;
     paraNo = 0; // nothing to continue: the first paragraph
   }
   QTextBlockFormat format = owner_->BlockFormatOfPara(paraNo);
-  if (lastIsPlaceholder) {
+  if (lastIsPlaceholder || cellStart) {
     c.setBlockFormat(format);
   } else {
     c.insertBlock(format, owner_->CharFormatOfStyle(StyleOf(block.charFormat())));
@@ -627,11 +638,12 @@ TRVTableItemInfo* TCustomRVData::AddTable(int rows, int cols, int paraNo) {
   TRVTableItemInfo* info = nullptr;
   owner_->Edit([&] {
     QTextCursor c = EndCursor();
-    if (!IsPlaceholder(c.block())) {
-      QTextBlockFormat placeholder;
-      placeholder.setProperty(RVProp::Placeholder, true);
+    QTextBlockFormat placeholder;
+    placeholder.setProperty(RVProp::Placeholder, true);
+    if (IsCellStart(c.block()))
+      c.setBlockFormat(placeholder);
+    else if (!IsPlaceholder(c.block()))
       c.insertBlock(placeholder);
-    }
     info = owner_->InsertTableAt(c, rows, cols, paraNo);
   });
   return info;
@@ -1344,7 +1356,9 @@ TRVTableItemInfo* TRVDocument::InsertTableAt(QTextCursor& c, int rows, int cols,
   for (int r = 0; r < table->rows(); ++r)
     for (int col = 0; col < table->columns(); ++col) {
       QTextCursor cell = table->cellAt(r, col).firstCursorPosition();
-      cell.setBlockFormat(BlockFormatOfPara(0));
+      QTextBlockFormat start = BlockFormatOfPara(0);
+      start.setProperty(RVProp::CellStart, true);
+      cell.setBlockFormat(start);
       SetBlockStyleFormat(cell, CharFormatOfStyle(0));
     }
   TRVTableItemInfo* info = TableInfo(table);

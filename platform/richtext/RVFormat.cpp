@@ -16,6 +16,9 @@
 #include <QTextDocumentFragment>
 #include <QTextTable>
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 constexpr const char* kFormatName = "rvf-document";
@@ -24,6 +27,9 @@ constexpr int kFormatVersion = 1;
 constexpr int kMaxTableDepth = 16;
 // Cells of all tables of one file: a few bytes of a file must not make Qt build millions of cells.
 constexpr long long kMaxCells = 200000;
+// Grid places that merged cells cover beyond their first, in all tables of one file: each costs
+// Qt a cell to lay out, but the file no bytes.
+constexpr long long kMaxMergedPlaces = 1000;
 
 struct FormatError : Exception {
   using Exception::Exception;
@@ -45,6 +51,25 @@ int Int(const QJsonObject& o, const char* key, int fallback) {
     throw FormatError(std::string("\"") + key + "\" is out of range");
   return static_cast<int>(d);
 }
+
+int Ranged(const QJsonObject& o, const char* key, int fallback, int lo, int hi) {
+  int v = Int(o, key, fallback);
+  if (v < lo || v > hi) throw FormatError(std::string("\"") + key + "\" is out of range");
+  return v;
+}
+
+// Lengths in pixels (and percentages and offsets alike) lie within a few metres of paper. Qt lays
+// out in 26.6 fixed point, whose range (33 million) sums of larger lengths over a line or a
+// table row would leave, and its layout then does not end.
+constexpr int kMaxLength = 10000;
+int Length(const QJsonObject& o, const char* key, int fallback) {
+  return Ranged(o, key, fallback, -kMaxLength, kMaxLength);
+}
+int Extent(const QJsonObject& o, const char* key, int fallback) {
+  return Ranged(o, key, fallback, 0, kMaxLength);
+}
+// Font sizes in points, as far as word processors go; larger glyphs cost megabytes each.
+constexpr int kMaxFontSize = 1638;
 
 bool Bool(const QJsonObject& o, const char* key, bool fallback) {
   QJsonValue v = o.value(QLatin1String(key));
@@ -92,6 +117,15 @@ template <class S> S Set(const QJsonObject& o, const char* key, S fallback) {
   return S::FromBits(static_cast<std::uint64_t>(v));
 }
 
+// A number of a table or cell kept under a property id, with its range.
+struct NumberKey {
+  const char* name;
+  int id;
+  int lo = std::numeric_limits<int>::min();
+  int hi = std::numeric_limits<int>::max();
+  int Read(const QJsonObject& o) const { return Ranged(o, name, 0, lo, hi); }
+};
+
 QJsonArray RectToJson(const TRect& r) {
   return {r.Left, r.Top, r.Right, r.Bottom};
 }
@@ -101,6 +135,9 @@ TRect RectFromJson(const QJsonObject& o, const char* key) {
   if (a.size() != 4) throw FormatError(std::string("\"") + key + "\" needs four numbers");
   for (const QJsonValue& v : a)
     if (!v.isDouble()) throw FormatError(std::string("\"") + key + "\" needs four numbers");
+  for (const QJsonValue& v : a)
+    if (std::abs(v.toDouble()) > kMaxLength)
+      throw FormatError(std::string("\"") + key + "\" is out of range");
   return {a[0].toInt(), a[1].toInt(), a[2].toInt(), a[3].toInt()};
 }
 
@@ -131,17 +168,17 @@ QJsonObject FontToJson(const TFontInfo& f) {
 TFontInfo FontFromJson(const QJsonObject& o) {
   TFontInfo f;
   f.FontName = A(Str(o, "name", Q(f.FontName)));
-  f.Size = Int(o, "size", f.Size);
+  f.Size = Ranged(o, "size", f.Size, -kMaxFontSize, kMaxFontSize);
   f.Charset = Int(o, "charset", f.Charset);
   f.Style = Set(o, "style", f.Style);
   f.StyleEx = Set(o, "styleEx", f.StyleEx);
-  f.VShift = Int(o, "vshift", f.VShift);
+  f.VShift = Length(o, "vshift", f.VShift);
   f.Color = Int(o, "color", f.Color);
   f.BackColor = Int(o, "backColor", f.BackColor);
   f.HoverColor = Int(o, "hoverColor", f.HoverColor);
   f.HoverBackColor = Int(o, "hoverBackColor", f.HoverBackColor);
-  f.CharScale = Int(o, "scale", f.CharScale);
-  f.CharSpacing = Int(o, "spacing", f.CharSpacing);
+  f.CharScale = Extent(o, "scale", f.CharScale);
+  f.CharSpacing = Length(o, "spacing", f.CharSpacing);
   f.BiDiMode = Enum(o, "bidi", f.BiDiMode, 3);
   f.Protection = Set(o, "protection", f.Protection);
   f.Jump = Bool(o, "jump", f.Jump);
@@ -186,19 +223,19 @@ QJsonObject ParaToJson(const TParaInfo& p) {
 TParaInfo ParaFromJson(const QJsonObject& o) {
   TParaInfo p;
   p.Alignment = Enum(o, "align", p.Alignment, 4);
-  p.FirstIndent = Int(o, "first", p.FirstIndent);
-  p.LeftIndent = Int(o, "left", p.LeftIndent);
-  p.RightIndent = Int(o, "right", p.RightIndent);
-  p.SpaceBefore = Int(o, "before", p.SpaceBefore);
-  p.SpaceAfter = Int(o, "after", p.SpaceAfter);
-  p.LineSpacing = Int(o, "lineSpacing", p.LineSpacing);
+  p.FirstIndent = Length(o, "first", p.FirstIndent);
+  p.LeftIndent = Length(o, "left", p.LeftIndent);
+  p.RightIndent = Length(o, "right", p.RightIndent);
+  p.SpaceBefore = Length(o, "before", p.SpaceBefore);
+  p.SpaceAfter = Length(o, "after", p.SpaceAfter);
+  p.LineSpacing = Length(o, "lineSpacing", p.LineSpacing);
   p.LineSpacingType = Enum(o, "lineSpacingType", p.LineSpacingType, 4);
   p.Options = Set(o, "options", p.Options);
   if (o.contains("border")) {
     QJsonObject b = Obj(o.value("border"), "\"border\"");
     p.Border.Style = Enum(b, "style", p.Border.Style, 6);
-    p.Border.Width = Int(b, "width", p.Border.Width);
-    p.Border.InternalWidth = Int(b, "internalWidth", p.Border.InternalWidth);
+    p.Border.Width = Length(b, "width", p.Border.Width);
+    p.Border.InternalWidth = Length(b, "internalWidth", p.Border.InternalWidth);
     p.Border.Color = Int(b, "color", p.Border.Color);
     p.Border.BorderOffsets = RectFromJson(b, "offsets");
     int visible = Int(b, "visible", 15);
@@ -212,7 +249,7 @@ TParaInfo ParaFromJson(const QJsonObject& o) {
   }
   for (const QJsonValue& v : Arr(o, "tabs")) {
     QJsonObject t = Obj(v, "a tab");
-    p.Tabs.push_back({Int(t, "pos", 0), Enum(t, "align", rvtaLeft, 3), A(Str(t, "leader"))});
+    p.Tabs.push_back({Length(t, "pos", 0), Enum(t, "align", rvtaLeft, 3), A(Str(t, "leader"))});
   }
   p.BiDiMode = Enum(o, "bidi", p.BiDiMode, 3);
   p.NextParaNo = Int(o, "next", p.NextParaNo);
@@ -243,9 +280,9 @@ TRVListInfo ListFromJson(const QJsonObject& o) {
     TRVListLevel level;
     level.ListType = Enum(lo, "type", level.ListType, rvlstUnicodeBullet + 1);
     level.FormatString = A(Str(lo, "format", Q(level.FormatString)));
-    level.LeftIndent = Int(lo, "left", level.LeftIndent);
-    level.FirstIndent = Int(lo, "first", level.FirstIndent);
-    level.MarkerIndent = Int(lo, "marker", level.MarkerIndent);
+    level.LeftIndent = Length(lo, "left", level.LeftIndent);
+    level.FirstIndent = Length(lo, "first", level.FirstIndent);
+    level.MarkerIndent = Length(lo, "marker", level.MarkerIndent);
     level.StartFrom = Int(lo, "start", level.StartFrom);
     if (lo.contains("font")) level.Font = FontFromJson(Obj(lo.value("font"), "\"font\""));
     l.Levels.push_back(level);
@@ -262,8 +299,8 @@ QJsonObject PictureToJson(const TRVPictureData& p, bool withBytes) {
 TRVPictureData PictureFromJson(const QJsonObject& o) {
   TRVPictureData p;
   p.ClassName = A(Str(o, "class"));
-  p.Width = Int(o, "width", 0);
-  p.Height = Int(o, "height", 0);
+  p.Width = Extent(o, "width", 0);
+  p.Height = Extent(o, "height", 0);
   p.Bytes = Bytes(o, "data");
   if (p.Width < 0 || p.Height < 0) throw FormatError("a picture size is negative");
   return p;
@@ -276,6 +313,12 @@ TRVPictureData PictureFromJson(const QJsonObject& o) {
 
 class RVFormatIO {
 public:
+  // What the tables of one file may still make.
+  struct Budget {
+    long long cells = kMaxCells;
+    long long merged = kMaxMergedPlaces;
+  };
+
   static QJsonObject Write(TRVDocument& doc, TRVFOptions options) {
     QJsonObject root{{"format", kFormatName}, {"version", kFormatVersion}};
     const TRVStyle& style = *doc.Style();
@@ -478,21 +521,21 @@ public:
     }
     if (options.Contains(rvfoLoadLayout) && root.contains("layout")) {
       QJsonObject l = Obj(root.value("layout"), "\"layout\"");
-      doc.LeftMargin = Int(l, "left", doc.LeftMargin);
-      doc.TopMargin = Int(l, "top", doc.TopMargin);
-      doc.RightMargin = Int(l, "right", doc.RightMargin);
-      doc.BottomMargin = Int(l, "bottom", doc.BottomMargin);
-      doc.MinTextWidth = Int(l, "minWidth", doc.MinTextWidth);
-      doc.MaxTextWidth = Int(l, "maxWidth", doc.MaxTextWidth);
+      doc.LeftMargin = Extent(l, "left", doc.LeftMargin);
+      doc.TopMargin = Extent(l, "top", doc.TopMargin);
+      doc.RightMargin = Extent(l, "right", doc.RightMargin);
+      doc.BottomMargin = Extent(l, "bottom", doc.BottomMargin);
+      doc.MinTextWidth = Extent(l, "minWidth", doc.MinTextWidth);
+      doc.MaxTextWidth = Extent(l, "maxWidth", doc.MaxTextWidth);
       doc.BiDiMode = Enum(l, "bidi", doc.BiDiMode, 3);
     }
     doc.SetStyle(&style);
-    long long cellBudget = kMaxCells;
-    ReadItems(Arr(root, "items"), doc, style, options, 0, cellBudget);
+    Budget budget;
+    ReadItems(Arr(root, "items"), doc, style, options, 0, budget);
   }
 
   static void ReadItems(const QJsonArray& items, TCustomRVData& d, const TRVStyle& style,
-                        TRVFOptions options, int depth, long long& cellBudget) {
+                        TRVFOptions options, int depth, Budget& budget) {
     auto checkStyle = [&](int n, int count, const char* what) {
       if (n >= 0 && n < count) return n;
       if (options.Contains(rvfoConvUnknownStylesToZero)) return 0;
@@ -543,15 +586,15 @@ public:
           break;
         }
         case rvsBreak:
-          d.AddBreakEx({Int(o, "width", 1), Enum(o, "breakStyle", rvbsLine, rvbs3d + 1),
+          d.AddBreakEx({Extent(o, "width", 1), Enum(o, "breakStyle", rvbsLine, rvbs3d + 1),
                         Int(o, "color", clNone)},
                        tag);
           break;
         case rvsComponent: {
           TRVControlData c;
           c.ClassName = A(Str(o, "class"));
-          c.Width = Int(o, "width", 0);
-          c.Height = Int(o, "height", 0);
+          c.Width = Extent(o, "width", 0);
+          c.Height = Extent(o, "height", 0);
           c.Bytes = Bytes(o, "data");
           d.AddControlEx(A(Str(o, "name")), c, para,
                          Enum(o, "valign", rvvaBaseline, rvvaAbsMiddle + 1), tag);
@@ -560,7 +603,7 @@ public:
         case rvsTable: {
           if (depth >= kMaxTableDepth) throw FormatError("tables nest too deeply");
           ReadTable(Obj(o.value("table"), "\"table\""), d, para < 0 ? 0 : para, tag, style, options,
-                    depth + 1, cellBudget);
+                    depth + 1, budget);
           break;
         }
         default:
@@ -594,68 +637,89 @@ public:
   }
 
   static void ReadTable(const QJsonObject& o, TCustomRVData& d, int para, const AnsiString& tag,
-                        const TRVStyle& style, TRVFOptions options, int depth,
-                        long long& cellBudget) {
+                        const TRVStyle& style, TRVFOptions options, int depth, Budget& budget) {
     int rows = Int(o, "rows", 0), cols = Int(o, "cols", 0);
     if (rows < 1 || cols < 1) throw FormatError("a table needs at least one cell");
-    cellBudget -= static_cast<long long>(rows) * cols;
-    if (cellBudget < 0) throw FormatError("the tables have too many cells");
-    TRVTableItemInfo* t = d.AddTable(rows, cols, para);
-    QTextTable* qt = t->QtTable();
-    QTextTableFormat tf = qt->format();
-    const std::pair<const char*, int> props[] = {
+    budget.cells -= static_cast<long long>(rows) * cols;
+    if (budget.cells < 0) throw FormatError("the tables have too many cells");
+    QTextTableFormat tf;
+    const NumberKey props[] = {
         {"color", RVProp::TableColor},
-        {"borderWidth", RVProp::TableBorderWidth},
+        {"borderWidth", RVProp::TableBorderWidth, 0, kMaxLength},
         {"borderColor", RVProp::TableBorderColor},
         {"borderLightColor", RVProp::TableBorderLightColor},
-        {"borderStyle", RVProp::TableBorderStyle},
-        {"borderHSpacing", RVProp::TableBorderHSpacing},
-        {"borderVSpacing", RVProp::TableBorderVSpacing},
-        {"cellBorderWidth", RVProp::TableCellBorderWidth},
+        {"borderStyle", RVProp::TableBorderStyle, 0, rvtbLoweredColor},
+        {"borderHSpacing", RVProp::TableBorderHSpacing, 0, kMaxLength},
+        {"borderVSpacing", RVProp::TableBorderVSpacing, 0, kMaxLength},
+        {"cellBorderWidth", RVProp::TableCellBorderWidth, 0, kMaxLength},
         {"cellBorderColor", RVProp::TableCellBorderColor},
         {"cellBorderLightColor", RVProp::TableCellBorderLightColor},
-        {"cellBorderStyle", RVProp::TableCellBorderStyle},
-        {"cellHSpacing", RVProp::TableCellHSpacing},
-        {"cellVSpacing", RVProp::TableCellVSpacing},
-        {"cellPadding", RVProp::TableCellPadding},
-        {"bestWidth", RVProp::TableBestWidth},
-        {"headingRows", RVProp::TableHeadingRowCount},
+        {"cellBorderStyle", RVProp::TableCellBorderStyle, 0, rvtbLoweredColor},
+        {"cellHSpacing", RVProp::TableCellHSpacing, 0, kMaxLength},
+        {"cellVSpacing", RVProp::TableCellVSpacing, 0, kMaxLength},
+        {"cellPadding", RVProp::TableCellPadding, 0, kMaxLength},
+        {"bestWidth", RVProp::TableBestWidth, -kMaxLength, kMaxLength},
+        {"headingRows", RVProp::TableHeadingRowCount, 0, rows},
         {"options", RVProp::TableOptions},
         {"printOptions", RVProp::TablePrintOptions}};
-    for (auto [key, id] : props)
-      if (o.contains(QLatin1String(key))) tf.setProperty(id, Int(o, key, 0));
+    for (const NumberKey& key : props)
+      if (o.contains(QLatin1String(key.name))) tf.setProperty(key.id, key.Read(o));
     if (!tag.empty()) tf.setProperty(RVProp::Tag, Q(tag));
-    qt->setFormat(tf);
     QJsonArray cells = Arr(o, "cells");
-    // Merges first, so that every cell named below exists.
+    // The writer lists every cell that no merged cell covers, so the listed cells cover the grid
+    // once. Checked before Qt builds anything: otherwise a few bytes would make Qt lay out cells
+    // that no byte of the file pays for.
+    std::vector<char> covered(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols));
     for (const QJsonValue& v : cells) {
       QJsonObject c = Obj(v, "a cell");
       int r = Int(c, "row", -1), col = Int(c, "col", -1);
       int rs = Int(c, "rowSpan", 1), cs = Int(c, "colSpan", 1);
-      if (r < 0 || r >= rows || col < 0 || col >= cols || rs < 1 || cs < 1 || r + rs > rows ||
-          col + cs > cols)
+      if (r < 0 || r >= rows || col < 0 || col >= cols || rs < 1 || cs < 1 || rs > rows - r ||
+          cs > cols - col)
         throw FormatError("a cell lies outside its table");
-      if (rs > 1 || cs > 1) qt->mergeCells(r, col, rs, cs);
+      budget.merged -= static_cast<long long>(rs) * cs - 1;
+      if (budget.merged < 0) throw FormatError("the tables have too many merged cells");
+      for (int y = r; y < r + rs; ++y)
+        for (int x = col; x < col + cs; ++x) {
+          char& slot = covered[static_cast<std::size_t>(y) * static_cast<std::size_t>(cols) +
+                               static_cast<std::size_t>(x)];
+          if (slot) throw FormatError("two cells overlap");
+          slot = 1;
+        }
     }
+    if (std::find(covered.begin(), covered.end(), 0) != covered.end())
+      throw FormatError("a table has cells that are not listed");
+    TRVTableItemInfo* t = d.AddTable(rows, cols, para);
+    QTextTable* qt = t->QtTable();
+    // Merges first, so that every cell named below exists.
+    for (const QJsonValue& v : cells) {
+      QJsonObject c = v.toObject();
+      int rs = Int(c, "rowSpan", 1), cs = Int(c, "colSpan", 1);
+      if (rs > 1 || cs > 1) qt->mergeCells(Int(c, "row", 0), Int(c, "col", 0), rs, cs);
+    }
+    QTextTableFormat shown = qt->format();
+    for (const auto& [id, value] : tf.properties().asKeyValueRange())
+      shown.setProperty(id, value);
+    qt->setFormat(shown);
     for (const QJsonValue& v : cells) {
       QJsonObject c = Obj(v, "a cell");
       TRVTableCellData* cell = t->Cells(Int(c, "row", 0), Int(c, "col", 0));
       if (!cell) throw FormatError("a cell lies under a merged cell");
       QTextTableCell qc = cell->QtCell();
       QTextTableCellFormat cf = qc.format().toTableCellFormat();
-      const std::pair<const char*, int> cellProps[] = {
+      const NumberKey cellProps[] = {
           {"color", RVProp::CellColor},
-          {"valign", RVProp::CellVAlign},
-          {"visibleBorders", RVProp::CellVisibleBorders},
+          {"valign", RVProp::CellVAlign, 0, rvcVDefault},
+          {"visibleBorders", RVProp::CellVisibleBorders, 0, 15},
           {"borderColor", RVProp::CellBorderColor},
           {"borderLightColor", RVProp::CellBorderLightColor},
-          {"bestWidth", RVProp::CellBestWidth},
-          {"bestHeight", RVProp::CellBestHeight}};
-      for (auto [key, id] : cellProps)
-        if (c.contains(QLatin1String(key))) cf.setProperty(id, Int(c, key, 0));
+          {"bestWidth", RVProp::CellBestWidth, -kMaxLength, kMaxLength},
+          {"bestHeight", RVProp::CellBestHeight, -kMaxLength, kMaxLength}};
+      for (const NumberKey& key : cellProps)
+        if (c.contains(QLatin1String(key.name))) cf.setProperty(key.id, key.Read(c));
       qc.setFormat(cf);
       cell->Clear();
-      ReadItems(Arr(c, "items"), *cell, style, options, depth, cellBudget);
+      ReadItems(Arr(c, "items"), *cell, style, options, depth, budget);
     }
     t->ApplyLook();
   }

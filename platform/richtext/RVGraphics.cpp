@@ -8,6 +8,7 @@
 #include <QtCore/QBuffer>
 #include <QtCore/QByteArray>
 #include <QtGui/QImage>
+#include <QtGui/QImageReader>
 
 #include <gif_lib.h>
 
@@ -94,8 +95,19 @@ RP_IMPLEMENT_CLASS(TJPEGImage, TEncodedImage) {}
 TEncodedImage::TEncodedImage() : decoded_(std::make_unique<Decoded>()) {}
 TEncodedImage::~TEncodedImage() = default;
 
+void LimitPictureMemory() {
+  // Without a limit of our own the reader's depends on the Qt version. A 24-megapixel photo
+  // (96 MB) still decodes. QT_IMAGEIO_MAXALLOC, when set, wins.
+  static const bool once = [] {
+    QImageReader::setAllocationLimit(kPictureMemoryLimitMB);
+    return true;
+  }();
+  (void)once;
+}
+
 void TEncodedImage::SetBytes(std::string bytes) {
   ui_bridge::EnsureApplication();
+  LimitPictureMemory();
   QImage image;
   if (!image.loadFromData(AsByteArray(bytes), FormatName())) RaiseInvalidPicture(FormatName());
   bytes_ = std::move(bytes);

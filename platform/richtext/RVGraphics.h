@@ -110,6 +110,12 @@ std::string GraphicBytes(TGraphic* graphic);
 // caller, which then does not insert the picture.
 void PrepareGraphicForInsertion(TGraphic* graphic);
 
+// Picture bytes come from files and the clipboard, and a header of a few bytes may claim
+// 60000 x 60000 pixels. Sets, once for the process, the largest image Qt's readers allocate
+// (kPictureMemoryLimitMB); every decoding of pictures in this layer calls it first.
+constexpr int kPictureMemoryLimitMB = 128;
+void LimitPictureMemory();
+
 // Registers the picture classes with the class registry and the picture file formats
 // (png, gif, jpg, jpeg), so TPicture::LoadFromFile makes pictures of these classes.
 void RegisterRichTextGraphics();

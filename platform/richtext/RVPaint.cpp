@@ -1,5 +1,6 @@
 #include "platform/richtext/RVPaint.h"
 
+#include "platform/richtext/RVGraphics.h"
 #include "platform/richtext/RVTypes.h"
 #include "platform/ui/DeviceContext.h"
 
@@ -44,7 +45,7 @@ public:
       const int width = std::max(1, format.intProperty(RVProp::BreakWidth));
       // The line spans the text width (less a little, so that it never wraps).
       const double available = document->textWidth() > 0 ? document->textWidth() - 1 : 100;
-      return QSizeF(std::max(1.0, available), width + 2 * kBreakSpace);
+      return QSizeF(std::max(1.0, available), double(width) + 2 * kBreakSpace);
     }
     case RVObject::Control: {
       const int w = format.intProperty(RVProp::ControlWidth);
@@ -115,6 +116,7 @@ QImage DecodedPicture(const QByteArray& bytes) {
   static QCache<QByteArray, QImage> cache(64 * 1024);
   if (bytes.isEmpty()) return QImage();
   if (QImage* hit = cache.object(bytes)) return *hit;
+  LimitPictureMemory();
   auto* image = new QImage(QImage::fromData(bytes));
   const QImage result = *image;
   const qsizetype cost = std::max<qsizetype>(1, image->sizeInBytes() / 1024);

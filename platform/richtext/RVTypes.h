@@ -31,6 +31,9 @@ constexpr int Placeholder = QTextFormat::UserProperty + 5;
 constexpr int ListNo = QTextFormat::UserProperty + 6;
 constexpr int ListLevel = QTextFormat::UserProperty + 7;
 constexpr int ListStartFrom = QTextFormat::UserProperty + 8; // -1: continue the numbering
+// The empty paragraph a new table cell starts with: it is a paragraph, but the first paragraph
+// appended to the cell takes its place instead of following it.
+constexpr int CellStart = QTextFormat::UserProperty + 9;
 constexpr int PictureClass = QTextFormat::UserProperty + 10; // QString: graphic class name
 constexpr int PictureBytes = QTextFormat::UserProperty + 11; // QByteArray: the original bytes
 constexpr int PictureWidth = QTextFormat::UserProperty + 12; // shown size in pixels, 0 = natural

@@ -364,6 +364,43 @@ TEST_F(RVDocumentTest, TablesChangeShapeAndLook) {
   EXPECT_EQ(Dump(other), "0:a ");
 }
 
+// A new cell holds one empty paragraph; what is appended to it first takes that paragraph's
+// place, whichever way it starts, and later paragraphs follow as anywhere else.
+TEST_F(RVDocumentTest, AppendingToANewCellFillsItsEmptyParagraph) {
+  TRVTableItemInfo* t = doc.AddTable(1, 5);
+  TRVTableCellData* a = t->Cells(0, 0);
+  a->AddNL("first", bold, center);
+  a->AddNL("second", 0, 0);
+  EXPECT_EQ(Dump(*a), "1:first |0:second ");
+  EXPECT_EQ(a->GetItemPara(0), center);
+
+  TRVTableCellData* b = t->Cells(0, 1);
+  b->AddNL("", 0, center);
+  b->AddNL("", 0, 0);
+  EXPECT_EQ(Dump(*b), "0: |0: "); // two empty paragraphs, not three
+  EXPECT_EQ(b->GetItemPara(0), center);
+
+  TRVTableCellData* c = t->Cells(0, 2);
+  c->AddNL("x", 0, -1); // continues the empty paragraph
+  c->AddNL("y", 0, 0);
+  EXPECT_EQ(Dump(*c), "0:x |0:y ");
+
+  TRVTableCellData* d = t->Cells(0, 3);
+  d->AddBreak();
+  EXPECT_EQ(Dump(*d), "-1 ");
+
+  TRVTableCellData* e = t->Cells(0, 4);
+  TRVTableItemInfo* nested = e->AddTable(1, 1);
+  nested->Cells(0, 0)->AddNL("inner", 0, 0);
+  EXPECT_EQ(Dump(*e), "-60 ");
+  EXPECT_EQ(Dump(*nested->Cells(0, 0)), "0:inner ");
+
+  // The document format reads back what was built.
+  TRVDocument copy(&style);
+  ASSERT_TRUE(copy.LoadRVFFromBytes(doc.SaveRVFToBytes())) << copy.LastError();
+  EXPECT_EQ(Dump(*copy.GetTable(0)->Cells(0, 1)), "0: |0: ");
+}
+
 TEST_F(RVDocumentTest, ListsMarkParagraphs) {
   int list = style.AddListStyle(TRVStyle::MakeList(true));
   doc.AddNL("one", 0, 0);

@@ -273,13 +273,48 @@ TEST(RVFormat, DamagedInputFailsAndKeepsTheDocument) {
       QByteArray(
           R"({"format":"rvf-document","version":1,"items":[{"kind":-60,"table":{"rows":1000,"cols":1000}}]})"),
   };
+  // Tables the fuzzer found, reduced: numbers outside their enumeration, and grids whose cells
+  // the file does not pay for (unlisted, overlapping, or merged beyond the file's allowance).
+  const char* const damagedTables[] = {
+      R"({"rows":1,"cols":1,"cells":[{"row":0,"col":0,"valign":4}]})",
+      R"({"rows":1,"cols":1,"cells":[{"row":0,"col":0,"visibleBorders":16}]})",
+      R"({"rows":1,"cols":1,"borderStyle":5,"cells":[{"row":0,"col":0}]})",
+      R"({"rows":1,"cols":1,"cellBorderStyle":-1,"cells":[{"row":0,"col":0}]})",
+      R"({"rows":1,"cols":1,"headingRows":2,"cells":[{"row":0,"col":0}]})",
+      R"({"rows":30,"cols":30})",
+      R"({"rows":1,"cols":2,"cells":[{"row":0,"col":0}]})",
+      R"({"rows":1,"cols":2,"cells":[{"row":0,"col":0,"colSpan":2},{"row":0,"col":1}]})",
+      R"({"rows":40,"cols":40,"cells":[{"row":0,"col":0,"rowSpan":40,"colSpan":40}]})",
+      R"({"rows":1,"cols":1,"cells":[{"row":0,"col":0,"rowSpan":2147483647}]})",
+      R"({"rows":1,"cols":1,"cellPadding":2147483647,"cells":[{"row":0,"col":0}]})",
+      R"({"rows":1,"cols":1,"borderWidth":-2147483647,"cells":[{"row":0,"col":0}]})",
+  };
+  // Lengths far beyond any page, which overflowed the layout's arithmetic or kept it busy for
+  // minutes: the rest of a document around the item list.
+  const char* const damagedLengths[] = {
+      R"("items":[{"kind":-1,"para":0,"width":2147483647}])",
+      R"("items":[{"kind":-3,"para":0,"picture":{"class":"TPngImage","width":10001,"data":""}}])",
+      R"("items":[{"kind":-5,"para":0,"class":"TButton","height":2147483647}])",
+      R"("textStyles":[{"size":2147483647}],"items":[])",
+      R"("textStyles":[{"scale":-5}],"items":[])",
+      R"("paraStyles":[{"left":2147483647}],"items":[])",
+      R"("paraStyles":[{"border":{"offsets":[0,0,0,1e9]}}],"items":[])",
+      R"("paraStyles":[{"tabs":[{"pos":-2147483647}]}],"items":[])",
+      R"("textStyles":[{}],"listStyles":[{"levels":[{"left":99999}]}],"items":[])",
+  };
   TRVStyle sheet(nullptr);
   TRVDocument doc(&sheet);
   DocumentGenerator(9).Fill(doc);
   doc.InsertText("edited");
   std::string before = Describe(doc);
   std::string stylesBefore = DescribeStyles(sheet);
-  for (const QByteArray& bytes : damaged) {
+  std::vector<QByteArray> inputs(std::begin(damaged), std::end(damaged));
+  for (const char* table : damagedTables)
+    inputs.push_back(QByteArray(R"({"format":"rvf-document","version":1,"items":[{"kind":-60,)") +
+                     R"("table":)" + table + "}]}");
+  for (const char* rest : damagedLengths)
+    inputs.push_back(QByteArray(R"({"format":"rvf-document","version":1,)") + rest + "}");
+  for (const QByteArray& bytes : inputs) {
     SCOPED_TRACE(bytes.left(120).toStdString());
     EXPECT_FALSE(doc.LoadRVFFromBytes(bytes));
     EXPECT_FALSE(doc.LastError().empty());
@@ -288,6 +323,12 @@ TEST(RVFormat, DamagedInputFailsAndKeepsTheDocument) {
     EXPECT_EQ(DescribeStyles(sheet), stylesBefore);
     EXPECT_TRUE(doc.Modified());
     EXPECT_TRUE(doc.CanUndo());
+  }
+  // The layout only counts when a file is opened; insertion keeps the document's own.
+  for (const char* layout : {R"({"left":2147483647})", R"({"right":-1})"}) {
+    EXPECT_FALSE(doc.LoadRVFFromBytes(QByteArray(R"({"format":"rvf-document","version":1,)") +
+                                      R"("layout":)" + layout + R"(,"items":[]})"));
+    EXPECT_EQ(Describe(doc), before);
   }
   // Flipping single bytes never crashes; what loads is a whole document.
   std::mt19937 random(3);
@@ -298,6 +339,19 @@ TEST(RVFormat, DamagedInputFailsAndKeepsTheDocument) {
     TRVDocument target;
     target.LoadRVFFromBytes(bytes);
   }
+}
+
+// Every cell of a table we wrote is listed, so a table larger than a file's allowance for
+// merged places loads, merged rows and all.
+TEST(RVFormat, LargeTablesWeWroteLoadAgain) {
+  TRVDocument source;
+  TRVTableItemInfo* t = source.AddTable(30, 40);
+  t->MergeCells(0, 0, 1, 40);
+  t->MergeCells(5, 3, 10, 10);
+  t->Cells(29, 39)->AddNL("last", 0, 0);
+  TRVDocument copy;
+  ASSERT_TRUE(copy.LoadRVFFromBytes(source.SaveRVFToBytes())) << copy.LastError();
+  EXPECT_EQ(Describe(copy), Describe(source));
 }
 
 TEST(RVFormat, InsertionMergesStylesIntoTheSheet) {

@@ -1,4 +1,7 @@
 #include "platform/richtext/RVGraphics.h"
+#include "platform/richtext/RVDocument.h"
+#include "platform/richtext/RVPaint.h"
+#include "fuzz/RvfLoadFuzz.h"
 
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Streams.h"
@@ -6,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <QImage>
+#include <QImageReader>
 
 namespace {
 
@@ -175,4 +181,36 @@ TEST(PictureInsertion, AsksTheRegisteredResizerOnlyWhileItIsRegistered) {
   UnRegisterClass(TRVPictureResizer::StaticClass());
   PrepareGraphicForInsertion(&png);
   EXPECT_EQ(png.Width(), 3);
+}
+
+// Headers of a few bytes that claim 60000 x 60000 pixels (14 GB as ARGB): every reader refuses
+// them before allocating, and a document holding one still loads, shows and saves.
+TEST(PictureMemory, HugeDimensionsInAHeaderAreRefusedBeforeAllocating) {
+  struct Huge {
+    const char* ClassName;
+    const char* Hex;
+  };
+  const Huge cases[] = {
+      {"TPngImage", "89504e470d0a1a0a0000000d494844520000ea600000ea60080600000080d27542"
+                    "0000000c49444154789c6360a00c000000400001b7347cef0000000049454e44ae426082"},
+      {"TGIFImage", "47494638396160ea60ea800000000000ffffff2c0000000060ea60ea0002024401003b"},
+      {"TJPEGImage", "ffd8ffc0000b08ea60ea6001011100ffda0008010100003f00ffd9"},
+  };
+  for (const Huge& huge : cases) {
+    SCOPED_TRACE(huge.ClassName);
+    const QByteArray bytes = QByteArray::fromHex(huge.Hex);
+    EXPECT_TRUE(DecodedPicture(bytes).isNull());
+    std::unique_ptr<TGraphic> graphic = CreateGraphic(huge.ClassName);
+    EXPECT_THROW(dynamic_cast<TEncodedImage&>(*graphic).SetBytes(bytes.toStdString()),
+                 EInvalidGraphic);
+
+    TRVDocument doc;
+    doc.AddPictureEx("huge", TRVPictureData{huge.ClassName, bytes}, 0);
+    const QByteArray file = doc.SaveRVFToBytes();
+    EXPECT_NO_THROW(
+        fuzz::RvfLoadOne(reinterpret_cast<const std::uint8_t*>(file.constData()), file.size()));
+  }
+  if (qEnvironmentVariableIsEmpty("QT_IMAGEIO_MAXALLOC")) {
+    EXPECT_EQ(QImageReader::allocationLimit(), kPictureMemoryLimitMB);
+  }
 }
