@@ -3,6 +3,8 @@
 #include "common/SB_htmlabel.h"
 #include "platform/ui/Published.h"
 
+#include <algorithm>
+
 namespace {
 
 // Room around an item's text.
@@ -36,14 +38,23 @@ THTMListBox::THTMListBox(TComponent* owner) : TCustomListBox(owner) {
   SetStyle(lbOwnerDrawVariable);
 }
 
+int THTMListBox::WrapWidth() {
+  // Items wrap at the width the list shows them in with its scroll bar, whether the bar shows
+  // yet or not: a shown bar has already left the client area (the frame alone is far narrower),
+  // so its room counts once, and an item is drawn on the lines it was measured on.
+  const int bar = GetSystemMetrics(SM_CXVSCROLL);
+  const bool barShown = Width() - ClientWidth() >= bar;
+  return std::max(1, ClientWidth() - (barShown ? 0 : bar) - 2 * kPadX);
+}
+
 TRect THTMListBox::TextRect(const TRect& itemRect) {
-  return Rect(itemRect.Left + kPadX, itemRect.Top + kPadY, itemRect.Right - kPadX, itemRect.Bottom);
+  const int right = std::min(itemRect.Right - kPadX, itemRect.Left + kPadX + WrapWidth());
+  return Rect(itemRect.Left + kPadX, itemRect.Top + kPadY, right, itemRect.Bottom);
 }
 
 void THTMListBox::MeasureItem(int index, int& height) {
   if (index < 0 || index >= Count()) return;
-  // Items wrap at the width the list shows them in, the scroll bar's room left free.
-  const int width = std::max(1, ClientWidth() - GetSystemMetrics(SM_CXVSCROLL) - 2 * kPadX);
+  const int width = WrapWidth();
   measuredWidth_ = ClientWidth();
   THTMLRenderResult result;
   MeasureText(Font(), Items()->Get(index), Rect(0, 0, width, 65535), -1, -1, result);

@@ -26,7 +26,8 @@ protected:
   void MeasureItem(int index, int& height) override;
 
 private:
-  // Where an item's text lies inside its rectangle.
-  static TRect TextRect(const TRect& itemRect);
+  // Where an item's text lies inside its rectangle, and the width its lines wrap at.
+  TRect TextRect(const TRect& itemRect);
+  int WrapWidth();
   int measuredWidth_ = -1;
 };

@@ -172,8 +172,9 @@ TExpressionSetup::TExpressionSetup(TComponent* owner, bool runCreate) : TForm(ow
   SetPosition(poScreenCenter);
   SetClientWidth(686);
   SetClientHeight(535);
-  Constraints()->SetMinWidth(686);
-  Constraints()->SetMinHeight(535);
+  // The least size is the outer one of the designed client area: the form never shrinks below it.
+  Constraints()->SetMinWidth(694);
+  Constraints()->SetMinHeight(562);
 
   PTop = Place<TPanel>(this, this, "PTop", 0, 0, 686, 33);
   PTop->SetAlign(alTop);

@@ -1270,10 +1270,13 @@ const std::vector<Shot>& Shots() {
        [](TForm& form) { ChoiceEdit(form, 8, "1000")->SetFocus(); }},
       {"TDCChoiceEdit", "disabled", 166, 37,
        [](TForm& form) { ChoiceEdit(form, 8, "1000")->SetEnabled(false); }},
-      {"TDCChoiceEdit", "cue-text", 166, 37,
+      {"TDCChoiceEdit", "cue-text", 166, 69,
        [](TForm& form) {
          ChoiceEdit(form, 8, "")->SetEmptyText(Utf8ToAnsi("Breite (Höhe)"));
-         ChoiceEdit(form, 40, "")->SetFocus(); // the cue shows while the field has no focus
+         // The cue shows while the text is empty, with the focus as without it.
+         TDCChoiceEdit* focused = ChoiceEdit(form, 40, "");
+         focused->SetEmptyText(Utf8ToAnsi("Höhe (leer)"));
+         focused->SetFocus();
        }},
       {"TDCChoiceEdit", "ellipsis-button", 166, 37,
        [](TForm& form) {

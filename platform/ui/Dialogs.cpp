@@ -37,10 +37,12 @@
 #include <QtWidgets/QFormLayout>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QGroupBox>
+#include <QtWidgets/QHeaderView>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListView>
+#include <QtWidgets/QTreeView>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QSpinBox>
@@ -555,6 +557,15 @@ bool ExecuteQtFileDialog(TFileDialogRequest& request) {
       if (auto* items = dialog.findChild<QAbstractItemView*>(QLatin1String(view)))
         items->setSelectionMode(QAbstractItemView::ExtendedSelection);
   dialog.setViewMode(request.ShowDetails ? QFileDialog::Detail : QFileDialog::List);
+  // The details show size, type and date whole; the name takes the rest (Qt's fixed widths
+  // elide them in the middle at the dialog's size).
+  if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+    QHeaderView* header = details->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); ++column)
+      header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+  }
   if (!filters.isEmpty()) {
     dialog.setNameFilters(filters);
     int index = request.FilterIndex >= 1 ? request.FilterIndex - 1 : 0;

@@ -76,6 +76,24 @@ TEST_F(HTMListBoxTest, ItemsAreAsHighAsTheirRenderedText) {
   EXPECT_EQ(list->ItemRect(1).Top, list->ItemRect(0).Bottom);
 }
 
+TEST_F(HTMListBoxTest, ALineThatFitsBesideTheScrollBarStaysOneLineHigh) {
+  for (int i = 0; i < 30; ++i)
+    list->Items()->Add("kurz");
+  Application()->ProcessMessages();
+  ASSERT_LT(list->ClientWidth(), 200 - 10) << "the scroll bar shows";
+  // Words up to just inside the room the list draws an item's text in.
+  TBitmap scratch;
+  scratch.Canvas()->Font()->Assign(list->Font());
+  const int room = list->ClientWidth() - 6;
+  AnsiString text = "Wort";
+  for (const char* word : {" Wort", " i"})
+    while (scratch.Canvas()->TextWidth(text + word) <= room)
+      text += word;
+  list->Items()->Add(text);
+  Application()->ProcessMessages();
+  EXPECT_EQ(Height(30), Height(0)) << text;
+}
+
 TEST_F(HTMListBoxTest, ALinkClickReportsTheItemAndTheTarget) {
   list->Items()->Add("<B>Kopf</B>");
   list->Items()->Add("<A href=\"1\">Preis<A href=\"1\"></A> und Text dahinter");

@@ -10,6 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QTreeView>
+
 namespace {
 
 class OSDlgTest : public testing::Test {
@@ -28,6 +33,7 @@ protected:
     driver_->Install();
     return *driver_;
   }
+  TModalDriver& driver() { return *driver_; }
   AnsiString Failures() const {
     AnsiString text;
     for (const AnsiString& f : driver_->Failures())
@@ -114,6 +120,34 @@ TEST_F(OSDlgTest, WindowSizeIsStoredAndClamped) {
       OSOpenSaveFile("", "", kFilter, fileName, "", nullptr, nullptr, true, dir.System(), ""));
   EXPECT_EQ(Setting("OSOpenSaveFile.Default.SWidth"), Setting("OSOpenSaveFile.Brief.SWidth"));
   EXPECT_EQ(Setting("OSOpenSaveFile.Default.SHeigth"), Setting("OSOpenSaveFile.Brief.SHeigth"));
+  EXPECT_EQ(Failures(), "");
+}
+
+TEST_F(OSDlgTest, TheDetailsShowSizeTypeAndDateWhole) {
+  dir.Write("Rasterpreise Fenster und Türen 2024.xls", "x");
+  int checked = 0;
+  Drive("TDDOpenDialog: wait 400; capture; click Cancel\n");
+  driver().CaptureSink = [&](const AnsiString&) {
+    if (checked > 0) return; // the capture's further lines
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(details, nullptr);
+    ASSERT_GT(details->model()->rowCount(details->rootIndex()), 0) << "the folder was read";
+    const int rows = details->model()->rowCount(details->rootIndex());
+    for (int column = 1; column < details->header()->count(); ++column) {
+      for (int row = 0; row < rows; ++row) {
+        const QModelIndex cell = details->model()->index(row, column, details->rootIndex());
+        EXPECT_GE(details->header()->sectionSize(column), details->sizeHintForIndex(cell).width())
+            << column << " " << cell.data().toString().toStdString();
+      }
+      ++checked;
+    }
+  };
+  AnsiString fileName;
+  EXPECT_FALSE(
+      OSOpenSaveFile("", "", kFilter, fileName, "", nullptr, nullptr, false, dir.System(), ""));
+  EXPECT_EQ(checked, 3);
   EXPECT_EQ(Failures(), "");
 }
 

@@ -125,6 +125,17 @@ TEST_F(SetupDialog, AcceptWritesTheEditedScriptBackAndCancelLeavesTheRequest) {
   }
 }
 
+TEST_F(SetupDialog, TheFormShrinksNoFurtherThanItsDesignedClientArea) {
+  TExpressionSetup setup(nullptr);
+  EXPECT_EQ(setup.ClientWidth(), 686);
+  EXPECT_EQ(setup.ClientHeight(), 535);
+  setup.SetBounds(setup.Left(), setup.Top(), 300, 300);
+  EXPECT_EQ(setup.Width(), 694);
+  EXPECT_EQ(setup.Height(), 562);
+  EXPECT_EQ(setup.ClientWidth(), 686);
+  EXPECT_EQ(setup.ClientHeight(), 535);
+}
+
 TEST_F(SetupDialog, ABlankScriptShowsTheTwelveLinesOfTheHeader) {
   request.SetValues("EXPRESSION", "   <br>  ");
   Show("TExpressionSetup: capture; result 2", {[&] {
