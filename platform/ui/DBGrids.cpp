@@ -2,6 +2,7 @@
 // current row following the data set's current record.
 #include "platform/ui/DBGrids.h"
 
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/StringLists.h"
 #include "platform/ui/Published.h"
 
@@ -329,7 +330,8 @@ RP_IMPLEMENT_CLASS(TCustomDBGrid, TCustomGrid) {}
 
 TCustomDBGrid::TCustomDBGrid(TComponent* owner)
     : TCustomGrid(owner), link_(std::make_unique<Link>(this)),
-      columns_(std::make_unique<TDBGridColumns>(this)) {
+      columns_(std::make_unique<TDBGridColumns>(this)),
+      selectedRows_(std::make_unique<TBookmarkList>(this)) {
   ApplyOptions();
   UpdateTableSize();
   SetColWidths(0, IndicatorWidth);
@@ -354,6 +356,7 @@ void TCustomDBGrid::SetDataSource(TDataSource* value) {
 void TCustomDBGrid::SetOptions(TDBGridOptions value) {
   if (value == dbOptions_) return;
   dbOptions_ = value;
+  if (!dbOptions_.Contains(dgMultiSelect)) ClearSelection();
   ApplyOptions();
   UpdateTableSize();
   InvalidateGrid();
@@ -453,7 +456,11 @@ AnsiString TCustomDBGrid::CellText(int ACol, int ARow) const {
 // --- following the data set
 
 void TCustomDBGrid::LinkActive(bool active) {
-  if (!active) rows_.clear();
+  if (!active) {
+    rows_.clear();
+    rowBookmarks_.clear();
+    ClearSelection();
+  }
   LayoutChanged();
 }
 
@@ -512,6 +519,8 @@ void TCustomDBGrid::BindColumns() {
 
 void TCustomDBGrid::DataChanged() {
   if (reading_ || movingRecord_) return;
+  // Deleted records leave the selection.
+  selectedRows_->Refresh();
   ReadAll();
 }
 
@@ -557,6 +566,7 @@ void TCustomDBGrid::ReadTexts() const {
   TDataSet* dataSet = link_->DataSet();
   if (!link_->Active() || dataSet == nullptr) {
     rows_.clear();
+    rowBookmarks_.clear();
     textsStale_ = false;
     return;
   }
@@ -579,8 +589,10 @@ void TCustomDBGrid::ReadTexts() const {
     for (std::size_t i = 0; i < shown_.size(); ++i)
       fields[i] = shown_[i]->Field();
     rows_.assign(static_cast<std::size_t>(count), {});
+    rowBookmarks_.assign(static_cast<std::size_t>(count), 0);
     dataSet->First();
     for (int r = 0; r < count && !dataSet->Eof(); ++r) {
+      rowBookmarks_[static_cast<std::size_t>(r)] = dataSet->GetBookmark();
       auto& texts = rows_[static_cast<std::size_t>(r)];
       texts.resize(fields.size());
       for (std::size_t i = 0; i < fields.size(); ++i)
@@ -687,6 +699,13 @@ void TCustomDBGrid::DrawCellText(const TRect& rect, const AnsiString& text, TAli
 
 void TCustomDBGrid::DefaultDrawCell(int ACol, int ARow, const TRect& rect, TGridDrawState state) {
   if (ACol < IndicatorOffset()) {
+    if (indicatorMarks_ && ARow != Row() && RowSelected(ARow)) {
+      // A selected record other than the current one: a dot.
+      const int cx = rect.Left + rect.Width() / 2, cy = rect.Top + rect.Height() / 2;
+      Canvas()->Brush()->SetColor(clBlack);
+      Canvas()->Ellipse(cx - 2, cy - 2, cx + 3, cy + 3);
+      return;
+    }
     if (!indicatorMarks_ || ARow < TitleOffset() || ARow != Row() || !link_->Active()) return;
     // The current record's marker: a small triangle pointing at the row.
     TCanvas* canvas = Canvas();
@@ -702,7 +721,12 @@ void TCustomDBGrid::DefaultDrawCell(int ACol, int ARow, const TRect& rect, TGrid
     DrawCellText(rect, column->Title()->Caption(), column->Title()->Alignment());
     return;
   }
-  if (!state.Contains(gdSelected) && column->Color() != Color()) {
+  if (RowSelected(ARow)) {
+    // The selected records show highlighted whole, their current cell included.
+    Canvas()->Brush()->SetColor(clHighlight);
+    Canvas()->Font()->SetColor(clHighlightText);
+    Canvas()->FillRect(rect);
+  } else if (!state.Contains(gdSelected) && column->Color() != Color()) {
     Canvas()->Brush()->SetColor(column->Color());
     Canvas()->FillRect(rect);
   }
@@ -717,6 +741,154 @@ void TCustomDBGrid::Paint() {
 void TCustomDBGrid::DrawCell(int ACol, int ARow, TRect rect, TGridDrawState state) {
   if (DefaultDrawing()) DefaultDrawCell(ACol, ARow, rect, state);
   TCustomGrid::DrawCell(ACol, ARow, rect, state);
+}
+
+// --- the selected records
+
+bool TCustomDBGrid::MultiSelecting() const {
+  return dbOptions_.Contains(dgMultiSelect) && link_->Active() && link_->DataSet() != nullptr;
+}
+
+bool TCustomDBGrid::RowSelected(int ARow) const {
+  if (!MultiSelecting() || selectedRows_->Count() == 0) return false;
+  EnsureTexts();
+  const int record = ARow - TitleOffset();
+  if (record < 0 || static_cast<std::size_t>(record) >= rowBookmarks_.size()) return false;
+  return selectedRows_->IndexOf(rowBookmarks_[static_cast<std::size_t>(record)]) >= 0;
+}
+
+void TCustomDBGrid::ClearSelection() {
+  extending_ = false;
+  if (selectedRows_) selectedRows_->Clear();
+}
+
+void TCustomDBGrid::KeyDown(std::uint16_t& key, TShiftState shift) {
+  const bool ctrl = shift.Contains(ssCtrl);
+  if (MultiSelecting() && (key == VK_UP || key == VK_DOWN) && !ctrl) {
+    TDataSet* dataSet = link_->DataSet();
+    const int direction = key == VK_UP ? -1 : 1;
+    bool selectAfter = false;
+    if (!shift.Contains(ssShift)) {
+      ClearSelection();
+    } else if (!extending_) {
+      anchorBookmark_ = dataSet->GetBookmark();
+      selectedRows_->SetCurrentRowSelected(true);
+      extending_ = true;
+      selectAfter = true;
+    } else {
+      // Going back towards where the extending began gives up the record left behind.
+      selectAfter =
+          dataSet->CompareBookmarks(dataSet->GetBookmark(), anchorBookmark_) != -direction;
+      if (!selectAfter) selectedRows_->SetCurrentRowSelected(false);
+    }
+    TCustomGrid::KeyDown(key, shift);
+    if (selectAfter) selectedRows_->SetCurrentRowSelected(true);
+    return;
+  }
+  if (MultiSelecting() &&
+      (key == VK_PRIOR || key == VK_NEXT ||
+       ((key == VK_HOME || key == VK_END) && (ctrl || dbOptions_.Contains(dgRowSelect)))))
+    ClearSelection();
+  TCustomGrid::KeyDown(key, shift);
+}
+
+void TCustomDBGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  const TGridCoord cell = MouseCoord(x, y);
+  TCustomGrid::MouseDown(button, shift, x, y);
+  // Only a click that made its data cell's record the current one selects.
+  if (button != mbLeft || !MultiSelecting() || cell.X < FixedCols() || cell.Y < FixedRows() ||
+      cell.Y != Row())
+    return;
+  extending_ = false;
+  if (shift.Contains(ssCtrl)) {
+    selectedRows_->SetCurrentRowSelected(!selectedRows_->CurrentRowSelected());
+  } else {
+    selectedRows_->Clear();
+    selectedRows_->SetCurrentRowSelected(true);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// TBookmarkList
+
+TDataSet* TBookmarkList::DataSet() const {
+  if (grid_ == nullptr || !grid_->link_->Active()) return nullptr;
+  return grid_->link_->DataSet();
+}
+
+TBookmark TBookmarkList::Items(int index) const {
+  if (index < 0 || index >= Count()) throw EListError(FormatErrorText(SListIndexError(), {index}));
+  return items_[static_cast<std::size_t>(index)];
+}
+
+bool TBookmarkList::Find(TBookmark bookmark, int& index) const {
+  TDataSet* dataSet = DataSet();
+  if (dataSet == nullptr) {
+    index = 0;
+    return false;
+  }
+  const auto at =
+      std::lower_bound(items_.begin(), items_.end(), bookmark, [dataSet](TBookmark a, TBookmark b) {
+        return dataSet->CompareBookmarks(a, b) < 0;
+      });
+  index = static_cast<int>(at - items_.begin());
+  return at != items_.end() && dataSet->CompareBookmarks(*at, bookmark) == 0;
+}
+
+int TBookmarkList::IndexOf(TBookmark bookmark) const {
+  int index = 0;
+  return Find(bookmark, index) ? index : -1;
+}
+
+bool TBookmarkList::CurrentRowSelected() const {
+  TDataSet* dataSet = DataSet();
+  return dataSet != nullptr && IndexOf(dataSet->GetBookmark()) >= 0;
+}
+
+void TBookmarkList::SetCurrentRowSelected(bool value) {
+  TDataSet* dataSet = DataSet();
+  if (dataSet == nullptr) return;
+  const TBookmark current = dataSet->GetBookmark();
+  int index = 0;
+  if (Find(current, index) == value) return;
+  if (value)
+    items_.insert(items_.begin() + index, current);
+  else
+    items_.erase(items_.begin() + index);
+  grid_->InvalidateRow(grid_->Row());
+}
+
+void TBookmarkList::Clear() {
+  if (items_.empty()) return;
+  items_.clear();
+  grid_->InvalidateGrid();
+}
+
+void TBookmarkList::Delete() {
+  TDataSet* dataSet = DataSet();
+  if (dataSet == nullptr) return;
+  dataSet->DisableControls();
+  try {
+    while (!items_.empty()) {
+      dataSet->GotoBookmark(items_.back());
+      items_.pop_back();
+      dataSet->Delete();
+    }
+  } catch (...) {
+    dataSet->EnableControls();
+    throw;
+  }
+  dataSet->EnableControls();
+}
+
+bool TBookmarkList::Refresh() {
+  TDataSet* dataSet = DataSet();
+  if (dataSet == nullptr) return false;
+  const std::size_t before = items_.size();
+  std::erase_if(items_, [dataSet](TBookmark b) { return !dataSet->BookmarkValid(b); });
+  if (items_.size() == before) return false;
+  grid_->InvalidateGrid();
+  return true;
 }
 
 void TCustomDBGrid::Dispatch(TMessage& m) {

@@ -152,6 +152,33 @@ private:
   TCustomDBGrid* grid_;
 };
 
+// The records selected in a data grid with dgMultiSelect: their bookmarks, kept in the data
+// set's record order.
+class TBookmarkList {
+public:
+  explicit TBookmarkList(TCustomDBGrid* grid) : grid_(grid) {}
+
+  int Count() const { return static_cast<int>(items_.size()); }
+  // Raises EListError for an index outside the list.
+  TBookmark Items(int index) const;
+  // Whether the data set's current record is selected; setting selects or deselects it.
+  bool CurrentRowSelected() const;
+  void SetCurrentRowSelected(bool value);
+  void Clear();
+  // Deletes the selected records from the data set (the list empties).
+  void Delete();
+  // Whether bookmark is selected, with its place in the list (or where it would go).
+  bool Find(TBookmark bookmark, int& index) const;
+  int IndexOf(TBookmark bookmark) const;
+  // Drops the bookmarks of records that are gone; True when any was dropped.
+  bool Refresh();
+
+private:
+  TDataSet* DataSet() const;
+  TCustomDBGrid* grid_;
+  std::vector<TBookmark> items_;
+};
+
 class TCustomDBGrid : public TCustomGrid {
   RP_DECLARE_CLASS(TCustomDBGrid)
 public:
@@ -173,6 +200,9 @@ public:
   // The text a cell shows: the record's field text in the data cells, the column title in the
   // title row, nothing in the indicator column.
   AnsiString CellText(int ACol, int ARow) const;
+  // The records the user selected (dgMultiSelect): Ctrl+click toggles one, a click selects one
+  // alone, Shift+Up/Down extend from where the extending began; other moves clear them.
+  TBookmarkList* SelectedRows() const { return selectedRows_.get(); }
 
   // A column dragged by its title: the data column numbers it came from and went to.
   TMovedEvent OnColumnMoved;
@@ -192,6 +222,8 @@ protected:
   void DefaultDrawCell(int ACol, int ARow, const TRect& rect, TGridDrawState state);
   void DrawCell(int ACol, int ARow, TRect rect, TGridDrawState state) override;
   void Paint() override;
+  void KeyDown(std::uint16_t& key, TShiftState shift) override;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   bool SelectCell(int ACol, int ARow) override;
   void ColWidthChanged(int ACol) override;
   void ColumnMoved(int FromIndex, int ToIndex) override;
@@ -223,6 +255,11 @@ private:
   void SyncRowToRecord();
   void ApplyOptions();
   TColumn* ColumnAt(int ACol) const;
+  bool MultiSelecting() const;
+  // Whether the record shown in a data row is one of SelectedRows.
+  bool RowSelected(int ARow) const;
+  void ClearSelection();
+  friend class TBookmarkList;
 
   std::unique_ptr<Link> link_;
   std::unique_ptr<TDBGridColumns> columns_;
@@ -232,6 +269,10 @@ private:
   std::vector<TColumn*> shown_;        // the visible columns in order
   // The records' texts, one vector per record; read again when stale (columns changed).
   mutable std::vector<std::vector<AnsiString>> rows_;
+  mutable std::vector<TBookmark> rowBookmarks_; // the record of each data row
+  std::unique_ptr<TBookmarkList> selectedRows_;
+  bool extending_ = false; // Shift+Up/Down extend the selection from anchorBookmark_
+  TBookmark anchorBookmark_ = 0;
   mutable bool textsStale_ = false;
   mutable bool reading_ = false; // the grid itself walks the data set
   mutable int digitWidth_ = 0;

@@ -216,4 +216,78 @@ TEST_F(DBGridTest, AColumnDraggedByItsTitleMovesInColumnsAndTheGridsOwnMoveTheir
   EXPECT_EQ(moved, (std::vector<std::pair<int, int>>{{0, 2}, {1, 0}, {1, 0}}));
 }
 
+TEST_F(DBGridTest, MultiSelectKeepsTheRecordsClickedOrExtendedOver) {
+  form.Show();
+  grid->SetFocus();
+  auto click = [&](int row, unsigned modifiers = ui_input::NoModifier) {
+    const TRect r = grid->CellRect(1, row);
+    ui_input::Click(grid, r.Left + 5, r.Top + 5, modifiers);
+  };
+  TBookmarkList* selected = grid->SelectedRows();
+  // The names of the selected records, in the table's order.
+  auto names = [&] {
+    std::string result;
+    const TBookmark current = table->GetBookmark();
+    for (int i = 0; i < selected->Count(); ++i) {
+      table->GotoBookmark(selected->Items(i));
+      result += table->FieldByName("Name")->AsString() + ";";
+    }
+    table->GotoBookmark(current);
+    return result;
+  };
+  click(3, ui_input::Ctrl); // without dgMultiSelect nothing is selected
+  EXPECT_EQ(selected->Count(), 0);
+  grid->SetOptions(grid->Options() + TDBGridOptions{dgMultiSelect});
+
+  click(3);
+  click(1, ui_input::Ctrl);
+  EXPECT_EQ(names(), "Tisch;Lampe;");
+  EXPECT_TRUE(selected->CurrentRowSelected());
+  click(3, ui_input::Ctrl); // toggled off again
+  EXPECT_EQ(names(), "Tisch;");
+  EXPECT_THROW(selected->Items(1), EListError);
+  click(2); // a plain click selects its record alone
+  EXPECT_EQ(names(), "Stuhl;");
+
+  // Shift+arrows extend from where the extending began; going back gives up records.
+  click(1);
+  struct Step {
+    int Key;
+    unsigned Modifiers;
+    const char* Expect;
+  } steps[] = {
+      {VK_DOWN, ui_input::Shift, "Tisch;Stuhl;"}, {VK_DOWN, ui_input::Shift, "Tisch;Stuhl;Lampe;"},
+      {VK_UP, ui_input::Shift, "Tisch;Stuhl;"},   {VK_UP, ui_input::Shift, "Tisch;"},
+      {VK_DOWN, ui_input::NoModifier, ""},
+  };
+  for (const Step& s : steps) {
+    ui_input::Key(grid, s.Key, s.Modifiers);
+    EXPECT_EQ(names(), s.Expect) << s.Key;
+  }
+
+  // The selected rows show highlighted whole, the current one's cell included.
+  click(1);
+  click(2, ui_input::Ctrl);
+  TBitmap picture;
+  GrabWindow(grid, picture);
+  auto corner = [&](int col, int row) {
+    const TRect r = grid->CellRect(col, row);
+    return ui_input::ClientPixel(picture, grid, r.Right - 2, r.Bottom - 2);
+  };
+  EXPECT_EQ(corner(2, 1), ColorToRGB(clHighlight));
+  EXPECT_EQ(corner(1, 2), ColorToRGB(clHighlight));
+  EXPECT_EQ(corner(2, 3), ColorToRGB(clWindow));
+
+  // Delete removes the selected records; taking the option away forgets the selection.
+  selected->Delete();
+  EXPECT_EQ(table->RecordCount(), 1);
+  EXPECT_EQ(table->FieldByName("Name")->AsString(), "Lampe");
+  EXPECT_EQ(grid->RowCount(), 2);
+  EXPECT_EQ(selected->Count(), 0);
+  click(1);
+  EXPECT_EQ(selected->Count(), 1);
+  grid->SetOptions(grid->Options() - TDBGridOptions{dgMultiSelect});
+  EXPECT_EQ(selected->Count(), 0);
+}
+
 } // namespace

@@ -181,10 +181,9 @@ TEST_F(GridTest, ShiftClickExtendsABlockDrawnHighlightedAndAsksForTheMovingCorne
   ui_input::Click(grid, Middle(3, 3).X, Middle(3, 3).Y, Shift);
   TBitmap picture;
   GrabWindow(grid, picture);
-  const TRect insets = grid->NonClientInsets();
   auto corner = [&](int col, int row) {
     const TRect r = grid->CellRect(col, row);
-    return picture.Canvas()->Pixels(r.Right - 2 + insets.Left, r.Bottom - 2 + insets.Top);
+    return ui_input::ClientPixel(picture, grid, r.Right - 2, r.Bottom - 2);
   };
   EXPECT_EQ(corner(2, 2), ColorToRGB(clHighlight)); // the anchor
   EXPECT_EQ(corner(2, 3), ColorToRGB(clHighlight));

@@ -108,4 +108,9 @@ void Type(TWinControl* window, const char* text) {
   }
 }
 
+TColor ClientPixel(TBitmap& picture, TWinControl* control, int x, int y) {
+  const TRect insets = control->NonClientInsets();
+  return picture.Canvas()->Pixels(x + insets.Left, y + insets.Top);
+}
+
 } // namespace ui_input

@@ -26,6 +26,9 @@ void Key(TWinControl* window, int virtualKey, unsigned modifiers = NoModifier);
 // to the focused window (else the given one); upper-case letters with Shift, "\n" as Return.
 void Type(TWinControl* window, const char* text);
 
+// A pixel of control's GrabWindow picture at a client point (the frame lies around the client).
+TColor ClientPixel(TBitmap& picture, TWinControl* control, int x, int y);
+
 // A colour as GrabWindow's pixels hold it (0x00RRGGBB).
 inline std::uint32_t Rgb(TColor colour) {
   const TColor c = ColorToRGB(colour);
