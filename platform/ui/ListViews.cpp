@@ -135,6 +135,16 @@ protected:
     horizontalScrollBar()->setPageStep(port.width());
     horizontalScrollBar()->setSingleStep(view->IconCell().cx / 2);
   }
+  // In the icon views an item is where its caption stands: the in-place editor opens there.
+  QRect visualRect(const QModelIndex& index) const override {
+    TCustomListView* view = View();
+    TListItem* item = ItemOf(itemFromIndex(index));
+    if (view == nullptr || !view->IconStyle() || item == nullptr)
+      return QTreeWidget::visualRect(index);
+    TRect cell, icon, label;
+    view->IconParts(item, cell, icon, label);
+    return ui_bridge::ToQRect(label);
+  }
   void scrollContentsBy(int dx, int dy) override {
     if (View() != nullptr && View()->IconStyle())
       viewport()->update();

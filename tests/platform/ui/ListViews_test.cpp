@@ -9,6 +9,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -314,6 +315,16 @@ TEST_F(ListViewTest, IconViewShowsAGridOfPicturesWithCaptionsChosenByMouseAndArr
     EXPECT_EQ(view->ItemIndex(), step.Index) << step.Key;
     EXPECT_EQ(view->SelCount(), 1) << step.Key;
   }
+  // F2 edits the caption where it stands.
+  ui_input::Key(view, VK_F2);
+  ASSERT_TRUE(view->IsEditing());
+  QWidget* editor = Native()->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  const TRect caption = items->Item(3)->DisplayRect(drLabel);
+  EXPECT_TRUE(QRect(caption.Left, caption.Top, caption.Width(), caption.Height())
+                  .intersects(editor->geometry()));
+  ui_input::Key(view, VK_ESCAPE);
+  EXPECT_FALSE(view->IsEditing());
   // A click beside the items lets go of the chosen one.
   Click(Native()->viewport(), QPoint(290, 190));
   EXPECT_EQ(view->Selected(), nullptr);
