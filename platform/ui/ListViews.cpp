@@ -216,11 +216,15 @@ void ListViewBridge::paintEvent(QPaintEvent* e) {
                              (view->IconOptions()->WrapText() ? Qt::TextWordWrap : 0))
                           : (Qt::AlignLeft | Qt::AlignVCenter);
   TListItem* current = view->ItemFocused();
+  const TSize cellSize = view->IconCell();
   for (int i = 0; i < view->Items()->Count(); ++i) {
     TListItem* item = view->Items()->Item(i);
+    // Only the cells inside the repainted area are measured and drawn.
+    const TPoint offset = view->ScrollOffset(), place = item->Position();
+    const TPoint at = Point(place.X - offset.X, place.Y - offset.Y);
+    if (!e->rect().intersects(QRect(at.X, at.Y, cellSize.cx, cellSize.cy))) continue;
     TRect cell, icon, label;
     view->IconParts(item, cell, icon, label);
-    if (!e->rect().intersects(ui_bridge::ToQRect(cell))) continue;
     const QPixmap picture = ui_views::ImagePixmap(images, item->ImageIndex());
     if (!picture.isNull()) p.drawPixmap(icon.Left, icon.Top, picture);
     const QRect text = ui_bridge::ToQRect(label);
@@ -668,6 +672,7 @@ void TCustomListView::ApplyOptions() {
   view->setVerticalScrollMode(IconStyle() ? QAbstractItemView::ScrollPerPixel
                                           : QAbstractItemView::ScrollPerItem);
   ui_views::ApplyPalette(view, this, hideSelection_);
+  view->viewport()->update();
   Rearrange();
 }
 
@@ -711,11 +716,13 @@ void TCustomListView::BuildRow(TListItem* item, int position) {
   view->insertTopLevelItem(position, row);
   --syncing_;
   UpdateRow(item);
-  if (iconOptions_->AutoArrange()) Rearrange();
+  if (!IconStyle()) return;
+  if (iconOptions_->AutoArrange()) arranged_ = false;
   view->IconsChanged();
 }
 
 void TCustomListView::UpdateRow(TListItem* item) {
+  cellValid_ = false; // the small icons' cells follow the longest caption
   QTreeWidgetItem* row = item->row_;
   if (row == nullptr) return;
   ++syncing_;
@@ -745,6 +752,7 @@ void TCustomListView::ItemGone(TListItem* item) {
   if (dropTarget_ == item) dropTarget_ = nullptr;
   // The item leaves the list after this: the others flow over its place once asked.
   if (iconOptions_->AutoArrange()) arranged_ = false;
+  cellValid_ = false;
   OnDeletion(this, item);
   if (QTreeWidgetItem* row = item->row_) {
     ++syncing_;
@@ -942,6 +950,14 @@ TListItem* TCustomListView::GetItemAt(int x, int y) {
 }
 
 TSize TCustomListView::IconCell() {
+  if (!cellValid_) {
+    cell_ = MeasureIconCell();
+    cellValid_ = true;
+  }
+  return cell_;
+}
+
+TSize TCustomListView::MeasureIconCell() {
   const QFontMetrics metrics = MetricsOf(this);
   TCustomImageList* images = ViewImages();
   if (viewStyle_ == vsIcon) {
@@ -1063,6 +1079,8 @@ void TCustomListView::PlaceItems() {
 
 void TCustomListView::Rearrange() {
   arranged_ = false;
+  cellValid_ = false;
+  if (!IconStyle()) return;
   if (auto* view = static_cast<ListViewBridge*>(Widget())) view->IconsChanged();
 }
 

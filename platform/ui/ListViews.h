@@ -285,8 +285,9 @@ private:
   friend class ListViewBridge;
   void ApplyOptions();
   void ApplyColumns();
-  // The size of an item's cell in the icon views.
+  // The size of an item's cell in the icon views (measured again after a change).
   TSize IconCell();
+  TSize MeasureIconCell();
   // Gives every item of the icon views its place: all of them again after a change that moves
   // them (AutoArrange, another style), else only those that have none.
   void PlaceItems();
@@ -336,6 +337,8 @@ private:
   TListItem* dropTarget_ = nullptr;
   TDragMode dragMode_ = dmManual;
   bool arranged_ = false; // the icon views' places fit the current style and options
+  bool cellValid_ = false;
+  TSize cell_{};
   int syncing_ = 0;
 };
 
