@@ -764,6 +764,28 @@ void BarsAndTabRows(TForm& form) {
   }
 }
 
+// The list view's icon views: large pictures with wrapped captions in rows, small pictures with
+// captions beside them; one item chosen, one the drop target of a drag.
+void IconViews(TForm& form) {
+  TImageList* images = ToolImages(form);
+  const char* captions[] = {"Rollo",   "Jalousie aus Aluminium", "Markise",
+                            "Plissee", "Fliegengitter",          "Vorhang"};
+  for (int style = 0; style < 2; ++style) {
+    auto* list = Place<TListView>(form, 8 + style * 260, 8, 250, 170);
+    list->SetLargeImages(images);
+    list->SetSmallImages(images);
+    list->SetHideSelection(false);
+    for (const char* caption : captions) {
+      TListItem* item = list->Items()->Add();
+      item->SetCaption(caption);
+      item->SetImageIndex(0);
+    }
+    list->SetViewStyle(style == 0 ? vsIcon : vsSmallIcon);
+    list->Items()->Item(1)->SetSelected(true);
+    list->SetDropTarget(list->Items()->Item(4));
+  }
+}
+
 // The check list, tree and list views, date picker, calendar and rich edit with content.
 void ViewsAndPickers(TForm& form) {
   auto* checks = Place<TCheckListBox>(form, 8, 8, 150, 110);
@@ -1375,6 +1397,7 @@ const std::vector<Shot>& Shots() {
       {"TRVEdit", "help-document", 640, 760, HelpDocumentShot},
       {"CommonControls", "views-pickers-rich-edit", 620, 334, ViewsAndPickers},
       {"CommonControls", "wrapped-bar-tab-rows", 660, 190, BarsAndTabRows},
+      {"TListView", "icon-views", 526, 186, IconViews},
       {"TSMIStatusForm", "running", 8, 8, [](TForm&) {},
        [](TForm&, TBitmap& picture) { GrabStatusWindow(picture, false); }},
       {"TSMIStatusForm", "finished", 8, 8, [](TForm&) {},

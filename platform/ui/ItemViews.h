@@ -167,6 +167,13 @@ inline bool Message(TWinControl* view, TMessage& m) {
     End(view->ClientToScreen(Point(m.XPos(), m.YPos())), true);
     return active;
   }
+  case CM_WANTSPECIALKEY:
+    // Escape ends the drag, not the dialog.
+    if (m.CharCode() == VK_ESCAPE && s.Active) {
+      m.Result = 1;
+      return true;
+    }
+    return false;
   case WM_KEYDOWN:
     if (m.CharCode() == VK_ESCAPE && s.Active) {
       End(s.Last, false);

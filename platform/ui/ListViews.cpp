@@ -9,9 +9,12 @@
 
 #include <QtGui/QPainter>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStyleOptionFocusRect>
 #include <QtWidgets/QTreeWidget>
 
 #include <algorithm>
+#include <set>
 
 namespace {
 
@@ -22,6 +25,17 @@ namespace {
 TListItem* ItemOf(const QTreeWidgetItem* row) {
   if (row == nullptr) return nullptr;
   return reinterpret_cast<TListItem*>(row->data(0, Qt::UserRole).value<quintptr>());
+}
+
+// The icon views' cells: at least the platform's icon spacing wide, the picture at the top
+// (large icons) or the left (small icons); the margin around the grid.
+constexpr int kIconSpacing = 75;
+constexpr int kIconMargin = 2;
+
+// The metrics the view paints with (its window's), else the font's.
+QFontMetrics MetricsOf(TWinControl* control) {
+  if (QWidget* widget = control->Widget()) return widget->fontMetrics();
+  return QFontMetrics(ui_graphics::ToQFont(*control->Font()));
 }
 
 Qt::Alignment QtAlignment(TAlignment alignment) {
@@ -92,9 +106,152 @@ protected:
     painter->restore();
   }
 
+public:
+  // The icon views' places changed: new scroll ranges, a new picture.
+  void IconsChanged() {
+    updateGeometries();
+    viewport()->update();
+  }
+
+  bool NativeMessage(TMessage& m) override {
+    TCustomListView* view = View();
+    if (view != nullptr && view->IconStyle() && Editor() == nullptr && IconMessage(m)) return true;
+    return ItemViewBridge<QTreeWidget>::NativeMessage(m);
+  }
+
+protected:
+  // The icon views are drawn here: the native rows stay the model of selection and focus.
+  void paintEvent(QPaintEvent* e) override;
+  void updateGeometries() override {
+    QTreeWidget::updateGeometries();
+    TCustomListView* view = View();
+    if (view == nullptr || !view->IconStyle()) return;
+    const TSize content = view->IconContentSize();
+    const QSize port = viewport()->size();
+    verticalScrollBar()->setRange(0, std::max(0, content.cy - port.height()));
+    verticalScrollBar()->setPageStep(port.height());
+    verticalScrollBar()->setSingleStep(view->IconCell().cy / 2);
+    horizontalScrollBar()->setRange(0, std::max(0, content.cx - port.width()));
+    horizontalScrollBar()->setPageStep(port.width());
+    horizontalScrollBar()->setSingleStep(view->IconCell().cx / 2);
+  }
+  // In the icon views an item is where its caption stands: the in-place editor opens there.
+  QRect visualRect(const QModelIndex& index) const override {
+    TCustomListView* view = View();
+    TListItem* item = ItemOf(itemFromIndex(index));
+    if (view == nullptr || !view->IconStyle() || item == nullptr)
+      return QTreeWidget::visualRect(index);
+    TRect cell, icon, label;
+    view->IconParts(item, cell, icon, label);
+    return ui_bridge::ToQRect(label);
+  }
+  void scrollContentsBy(int dx, int dy) override {
+    if (View() != nullptr && View()->IconStyle())
+      viewport()->update();
+    else
+      QTreeWidget::scrollContentsBy(dx, dy);
+  }
+
 private:
   TCustomListView* View() const { return static_cast<TCustomListView*>(Control()); }
+  // Clicks and grid keys of the icon views; true when taken.
+  bool IconMessage(TMessage& m);
 };
+
+bool ListViewBridge::IconMessage(TMessage& m) {
+  TCustomListView* view = View();
+  switch (m.Msg) {
+  case WM_LBUTTONDOWN:
+  case WM_LBUTTONDBLCLK:
+  case WM_RBUTTONDOWN: {
+    TListItem* item = view->GetItemAt(m.XPos(), m.YPos());
+    const bool toggle = (m.WParam & MK_CONTROL) != 0 && view->MultiSelect();
+    if (item != nullptr)
+      view->IconChoose(item, toggle);
+    else if (!toggle)
+      clearSelection(); // a click beside the items lets go of them
+    return true;
+  }
+  case WM_MOUSEMOVE:
+  case WM_LBUTTONUP:
+  case WM_RBUTTONUP:
+    return true; // no rubber band over rows that do not show
+  case WM_KEYDOWN: {
+    const int key = m.CharCode();
+    if (key != VK_LEFT && key != VK_RIGHT && key != VK_UP && key != VK_DOWN && key != VK_HOME &&
+        key != VK_END)
+      return false;
+    const int count = view->Items()->Count();
+    if (count == 0) return true;
+    TListItem* from = view->ItemFocused();
+    TListItem* to = nullptr;
+    if (key == VK_HOME || from == nullptr)
+      to = view->Items()->Item(0);
+    else if (key == VK_END)
+      to = view->Items()->Item(count - 1);
+    else
+      to = view->IconNeighbour(from, key);
+    if (to != nullptr) view->IconChoose(to, false);
+    return true;
+  }
+  default:
+    return false;
+  }
+}
+
+void ListViewBridge::paintEvent(QPaintEvent* e) {
+  TCustomListView* view = View();
+  if (view == nullptr || !view->IconStyle()) {
+    QTreeWidget::paintEvent(e);
+    return;
+  }
+  QPainter p(viewport());
+  p.fillRect(e->rect(), palette().color(QPalette::Base));
+  p.setFont(font());
+  const bool focused = view->Focused();
+  const QPalette::ColorGroup group = focused ? QPalette::Active : QPalette::Inactive;
+  TCustomImageList* images = view->ViewImages();
+  const bool large = view->ViewStyle() == vsIcon;
+  const int flags = large ? (Qt::AlignHCenter | Qt::AlignTop |
+                             (view->IconOptions()->WrapText() ? Qt::TextWordWrap : 0))
+                          : (Qt::AlignLeft | Qt::AlignVCenter);
+  TListItem* current = view->ItemFocused();
+  const TSize cellSize = view->IconCell();
+  for (int i = 0; i < view->Items()->Count(); ++i) {
+    TListItem* item = view->Items()->Item(i);
+    // Only the cells inside the repainted area are measured and drawn.
+    const TPoint offset = view->ScrollOffset(), place = item->Position();
+    const TPoint at = Point(place.X - offset.X, place.Y - offset.Y);
+    if (!e->rect().intersects(QRect(at.X, at.Y, cellSize.cx, cellSize.cy))) continue;
+    TRect cell, icon, label;
+    view->IconParts(item, cell, icon, label);
+    const QPixmap picture = ui_views::ImagePixmap(images, item->ImageIndex());
+    if (!picture.isNull()) p.drawPixmap(icon.Left, icon.Top, picture);
+    const QRect text = ui_bridge::ToQRect(label);
+    // The drop target shows as chosen even while another view has the focus.
+    const bool dropTarget = item == view->DropTarget();
+    if (item->Selected() || dropTarget) {
+      const QPalette::ColorGroup g = dropTarget ? QPalette::Active : group;
+      p.fillRect(text, palette().color(g, QPalette::Highlight));
+      p.setPen(palette().color(g, QPalette::HighlightedText));
+    } else {
+      p.setPen(palette().color(QPalette::Text));
+    }
+    const QRect inner = text.adjusted(2, 1, -2, -1);
+    const QString caption = ui_bridge::ToQString(item->Caption());
+    // Cut with an ellipsis only what the layout found too long (the advance is rounded).
+    const bool cut =
+        !(flags & Qt::TextWordWrap) && fontMetrics().horizontalAdvance(caption) > inner.width();
+    p.drawText(inner, flags,
+               cut ? fontMetrics().elidedText(caption, Qt::ElideRight, inner.width()) : caption);
+    if (focused && item == current) {
+      QStyleOptionFocusRect option;
+      option.initFrom(this);
+      option.rect = text;
+      style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &p, this);
+    }
+  }
+}
 
 bool ListViewBridge::CharKey(unsigned char c) {
   // Space steps the focused item's check box.
@@ -105,6 +262,24 @@ bool ListViewBridge::CharKey(unsigned char c) {
 void ListViewBridge::EditCurrent() {
   if (View() != nullptr && View()->ItemFocused() != nullptr) View()->ItemFocused()->EditCaption();
 }
+
+namespace list_layout {
+
+std::vector<TPoint> FlowSlots(int count, TSize cell, TSize client, bool byColumns) {
+  std::vector<TPoint> places;
+  if (cell.cx <= 0 || cell.cy <= 0) return places;
+  const int along = (byColumns ? client.cy : client.cx) - 2 * kIconMargin;
+  const int per = std::max(1, along / (byColumns ? cell.cy : cell.cx));
+  for (int i = 0; i < count; ++i) {
+    const int line = i / per, place = i % per;
+    places.push_back(byColumns
+                         ? Point(kIconMargin + line * cell.cx, kIconMargin + place * cell.cy)
+                         : Point(kIconMargin + place * cell.cx, kIconMargin + line * cell.cy));
+  }
+  return places;
+}
+
+} // namespace list_layout
 
 // ---------------------------------------------------------------------------------------------
 // Columns
@@ -244,7 +419,63 @@ int TListItem::Index() const {
 }
 
 void TListItem::MakeVisible(bool) {
-  if (row_ != nullptr) row_->treeWidget()->scrollToItem(row_);
+  TCustomListView* view = ListView();
+  if (view == nullptr || row_ == nullptr) return;
+  if (!view->IconStyle()) {
+    row_->treeWidget()->scrollToItem(row_);
+    return;
+  }
+  // The scroll bars move just enough to show the whole cell.
+  QTreeWidget* native = row_->treeWidget();
+  const TRect cell = DisplayRect(drBounds);
+  const QSize port = native->viewport()->size();
+  QScrollBar* v = native->verticalScrollBar();
+  QScrollBar* h = native->horizontalScrollBar();
+  if (cell.Bottom > port.height()) v->setValue(v->value() + cell.Bottom - port.height());
+  if (cell.Top < 0) v->setValue(v->value() + cell.Top);
+  if (cell.Right > port.width()) h->setValue(h->value() + cell.Right - port.width());
+  if (cell.Left < 0) h->setValue(h->value() + cell.Left);
+}
+
+TPoint TListItem::Position() {
+  if (TCustomListView* view = ListView()) view->PlaceItems();
+  return position_;
+}
+
+void TListItem::SetPosition(TPoint value) {
+  TCustomListView* view = ListView();
+  if (view != nullptr) view->PlaceItems();
+  position_ = value;
+  placed_ = true;
+  if (view != nullptr)
+    if (auto* native = static_cast<ListViewBridge*>(view->Widget())) native->IconsChanged();
+}
+
+TRect TListItem::DisplayRect(TDisplayCode code) {
+  TCustomListView* view = ListView();
+  if (view == nullptr) return Rect(0, 0, 0, 0);
+  if (!view->IconStyle()) {
+    // A row of the report and list views.
+    auto* native = static_cast<ListViewBridge*>(view->Widget());
+    if (native == nullptr || row_ == nullptr) return Rect(0, 0, 0, 0);
+    const int header = native->isHeaderHidden() ? 0 : native->header()->height();
+    return ui_bridge::FromQRect(native->visualItemRect(row_).translated(0, header));
+  }
+  TRect cell, icon, label;
+  view->IconParts(this, cell, icon, label);
+  switch (code) {
+  case drIcon:
+    return icon;
+  case drLabel:
+    return label;
+  case drSelectBounds: {
+    TRect both;
+    UnionRect(both, icon, label);
+    return both;
+  }
+  default:
+    return cell;
+  }
 }
 
 void TListItem::Delete() {
@@ -438,8 +669,11 @@ void TCustomListView::ApplyOptions() {
     view->setIconSize(QSize(images->Width(), images->Height()));
   // Long captions of the icon view wrap; the other views cut them.
   view->setWordWrap(viewStyle_ == vsIcon && iconOptions_->WrapText());
+  view->setVerticalScrollMode(IconStyle() ? QAbstractItemView::ScrollPerPixel
+                                          : QAbstractItemView::ScrollPerItem);
   ui_views::ApplyPalette(view, this, hideSelection_);
   view->viewport()->update();
+  Rearrange();
 }
 
 void TCustomListView::ApplyColumns() {
@@ -482,9 +716,13 @@ void TCustomListView::BuildRow(TListItem* item, int position) {
   view->insertTopLevelItem(position, row);
   --syncing_;
   UpdateRow(item);
+  if (!IconStyle()) return;
+  if (iconOptions_->AutoArrange()) arranged_ = false;
+  view->IconsChanged();
 }
 
 void TCustomListView::UpdateRow(TListItem* item) {
+  cellValid_ = false; // the small icons' cells follow the longest caption
   QTreeWidgetItem* row = item->row_;
   if (row == nullptr) return;
   ++syncing_;
@@ -512,6 +750,9 @@ void TCustomListView::UpdateRow(TListItem* item) {
 
 void TCustomListView::ItemGone(TListItem* item) {
   if (dropTarget_ == item) dropTarget_ = nullptr;
+  // The item leaves the list after this: the others flow over its place once asked.
+  if (iconOptions_->AutoArrange()) arranged_ = false;
+  cellValid_ = false;
   OnDeletion(this, item);
   if (QTreeWidgetItem* row = item->row_) {
     ++syncing_;
@@ -611,6 +852,7 @@ bool TCustomListView::CustomSort(const TLVCompare& compare, int data) {
                    [&](const std::unique_ptr<TListItem>& a, const std::unique_ptr<TListItem>& b) {
                      return order(a.get(), b.get(), data) < 0;
                    });
+  if (iconOptions_->AutoArrange()) arranged_ = false;
   // The native rows stay where they are and take the items in their new order.
   auto* view = static_cast<ListViewBridge*>(Widget());
   if (view == nullptr) return true;
@@ -692,9 +934,190 @@ void TCustomListView::SetItemFocused(TListItem* value) {
 TListItem* TCustomListView::GetItemAt(int x, int y) {
   auto* view = static_cast<ListViewBridge*>(Widget());
   if (view == nullptr) return nullptr;
+  if (IconStyle()) {
+    // The picture or the caption; the last drawn lies on top.
+    for (int i = items_->Count() - 1; i >= 0; --i) {
+      TListItem* item = items_->Item(i);
+      TRect cell, icon, label;
+      IconParts(item, cell, icon, label);
+      if (PtInRect(icon, Point(x, y)) || PtInRect(label, Point(x, y))) return item;
+    }
+    return nullptr;
+  }
   // Client coordinates stand below the column headers; the rows' own coordinates start under them.
   const int headerHeight = view->isHeaderHidden() ? 0 : view->header()->height();
   return ItemOf(view->itemAt(QPoint(x, y - headerHeight)));
+}
+
+TSize TCustomListView::IconCell() {
+  if (!cellValid_) {
+    cell_ = MeasureIconCell();
+    cellValid_ = true;
+  }
+  return cell_;
+}
+
+TSize TCustomListView::MeasureIconCell() {
+  const QFontMetrics metrics = MetricsOf(this);
+  TCustomImageList* images = ViewImages();
+  if (viewStyle_ == vsIcon) {
+    const int w = images != nullptr ? images->Width() : 32;
+    const int h = images != nullptr ? images->Height() : 32;
+    const int lines = iconOptions_->WrapText() ? 2 : 1;
+    return {std::max(kIconSpacing, w + 16), h + 8 + lines * metrics.height()};
+  }
+  const int w = images != nullptr ? images->Width() : 16;
+  const int h = images != nullptr ? images->Height() : 16;
+  int text = 0;
+  for (int i = 0; i < items_->Count(); ++i)
+    text =
+        std::max(text, metrics.horizontalAdvance(ui_bridge::ToQString(items_->Item(i)->caption_)));
+  return {w + std::min(text, 2 * kIconSpacing) + 12, std::max(h, metrics.height() + 2) + 2};
+}
+
+void TCustomListView::IconParts(TListItem* item, TRect& cell, TRect& icon, TRect& label) {
+  PlaceItems();
+  const QFontMetrics metrics = MetricsOf(this);
+  const TSize size = IconCell();
+  const TPoint offset = ScrollOffset();
+  const int x = item->position_.X - offset.X, y = item->position_.Y - offset.Y;
+  cell = Rect(x, y, x + size.cx, y + size.cy);
+  TCustomImageList* images = ViewImages();
+  const QString text = ui_bridge::ToQString(item->caption_);
+  if (viewStyle_ == vsIcon) {
+    const int w = images != nullptr ? images->Width() : 32;
+    const int h = images != nullptr ? images->Height() : 32;
+    icon = Rect(x + (size.cx - w) / 2, y + 2, x + (size.cx - w) / 2 + w, y + 2 + h);
+    // The caption under the picture: up to two lines when WrapText, else one cut short.
+    const int room = size.cx - 4;
+    int width = std::min(metrics.horizontalAdvance(text), room), height = metrics.height();
+    if (iconOptions_->WrapText()) {
+      const QRect wrapped =
+          metrics.boundingRect(QRect(0, 0, room, 2 * metrics.height()),
+                               Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
+      width = std::min(wrapped.width(), room);
+      height = std::min(wrapped.height(), 2 * metrics.height());
+    }
+    const int left = x + (size.cx - width) / 2 - 2;
+    label = Rect(left, icon.Bottom + 2, left + width + 4, icon.Bottom + 4 + height);
+    return;
+  }
+  const int w = images != nullptr ? images->Width() : 16;
+  const int h = images != nullptr ? images->Height() : 16;
+  icon = Rect(x + 2, y + (size.cy - h) / 2, x + 2 + w, y + (size.cy - h) / 2 + h);
+  const int width = std::min(metrics.horizontalAdvance(text), size.cx - w - 12);
+  const int top = y + (size.cy - metrics.height() - 2) / 2;
+  label = Rect(icon.Right + 2, top, icon.Right + 6 + width, top + metrics.height() + 2);
+}
+
+TPoint TCustomListView::ScrollOffset() const {
+  auto* view = static_cast<ListViewBridge*>(Widget());
+  if (view == nullptr || !IconStyle()) return Point(0, 0);
+  return Point(view->horizontalScrollBar()->value(), view->verticalScrollBar()->value());
+}
+
+TSize TCustomListView::IconContentSize() {
+  PlaceItems();
+  const TSize cell = IconCell();
+  TSize size{0, 0};
+  for (int i = 0; i < items_->Count(); ++i) {
+    const TPoint p = items_->Item(i)->position_;
+    size.cx = std::max(size.cx, p.X + cell.cx + kIconMargin);
+    size.cy = std::max(size.cy, p.Y + cell.cy + kIconMargin);
+  }
+  return size;
+}
+
+TSize TCustomListView::IconClient() const {
+  auto* view = static_cast<ListViewBridge*>(Widget());
+  if (view != nullptr) return {view->viewport()->width(), view->viewport()->height()};
+  return {const_cast<TCustomListView*>(this)->ClientWidth(),
+          const_cast<TCustomListView*>(this)->ClientHeight()};
+}
+
+void TCustomListView::FlowAll(bool byColumns) {
+  const int count = items_->Count();
+  const std::vector<TPoint> places =
+      list_layout::FlowSlots(count, IconCell(), IconClient(), byColumns);
+  for (int i = 0; i < count; ++i) {
+    items_->Item(i)->position_ = places[static_cast<std::size_t>(i)];
+    items_->Item(i)->placed_ = true;
+  }
+  arranged_ = true;
+}
+
+void TCustomListView::PlaceItems() {
+  const bool byColumns = iconOptions_->Arrangement() == iaLeft;
+  const int count = items_->Count();
+  if (!arranged_) {
+    FlowAll(byColumns);
+    return;
+  }
+  // Items that came since: the first free places in the flow, the others stay.
+  std::set<std::pair<int, int>> used;
+  bool fresh = false;
+  for (int i = 0; i < count; ++i) {
+    const TListItem* item = items_->Item(i);
+    if (item->placed_)
+      used.insert({item->position_.X, item->position_.Y});
+    else
+      fresh = true;
+  }
+  if (!fresh) return;
+  const std::vector<TPoint> places =
+      list_layout::FlowSlots(count, IconCell(), IconClient(), byColumns);
+  std::size_t next = 0;
+  for (int i = 0; i < count; ++i) {
+    TListItem* item = items_->Item(i);
+    if (item->placed_) continue;
+    while (next < places.size() && used.count({places[next].X, places[next].Y}) != 0)
+      ++next;
+    item->position_ = next < places.size() ? places[next++] : Point(kIconMargin, kIconMargin);
+    item->placed_ = true;
+  }
+}
+
+void TCustomListView::Rearrange() {
+  arranged_ = false;
+  cellValid_ = false;
+  if (!IconStyle()) return;
+  if (auto* view = static_cast<ListViewBridge*>(Widget())) view->IconsChanged();
+}
+
+void TCustomListView::Arrange(TListArrangement code) {
+  FlowAll(code == arAlignLeft || code == arAlignRight);
+  if (auto* view = static_cast<ListViewBridge*>(Widget())) view->IconsChanged();
+}
+
+TListItem* TCustomListView::IconNeighbour(TListItem* from, int key) {
+  PlaceItems();
+  const TPoint p = from->position_;
+  TListItem* best = nullptr;
+  int bestDistance = 0;
+  for (int i = 0; i < items_->Count(); ++i) {
+    TListItem* item = items_->Item(i);
+    const TPoint q = item->position_;
+    int distance = -1;
+    if ((key == VK_LEFT || key == VK_RIGHT) && q.Y == p.Y)
+      distance = key == VK_RIGHT ? q.X - p.X : p.X - q.X;
+    if ((key == VK_UP || key == VK_DOWN) && q.X == p.X)
+      distance = key == VK_DOWN ? q.Y - p.Y : p.Y - q.Y;
+    if (item == from || distance <= 0) continue;
+    if (best == nullptr || distance < bestDistance) {
+      best = item;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+void TCustomListView::IconChoose(TListItem* item, bool toggle) {
+  auto* view = static_cast<ListViewBridge*>(Widget());
+  if (view == nullptr || item->row_ == nullptr) return;
+  view->setCurrentItem(item->row_, 0,
+                       toggle ? QItemSelectionModel::Toggle : QItemSelectionModel::ClearAndSelect);
+  item->MakeVisible(false);
+  view->viewport()->update();
 }
 
 void TCustomListView::SetDropTarget(TListItem* value) {
@@ -778,6 +1201,7 @@ void TCustomListView::Notification(TComponent* component, TOperation operation) 
 void TCustomListView::Dispatch(TMessage& m) {
   if (ui_views::drag::Message(this, m)) return;
   TWinControl::Dispatch(m);
+  if (m.Msg == WM_SIZE && IconStyle() && iconOptions_->AutoArrange()) Rearrange();
   if (m.Msg == WM_LBUTTONDOWN)
     ui_views::drag::PressedOnItem(this, m, GetItemAt(m.XPos(), m.YPos()) != nullptr);
   if (m.Msg == CM_FONTCHANGED || m.Msg == CM_COLORCHANGED) ApplyOptions();

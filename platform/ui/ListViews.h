@@ -19,8 +19,28 @@ class QTreeWidgetItem;
 enum TViewStyle { vsIcon, vsSmallIcon, vsList, vsReport };
 enum TItemChange { ctText, ctImage, ctState };
 enum TIconArrangement { iaTop, iaLeft };
+enum TListArrangement {
+  arAlignBottom,
+  arAlignLeft,
+  arAlignRight,
+  arAlignTop,
+  arDefault,
+  arSnapToGrid
+};
+enum TDisplayCode { drBounds, drIcon, drLabel, drSelectBounds };
 
-// How the icon views place their items: the captions wrap under their pictures (WrapText).
+namespace list_layout {
+
+// The places (top-left corners) of count cells of one size in a client area, from a small margin
+// on: row by row, wrapping at the right edge (byColumns false), or column by column, wrapping at
+// the bottom edge. A row or column takes at least one cell.
+std::vector<TPoint> FlowSlots(int count, TSize cell, TSize client, bool byColumns);
+
+} // namespace list_layout
+
+// How the icon views place their items: in rows (iaTop) or columns (iaLeft), arranged again
+// whenever items come, go or the view's size changes (AutoArrange), captions wrapping under the
+// pictures (WrapText).
 class TIconOptions : public TPersistent {
   RP_DECLARE_CLASS(TIconOptions)
 public:
@@ -105,6 +125,11 @@ public:
   void SetFocused(bool value);
   int Index() const;
   void MakeVisible(bool partialOK = false);
+  // The icon views: where the item's cell stands (client coordinates of the scrolled area).
+  TPoint Position();
+  void SetPosition(TPoint value);
+  // The item's rectangles in the icon views (client coordinates): picture, caption, both.
+  TRect DisplayRect(TDisplayCode code);
   // Deletes the item; the object is freed.
   void Delete();
   // Starts editing the caption in place; false when the view is read-only or has no window.
@@ -122,6 +147,8 @@ private:
   void* data_ = nullptr;
   bool selected_ = false;
   bool checked_ = false;
+  TPoint position_{};
+  bool placed_ = false;            // position_ holds the item's cell in the icon views
   QTreeWidgetItem* row_ = nullptr; // the native mirror while the window exists
 };
 
@@ -217,7 +244,11 @@ public:
   void DragDrop(TObject* source, int x, int y);
   bool IsEditing() const;
   void Clear() { items_->Clear(); }
+  // Places the icon views' items again in the order of Items: in rows (arAlignTop, arDefault,
+  // arSnapToGrid and arAlignBottom) or columns (arAlignLeft, arAlignRight).
+  void Arrange(TListArrangement code);
   TIconOptions* IconOptions() const { return iconOptions_.get(); }
+  bool IconStyle() const { return viewStyle_ == vsIcon || viewStyle_ == vsSmallIcon; }
   void SetIconOptions(TIconOptions* value) { iconOptions_->Assign(value); }
   TSortType SortType() const { return sortType_; }
   // Any other value than stNone sorts the items at once.
@@ -254,6 +285,24 @@ private:
   friend class ListViewBridge;
   void ApplyOptions();
   void ApplyColumns();
+  // The size of an item's cell in the icon views (measured again after a change).
+  TSize IconCell();
+  TSize MeasureIconCell();
+  // Gives every item of the icon views its place: all of them again after a change that moves
+  // them (AutoArrange, another style), else only those that have none.
+  void PlaceItems();
+  void FlowAll(bool byColumns);
+  TSize IconClient() const;
+  void Rearrange();
+  // The icon views' scroll offset and content size.
+  TPoint ScrollOffset() const;
+  TSize IconContentSize();
+  // The item next to the focused one in the grid (an arrow key), nullptr when none.
+  TListItem* IconNeighbour(TListItem* from, int key);
+  // An item's cell, picture and caption rectangles in the icon views (client coordinates).
+  void IconParts(TListItem* item, TRect& cell, TRect& icon, TRect& label);
+  // A click or key chose the item in the icon views (toggle: Ctrl with MultiSelect).
+  void IconChoose(TListItem* item, bool toggle);
   const TListColumn* ColumnAt(int index) const;
   void BuildRow(TListItem* item, int position);
   void UpdateRow(TListItem* item);
@@ -287,6 +336,9 @@ private:
   TCustomImageList* smallImages_ = nullptr;
   TListItem* dropTarget_ = nullptr;
   TDragMode dragMode_ = dmManual;
+  bool arranged_ = false; // the icon views' places fit the current style and options
+  bool cellValid_ = false;
+  TSize cell_{};
   int syncing_ = 0;
 };
 

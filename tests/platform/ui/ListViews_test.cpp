@@ -2,12 +2,14 @@
 // through real mouse and keys.
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/Menus.h"
 #include "tests/platform/ui/support/UiInput.h"
 #include "tests/support/TestPlatformServices.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -215,4 +217,176 @@ TEST_F(ListViewTest, SortsOnceAfterAnUpdateAndWrapsIconCaptionsByOption) {
   EXPECT_FALSE(Native()->wordWrap());
   options->SetWrapText(true);
   EXPECT_TRUE(Native()->wordWrap());
+}
+
+TEST(ListLayoutTest, FlowSlotsFillRowsOrColumns) {
+  struct Case {
+    const char* Name;
+    int Count;
+    TSize Client;
+    bool ByColumns;
+    std::vector<TPoint> Places;
+  } cases[] = {
+      {"rows of three", 4, {230, 100}, false, {{2, 2}, {77, 2}, {152, 2}, {2, 52}}},
+      {"one cell too little for three", 3, {228, 100}, false, {{2, 2}, {77, 2}, {2, 52}}},
+      {"narrower than a cell: one per row", 2, {30, 100}, false, {{2, 2}, {2, 52}}},
+      {"columns", 3, {230, 104}, true, {{2, 2}, {2, 52}, {77, 2}}},
+      {"none", 0, {230, 100}, false, {}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<TPoint> places =
+        list_layout::FlowSlots(c.Count, {75, 50}, c.Client, c.ByColumns);
+    ASSERT_EQ(places.size(), c.Places.size()) << c.Name;
+    for (std::size_t i = 0; i < places.size(); ++i)
+      EXPECT_EQ(places[i], c.Places[i]) << c.Name << " " << i;
+  }
+}
+
+namespace {
+
+// A list of 32 x 32 pictures of one colour each.
+TImageList* ColourImages(TForm& form, int size, std::initializer_list<TColor> colours) {
+  auto* images = new TImageList(&form);
+  images->SetWidth(size);
+  images->SetHeight(size);
+  for (TColor colour : colours) {
+    TBitmap picture;
+    picture.SetSize(size, size);
+    picture.Canvas()->Brush()->SetColor(colour);
+    picture.Canvas()->FillRect(Rect(0, 0, size, size));
+    images->Add(&picture, nullptr);
+  }
+  return images;
+}
+
+TPoint Middle(const TRect& r) {
+  return Point((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+}
+
+} // namespace
+
+TEST_F(ListViewTest, IconViewShowsAGridOfPicturesWithCaptionsChosenByMouseAndArrowKeys) {
+  view->SetLargeImages(ColourImages(form, 32, {clRed, clBlue}));
+  for (const char* caption : {"Plissee", "Rollo aus Stoff mit Kette", "Vorhang", "Gitter"})
+    view->Items()->Add()->SetCaption(caption);
+  for (int i = 0; i < view->Items()->Count(); ++i)
+    view->Items()->Item(i)->SetImageIndex(i % 2);
+  view->Items()->Item(1)->SetSelected(false);
+  view->SetViewStyle(vsIcon);
+  // Rows of three cells 75 wide in the 296 pixels inside the border.
+  TListItems* items = view->Items();
+  const int rowHeight = items->Item(3)->Position().Y - items->Item(0)->Position().Y;
+  ASSERT_GT(rowHeight, 32);
+  for (int i = 0; i < items->Count(); ++i)
+    EXPECT_EQ(items->Item(i)->Position(), Point(2 + (i % 3) * 75, 2 + (i / 3) * rowHeight)) << i;
+  TListItem* long_ = items->Item(4);
+  const TRect icon = long_->DisplayRect(drIcon), label = long_->DisplayRect(drLabel);
+  EXPECT_EQ(icon, Rect(77 + 21, 2 + rowHeight + 2, 77 + 53, 2 + rowHeight + 34));
+  EXPECT_EQ(label.Top, icon.Bottom + 2);
+  EXPECT_GT(label.Height(), 2 * Native()->fontMetrics().height()); // wrapped to two lines
+  // Hit tests: picture and caption, not the cell's empty corners.
+  EXPECT_EQ(view->GetItemAt(Middle(icon).X, Middle(icon).Y), long_);
+  EXPECT_EQ(view->GetItemAt(Middle(label).X, label.Bottom - 2), long_);
+  EXPECT_EQ(view->GetItemAt(77 + 2, icon.Top + 2), nullptr);
+  // The pictures show where their items stand.
+  TBitmap shot;
+  GrabWindow(view, shot);
+  const TRect inset = view->NonClientInsets();
+  auto colourAt = [&](TListItem* item) {
+    const TPoint m = Middle(item->DisplayRect(drIcon));
+    return shot.Canvas()->Pixels(m.X + inset.Left, m.Y + inset.Top) & 0xFFFFFF;
+  };
+  EXPECT_EQ(colourAt(items->Item(0)), ColorToRGB(clRed));
+  EXPECT_EQ(colourAt(long_), ColorToRGB(clRed));
+  EXPECT_EQ(colourAt(items->Item(5)), ColorToRGB(clBlue));
+
+  // A click chooses an item; arrow keys move in the grid.
+  TakeLog();
+  Click(Native()->viewport(), QPoint(Middle(icon).X, Middle(icon).Y));
+  EXPECT_EQ(view->Selected(), long_);
+  EXPECT_EQ(TakeLog(), "+Rollo aus Stoff mit Kette;");
+  struct Step {
+    int Key;
+    int Index;
+  } steps[] = {{VK_RIGHT, 5}, {VK_DOWN, 5},  {VK_LEFT, 4}, {VK_UP, 1},   {VK_END, 6},
+               {VK_UP, 3},    {VK_RIGHT, 4}, {VK_HOME, 0}, {VK_LEFT, 0}, {VK_DOWN, 3}};
+  for (const Step& step : steps) {
+    ui_input::Key(view, step.Key);
+    EXPECT_EQ(view->ItemIndex(), step.Index) << step.Key;
+    EXPECT_EQ(view->SelCount(), 1) << step.Key;
+  }
+  // F2 edits the caption where it stands.
+  ui_input::Key(view, VK_F2);
+  ASSERT_TRUE(view->IsEditing());
+  QWidget* editor = Native()->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  const TRect caption = items->Item(3)->DisplayRect(drLabel);
+  EXPECT_TRUE(QRect(caption.Left, caption.Top, caption.Width(), caption.Height())
+                  .intersects(editor->geometry()));
+  ui_input::Key(view, VK_ESCAPE);
+  EXPECT_FALSE(view->IsEditing());
+  // A click beside the items lets go of the chosen one.
+  Click(Native()->viewport(), QPoint(290, 190));
+  EXPECT_EQ(view->Selected(), nullptr);
+}
+
+TEST_F(ListViewTest, IconViewArrangesByOptionsAndOnRequest) {
+  for (const char* caption : {"Plissee", "Vorhang", "Gitter"})
+    view->Items()->Add()->SetCaption(caption);
+  view->SetViewStyle(vsIcon);
+  TListItems* items = view->Items();
+  auto xs = [&] {
+    std::vector<int> result;
+    for (int i = 0; i < items->Count(); ++i)
+      result.push_back(items->Item(i)->Position().X);
+    return result;
+  };
+  EXPECT_EQ(xs(), (std::vector<int>{2, 77, 152, 2, 77, 152}));
+  // Narrower without AutoArrange: the items keep their places until Arrange.
+  view->SetBounds(10, 10, 170, 200);
+  EXPECT_EQ(xs(), (std::vector<int>{2, 77, 152, 2, 77, 152}));
+  view->Arrange(arDefault);
+  EXPECT_EQ(xs(), (std::vector<int>{2, 77, 2, 77, 2, 77}));
+  // A new item takes the first free place; with AutoArrange the others close a gap.
+  items->Delete(1);
+  view->Items()->Add()->SetCaption("Neu");
+  EXPECT_EQ(items->Item(items->Count() - 1)->Position(), Point(77, 2));
+  view->IconOptions()->SetAutoArrange(true);
+  items->Delete(0);
+  EXPECT_EQ(xs(), (std::vector<int>{2, 77, 2, 77, 2}));
+  view->SetBounds(10, 10, 300, 200);
+  EXPECT_EQ(xs(), (std::vector<int>{2, 77, 152, 2, 77}));
+  // Columns: down first, then right.
+  view->IconOptions()->SetArrangement(iaLeft);
+  EXPECT_EQ(items->Item(1)->Position().X, 2);
+  EXPECT_GT(items->Item(1)->Position().Y, items->Item(0)->Position().Y);
+  view->Arrange(arAlignTop);
+  EXPECT_EQ(items->Item(1)->Position(), Point(77, 2));
+  // One line of caption without WrapText.
+  items->Item(0)->SetCaption("Rollo aus Stoff mit Kette");
+  view->IconOptions()->SetWrapText(false);
+  EXPECT_EQ(items->Item(0)->DisplayRect(drLabel).Height(), Native()->fontMetrics().height() + 2);
+}
+
+TEST_F(ListViewTest, SmallIconViewPutsCaptionsRightOfThePictures) {
+  view->SetSmallImages(ColourImages(form, 16, {clRed}));
+  for (int i = 0; i < view->Items()->Count(); ++i)
+    view->Items()->Item(i)->SetImageIndex(0);
+  view->SetViewStyle(vsSmallIcon);
+  TListItem* first = view->Items()->Item(0);
+  TListItem* second = view->Items()->Item(1);
+  const TRect icon = first->DisplayRect(drIcon), label = first->DisplayRect(drLabel);
+  EXPECT_EQ(icon.Width(), 16);
+  EXPECT_EQ(label.Left, icon.Right + 2);
+  EXPECT_LT(label.Top, Middle(icon).Y);
+  EXPECT_GT(label.Bottom, Middle(icon).Y);
+  // Cells as wide as the longest caption, side by side.
+  EXPECT_EQ(second->Position().Y, first->Position().Y);
+  EXPECT_GE(second->Position().X, label.Right);
+  EXPECT_EQ(view->GetItemAt(label.Right - 2, Middle(label).Y), first);
+  Click(Native()->viewport(),
+        QPoint(Middle(second->DisplayRect(drLabel)).X, Middle(second->DisplayRect(drLabel)).Y));
+  EXPECT_EQ(view->Selected(), second);
+  ui_input::Key(view, VK_LEFT);
+  EXPECT_EQ(view->Selected(), first);
 }

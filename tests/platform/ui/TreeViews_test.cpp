@@ -360,6 +360,12 @@ TEST_F(TreeViewTest, TakesListItemsDraggedOntoItsNodes) {
            " target " + tree->DropTarget()->Text() + ";";
     EXPECT_EQ(source, list);
   });
+  auto* cancel = new TButton(&form);
+  cancel->SetParent(&form);
+  cancel->SetBounds(10, 220, 75, 25);
+  cancel->SetCancel(true);
+  int cancelled = 0;
+  cancel->OnClick = TNotifyEvent(nullptr, [&](TObject*) { ++cancelled; });
   QWidget* from = ViewportOf(list);
   QWidget* to = ViewportOf(tree);
   const QPoint press = RowRect(list, 1).center();
@@ -399,7 +405,7 @@ TEST_F(TreeViewTest, TakesListItemsDraggedOntoItsNodes) {
     std::function<void()> End;
     const char* Log;
   } endings[] = {
-      {"Escape cancels", [&] { ui_input::Key(list, VK_ESCAPE); },
+      {"Escape cancels (not the dialog)", [&] { ui_input::Key(list, VK_ESCAPE); },
        "enter Obst;move Obst;leave Obst;"},
       {"released where refused",
        [&] {
@@ -422,6 +428,7 @@ TEST_F(TreeViewTest, TakesListItemsDraggedOntoItsNodes) {
     EXPECT_EQ(tree->DropTarget(), nullptr) << c.Name;
     EXPECT_EQ(Screen()->Cursor(), crDefault) << c.Name;
   }
+  EXPECT_EQ(cancelled, 0);
   // A press released inside the drag zone is a click: the row is chosen, nothing is dragged.
   SendMouse(from, QEvent::MouseButtonPress, RowRect(list, 2).center(), Qt::LeftButton);
   SendMouse(from, QEvent::MouseButtonRelease, RowRect(list, 2).center(), Qt::NoButton);
