@@ -124,7 +124,7 @@ TEST_F(OSDlgTest, WindowSizeIsStoredAndClamped) {
 }
 
 TEST_F(OSDlgTest, TheDetailsShowSizeTypeAndDateWhole) {
-  dir.Write("Rasterpreise Fenster und Türen 2024.xls", "x");
+  dir.Write("Rasterpreise Fenster und Türen 2024.txt", "x");
   int checked = 0;
   Drive("TDDOpenDialog: wait 400; capture; click Cancel\n");
   driver().CaptureSink = [&](const AnsiString&) {
