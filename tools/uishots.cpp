@@ -281,6 +281,49 @@ void StringGridShot(TForm& form) {
   grid->SetFocus();
 }
 
+// The same grid with a block selected and column B dragged by its title towards column E: the
+// inverted line shows where it would land (grids).
+void StringGridMovingShot(TForm& form) {
+  StringGridShot(form);
+  auto* grid = dynamic_cast<TStringGrid*>(form.Controls(form.ControlCount() - 1));
+  grid->SetOptions(grid->Options() + TGridOptions{goColMoving, goRowMoving});
+  grid->SetSelection({2, 3, 3, 6});
+  const TRect from = grid->CellRect(2, 0), to = grid->CellRect(5, 0);
+  ui_input::MouseDown(grid, from.Left + 5, from.Top + 5);
+  ui_input::MouseMove(grid, to.Left + 5, to.Top + 5, true);
+}
+
+// A data grid with dgMultiSelect: two records chosen by click and Ctrl+click (grids).
+void DBGridMultiSelectShot(TForm& form) {
+  auto* table = new TMemTable(&form);
+  table->FieldDefs()->Add("Artikel", ftString, 20);
+  table->FieldDefs()->Add("Preis", ftFloat);
+  table->Open();
+  for (auto [name, price] : {std::pair{"Rollo", 120.0},
+                             {"Jalousie", 95.5},
+                             {"Markise", 780.0},
+                             {"Plissee", 129.5},
+                             {"Fliegengitter", 49.9}}) {
+    table->Append();
+    table->FieldByName("Artikel")->SetAsString(name);
+    table->FieldByName("Preis")->SetAsFloat(price);
+    table->Post();
+  }
+  table->First();
+  auto* source = new TDataSource(&form);
+  source->SetDataSet(table);
+  auto* grid = Place<TDBGrid>(form, 8, 8, form.ClientWidth() - 16, form.ClientHeight() - 16);
+  grid->SetDataSource(source);
+  grid->SetOptions(grid->Options() + TDBGridOptions{dgMultiSelect});
+  grid->SetFocus();
+  auto click = [grid](int row, unsigned modifiers) {
+    const TRect r = grid->CellRect(1, row);
+    ui_input::Click(grid, r.Left + 5, r.Top + 5, modifiers);
+  };
+  click(2, ui_input::NoModifier);
+  click(4, ui_input::Ctrl);
+}
+
 // The setup dialog's help pane: the help document in an editor, a word selected and the mouse
 // over a link (which takes its hover colour).
 void HelpDocumentShot(TForm& form) {
@@ -1393,6 +1436,8 @@ const std::vector<Shot>& Shots() {
       {"TI_EditButton", "disabled", 320, 39,
        [](TForm& form) { EditButtonRow(form, [](TI_EditButton& b) { b.SetEnabled(false); }); }},
       {"TStringGrid", "current-cell", 380, 200, StringGridShot},
+      {"TStringGrid", "column-moving", 380, 200, StringGridMovingShot},
+      {"TDBGrid", "multi-select", 320, 140, DBGridMultiSelectShot},
       {"TDBStringGrid", "price-preview", 450, 300, DBStringGridShot},
       {"TRVEdit", "help-document", 640, 760, HelpDocumentShot},
       {"CommonControls", "views-pickers-rich-edit", 620, 334, ViewsAndPickers},
