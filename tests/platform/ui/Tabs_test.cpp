@@ -176,6 +176,8 @@ TEST_F(TabsTest, PublishedPropertiesReadAndWrite) {
       {pages->Pages(0), "PageIndex", Variant(1)},
       {tabs, "TabIndex", Variant(1)},
       {tabs, "TabPosition", Variant(AnsiString("tpLeft"))},
+      {tabs, "MultiLine", Variant(true)},
+      {pages, "MultiLine", Variant(true)},
   };
   for (const Case& c : cases) {
     SetPropValue(c.Object, c.Property, c.Value);
