@@ -10,6 +10,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -44,8 +45,23 @@ std::string Joined(const std::vector<std::string>& arguments) {
 }
 
 TEST(Library, ExportsOnlyTheFourEntryPointsAndLoadsAgainAfterUnload) {
+  // The lives run in a child run of this program. After an unload the C library leaves the main
+  // thread's dynamic thread-local slot of the gone library pointing at freed memory, and the
+  // leak checker's walk over thread-local storage at exit then crashes now and then; the child
+  // leaves thread-local storage out of that walk, the heap is still checked.
+  if (std::getenv("RP_LIBRARY_LIVES") == nullptr) {
+    ChildOptions options;
+    options.Environment = {"RP_LIBRARY_LIVES=1", "LSAN_OPTIONS=use_tls=0"};
+    const ChildRun run =
+        RunChild({"/proc/self/exe",
+                  "--gtest_filter=Library.ExportsOnlyTheFourEntryPointsAndLoadsAgainAfterUnload"},
+                 options);
+    EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+    EXPECT_NE(run.Out.find("[  PASSED  ] 1 test"), std::string::npos) << run.Out;
+    return;
+  }
   // Each round is one life of the library in a host: load, calls, unload. What the library
-  // leaves behind at unload shows up as a leak when this test's process ends.
+  // leaves behind at unload shows up as a leak when the child's process ends.
   for (int round = 0; round < 2; ++round) {
     void* handle = dlopen(kLibrary.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle, nullptr) << dlerror();
