@@ -153,7 +153,9 @@ protected:
   }
 
 private:
-  TCustomListView* View() const { return static_cast<TCustomListView*>(Control()); }
+  // Null while the control is being destroyed: the native view still paints and lays out then,
+  // but the control's derived part is gone.
+  TCustomListView* View() const { return dynamic_cast<TCustomListView*>(Control()); }
   // Clicks and grid keys of the icon views; true when taken.
   bool IconMessage(TMessage& m);
 };

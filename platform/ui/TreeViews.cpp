@@ -80,7 +80,9 @@ protected:
   }
 
 private:
-  TCustomTreeView* View() const { return static_cast<TCustomTreeView*>(Control()); }
+  // Null while the control is being destroyed: the native view still paints and lays out then,
+  // but the control's derived part is gone.
+  TCustomTreeView* View() const { return dynamic_cast<TCustomTreeView*>(Control()); }
 };
 
 void TreeBridge::drawBranches(QPainter* painter, const QRect& rect,

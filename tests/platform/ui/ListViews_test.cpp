@@ -263,6 +263,27 @@ TPoint Middle(const TRect& r) {
   return Point((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
 }
 
+// A shown form that goes with its views: the native views still lay out and paint while the
+// controls' derived parts are already gone (the sanitizer catches any use of them).
+TEST(ListAndTreeViews, AShownFormGoesWithItsViews) {
+  auto services = TTestPlatformServices::Install();
+  for (TViewStyle style : {vsReport, vsIcon, vsSmallIcon, vsList}) {
+    TForm form(nullptr);
+    auto* list = new TListView(&form);
+    list->SetParent(&form);
+    list->SetBounds(8, 8, 130, 60);
+    list->SetViewStyle(style);
+    list->Columns()->Add()->SetCaption("Artikel");
+    list->Items()->Add()->SetCaption("Rollo");
+    auto* tree = new TTreeView(&form);
+    tree->SetParent(&form);
+    tree->SetBounds(8, 80, 130, 60);
+    tree->Items()->Add(nullptr, "Profile");
+    form.Show();
+    Application()->ProcessMessages();
+  }
+}
+
 } // namespace
 
 TEST_F(ListViewTest, IconViewShowsAGridOfPicturesWithCaptionsChosenByMouseAndArrowKeys) {
