@@ -1,12 +1,85 @@
 #include "script/bindings/fs_iinirtti.h"
 
+#include "platform/rtl/Files.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/StringLists.h"
 #include "script/fs_ibinding.h"
 
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
 using namespace fs_binding;
 
 namespace {
+
+// Every change of a script's INI file reads the file and writes it back whole. Two processes
+// doing that at once each wrote back what they had read, without the other's key. A change
+// therefore holds the file's name from the read to the rename, as the settings engine does:
+// open for writing and denying other writers (so another holder, or the settings engine, waits),
+// while plain readers still get in. The held name is checked against the handle, since the
+// writer before us replaced the file by a rename while we waited.
+class TIniChangeHold {
+public:
+  explicit TIniChangeHold(const AnsiString& fileName) : native_(ToNativePath(fileName)) {
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+      int handle = FileOpen(fileName, fmOpenReadWrite | fmShareDenyWrite);
+      int error = handle < 0 ? GetLastOSError() : 0;
+      if (handle < 0 && (error == EACCES || error == EPERM || error == EROFS)) {
+        // A read-only file: hold it for reading; the write itself will say why it cannot be.
+        handle = FileOpen(fileName, fmOpenRead | fmShareDenyWrite);
+        error = handle < 0 ? GetLastOSError() : 0;
+      }
+      if (handle < 0 && error == ENOENT) {
+        // No file yet: make it empty, so that even the first writers hold one name.
+        const int made = open(native_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (made >= 0) {
+          close(made);
+          created_ = true;
+          continue;
+        }
+        if (errno == EEXIST) continue;
+        return; // nothing to hold (no folder, none that takes files): the write reports it
+      }
+      if (handle >= 0) {
+        struct stat byHandle {};
+        struct stat byName {};
+        if (fstat(handle, &byHandle) == 0 && stat(native_.c_str(), &byName) == 0 &&
+            byHandle.st_ino == byName.st_ino && byHandle.st_dev == byName.st_dev) {
+          handle_ = handle;
+          return;
+        }
+        FileClose(handle); // replaced while we waited: take the new file
+        continue;
+      }
+      if (!IsFileLockError(error) ||
+          std::chrono::steady_clock::now() - start > std::chrono::seconds(10))
+        return; // not ours to wait for; the change goes ahead as the platform's would
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  ~TIniChangeHold() {
+    if (handle_ < 0) return;
+    // A file made only to be held goes again when the change wrote nothing.
+    struct stat byHandle {};
+    struct stat byName {};
+    if (created_ && fstat(handle_, &byHandle) == 0 && stat(native_.c_str(), &byName) == 0 &&
+        byHandle.st_ino == byName.st_ino && byHandle.st_dev == byName.st_dev && byName.st_size == 0)
+      unlink(native_.c_str());
+    FileClose(handle_);
+  }
+  TIniChangeHold(const TIniChangeHold&) = delete;
+  TIniChangeHold& operator=(const TIniChangeHold&) = delete;
+
+private:
+  std::string native_;
+  int handle_ = -1;
+  bool created_ = false;
+};
 
 Variant Done() {
   return Variant(0);
@@ -16,13 +89,20 @@ TIniFile& Ini(TObject* self) {
   return As<TIniFile>(self);
 }
 
+// The object for a change: the file is held until the returned hold goes.
+struct TIniChange {
+  explicit TIniChange(TObject* self) : File(Ini(self)), Hold(File.FileName()) {}
+  TIniFile& File;
+  TIniChangeHold Hold;
+};
+
 Variant IniCreate(TObject*, TfsMethodHelper& call) {
   TIniFile* ini = new TIniFile(Text(Arg(call, 0)));
   AdoptScriptObject(ini);
   return Handle(ini);
 }
 Variant IniWriteString(TObject* self, TfsMethodHelper& call) {
-  Ini(self).WriteString(Text(Arg(call, 0)), Text(Arg(call, 1)), Text(Arg(call, 2)));
+  TIniChange(self).File.WriteString(Text(Arg(call, 0)), Text(Arg(call, 1)), Text(Arg(call, 2)));
   return Done();
 }
 Variant IniReadString(TObject* self, TfsMethodHelper& call) {
@@ -33,7 +113,7 @@ Variant IniReadInteger(TObject* self, TfsMethodHelper& call) {
       Ini(self).ReadInteger(Text(Arg(call, 0)), Text(Arg(call, 1)), Integer(Arg(call, 2))));
 }
 Variant IniWriteInteger(TObject* self, TfsMethodHelper& call) {
-  Ini(self).WriteInteger(Text(Arg(call, 0)), Text(Arg(call, 1)), Integer(Arg(call, 2)));
+  TIniChange(self).File.WriteInteger(Text(Arg(call, 0)), Text(Arg(call, 1)), Integer(Arg(call, 2)));
   return Done();
 }
 Variant IniReadBool(TObject* self, TfsMethodHelper& call) {
@@ -41,7 +121,8 @@ Variant IniReadBool(TObject* self, TfsMethodHelper& call) {
                                     fs_runtime::ToBoolean(Arg(call, 2))));
 }
 Variant IniWriteBool(TObject* self, TfsMethodHelper& call) {
-  Ini(self).WriteBool(Text(Arg(call, 0)), Text(Arg(call, 1)), fs_runtime::ToBoolean(Arg(call, 2)));
+  TIniChange(self).File.WriteBool(Text(Arg(call, 0)), Text(Arg(call, 1)),
+                                  fs_runtime::ToBoolean(Arg(call, 2)));
   return Done();
 }
 template <TDateTime (TCustomIniFile::*Read)(const AnsiString&, const AnsiString&, TDateTime)>
@@ -51,7 +132,7 @@ Variant IniReadDate(TObject* self, TfsMethodHelper& call) {
 }
 template <void (TCustomIniFile::*Write)(const AnsiString&, const AnsiString&, TDateTime)>
 Variant IniWriteDate(TObject* self, TfsMethodHelper& call) {
-  (Ini(self).*Write)(Text(Arg(call, 0)), Text(Arg(call, 1)), Arg(call, 2).AsDate());
+  (TIniChange(self).File.*Write)(Text(Arg(call, 0)), Text(Arg(call, 1)), Arg(call, 2).AsDate());
   return Done();
 }
 Variant IniReadFloat(TObject* self, TfsMethodHelper& call) {
@@ -59,14 +140,14 @@ Variant IniReadFloat(TObject* self, TfsMethodHelper& call) {
       Ini(self).ReadFloat(Text(Arg(call, 0)), Text(Arg(call, 1)), Arg(call, 2).AsDouble()));
 }
 Variant IniWriteFloat(TObject* self, TfsMethodHelper& call) {
-  Ini(self).WriteFloat(Text(Arg(call, 0)), Text(Arg(call, 1)), Arg(call, 2).AsDouble());
+  TIniChange(self).File.WriteFloat(Text(Arg(call, 0)), Text(Arg(call, 1)), Arg(call, 2).AsDouble());
   return Done();
 }
 Variant IniSectionExists(TObject* self, TfsMethodHelper& call) {
   return Variant(Ini(self).SectionExists(Text(Arg(call, 0))));
 }
 Variant IniDeleteKey(TObject* self, TfsMethodHelper& call) {
-  Ini(self).DeleteKey(Text(Arg(call, 0)), Text(Arg(call, 1)));
+  TIniChange(self).File.DeleteKey(Text(Arg(call, 0)), Text(Arg(call, 1)));
   return Done();
 }
 Variant IniValueExists(TObject* self, TfsMethodHelper& call) {
@@ -85,7 +166,7 @@ Variant IniReadSectionValues(TObject* self, TfsMethodHelper& call) {
   return Done();
 }
 Variant IniEraseSection(TObject* self, TfsMethodHelper& call) {
-  Ini(self).EraseSection(Text(Arg(call, 0)));
+  TIniChange(self).File.EraseSection(Text(Arg(call, 0)));
   return Done();
 }
 Variant IniFileName(TObject* self) {
