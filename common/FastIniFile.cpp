@@ -9,6 +9,8 @@
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
+#include <algorithm>
+#include <ctime>
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
@@ -85,6 +87,32 @@ bool HeldInProcess(std::uint64_t device, std::uint64_t inode) {
   std::lock_guard<std::mutex> lock(heldMutex);
   return heldFiles.count({device, inode}) != 0;
 }
+
+// What tells an unchanged file: every write replaces the file (a new inode) or changes its
+// times.
+struct FileStamp {
+  std::uint64_t Device = 0, Inode = 0;
+  std::int64_t Size = 0, ModifiedNs = 0, ChangedNs = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+bool StampOf(int handle, FileStamp& stamp) {
+  struct stat st;
+  if (fstat(handle, &st) != 0) return false;
+  stamp.Device = st.st_dev;
+  stamp.Inode = st.st_ino;
+  stamp.Size = st.st_size;
+  stamp.ModifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  stamp.ChangedNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  return true;
+}
+
+constexpr std::int64_t kRestedNs = 2000000000;
+
+// The last store read (one file), kept by an object that only carries it.
+std::mutex cachedMutex;
+std::unique_ptr<TFastIniFile> cachedStore;
+FileStamp cachedStamp;
 
 AnsiString ReadWholeFile(int handle) {
   AnsiString text;
@@ -364,6 +392,8 @@ std::unique_ptr<TFileStreamEx> OpenOrCreateHeld(const AnsiString& fileName, bool
 
 void TFastIniFile::ReleaseLock() {
   if (!lock_) return;
+  if (loaded_ && !modified_ && !wroteFile_) StashStore();
+  wroteFile_ = false;
   {
     std::lock_guard<std::mutex> guard(heldMutex);
     auto it = heldFiles.find({lockedDevice_, lockedInode_});
@@ -439,6 +469,10 @@ void TFastIniFile::Load() {
       std::lock_guard<std::mutex> guard(heldMutex);
       ++heldFiles[{lockedDevice_, lockedInode_}];
     }
+    if (TakeCachedStore()) {
+      loaded_ = true;
+      return;
+    }
     text = ReadWholeFile(lock_->Handle());
   }
 
@@ -486,8 +520,56 @@ void TFastIniFile::Flush() {
     text += "\r\n";
   }
   WriteText(text);
+  wroteFile_ = true;
   modified_ = false;
   ReleaseLock();
+}
+
+void TFastIniFile::SwapStore(TFastIniFile& other) noexcept {
+  lines_.swap(other.lines_);
+  buckets_.swap(other.buckets_);
+  std::swap(cache_, other.cache_);
+  std::swap(keyIndexOn_, other.keyIndexOn_);
+  std::swap(blankLines_, other.blankLines_);
+  std::swap(comments_, other.comments_);
+  std::swap(otherLines_, other.otherLines_);
+  std::swap(sections_, other.sections_);
+}
+
+// Takes over the kept store when it was read from the file now held, unchanged since.
+bool TFastIniFile::TakeCachedStore() {
+  FileStamp now;
+  if (!StampOf(lock_->Handle(), now)) return false;
+  std::lock_guard<std::mutex> guard(cachedMutex);
+  if (!cachedStore || !(cachedStamp == now)) return false;
+  SwapStore(*cachedStore);
+  cachedStore.reset();
+  return true;
+}
+
+// Hands the store, read from the file still held, to the cache; the object reads again (from
+// the cache, while the file stays unchanged) when it is used once more.
+void TFastIniFile::StashStore() {
+  FileStamp now;
+  if (!StampOf(lock_->Handle(), now)) return;
+  // A file changed within the last moments could change again within the same tick of the file
+  // system's clock, in place and to the same size, and still show these times: only a store of
+  // a file that has rested is kept.
+  struct timespec clock {};
+  clock_gettime(CLOCK_REALTIME, &clock);
+  const std::int64_t nowNs = static_cast<std::int64_t>(clock.tv_sec) * 1000000000 + clock.tv_nsec;
+  if (nowNs - std::max(now.ModifiedNs, now.ChangedNs) < kRestedNs) return;
+  auto keeper = std::make_unique<TFastIniFile>(AnsiString());
+  SwapStore(*keeper);
+  keeper->loaded_ = true;
+  loaded_ = false;
+  std::unique_ptr<TFastIniFile> previous;
+  {
+    std::lock_guard<std::mutex> guard(cachedMutex);
+    previous = std::move(cachedStore);
+    cachedStore = std::move(keeper);
+    cachedStamp = now;
+  }
 }
 
 // The new text goes to a temporary file beside the old one, which it then replaces in one
@@ -505,7 +587,6 @@ void TFastIniFile::WriteText(const AnsiString& text) {
   std::unique_ptr<TFileStreamEx> guard;
   if (!lock_ && exists && !HeldInProcess(old.st_dev, old.st_ino))
     guard = OpenHeld(FromNativePath(target));
-  TFileStreamEx* held = lock_ ? lock_.get() : guard.get();
 
   const std::string folder = NativeFolderOf(target);
   const AnsiString baseName = ExtractFileName(FromNativePath(target));
@@ -515,19 +596,10 @@ void TFastIniFile::WriteText(const AnsiString& text) {
     handle =
         CreateTempFileHandle(tempName, FromNativePath(folder) + "\\", "." + baseName + "~", ".tmp");
   } catch (const EFCreateError&) {
-    const int error = GetLastOSError();
-    if (error != EACCES && error != EPERM && error != EROFS)
-      throw EFCreateError(FormatErrorText(SFCreateError(), {FileName()}));
-    // The folder takes no new files, but the file itself may be writable: write in place.
-    if (held && (fcntl(held->Handle(), F_GETFL) & O_ACCMODE) == O_RDWR) {
-      held->SetSize(0);
-      held->Seek(0, soBeginning);
-      held->WriteBuffer(text.data(), static_cast<std::int64_t>(text.size()));
-      return;
-    }
-    TFileStreamEx file(FileName(), fmCreate);
-    file.WriteBuffer(text.data(), static_cast<std::int64_t>(text.size()));
-    return;
+    // A folder that takes no new files (read-only, out of inodes) leaves no safe way to write:
+    // rewriting the file in place lost every key after the point where the disk gave out. The
+    // old file stays as it is and the caller learns that the change was not stored.
+    throw EFCreateError(FormatErrorText(SFCreateError(), {FileName()}));
   }
 
   const std::string tempNative = ToNativePath(tempName);

@@ -11,6 +11,10 @@
 // empty for that, and removed again when nothing is written), so two processes that update the
 // same file do not lose each other's changes. A name that is no plain file (a pipe, a device)
 // reads as a missing file.
+//
+// The store of the last file read stays in memory after its object goes, with the file's
+// identity, size and times: the next object on the unchanged file takes it over instead of
+// reading and parsing the file again (the settings store opens the file for every single value).
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Streams.h"
 
@@ -132,6 +136,9 @@ private:
   AnsiString ValueAsRead(const TIniLine& line) const;
   void WriteText(const AnsiString& text);
   void ReleaseLock();
+  void SwapStore(TFastIniFile& other) noexcept;
+  bool TakeCachedStore();
+  void StashStore();
 
   std::vector<std::unique_ptr<TIniLine>> lines_;
   std::array<std::unique_ptr<Section>, 256> buckets_{};
@@ -154,4 +161,6 @@ private:
   // The held file was created empty by Load (so that it could be held): it goes again when
   // nothing was written to it.
   bool lockCreatedFile_ = false;
+  // This hold wrote the file: the store then no longer belongs to the held (replaced) file.
+  bool wroteFile_ = false;
 };

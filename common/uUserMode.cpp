@@ -50,13 +50,16 @@ bool ReadSetting(const AnsiString& key, const AnsiString& folder, bool removeQuo
   }
 }
 
-template <class Write> void WriteSetting(const AnsiString& folder, Write write) {
+// No error leaves here, but the caller learns whether the value is stored: the file stays as it
+// was when it cannot be written.
+template <class Write> bool WriteSetting(const AnsiString& folder, Write write) {
   try {
     auto ini = OpenUserSettings(folder);
     write(*ini);
     ini->UpdateFile();
+    return true;
   } catch (...) {
-    // Settings problems are never reported.
+    return false;
   }
 }
 
@@ -108,17 +111,18 @@ AnsiString ReadUserString(const AnsiString& key, const AnsiString& defaultValue,
   return result;
 }
 
-void WriteUserBool(const AnsiString& key, bool value, const AnsiString& folder) {
-  if (key.empty()) return;
-  WriteSetting(folder, [&](TFastIniFile& ini) { ini.WriteBool(kSection, key, value); });
+bool WriteUserBool(const AnsiString& key, bool value, const AnsiString& folder) {
+  if (key.empty()) return false;
+  return WriteSetting(folder, [&](TFastIniFile& ini) { ini.WriteBool(kSection, key, value); });
 }
 
-void WriteUserInteger(const AnsiString& key, int value, const AnsiString& folder) {
-  if (key.empty()) return;
-  WriteSetting(folder, [&](TFastIniFile& ini) { ini.WriteInteger(kSection, key, value); });
+bool WriteUserInteger(const AnsiString& key, int value, const AnsiString& folder) {
+  if (key.empty()) return false;
+  return WriteSetting(folder, [&](TFastIniFile& ini) { ini.WriteInteger(kSection, key, value); });
 }
 
-void WriteUserString(const AnsiString& key, const AnsiString& value, const AnsiString& folder) {
-  if (key.empty()) return;
-  WriteSetting(folder, [&](TFastIniFile& ini) { ini.WriteString(kSection, key, Quote(value)); });
+bool WriteUserString(const AnsiString& key, const AnsiString& value, const AnsiString& folder) {
+  if (key.empty()) return false;
+  return WriteSetting(folder,
+                      [&](TFastIniFile& ini) { ini.WriteString(kSection, key, Quote(value)); });
 }

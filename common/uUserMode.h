@@ -20,7 +20,8 @@ int ReadUserInteger(const AnsiString& key, int defaultValue,
 // Strings are stored in double quotes with inner quotes doubled; the quotes go when reading.
 AnsiString ReadUserString(const AnsiString& key, const AnsiString& defaultValue,
                           const AnsiString& folder = AnsiString(), bool writeBack = true);
-void WriteUserBool(const AnsiString& key, bool value, const AnsiString& folder = AnsiString());
-void WriteUserInteger(const AnsiString& key, int value, const AnsiString& folder = AnsiString());
-void WriteUserString(const AnsiString& key, const AnsiString& value,
+// True when the value is stored; false (the file left as it was) when it could not be.
+bool WriteUserBool(const AnsiString& key, bool value, const AnsiString& folder = AnsiString());
+bool WriteUserInteger(const AnsiString& key, int value, const AnsiString& folder = AnsiString());
+bool WriteUserString(const AnsiString& key, const AnsiString& value,
                      const AnsiString& folder = AnsiString());

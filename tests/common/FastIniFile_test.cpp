@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -512,4 +513,58 @@ TEST_F(IniTest, NumbersAndDatesThroughTheAbstractInterface) {
   EXPECT_EQ(ini.ReadInteger("V", "i", 0), -7);
   ini.WriteBool("V", "b", false);
   EXPECT_EQ(ini.ReadString("V", "b", ""), "0");
+}
+
+namespace {
+// Bytes this process has read from files so far.
+long long BytesRead() {
+  std::ifstream io("/proc/self/io");
+  std::string name;
+  long long value = 0;
+  while (io >> name >> value)
+    if (name == "rchar:") return value;
+  return -1;
+}
+} // namespace
+
+// A large file that has not changed since it was read last is not read again; any change to it
+// (a replacement by another writer, a rewrite in place of the same size) is.
+TEST_F(IniTest, AnUnchangedFileIsNotReadAgain) {
+  std::string text = "[MODE]\r\n";
+  for (int i = 0; text.size() < 2000000; ++i)
+    text += "Key" + std::to_string(i) + "=" + std::to_string(i % 10) + "\r\n";
+  text += "Last=A\r\n";
+  dir.Write("t.ini", text);
+  // Only a file that has rested is kept: one just written may change again within the same tick
+  // of the file system's clock.
+  sleep(3);
+  EXPECT_EQ(TFastIniFile(Name()).ReadString("MODE", "Last", ""), "A");
+  long long before = BytesRead();
+  EXPECT_EQ(TFastIniFile(Name()).ReadString("MODE", "Last", ""), "A");
+  EXPECT_EQ(TFastIniFile(Name()).ReadString("MODE", "Key7", ""), "7");
+  EXPECT_LT(BytesRead() - before, 100000);
+
+  // Another process replaces the file.
+  pid_t child = fork();
+  if (child == 0) {
+    TFastIniFile writer(Name());
+    writer.WriteString("MODE", "Last", "B");
+    writer.UpdateFile();
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_EQ(TFastIniFile(Name()).ReadString("MODE", "Last", ""), "B");
+
+  // Rewritten in place to the same size, after the file rested again.
+  sleep(3);
+  EXPECT_EQ(TFastIniFile(Name()).ReadString("MODE", "Last", ""), "B");
+  text.replace(text.size() - 3, 1, "C");
+  {
+    std::ofstream same((dir.Native() + "/t.ini").c_str(), std::ios::binary | std::ios::in);
+    same << text;
+  }
+  before = BytesRead();
+  EXPECT_EQ(TFastIniFile(Name()).ReadString("MODE", "Last", ""), "C");
+  EXPECT_GE(BytesRead() - before, static_cast<long long>(text.size()));
 }

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,4 +95,41 @@ TEST_F(UserModeTest, ALockedFileGivesDefaultsAndIsNotOverwritten) {
   // No default was written over the real values once the file was free again.
   EXPECT_EQ(dir.Read("UserMode.INI"), original);
   SetFileStreamExRetryTime(savedRetry);
+}
+
+// A folder that takes no new files leaves no safe way to replace the settings file: the file
+// stays whole (here the disk is also full, so a rewrite in place would cut it) and the caller
+// learns that the value was not stored. Run as a user who may not add files to the folder.
+TEST_F(UserModeTest, AFolderThatTakesNoNewFilesKeepsTheFileWhole) {
+  std::string original = "[MODE]\r\n";
+  for (int i = 1; i <= 20; ++i)
+    original += "Key" + std::to_string(i) + "=" + std::to_string(i * 1000) + "\r\n";
+  dir.Write("UserMode.INI", original);
+  ASSERT_EQ(chmod((dir.Native() + "/UserMode.INI").c_str(), 0666), 0);
+  ASSERT_EQ(chmod(dir.Native().c_str(), 0555), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {
+      64, 64
+    };
+    setrlimit(RLIMIT_FSIZE, &limit);
+    // 0: refused and reported; 1: reported as stored.
+    const bool stored = WriteUserInteger("Key21", 21000);
+    const bool changed = WriteUserString("Key5", "neu");
+    _exit(stored || changed ? 1 : 0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  chmod(dir.Native().c_str(), 0755);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(dir.Read("UserMode.INI"), original);
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"UserMode.INI"}));
+
+  // Where the folder takes files again, the same writes are stored.
+  EXPECT_TRUE(WriteUserInteger("Key21", 21000));
+  EXPECT_EQ(ReadUserInteger("Key21", 0), 21000);
+  EXPECT_EQ(ReadUserInteger("Key20", 0), 20000);
 }
