@@ -9,7 +9,12 @@
 
 namespace {
 int preferredMonitor = -1;
-TFormSetupProc formSetupProc = nullptr;
+// Holds the library's own set-up from load (constant initialisation, before any code runs) to
+// unload.
+TFormSetupProc formSetupProc = &DefaultFormSetup;
+struct ClearedAtUnload {
+  ~ClearedAtUnload() { ClearFormSetupProc(); }
+} clearedAtUnload;
 
 // The platform keeps at most this many monitors apart; a higher "Screen" value is a stray one.
 constexpr int kHighestMonitorIndex = 255;
@@ -187,8 +192,10 @@ AnsiString PlacementName(TCustomForm* form, const AnsiString& name) {
   return name.empty() ? form->Name() : name;
 }
 
-int Limited(int value, int minimum, int maximum) {
-  if (minimum != 0 && value < minimum) return minimum;
+// A stored size below what the form can be (nothing, or less than its minimum) is no size the
+// form ever had: it opened an invisible window and was stored again. The current size stays.
+int Limited(int value, int current, int minimum, int maximum) {
+  if (value <= 0 || (minimum != 0 && value < minimum)) return current;
   if (maximum != 0 && value > maximum) return maximum;
   return value;
 }
@@ -218,10 +225,10 @@ int LoadFormPlacement(TCustomForm* form, const AnsiString& folder, const AnsiStr
     break;
   }
   const TSizeConstraints* limits = form->Constraints();
-  form->SetWidth(Limited(ReadUserInteger(key + ".Width", w, folder, false), limits->MinWidth(),
+  form->SetWidth(Limited(ReadUserInteger(key + ".Width", w, folder, false), w, limits->MinWidth(),
                          limits->MaxWidth()));
-  form->SetHeight(Limited(ReadUserInteger(key + ".Height", h, folder, false), limits->MinHeight(),
-                          limits->MaxHeight()));
+  form->SetHeight(Limited(ReadUserInteger(key + ".Height", h, folder, false), h,
+                          limits->MinHeight(), limits->MaxHeight()));
   if (mode != 4) {
     form->SetLeft(ReadUserInteger(key + ".Left", position.X, folder, false));
     form->SetTop(ReadUserInteger(key + ".Top", position.Y, folder, false));

@@ -194,4 +194,41 @@ TEST_F(MonitorFormTest, PlacementIsStoredRelativeToItsMonitorAndLoadedBack) {
   EXPECT_EQ(third.Left(), 1024 - 300);
 }
 
+// Stored sizes the form never had (nothing, negative, below its minimum) leave its size alone.
+TEST_F(MonitorFormTest, StoredSizesBelowTheMinimumAreIgnored) {
+  const struct {
+    const char* Width;
+    const char* Height;
+    int MinWidth;
+    TRect Expected;
+  } cases[] = {
+      {"0", "0", 0, Bounds(100, 100, 400, 300)},
+      {"-20", "1", 0, Bounds(100, 100, 400, 1)},
+      {"150", "250", 200, Bounds(100, 100, 400, 250)},
+      {"250", "250", 200, Bounds(100, 100, 250, 250)},
+  };
+  for (const auto& c : cases) {
+    dir.Write("UserMode.INI", std::string("[MODE]\r\nSized.Width=") + c.Width +
+                                  "\r\nSized.Height=" + c.Height + "\r\nSized.Left=100\r\n" +
+                                  "Sized.Top=100\r\n");
+    TForm sized{nullptr};
+    sized.SetBounds(0, 0, 400, 300);
+    sized.Constraints()->SetMinWidth(c.MinWidth);
+    LoadFormPlacement(&sized, "", "Sized", 0, 0);
+    EXPECT_EQ(sized.BoundsRect(), c.Expected) << c.Width << " x " << c.Height;
+  }
+}
+
+// The library's replaceable set-up holds its own set-up from load until it is cleared.
+TEST_F(MonitorFormTest, TheFormSetupProcHoldsTheDefaultSetupFromLoad) {
+  TForm first{nullptr};
+  CallFormSetupProc(&first, false);
+  EXPECT_EQ(first.HelpContext(), 1);
+  ClearFormSetupProc();
+  TForm second{nullptr};
+  CallFormSetupProc(&second, false);
+  EXPECT_EQ(second.HelpContext(), 0);
+  SetFormSetupProc(&DefaultFormSetup);
+}
+
 } // namespace
