@@ -19,6 +19,7 @@
 #include "platform/ui/Windows.h"
 #include "plugin/PlaceControl.h"
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -96,7 +97,27 @@ AnsiString KeepNumberChars(const AnsiString& text) {
       numberStarted = true;
     }
   }
+  // A minus with no digit after it is no sign but a dash (a cell of only "-" means "no price").
+  if (!result.empty() && result[0] == '-' && result.find_first_of("0123456789") == AnsiString::npos)
+    result.erase(0, 1);
   return result;
+}
+
+bool CellPrice(const AnsiString& cell, AnsiString& price) {
+  const AnsiString text = Trim(cell);
+  const AnsiString upper = UpperCase(text);
+  // How a number that is not finite comes out of the workbook.
+  if (upper == "NAN" || upper == "INF" || upper == "-INF" || upper == "+INF") return false;
+  double value = 0;
+  if (upper.find('E') != AnsiString::npos && TryStrToFloat(text, value)) {
+    // A number written with an exponent: cutting it to its digits made 1E300 a price of 1300.
+    // Written in full while the price's digits can hold it, refused beyond.
+    if (!std::isfinite(value) || std::fabs(value) >= kLargestFullPrice) return false;
+    price = FormatFloat("0.0000", value);
+    return true;
+  }
+  price = KeepNumberChars(text);
+  return true;
 }
 
 bool IsInBand(const AnsiString& lo, const AnsiString& hi, const AnsiString& x) {
@@ -332,10 +353,15 @@ void TFXLS::LookupPrice(AnsiString b, AnsiString h, bool fromGrid) {
   }
   if (rowFound && columnFound) {
     const AnsiString cell = grid.Cells(grid.Col(), grid.Row());
-    SetStatus("<FONT color=\"#0000FF\">Preis gefunden:<B> " + HTMLEscape(cell) + "</B></Font>");
-    FOK->SetEnabled(true);
-    FPrice = KeepNumberChars(cell);
-    return;
+    AnsiString price;
+    if (CellPrice(cell, price)) {
+      SetStatus("<FONT color=\"#0000FF\">Preis gefunden:<B> " + HTMLEscape(cell) + "</B></Font>");
+      FOK->SetEnabled(true);
+      FPrice = price;
+      return;
+    }
+    // A cell whose number no price can show is no price, and the status says so.
+    SetStatus(kNoPrice);
   }
   if (!widthIsNumber && !heightIsNumber)
     SetStatus(Red("Breite und Höhe sind keine Zahlen."));

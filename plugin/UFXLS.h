@@ -28,8 +28,14 @@ struct TCellBorders;
 // The width and height rule: b is trimmed; when it holds a blank, h becomes at most 20
 // characters of b from that blank on and b the part before it; h is trimmed.
 void SplitDimensions(AnsiString& b, AnsiString& h);
-// Only the digits, the library's decimal separator and a leading minus of text, in order.
+// Only the digits, the library's decimal separator and a leading minus (when a digit follows)
+// of text, in order.
 AnsiString KeepNumberChars(const AnsiString& text);
+// The price a grid cell gives: its text reduced by KeepNumberChars, a number with an exponent
+// written in full. False when the cell holds a number that is not finite or too large to write
+// in full (from kLargestFullPrice on): such a cell is no price.
+constexpr double kLargestFullPrice = 1e18;
+bool CellPrice(const AnsiString& cell, AnsiString& price);
 // True when lo <= x <= hi, all three read as numbers (a text that is no number counts as 0).
 bool IsInBand(const AnsiString& lo, const AnsiString& hi, const AnsiString& x);
 // The index a (first..last) of the first band bound(a - 1) .. bound(a) that holds x; -1 when

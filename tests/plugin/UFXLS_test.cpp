@@ -10,6 +10,7 @@
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StringLists.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/ModalDriver.h"
 #include "plugin/Rasterpreise.h"
 #include "plugin/UExpressionBaseXLS.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -66,6 +68,8 @@ TEST(KeepNumberChars, KeepsDigitsTheDecimalSeparatorAndALeadingMinus) {
       {"EUR -7,25", "-7,25"},
       {"5-3", "53"}, // a minus inside the number is no sign
       {"--4", "-4"},
+      {"-", ""}, // a dash, no sign
+      {"- \u20ac", ""},
       {"abc", ""},
       {"", ""},
   };
@@ -306,6 +310,35 @@ TEST_F(GridDialog, ThePreviewKeepsItsSizeInTheUserSettings) {
     EXPECT_NE(settings.find(line), std::string::npos) << line << " in " << settings;
 }
 
+// A stored size of nothing opened an invisible modal preview (and stored it again): it is
+// ignored, and the preview opens and is stored at its own size.
+TEST_F(GridDialog, AStoredPreviewSizeOfNothingIsIgnored) {
+  folder.Write("UserMode.INI", "[MODE]\r\nTFXLSPreview.Width=0\r\nTFXLSPreview.Height=0\r\n");
+  int shownWidth = 0, shownHeight = 0;
+  auto driver = TModalDriver::FromText(kStatusWindows +
+                                       "TFXLS: click FPREV; result 2\nTFXLSPreview: capture; "
+                                       "key Escape\n");
+  driver->CaptureSink = [&](const AnsiString&) {
+    TCustomForm* preview = nullptr;
+    for (int i = 0; i < Screen()->FormCount(); ++i)
+      if (Screen()->Forms(i)->ClassName() == "TFXLSPreview") preview = Screen()->Forms(i);
+    ASSERT_NE(preview, nullptr);
+    shownWidth = preview->ClientWidth();
+    shownHeight = preview->ClientHeight();
+  };
+  driver->Install();
+  TFXLS dialog(nullptr);
+  dialog.FWorkbookPath = Book(SmallGrid());
+  dialog.FPrice = "99";
+  dialog.ShowModal();
+  EXPECT_TRUE(driver->Succeeded());
+  EXPECT_EQ(shownWidth, 450);
+  EXPECT_EQ(shownHeight, 340);
+  const std::string settings = Settings();
+  EXPECT_EQ(settings.find("Width=0\r\n"), std::string::npos) << settings;
+  EXPECT_EQ(settings.find("Height=0\r\n"), std::string::npos) << settings;
+}
+
 TEST_F(GridDialog, AFileThatIsNoWorkbookGivesAnEmptyGrid) {
   folder.Write("kaputt.xls", "Das ist keine Arbeitsmappe.");
   auto dialog = Show(folder.System() + "kaputt.xls", "set DB=700; set DH=300; result 2");
@@ -407,6 +440,41 @@ TEST_F(GridPriceCall, APickedPriceIsAcceptedWithTheTypedDimensions) {
                                    "Einheit=Stück\r\n"
                                    "benutzer=READONLYCOL-Einzelbetrag=1 <br>MB=250<br>MH=250\r\n"
                                    "Einzelbetrag=53,7500\r\n");
+}
+
+// The looked-up cell's number through the whole call: a number that is not finite, or too large
+// for the price's digits, is no price (the dialog says so and Enter keeps the request's price);
+// a dash alone is no negative price.
+TEST_F(GridPriceCall, ACellWhoseNumberNoPriceCanShowIsNoPrice) {
+  const struct {
+    gridbook::Cell Cell;
+    const char* Status; // the status line after the lookup
+    const char* Price;  // the PRICE line of the answer after Enter ("" when there is none)
+  } cases[] = {
+      {Num(std::nan("")), "Kein Preis gefunden", "PRICE=99"},
+      {Num(HUGE_VAL), "Kein Preis gefunden", "PRICE=99"},
+      {Num(-HUGE_VAL), "Kein Preis gefunden", "PRICE=99"},
+      {Num(1e300), "Kein Preis gefunden", "PRICE=99"},
+      {Txt("1E300"), "Kein Preis gefunden", "PRICE=99"},
+      {Txt("2,5E3"), "Preis gefunden:", "PRICE=2500,0000"},
+      {Num(1e17), "Preis gefunden:", "PRICE=100000000000000000,0000"},
+      {Num(-22.5), "Preis gefunden:", "PRICE=-22,5000"},
+      {Txt("-"), "Preis gefunden:", ""},
+  };
+  for (const auto& c : cases) {
+    const auto bytes = gridbook::Workbook(
+        {{Num(0), Num(500), Num(1000)}, {Num(400), Num(1), Num(2)}, {Num(800), Num(3), c.Cell}}, 8);
+    folder.Write("RASTERFILES/Raster.xls", std::string(bytes.begin(), bytes.end()));
+    const ExportCall call = Call(std::string("TFXLS: set DB=700; set DH=700; expect HLR~") +
+                                     c.Status + "; key Return\n",
+                                 Request(DefaultScript()));
+    EXPECT_TRUE(call.Result) << c.Status << " " << c.Price;
+    const std::string text = AnsiToUtf8(call.Text);
+    const std::size_t line = text.find("PRICE=");
+    const std::string price =
+        line == std::string::npos ? "" : text.substr(line, text.find("\r\n", line) - line);
+    EXPECT_EQ(price, c.Price) << text;
+  }
 }
 
 TEST_F(GridPriceCall, ResultFunctionsKeepTheLastAcceptedCall) {
