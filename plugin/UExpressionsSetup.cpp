@@ -572,23 +572,34 @@ void TExpressionSetup::FloadClick(TObject* sender) {
 void TExpressionSetup::FSaveClick(TObject*) {
   const BusyWhile busy(FBusy);
   const AnsiString folder = FExpression->TemplateFolder();
+  if (folder.empty()) {
+    // Without a data folder a template would land in the working folder of the moment, where
+    // no price call looks for it.
+    MessageBox(Handle(),
+               Utf8ToAnsi("Die Vorlage kann nicht gespeichert werden: die Anfrage nennt kein "
+                          "Datenverzeichnis (ConnectPath)."),
+               Caption(), MB_OK | MB_ICONWARNING);
+    return;
+  }
   TExSaveDialog dialog(this);
   dialog.SetInitialDir(folder);
   dialog.SetFilter(kTemplateFilter);
   dialog.SetFileName(kTemplateMask);
   if (!dialog.Execute()) return;
   AnsiString name = dialog.FileName();
-  if (!EndsWithTxt(name)) {
-    name += ".TXT";
-    // The dialog asked about the name typed; the name with the extension is asked about here,
-    // so an existing template is never replaced unasked.
-    if (FileExists(name) &&
-        MessageBox(Handle(),
-                   ExtractFileName(name) +
-                       Utf8ToAnsi(" ist bereits vorhanden.\nMöchten Sie sie ersetzen?"),
-                   Caption(), MB_YESNO | MB_ICONWARNING) != IDYES)
-      return;
-  }
+  // The dialog asks about a file of exactly the name chosen. The write finds the file in any
+  // letter case, so "PREIS.txt" would replace "Preis.TXT" unasked: whatever file the write
+  // will replace and the dialog did not ask about is asked about here.
+  const bool dialogAsked =
+      EndsWithTxt(name) && FileExists(name) &&
+      ExtractFileName(FromNativePath(ToNativePath(name))) == ExtractFileName(name);
+  if (!EndsWithTxt(name)) name += ".TXT";
+  if (!dialogAsked && FileExists(name) &&
+      MessageBox(Handle(),
+                 ExtractFileName(name) +
+                     Utf8ToAnsi(" ist bereits vorhanden.\nMöchten Sie sie ersetzen?"),
+                 Caption(), MB_YESNO | MB_ICONWARNING) != IDYES)
+    return;
   TStringList copy;
   copy.Assign(RequestList());
   copy.SetValues("EXPRESSION", LineBreaksToBr(MemoText(), kBr));

@@ -24,12 +24,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -434,6 +438,41 @@ TEST_F(SetupTemplates, SavingAddsTheExtensionUnlessThereIsOneAndAsksBeforeReplac
         Read(std::string(kFolder) + "preis.TXT").find("zweite") != std::string::npos;
     EXPECT_EQ(replaced, std::string(answer) == "6") << answer;
   }
+}
+
+// The write finds a template in any letter case, so the question about replacing it does too;
+// without a data folder there is no template folder, and nothing is saved anywhere.
+TEST_F(SetupTemplates, ReplacingAskedInAnyLetterCaseAndNoSavingWithoutADataFolder) {
+  const std::string original = "EXPRESSION=alt\r\n";
+  folder.Write(std::string(kFolder) + "Preis.TXT", original);
+  for (const char* typed : {"PREIS.txt", "preis"}) {
+    for (const char* answer : {"7", "6"}) {
+      folder.Write(std::string(kFolder) + "Preis.TXT", original);
+      Script(std::string("neu ") + typed);
+      Show(std::string("TExpressionSetup: click FSave; result 2\n"
+                       "TExSaveDialog: set FileName=") +
+           typed + "; click OK\nMessageBox: expect Text~ist bereits vorhanden; result " + answer);
+      EXPECT_EQ(Failures(), "") << typed << " " << answer;
+      const std::string saved = Read(std::string(kFolder) + "Preis.TXT");
+      EXPECT_EQ(saved.find(std::string("neu ") + typed) != std::string::npos,
+                std::string(answer) == "6")
+          << typed << " " << answer << ": " << saved;
+    }
+  }
+
+  request.SetValues("ConnectPath", "");
+  const std::string work = folder.Native() + "/arbeit";
+  ASSERT_EQ(mkdir(work.c_str(), 0755), 0);
+  char before[4096];
+  ASSERT_NE(getcwd(before, sizeof before), nullptr);
+  ASSERT_EQ(chdir(work.c_str()), 0);
+  Script("neu");
+  // The refusal comes before any file dialog: a save dialog would be reported unexpected.
+  Show("TExpressionSetup: click FSave; result 2\n"
+       "MessageBox: expect Text~ConnectPath; result 1");
+  EXPECT_EQ(chdir(before), 0);
+  EXPECT_EQ(Failures(), "");
+  EXPECT_TRUE(std::filesystem::is_empty(work));
 }
 
 TEST_F(SetupTemplates, LoadingReplacesTheRequestButItsProviderAndShowsTheScript) {
