@@ -100,9 +100,30 @@ AnsiString ReadBuffer(const char* buffer) {
   return AnsiString(buffer, strnlen(buffer, AgreedBufferSize));
 }
 
+// The host hears nothing of a call's failures. A tool that runs the library (pricehost) names a
+// file, or the number of an open descriptor, in RASTERPREISE_DIAGNOSTICS to be told why a call
+// answered False, one UTF-8 line per failure.
+void WriteDiagnostic(const AnsiString& line) {
+  const char* channel = std::getenv("RASTERPREISE_DIAGNOSTICS");
+  if (channel == nullptr || *channel == '\0') return;
+  const std::string text = "rasterpreise: " + AnsiToUtf8(line) + "\n";
+  const std::string_view name = channel;
+  const bool isDescriptor = name.find_first_not_of("0123456789") == std::string_view::npos;
+  const int fd = isDescriptor ? std::atoi(channel)
+                              : open(channel, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  [[maybe_unused]] const ssize_t written = write(fd, text.data(), text.size());
+  if (!isDescriptor) close(fd);
+}
+
 void WriteBuffer(char* buffer, const AnsiString& text) {
-  if (text.size() + 1 > AgreedBufferSize)
-    throw Exception("The answer does not fit into the host's buffer");
+  if (text.size() + 1 > AgreedBufferSize) {
+    const AnsiString reason = "the answer of " + std::to_string(text.size()) +
+                              " bytes does not fit into the host's buffer of " +
+                              std::to_string(AgreedBufferSize) + " bytes";
+    WriteDiagnostic(reason);
+    throw Exception(reason);
+  }
   std::memcpy(buffer, text.data(), text.size());
   buffer[text.size()] = '\0';
 }
@@ -126,9 +147,7 @@ AnsiString Located(const AnsiString& unit, const AnsiString& position, const Ans
   return result + text;
 }
 
-// The host hears nothing of a script's errors. A tool that runs the library (pricehost) names a
-// file, or the number of an open descriptor, in RASTERPREISE_DIAGNOSTICS to be told the runner's
-// error text with its position, one UTF-8 line per failed run.
+// A failed run's diagnostic line: the runner's error text with its position.
 void ReportScriptError(const TExpression& expression, const TExpressionBaseResult& result) {
   const char* channel = std::getenv("RASTERPREISE_DIAGNOSTICS");
   if (channel == nullptr || *channel == '\0' || (result.Success && result.ErrorText.empty()))
@@ -144,14 +163,7 @@ void ReportScriptError(const TExpression& expression, const TExpressionBaseResul
       message.pop_back();
     line = Located(script.LastRunUnit(), script.LastRunPos(), message);
   }
-  const std::string text = "rasterpreise: " + AnsiToUtf8(line) + "\n";
-  const std::string_view name = channel;
-  const bool isDescriptor = name.find_first_not_of("0123456789") == std::string_view::npos;
-  const int fd = isDescriptor ? std::atoi(channel)
-                              : open(channel, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-  [[maybe_unused]] const ssize_t written = write(fd, text.data(), text.size());
-  if (!isDescriptor) close(fd);
+  WriteDiagnostic(line);
 }
 
 // Runs the request's script through a TExpression on request (which becomes the response

@@ -176,6 +176,21 @@ AnsiString TExpressionBase::TemplateFolder() {
   return folder;
 }
 
+namespace {
+// A failure inside the compile (a unit named in "uses" that cannot be read) is the compile's
+// error like any other: it left the compile as an exception, and the price call answered False
+// without saying why.
+bool CompileReportingFileErrors(TfsScript& script) {
+  try {
+    return script.CompileSource();
+  } catch (const Exception& e) {
+    script.CompileErrorText = e.Message();
+    script.CompileErrorPos.clear();
+    return false;
+  }
+}
+} // namespace
+
 void TExpressionBase::RunScriptText(const AnsiString& scriptText, TExpressionBaseResult& result) {
   result.ErrorText.clear();
   TfsScript& script = *fsScript_;
@@ -212,7 +227,7 @@ void TExpressionBase::RunScriptText(const AnsiString& scriptText, TExpressionBas
   RegisterExtraFunctions();
 
   result.Success = true;
-  if (script.CompileSource()) {
+  if (CompileReportingFileErrors(script)) {
     // Pending paint and input messages go through once, so the host can repaint before a
     // script that may run for a while (or open dialogs) starts.
     ProcessPendingMessages();

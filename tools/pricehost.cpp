@@ -7,9 +7,10 @@
 // "Übernehmen" prints True and the request with the edited script, anything else False and the
 // request as it came.
 //   CALL     price | setup | info | exinfo
-//   REQUEST  a file of request lines (UTF-8 or Windows-1252, LF or CR LF line ends), or "-" for
-//            standard input; none gives an empty request. It is handed over as the 1252 text
-//            with CR LF after every line that the order application passes.
+//   REQUEST  a file of request lines (UTF-8, Windows-1252, or UTF-16 with a byte-order mark; LF
+//            or CR LF line ends), or "-" for standard input; none gives an empty request. It is
+//            handed over as the 1252 text with CR LF after every line that the order application
+//            passes.
 //   --library  the plug-in (default: ../lib/librasterpreise.so beside this program's folder)
 //   --drive    a rules file for the GUI layer's modal driver (RASTERPREISE_DRIVE), so that
 //              dialogs are answered without a person; without a display and without this
@@ -89,13 +90,27 @@ bool ReadAll(const std::string& name, std::string& bytes) {
   return !file.bad();
 }
 
+// A file that starts with a UTF-16 byte-order mark (as editors save "Unicode" text) becomes 1252
+// text; characters 1252 lacks become "?". False for UTF-16 of an odd number of bytes.
+bool FromUtf16(std::string& bytes) {
+  const bool little = bytes.rfind("\xFF\xFE", 0) == 0;
+  const bool big = bytes.rfind("\xFE\xFF", 0) == 0;
+  if (!little && !big) return true;
+  if (bytes.size() % 2 != 0) return false;
+  std::u16string wide;
+  wide.reserve(bytes.size() / 2);
+  for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+    const auto first = static_cast<unsigned char>(bytes[i]);
+    const auto second = static_cast<unsigned char>(bytes[i + 1]);
+    wide += static_cast<char16_t>(little ? first | second << 8 : first << 8 | second);
+  }
+  bytes = WideToAnsi(wide);
+  return true;
+}
+
 // The request as the host passes it: 1252 text, every line followed by CR LF. A file that is
 // well-formed UTF-8 is taken as UTF-8 (a leading byte-order mark dropped), anything else as 1252.
-std::string RequestText(std::string bytes) {
-  if (IsValidUtf8(bytes)) {
-    if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);
-    bytes = Utf8ToAnsi(bytes);
-  }
+std::string RequestLines(const std::string& bytes) {
   std::string text;
   text.reserve(bytes.size() + bytes.size() / 16);
   std::size_t position = 0;
@@ -109,6 +124,14 @@ std::string RequestText(std::string bytes) {
     if (position < bytes.size() && bytes[position] == '\n') ++position;
   }
   return text;
+}
+
+std::string RequestText(std::string bytes) {
+  if (IsValidUtf8(bytes)) {
+    if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);
+    bytes = Utf8ToAnsi(bytes);
+  }
+  return RequestLines(bytes);
 }
 
 std::string ShownText(const char* buffer) {
@@ -205,7 +228,13 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "pricehost: cannot read %s\n", positional[1].c_str());
       return 2;
     }
-    request = RequestText(std::move(bytes));
+    const bool wide = bytes.rfind("\xFF\xFE", 0) == 0 || bytes.rfind("\xFE\xFF", 0) == 0;
+    if (!FromUtf16(bytes)) {
+      std::fprintf(stderr, "pricehost: %s is no complete UTF-16 text\n", positional[1].c_str());
+      return 2;
+    }
+    // Decoded UTF-16 is 1252 already: it must not be taken for UTF-8 again.
+    request = wide ? RequestLines(bytes) : RequestText(std::move(bytes));
   }
   if (request.size() >= kBufferSize) {
     std::fprintf(stderr, "pricehost: the request does not fit into the %zu-byte buffer\n",

@@ -135,17 +135,34 @@ TEST(PriceHost, RequestsInUtf8Or1252WithAnyLineEndsMeetTheSameAnswer) {
   }
   folder.Write("utf8.txt", "\xEF\xBB\xBF" + utf8Lf.substr(0, utf8Lf.size() - 1));
   folder.Write("ansi.txt", ansiCrLf);
+  // UTF-16 with its byte-order mark, in both byte orders, as editors save "Unicode" text.
+  std::string little = "\xFF\xFE", big = "\xFE\xFF";
+  for (const char c : ansiCrLf) {
+    const char high = 0;
+    little += c;
+    little += high;
+    big += high;
+    big += c;
+  }
+  folder.Write("utf16le.txt", little);
+  folder.Write("utf16be.txt", big);
   const std::string expected = "True\nBezeichnung1=Größe\n";
   const std::pair<std::string, std::string> calls[] = {
-      {folder.Native() + "/utf8.txt", ""},
-      {folder.Native() + "/ansi.txt", ""},
-      {"-", folder.Native() + "/ansi.txt"},
+      {folder.Native() + "/utf8.txt", ""},    {folder.Native() + "/ansi.txt", ""},
+      {"-", folder.Native() + "/ansi.txt"},   {folder.Native() + "/utf16le.txt", ""},
+      {folder.Native() + "/utf16be.txt", ""},
   };
   for (const auto& [argument, input] : calls) {
     const ChildRun run = RunHost({"price", argument}, input);
     EXPECT_EQ(run.ExitCode, 0) << argument << " < " << input;
     EXPECT_EQ(run.Out, expected) << argument << " < " << input;
   }
+  // UTF-16 cut in the middle of a character is refused with a message.
+  folder.Write("cut.txt", little.substr(0, little.size() - 1));
+  const ChildRun cut = RunHost({"price", folder.Native() + "/cut.txt"});
+  EXPECT_EQ(cut.ExitCode, 2);
+  EXPECT_EQ(cut.Out, "");
+  EXPECT_NE(cut.Err.find("UTF-16"), std::string::npos) << cut.Err;
 }
 
 TEST(PriceHost, SetupBaseOpensTheScriptDialogDrivenByRules) {
@@ -226,12 +243,20 @@ TEST(PriceHost, AFailedScriptIsReportedWithItsPositionAndTheAnswerStaysFalse) {
   folder.Write("compile.txt", "Verinfo=V5\nEXPRESSION=var i: Integer; begin i := 'x'; end.\n");
   folder.Write("run.txt", "Verinfo=V5\nEXPRESSION=var i: Integer;<br>begin<br>  OutPut('1', "
                           "a_stock);<br>  i := 0;<br>  i := 10 div i;<br>end.\n");
+  folder.Write("uses.txt", "Verinfo=V5\nEXPRESSION=uses 'fehlt.pas';<br>begin<br>  OutPut('1', "
+                           "a_stock);<br>end.\n");
+  // An answer of two megabytes for a buffer of one.
+  folder.Write("large.txt", "Verinfo=V5\nEXPRESSION=var s: String; i: Integer;<br>begin<br>  "
+                            "s := 'x';<br>  for i := 1 to 21 do s := s + s;<br>  OutPut(s, "
+                            "a_parttext1);<br>end.\n");
   const struct {
     const char* File;
     const char* Diagnostic;
   } cases[] = {
       {"compile.txt", "rasterpreise: 1:23: Incompatible types"},
       {"run.txt", "rasterpreise: 5:3: "},
+      {"uses.txt", "rasterpreise: Datei fehlt.pas kann nicht geöffnet werden"},
+      {"large.txt", "rasterpreise: the answer of 2097"},
   };
   for (const auto& c : cases) {
     const ChildRun run = RunHost({"price", folder.Native() + "/" + c.File});
