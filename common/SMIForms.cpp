@@ -372,9 +372,8 @@ void TSMIParameterDialog::TakeValues() {
       text = list->Items()->Strings(list->ItemIndex());
     else
       text = editor->Text();
-    // An editor left empty is a parameter without value: a required one then stops the run,
-    // which an empty text would pass.
-    asked_[i]->Value = text.empty() ? Null() : Variant(text);
+    // An editor left empty gives an empty text (the run's required check counts it as missing).
+    asked_[i]->Value = Variant(text);
   }
 }
 

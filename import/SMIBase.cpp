@@ -908,7 +908,10 @@ bool TDataImportBaseComponent::PrepareParameters() {
   if (!ImportUserInterface().AskParameters(*this, asked)) return false;
   for (int i = 0; i < parameters_->Count(); ++i) {
     TSMIParameter* parameter = parameters_->Items(i);
-    if (parameter->Required() && (parameter->Value.IsNull() || parameter->Value.IsEmpty()))
+    // An editor left empty answers an empty text, which is no value for a required parameter.
+    const Variant& value = parameter->Value;
+    if (parameter->Required() &&
+        (value.IsNull() || value.IsEmpty() || (value.IsString() && VarToStr(value).empty())))
       return false;
   }
   return true;

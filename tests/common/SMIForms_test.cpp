@@ -194,6 +194,18 @@ EXPECT_EQ(import->Statistic()->Result, irExecuted);
 EXPECT_EQ(FirstField(), "da");
 }
 
+// An edit left empty answers an empty text, not Null (which a mapping joins as Null).
+TEST_F(ImportFormsTest, AParameterLeftEmptyIsAnEmptyText) {
+  TSMIParameter* empty = AddParameter("P", ipeEdit, ipmAsk, "vorher");
+  import->Mappings()->SetText("1=P");
+  Drive("TSMIParameterDialog: set Editor1=; key Return\n");
+  import->Execute();
+  ExpectDriverSucceeded();
+  EXPECT_EQ(import->Statistic()->Result, irExecuted);
+  EXPECT_TRUE(empty->Value.IsString());
+  EXPECT_EQ(VarToStr(empty->Value), "");
+}
+
 TEST_F(ImportFormsTest, ParameterDialogErrorsReachTheCaller) {
   // No Boolean for a check box: the conversion error, before a dialog shows.
   AddParameter("B", ipeCheckBox, ipmAsk, "ja");
