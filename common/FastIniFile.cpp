@@ -38,13 +38,6 @@ AnsiString TrimBlanks(std::string_view s) {
   return AnsiString(s.substr(first, last - first));
 }
 
-AnsiString TrimBlanksRight(std::string_view s) {
-  size_t last = s.size();
-  while (last > 0 && IsBlank(s[last - 1]))
-    --last;
-  return AnsiString(s.substr(0, last));
-}
-
 // The first ";" outside double quotes (each double quote toggles), or npos.
 size_t UnquotedSemicolon(const AnsiString& value) {
   bool quoted = false;
@@ -183,6 +176,10 @@ TFastIniFile::~TFastIniFile() {
 void TFastIniFile::ResetStore() {
   lines_.clear();
   lines_.shrink_to_fit();
+  owned_.clear();
+  owned_.shrink_to_fit();
+  text_.clear();
+  text_.shrink_to_fit();
   for (auto& bucket : buckets_) {
     // Unlink iteratively: a long chain must not recurse through the destructors.
     while (bucket)
@@ -209,37 +206,66 @@ void TFastIniFile::Grow() {
   lines_.reserve(grown);
 }
 
-void TFastIniFile::AddLine(AnsiString text) {
-  Grow();
-  auto line = std::make_unique<TIniLine>();
-  // Leading blanks are not skipped here: an indented header or comment is an ordinary line.
+// Leading blanks are not skipped here: an indented header or comment is an ordinary line.
+void TFastIniFile::Classify(Rec& rec, std::string_view text) {
   if (text.empty()) {
-    line->Kind = ilBlank;
+    rec.Kind = ilBlank;
     ++blankLines_;
   } else if (text[0] == ';') {
-    line->Kind = ilComment;
+    rec.Kind = ilComment;
     ++comments_;
   } else if (text[0] == '[' && text.back() == ']' && text.size() >= 2) {
-    line->Kind = ilSection;
+    rec.Kind = ilSection;
     ++sections_;
-    AddSection(text.substr(1, text.size() - 2))->FirstLine = static_cast<int>(lines_.size()) + 1;
+    AddSection(AnsiString(text.substr(1, text.size() - 2)))->FirstLine =
+        static_cast<int>(lines_.size()) + 1;
   } else {
-    line->Kind = ilUnparsed;
+    rec.Kind = ilUnparsed;
     ++otherLines_;
   }
+}
+
+void TFastIniFile::AddReadLine(std::uint64_t start, std::uint32_t length) {
+  Grow();
+  Rec rec;
+  rec.Start = start;
+  rec.Length = length;
+  Classify(rec, std::string_view(text_).substr(start, length));
+  lines_.push_back(rec);
+}
+
+void TFastIniFile::AddLine(AnsiString text) {
+  Grow();
+  Rec rec;
+  Classify(rec, text);
+  auto line = std::make_unique<TIniLine>();
+  line->Kind = rec.Kind;
   line->Text = std::move(text);
-  lines_.push_back(std::move(line));
+  rec.Owned = true;
+  rec.Start = owned_.size();
+  owned_.push_back(std::move(line));
+  lines_.push_back(rec);
 }
 
 void TFastIniFile::InsertLine(int index, std::unique_ptr<TIniLine> line) {
   Grow();
-  lines_.insert(lines_.begin() + index, std::move(line));
+  Rec rec;
+  rec.Kind = line->Kind;
+  rec.Hash = line->Hash;
+  rec.Owned = true;
+  rec.Start = owned_.size();
+  owned_.push_back(std::move(line));
+  lines_.insert(lines_.begin() + index, rec);
   ShiftSections(index, 1);
+  ShiftIndexes(index, 1);
 }
 
 void TFastIniFile::DeleteLines(int first, int count) {
+  for (int i = first; i < first + count; ++i)
+    if (lines_[i].Owned) owned_[lines_[i].Start].reset();
   lines_.erase(lines_.begin() + first, lines_.begin() + first + count);
   ShiftSections(first + count - 1, -count);
+  ShiftIndexes(first + count, -count);
 }
 
 void TFastIniFile::ShiftSections(int fromLine, int delta) {
@@ -248,30 +274,103 @@ void TFastIniFile::ShiftSections(int fromLine, int delta) {
       if (s->FirstLine > fromLine) s->FirstLine += delta;
 }
 
-const TIniLine& TFastIniFile::Line(int index) const {
-  if (index < 0 || index >= static_cast<int>(lines_.size()))
-    throw EListError(FormatErrorText(SListIndexError(), {index}));
-  return *lines_[index];
+// Key indexes name lines by their index: the lines from fromLine on moved by delta.
+void TFastIniFile::ShiftIndexes(int fromLine, int delta) {
+  if (!keyIndexOn_) return;
+  for (auto& bucket : buckets_)
+    for (Section* s = bucket.get(); s; s = s->Next.get())
+      if (s->Index)
+        for (auto& slot : s->Index->Slots)
+          for (int& line : slot)
+            if (line >= fromLine) line += delta;
 }
 
-void TFastIniFile::ParseLine(TIniLine& line) {
-  if (line.Kind != ilUnparsed) return;
-  std::string_view text = line.Text;
+std::string_view TFastIniFile::RawText(const Rec& rec) const {
+  if (rec.Owned) return owned_[rec.Start]->Text;
+  return std::string_view(text_).substr(rec.Start, rec.Length);
+}
+
+namespace {
+// A key line as read: the name up to the first "=" (leading and trailing blanks dropped) and the
+// value after it (blanks around it dropped).
+void SplitKeyLine(std::string_view text, std::string_view& name, std::string_view& value) {
   size_t start = 0;
   while (start < text.size() && IsBlank(text[start]))
     ++start;
   std::string_view rest = text.substr(start);
-  size_t equals = rest.find('=');
-  if (equals != std::string_view::npos) {
-    AnsiString name = TrimBlanksRight(rest.substr(0, equals));
-    line.Value = TrimBlanks(rest.substr(equals + 1));
-    line.Text = std::move(name);
-    line.Kind = ilKey;
-    line.Hash = IniNameHash(line.Text);
+  const size_t equals = rest.find('=');
+  name = rest.substr(0, equals);
+  while (!name.empty() && IsBlank(name.back()))
+    name.remove_suffix(1);
+  value = equals == std::string_view::npos ? std::string_view() : rest.substr(equals + 1);
+  while (!value.empty() && IsBlank(value.front()))
+    value.remove_prefix(1);
+  while (!value.empty() && IsBlank(value.back()))
+    value.remove_suffix(1);
+}
+} // namespace
+
+std::string_view TFastIniFile::KeyName(const Rec& rec) const {
+  if (rec.Owned) return owned_[rec.Start]->Text;
+  std::string_view name, value;
+  SplitKeyLine(RawText(rec), name, value);
+  return name;
+}
+
+std::string_view TFastIniFile::KeyValue(const Rec& rec) const {
+  if (rec.Owned) return owned_[rec.Start]->Value;
+  std::string_view name, value;
+  SplitKeyLine(RawText(rec), name, value);
+  return value;
+}
+
+// The line's own record, made from the text as read when it has none yet.
+TIniLine& TFastIniFile::Own(int index) const {
+  Rec& rec = lines_[index];
+  if (rec.Owned) return *owned_[rec.Start];
+  auto line = std::make_unique<TIniLine>();
+  line->Kind = rec.Kind;
+  line->Hash = rec.Hash;
+  if (rec.Kind == ilKey) {
+    line->Text = AnsiString(KeyName(rec));
+    line->Value = AnsiString(KeyValue(rec));
+  } else {
+    line->Text = AnsiString(RawText(rec));
+  }
+  rec.Owned = true;
+  rec.Start = owned_.size();
+  owned_.push_back(std::move(line));
+  return *owned_.back();
+}
+
+const TIniLine& TFastIniFile::Line(int index) const {
+  if (index < 0 || index >= static_cast<int>(lines_.size()))
+    throw EListError(FormatErrorText(SListIndexError(), {index}));
+  return Own(index);
+}
+
+void TFastIniFile::ParseLine(Rec& rec) {
+  if (rec.Kind != ilUnparsed) return;
+  const std::string_view text = RawText(rec);
+  if (text.find('=') != std::string_view::npos) {
+    std::string_view name, value;
+    SplitKeyLine(text, name, value);
+    rec.Kind = ilKey;
+    rec.Hash = IniNameHash(name);
+    if (rec.Owned) {
+      // A record made of an unparsed line follows it.
+      TIniLine& line = *owned_[rec.Start];
+      AnsiString keyName(name);
+      line.Value = AnsiString(value);
+      line.Text = std::move(keyName);
+      line.Kind = ilKey;
+      line.Hash = rec.Hash;
+    }
   } else {
     // The text stays as read: without its leading blanks an indented "[x]" would be written
     // back as a section header, and the keys below it would move into that section.
-    line.Kind = ilText;
+    rec.Kind = ilText;
+    if (rec.Owned) owned_[rec.Start]->Kind = ilText;
   }
 }
 
@@ -300,7 +399,7 @@ TFastIniFile::Section* TFastIniFile::AddSection(const AnsiString& name) {
 int TFastIniFile::SectionEnd(const Section& section) const {
   int i = section.FirstLine;
   const int count = static_cast<int>(lines_.size());
-  while (i < count && lines_[i]->Kind != ilSection)
+  while (i < count && lines_[i].Kind != ilSection)
     ++i;
   return i;
 }
@@ -309,33 +408,33 @@ void TFastIniFile::BuildKeyIndex(Section& section) {
   section.Index = std::make_unique<KeyIndex>();
   const int end = SectionEnd(section);
   for (int i = section.FirstLine; i < end; ++i) {
-    TIniLine& line = *lines_[i];
+    Rec& line = lines_[i];
     ParseLine(line);
-    if (line.Kind == ilKey) section.Index->Slots[line.Hash & 0xFF].push_back(&line);
+    if (line.Kind == ilKey) section.Index->Slots[line.Hash & 0xFF].push_back(i);
   }
 }
 
-TIniLine* TFastIniFile::FindKey(Section& section, const AnsiString& key) {
+int TFastIniFile::FindKey(Section& section, const AnsiString& key) {
   const std::uint32_t hash = IniNameHash(key);
   if (keyIndexOn_) {
     if (!section.Index) BuildKeyIndex(section);
     const auto& slot = section.Index->Slots[hash & 0xFF];
     for (auto it = slot.rbegin(); it != slot.rend(); ++it)
-      if ((*it)->Hash == hash && SameIniName((*it)->Text, key)) return *it;
-    return nullptr;
+      if (lines_[*it].Hash == hash && SameIniName(KeyName(lines_[*it]), key)) return *it;
+    return -1;
   }
   const int count = static_cast<int>(lines_.size());
   for (int i = section.FirstLine; i < count; ++i) {
-    TIniLine& line = *lines_[i];
+    Rec& line = lines_[i];
     if (line.Kind == ilSection) break;
     ParseLine(line);
-    if (line.Kind == ilKey && line.Hash == hash && SameIniName(line.Text, key)) return &line;
+    if (line.Kind == ilKey && line.Hash == hash && SameIniName(KeyName(line), key)) return i;
   }
-  return nullptr;
+  return -1;
 }
 
-AnsiString TFastIniFile::ValueAsRead(const TIniLine& line) const {
-  AnsiString result = line.Value;
+AnsiString TFastIniFile::ValueAsRead(std::string_view value) const {
+  AnsiString result(value);
   if (stripComments_) {
     size_t semicolon = UnquotedSemicolon(result);
     if (semicolon != AnsiString::npos)
@@ -479,17 +578,18 @@ void TFastIniFile::Load() {
   // A NUL ends the text, as for the platform's null-terminated text.
   size_t end = text.find('\0');
   if (end != AnsiString::npos) text.resize(end);
-  lines_.reserve(text.size() / 16);
+  text_ = std::move(text);
+  lines_.reserve(text_.size() / 16);
+  const std::string_view all = text_;
   size_t pos = 0;
-  while (pos < text.size()) {
-    size_t stop = text.find_first_of("\r\n", pos);
-    if (stop == AnsiString::npos) {
-      AddLine(text.substr(pos));
-      break;
-    }
-    AddLine(text.substr(pos, stop - pos));
+  while (pos < all.size()) {
+    size_t stop = all.find_first_of("\r\n", pos);
+    if (stop == std::string_view::npos) stop = all.size();
+    // A line beyond what a record counts is cut there (no settings file has one).
+    AddReadLine(pos, static_cast<std::uint32_t>(std::min<size_t>(stop - pos, UINT32_MAX)));
+    if (stop == all.size()) break;
     pos = stop + 1;
-    if (text[stop] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
+    if (all[stop] == '\r' && pos < all.size() && all[pos] == '\n') ++pos;
   }
   lines_.shrink_to_fit();
   if (sections_ > 0 && otherLines_ / sections_ >= 250) keyIndexOn_ = true;
@@ -502,21 +602,25 @@ void TFastIniFile::Flush() {
     return;
   }
   size_t size = 0;
-  for (const auto& line : lines_)
-    size += line->Text.size() + (line->Kind == ilKey ? line->Value.size() + 2 : 0) + 2;
+  for (const Rec& line : lines_)
+    size += (line.Owned ? owned_[line.Start]->Text.size() + owned_[line.Start]->Value.size()
+                        : line.Length) +
+            4;
   AnsiString text;
   text.reserve(size);
-  for (const auto& line : lines_) {
+  for (const Rec& line : lines_) {
+    if (line.Kind != ilKey) {
+      text += RawText(line);
+      text += "\r\n";
+      continue;
+    }
+    const std::string_view name = KeyName(line);
     // A key named like a comment or a section header (";x", "[x") is written indented, which
     // the reader skips; at the start of the line it would be read back as one and lost.
-    if (line->Kind == ilKey && !line->Text.empty() &&
-        (line->Text[0] == ';' || line->Text[0] == '['))
-      text += ' ';
-    text += line->Text;
-    if (line->Kind == ilKey) {
-      text += '=';
-      text += line->Value;
-    }
+    if (!name.empty() && (name[0] == ';' || name[0] == '[')) text += ' ';
+    text += name;
+    text += '=';
+    text += KeyValue(line);
     text += "\r\n";
   }
   WriteText(text);
@@ -527,6 +631,8 @@ void TFastIniFile::Flush() {
 
 void TFastIniFile::SwapStore(TFastIniFile& other) noexcept {
   lines_.swap(other.lines_);
+  owned_.swap(other.owned_);
+  text_.swap(other.text_);
   buckets_.swap(other.buckets_);
   std::swap(cache_, other.cache_);
   std::swap(keyIndexOn_, other.keyIndexOn_);
@@ -638,9 +744,9 @@ AnsiString TFastIniFile::ReadString(const AnsiString& section, const AnsiString&
   EnsureLoaded();
   Section* s = FindSection(section);
   if (!s) return defaultValue;
-  TIniLine* key = FindKey(*s, ident);
-  if (!key) return defaultValue;
-  return ValueAsRead(*key);
+  const int key = FindKey(*s, ident);
+  if (key < 0) return defaultValue;
+  return ValueAsRead(KeyValue(lines_[key]));
 }
 
 void TFastIniFile::WriteString(const AnsiString& section, const AnsiString& ident,
@@ -656,41 +762,45 @@ void TFastIniFile::WriteString(const AnsiString& section, const AnsiString& iden
   }
   Section* s = FindSection(section);
   if (!s) {
-    if (!lines_.empty() && lines_.back()->Kind != ilBlank) AddLine(AnsiString());
+    if (!lines_.empty() && lines_.back().Kind != ilBlank) AddLine(AnsiString());
     AddLine("[" + section + "]");
     s = FindSection(section);
     modified_ = true;
   }
-  TIniLine* key = FindKey(*s, ident);
-  if (!key) {
+  int index = FindKey(*s, ident);
+  if (index < 0) {
     // After the section's last key or text line, before its trailing comments and blank lines.
     int at = s->FirstLine;
     const int end = SectionEnd(*s);
     for (int i = s->FirstLine; i < end; ++i) {
-      TIniLineKind kind = lines_[i]->Kind;
+      TIniLineKind kind = lines_[i].Kind;
       if (kind == ilKey || kind == ilText || kind == ilUnparsed) at = i + 1;
     }
     auto line = std::make_unique<TIniLine>();
     line->Kind = ilKey;
     line->Text = TrimBlanks(ident);
     line->Hash = IniNameHash(line->Text);
-    key = line.get();
+    const std::uint32_t hash = line->Hash;
     InsertLine(at, std::move(line));
-    if (keyIndexOn_ && s->Index) s->Index->Slots[key->Hash & 0xFF].push_back(key);
+    if (keyIndexOn_ && s->Index) s->Index->Slots[hash & 0xFF].push_back(at);
+    index = at;
     modified_ = true;
   }
 
-  AnsiString oldValue = key->Value;
+  // A line as read gets a record of its own only when its value changes.
+  const std::string_view current = KeyValue(lines_[index]);
+  AnsiString oldValue(current);
   AnsiString comment;
   size_t commentAt = AnsiString::npos;
   if (stripComments_) {
-    commentAt = UnquotedSemicolon(key->Value);
+    commentAt = UnquotedSemicolon(oldValue);
     if (commentAt != AnsiString::npos) {
-      comment = key->Value.substr(commentAt, 255);
-      oldValue = TrimBlanks(std::string_view(key->Value).substr(0, commentAt));
+      comment = oldValue.substr(commentAt, 255);
+      oldValue = TrimBlanks(std::string_view(oldValue).substr(0, commentAt));
     }
   }
   if (oldValue == value) return;
+  TIniLine* key = &Own(index);
   if (commentAt == AnsiString::npos)
     key->Value = value;
   else if (value.size() + 1 < commentAt + 1)
@@ -703,7 +813,7 @@ void TFastIniFile::WriteString(const AnsiString& section, const AnsiString& iden
 bool TFastIniFile::ValueExists(const AnsiString& section, const AnsiString& ident) {
   EnsureLoaded();
   Section* s = FindSection(section);
-  return s && FindKey(*s, ident);
+  return s && FindKey(*s, ident) >= 0;
 }
 
 void TFastIniFile::ReadSection(const AnsiString& section, TStrings& strings) {
@@ -713,16 +823,19 @@ void TFastIniFile::ReadSection(const AnsiString& section, TStrings& strings) {
   if (!s) return;
   const int end = SectionEnd(*s);
   for (int i = s->FirstLine; i < end; ++i) {
-    ParseLine(*lines_[i]);
-    if (lines_[i]->Kind == ilKey) strings.Add(lines_[i]->Text);
+    ParseLine(lines_[i]);
+    if (lines_[i].Kind == ilKey) strings.Add(AnsiString(KeyName(lines_[i])));
   }
 }
 
 void TFastIniFile::ReadSections(TStrings& strings) {
   EnsureLoaded();
   strings.Clear();
-  for (const auto& line : lines_)
-    if (line->Kind == ilSection) strings.Add(line->Text.substr(1, line->Text.size() - 2));
+  for (const Rec& line : lines_)
+    if (line.Kind == ilSection) {
+      const std::string_view text = RawText(line);
+      strings.Add(AnsiString(text.substr(1, text.size() - 2)));
+    }
 }
 
 void TFastIniFile::ReadSectionValues(const AnsiString& section, TStrings& strings) {
@@ -732,8 +845,9 @@ void TFastIniFile::ReadSectionValues(const AnsiString& section, TStrings& string
   if (!s) return;
   const int end = SectionEnd(*s);
   for (int i = s->FirstLine; i < end; ++i) {
-    ParseLine(*lines_[i]);
-    if (lines_[i]->Kind == ilKey) strings.Add(lines_[i]->Text + "=" + ValueAsRead(*lines_[i]));
+    ParseLine(lines_[i]);
+    if (lines_[i].Kind == ilKey)
+      strings.Add(AnsiString(KeyName(lines_[i])) + "=" + ValueAsRead(KeyValue(lines_[i])));
   }
 }
 
@@ -748,7 +862,7 @@ void TFastIniFile::EraseSection(const AnsiString& section) {
   bool commentSeen = false;
   const int end = SectionEnd(*s);
   for (int i = s->FirstLine; i < end; ++i) {
-    TIniLineKind kind = lines_[i]->Kind;
+    TIniLineKind kind = lines_[i].Kind;
     if (kind == ilKey || kind == ilText || kind == ilUnparsed) {
       last = i;
       commentSeen = false;
@@ -773,14 +887,9 @@ void TFastIniFile::DeleteKey(const AnsiString& section, const AnsiString& ident)
   EnsureLoaded();
   Section* s = FindSection(section);
   if (!s) return;
-  TIniLine* key = FindKey(*s, ident);
-  if (!key) return;
-  const int end = SectionEnd(*s);
-  for (int i = s->FirstLine; i < end; ++i) {
-    if (lines_[i].get() != key) continue;
-    DeleteLines(i, 1);
-    break;
-  }
+  const int key = FindKey(*s, ident);
+  if (key < 0) return;
+  DeleteLines(key, 1);
   if (keyIndexOn_) s->Index.reset();
   modified_ = true;
 }

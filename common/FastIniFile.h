@@ -1,5 +1,6 @@
 #pragma once
-// The library's INI file class. The whole file is held as an array of line records; sections
+// The library's INI file class. The whole file is held as an array of line records (over the
+// file's text as read, so the store costs little more than the file); sections
 // are found through a 256-bucket hash table with a one-entry cache; lines are parsed only when a
 // lookup passes them; a file with 250 or more unparsed lines per section switches on a hashed
 // key index per section. The file is read on first access and written back only when something
@@ -107,8 +108,18 @@ public:
   const TIniLine& Line(int index) const;
 
 private:
+  // One line of the store, 24 bytes: a line as read stays in the file's text (text_) and is
+  // parsed there; a line made or changed since has its record in owned_. (A record per line
+  // with its own strings cost twenty times the file's size on files of short lines.)
+  struct Rec {
+    std::uint64_t Start = 0;  // read: offset in text_; owned: index in owned_
+    std::uint32_t Length = 0; // read: the line's length
+    std::uint32_t Hash = 0;   // key lines
+    TIniLineKind Kind = ilUnparsed;
+    bool Owned = false;
+  };
   struct KeyIndex {
-    std::array<std::vector<TIniLine*>, 256> Slots;
+    std::array<std::vector<int>, 256> Slots; // line indexes
   };
   struct Section {
     AnsiString Name;
@@ -122,25 +133,35 @@ private:
     if (!loaded_) Load();
   }
   void ResetStore();
+  void AddReadLine(std::uint64_t start, std::uint32_t length);
   void AddLine(AnsiString text);
+  void Classify(Rec& rec, std::string_view text);
   void InsertLine(int index, std::unique_ptr<TIniLine> line);
   void DeleteLines(int first, int count);
   void Grow();
   void ShiftSections(int fromLine, int delta);
-  void ParseLine(TIniLine& line);
+  void ShiftIndexes(int fromLine, int delta);
+  void ParseLine(Rec& rec);
+  std::string_view RawText(const Rec& rec) const;
+  std::string_view KeyName(const Rec& rec) const;
+  std::string_view KeyValue(const Rec& rec) const;
+  TIniLine& Own(int index) const;
   Section* FindSection(const AnsiString& name);
   Section* AddSection(const AnsiString& name);
   int SectionEnd(const Section& section) const; // index of the next header or the line count
-  TIniLine* FindKey(Section& section, const AnsiString& key);
+  int FindKey(Section& section, const AnsiString& key);
   void BuildKeyIndex(Section& section);
-  AnsiString ValueAsRead(const TIniLine& line) const;
+  AnsiString ValueAsRead(std::string_view value) const;
   void WriteText(const AnsiString& text);
   void ReleaseLock();
   void SwapStore(TFastIniFile& other) noexcept;
   bool TakeCachedStore();
   void StashStore();
 
-  std::vector<std::unique_ptr<TIniLine>> lines_;
+  AnsiString text_;
+  // Line() hands out records of lines as read too: they are made on demand.
+  mutable std::vector<Rec> lines_;
+  mutable std::vector<std::unique_ptr<TIniLine>> owned_;
   std::array<std::unique_ptr<Section>, 256> buckets_{};
   Section* cache_ = nullptr;
   bool keyIndexOn_ = false;
