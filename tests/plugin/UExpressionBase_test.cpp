@@ -331,13 +331,13 @@ TEST(ExpressionBaseRun, AUsedUnitThatIsNoPlainFileCountsAsMissing) {
   PluginTestFolder folder;
   ASSERT_EQ(mkfifo((folder.Native() + "/rohr.pas").c_str(), 0600), 0);
   RecordingRunner runner;
+  // The unit that cannot be read fails the compile, with the file error as its message.
   for (const char* unit : {"rohr.pas", "fehlt.pas"}) {
-    try {
-      RunText(runner, "uses '" + folder.System() + unit + "';\r\nbegin\r\nend.");
-      ADD_FAILURE() << unit;
-    } catch (const EFOpenError& e) {
-      EXPECT_NE(e.Message().find(unit), AnsiString::npos) << e.Message();
-    }
+    const TExpressionBaseResult result =
+        RunText(runner, "uses '" + folder.System() + unit + "';\r\nbegin\r\nend.");
+    EXPECT_FALSE(result.Success) << unit;
+    EXPECT_NE(result.ErrorText.find(unit), AnsiString::npos) << result.ErrorText;
+    EXPECT_NE(result.ErrorText.find("kann nicht ge"), AnsiString::npos) << result.ErrorText;
   }
 }
 
