@@ -109,6 +109,10 @@ FileStamp cachedStamp;
 
 AnsiString ReadWholeFile(int handle) {
   AnsiString text;
+  // Sized once: growing by doubling held up to twice the file while it read.
+  struct stat st;
+  if (fstat(handle, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    text.reserve(static_cast<size_t>(st.st_size));
   char buffer[65536];
   for (;;) {
     std::int64_t n = FileRead(handle, buffer, sizeof buffer);
@@ -579,8 +583,14 @@ void TFastIniFile::Load() {
   size_t end = text.find('\0');
   if (end != AnsiString::npos) text.resize(end);
   text_ = std::move(text);
-  lines_.reserve(text_.size() / 16);
   const std::string_view all = text_;
+  // The records are reserved for the lines there are: a reserve that grows and then shrinks
+  // to the count held the record array nearly three times over on the way.
+  size_t lineCount = 0;
+  for (size_t i = 0; i < all.size(); ++i)
+    if (all[i] == '\n' || (all[i] == '\r' && (i + 1 == all.size() || all[i + 1] != '\n')))
+      ++lineCount;
+  lines_.reserve(lineCount + 1);
   size_t pos = 0;
   while (pos < all.size()) {
     size_t stop = all.find_first_of("\r\n", pos);

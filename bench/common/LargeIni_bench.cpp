@@ -5,18 +5,17 @@
 // one read, next to the file's size. Targets: an unchanged file is not read again per call; the
 // engine's memory stays within a small multiple of the file's size.
 //
-// Peak memory is measured in a fresh process (this program started again with --peak-run), so
-// that the benchmark's own allocations do not hide in it.
+// Peak memory is measured in a fresh process (this program started again with --peak-run), as the
+// peak of its own address space, next to the same process without the read.
 #include "common/uUserMode.h"
 
 #include "platform/rtl/Files.h"
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +24,9 @@
 namespace {
 
 constexpr std::size_t kFileBytes = 20 * 1000 * 1000;
+
+// Measured once, before the benchmarks run.
+long measuredPeakKb = -1, measuredBaseKb = -1;
 
 // The folder with the large file; the file rests a moment, as a settings file does between
 // calls (a file changed within the last two seconds is read again every time).
@@ -56,31 +58,27 @@ private:
   std::uintmax_t bytes_ = 0;
 };
 
-long PeakRssKb(const std::string& folder) {
-  const pid_t child = fork();
-  if (child == 0) {
-    execl("/proc/self/exe", "LargeIni_bench", "--peak-run", folder.c_str(),
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  if (child < 0 || wait4(child, &status, 0, &usage) != child) return -1;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return usage.ru_maxrss;
+// The peak resident size of the process (its own address space; VmHWM, in kB).
+long OwnPeakKb() {
+  std::ifstream status("/proc/self/status");
+  std::string word;
+  long value = -1;
+  while (status >> word)
+    if (word == "VmHWM:" && status >> value) break;
+  return value;
 }
 
-// The same process without a read: what the program costs by itself.
-long BaseRssKb() {
-  const pid_t child = fork();
-  if (child == 0) {
-    execl("/proc/self/exe", "LargeIni_bench", "--peak-run", "", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  if (child < 0 || wait4(child, &status, 0, &usage) != child) return -1;
-  return usage.ru_maxrss;
+// Runs this program again with --peak-run FOLDER (an empty folder: no read) and returns the peak
+// it reports; -1 when it failed.
+long ChildPeakKb(const std::string& folder) {
+  // popen runs a shell, whose /proc/self/exe is the shell: the program's own path goes in.
+  const std::string command =
+      std::filesystem::read_symlink("/proc/self/exe").string() + " --peak-run '" + folder + "'";
+  FILE* child = popen(command.c_str(), "r");
+  if (child == nullptr) return -1;
+  long peak = -1;
+  if (std::fscanf(child, "%ld", &peak) != 1) peak = -1;
+  return pclose(child) == 0 ? peak : -1;
 }
 
 void BM_ReadFromUnchangedLargeFile(benchmark::State& state) {
@@ -92,8 +90,7 @@ void BM_ReadFromUnchangedLargeFile(benchmark::State& state) {
     sum += ReadUserInteger("Last.Width", 0, folder, false);
   benchmark::DoNotOptimize(sum);
   state.counters["file_mb"] = double(settings.Bytes()) / 1e6;
-  const long peak = PeakRssKb(settings.Native());
-  const long base = BaseRssKb();
+  const long peak = measuredPeakKb, base = measuredBaseKb;
   state.counters["peak_rss_mb"] = double(peak) / 1024;
   state.counters["read_rss_mb"] = double(peak - base) / 1024;
   state.counters["rss_per_file_byte"] = double(peak - base) * 1024 / double(settings.Bytes());
@@ -120,8 +117,16 @@ BENCHMARK(BM_FirstReadOfLargeFile)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--peak-run") == 0) {
-    if (*argv[2] == '\0') return 0;
-    return ReadUserInteger("Last.Width", 0, FromNativePath(argv[2]) + "\\", false) == 640 ? 0 : 1;
+    if (*argv[2] != '\0' &&
+        ReadUserInteger("Last.Width", 0, FromNativePath(argv[2]) + "\\", false) != 640)
+      return 1;
+    std::printf("%ld\n", OwnPeakKb());
+    return 0;
+  }
+  {
+    LargeSettings settings;
+    measuredBaseKb = ChildPeakKb("");
+    measuredPeakKb = ChildPeakKb(settings.Native());
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
