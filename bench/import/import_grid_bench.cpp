@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/xls/BenchBook.h"
+#include "tools/support/GridWorkbook.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -26,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -239,6 +241,67 @@ void BM_ImportRowLoopOnly(benchmark::State& state) {
   state.counters["records"] = double(records);
 }
 
+// The peak of a road's own address space (VmHWM of a fresh process, which reports it): a child's
+// rusage peak starts at its parent's size.
+long OwnPeakOfRoadKb(const char* road, const std::string& book) {
+  // popen runs a shell, whose /proc/self/exe is the shell: the program's own path goes in.
+  const std::string command = std::filesystem::read_symlink("/proc/self/exe").string() +
+                              " --own-peak=" + std::string(road) + " '" + book + "'";
+  FILE* child = popen(command.c_str(), "r");
+  if (child == nullptr) return -1;
+  long peak = -1;
+  if (std::fscanf(child, "%ld", &peak) != 1) peak = -1;
+  return pclose(child) == 0 ? peak : -1;
+}
+
+long OwnPeakKb() {
+  std::ifstream status("/proc/self/status");
+  std::string word;
+  long value = -1;
+  while (status >> word)
+    if (word == "VmHWM:" && status >> value) break;
+  return value;
+}
+
+// A workbook of wide rows (250 x 250 numbers, about 1.1 MB): the reader's cells and the
+// dialog's table side by side, peak memory in a fresh process each. Target: the import does not
+// multiply the reader's memory.
+std::string WideBook() {
+  static const std::string path = [] {
+    const std::string name = std::filesystem::temp_directory_path().string() + "/wide_bench.xls";
+    return gridbook::WriteFile(name, gridbook::Workbook(gridbook::PriceGrid(250, 250), 8))
+               ? name
+               : std::string();
+  }();
+  return path;
+}
+
+void WideRoad(benchmark::State& state, const char* road) {
+  const std::string book = WideBook();
+  if (book.empty()) return state.SkipWithError("cannot write the wide workbook");
+  const AnsiString path = SystemPath(book);
+  std::int64_t done = 0;
+  for (auto _ : state) {
+    if (std::strcmp(road, "reader") == 0) {
+      done += ReadWorkbook(path);
+    } else {
+      GridImport grid(true);
+      done += grid.Run(path);
+    }
+  }
+  benchmark::DoNotOptimize(done);
+  state.counters["file_kb"] = double(std::filesystem::file_size(book)) / 1024;
+  state.counters["own_peak_kb"] = double(OwnPeakOfRoadKb(road, book));
+}
+void BM_WideReaderAlone(benchmark::State& state) {
+  WideRoad(state, "reader");
+}
+void BM_WideImportAsGridDialog(benchmark::State& state) {
+  WideRoad(state, "dialog");
+}
+BENCHMARK(BM_WideReaderAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WideImportAsGridDialog)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_ReaderAlone)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableWritesOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ImportIntoMemoryTable)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -250,6 +313,11 @@ BENCHMARK(BM_ImportRowLoopOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Us
 int main(int argc, char** argv) {
   if (argc == 3 && std::strncmp(argv[1], "--peak-run=", 11) == 0)
     return PeakRun(argv[1] + 11, argv[2]);
+  if (argc == 3 && std::strncmp(argv[1], "--own-peak=", 11) == 0) {
+    if (PeakRun(argv[1] + 11, argv[2]) != 0) return 1;
+    std::printf("%ld\n", OwnPeakKb());
+    return 0;
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
