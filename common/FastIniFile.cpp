@@ -454,8 +454,8 @@ AnsiString TFastIniFile::ValueAsRead(std::string_view value) const {
 
 namespace {
 
-// Opens the file for holding it exclusively: read-write when allowed (so an in-place write can
-// use the same handle), else read-only.
+// Opens the file for holding it exclusively: read-write when allowed, else read-only (a file
+// that may not be written is still held against other writers).
 std::unique_ptr<TFileStreamEx> OpenHeld(const AnsiString& fileName) {
   try {
     return std::make_unique<TFileStreamEx>(fileName, fmOpenReadWrite | fmShareExclusive);

@@ -7,11 +7,12 @@
 // changed; inline comments keep their column when a value changes.
 //
 // Writing is crash-safe: the new text goes to a temporary file in the same folder, which then
-// replaces the old file in one rename, so a full disk or a crash leaves the previous file. From
-// the first read until the flush the object holds the file exclusively (a missing file is created
-// empty for that, and removed again when nothing is written), so two processes that update the
-// same file do not lose each other's changes. A name that is no plain file (a pipe, a device)
-// reads as a missing file.
+// replaces the old file in one rename, so a full disk or a crash leaves the previous file; a
+// folder that takes no new file fails the write (EFCreateError) and leaves the file as it was.
+// From the first read until the flush the object holds the file exclusively (a missing file is
+// created empty for that, and removed again when nothing is written), so two processes that
+// update the same file do not lose each other's changes. A name that is no plain file (a pipe,
+// a device) reads as a missing file.
 //
 // The store of the last file read stays in memory after its object goes, with the file's
 // identity, size and times: the next object on the unchanged file takes it over instead of
