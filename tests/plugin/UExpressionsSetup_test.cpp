@@ -21,6 +21,7 @@
 #include "tests/plugin/support/PluginTestSupport.h"
 #include "tests/support/TestPlatformServices.h"
 
+#include <QtCore/QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -256,6 +257,45 @@ TEST_F(SetupDialog, AWaitingStepIdlesRefusesPluginCallsAndEndsWhenTheFormCloses)
   EXPECT_TRUE(CallExport(ExternalPriceProvider,
                          "Verinfo=V5\r\nEXPRESSION=begin OutPut('1', a_stock); end.\r\n")
                   .Result);
+}
+
+// A test run that never ends: the dialog keeps painting and shows it is busy, a click on
+// "Abbrechen" meanwhile is dropped (not replayed after the run), and Escape stops the run with
+// an error in the output.
+TEST_F(SetupDialog, EscapeStopsATestRunAndClicksMeanwhileAreDropped) {
+  Script("begin\r\n  while True do ;\r\nend.");
+  TCursor busyCursor = crDefault;
+  QTimer::singleShot(400, [&] {
+    busyCursor = Screen()->Cursor();
+    ui_input::Click(form->FlatButton2, 5, 5);
+    ui_input::Key(form.get(), VK_ESCAPE);
+  });
+  const int result =
+      Show("TExpressionSetup: click RunBtn; capture; result 2", {[&] {
+             EXPECT_FALSE(form->FBusy);
+             EXPECT_EQ(form->ModalResult(), mrNone);
+             const std::string shown = AnsiToUtf8(form->OutputText());
+             EXPECT_NE(shown.find("Ausführung mit Escape abgebrochen"), std::string::npos) << shown;
+           }});
+  EXPECT_EQ(result, 2);
+  EXPECT_EQ(busyCursor, crHourGlass);
+  EXPECT_EQ(Screen()->Cursor(), crDefault);
+  EXPECT_EQ(Failures(), "");
+}
+
+// The person's pause before the next single step is not script time: a one-second limit does
+// not end a run that waits longer than that for its next step.
+TEST_F(SetupDialog, WaitingForTheNextStepIsNoScriptTime) {
+  folder.Write("UserMode.INI", "[MODE]\r\nScript.TimeLimit=1\r\n");
+  SetHostFolder(folder.System());
+  Script(kThreeStatements);
+  Show("TExpressionSetup: click RunStep; wait 1500; click RunBtn; capture; result 2", {[&] {
+         const std::string shown = AnsiToUtf8(form->OutputText());
+         EXPECT_NE(shown.find("<b>Price:</b> 12,50"), std::string::npos) << shown;
+         EXPECT_EQ(shown.find("time limit"), std::string::npos) << shown;
+       }});
+  SetHostFolder("");
+  EXPECT_EQ(Failures(), "");
 }
 
 TEST_F(SetupDialog, SearchGoesBothWaysFromTheCaretAndBeepsWhenNothingIsFound) {
