@@ -55,11 +55,14 @@ TObject* ValueToObject(const Variant& value) {
                      ", no object)");
   }
   if (handle == 0) return nullptr;
-  if (handle < INT32_MIN || handle > INT32_MAX || !IsLiveHandle(static_cast<TObjectHandle>(handle)))
+  if (handle < INT32_MIN || handle > INT32_MAX ||
+      !IsLiveHandle(static_cast<TObjectHandle>(handle))) {
+    // Handles are given out in rising order: a dead one below the next to come was an object.
+    const TObject probe;
+    const bool freed = handle >= kFirstObjectHandle && handle < ObjectToHandle(&probe);
     RaiseScriptError(AnsiString(SClassRequired) + " (" + IntToStr(handle) +
-                     (handle >= kFirstObjectHandle && handle <= INT32_MAX
-                          ? ": object already freed)"
-                          : ": no object)"));
+                     (freed ? ": object already freed)" : ": no object)"));
+  }
   return HandleToObject(static_cast<TObjectHandle>(handle));
 }
 
@@ -788,6 +791,7 @@ void TfsScript::RunProgram() {
   mainStatement_->Run();
   fs_runtime::RaisePendingHandlerError();
   run.PrepareLeftObjects();
+  fs_runtime::RaisePendingHandlerError();
 }
 
 void TfsScript::AddScriptItem(const AnsiString& name, TObject* object) {

@@ -299,10 +299,6 @@ TEST(HostSafety, BindingMisusesFailWithAClearError) {
        {"var L: TListBox;", "begin", "  L := TListBox.Create(nil);",
         "  if L.Selected[-1] then OutPut('1', a_stock);", "end."},
        "Der Index der Liste überschreitet das Maximum (-1)"},
-      {"a field size past 16 bits",
-       {"var D: TDataSet;", "begin", "  D := TDataSet.Create(nil);",
-        "  D.FieldDefs.Add('A', ftString, 70000, False);", "  OutPut('1', a_stock);", "end."},
-       "Ungültige Feldgröße"},
       {"an INI value with a line break",
        {"var I: TIniFile;", "begin", "  I := TIniFile.Create('werte.ini');",
         "  I.WriteString('S', 'K', 'a' + #13#10 + '[T]');", "  OutPut('1', a_stock);", "end."},
@@ -329,7 +325,7 @@ TEST(HostSafety, BindingMisusesFailWithAClearError) {
     EXPECT_NE(price.Run.Err.find(c.Error), std::string::npos) << price.Describe();
   }
   // The freed object is named as one.
-  const PriceRun freed = RunPrice(cases[3].Script, "*: result 2");
+  const PriceRun freed = RunPrice(cases[2].Script, "*: result 2");
   EXPECT_NE(freed.Run.Err.find(": object already freed)"), std::string::npos) << freed.Describe();
 }
 

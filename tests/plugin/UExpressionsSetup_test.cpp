@@ -25,11 +25,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -265,6 +267,7 @@ TEST_F(SetupDialog, AWaitingStepIdlesRefusesPluginCallsAndEndsWhenTheFormCloses)
 TEST_F(SetupDialog, EscapeStopsATestRunAndClicksMeanwhileAreDropped) {
   Script("begin\r\n  while True do ;\r\nend.");
   TCursor busyCursor = crDefault;
+  Application()->ProcessMessages(); // the timer needs the GUI application
   QTimer::singleShot(400, [&] {
     busyCursor = Screen()->Cursor();
     ui_input::Click(form->FlatButton2, 5, 5);
@@ -289,11 +292,14 @@ TEST_F(SetupDialog, WaitingForTheNextStepIsNoScriptTime) {
   folder.Write("UserMode.INI", "[MODE]\r\nScript.TimeLimit=1\r\n");
   SetHostFolder(folder.System());
   Script(kThreeStatements);
-  Show("TExpressionSetup: click RunStep; wait 1500; click RunBtn; capture; result 2", {[&] {
-         const std::string shown = AnsiToUtf8(form->OutputText());
-         EXPECT_NE(shown.find("<b>Price:</b> 12,50"), std::string::npos) << shown;
-         EXPECT_EQ(shown.find("time limit"), std::string::npos) << shown;
-       }});
+  // The person looks at the stopped run for a second and a half.
+  Show("TExpressionSetup: click RunStep; capture; click RunBtn; capture; result 2",
+       {[] { std::this_thread::sleep_for(std::chrono::milliseconds(1500)); },
+        [&] {
+          const std::string shown = AnsiToUtf8(form->OutputText());
+          EXPECT_NE(shown.find("<b>Price:</b> 12,50"), std::string::npos) << shown;
+          EXPECT_EQ(shown.find("time limit"), std::string::npos) << shown;
+        }});
   SetHostFolder("");
   EXPECT_EQ(Failures(), "");
 }
