@@ -1,6 +1,7 @@
 #include "script/bindings/fs_iformsrtti.h"
 
 #include "platform/rtl/DeferredFree.h"
+#include "platform/rtl/StringLists.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/ListBoxes.h"
 #include "platform/ui/ScrollingControls.h"
@@ -75,6 +76,18 @@ Variant ListItemIndex(TObject* self) {
 }
 void ListSetItemIndex(TObject* self, const Variant& value) {
   As<TCustomListBox>(self).SetItemIndex(Integer(value));
+}
+// The items are the platform's string list, which keeps itself sorted.
+TStringList& ListStrings(TObject* self) {
+  auto* strings = dynamic_cast<TStringList*>(As<TCustomListBox>(self).Items());
+  if (strings == nullptr) throw EInvalidCast(SInvalidCast());
+  return *strings;
+}
+Variant ListSorted(TObject* self) {
+  return Variant(ListStrings(self).Sorted());
+}
+void ListSetSorted(TObject* self, const Variant& value) {
+  ListStrings(self).SetSorted(fs_runtime::ToBoolean(value));
 }
 // The layer's list box selects one item at a time, so the selection is the current item.
 Variant ListSelCount(TObject* self) {
@@ -272,6 +285,7 @@ TFunctions::TFunctions(TfsScript* script) : TfsRTTIModule(script) {
   DeclareClass(s, TCustomListBox::StaticClass(), "TWinControl")
       .Property("ItemIndex", "Integer", ListItemIndex, ListSetItemIndex)
       .Property("SelCount", "Integer", ListSelCount)
+      .Property("Sorted", "Boolean", ListSorted, ListSetSorted)
       .Indexed("Selected", "Integer", "Boolean", ListGetSelected, ListSetSelected);
   DeclareClass(s, TListBox::StaticClass(), "TCustomListBox");
   DeclareClass(s, TControlScrollBar::StaticClass(), "TPersistent");

@@ -356,20 +356,20 @@ TEST(HostSafety, ThePriceScriptHasTheListedFormsBindings) {
        "begin",
        "  D := TDataModule.Create(nil);",
        "  L := TListBox.Create(D);",
-       "  L.Items.Add('a'); L.Items.Add('b');",
+       "  L.Items.Add('b'); L.Items.Add('a'); L.Sorted := True;",
        "  L.Style := lbOwnerDrawFixed;",
        "  L.TabOrder := 0;",
        "  L.OnKeyDown := 'Key'; L.OnEnter := 'Entered';",
        "  S := TSplitter.Create(D); S.OnCanResize := 'CanSplit';",
        "  P := TPanel.Create(D); P.OnResize := 'Sized'; P.OnCanResize := 'CanSize';",
        "  if Pos('pricehost', Application.ExeName) > 0 then",
-       "    OutPut(IntToStr(L.Items.Count), a_stock);",
+       "    OutPut(IntToStr(L.Items.Count) + L.Items[0], a_stock);",
        "  D.Free;",
        "end."},
       "*: result 2");
   ExpectCleanEnd(price);
   EXPECT_EQ(price.Run.ExitCode, 0) << price.Describe();
-  EXPECT_EQ(price.Run.Out, "True\nStueck=2\n") << price.Describe();
+  EXPECT_EQ(price.Run.Out, "True\nStueck=2a\n") << price.Describe();
 }
 
 } // namespace
