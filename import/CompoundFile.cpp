@@ -74,7 +74,8 @@ void Unmap(gpointer data) {
 // for its pages costs less than a fault for every few of them), as an input of the library that
 // unmaps it when the last stream of the container is gone. Null where the file cannot be mapped.
 GsfInput* MapWholeFile(const std::string& NativePath) {
-  const int fd = open(NativePath.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocking: a pipe under the name must not hold the reader.
+  const int fd = open(NativePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return nullptr;
   struct stat info {};
   void* base = MAP_FAILED;

@@ -146,7 +146,8 @@ public:
     if (live_ == 0) {
       for (const Chunk& chunk : chunks_)
         Unmap(chunk);
-      chunks_.clear();
+      // The list's own memory goes too: a pool with nothing in it holds nothing.
+      std::vector<Chunk>().swap(chunks_);
       free_ = nullptr;
       next_ = end_ = nullptr;
     }
@@ -216,14 +217,25 @@ private:
 using CellPool = BlockPool<sizeof(TSMICell)>;
 using RowPool = BlockPool<sizeof(TSpreadSheetRow)>;
 
-// Never destroyed: objects freed during the process's exit still find them.
+// The pools go with the library (a host that unloads it must not keep them); objects freed
+// during the process's exit after that find pools of their own that are never freed.
+template <class Pool> Pool& PoolOfLibrary() {
+  static bool alive = false;
+  struct Owned {
+    Pool pool;
+    Owned() { alive = true; }
+    ~Owned() { alive = false; }
+  };
+  static Owned owned;
+  if (alive) return owned.pool;
+  static Pool* late = new Pool;
+  return *late;
+}
 CellPool& Cells() {
-  static CellPool* pool = new CellPool;
-  return *pool;
+  return PoolOfLibrary<CellPool>();
 }
 RowPool& Rows() {
-  static RowPool* pool = new RowPool;
-  return *pool;
+  return PoolOfLibrary<RowPool>();
 }
 
 // Blocks a store has taken from a pool in one piece and hands out one by one: storing a cell

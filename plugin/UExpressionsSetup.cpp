@@ -465,16 +465,28 @@ void TExpressionSetup::RunBtnClick(TObject* sender) {
   // refused, since the field tables belong to this run.
   const TPluginCallScope exclusive;
   TExpressionBaseResult result;
+  // While the run works, the dialog repaints and shows that it is busy; what the user clicks or
+  // types meanwhile is dropped (it would run after the run, on a dialog that has moved on), and
+  // Escape stops the run with an error in the output.
+  const TCursor savedCursor = Screen()->Cursor();
+  Screen()->SetCursor(crHourGlass);
+  script.RunPoll = [] {
+    if (Application()->ProcessMessagesWhileBusy())
+      throw EfsRunStopped(Utf8ToAnsi("Ausführung mit Escape abgebrochen"));
+  };
   struct RunEnd {
     TExpressionSetup& form;
     TExpressionBaseResult& result;
+    TCursor cursor;
     ~RunEnd() {
+      form.FExpression->fsScript()->RunPoll = nullptr;
+      Screen()->SetCursor(cursor);
       form.FBusy = false;
       form.Memo->SetRunningLine(0);
       form.FStepWait = false;
       form.HLRESULT->HTMLText()->SetTextStr(form.OutputText() + "<BR><BR><B>" + result.ErrorText);
     }
-  } runEnd{*this, result};
+  } runEnd{*this, result, savedCursor};
   RunStep->SetColor(clBtnFace);
   FExpression->ReadScriptInputs();
   FExpression->RunScriptText(MemoText(), result);
@@ -501,6 +513,11 @@ void TExpressionSetup::WaitForStep() {
   // A real wait for the next input, not a loop that keeps processing: the form answers its
   // buttons and the processor stays idle. Closing the form or ending the program ends the wait
   // and lets the run finish without further stops.
+  struct WaitCursor {
+    TCursor busy = Screen()->Cursor();
+    WaitCursor() { Screen()->SetCursor(crDefault); }
+    ~WaitCursor() { Screen()->SetCursor(busy); }
+  } waitCursor;
   while (FStepWait) {
     if (ModalResult() != mrNone || Application()->Terminated()) {
       FStepWait = false;

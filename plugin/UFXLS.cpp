@@ -306,7 +306,9 @@ bool TFXLS::LoadPriceGrid() {
     SetCaption(FWorkbookPath);
     DBGRID->Columns()->Clear();
     if (KM->Active()) KM->EmptyTable();
-    if (!FileExists(FWorkbookPath)) return false;
+    // A pipe, a device or a folder under the workbook's name is no workbook: reading one would
+    // block or never end.
+    if (!FileExists(FWorkbookPath) || !IsRegularFile(FWorkbookPath)) return false;
     DataImportFromXLS1->Mappings()->Clear();
     DataImportFromXLS1->SetRowFirst(1);
     DataImportFromXLS1->SetSourceFileName(FWorkbookPath);

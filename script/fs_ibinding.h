@@ -107,6 +107,12 @@ struct ClassDeclarer {
         std::move(setter));
     return *this;
   }
+  // A published property of the class that scripts may read only.
+  ClassDeclarer& ReadOnly(const char* name) {
+    if (cls)
+      if (TfsCustomHelper* member = cls->FindClassMember(name)) member->WriteLocked = true;
+    return *this;
+  }
   ClassDeclarer& Event(const char* name, TfsEventClass eventClass) {
     if (cls) cls->DeclareClassEvent(name, eventClass);
     return *this;

@@ -1,5 +1,6 @@
 #include "script/fs_iclasses.h"
 
+#include "platform/rtl/DeferredFree.h"
 #include "platform/rtl/Exceptions.h"
 #include "script/fs_itypes.h"
 
@@ -52,7 +53,7 @@ TObject* TfsMethodHelper::Instance() const {
   // that registered it, never a stray number or a freed object.
   if (TypeCode == fvtConstructor) return nullptr;
   TObject* object = ValueToLiveObject(LeftValue);
-  if (!object->InheritsFrom(OwnerClass)) fs_runtime::RaiseScriptError(SClassRequired);
+  if (!object->InheritsFrom(OwnerClass)) fs_runtime::RaiseWrongClass(object, OwnerClass);
   return object;
 }
 
@@ -77,6 +78,7 @@ Variant TfsMethodHelper::ReadValue() {
         items[static_cast<std::size_t>(i)] = ParamAt(i)->StoredValue;
     }
     Variant result = HostHandler(instance, OwnerClass, name, argumentArray_);
+    fs_runtime::RaisePendingHandlerError();
     if (TypeCode == fvtConstructor) fs_runtime::NoteConstructedObject(result);
     // The handler may have replaced the array; only a well-formed one gives var arguments back.
     if (argumentArray_.IsArray() && VarArrayDimCount(argumentArray_) == 1 &&
@@ -89,6 +91,7 @@ Variant TfsMethodHelper::ReadValue() {
   }
   if (ModuleHandler) {
     Variant result = ModuleHandler(instance, OwnerClass, name, this);
+    fs_runtime::RaisePendingHandlerError();
     if (TypeCode == fvtConstructor) fs_runtime::NoteConstructedObject(result);
     return result;
   }
@@ -456,7 +459,18 @@ bool TfsCustomEvent::RunScriptHandler(std::span<const Variant> values) {
   const int count = std::min(static_cast<int>(values.size()), proc->ParamCount());
   for (int i = 0; i < count; ++i)
     proc->ParamAt(i)->WriteValue(values[static_cast<std::size_t>(i)]);
-  proc->ReadValue();
+  // The event's source (and whatever raised the event) works on after the handler: what the
+  // handler frees waits for that.
+  deferred_free::THandlingScope handling;
+  fs_runtime::HandlerTime scriptTime;
+  try {
+    proc->ReadValue();
+  } catch (...) {
+    // The error belongs to the run that set the handler, with the handler's position; the
+    // platform code that raised the event goes on as after a handled error.
+    if (!fs_runtime::NoteHandlerError(std::current_exception())) throw;
+    return false;
+  }
   return true;
 }
 

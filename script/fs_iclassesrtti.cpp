@@ -2,6 +2,7 @@
 #include "script/fs_ibinding.h"
 
 #include "platform/rtl/Collections.h"
+#include "platform/rtl/DeferredFree.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Lists.h"
 #include "platform/rtl/StringLists.h"
@@ -98,14 +99,28 @@ bool ScriptObjectHasOwner(TObject* object) {
 
 void FreeScriptObject(TObject* object) {
   if (object == nullptr) return;
-  bool mayFree = false;
+  // Freed already, waiting for its handling to return.
+  if (deferred_free::IsDeferred(object)) return;
+  bool adopted = false;
   {
     OwnedObjects& owned = Owned();
     std::lock_guard guard(owned.lock);
-    mayFree = owned.handles.erase(ExistingHandle(object)) != 0;
+    adopted = owned.handles.count(ExistingHandle(object)) != 0;
   }
-  if (!mayFree) mayFree = ScriptObjectHasOwner(object);
-  if (!mayFree) throw EInvalidPointer(SInvalidPointer());
+  if (!adopted && !ScriptObjectHasOwner(object)) throw EInvalidPointer(SInvalidPointer());
+  // An error here (a form's OnDestroy) is the script's error, and the object stays.
+  deferred_free::BeforeDestruction(object);
+  {
+    OwnedObjects& owned = Owned();
+    std::lock_guard guard(owned.lock);
+    owned.handles.erase(ExistingHandle(object));
+  }
+  // A component freed from inside a handling (its own event, a modal loop it runs) is freed when
+  // that handling has returned: the handling still works on it.
+  if (deferred_free::MustDefer() && dynamic_cast<TComponent*>(object) != nullptr) {
+    deferred_free::Defer(object);
+    return;
+  }
   delete object;
 }
 
@@ -152,9 +167,19 @@ struct ListTexts {
   std::unordered_map<TObjectHandle, std::size_t> bytes;
   std::size_t sweepAt = 1024;
 };
+// The table goes with the library (a host unloads it, and what it left would be a leak there);
+// lists that change during process exit after it get a table of their own that is never freed.
+bool textTableAlive = false;
+struct TextTable {
+  ListTexts texts;
+  TextTable() { textTableAlive = true; }
+  ~TextTable() { textTableAlive = false; }
+};
 ListTexts& TextEstimates() {
-  static ListTexts* texts = new ListTexts; // lists may be freed during process exit
-  return *texts;
+  static TextTable table;
+  if (textTableAlive) return table.texts;
+  static ListTexts* late = new ListTexts;
+  return *late;
 }
 
 // Raises EOutOfMemory, before anything changes, when the list would hold more than the limit
@@ -415,7 +440,13 @@ Variant StreamWrite(TObject* self, TfsMethodHelper& call) {
   // Only the text's own bytes can be written: a count beyond it would read past its end.
   const std::int64_t count =
       std::clamp<std::int64_t>(Integer(Arg(call, 1)), 0, static_cast<std::int64_t>(buffer.size()));
-  return Int32(count > 0 ? As<TStream>(self).Write(buffer.data(), count) : 0);
+  TStream& stream = As<TStream>(self);
+  // A memory stream grows to the end of what is written, however far the position lies.
+  if (count > 0 && dynamic_cast<TMemoryStream*>(&stream) != nullptr) {
+    const std::int64_t end = std::max<std::int64_t>(0, stream.Position()) + count;
+    if (end > stream.Size()) fs_runtime::CheckValueSize(static_cast<std::uint64_t>(end));
+  }
+  return Int32(count > 0 ? stream.Write(buffer.data(), count) : 0);
 }
 Variant StreamSeek(TObject* self, TfsMethodHelper& call) {
   const std::int32_t origin = Integer(Arg(call, 1));
@@ -452,7 +483,9 @@ Variant MemoryStreamClear(TObject* self, TfsMethodHelper&) {
   return Variant(0);
 }
 Variant MemoryStreamLoadFromStream(TObject* self, TfsMethodHelper& call) {
-  As<TMemoryStream>(self).LoadFromStream(LiveObjectArg<TStream>(Arg(call, 0)));
+  TStream& source = LiveObjectArg<TStream>(Arg(call, 0));
+  if (source.Size() > 0) fs_runtime::CheckValueSize(static_cast<std::uint64_t>(source.Size()));
+  As<TMemoryStream>(self).LoadFromStream(source);
   return Variant(0);
 }
 Variant MemoryStreamLoadFromFile(TObject* self, TfsMethodHelper& call) {

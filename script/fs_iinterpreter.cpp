@@ -2,8 +2,10 @@
 #include "script/fs_iunits.h"
 
 #include "platform/rtl/CodePages.h"
+#include "platform/rtl/DeferredFree.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Handles.h"
+#include "platform/rtl/QuickSort.h"
 #include "script/fs_iclasses.h"
 #include "script/fs_iclassesrtti.h"
 #include "script/fs_iilparser.h"
@@ -13,7 +15,10 @@
 #include <algorithm>
 #include <pthread.h>
 #include <any>
+#include <cstdio>
+#include <unistd.h>
 #include <chrono>
+#include <exception>
 #include <mutex>
 #include <typeinfo>
 
@@ -42,12 +47,28 @@ TObject* ValueToObject(const Variant& value) {
   default:
     // A float, a text or a Boolean is never an object reference, even when its value would
     // convert to the number of a live handle.
-    RaiseScriptError(SClassRequired);
+    RaiseScriptError(AnsiString(SClassRequired) + " (" +
+                     (value.IsDouble()             ? "a number"
+                      : value.Type() == varBoolean ? "a Boolean"
+                      : value.IsString()           ? "a text"
+                                                   : "a value") +
+                     ", no object)");
   }
   if (handle == 0) return nullptr;
-  if (handle < INT32_MIN || handle > INT32_MAX || !IsLiveHandle(static_cast<TObjectHandle>(handle)))
-    RaiseScriptError(SClassRequired);
+  if (handle < INT32_MIN || handle > INT32_MAX ||
+      !IsLiveHandle(static_cast<TObjectHandle>(handle))) {
+    // Handles are given out in rising order: a dead one below the next to come was an object.
+    const TObject probe;
+    const bool freed = handle >= kFirstObjectHandle && handle < ObjectToHandle(&probe);
+    RaiseScriptError(AnsiString(SClassRequired) + " (" + IntToStr(handle) +
+                     (freed ? ": object already freed)" : ": no object)"));
+  }
   return HandleToObject(static_cast<TObjectHandle>(handle));
+}
+
+void RaiseWrongClass(const TObject* object, TClass expected) {
+  RaiseScriptError(AnsiString(SClassRequired) + " (" + object->ClassName() + " is no " +
+                   expected->ClassName() + ")");
 }
 
 TObject* ValueToLiveObject(const Variant& value) {
@@ -106,6 +127,14 @@ struct RunState {
   RunClock::time_point pauseStart;
   int pauseDepth = 0;
   std::vector<TObjectHandle> constructed;
+  // The first error of a handler that the run's code did not call directly (a control's event
+  // during a modal form), with the handler's running statement.
+  std::exception_ptr handlerError;
+  fs_runtime::RunningLine handlerLine;
+  std::size_t residentAtStart = 0;
+  // The script's RunPoll and when it was called last.
+  std::function<void()> poll;
+  RunClock::time_point lastPoll;
 };
 RunState* currentRun = nullptr;
 
@@ -125,12 +154,95 @@ void FreeLeftObjects(const std::vector<TObjectHandle>& handles) noexcept {
 }
 } // namespace
 
+namespace {
+// The steps between two looks at the clock follow the time the steps take, so that the clock is
+// looked at about every kClockLookInterval however slow a single step is.
+constexpr auto kClockLookInterval = std::chrono::microseconds(500);
+constexpr auto kRunPollInterval = std::chrono::milliseconds(50);
+int clockStride = fs_runtime::kRunClockStride;
+RunClock::time_point lastClockLook;
+} // namespace
+
 void fs_runtime::CheckRunClock() {
-  stepsUntilClockCheck = kRunClockStride;
-  const RunState* run = currentRun;
-  if (run == nullptr || run->limit == RunClock::duration::zero() || run->pauseDepth > 0) return;
-  if (RunClock::now() - run->start - run->paused > run->limit)
+  RunState* run = currentRun;
+  if (run == nullptr || (run->limit == RunClock::duration::zero() && !run->poll)) {
+    stepsUntilClockCheck = kRunClockStride;
+    return;
+  }
+  const RunClock::time_point now = RunClock::now();
+  if (run->poll && now - run->lastPoll >= kRunPollInterval) {
+    run->lastPoll = now;
+    run->poll();
+  }
+  const RunClock::duration since = now - lastClockLook;
+  lastClockLook = now;
+  if (since > 2 * kClockLookInterval)
+    clockStride = std::max(1, clockStride / 4);
+  else if (since < kClockLookInterval / 2)
+    clockStride = std::min(kRunClockStride, clockStride * 2);
+  stepsUntilClockCheck = clockStride;
+  if (run->pauseDepth > 0 || run->limit == RunClock::duration::zero()) return;
+  if (now - run->start - run->paused > run->limit)
     throw EfsTimeLimitExceeded(AnsiString("Script time limit exceeded"));
+}
+
+namespace {
+// The process's resident memory: what the run's values actually hold, whatever made them.
+std::size_t ResidentBytes() {
+  std::FILE* file = std::fopen("/proc/self/statm", "r");
+  if (file == nullptr) return 0;
+  unsigned long long total = 0, resident = 0;
+  const int read = std::fscanf(file, "%llu %llu", &total, &resident);
+  std::fclose(file);
+  if (read != 2) return 0;
+  return static_cast<std::size_t>(resident) * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+} // namespace
+
+void fs_runtime::ChargeRunMemory(std::size_t bytes) {
+  const RunState* run = currentRun;
+  if (run == nullptr) return;
+  const std::size_t resident = ResidentBytes();
+  const std::size_t grown = resident > run->residentAtStart ? resident - run->residentAtStart : 0;
+  if (bytes > kRunMemoryBudget || grown > kRunMemoryBudget - bytes)
+    throw EOutOfMemory(SOutOfMemory());
+}
+
+bool fs_runtime::NoteHandlerError(std::exception_ptr error) noexcept {
+  RunState* run = currentRun;
+  if (run == nullptr) return false;
+  if (!run->handlerError) {
+    run->handlerError = std::move(error);
+    run->handlerLine = runningLine;
+    handlerErrorPending = true;
+  }
+  // The forms the run shows stop waiting, so that its own code gets the error.
+  deferred_free::EndInnerModalLoops();
+  return true;
+}
+
+void fs_runtime::RaiseHandlerError() {
+  handlerErrorPending = false;
+  RunState* run = currentRun;
+  if (run == nullptr || !run->handlerError) return;
+  std::exception_ptr error = std::exchange(run->handlerError, nullptr);
+  runningLine = run->handlerLine;
+  std::rethrow_exception(error);
+}
+
+fs_runtime::HandlerTime::HandlerTime() noexcept : run_(currentRun) {
+  auto* run = static_cast<RunState*>(run_);
+  if (run == nullptr || run->pauseDepth == 0) return;
+  run->paused += RunClock::now() - run->pauseStart;
+  savedPauseDepth_ = run->pauseDepth;
+  run->pauseDepth = 0;
+}
+
+fs_runtime::HandlerTime::~HandlerTime() {
+  auto* run = static_cast<RunState*>(run_);
+  if (run == nullptr || savedPauseDepth_ == 0) return;
+  run->pauseDepth = savedPauseDepth_;
+  run->pauseStart = RunClock::now();
 }
 
 void fs_runtime::NoteConstructedObject(const Variant& handle) {
@@ -640,20 +752,46 @@ void TfsScript::RunProgram() {
     fs_runtime::RunningLine outer;
   } lines(*this);
   struct RunScope {
-    explicit RunScope(int limitMilliseconds) {
+    RunScope(int limitMilliseconds, const std::function<void()>& poll)
+        : outerPoll(rtl_hooks::longWorkPoll) {
       state.outer = currentRun;
+      state.poll = poll;
       if (limitMilliseconds > 0) state.limit = std::chrono::milliseconds(limitMilliseconds);
       state.start = RunClock::now();
+      state.lastPoll = state.start;
+      state.residentAtStart = ResidentBytes();
       currentRun = &state;
       fs_runtime::stepsUntilClockCheck = fs_runtime::kRunClockStride;
+      // Long library work (sorting) looks at the run's clock too.
+      rtl_hooks::longWorkPoll = &fs_runtime::CountRunStep;
     }
     ~RunScope() {
+      rtl_hooks::longWorkPoll = outerPoll;
       currentRun = state.outer;
+      fs_runtime::handlerErrorPending = currentRun != nullptr && currentRun->handlerError;
+      // What the script freed inside its handlers waited for them; they have all returned.
+      deferred_free::FreeDeferred();
       FreeLeftObjects(state.constructed);
     }
+    // What may fail when the objects the script left go (a form's OnDestroy) runs while the run
+    // can still report it.
+    void PrepareLeftObjects() {
+      for (TObjectHandle handle : state.constructed) {
+        if (handle == 0 || !IsLiveHandle(handle)) continue;
+        TObject* object = HandleToObject(handle);
+        if (object != nullptr && !ScriptObjectHasOwner(object))
+          deferred_free::BeforeDestruction(object);
+      }
+    }
+    // Frees made inside handlings started during the run wait until those have returned.
+    deferred_free::TFreeingBase freeingBase;
+    void (*outerPoll)();
     RunState state;
-  } run(timeLimit_);
+  } run(timeLimit_, RunPoll);
   mainStatement_->Run();
+  fs_runtime::RaisePendingHandlerError();
+  run.PrepareLeftObjects();
+  fs_runtime::RaisePendingHandlerError();
 }
 
 void TfsScript::AddScriptItem(const AnsiString& name, TObject* object) {

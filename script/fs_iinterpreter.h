@@ -19,6 +19,7 @@
 #include "script/fs_itools.h"
 
 #include <atomic>
+#include <exception>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -356,6 +357,30 @@ void CheckRunClock();
   if (--stepsUntilClockCheck <= 0) [[unlikely]]
     CheckRunClock();
 }
+// An error that left a script handler run by the platform (not called by the script's own code
+// directly): the innermost run keeps the first, ends the modal loops it started, and raises it
+// in its own code at the next host call it makes (at the latest when its main body ends). False
+// when no run is in progress (the platform then handles the error as before).
+bool NoteHandlerError(std::exception_ptr error) noexcept;
+inline bool handlerErrorPending = false;
+void RaiseHandlerError();
+inline void RaisePendingHandlerError() {
+  if (handlerErrorPending) [[unlikely]]
+    RaiseHandlerError();
+}
+// Script code run from inside a wait for the user (a handler of a modal form's control) is the
+// script's time again for as long as it runs.
+class HandlerTime {
+public:
+  HandlerTime() noexcept;
+  ~HandlerTime();
+  HandlerTime(const HandlerTime&) = delete;
+  HandlerTime& operator=(const HandlerTime&) = delete;
+
+private:
+  void* run_; // the run's state
+  int savedPauseDepth_ = 0;
+};
 // An object that a script constructor has just made (its handle), freed when the innermost run
 // ends unless it has died or found an owner by then.
 void NoteConstructedObject(const Variant& handle);
@@ -364,6 +389,9 @@ void NoteConstructedObject(const Variant& handle);
 // Raised when a run has used its script's TimeLimit. A script's try/except does not swallow it:
 // the run must end.
 RP_EXCEPTION_CLASS(EfsTimeLimitExceeded, Exception)
+// Raised by a RunPoll that stops the run for its user; a script's try/except does not swallow it
+// either.
+RP_EXCEPTION_CLASS(EfsRunStopped, EfsTimeLimitExceeded)
 
 // The OnRunLine field: an ordinary event whose assignment tells the scripts to look again.
 class TfsRunLineEventField : public TfsRunLineEvent {
@@ -453,6 +481,9 @@ public:
   // EfsTimeLimitExceeded; 0 or less: no limit. Time in modal dialogs does not count (see
   // PauseRunClock).
   int TimeLimit() const { return timeLimit_; }
+  // Called about every 50 ms of a run's own time, between its steps (a dialog that runs the script
+  // repaints and looks for the user's Escape there; an error it raises ends the run).
+  std::function<void()> RunPoll;
   void SetTimeLimit(int value) { timeLimit_ = value; }
   // Stop and restart the clock of the running script while the user, not the script, has the
   // time (a modal dialog); calls nest. Without a run they do nothing.
@@ -665,18 +696,35 @@ bool ReadsStoredValue(const TfsCustomVariable* item);
 bool WritesStoredValue(const TfsCustomVariable* item);
 // Raises a plain Exception with the text.
 [[noreturn]] void RaiseScriptError(std::string_view text);
+// "Class type required" for an object of another class than a member needs.
+[[noreturn]] void RaiseWrongClass(const TObject* object, TClass expected);
+// Object handles are never below this number (platform/rtl/Handles.cpp): a smaller number in a
+// value is a stray number, a larger dead one an object that was freed.
+inline constexpr std::int64_t kFirstObjectHandle = 0x10000;
 // The most bytes a single string, array or list of a script may hold: a runaway script gets the
 // platform's out-of-memory error instead of taking the host's memory.
 inline constexpr std::size_t kMaxValueBytes = std::size_t{256} << 20;
-// Raises EOutOfMemory when a value would grow to more than kMaxValueBytes.
+// What a whole run may take beyond the memory the process held when it began: many values each
+// within kMaxValueBytes must not add up to the host's memory either.
+inline constexpr std::size_t kRunMemoryBudget = std::size_t{1} << 30;
+// Allocations from this size on are looked at against the run's budget (smaller ones cannot
+// outgrow it before a larger one comes).
+inline constexpr std::size_t kBudgetedBytes = std::size_t{1} << 20;
+// Raises EOutOfMemory when the innermost run, after allocating bytes more, would hold more than
+// kRunMemoryBudget beyond its start.
+void ChargeRunMemory(std::size_t bytes);
+// Raises EOutOfMemory when a value would grow to more than kMaxValueBytes or past the run's budget.
 inline void CheckValueSize(std::size_t bytes) {
   if (bytes > kMaxValueBytes) [[unlikely]]
     throw EOutOfMemory(SOutOfMemory());
+  if (bytes >= kBudgetedBytes) [[unlikely]]
+    ChargeRunMemory(bytes);
 }
 // The same for an array of count elements (count may be a product that overflowed to negative).
 inline void CheckArraySize(std::int64_t count) {
   if (count < 0 || static_cast<std::uint64_t>(count) > kMaxValueBytes / sizeof(Variant))
     throw EOutOfMemory(SOutOfMemory());
+  CheckValueSize(static_cast<std::size_t>(count) * sizeof(Variant));
 }
 // True once this thread's machine stack is used down to the reserve kept for host functions and
 // for unwinding: deeper recursion must stop with an error instead of overrunning it.

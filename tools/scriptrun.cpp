@@ -5,6 +5,10 @@
 // script gets WriteLn and Write (the value's text, as UTF-8 on standard output), ParamStr and
 // ParamCount (ARGS, ParamStr(0) being FILE); ShowMessage prints its text like WriteLn.
 //
+// Forms the script shows modally are answered by the rules file named in RASTERPREISE_DRIVE (the
+// GUI layer's modal driver); without a display and without rules every such form is closed with
+// Cancel and reported on standard error, as pricehost does, instead of waiting for ever.
+//
 // Exit code 0 after a run; 1 when the script does not compile ("UNIT:LINE:COL: MESSAGE" on
 // standard error, without "UNIT:" for the main text); 2 when it stops with a run-time error (the
 // message with the position of the statement that was running).
@@ -12,6 +16,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/StringLists.h"
 #include "platform/rtl/Variant.h"
+#include "platform/ui/ModalDriver.h"
 #include "script/bindings/fs_iextctrlsrtti.h"
 #include "script/bindings/fs_iformsrtti.h"
 #include "script/bindings/fs_igraphicsrtti.h"
@@ -21,10 +26,12 @@
 #include "script/fs_isysrtti.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -103,6 +110,19 @@ int main(int argc, char** argv) {
   TfsExtCtrlsRTTI extCtrlsRtti(nullptr);
   UseScriptGuiUnits();
   SetScriptShowMessageHandler([](const AnsiString& text) { WriteText(Variant(text), true); });
+  std::unique_ptr<TModalDriver> driver;
+  try {
+    driver = TModalDriver::InstallFromEnvironment();
+  } catch (const Exception& e) {
+    PrintError("rules file: " + AnsiToUtf8(e.Message()));
+    return kCompileError;
+  }
+  // Nobody can see, let alone answer, a form without a display.
+  if (driver == nullptr && std::getenv("DISPLAY") == nullptr &&
+      std::getenv("WAYLAND_DISPLAY") == nullptr) {
+    driver = TModalDriver::FromText("");
+    driver->Install();
+  }
 
   int exitCode = kRunOk;
   try {

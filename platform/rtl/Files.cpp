@@ -206,6 +206,9 @@ int OpenShared(const std::string& native, int flags, unsigned access, unsigned s
     return result;
   };
   int fd = -1;
+  // Opening a pipe waits for its other end: the open must not block, and only a regular file
+  // (or a new one) is what a file name stands for here.
+  flags |= O_NONBLOCK;
   // A write-only descriptor could not hold the shared sharing locks; read-write gives the caller
   // the same access to the file.
   if ((flags & O_ACCMODE) == O_WRONLY) fd = openRetrying((flags & ~O_ACCMODE) | O_RDWR);
@@ -215,11 +218,13 @@ int OpenShared(const std::string& native, int flags, unsigned access, unsigned s
     return -1;
   }
   struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+    const bool folder = S_ISDIR(st.st_mode);
     close(fd);
-    Fail(EISDIR);
+    Fail(folder ? EISDIR : EINVAL);
     return -1;
   }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   if (!ApplySharing(fd, access, share)) {
     close(fd);
     Fail(EBUSY);

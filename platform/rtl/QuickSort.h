@@ -4,12 +4,19 @@
 // steps are kept exactly; only the recursion goes into the smaller part first (the parts are
 // independent, so the result is the same) to bound the stack depth.
 
+namespace rtl_hooks {
+// Called now and then by long library work, so that a caller with a time limit (a script run)
+// can stop it by raising; the work leaves its data whole (sorting: a permutation of the items).
+inline void (*longWorkPoll)() = nullptr;
+} // namespace rtl_hooks
+
 namespace rtl_detail {
 
 // compare(i, j) compares the items at two indexes; swap(i, j) exchanges them.
 template <class Compare, class Swap>
 void PlatformQuickSort(int left, int right, Compare&& compare, Swap&& swap) {
   while (left < right) {
+    if (rtl_hooks::longWorkPoll != nullptr) rtl_hooks::longWorkPoll();
     int i = left;
     int j = right;
     int pivot = left + (right - left) / 2;

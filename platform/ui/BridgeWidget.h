@@ -8,6 +8,7 @@
 // filters, OnMessage, the key pipeline) and the control's WindowProc. Controls backed by a
 // native Qt widget (edits) pass the messages they do not consume to that widget, as the
 // platform's controls pass them to their window class.
+#include "platform/rtl/DeferredFree.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DeviceContext.h"
 #include "platform/ui/QtBridge.h"
@@ -139,6 +140,8 @@ public:
 protected:
   virtual bool IsNativeClass() const { return false; }
   bool event(QEvent* e) override {
+    // The control's own message handling: what its handlers free waits until it has returned.
+    deferred_free::THandlingScope handling;
     if (HandleEvent(e)) return true;
     return Base::event(e);
   }

@@ -307,9 +307,12 @@ void TControl::DefaultHandler(TMessage& m) {
 
 void TControl::SetParent(TWinControl* parent) {
   if (parent_ == parent) return;
-  if (parent == this)
-    throw EInvalidOperation(
-        Utf8ToAnsi("Ein Steuerelement kann nicht sein eigenes übergeordnetes Element sein"));
+  // A control inside this one as the parent would close a ring that every walk up the parents
+  // (painting, forms, coordinates) follows for ever: it is refused as the control itself is.
+  for (const TControl* above = parent; above != nullptr; above = above->parent_)
+    if (above == this)
+      throw EInvalidOperation(
+          Utf8ToAnsi("Ein Steuerelement kann nicht sein eigenes übergeordnetes Element sein"));
   if (parent_ != nullptr) parent_->RemoveControl(this);
   if (parent != nullptr) {
     parent->InsertControl(this);

@@ -97,6 +97,9 @@ void TCustomPanel::Dispatch(TMessage& m) {
 }
 
 RP_IMPLEMENT_CLASS(TPanel, TCustomPanel) {
+  c.template Event<void(TObject*, int&, int&, bool&)>("OnCanResize", "TCanResizeEvent",
+                                                      &TPanel::OnCanResize);
+  c.template Event<void(TObject*)>("OnResize", "TNotifyEvent", &TPanel::OnResize);
   ui_published::Geometry(c);
   ui_published::Look(c);
   ui_published::MouseEvents(c);

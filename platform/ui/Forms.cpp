@@ -2,9 +2,11 @@
 #include "platform/ui/Forms.h"
 
 #include "platform/rtl/CodePages.h"
+#include "platform/rtl/DeferredFree.h"
 #include "platform/rtl/Files.h"
 #include "platform/ui/BridgeWidget.h"
 #include "platform/ui/DeviceContext.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Published.h"
 
 #include <QtCore/QCoreApplication>
@@ -12,6 +14,7 @@
 #include <QtCore/QEventLoop>
 #include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 
@@ -84,6 +87,34 @@ TCustomForm* ValidParentForm(const TControl* control) {
 // ---------------------------------------------------------------------------------------------
 // Forms
 
+namespace {
+// What a script frees from inside a handling leaves the screen and its modal loop at once; the
+// memory goes once the handling has returned. A freed form's handlers are not asked any more.
+const bool deferredFreeHookSet = [] {
+  deferred_free::SetDeferredHook([](TObject* object) {
+    if (auto* timer = dynamic_cast<TTimer*>(object)) timer->SetEnabled(false);
+    auto* form = dynamic_cast<TCustomForm*>(object);
+    if (form != nullptr && form->FormState().Contains(fsModal))
+      form->AbandonModal(mrCancel);
+    else if (auto* control = dynamic_cast<TControl*>(object))
+      control->SetVisible(false);
+  });
+  deferred_free::SetBeforeDestructionHook([](TObject* object) {
+    if (auto* form = dynamic_cast<TCustomForm*>(object)) form->BeforeDestruction();
+  });
+  deferred_free::SetEndModalLoopsHook([](int base) {
+    TScreen* screen = ExistingScreen();
+    if (screen == nullptr) return;
+    for (int i = 0; i < screen->FormCount(); ++i) {
+      TCustomForm* form = screen->Forms(i);
+      if (form->FormState().Contains(fsModal) && form->ModalDepth() > base)
+        form->AbandonModal(mrCancel);
+    }
+  });
+  return true;
+}();
+} // namespace
+
 RP_IMPLEMENT_CLASS(TCustomForm, TScrollingWinControl) {
   c.Property("ModalResult", &TCustomForm::ModalResult, &TCustomForm::SetModalResult,
              "TModalResult");
@@ -104,12 +135,38 @@ TCustomForm::TCustomForm(TComponent* owner) : TScrollingWinControl(owner) {
 }
 
 TCustomForm::~TCustomForm() {
-  OnDestroy(this);
+  if (!destroyRan_) {
+    destroyRan_ = true;
+    // A destructor cannot pass an error on: the owner or the library's unload frees the form.
+    try {
+      OnDestroy(this);
+    } catch (...) {
+    }
+  }
   if (formState_.Contains(fsModal)) modalResult_ = mrCancel;
   canvas_.reset();
   if (TApplication* app = ExistingApplication(); app != nullptr && app->MainForm() == this)
     app->SetMainForm(nullptr);
   Screen()->RemoveForm(this);
+}
+
+void TCustomForm::BeforeDestruction() {
+  if (destroyRan_) return;
+  destroyRan_ = true;
+  OnDestroy(this);
+}
+
+void TCustomForm::GiveUpModal(TModalResult value, std::function<void()> refused) {
+  modalResult_ = value;
+  modalEndValue_ = value;
+  modalGivenUp_ = true;
+  modalRefused_ = std::move(refused);
+}
+
+void TCustomForm::AbandonModal(TModalResult value) {
+  modalResult_ = value;
+  modalEndValue_ = value;
+  modalAbandoned_ = true;
 }
 
 void TCustomForm::DoCreate() {
@@ -384,7 +441,11 @@ int TCustomForm::ShowModal() {
   TCursor savedCursor = Screen()->Cursor();
   Screen()->SetCursor(crDefault);
   Application()->ModalStarted();
+  // What the form's handlers free meanwhile waits until the loop is over.
+  deferred_free::THandlingScope handling;
+  modalDepth_ = deferred_free::HandlingDepth();
   int result = mrNone;
+  modalGivenUp_ = modalAbandoned_ = false;
   try {
     HandleNeeded();
     widget_->setWindowModality(Qt::ApplicationModal);
@@ -393,17 +454,28 @@ int TCustomForm::ShowModal() {
     Perform(CM_ACTIVATE, 0, 0);
     for (;;) {
       // A result set while showing (OnShow) is looked at before waiting for anything.
-      if (modalResult_ == mrNone) Application()->HandleMessage();
-      if (Application()->Terminated())
+      if (modalResult_ == mrNone && !modalAbandoned_) Application()->HandleMessage();
+      if (Application()->Terminated()) {
         modalResult_ = mrCancel;
-      else if (modalResult_ != mrNone)
+      } else if (modalAbandoned_) {
+        modalResult_ = modalEndValue_;
+      } else if (modalResult_ != mrNone) {
         CloseModal();
+        if (modalResult_ == mrNone && modalGivenUp_) {
+          modalResult_ = modalEndValue_;
+          if (modalRefused_) modalRefused_();
+        }
+      }
       if (modalResult_ != mrNone) break;
     }
+    modalGivenUp_ = modalAbandoned_ = false;
+    modalRefused_ = nullptr;
     result = modalResult_;
     Perform(CM_DEACTIVATE, 0, 0);
     Hide();
   } catch (...) {
+    modalGivenUp_ = modalAbandoned_ = false;
+    modalRefused_ = nullptr;
     formState_.Exclude(fsModal);
     Application()->ModalFinished();
     Screen()->SetCursor(savedCursor);
@@ -677,6 +749,8 @@ RP_IMPLEMENT_CLASS(TForm, TCustomForm) {
                                                                 &TForm::OnKeyUp);
   c.template Event<void(TObject*)>("OnPaint", "TNotifyEvent", &TForm::OnPaint);
   c.template Event<void(TObject*)>("OnResize", "TNotifyEvent", &TForm::OnResize);
+  c.template Event<void(TObject*, int&, int&, bool&)>("OnCanResize", "TCanResizeEvent",
+                                                      &TForm::OnCanResize);
   c.template Event<void(TObject*)>("OnShow", "TNotifyEvent", &TForm::OnShow);
 }
 
@@ -897,15 +971,69 @@ bool TApplication::Active() const {
 
 void TApplication::ProcessMessages() {
   ui_bridge::EnsureApplication();
+  deferred_free::FreeDeferred();
   FreeDestroyedWindows();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   Idle();
 }
 
+namespace {
+// Drops the user's input while it is installed and notes an Escape.
+class BusyInputFilter : public QObject {
+public:
+  bool escape = false;
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+      if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) escape = true;
+      return true;
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::Close:
+      return true;
+    default:
+      return false;
+    }
+  }
+};
+} // namespace
+
+bool TApplication::ProcessMessagesWhileBusy() {
+  ui_bridge::EnsureApplication();
+  BusyInputFilter filter;
+  QCoreApplication::instance()->installEventFilter(&filter);
+  struct Removal {
+    BusyInputFilter& filter;
+    ~Removal() { QCoreApplication::instance()->removeEventFilter(&filter); }
+  } removal{filter};
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  return filter.escape;
+}
+
 void TApplication::HandleMessage() {
   ui_bridge::EnsureApplication();
+  deferred_free::FreeDeferred();
   FreeDestroyedWindows();
-  QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  {
+    // The wait is the user's time (a running script's clock stops); the handlers that the
+    // events run take it back for themselves.
+    struct WaitScope {
+      std::function<void(bool)> hook = ui_hooks::ModalLoopChanged;
+      WaitScope() {
+        if (hook) hook(true);
+      }
+      ~WaitScope() {
+        if (hook) hook(false);
+      }
+    } wait;
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  }
   Idle();
 }
 
@@ -978,22 +1106,27 @@ int TApplication::MessageBox(const AnsiString& text, const AnsiString& caption, 
   int answer = 0;
   if (ui_hooks::MessageBoxShown && ui_hooks::MessageBoxShown(text, caption, flags, answer))
     return answer;
+  // The box runs no handlers: all its time is the user's.
   struct ModalScope {
     TApplication& application;
-    explicit ModalScope(TApplication& a) : application(a) { application.ModalStarted(); }
-    ~ModalScope() { application.ModalFinished(); }
+    explicit ModalScope(TApplication& a) : application(a) {
+      application.ModalStarted();
+      if (ui_hooks::ModalLoopChanged) ui_hooks::ModalLoopChanged(true);
+    }
+    ~ModalScope() {
+      if (ui_hooks::ModalLoopChanged) ui_hooks::ModalLoopChanged(false);
+      application.ModalFinished();
+    }
   } modal(*this);
   return PlatformServices().MessageBox(text, caption.empty() ? title_ : caption, flags);
 }
 
 void TApplication::ModalStarted() {
   ++modalLevel_;
-  if (ui_hooks::ModalLoopChanged) ui_hooks::ModalLoopChanged(true);
 }
 
 void TApplication::ModalFinished() {
   --modalLevel_;
-  if (ui_hooks::ModalLoopChanged) ui_hooks::ModalLoopChanged(false);
 }
 
 int TApplication::AddMessageFilter(TMessageFilter filter) {

@@ -64,6 +64,16 @@ public:
   virtual int ShowModal();
   // Frees the form once the current message has been handled.
   void Release();
+  // Ends the form's modal loop with value even when its OnCloseQuery refuses (a driver that gives
+  // up on the form); refused is told when it did refuse. The handlers are asked first.
+  void GiveUpModal(TModalResult value, std::function<void()> refused);
+  // Ends the modal loop with value without asking the form (it is being freed).
+  void AbandonModal(TModalResult value);
+  // The handling depth inside the form's running modal loop (what was started within it runs
+  // deeper).
+  int ModalDepth() const { return modalDepth_; }
+  // Runs OnDestroy where its errors can pass to the caller; the destructor then leaves it out.
+  void BeforeDestruction();
   bool Active() const { return active_; }
   TFormState FormState() const { return formState_; }
 
@@ -144,6 +154,14 @@ protected:
 private:
   friend class TApplication;
   TModalResult modalResult_ = mrNone;
+  // How the modal loop ends when the form refuses (GiveUpModal) or is not asked (AbandonModal).
+  bool modalGivenUp_ = false;
+  bool modalAbandoned_ = false;
+  TModalResult modalEndValue_ = mrNone;
+  std::function<void()> modalRefused_;
+  bool destroyRan_ = false;
+  // The handling depth inside the running modal loop.
+  int modalDepth_ = 0;
   TWinControl* activeControl_ = nullptr;
   TWinControl* focusedControl_ = nullptr;
   TFormBorderStyle formBorderStyle_ = bsSizeable;
@@ -289,6 +307,10 @@ public:
 
   // Runs every pending event and message, then returns.
   void ProcessMessages();
+  // The same while the program is busy with work of its own: windows repaint, but what the user
+  // does meanwhile (keys, clicks, the wheel) is dropped, not kept for afterwards. True when the
+  // user pressed Escape meanwhile.
+  bool ProcessMessagesWhileBusy();
   // Waits for and handles at least one event (then the idle work).
   void HandleMessage();
   void Minimize();
@@ -399,8 +421,8 @@ extern std::function<void(TCustomForm* form, bool modal)> FormShown;
 extern std::function<bool(const AnsiString& text, const AnsiString& caption, unsigned flags,
                           int& answer)>
     MessageBoxShown;
-// A modal loop starts (true) or ends (false): the user has the time meanwhile, which the
-// plug-in keeps off a running script's time limit.
+// A wait for the user's input starts (true) or ends (false): a message loop's wait, a message
+// box, a common dialog. The plug-in keeps that time off a running script's time limit.
 extern std::function<void(bool started)> ModalLoopChanged;
 } // namespace ui_hooks
 

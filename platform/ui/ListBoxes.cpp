@@ -604,6 +604,10 @@ void TCustomListBox::DefaultHandler(TMessage& m) {
 RP_IMPLEMENT_CLASS(TListBox, TCustomListBox) {
   ui_published::Look(c);
   ui_published::MouseEvents(c);
+  ui_published::FocusAndKeys(c);
+  c.Property("Items", &TListBox::Items, &TListBox::SetItems);
+  c.Property("Style", &TListBox::Style, &TListBox::SetStyle, "TListBoxStyle",
+             {"lbStandard", "lbOwnerDrawFixed", "lbOwnerDrawVariable"});
   c.Property("ItemIndex", &TListBox::ItemIndex, &TListBox::SetItemIndex);
   c.Property("ItemHeight", &TListBox::ItemHeight, &TListBox::SetItemHeight);
   c.Property("TopIndex", &TListBox::TopIndex, &TListBox::SetTopIndex);

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sys/stat.h>
 #include <set>
 #include <sstream>
 
@@ -163,8 +164,14 @@ std::unique_ptr<TModalDriver> TModalDriver::FromText(const std::string& text) {
 }
 
 std::unique_ptr<TModalDriver> TModalDriver::FromFile(const std::string& nativePath) {
-  std::ifstream in(nativePath, std::ios::binary);
-  if (!in)
+  // Rules are a regular file. Anything else would block (a pipe), never end (/dev/zero) or read
+  // as empty rules (a folder); /dev/null stays the empty rules that close every form.
+  struct stat info {};
+  const bool readable = nativePath == "/dev/null" ||
+                        (::stat(nativePath.c_str(), &info) == 0 && S_ISREG(info.st_mode));
+  std::ifstream in;
+  if (readable) in.open(nativePath, std::ios::binary);
+  if (!readable || !in)
     throw EFOpenError(
         Format(Utf8ToAnsi("Datei %s kann nicht geöffnet werden"), {FromNativePath(nativePath)}));
   std::ostringstream text;
@@ -245,12 +252,18 @@ void TModalDriver::FormShown(TCustomForm* form, bool modal) {
     unexpected_.push_back(note);
     if (!CaptureSink)
       std::fprintf(stderr, "driver: unexpected form %s closed\n", AnsiToUtf8(note).c_str());
-    ui_bridge::PostCall([handle, modal] {
+    const bool report = !CaptureSink;
+    ui_bridge::PostCall([handle, modal, note, report] {
       if (!IsLiveHandle(handle) || handle == 0) return;
       auto* f = dynamic_cast<TCustomForm*>(HandleToObject(handle));
       if (f == nullptr) return;
       if (modal)
-        f->SetModalResult(mrCancel);
+        f->GiveUpModal(mrCancel, [note, report] {
+          // Nobody could ever close it: the wait would never end.
+          if (report)
+            std::fprintf(stderr, "driver: form %s refused to close, its modal loop ended\n",
+                         AnsiToUtf8(note).c_str());
+        });
       else
         f->Close();
     });
@@ -268,7 +281,10 @@ void TModalDriver::FormShown(TCustomForm* form, bool modal) {
           if (f == nullptr || !f->FormState().Contains(fsModal)) return;
           Fail("watchdog: " + className + " (showing " + std::to_string(showing) +
                ") still open after " + std::to_string(WatchdogMilliseconds) + " ms, cancelled");
-          f->SetModalResult(mrCancel);
+          f->GiveUpModal(mrCancel, [this, alive, className] {
+            if (alive.expired() || !*alive.lock()) return;
+            Fail("watchdog: " + className + " refused to close, its modal loop ended");
+          });
         });
   }
   auto pending = std::make_shared<Pending>();

@@ -76,6 +76,7 @@ public:
     if (e->type() == PostedEvent::EventType()) {
       auto call = std::move(static_cast<PostedEvent*>(e)->Call);
       // Nothing may unwind into Qt's event loop.
+      deferred_free::THandlingScope handling;
       try {
         if (call) call();
       } catch (...) {

@@ -290,6 +290,9 @@ void TScrollingWinControl::DefaultHandler(TMessage& m) {
 // Scroll box
 
 RP_IMPLEMENT_CLASS(TScrollBox, TScrollingWinControl) {
+  c.template Event<void(TObject*, int&, int&, bool&)>("OnCanResize", "TCanResizeEvent",
+                                                      &TScrollBox::OnCanResize);
+  c.template Event<void(TObject*)>("OnResize", "TNotifyEvent", &TScrollBox::OnResize);
   ui_published::Geometry(c);
   ui_published::Look(c);
   ui_published::MouseEvents(c);

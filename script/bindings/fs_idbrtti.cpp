@@ -1,5 +1,7 @@
 #include "script/bindings/fs_idbrtti.h"
 
+#include "platform/data/DB.h"
+#include "platform/data/DBConsts.h"
 #include "platform/data/FieldTypes.h"
 #include "platform/data/Params.h"
 #include "platform/rtl/StringLists.h"
@@ -107,8 +109,12 @@ Variant DefsFind(TObject* self, TfsMethodHelper& call) {
 Variant DefsAdd(TObject* self, TfsMethodHelper& call) {
   const std::int32_t type = Integer(Arg(call, 1));
   if (type < ftUnknown || type > ftFMTBcd) throw EInvalidCast(SInvalidCast());
-  As<TFieldDefs>(self).Add(Text(Arg(call, 0)), static_cast<TFieldType>(type),
-                           Integer(Arg(call, 2)) & 0xFFFF, fs_runtime::ToBoolean(Arg(call, 3)));
+  // The size is a 16-bit number to the platform: a larger one is refused, not cut to its low
+  // bits (70000 would become 4464).
+  const std::int32_t size = Integer(Arg(call, 2));
+  if (size < 0 || size > 0xFFFF) DatabaseError(SInvalidFieldSize());
+  As<TFieldDefs>(self).Add(Text(Arg(call, 0)), static_cast<TFieldType>(type), size,
+                           fs_runtime::ToBoolean(Arg(call, 3)));
   return Done();
 }
 Variant DefsClear(TObject* self, TfsMethodHelper&) {

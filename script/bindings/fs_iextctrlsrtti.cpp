@@ -264,7 +264,9 @@ TFunctions::TFunctions(TfsScript* script) : TfsRTTIModule(script) {
   DeclareClass(s, TBevel::StaticClass(), "TGraphicControl");
   DeclareClass(s, TTimer::StaticClass(), "TComponent").Event("OnTimer", TfsNotifyEvent::Create);
   DeclareClass(s, TPanel::StaticClass(), "TCustomControl");
-  DeclareClass(s, TSplitter::StaticClass(), "TGraphicControl");
+  // The splitter's OnCanResize asks about one size, not a width and a height.
+  DeclareClass(s, TSplitter::StaticClass(), "TGraphicControl")
+      .Event("OnCanResize", TfsEventAdapter<void(TObject*, int&, bool&)>::Create);
   DeclareClass(s, TBitBtn::StaticClass(), "TButton");
   DeclareClass(s, TSpeedButton::StaticClass(), "TGraphicControl");
   DeclareClass(s, TCheckListBox::StaticClass(), "TCustomListBox")
@@ -302,6 +304,7 @@ TFunctions::TFunctions(TfsScript* script) : TfsRTTIModule(script) {
   DeclareClass(s, TTreeView::StaticClass(), "TWinControl")
       .Method("procedure FullCollapse", TreeFullCollapse)
       .Method("procedure FullExpand", TreeFullExpand)
+      .ReadOnly("Items")
       .Property("Items", "TTreeNodes", TreeItems)
       .Property("Selected", "TTreeNode", TreeSelected, TreeSetSelected)
       .Property("TopItem", "TTreeNode", TreeTopItem, TreeSetTopItem);

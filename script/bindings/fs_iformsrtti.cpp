@@ -1,5 +1,7 @@
 #include "script/bindings/fs_iformsrtti.h"
 
+#include "platform/rtl/DeferredFree.h"
+#include "platform/rtl/StringLists.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/ListBoxes.h"
 #include "platform/ui/ScrollingControls.h"
@@ -15,6 +17,15 @@ using namespace fs_binding;
 RP_IMPLEMENT_CLASS(TfsFormsRTTI, TComponent) {}
 
 TfsFormsRTTI::TfsFormsRTTI(TComponent* owner) : TComponent(owner) {}
+
+// The platform's data module: a container of non-visual components (tables, timers) without a
+// window of its own, which scripts may create and own.
+class TDataModule : public TComponent {
+  RP_DECLARE_CLASS(TDataModule)
+public:
+  explicit TDataModule(TComponent* owner) : TComponent(owner) {}
+};
+RP_IMPLEMENT_CLASS(TDataModule, TComponent) {}
 
 namespace {
 
@@ -66,16 +77,36 @@ Variant ListItemIndex(TObject* self) {
 void ListSetItemIndex(TObject* self, const Variant& value) {
   As<TCustomListBox>(self).SetItemIndex(Integer(value));
 }
+// The items are the platform's string list, which keeps itself sorted.
+TStringList& ListStrings(TObject* self) {
+  auto* strings = dynamic_cast<TStringList*>(As<TCustomListBox>(self).Items());
+  if (strings == nullptr) throw EInvalidCast(SInvalidCast());
+  return *strings;
+}
+Variant ListSorted(TObject* self) {
+  return Variant(ListStrings(self).Sorted());
+}
+void ListSetSorted(TObject* self, const Variant& value) {
+  ListStrings(self).SetSorted(fs_runtime::ToBoolean(value));
+}
 // The layer's list box selects one item at a time, so the selection is the current item.
 Variant ListSelCount(TObject* self) {
   return Variant(As<TCustomListBox>(self).ItemIndex() >= 0 ? 1 : 0);
 }
+// An index outside the items is the list's index error, as the platform's list box gives it.
+int SelectedIndex(TCustomListBox& list, const TfsMethodHelper& call) {
+  const int index = Integer(Arg(call, 0));
+  if (index < 0 || index >= list.Count())
+    throw EListError(FormatErrorText(SListIndexError(), {index}));
+  return index;
+}
 Variant ListGetSelected(TObject* self, TfsMethodHelper& call) {
-  return Variant(As<TCustomListBox>(self).ItemIndex() == Integer(Arg(call, 0)));
+  TCustomListBox& list = As<TCustomListBox>(self);
+  return Variant(list.ItemIndex() == SelectedIndex(list, call));
 }
 void ListSetSelected(TObject* self, TfsMethodHelper& call) {
   TCustomListBox& list = As<TCustomListBox>(self);
-  const int index = Integer(Arg(call, 0));
+  const int index = SelectedIndex(list, call);
   if (fs_runtime::ToBoolean(Assigned(call)))
     list.SetItemIndex(index);
   else if (list.ItemIndex() == index)
@@ -96,7 +127,10 @@ Variant FormShow(TObject* self, TfsMethodHelper&) {
   return Done();
 }
 Variant FormShowModal(TObject* self, TfsMethodHelper&) {
-  return Variant(As<TCustomForm>(self).ShowModal());
+  const int result = As<TCustomForm>(self).ShowModal();
+  // What the form's handlers freed (the form itself, too) waited for the loop to end.
+  deferred_free::FreeDeferred();
+  return Variant(result);
 }
 Variant FormCanvas(TObject* self) {
   return Handle(As<TCustomForm>(self).Canvas());
@@ -124,6 +158,18 @@ Variant ApplicationExeName(TObject* self) {
 }
 
 TfsBindingModuleRegistration<fs_iformsrtti::TFunctions> registration("fs_iformsrtti", fmoForms);
+
+// The script object "Application": the process's application object, looked up at every use. A
+// program that has none yet gets it on first use, and a plug-in that frees its own at unload
+// keeps no reference to it.
+class TfsApplicationObject : public TfsVariable {
+public:
+  TfsApplicationObject() : TfsVariable("Application", fvtClass, "TApplication") {
+    WriteLocked = true;
+  }
+  Variant ReadValue() override { return Handle(Application()); }
+  bool ReadAtCompileTime(Variant&) override { return false; }
+};
 
 struct NamedValue {
   const char* Name;
@@ -239,6 +285,7 @@ TFunctions::TFunctions(TfsScript* script) : TfsRTTIModule(script) {
   DeclareClass(s, TCustomListBox::StaticClass(), "TWinControl")
       .Property("ItemIndex", "Integer", ListItemIndex, ListSetItemIndex)
       .Property("SelCount", "Integer", ListSelCount)
+      .Property("Sorted", "Boolean", ListSorted, ListSetSorted)
       .Indexed("Selected", "Integer", "Boolean", ListGetSelected, ListSetSelected);
   DeclareClass(s, TListBox::StaticClass(), "TCustomListBox");
   DeclareClass(s, TControlScrollBar::StaticClass(), "TPersistent");
@@ -261,15 +308,13 @@ TFunctions::TFunctions(TfsScript* script) : TfsRTTIModule(script) {
       .Property("Canvas", "TCanvas", FormCanvas)
       .Property("ModalResult", "Integer", FormModalResult, FormSetModalResult);
   DeclareClass(s, TForm::StaticClass(), "TCustomForm");
+  DeclareClass(s, TDataModule::StaticClass(), "TComponent");
   DeclareClass(s, TApplication::StaticClass(), "TComponent")
       .Method("procedure Minimize", ApplicationMinimize)
       .Method("procedure ProcessMessages", ApplicationProcessMessages)
       .Method("procedure Restore", ApplicationRestore)
       .Property("ExeName", "String", ApplicationExeName);
-  // The application object is declared when the program has one: creating it here would leave
-  // one behind in a plug-in that has already freed its own at unload.
-  if (TApplication* application = ExistingApplication())
-    s.DeclareScriptObject("Application", application);
+  if (!s.FindScriptItem("Application")) s.AddScriptItem("Application", new TfsApplicationObject);
 }
 
 } // namespace fs_iformsrtti

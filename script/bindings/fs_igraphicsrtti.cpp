@@ -81,11 +81,24 @@ template <class T> Variant Width(TObject* self) {
 template <class T> Variant Height(TObject* self) {
   return Variant(As<T>(self).Height());
 }
+// A bitmap's pixels are the script's memory: a size past the value limit or the run's budget is
+// refused with the out-of-memory error before the picture is made (the layer would give an empty
+// picture instead).
+void CheckPictureRoom(TGraphic& graphic, std::int64_t width, std::int64_t height) {
+  if (dynamic_cast<TBitmap*>(&graphic) == nullptr || width <= 0 || height <= 0) return;
+  const std::int64_t limit = static_cast<std::int64_t>(fs_runtime::kMaxValueBytes) / 4;
+  if (width > limit || height > limit || width * height > limit) throw EOutOfMemory(SOutOfMemory());
+  fs_runtime::CheckValueSize(static_cast<std::size_t>(width * height * 4));
+}
 void GraphicSetWidth(TObject* self, const Variant& value) {
-  As<TGraphic>(self).SetWidth(Integer(value));
+  TGraphic& graphic = As<TGraphic>(self);
+  CheckPictureRoom(graphic, Integer(value), graphic.Height());
+  graphic.SetWidth(Integer(value));
 }
 void GraphicSetHeight(TObject* self, const Variant& value) {
-  As<TGraphic>(self).SetHeight(Integer(value));
+  TGraphic& graphic = As<TGraphic>(self);
+  CheckPictureRoom(graphic, graphic.Width(), Integer(value));
+  graphic.SetHeight(Integer(value));
 }
 Variant BitmapCanvas(TObject* self) {
   return Handle(As<TBitmap>(self).Canvas());

@@ -1,5 +1,6 @@
 #include "script/bindings/fs_iinirtti.h"
 
+#include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/StringLists.h"
@@ -101,8 +102,16 @@ Variant IniCreate(TObject*, TfsMethodHelper& call) {
   AdoptScriptObject(ini);
   return Handle(ini);
 }
+// A line break in a section, key or value would make new lines of the file, read back as other
+// keys and sections: such a write is refused.
+const AnsiString& OneLine(const AnsiString& text) {
+  if (text.find_first_of("\r\n") != AnsiString::npos)
+    throw Exception(Utf8ToAnsi("INI-Einträge dürfen keinen Zeilenumbruch enthalten"));
+  return text;
+}
 Variant IniWriteString(TObject* self, TfsMethodHelper& call) {
-  TIniChange(self).File.WriteString(Text(Arg(call, 0)), Text(Arg(call, 1)), Text(Arg(call, 2)));
+  TIniChange(self).File.WriteString(OneLine(Text(Arg(call, 0))), OneLine(Text(Arg(call, 1))),
+                                    OneLine(Text(Arg(call, 2))));
   return Done();
 }
 Variant IniReadString(TObject* self, TfsMethodHelper& call) {

@@ -21,15 +21,18 @@
 #include "tests/plugin/support/PluginTestSupport.h"
 #include "tests/support/TestPlatformServices.h"
 
+#include <QtCore/QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -260,6 +263,49 @@ TEST_F(SetupDialog, AWaitingStepIdlesRefusesPluginCallsAndEndsWhenTheFormCloses)
   EXPECT_TRUE(CallExport(ExternalPriceProvider,
                          "Verinfo=V5\r\nEXPRESSION=begin OutPut('1', a_stock); end.\r\n")
                   .Result);
+}
+
+// A test run that never ends: the dialog keeps painting and shows it is busy, a click on
+// "Abbrechen" meanwhile is dropped (not replayed after the run), and Escape stops the run with
+// an error in the output.
+TEST_F(SetupDialog, EscapeStopsATestRunAndClicksMeanwhileAreDropped) {
+  Script("begin\r\n  while True do ;\r\nend.");
+  TCursor busyCursor = crDefault;
+  Application()->ProcessMessages(); // the timer needs the GUI application
+  QTimer::singleShot(400, [&] {
+    busyCursor = Screen()->Cursor();
+    ui_input::Click(form->FlatButton2, 5, 5);
+    ui_input::Key(form.get(), VK_ESCAPE);
+  });
+  const int result =
+      Show("TExpressionSetup: click RunBtn; capture; result 2", {[&] {
+             EXPECT_FALSE(form->FBusy);
+             EXPECT_EQ(form->ModalResult(), mrNone);
+             const std::string shown = AnsiToUtf8(form->OutputText());
+             EXPECT_NE(shown.find("Ausführung mit Escape abgebrochen"), std::string::npos) << shown;
+           }});
+  EXPECT_EQ(result, 2);
+  EXPECT_EQ(busyCursor, crHourGlass);
+  EXPECT_EQ(Screen()->Cursor(), crDefault);
+  EXPECT_EQ(Failures(), "");
+}
+
+// The person's pause before the next single step is not script time: a one-second limit does
+// not end a run that waits longer than that for its next step.
+TEST_F(SetupDialog, WaitingForTheNextStepIsNoScriptTime) {
+  folder.Write("UserMode.INI", "[MODE]\r\nScript.TimeLimit=1\r\n");
+  SetHostFolder(folder.System());
+  Script(kThreeStatements);
+  // The person looks at the stopped run for a second and a half.
+  Show("TExpressionSetup: click RunStep; capture; click RunBtn; capture; result 2",
+       {[] { std::this_thread::sleep_for(std::chrono::milliseconds(1500)); },
+        [&] {
+          const std::string shown = AnsiToUtf8(form->OutputText());
+          EXPECT_NE(shown.find("<b>Price:</b> 12,50"), std::string::npos) << shown;
+          EXPECT_EQ(shown.find("time limit"), std::string::npos) << shown;
+        }});
+  SetHostFolder("");
+  EXPECT_EQ(Failures(), "");
 }
 
 TEST_F(SetupDialog, SearchGoesBothWaysFromTheCaretAndBeepsWhenNothingIsFound) {

@@ -393,7 +393,8 @@ TEST_P(GridPriceHost, RunsAnswerAlikeForEveryBiffVersion) {
       const ChildRun run =
           RunChild({host, "--library", kLibrary, "--drive", folder.Native() + "/rules.txt", "price",
                     folder.Native() + "/request.txt"},
-                   {.Environment = {"ASAN_OPTIONS=detect_leaks=0:exitcode=86"}});
+                   // The import leaves nothing behind at unload (the leak checker: exit 86).
+                   {.Environment = {"ASAN_OPTIONS=detect_leaks=1:exitcode=86"}});
       EXPECT_EQ(run.Err.find("driver:"), std::string::npos) << run.Err;
       if (c.Out.empty()) {
         EXPECT_EQ(run.ExitCode, 1);

@@ -162,12 +162,15 @@ TEST_F(ClassesTest, MembersNeedALiveObjectOfTheirClass) {
   auto dead = std::make_unique<TStringList>();
   const Variant deadHandle(ObjectToHandle(dead.get()));
   dead.reset();
+  // The message says what the value was instead.
+  const std::string required(SClassRequired);
   const Case cases[] = {
-      {"a number", Variant(5), std::string(SClassRequired)},
-      {"a text", Variant("abc"), std::string(SClassRequired)},
-      {"a freed object", deadHandle, std::string(SClassRequired)},
+      {"a number", Variant(5), required + " (5: no object)"},
+      {"a text", Variant("abc"), required + " (a text, no object)"},
+      {"a freed object", deadHandle,
+       required + " (" + std::to_string(deadHandle.AsInteger()) + ": object already freed)"},
       {"an object of another class", Variant(ObjectToHandle(&unrelated)),
-       std::string(SClassRequired)},
+       required + " (TPersistent is no TStrings)"},
       {"nil", Variant(0), SAccessViolation()},
   };
   for (const Case& c : cases) {

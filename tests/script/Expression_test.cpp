@@ -126,7 +126,7 @@ TEST_F(ExpressionTest, RunTimeErrorsOfTheOperators) {
   EXPECT_EQ(EvalError("i div 0"), AnsiString(SDivByZero()));
   EXPECT_EQ(EvalError("i mod ( i - 7 )"), AnsiString(SDivByZero()));
   EXPECT_EQ(EvalError("( 0 - 2147483647 - 1 ) div ( 0 - 1 )"), AnsiString(SIntOverflow()));
-  EXPECT_EQ(EvalError("big is TStrings"), AnsiString(SClassRequired))
+  EXPECT_EQ(EvalError("big is TStrings").rfind(AnsiString(SClassRequired) + " (", 0), 0u)
       << "a number that is no live object is no object";
 }
 

@@ -53,6 +53,22 @@ TEST(RunLimits, ARunThatNeverEndsStopsAtItsTimeLimit) {
   }
 }
 
+// A single long library call looks at the run's clock too: the sort of a long list stops inside,
+// and the list keeps all its lines.
+TEST(RunLimits, ALongSortStopsAtTheTimeLimit) {
+  TStringList list;
+  for (int i = 0; i < 400000; ++i)
+    list.Add("Zeile " + IntToStr(static_cast<int>((std::int64_t{i} * 7919) % 400000)));
+  const auto outcome = RunScriptIn(
+      "PascalScript", "var Reached: Integer; begin L.Sort; Reached := 1; end.",
+      [&list](TfsScript& script) {
+        script.SetTimeLimit(kTinyLimit);
+        script.DeclareScriptVariable("L", "TStringList", Variant(ObjectToHandle(&list)));
+      });
+  EXPECT_EQ(outcome.error, "EfsTimeLimitExceeded: Script time limit exceeded");
+  EXPECT_EQ(list.Count(), 400000);
+}
+
 TEST(RunLimits, TimeInDialogsDoesNotCount) {
   // The host's dialog waits longer than the whole limit, twice; the script's own work is short.
   constexpr int kDialogLimit = 100;

@@ -249,7 +249,7 @@ TEST_F(ClassProgram, LateBindingRefusesValuesThatAreNoObjects) {
     script.RunProgram();
     ADD_FAILURE() << "no exception";
   } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "Class type required");
+    EXPECT_EQ(e.Message(), "Class type required (987654321: no object)");
   }
 }
 

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -139,6 +141,33 @@ TEST_F(ScriptRunTest, MissingFileOrArgumentsFail) {
   run = Tool({});
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_NE(run.Err.find("usage"), std::string::npos);
+}
+
+// Without a display and without rules nobody can answer a modal form: it is closed with Cancel
+// and reported, as pricehost does, instead of waiting for ever. The application object is there
+// for the script although the program made none before the bindings loaded.
+TEST_F(ScriptRunTest, AModalFormWithoutDisplayIsClosedAndReported) {
+  const std::string script = Write("modal.pas", "var F: TForm;\n"
+                                                "begin\n"
+                                                "  F := TForm.Create(nil);\n"
+                                                "  F.Caption := 'Frage';\n"
+                                                "  WriteLn(F.ShowModal);\n"
+                                                "  WriteLn(Application.ExeName);\n"
+                                                "  F.Free;\n"
+                                                "end.\n");
+  const ChildRun run = RunChild({std::string(RP_BIN_DIR) + "/scriptrun", script},
+                                {.Folder = folder_,
+                                 .Environment = {"DISPLAY", "WAYLAND_DISPLAY", "RASTERPREISE_DRIVE",
+                                                 "QT_QPA_PLATFORM=offscreen"},
+                                 .TimeLimit = std::chrono::seconds(60)});
+  EXPECT_FALSE(run.TimedOut);
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  // The program's path as the system writes paths.
+  std::string exeName = std::string(RP_BIN_DIR) + "/scriptrun";
+  std::replace(exeName.begin(), exeName.end(), '/', '\\');
+  EXPECT_EQ(run.Out, "2\n" + exeName + "\n");
+  EXPECT_NE(run.Err.find("driver: unexpected form TForm \"Frage\" closed"), std::string::npos)
+      << run.Err;
 }
 
 } // namespace

@@ -177,7 +177,9 @@ TEST_F(FormsTest, MessageBoxesAnsweredByRule) {
   EXPECT_EQ(services->MessageBoxes.back().Text, "Hallo");
 }
 
-TEST_F(FormsTest, ModalLoopsAreAnnouncedAtTheirStartAndEnd) {
+// A message box is one wait for the user; a modal form's loop announces each of its waits for
+// input, so that the code its events run in between is not taken for the user's time.
+TEST_F(FormsTest, WaitsForTheUserAreAnnouncedAtTheirStartAndEnd) {
   std::vector<bool> announced;
   ui_hooks::ModalLoopChanged = [&](bool started) { announced.push_back(started); };
   services->MessageBoxAnswers.push_back(IDOK);
@@ -188,7 +190,10 @@ TEST_F(FormsTest, ModalLoopsAreAnnouncedAtTheirStartAndEnd) {
   EXPECT_EQ(dialog.ShowModal(), mrOk);
   driver->Uninstall();
   ui_hooks::ModalLoopChanged = nullptr;
-  EXPECT_EQ(announced, (std::vector<bool>{true, false, true, false}));
+  ASSERT_GE(announced.size(), 4u);
+  EXPECT_EQ(announced.size() % 2, 0u);
+  for (std::size_t i = 0; i < announced.size(); ++i)
+    EXPECT_EQ(announced[i], i % 2 == 0) << i;
 }
 
 TEST_F(FormsTest, DriverRulesParse) {

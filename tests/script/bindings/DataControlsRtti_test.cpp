@@ -161,6 +161,45 @@ end.
 }
 
 // The radio group shows the record's value; the lookup controls show the list row of their key.
+// A handler of the grid's scrolling (AfterScroll) frees the grid, or the whole form, while the
+// grid still works on its key: the free waits until the grid's handling has returned.
+TEST_F(DataControlsRttiTest, AfterScrollMayFreeTheScrollingGrid) {
+  for (const char* freed : {"G", "F"}) {
+    SCOPED_TRACE(freed);
+    table.First();
+    TModalDriver& driver = Drive("TForm: key Down; result 1\n");
+    const auto outcome = RunScript(std::string(R"(
+var F: TForm; S: TDataSource; G: TDBGrid; Scrolls: Integer;
+procedure Scrolled(DataSet: TDataSet);
+begin
+  Scrolls := Scrolls + 1;
+  if Scrolls = 1 then )") + freed + R"(.Free;
+end;
+begin
+  F := TForm.Create(nil);
+  S := TDataSource.Create(F);
+  S.DataSet := T;
+  G := TDBGrid.Create(F);
+  G.Name := 'Grid';
+  G.Parent := F;
+  G.DataSource := S;
+  T.AfterScroll := 'Scrolled';
+  F.ActiveControl := G;
+  F.ShowModal;
+  T.AfterScroll := nil;
+  Check(Scrolls);
+  Check(T.FieldByName('ID').AsInteger);
+end.
+)",
+                                   Declare());
+    EXPECT_EQ(outcome.error, "");
+    ASSERT_EQ(outcome.values.size(), 2u);
+    EXPECT_EQ(outcome.values[0].AsString(), "1");
+    EXPECT_EQ(outcome.values[1].AsString(), "2");
+    driver.Uninstall();
+  }
+}
+
 TEST_F(DataControlsRttiTest, RadioGroupAndLookupControlsFollowTheirData) {
   TMemTable list(nullptr);
   list.FieldDefs()->Add("CODE", ftString, 1);

@@ -282,6 +282,15 @@ end.
   EXPECT_NE(outcome.error, "");
 }
 
+// A field size is a 16-bit number to the platform: a larger one is refused, not cut to its low
+// bits (70000 became 4464).
+TEST_F(DataRttiTest, AFieldSizePastSixteenBitsIsRefused) {
+  const auto outcome =
+      RunScript("begin\n  T.FieldDefs.Add('A', ftString, 70000, False);\nend.\n", Declare());
+  EXPECT_NE(outcome.error.find("Ungültige Feldgröße"), std::string::npos) << outcome.error;
+  EXPECT_EQ(table.FieldDefs()->Count(), 0);
+}
+
 // The same table work in the other three languages.
 TEST_F(DataRttiTest, OtherLanguagesReachTheTable) {
   struct Case {
