@@ -1218,7 +1218,6 @@ private:
 
   void Emit(TCustomRVData& target, const ::Paragraph& p) {
     const int para = ParaStyleOf(p.Para);
-    const int first = target.ItemCount();
     bool start = true;
     for (const Run& run : p.Runs) {
       const int styleNo = TextStyleOf(run.Char);
@@ -1230,6 +1229,9 @@ private:
       start = false;
     }
     if (start) target.AddNLW(WideString(), TextStyleOf(p.EndChar), para);
+    // Counting the items builds the container's index again; only these two need it.
+    if (!p.Para.PageBreakBefore && p.Para.List <= 0) return;
+    const int first = target.GetFirstParaItem(target.ItemCount() - 1);
     if (p.Para.PageBreakBefore) target.SetPageBreaksBeforeItems(first, true);
     if (p.Para.List > 0) target.SetListMarker(first, ListStyleOf(p.Para.List), p.Para.Level, -1);
   }
