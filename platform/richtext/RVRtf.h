@@ -21,5 +21,6 @@
 // The document as RTF text.
 std::string SaveRTFToString(const TRVDocument& document);
 // Replaces the document's content by the RTF text. False (and the document unchanged) when the
-// text is no RTF (it must begin with "{\rtf").
+// text is no RTF (it must begin with "{\rtf") or holds more than the document format's limits
+// allow (LastError tells).
 bool LoadRTFFromString(TRVDocument& document, const std::string& rtf);
