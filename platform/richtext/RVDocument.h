@@ -356,6 +356,7 @@ private:
   friend class TRVTableItemInfo;
   friend class TRVTableCellData;
   friend class RVFormatIO;
+  friend class RtfFormatIO;
   // A document that is only built and read (loading, inserting, copying): without a layout,
   // Qt does no layout work on each change.
   struct Detached {};

@@ -12,6 +12,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QEventLoop>
+#include <QtCore/QTimer>
 #include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
@@ -1035,6 +1036,21 @@ void TApplication::HandleMessage() {
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   }
   Idle();
+}
+
+void TApplication::HandleMessage(unsigned timeoutMilliseconds) {
+  ui_bridge::EnsureApplication();
+  FreeDestroyedWindows();
+  // The timer's own event ends the wait when nothing else arrives.
+  QTimer wake;
+  wake.setSingleShot(true);
+  wake.start(static_cast<int>(std::min<unsigned>(timeoutMilliseconds, INT_MAX)));
+  QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  Idle();
+}
+
+void QueueGuiThreadCall(std::function<void()> call) {
+  ui_bridge::PostCall(std::move(call));
 }
 
 void TApplication::FreeDestroyedWindows() {

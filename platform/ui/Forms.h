@@ -313,6 +313,9 @@ public:
   bool ProcessMessagesWhileBusy();
   // Waits for and handles at least one event (then the idle work).
   void HandleMessage();
+  // The same, but waits at most the given time for an event (a wait that ends empty still
+  // does the idle work).
+  void HandleMessage(unsigned timeoutMilliseconds);
   void Minimize();
   void Restore();
   void BringToFront();
@@ -413,6 +416,12 @@ TScreen* ExistingScreen();
 // Frees the application and screen objects (a library does at unload, so that nothing it made
 // outlives it); the next use creates them anew.
 void FreeApplicationAndScreen();
+
+// Thread hand-over: queues Call for the GUI thread, whose next message processing runs it (so a
+// GUI thread waiting with HandleMessage wakes up). The one call of the layer that other threads
+// may make, once the GUI thread has made one first (an empty Call does only that): the queue's
+// receiver lives on the thread that made the first call.
+void QueueGuiThreadCall(std::function<void()> call);
 
 // Hooks of the modal driver (ModalDriver.h installs them): a form has just been shown (modal or
 // not), and a message box is about to show (an answer replaces it).

@@ -1,0 +1,1322 @@
+#include "platform/richtext/RVRtf.h"
+
+#include "platform/richtext/RVTable.h"
+#include "platform/rtl/CodePages.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <set>
+
+namespace {
+
+constexpr int kTwipsPerPixel = 15; // 1440 twips per inch at 96 pixels per inch
+constexpr int kMaxLength = 10000;  // the model's largest length in pixels
+
+int TwipsToPixels(long long twips) {
+  return static_cast<int>(std::clamp<long long>(twips / kTwipsPerPixel, -kMaxLength, kMaxLength));
+}
+
+// ---- writing ----------------------------------------------------------------------------------
+
+const char kHexDigits[] = "0123456789abcdef";
+
+bool IsSystemColor(TColor color) {
+  return color == clNone || (static_cast<std::uint32_t>(color) & 0xFF000000u) != 0;
+}
+
+class RtfWriter {
+public:
+  explicit RtfWriter(const TRVDocument& document) : doc_(document), style_(*document.Style()) {}
+
+  std::string Write() {
+    WriteContainer(doc_, false);
+    std::string out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl";
+    for (size_t i = 0; i < fonts_.size(); ++i) {
+      out += "{\\f" + std::to_string(i) + "\\fnil\\fcharset0 ";
+      AppendText(out, AnsiToWide(fonts_[i]));
+      out += ";}";
+    }
+    out += "}{\\colortbl;";
+    for (TColor c : colors_) {
+      const auto rgb = static_cast<std::uint32_t>(c);
+      out += "\\red" + std::to_string(rgb & 0xFF) + "\\green" + std::to_string((rgb >> 8) & 0xFF) +
+             "\\blue" + std::to_string((rgb >> 16) & 0xFF) + ";";
+    }
+    out += "}";
+    if (!lists_.empty()) WriteListTables(out);
+    out += "\n";
+    out += body_;
+    out += "}";
+    return out;
+  }
+
+private:
+  int FontIndex(const AnsiString& name) {
+    auto it = std::find(fonts_.begin(), fonts_.end(), name);
+    if (it != fonts_.end()) return static_cast<int>(it - fonts_.begin());
+    fonts_.push_back(name);
+    return static_cast<int>(fonts_.size()) - 1;
+  }
+  // 0 is the automatic colour: system colours (the text colour) write as it.
+  int ColorIndex(TColor color) {
+    if (IsSystemColor(color)) return 0;
+    auto it = std::find(colors_.begin(), colors_.end(), color);
+    if (it != colors_.end()) return static_cast<int>(it - colors_.begin()) + 1;
+    colors_.push_back(color);
+    return static_cast<int>(colors_.size());
+  }
+
+  static void AppendText(std::string& out, const WideString& text) {
+    for (char16_t ch : text) {
+      if (ch == '\\' || ch == '{' || ch == '}') {
+        out += '\\';
+        out += static_cast<char>(ch);
+      } else if (ch == '\t') {
+        out += "\\tab ";
+      } else if (ch >= 0x20 && ch < 0x80) {
+        out += static_cast<char>(ch);
+      } else {
+        AnsiChar a;
+        if (ch >= 0x80 && WideCharToAnsi(ch, a) && a != '?') {
+          const auto b = static_cast<unsigned char>(a);
+          out += "\\'";
+          out += kHexDigits[b >> 4];
+          out += kHexDigits[b & 15];
+        } else {
+          out += "\\u" + std::to_string(static_cast<std::int16_t>(ch)) + "?";
+        }
+      }
+    }
+  }
+
+  void WriteParagraphStart(const TCustomRVData& data, int itemNo, bool inCell) {
+    const TParaInfo& para =
+        style_.ParaStyles(std::clamp(data.GetItemPara(itemNo), 0, style_.ParaStyleCount() - 1));
+    body_ += "\\pard\\plain";
+    if (inCell) body_ += "\\intbl";
+    static const char* const kAlign[] = {"\\ql", "\\qr", "\\qc", "\\qj"};
+    body_ += kAlign[std::clamp(static_cast<int>(para.Alignment), 0, 3)];
+    auto number = [&](const char* word, int pixels) {
+      if (pixels != 0) body_ += word + std::to_string(pixels * kTwipsPerPixel);
+    };
+    number("\\fi", para.FirstIndent);
+    number("\\li", para.LeftIndent);
+    number("\\ri", para.RightIndent);
+    number("\\sb", para.SpaceBefore);
+    number("\\sa", para.SpaceAfter);
+    if (para.LineSpacingType == rvlsPercent && para.LineSpacing != 100)
+      body_ += "\\sl" + std::to_string(para.LineSpacing * 240 / 100) + "\\slmult1";
+    if (data.PageBreaksBeforeItems(itemNo)) body_ += "\\pagebb";
+    if (data.GetItemStyle(itemNo) == rvsListMarker) {
+      int list = 0, level = 0, start = -1;
+      data.GetListMarkerInfo(itemNo, list, level, start);
+      if (list >= 0 && list < style_.ListStyleCount()) {
+        lists_.insert(list);
+        body_ += "\\ls" + std::to_string(list + 1) + "\\ilvl" + std::to_string(level);
+      }
+    }
+    body_ += ' ';
+  }
+
+  void WriteRun(const TCustomRVData& data, int itemNo) {
+    const int styleNo = data.GetItemStyle(itemNo);
+    const TFontInfo& font = style_.TextStyles(std::clamp(styleNo, 0, style_.TextStyleCount() - 1));
+    const AnsiString tag = data.GetItemTag(itemNo);
+    const bool link = font.Jump && !tag.empty();
+    std::string& out = body_;
+    if (link) {
+      out += "{\\field{\\*\\fldinst HYPERLINK \"";
+      AppendText(out, AnsiToWide(tag));
+      out += "\"}{\\fldrslt ";
+    }
+    const WideString text = data.GetItemTextW(itemNo);
+    // An empty paragraph's font stays in force up to its \par, so the reader sees it there.
+    const bool empty = text.empty() && !link;
+    out += empty ? "\\plain" : "{";
+    out +=
+        "\\f" + std::to_string(FontIndex(font.FontName)) + "\\fs" + std::to_string(font.Size * 2);
+    if (font.Style.Contains(fsBold)) out += "\\b";
+    if (font.Style.Contains(fsItalic)) out += "\\i";
+    if (font.Style.Contains(fsUnderline)) out += "\\ul";
+    if (font.Style.Contains(fsStrikeOut)) out += "\\strike";
+    if (font.StyleEx.Contains(rvfsAllCaps)) out += "\\caps";
+    if (font.VShift > 0) out += "\\super";
+    if (font.VShift < 0) out += "\\sub";
+    if (font.CharSpacing != 0)
+      out += "\\expndtw" + std::to_string(font.CharSpacing * kTwipsPerPixel);
+    if (font.CharScale != 100) out += "\\charscalex" + std::to_string(font.CharScale);
+    const int color = ColorIndex(font.Color);
+    if (color != 0) out += "\\cf" + std::to_string(color);
+    const int back = ColorIndex(font.BackColor);
+    if (back != 0) out += "\\highlight" + std::to_string(back);
+    out += ' ';
+    if (empty) return;
+    AppendText(out, text);
+    out += '}';
+    if (link) out += "}}";
+  }
+
+  void WritePicture(const TCustomRVData& data, int itemNo) {
+    const TRVPictureData picture = data.GetPictureInfo(itemNo);
+    QByteArray bytes = picture.Bytes;
+    std::string kind;
+    if (picture.ClassName == "TPngImage")
+      kind = "\\pngblip";
+    else if (picture.ClassName == "TJPEGImage")
+      kind = "\\jpegblip";
+    else if (picture.ClassName == "TBitmap" && bytes.size() > 14 && bytes.startsWith("BM")) {
+      kind = "\\dibitmap0";
+      bytes = bytes.mid(14); // RTF carries the bitmap without its file header
+    } else {
+      return; // a class RTF has no blip for
+    }
+    body_ += "{\\pict" + kind;
+    if (picture.Width > 0) body_ += "\\picwgoal" + std::to_string(picture.Width * kTwipsPerPixel);
+    if (picture.Height > 0) body_ += "\\pichgoal" + std::to_string(picture.Height * kTwipsPerPixel);
+    body_ += '\n';
+    for (int i = 0; i < bytes.size(); ++i) {
+      const auto b = static_cast<unsigned char>(bytes[i]);
+      body_ += kHexDigits[b >> 4];
+      body_ += kHexDigits[b & 15];
+      if (i % 64 == 63) body_ += '\n';
+    }
+    body_ += '}';
+  }
+
+  void WriteTable(const TRVTableItemInfo& table) {
+    const int rows = table.RowCount(), cols = table.ColCount();
+    for (int r = 0; r < rows; ++r) {
+      body_ += "\\trowd\\trgaph75";
+      int right = 0;
+      for (int c = 0; c < cols; ++c) {
+        TRVTableCellData* owner = table.CellAt(r, c);
+        if (owner != nullptr) {
+          const bool top = owner->Row() == r, left = owner->Col() == c;
+          if (top && left) {
+            if (owner->ColSpan() > 1) body_ += "\\clmgf";
+            if (owner->RowSpan() > 1) body_ += "\\clvmgf";
+          } else {
+            if (!left) body_ += "\\clmrg";
+            if (!top) body_ += "\\clvmrg";
+          }
+        }
+        right += 1500;
+        body_ += "\\cellx" + std::to_string(right);
+      }
+      body_ += '\n';
+      for (int c = 0; c < cols; ++c) {
+        TRVTableCellData* cell = table.Cells(r, c);
+        if (cell == nullptr) {
+          body_ += "\\pard\\intbl\\cell ";
+          continue;
+        }
+        WriteContainer(*cell, true);
+        body_ += "\\cell ";
+      }
+      body_ += "\\row\n";
+    }
+  }
+
+  // Paragraphs end with \par; in a cell the last one ends with the cell's \cell instead.
+  void WriteContainer(const TCustomRVData& data, bool inCell) {
+    const int count = data.ItemCount();
+    bool open = false;
+    for (int i = 0; i < count; ++i) {
+      const int kind = data.GetItemStyle(i);
+      if (kind == rvsTable) {
+        if (open) body_ += "\\par\n";
+        open = false;
+        if (inCell) {
+          // Nested tables keep their text as paragraphs of the cell.
+          TRVTableItemInfo* nested = data.GetTable(i);
+          for (int r = 0; r < nested->RowCount(); ++r)
+            for (int c = 0; c < nested->ColCount(); ++c)
+              if (TRVTableCellData* cell = nested->Cells(r, c)) {
+                if (open) body_ += "\\par\n";
+                WriteContainer(*cell, true);
+                open = true;
+              }
+          continue;
+        }
+        WriteTable(*data.GetTable(i));
+        continue;
+      }
+      if (data.IsParaStart(i)) {
+        if (open) body_ += "\\par\n";
+        WriteParagraphStart(data, i, inCell);
+        open = true;
+      }
+      if (kind >= 0)
+        WriteRun(data, i);
+      else if (kind == rvsPicture || kind == rvsHotPicture)
+        WritePicture(data, i);
+    }
+    if (open && !inCell) body_ += "\\par\n";
+    if (!open && inCell) body_ += "\\pard\\intbl ";
+  }
+
+  void WriteListTables(std::string& out) {
+    static const std::pair<TRVListType, int> kFormats[] = {
+        {rvlstDecimal, 0},    {rvlstUpperRoman, 1}, {rvlstLowerRoman, 2},
+        {rvlstUpperAlpha, 3}, {rvlstLowerAlpha, 4}, {rvlstBullet, 23},
+    };
+    out += "{\\*\\listtable";
+    for (int list : lists_) {
+      const TRVListInfo& info = style_.ListStyles(list);
+      out += "{\\list\\listtemplateid" + std::to_string(list + 1);
+      for (const TRVListLevel& level : info.Levels) {
+        int nfc = 23;
+        for (auto [type, value] : kFormats)
+          if (type == level.ListType) nfc = value;
+        out += "{\\listlevel\\levelnfc" + std::to_string(nfc) + "\\levelstartat" +
+               std::to_string(level.StartFrom) + "{\\leveltext";
+        // The level text: its length, then the text with each counter as its level number.
+        std::string text;
+        int length = 0;
+        const AnsiString& f = level.FormatString;
+        for (size_t k = 0; k < f.size(); ++k) {
+          if (nfc != 23 && f[k] == '%' && k + 3 < f.size() && f[k + 1] >= '0' && f[k + 1] <= '8' &&
+              f.compare(k + 2, 2, ":s") == 0) {
+            text += "\\'0";
+            text += f[k + 1];
+            k += 3;
+          } else {
+            AppendText(text, AnsiToWide(f.substr(k, 1)));
+          }
+          ++length;
+        }
+        const auto lb = static_cast<unsigned char>(length);
+        out += "\\'";
+        out += kHexDigits[lb >> 4];
+        out += kHexDigits[lb & 15];
+        out += text + ";}\\fi" + std::to_string(level.FirstIndent * kTwipsPerPixel) + "\\li" +
+               std::to_string(level.LeftIndent * kTwipsPerPixel) + "}";
+      }
+      out += "\\listid" + std::to_string(list + 1) + "}";
+    }
+    out += "}{\\*\\listoverridetable";
+    for (int list : lists_)
+      out += "{\\listoverride\\listid" + std::to_string(list + 1) + "\\listoverridecount0\\ls" +
+             std::to_string(list + 1) + "}";
+    out += "}";
+  }
+
+  const TRVDocument& doc_;
+  const TRVStyle& style_;
+  std::vector<AnsiString> fonts_;
+  std::vector<TColor> colors_;
+  std::set<int> lists_;
+  std::string body_;
+};
+
+// ---- reading ----------------------------------------------------------------------------------
+
+int CodePageOfCharset(int charset, int fallback) {
+  switch (charset) {
+  case 0:
+    return 1252;
+  case 128:
+    return 932;
+  case 129:
+    return 949;
+  case 134:
+    return 936;
+  case 136:
+    return 950;
+  case 161:
+    return 1253;
+  case 162:
+    return 1254;
+  case 163:
+    return 1258;
+  case 177:
+    return 1255;
+  case 178:
+    return 1256;
+  case 186:
+    return 1257;
+  case 204:
+    return 1251;
+  case 222:
+    return 874;
+  case 238:
+    return 1250;
+  default:
+    return fallback;
+  }
+}
+
+WideString DecodeBytes(int codePage, const std::string& bytes) {
+  if (codePage == 1252 || codePage == 0) return AnsiToWide(bytes);
+  const std::string name = "CP" + std::to_string(codePage);
+  iconv_t cd = iconv_open("UTF-16LE", name.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) return AnsiToWide(bytes);
+  std::string in = bytes;
+  std::string out(in.size() * 4 + 8, '\0');
+  char* inPtr = in.data();
+  size_t inLeft = in.size();
+  char* outPtr = out.data();
+  size_t outLeft = out.size();
+  while (inLeft > 0) {
+    if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1)) {
+      if (outLeft < 2) break;
+      // A byte the code page does not define: a stand-in, and on.
+      *outPtr++ = '?';
+      *outPtr++ = '\0';
+      outLeft -= 2;
+      ++inPtr;
+      --inLeft;
+    }
+  }
+  iconv_close(cd);
+  WideString result;
+  for (char* p = out.data(); p + 1 < outPtr; p += 2)
+    result += static_cast<char16_t>(static_cast<unsigned char>(p[0]) |
+                                    (static_cast<unsigned char>(p[1]) << 8));
+  return result;
+}
+
+struct CharState {
+  int Font = -1;
+  int Size = 24; // half points
+  bool Bold = false, Italic = false, Underline = false, Strike = false, Caps = false;
+  int VShift = 0;
+  int Color = 0, Back = 0;
+  int Spacing = 0, Scale = 100;
+  std::string Link;
+  bool operator==(const CharState&) const = default;
+};
+
+struct ParaState {
+  TRVAlignment Align = rvaLeft;
+  int First = 0, Left = 0, Right = 0, Before = 0, After = 0, LineSpacing = 100;
+  bool PageBreakBefore = false;
+  bool InTable = false;
+  int List = 0, Level = 0;
+};
+
+enum class Destination {
+  Normal,
+  Skip,
+  FontTable,
+  ColorTable,
+  Picture,
+  FieldInstruction,
+  ListTable,
+  ListOverrideTable,
+  LevelText
+};
+
+struct GroupState {
+  CharState Char;
+  ParaState Para;
+  Destination Dest = Destination::Normal;
+  int SkipChars = 1; // \uc
+};
+
+struct Run {
+  bool IsPicture = false;
+  CharState Char;
+  WideString Text;
+  TRVPictureData Picture;
+};
+
+struct Paragraph {
+  ParaState Para;
+  CharState EndChar;
+  std::vector<Run> Runs;
+};
+
+struct CellDef {
+  bool MergeFirst = false, Merged = false, VMergeFirst = false, VMerged = false;
+};
+
+struct TableRow {
+  std::vector<CellDef> Defs;
+  std::vector<std::vector<Paragraph>> Cells;
+};
+
+struct FontEntry {
+  AnsiString Name;
+  int CodePage = 1252;
+};
+
+class RtfReader {
+public:
+  RtfReader(TRVDocument& document, const std::string& rtf)
+      : doc_(document), style_(*document.Style()), rtf_(rtf) {}
+
+  void Read() {
+    groups_.push_back(GroupState());
+    while (pos_ < rtf_.size()) {
+      const char c = rtf_[pos_];
+      if (c == '{') {
+        ++pos_;
+        FlushBytes();
+        groups_.push_back(groups_.back());
+        skipLeft_ = 0;
+      } else if (c == '}') {
+        ++pos_;
+        FlushBytes();
+        // The document's own group ends the document; what follows it is not read.
+        if (groups_.size() <= 2) break;
+        EndGroup();
+      } else if (c == '\\') {
+        ++pos_;
+        ControlWord();
+      } else if (c == '\r' || c == '\n') {
+        ++pos_;
+      } else {
+        ++pos_;
+        if (Skipping()) continue;
+        FlushBytes();
+        TextByte(c);
+      }
+    }
+    FlushBytes();
+    if (!current_.Runs.empty()) EndParagraph();
+    FlushTable();
+  }
+
+private:
+  GroupState& State() { return groups_.back(); }
+  bool Skipping() {
+    if (skipLeft_ > 0) {
+      --skipLeft_;
+      return true;
+    }
+    return false;
+  }
+
+  void EndGroup() {
+    const size_t depth = groups_.size();
+    const GroupState ending = groups_.back();
+    groups_.pop_back();
+    const Destination parent = groups_.empty() ? Destination::Skip : groups_.back().Dest;
+    if (ending.Dest == Destination::FontTable && parent != Destination::FontTable &&
+        !fontName_.empty())
+      CloseFont();
+    if (ending.Dest == Destination::Picture && parent != Destination::Picture) ClosePicture(ending);
+    if (ending.Dest == Destination::LevelText && parent != Destination::LevelText)
+      FinishLevelText();
+    if (inLevel_ && depth == levelDepth_) {
+      inLevel_ = false;
+      listLevels_.push_back(level_);
+    }
+    if (inList_ && depth == listDepth_) {
+      inList_ = false;
+      TRVListInfo info;
+      info.Levels = listLevels_;
+      if (info.Levels.empty()) info = TRVStyle::MakeList(false);
+      lists_[listId_] = info;
+    }
+  }
+
+  // ---- tokens ---------------------------------------------------------------------------------
+
+  void ControlWord() {
+    if (pos_ >= rtf_.size()) return;
+    const char c = rtf_[pos_];
+    if (!std::isalpha(static_cast<unsigned char>(c))) {
+      ++pos_;
+      ControlSymbol(c);
+      return;
+    }
+    const size_t start = pos_;
+    while (pos_ < rtf_.size() && std::isalpha(static_cast<unsigned char>(rtf_[pos_])) &&
+           pos_ - start < 32)
+      ++pos_;
+    const std::string word = rtf_.substr(start, pos_ - start);
+    bool hasParam = false;
+    long long param = 0;
+    bool negative = false;
+    if (pos_ < rtf_.size() && rtf_[pos_] == '-') {
+      negative = true;
+      ++pos_;
+    }
+    int digits = 0;
+    while (pos_ < rtf_.size() && std::isdigit(static_cast<unsigned char>(rtf_[pos_]))) {
+      if (digits++ < 10) param = param * 10 + (rtf_[pos_] - '0');
+      hasParam = true;
+      ++pos_;
+    }
+    if (negative) param = -param;
+    if (pos_ < rtf_.size() && rtf_[pos_] == ' ') ++pos_;
+    if (word == "bin") {
+      // Binary data of the given length follows as it is.
+      const size_t length =
+          std::min<size_t>(static_cast<size_t>(std::max<long long>(param, 0)), rtf_.size() - pos_);
+      if (State().Dest == Destination::Picture) pictureBinary_.append(rtf_, pos_, length);
+      pos_ += length;
+      return;
+    }
+    FlushBytes();
+    if (skipLeft_ > 0) {
+      --skipLeft_;
+      return;
+    }
+    Word(word, hasParam, static_cast<int>(std::clamp<long long>(param, INT32_MIN, INT32_MAX)));
+  }
+
+  void ControlSymbol(char c) {
+    switch (c) {
+    case '\'': {
+      int value = 0, n = 0;
+      while (n < 2 && pos_ < rtf_.size() && std::isxdigit(static_cast<unsigned char>(rtf_[pos_]))) {
+        const char h = static_cast<char>(std::tolower(static_cast<unsigned char>(rtf_[pos_++])));
+        value = value * 16 + (h <= '9' ? h - '0' : h - 'a' + 10);
+        ++n;
+      }
+      if (Skipping()) return;
+      if (State().Dest == Destination::LevelText) {
+        levelText_ += static_cast<char>(value);
+        return;
+      }
+      pendingBytes_ += static_cast<char>(value);
+      return;
+    }
+    case '*':
+      pendingStar_ = true;
+      return;
+    case '~':
+      FlushBytes();
+      Char(0xA0);
+      return;
+    case '_':
+      FlushBytes();
+      Char(0x2011);
+      return;
+    case '-':
+      return; // an optional hyphen
+    case '\\':
+    case '{':
+    case '}':
+      FlushBytes();
+      if (!Skipping()) TextByte(c);
+      return;
+    case '\n':
+    case '\r':
+      FlushBytes();
+      Paragraph();
+      return;
+    default:
+      return;
+    }
+  }
+
+  void Word(const std::string& w, bool hasParam, int p) {
+    GroupState& s = State();
+    const bool star = pendingStar_;
+    pendingStar_ = false;
+    if (s.Dest == Destination::Skip) return;
+
+    // Destinations.
+    static const std::set<std::string> kSkipped = {
+        "info",      "stylesheet", "header",       "footer",
+        "headerl",   "headerr",    "headerf",      "footerl",
+        "footerr",   "footerf",    "listtext",     "pntext",
+        "pntxta",    "pntxtb",     "footnote",     "objdata",
+        "objclass",  "nonshppict", "xmlnstbl",     "rsidtbl",
+        "themedata", "datastore",  "latentstyles", "colorschememapping",
+        "generator", "pgdsctbl",   "annotation",   "atnid",
+        "atnauthor", "bkmkstart",  "bkmkend",      "nesttableprops"};
+    if (w == "fonttbl") {
+      s.Dest = Destination::FontTable;
+      return;
+    }
+    if (w == "colortbl") {
+      s.Dest = Destination::ColorTable;
+      colorParts_ = {-1, -1, -1};
+      return;
+    }
+    if (w == "pict") {
+      s.Dest = Destination::Picture;
+      picture_ = TRVPictureData();
+      pictureHex_.clear();
+      pictureBinary_.clear();
+      pictureGoal_[0] = pictureGoal_[1] = 0;
+      pictureScale_[0] = pictureScale_[1] = 100;
+      return;
+    }
+    if (w == "shppict") return; // its \pict is the picture
+    if (w == "fldinst") {
+      s.Dest = Destination::FieldInstruction;
+      fieldInstruction_.clear();
+      return;
+    }
+    if (w == "fldrslt") {
+      s.Char.Link = HyperlinkTarget(fieldInstruction_);
+      return;
+    }
+    if (w == "listtable") {
+      s.Dest = Destination::ListTable;
+      return;
+    }
+    if (w == "listoverridetable") {
+      s.Dest = Destination::ListOverrideTable;
+      return;
+    }
+    if (kSkipped.count(w) != 0 || star) {
+      // Known destinations without text for the model, and ignorable ones this reader does not
+      // know.
+      s.Dest = Destination::Skip;
+      return;
+    }
+    switch (s.Dest) {
+    case Destination::FontTable:
+      FontWord(w, p);
+      return;
+    case Destination::ColorTable:
+      if (w == "red") colorParts_[0] = p;
+      if (w == "green") colorParts_[1] = p;
+      if (w == "blue") colorParts_[2] = p;
+      return;
+    case Destination::Picture:
+      PictureWord(w, p);
+      return;
+    case Destination::ListTable:
+    case Destination::LevelText:
+      ListWord(w, hasParam, p);
+      return;
+    case Destination::ListOverrideTable:
+      if (w == "listid") overrideListId_ = p;
+      if (w == "ls") listOverrides_[p] = overrideListId_;
+      return;
+    case Destination::FieldInstruction:
+      return;
+    default:
+      break;
+    }
+    CharState& c = s.Char;
+    ParaState& para = s.Para;
+    const int on = hasParam ? p : 1;
+    if (w == "par" || w == "sect" || w == "line") {
+      Paragraph();
+    } else if (w == "page") {
+      if (!current_.Runs.empty()) Paragraph();
+      pageBreak_ = true;
+    } else if (w == "pard") {
+      para = ParaState();
+    } else if (w == "plain") {
+      const std::string link = c.Link;
+      c = CharState();
+      c.Link = link;
+    } else if (w == "f") {
+      c.Font = p;
+    } else if (w == "fs") {
+      c.Size = std::clamp(p, 2, 3276);
+    } else if (w == "b") {
+      c.Bold = on != 0;
+    } else if (w == "i") {
+      c.Italic = on != 0;
+    } else if (w == "ul") {
+      c.Underline = on != 0;
+    } else if (w == "ulnone") {
+      c.Underline = false;
+    } else if (w == "strike") {
+      c.Strike = on != 0;
+    } else if (w == "caps") {
+      c.Caps = on != 0;
+    } else if (w == "super") {
+      c.VShift = 50;
+    } else if (w == "sub") {
+      c.VShift = -50;
+    } else if (w == "nosupersub") {
+      c.VShift = 0;
+    } else if (w == "up" || w == "dn") {
+      const int percent = c.Size > 0 ? (hasParam ? p : 6) * 100 / c.Size : 0;
+      c.VShift = std::clamp(w == "up" ? percent : -percent, -100, 100);
+    } else if (w == "cf") {
+      c.Color = p;
+    } else if (w == "highlight" || w == "cb" || w == "chcbpat") {
+      c.Back = p;
+    } else if (w == "expndtw") {
+      c.Spacing = TwipsToPixels(p);
+    } else if (w == "charscalex") {
+      c.Scale = std::clamp(p, 1, 600);
+    } else if (w == "ql") {
+      para.Align = rvaLeft;
+    } else if (w == "qr") {
+      para.Align = rvaRight;
+    } else if (w == "qc") {
+      para.Align = rvaCenter;
+    } else if (w == "qj") {
+      para.Align = rvaJustify;
+    } else if (w == "fi") {
+      para.First = TwipsToPixels(p);
+    } else if (w == "li") {
+      para.Left = TwipsToPixels(p);
+    } else if (w == "ri") {
+      para.Right = TwipsToPixels(p);
+    } else if (w == "sb") {
+      para.Before = std::max(0, TwipsToPixels(p));
+    } else if (w == "sa") {
+      para.After = std::max(0, TwipsToPixels(p));
+    } else if (w == "sl") {
+      para.LineSpacing = p > 0 ? std::clamp(p * 100 / 240, 50, 1000) : 100;
+    } else if (w == "pagebb") {
+      para.PageBreakBefore = true;
+    } else if (w == "intbl") {
+      para.InTable = true;
+    } else if (w == "ls") {
+      para.List = p;
+    } else if (w == "ilvl") {
+      para.Level = std::clamp(p, 0, 8);
+    } else if (w == "tab") {
+      Char(u'\t');
+    } else if (w == "emdash") {
+      Char(0x2014);
+    } else if (w == "endash") {
+      Char(0x2013);
+    } else if (w == "bullet") {
+      Char(0x2022);
+    } else if (w == "lquote") {
+      Char(0x2018);
+    } else if (w == "rquote") {
+      Char(0x2019);
+    } else if (w == "ldblquote") {
+      Char(0x201C);
+    } else if (w == "rdblquote") {
+      Char(0x201D);
+    } else if (w == "u") {
+      Char(static_cast<char16_t>(static_cast<std::uint16_t>(p)));
+      skipLeft_ = s.SkipChars;
+    } else if (w == "uc") {
+      s.SkipChars = std::clamp(p, 0, 10);
+    } else if (w == "deff") {
+      defaultFont_ = p;
+    } else if (w == "ansicpg") {
+      codePage_ = p;
+    } else if (w == "trowd") {
+      rowDefs_.clear();
+    } else if (w == "cellx") {
+      rowDefs_.push_back(pendingDef_);
+      pendingDef_ = CellDef();
+    } else if (w == "clmgf") {
+      pendingDef_.MergeFirst = true;
+    } else if (w == "clmrg") {
+      pendingDef_.Merged = true;
+    } else if (w == "clvmgf") {
+      pendingDef_.VMergeFirst = true;
+    } else if (w == "clvmrg") {
+      pendingDef_.VMerged = true;
+    } else if (w == "cell") {
+      EndCell();
+    } else if (w == "nestcell" || w == "nestrow") {
+      Paragraph(); // nested tables keep their text as paragraphs of the cell
+    } else if (w == "row") {
+      EndRow();
+    }
+  }
+
+  static std::string HyperlinkTarget(const std::string& instruction) {
+    const size_t at = instruction.find("HYPERLINK");
+    if (at == std::string::npos) return std::string();
+    const size_t open = instruction.find('"', at);
+    if (open == std::string::npos) {
+      size_t b = at + 9;
+      while (b < instruction.size() && instruction[b] == ' ')
+        ++b;
+      size_t e = instruction.find(' ', b);
+      return instruction.substr(b, e == std::string::npos ? std::string::npos : e - b);
+    }
+    const size_t close = instruction.find('"', open + 1);
+    return instruction.substr(open + 1,
+                              close == std::string::npos ? std::string::npos : close - open - 1);
+  }
+
+  // ---- tables of the header -------------------------------------------------------------------
+
+  void FontWord(const std::string& w, int p) {
+    if (w == "f") {
+      if (!fontName_.empty()) CloseFont();
+      fontNumber_ = p;
+      fontCodePage_ = codePage_;
+      fontName_.clear();
+    } else if (w == "fcharset") {
+      fontCodePage_ = CodePageOfCharset(p, codePage_);
+    } else if (w == "cpg") {
+      fontCodePage_ = p;
+    }
+  }
+
+  void CloseFont() {
+    std::string name = fontName_;
+    while (!name.empty() && (name.back() == ';' || name.back() == ' '))
+      name.pop_back();
+    fonts_[fontNumber_] = FontEntry{name, fontCodePage_};
+    fontName_.clear();
+  }
+
+  void PictureWord(const std::string& w, int p) {
+    if (w == "pngblip")
+      picture_.ClassName = "TPngImage";
+    else if (w == "jpegblip")
+      picture_.ClassName = "TJPEGImage";
+    else if (w == "dibitmap")
+      picture_.ClassName = "TBitmap";
+    else if (w == "picwgoal")
+      pictureGoal_[0] = p;
+    else if (w == "pichgoal")
+      pictureGoal_[1] = p;
+    else if (w == "picscalex")
+      pictureScale_[0] = p;
+    else if (w == "picscaley")
+      pictureScale_[1] = p;
+  }
+
+  void ClosePicture(const GroupState& state) {
+    if (picture_.ClassName.empty()) return; // metafiles and others: nothing the model shows
+    std::string bytes = pictureBinary_;
+    int high = -1;
+    for (char ch : pictureHex_) {
+      const int v = std::isdigit(static_cast<unsigned char>(ch)) ? ch - '0'
+                    : std::isxdigit(static_cast<unsigned char>(ch))
+                        ? std::tolower(static_cast<unsigned char>(ch)) - 'a' + 10
+                        : -1;
+      if (v < 0) continue;
+      if (high < 0) {
+        high = v;
+      } else {
+        bytes += static_cast<char>(high * 16 + v);
+        high = -1;
+      }
+    }
+    if (picture_.ClassName == "TBitmap") {
+      // The file header RTF leaves out: the pixels follow the info header and the palette.
+      if (bytes.size() < 40) return;
+      auto u32 = [&](size_t at) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8 |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 16 |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 3])) << 24;
+      };
+      const std::uint32_t headerSize = u32(0);
+      const int bitCount =
+          static_cast<unsigned char>(bytes[14]) | (static_cast<unsigned char>(bytes[15]) << 8);
+      std::uint32_t colors = u32(32);
+      if (colors == 0 && bitCount <= 8) colors = 1u << bitCount;
+      std::uint32_t masks = (u32(16) == 3 && headerSize == 40) ? 12 : 0;
+      const std::uint32_t offset = 14 + std::min<std::uint32_t>(headerSize, 1024) +
+                                   std::min<std::uint32_t>(colors, 256) * 4 + masks;
+      const std::uint32_t size = static_cast<std::uint32_t>(bytes.size()) + 14;
+      std::string file = "BM";
+      for (std::uint32_t v : {size, 0u, offset})
+        for (int k = 0; k < 4; ++k)
+          file += static_cast<char>((v >> (8 * k)) & 0xFF);
+      bytes = file + bytes;
+    }
+    picture_.Bytes = QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    picture_.Width =
+        pictureGoal_[0] > 0
+            ? TwipsToPixels(static_cast<long long>(pictureGoal_[0]) * pictureScale_[0] / 100)
+            : 0;
+    picture_.Height =
+        pictureGoal_[1] > 0
+            ? TwipsToPixels(static_cast<long long>(pictureGoal_[1]) * pictureScale_[1] / 100)
+            : 0;
+    Run run;
+    run.IsPicture = true;
+    run.Char = state.Char;
+    run.Picture = picture_;
+    current_.Runs.push_back(std::move(run));
+  }
+
+  void ListWord(const std::string& w, bool hasParam, int p) {
+    if (w == "list") {
+      inList_ = true;
+      listDepth_ = groups_.size();
+      listLevels_.clear();
+      listId_ = 0;
+    } else if (w == "listid") {
+      listId_ = p;
+    } else if (w == "listlevel") {
+      inLevel_ = true;
+      levelDepth_ = groups_.size();
+      level_ = TRVListLevel();
+      levelText_.clear();
+      levelTextDone_ = false;
+      nfc_ = 23;
+    } else if (w == "levelnfc" || w == "levelnfcn") {
+      nfc_ = p;
+      switch (p) {
+      case 0:
+        level_.ListType = rvlstDecimal;
+        break;
+      case 1:
+        level_.ListType = rvlstUpperRoman;
+        break;
+      case 2:
+        level_.ListType = rvlstLowerRoman;
+        break;
+      case 3:
+        level_.ListType = rvlstUpperAlpha;
+        break;
+      case 4:
+        level_.ListType = rvlstLowerAlpha;
+        break;
+      default:
+        level_.ListType = rvlstBullet;
+        break;
+      }
+    } else if (w == "levelstartat") {
+      level_.StartFrom = p;
+    } else if (w == "leveltext") {
+      State().Dest = Destination::LevelText;
+    } else if (w == "fi" && inLevel_) {
+      level_.FirstIndent = TwipsToPixels(p);
+    } else if (w == "li" && inLevel_) {
+      level_.LeftIndent = TwipsToPixels(p);
+    } else if (w == "u" && State().Dest == Destination::LevelText) {
+      AnsiChar a = '?';
+      WideCharToAnsi(static_cast<char16_t>(static_cast<std::uint16_t>(p)), a);
+      levelText_ += a;
+      skipLeft_ = State().SkipChars;
+    }
+    (void)hasParam;
+  }
+
+  // The level text: a length byte, then text with the level numbers as bytes 0..8.
+  void FinishLevelText() {
+    if (!inLevel_ || levelText_.empty()) return;
+    const size_t length = static_cast<unsigned char>(levelText_[0]);
+    std::string format;
+    for (size_t k = 1; k < levelText_.size() && k <= length; ++k) {
+      const auto ch = static_cast<unsigned char>(levelText_[k]);
+      if (ch <= 8 && level_.ListType != rvlstBullet)
+        format += "%" + std::to_string(ch) + ":s";
+      else
+        format += static_cast<char>(ch);
+    }
+    if (!format.empty()) level_.FormatString = format;
+    levelText_.clear();
+  }
+
+  // ---- text -----------------------------------------------------------------------------------
+
+  void TextByte(char c) {
+    switch (State().Dest) {
+    case Destination::FontTable:
+      fontName_ += c;
+      return;
+    case Destination::ColorTable:
+      if (c == ';') {
+        colors_.push_back(colorParts_[0] < 0
+                              ? clWindowText
+                              : static_cast<TColor>(colorParts_[0] & 0xFF) |
+                                    static_cast<TColor>((colorParts_[1] & 0xFF) << 8) |
+                                    static_cast<TColor>((colorParts_[2] & 0xFF) << 16));
+        colorParts_ = {-1, -1, -1};
+      }
+      return;
+    case Destination::Picture:
+      pictureHex_ += c;
+      return;
+    case Destination::FieldInstruction:
+      fieldInstruction_ += c;
+      return;
+    case Destination::LevelText:
+      levelText_ += c;
+      return;
+    case Destination::Normal:
+      break;
+    default:
+      return;
+    }
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20) return;
+    if (b >= 0x80) {
+      pendingBytes_ += c;
+      return;
+    }
+    Char(static_cast<char16_t>(b));
+  }
+
+  int CurrentCodePage() {
+    auto it = fonts_.find(State().Char.Font);
+    return it != fonts_.end() ? it->second.CodePage : codePage_;
+  }
+
+  void FlushBytes() {
+    if (pendingBytes_.empty()) return;
+    std::string bytes;
+    bytes.swap(pendingBytes_);
+    const Destination d = State().Dest;
+    if (d == Destination::FieldInstruction) {
+      fieldInstruction_ += WideToUtf8(DecodeBytes(CurrentCodePage(), bytes));
+      return;
+    }
+    if (d == Destination::FontTable) {
+      fontName_ += WideToAnsi(DecodeBytes(fontCodePage_, bytes));
+      return;
+    }
+    if (d != Destination::Normal) return;
+    for (char16_t ch : DecodeBytes(CurrentCodePage(), bytes))
+      Char(ch);
+  }
+
+  void Char(char16_t ch) {
+    const Destination d = State().Dest;
+    if (d == Destination::FieldInstruction) {
+      fieldInstruction_ += WideToUtf8(std::u16string(1, ch));
+      return;
+    }
+    if (d != Destination::Normal) return;
+    const CharState& c = State().Char;
+    if (current_.Runs.empty() || current_.Runs.back().IsPicture ||
+        !(current_.Runs.back().Char == c)) {
+      Run run;
+      run.Char = c;
+      current_.Runs.push_back(std::move(run));
+    }
+    current_.Runs.back().Text += ch;
+  }
+
+  // ---- paragraphs and tables ------------------------------------------------------------------
+
+  void Paragraph() {
+    FlushBytes();
+    EndParagraph();
+  }
+
+  // Paragraph properties are those in force at the paragraph's end.
+  void EndParagraph() {
+    current_.Para = State().Para;
+    current_.EndChar = State().Char;
+    if (current_.Para.InTable) {
+      cellParagraphs_.push_back(std::move(current_));
+    } else {
+      FlushTable();
+      if (pageBreak_) current_.Para.PageBreakBefore = true;
+      pageBreak_ = false;
+      Emit(doc_, current_);
+    }
+    current_ = ::Paragraph();
+  }
+
+  void EndCell() {
+    FlushBytes();
+    // The cell's last paragraph ends with the cell.
+    current_.Para = State().Para;
+    current_.Para.InTable = true;
+    current_.EndChar = State().Char;
+    cellParagraphs_.push_back(std::move(current_));
+    current_ = ::Paragraph();
+    rowCells_.push_back(std::move(cellParagraphs_));
+    cellParagraphs_.clear();
+  }
+
+  void EndRow() {
+    FlushBytes();
+    if (!current_.Runs.empty()) EndCell();
+    TableRow row;
+    row.Defs = rowDefs_;
+    row.Cells = std::move(rowCells_);
+    rowCells_.clear();
+    if (!row.Cells.empty()) table_.push_back(std::move(row));
+  }
+
+  void FlushTable() {
+    if (!rowCells_.empty()) EndRow();
+    if (table_.empty()) return;
+    std::vector<TableRow> rows;
+    rows.swap(table_);
+    size_t cols = 0;
+    for (const TableRow& row : rows)
+      cols = std::max({cols, row.Cells.size(), row.Defs.size()});
+    cols = std::min<size_t>(cols, 64);
+    const int rowCount = static_cast<int>(std::min<size_t>(rows.size(), 10000));
+    TRVTableItemInfo* table =
+        doc_.AddTable(rowCount, static_cast<int>(cols), ParaStyleOf(ParaState()));
+    auto def = [&](int r, size_t c) {
+      return c < rows[static_cast<size_t>(r)].Defs.size() ? rows[static_cast<size_t>(r)].Defs[c]
+                                                          : CellDef();
+    };
+    for (int r = 0; r < rowCount; ++r)
+      for (size_t c = 0; c < cols && c < rows[static_cast<size_t>(r)].Cells.size(); ++c) {
+        TRVTableCellData* cell = table->Cells(r, static_cast<int>(c));
+        const CellDef d = def(r, c);
+        if (cell == nullptr || d.Merged || d.VMerged) continue; // covered once merged
+        for (const ::Paragraph& p : rows[static_cast<size_t>(r)].Cells[c])
+          Emit(*cell, p);
+      }
+    // Merges last: the covered cells are empty, so nothing moves.
+    for (int r = 0; r < rowCount; ++r)
+      for (size_t c = 0; c < cols; ++c) {
+        const CellDef d = def(r, c);
+        if (d.Merged || d.VMerged) continue;
+        int colSpan = 1, rowSpan = 1;
+        if (d.MergeFirst)
+          while (c + static_cast<size_t>(colSpan) < cols &&
+                 def(r, c + static_cast<size_t>(colSpan)).Merged)
+            ++colSpan;
+        if (d.VMergeFirst)
+          while (r + rowSpan < rowCount && def(r + rowSpan, c).VMerged)
+            ++rowSpan;
+        if (colSpan > 1 || rowSpan > 1) table->MergeCells(r, static_cast<int>(c), rowSpan, colSpan);
+      }
+  }
+
+  // Entry 0 of the colour table is the automatic colour.
+  TColor ColorOf(int index, TColor automatic) const {
+    if (index <= 0 || static_cast<size_t>(index) >= colors_.size()) return automatic;
+    return colors_[static_cast<size_t>(index)];
+  }
+
+  int TextStyleOf(const CharState& c) {
+    TFontInfo font;
+    auto it = fonts_.find(c.Font);
+    if (it == fonts_.end()) it = fonts_.find(defaultFont_);
+    if (it != fonts_.end() && !it->second.Name.empty()) font.FontName = it->second.Name;
+    font.Size = std::max(1, c.Size / 2);
+    if (c.Bold) font.Style.Include(fsBold);
+    if (c.Italic) font.Style.Include(fsItalic);
+    if (c.Underline) font.Style.Include(fsUnderline);
+    if (c.Strike) font.Style.Include(fsStrikeOut);
+    if (c.Caps) font.StyleEx.Include(rvfsAllCaps);
+    font.VShift = c.VShift;
+    font.Color = ColorOf(c.Color, clWindowText);
+    font.BackColor = ColorOf(c.Back, clNone);
+    font.CharSpacing = c.Spacing;
+    font.CharScale = c.Scale;
+    font.Jump = !c.Link.empty();
+    constexpr TRVFontInfoProperties kIgnored{rvfiStyleName,  rvfiNextStyleNo, rvfiUnicode,
+                                             rvfiJumpCursor, rvfiHoverColor,  rvfiHoverBackColor,
+                                             rvfiCharset,    rvfiProtection,  rvfiBiDiMode};
+    const int found = style_.FindTextStyle(font, kIgnored);
+    return found >= 0 ? found : style_.AddTextStyle(font);
+  }
+
+  int ParaStyleOf(const ParaState& p) {
+    TParaInfo para;
+    para.Alignment = p.Align;
+    para.FirstIndent = p.First;
+    para.LeftIndent = p.Left;
+    para.RightIndent = p.Right;
+    para.SpaceBefore = p.Before;
+    para.SpaceAfter = p.After;
+    para.LineSpacing = p.LineSpacing;
+    return style_.FindOrAddParaStyle(para);
+  }
+
+  int ListStyleOf(int ls) {
+    auto o = listOverrides_.find(ls);
+    const int id = o != listOverrides_.end() ? o->second : ls;
+    auto it = lists_.find(id);
+    TRVListInfo info = it != lists_.end() ? it->second : TRVStyle::MakeList(false);
+    while (info.Levels.size() < 9)
+      info.Levels.push_back(info.Levels.empty() ? TRVListLevel() : info.Levels.back());
+    const int found = style_.FindListStyle(info);
+    return found >= 0 ? found : style_.AddListStyle(info);
+  }
+
+  void Emit(TCustomRVData& target, const ::Paragraph& p) {
+    const int para = ParaStyleOf(p.Para);
+    bool start = true;
+    for (const Run& run : p.Runs) {
+      const int styleNo = TextStyleOf(run.Char);
+      if (run.IsPicture) {
+        target.AddPictureEx(AnsiString(), run.Picture, start ? para : -1);
+      } else {
+        target.AddNLW(run.Text, styleNo, start ? para : -1, Utf8ToAnsi(run.Char.Link));
+      }
+      start = false;
+    }
+    if (start) target.AddNLW(WideString(), TextStyleOf(p.EndChar), para);
+    // Counting the items builds the container's index again; only these two need it.
+    if (!p.Para.PageBreakBefore && p.Para.List <= 0) return;
+    const int first = target.GetFirstParaItem(target.ItemCount() - 1);
+    if (p.Para.PageBreakBefore) target.SetPageBreaksBeforeItems(first, true);
+    if (p.Para.List > 0) target.SetListMarker(first, ListStyleOf(p.Para.List), p.Para.Level, -1);
+  }
+
+  TRVDocument& doc_;
+  TRVStyle& style_;
+  const std::string& rtf_;
+  size_t pos_ = 0;
+  std::vector<GroupState> groups_;
+  int skipLeft_ = 0;
+  bool pendingStar_ = false;
+  std::string pendingBytes_;
+  int codePage_ = 1252;
+  int defaultFont_ = 0;
+
+  std::map<int, FontEntry> fonts_;
+  int fontNumber_ = 0, fontCodePage_ = 1252;
+  std::string fontName_;
+  std::vector<TColor> colors_;
+  std::array<int, 3> colorParts_{-1, -1, -1};
+
+  TRVPictureData picture_;
+  std::string pictureHex_, pictureBinary_;
+  int pictureGoal_[2] = {0, 0};
+  int pictureScale_[2] = {100, 100};
+
+  std::string fieldInstruction_;
+
+  std::map<int, TRVListInfo> lists_;
+  std::map<int, int> listOverrides_;
+  int overrideListId_ = 0;
+  bool inList_ = false, inLevel_ = false, levelTextDone_ = false;
+  size_t listDepth_ = 0, levelDepth_ = 0;
+  int listId_ = 0, nfc_ = 23;
+  std::vector<TRVListLevel> listLevels_;
+  TRVListLevel level_;
+  std::string levelText_;
+
+  ::Paragraph current_;
+  bool pageBreak_ = false;
+  std::vector<::Paragraph> cellParagraphs_;
+  std::vector<std::vector<::Paragraph>> rowCells_;
+  std::vector<CellDef> rowDefs_;
+  CellDef pendingDef_;
+  std::vector<TableRow> table_;
+};
+
+} // namespace
+
+std::string SaveRTFToString(const TRVDocument& document) {
+  return RtfWriter(document).Write();
+}
+
+// The reader builds the content in a document without layout (Qt would lay out every appended
+// paragraph of a shown document at once) and hands it over in our own format, which moves it
+// into the document in one step.
+class RtfFormatIO {
+public:
+  static bool Load(TRVDocument& target, const std::string& rtf) {
+    TRVStyle sheet(nullptr);
+    sheet.AssignStyles(*target.Style());
+    TRVDocument scratch(&sheet, TRVDocument::Detached{});
+    // What RTF does not carry stays as the document has it.
+    scratch.DocProperties() = target.DocProperties();
+    scratch.SetColor(target.Color());
+    scratch.BackgroundPicture() = target.BackgroundPicture();
+    scratch.SetBackgroundStyle(target.BackgroundStyle());
+    scratch.LeftMargin = target.LeftMargin, scratch.TopMargin = target.TopMargin;
+    scratch.RightMargin = target.RightMargin, scratch.BottomMargin = target.BottomMargin;
+    scratch.MinTextWidth = target.MinTextWidth, scratch.MaxTextWidth = target.MaxTextWidth;
+    scratch.BiDiMode = target.BiDiMode;
+    RtfReader(scratch, rtf).Read();
+    scratch.ItemsChanged();
+    const TRVFReaderStyleMode mode = target.RVFTextStylesReadMode;
+    const TRVFOptions options = target.RVFOptions;
+    target.RVFTextStylesReadMode = rvf_sInsertMerge;
+    target.RVFOptions = scratch.RVFOptions;
+    const bool loaded = target.LoadRVFFromBytes(scratch.SaveRVFToBytes());
+    target.RVFTextStylesReadMode = mode;
+    target.RVFOptions = options;
+    return loaded;
+  }
+};
+
+bool LoadRTFFromString(TRVDocument& document, const std::string& rtf) {
+  if (rtf.compare(0, 5, "{\\rtf") != 0) return false;
+  return RtfFormatIO::Load(document, rtf);
+}
