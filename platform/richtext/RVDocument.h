@@ -119,6 +119,7 @@ public:
   void AddBreak() { AddBreakEx(TRVBreakData{}); }
   void AddControlEx(const AnsiString& name, const TRVControlData& control, int paraNo,
                     TRVVAlign vAlign = rvvaBaseline, const AnsiString& tag = {});
+  // Raises ERVLimitError (RVLimits.h) when the table would break the table limits.
   TRVTableItemInfo* AddTable(int rows, int cols, int paraNo = 0);
   // Makes the last paragraph a list paragraph: the list marker item comes first.
   void SetListMarker(int paraItemNo, int listNo, int level, int startFrom = -1);
@@ -173,6 +174,8 @@ protected:
   QTextCharFormat ObjectFormat(int itemNo) const;
   void SetObjectFormat(int itemNo, const QTextCharFormat& format);
   QTextCharFormat TextFormatOf(int itemNo) const;
+  // AddTable without the table limits (the reader checks them itself, once per file).
+  TRVTableItemInfo* AppendTable(int rows, int cols, int paraNo);
   void MergeItemFormat(int itemNo, const QTextCharFormat& format);
 
   TRVDocument* owner_;
@@ -342,6 +345,19 @@ public:
 
   // Drops the item indexes; for code that changes the QTextDocument directly.
   void ItemsChanged();
+  // An estimate of the document's laid-out height in pixels at the narrowest layout width, made
+  // without a layout (Qt's layout does not finish beyond a height; see RVLimits.h).
+  double EstimatedHeight() const;
+  // Content of about `height` pixels is about to come in: raises ERVLimitError with the user's
+  // message when the document would grow beyond the height limit.
+  void CheckGrowth(double height);
+  // Raises ERVLimitError when a table of rows x cols at `at` (holding tables `nesting` deep
+  // itself, and `cells` cells with its nested ones) would break the table limits.
+  void CheckNewTable(const QTextCursor& at, long long rows, long long cols, int nesting = 1,
+                     long long cells = -1) const;
+  // How deep the document's tables nest (0 without tables), and their cells.
+  int TableNesting() const;
+  long long TableCellCount() const;
   unsigned Generation() const { return generation_; }
   TRVTableItemInfo* TableInfo(QTextTable* table) const;
   TCustomRVData* DataOfPosition(int position) const;
@@ -368,12 +384,17 @@ private:
                       const std::vector<int>& listMap);
   bool ReadFile(const AnsiString& fileName, QByteArray& bytes);
   bool WriteFile(const AnsiString& fileName, const QByteArray& bytes);
+  // Whether a plain text loaded in place of the document stays within the height limit (else
+  // LastError says why).
+  bool TextFits(const WideString& text, int styleNo, int paraNo);
   // Runs an edit of the document as one undo step (or inside the open group).
   void Edit(const std::function<void()>& f);
   int StyleForTyping() const;
   // The selected ranges of the document ([from, to) each; cells one by one); empty without one.
   std::vector<std::pair<int, int>> SelectionRanges() const;
-  void ConvertTextStyles(const std::function<int(int)>& convert, bool appliedToText);
+  // convert(style, appliedToText) gives the new number of a style; appliedToText tells whether
+  // text takes it (else only the next typed text).
+  void ConvertTextStyles(const std::function<int(int, bool)>& convert);
   void ConvertParaStyles(const std::function<int(int)>& convert);
   // Runs change on every paragraph of the selection (or the caret's), as one edit.
   void ForSelectedParagraphs(const std::function<void(QTextCursor&, bool first)>& change);
@@ -403,6 +424,9 @@ private:
   TRVPictureData background_;
   int backgroundStyle_ = 0;
   AnsiString lastError_;
+  // The running height estimate: grown by the content that comes in, dropped (-1) by changes
+  // whose growth is unknown (undo, restyling) and made again from the document when needed.
+  double heightEstimate_ = -1;
   // A text style chosen for the next typed text at a caret position that has not moved since.
   int typingStyle_ = -1;
   int typingStylePos_ = -1;

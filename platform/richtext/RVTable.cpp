@@ -1,5 +1,6 @@
 #include "platform/richtext/RVTable.h"
 
+#include "platform/richtext/RVLimits.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/DeviceContext.h"
 
@@ -34,6 +35,21 @@ int TRVTableCellData::Property(int id, int fallback) const {
 }
 
 void TRVTableCellData::SetProperty(int id, int value) {
+  // Within what the document format keeps.
+  switch (id) {
+  case RVProp::CellBestWidth:
+  case RVProp::CellBestHeight:
+    value = rv_limits::ClampLength(value);
+    break;
+  case RVProp::CellVAlign:
+    value = std::clamp(value, 0, static_cast<int>(rvcVDefault));
+    break;
+  case RVProp::CellVisibleBorders:
+    value &= 15;
+    break;
+  default:
+    break;
+  }
   owner_->Edit([&] {
     QTextTableCell cell = QtCell();
     QTextTableCellFormat format = cell.format().toTableCellFormat();
@@ -136,12 +152,14 @@ void TRVTableItemInfo::ResetCells() {
 
 void TRVTableItemInfo::InsertRows(int index, int count) {
   if (count <= 0) return;
+  CheckGrowth(count, 0);
   owner_->Edit([&] { table_->insertRows(std::clamp(index, 0, RowCount()), count); });
   ApplyLook();
 }
 
 void TRVTableItemInfo::InsertCols(int index, int count) {
   if (count <= 0) return;
+  CheckGrowth(0, count);
   owner_->Edit([&] { table_->insertColumns(std::clamp(index, 0, ColCount()), count); });
   ApplyLook();
 }
@@ -177,7 +195,40 @@ int TRVTableItemInfo::Property(int id, int fallback) const {
   return format.hasProperty(id) ? format.intProperty(id) : fallback;
 }
 
+void TRVTableItemInfo::CheckGrowth(int rows, int cols) {
+  using namespace rv_limits;
+  const long long newRows = RowCount() + rows, newCols = ColCount() + cols;
+  if (newRows * newCols > kMaxTableCells) throw ERVLimitError(TooManyTableCellsMessage());
+  if (owner_->TableCellCount() + newRows * newCols - RowCount() * ColCount() > kMaxDocumentCells)
+    throw ERVLimitError(TooManyDocumentCellsMessage());
+  owner_->CheckGrowth(rows * 24.0 + static_cast<double>(newRows * cols) * 20);
+}
+
 void TRVTableItemInfo::SetProperty(int id, int value) {
+  // Within what the document format keeps.
+  switch (id) {
+  case RVProp::TableBorderWidth:
+  case RVProp::TableBorderHSpacing:
+  case RVProp::TableBorderVSpacing:
+  case RVProp::TableCellBorderWidth:
+  case RVProp::TableCellHSpacing:
+  case RVProp::TableCellVSpacing:
+  case RVProp::TableCellPadding:
+    value = rv_limits::ClampExtent(value);
+    break;
+  case RVProp::TableBestWidth:
+    value = rv_limits::ClampLength(value);
+    break;
+  case RVProp::TableBorderStyle:
+  case RVProp::TableCellBorderStyle:
+    value = std::clamp(value, 0, static_cast<int>(rvtbLoweredColor));
+    break;
+  case RVProp::TableHeadingRowCount:
+    value = std::clamp(value, 0, RowCount());
+    break;
+  default:
+    break;
+  }
   owner_->Edit([&] {
     QTextTableFormat format = table_->format();
     format.setProperty(id, value);

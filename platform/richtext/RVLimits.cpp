@@ -1,0 +1,26 @@
+#include "platform/richtext/RVLimits.h"
+
+#include "platform/rtl/CodePages.h"
+
+#include <string>
+
+namespace rv_limits {
+
+AnsiString TooDeepMessage() {
+  return Utf8ToAnsi("Tabellen lassen sich höchstens " + std::to_string(kMaxTableDepth) +
+                    " Ebenen tief verschachteln.");
+}
+
+AnsiString TooManyTableCellsMessage() {
+  return Utf8ToAnsi("Eine Tabelle kann höchstens 10.000 Zellen haben.");
+}
+
+AnsiString TooManyDocumentCellsMessage() {
+  return Utf8ToAnsi("Ein Dokument kann höchstens 200.000 Tabellenzellen enthalten.");
+}
+
+AnsiString TooLongMessage() {
+  return Utf8ToAnsi("Das Dokument würde zu lang, um es anzuzeigen.");
+}
+
+} // namespace rv_limits
