@@ -223,6 +223,27 @@ double EstimateText(const QString& text, const QTextCharFormat& format,
   return height;
 }
 
+// The longest paragraph that text makes when its first line joins a paragraph of `joined`
+// characters.
+long long LongestLine(const QString& text, long long joined) {
+  long long longest = 0, line = joined;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == u'\r' || text[i] == u'\n') {
+      longest = std::max(longest, line);
+      line = 0;
+      if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+    } else {
+      ++line;
+    }
+  }
+  return std::max(longest, line);
+}
+
+void CheckParagraph(long long length) {
+  if (length > rv_limits::kMaxParagraphLength)
+    throw rv_limits::ERVLimitError(rv_limits::TooLongParagraphMessage());
+}
+
 int TableDepthAt(const QTextCursor& c) {
   int depth = 0;
   for (QTextFrame* f = c.currentFrame(); f; f = f->parentFrame())
@@ -261,9 +282,20 @@ long long TRVDocument::TableCellCount() const {
   return CellsBelow(doc_->rootFrame());
 }
 
+int TRVDocument::LongestParagraph() const {
+  int longest = 0;
+  for (QTextBlock b = doc_->begin(); b.isValid(); b = b.next())
+    longest = std::max(longest, b.length() - 1);
+  return longest;
+}
+
 bool TRVDocument::TextFits(const WideString& text, int styleNo, int paraNo) {
   const QTextBlockFormat block = BlockFormatOfPara(paraNo);
   const QTextCharFormat format = CharFormatOfStyle(styleNo);
+  if (LongestLine(ToQ(text), 0) > rv_limits::kMaxParagraphLength) {
+    lastError_ = rv_limits::TooLongParagraphMessage();
+    return false;
+  }
   if (SpacingOf(block) + LineHeightOf(format, block) + EstimateText(ToQ(text), format, block) <=
       rv_limits::kMaxDocumentHeight)
     return true;
@@ -436,6 +468,7 @@ void TCustomRVData::SetItemTextW(int itemNo, const WideString& text) {
   QTextCharFormat format = TextFormatOf(itemNo);
   QString plain = ToQ(text);
   plain.replace(u'\r', u' ').replace(u'\n', u' ').replace(kObjectChar, u' ');
+  CheckParagraph(Document()->findBlock(item.Start).length() - 1 - item.Length + plain.size());
   owner_->CheckGrowth(EstimateText(plain, format, QTextBlockFormat()));
   owner_->Edit([&] {
     QTextCursor c(Document());
@@ -716,6 +749,7 @@ void TCustomRVData::AddNLW(const WideString& text, int styleNo, int paraNo, cons
   {
     const QTextCharFormat format = owner_->CharFormatOfStyle(styleNo);
     const QTextBlockFormat block = owner_->BlockFormatOfPara(std::max(paraNo, 0));
+    CheckParagraph(LongestLine(ToQ(text), paraNo >= 0 ? 0 : EndCursor().block().length() - 1));
     owner_->CheckGrowth(EstimateText(ToQ(text), format, block) +
                         (paraNo >= 0 ? SpacingOf(block) + LineHeightOf(format, block) : 0));
   }
@@ -906,6 +940,9 @@ bool TCustomRVData::PositionToItemOffset(int position, int& itemNo, int& offset)
   offset = 0;
   const auto& items = Items();
   if (items.empty()) return false;
+  int first, last;
+  Range(first, last);
+  if (position < first || position > last) return false;
   // A table item covers its frame's positions: a position inside a nested table needs no lookup
   // of frames.
   auto table = std::upper_bound(items.begin(), items.end(), position,
@@ -1315,15 +1352,15 @@ TCustomRVData& TRVDocument::CaretData() const {
   return *DataOfPosition(cursor_.position());
 }
 
-int TRVDocument::GetCurrentItemNo() const {
+int TCustomRVData::GetCurrentItemNo() const {
   int item, offset;
-  PositionToItemOffset(cursor_.position(), item, offset);
+  PositionToItemOffset(owner_->cursor_.position(), item, offset);
   return item;
 }
 
-int TRVDocument::OffsetInCurItem() const {
+int TCustomRVData::OffsetInCurItem() const {
   int item, offset;
-  PositionToItemOffset(cursor_.position(), item, offset);
+  PositionToItemOffset(owner_->cursor_.position(), item, offset);
   return offset;
 }
 
@@ -1360,31 +1397,31 @@ bool TRVDocument::SelectionExists() const {
   return cursor_.hasSelection();
 }
 
-void TRVDocument::GetSelectionBounds(int& startItemNo, int& startOffs, int& endItemNo, int& endOffs,
-                                     bool normalize) const {
-  if (!cursor_.hasSelection()) {
-    PositionToItemOffset(cursor_.position(), startItemNo, startOffs);
+void TCustomRVData::GetSelectionBounds(int& startItemNo, int& startOffs, int& endItemNo,
+                                       int& endOffs, bool normalize) const {
+  if (!owner_->cursor_.hasSelection()) {
+    PositionToItemOffset(owner_->cursor_.position(), startItemNo, startOffs);
     endItemNo = startItemNo;
     endOffs = startOffs;
     return;
   }
-  int from = cursor_.selectionStart(), to = cursor_.selectionEnd();
+  int from = owner_->cursor_.selectionStart(), to = owner_->cursor_.selectionEnd();
   PositionToItemOffset(from, startItemNo, startOffs);
   PositionToItemOffset(to, endItemNo, endOffs);
   // A bound inside a table stands before it (start) or after it (end).
   if (endItemNo >= 0 && GetItemStyle(endItemNo) == rvsTable) endOffs = 1;
   if (startItemNo >= 0 && GetItemStyle(startItemNo) == rvsTable) startOffs = 0;
-  if (!normalize && cursor_.anchor() > cursor_.position()) {
+  if (!normalize && owner_->cursor_.anchor() > owner_->cursor_.position()) {
     std::swap(startItemNo, endItemNo);
     std::swap(startOffs, endOffs);
   }
 }
 
-void TRVDocument::SetSelectionBounds(int startItemNo, int startOffs, int endItemNo, int endOffs) {
+void TCustomRVData::SetSelectionBounds(int startItemNo, int startOffs, int endItemNo, int endOffs) {
   int from = ItemOffsetToPosition(startItemNo, startOffs);
   int to = ItemOffsetToPosition(endItemNo, endOffs);
-  cursor_.setPosition(from);
-  cursor_.setPosition(to, QTextCursor::KeepAnchor);
+  owner_->cursor_.setPosition(from);
+  owner_->cursor_.setPosition(to, QTextCursor::KeepAnchor);
 }
 
 void TRVDocument::SelectAll() {
@@ -1461,6 +1498,8 @@ void TRVDocument::InsertTextW(const WideString& text) {
         before.stringProperty(RVProp::Tag) == next.stringProperty(RVProp::Tag))
       CopyItemProperties(before, format);
   }
+  // The selection goes first: a paragraph is measured with it, which only errs on the safe side.
+  CheckParagraph(LongestLine(ToQ(text), cursor_.block().length() - 1));
   CheckGrowth(EstimateText(ToQ(text), format, cursor_.blockFormat()));
   std::vector<QString> lines = SplitLines(ToQ(text));
   Edit([&] {

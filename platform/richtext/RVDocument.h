@@ -141,6 +141,18 @@ public:
   int FirstPosition() const;
   int LastPosition() const;
 
+  // The item and offset of the document's caret among this container's items (a table when the
+  // caret is in one of its cells; -1 when the caret lies outside the container).
+  int GetCurrentItemNo() const;
+  int OffsetInCurItem() const;
+  // Start and end of the document's selection as items and offsets of this container.
+  // normalize: start before end; otherwise start is the anchor. Without a selection both are the
+  // caret. A selection of cells inside one table gives the table item for both (see
+  // TRVTableItemInfo::GetSelectedCells).
+  void GetSelectionBounds(int& startItemNo, int& startOffs, int& endItemNo, int& endOffs,
+                          bool normalize) const;
+  void SetSelectionBounds(int startItemNo, int startOffs, int endItemNo, int endOffs);
+
   // Empties the container (a cell keeps one empty paragraph).
   void Clear();
 
@@ -207,20 +219,9 @@ public:
   const QTextCursor& Cursor() const { return cursor_; }
   // The container that holds the caret (a cell when the caret is inside a table).
   TCustomRVData& CaretData() const;
-  // The item and offset of the caret in the document's own items (a table when the caret is in
-  // one of its cells).
-  int GetCurrentItemNo() const;
-  int OffsetInCurItem() const;
   int CurTextStyleNo() const;
   int CurParaStyleNo() const;
   bool SelectionExists() const;
-  // Start and end of the selection as items and offsets of this document. normalize: start
-  // before end; otherwise start is the anchor. Without a selection both are the caret. A
-  // selection of cells inside one table gives the table item for both (see
-  // TRVTableItemInfo::GetSelectedCells).
-  void GetSelectionBounds(int& startItemNo, int& startOffs, int& endItemNo, int& endOffs,
-                          bool normalize) const;
-  void SetSelectionBounds(int startItemNo, int startOffs, int endItemNo, int endOffs);
   void SelectAll();
   void Deselect();
   WideString GetSelTextW() const;
@@ -358,6 +359,8 @@ public:
   // How deep the document's tables nest (0 without tables), and their cells.
   int TableNesting() const;
   long long TableCellCount() const;
+  // The characters of the longest paragraph.
+  int LongestParagraph() const;
   unsigned Generation() const { return generation_; }
   TRVTableItemInfo* TableInfo(QTextTable* table) const;
   TCustomRVData* DataOfPosition(int position) const;

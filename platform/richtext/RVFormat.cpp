@@ -846,6 +846,8 @@ bool TRVDocument::InsertRVFFromBytes(const QByteArray& bytes) {
     // The part's tables go where the caret is, its height adds to ours.
     CheckNewTable(cursor_, 0, 0, part.TableNesting(), part.TableCellCount());
     CheckGrowth(part.EstimatedHeight());
+    if (cursor_.block().length() - 1 + part.LongestParagraph() > rv_limits::kMaxParagraphLength)
+      throw ERVLimitError(rv_limits::TooLongParagraphMessage());
   } catch (const ERVLimitError& e) {
     lastError_ = e.what();
     return false;

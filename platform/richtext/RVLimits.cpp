@@ -23,4 +23,8 @@ AnsiString TooLongMessage() {
   return Utf8ToAnsi("Das Dokument würde zu lang, um es anzuzeigen.");
 }
 
+AnsiString TooLongParagraphMessage() {
+  return Utf8ToAnsi("Ein Absatz kann höchstens 500.000 Zeichen haben.");
+}
+
 } // namespace rv_limits

@@ -30,6 +30,10 @@ constexpr long long kMaxDocumentCells = 200000;
 constexpr double kMaxDocumentHeight = 5.0e6;
 constexpr int kMinLayoutWidth = 200;
 
+// Characters of one paragraph: Qt lays a paragraph out whole on every change of it, and a word
+// wider than the line breaks anywhere, so a paragraph's cost grows with its length.
+constexpr long long kMaxParagraphLength = 500000;
+
 inline int ClampLength(int value) {
   return std::clamp(value, -kMaxLength, kMaxLength);
 }
@@ -48,5 +52,6 @@ AnsiString TooDeepMessage();
 AnsiString TooManyTableCellsMessage();
 AnsiString TooManyDocumentCellsMessage();
 AnsiString TooLongMessage();
+AnsiString TooLongParagraphMessage();
 
 } // namespace rv_limits
