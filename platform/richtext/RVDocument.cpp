@@ -282,6 +282,18 @@ long long TRVDocument::TableCellCount() const {
   return CellsBelow(doc_->rootFrame());
 }
 
+long long TRVDocument::TableCount() const {
+  long long tables = 0;
+  std::function<void(QTextFrame*)> count = [&](QTextFrame* frame) {
+    for (QTextFrame* child : frame->childFrames()) {
+      if (qobject_cast<QTextTable*>(child)) ++tables;
+      count(child);
+    }
+  };
+  count(doc_->rootFrame());
+  return tables;
+}
+
 int TRVDocument::LongestParagraph() const {
   int longest = 0;
   for (QTextBlock b = doc_->begin(); b.isValid(); b = b.next())
@@ -313,12 +325,13 @@ void TRVDocument::CheckGrowth(double height) {
 }
 
 void TRVDocument::CheckNewTable(const QTextCursor& at, long long rows, long long cols, int nesting,
-                                long long cells) const {
+                                long long cells, long long tables) const {
   using namespace rv_limits;
   if (rows * cols > kMaxTableCells) throw ERVLimitError(TooManyTableCellsMessage());
   if (TableDepthAt(at) + nesting > kMaxTableDepth) throw ERVLimitError(TooDeepMessage());
   if (CellsBelow(doc_->rootFrame()) + (cells < 0 ? rows * cols : cells) > kMaxDocumentCells)
     throw ERVLimitError(TooManyDocumentCellsMessage());
+  if (TableCount() + tables > kMaxTables) throw ERVLimitError(TooManyTablesMessage());
 }
 
 void TRVDocument::Edit(const std::function<void()>& f) {
@@ -852,6 +865,10 @@ void TCustomRVData::AddHotPicture(const AnsiString& name, const TRVPictureData& 
 void TCustomRVData::AddBreakEx(const TRVBreakData& breakData, const AnsiString& tag) {
   // A break is a paragraph of its own.
   owner_->Edit([&] { AppendObject(rv_detail::BreakFormat(breakData, tag), 0); });
+}
+
+void TCustomRVData::AppendBreak(const TRVBreakData& breakData, const AnsiString& tag, int paraNo) {
+  AppendObject(rv_detail::BreakFormat(breakData, tag), paraNo);
 }
 
 void TCustomRVData::AddControlEx(const AnsiString& name, const TRVControlData& control, int paraNo,

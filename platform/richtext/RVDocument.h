@@ -186,6 +186,8 @@ protected:
   QTextCharFormat ObjectFormat(int itemNo) const;
   void SetObjectFormat(int itemNo, const QTextCharFormat& format);
   QTextCharFormat TextFormatOf(int itemNo) const;
+  // A break appended as the reader finds it (paraNo -1 continues the last paragraph).
+  void AppendBreak(const TRVBreakData& breakData, const AnsiString& tag, int paraNo);
   // AddTable without the table limits (the reader checks them itself, once per file).
   TRVTableItemInfo* AppendTable(int rows, int cols, int paraNo);
   void MergeItemFormat(int itemNo, const QTextCharFormat& format);
@@ -355,10 +357,11 @@ public:
   // Raises ERVLimitError when a table of rows x cols at `at` (holding tables `nesting` deep
   // itself, and `cells` cells with its nested ones) would break the table limits.
   void CheckNewTable(const QTextCursor& at, long long rows, long long cols, int nesting = 1,
-                     long long cells = -1) const;
+                     long long cells = -1, long long tables = 1) const;
   // How deep the document's tables nest (0 without tables), and their cells.
   int TableNesting() const;
   long long TableCellCount() const;
+  long long TableCount() const;
   // The characters of the longest paragraph.
   int LongestParagraph() const;
   unsigned Generation() const { return generation_; }

@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 
 namespace {
 
@@ -312,6 +313,7 @@ public:
   // What the tables of one file may still make.
   struct Budget {
     long long cells = rv_limits::kMaxDocumentCells;
+    long long tables = rv_limits::kMaxTables;
   };
 
   static QJsonObject Write(TRVDocument& doc, TRVFOptions options) {
@@ -442,18 +444,30 @@ public:
                   {"headingRows", std::clamp(t.HeadingRowCount(), 0, t.RowCount())},
                   {"options", static_cast<int>(t.Options().Bits())},
                   {"printOptions", static_cast<int>(t.PrintOptions().Bits())}};
+    // A cell's span as the grid has it: after rows or columns went in or out around merged cells,
+    // Qt's grid can give a cell places beyond the span it reports, and the file must list what
+    // the grid holds.
+    std::map<std::pair<int, int>, std::pair<int, int>> last;
+    for (int r = 0; r < t.RowCount(); ++r)
+      for (int c = 0; c < t.ColCount(); ++c) {
+        const QTextTableCell q = t.QtTable()->cellAt(r, c);
+        auto& [row, col] = last.try_emplace({q.row(), q.column()}, r, c).first->second;
+        row = std::max(row, r);
+        col = std::max(col, c);
+      }
     QJsonArray cells;
     for (int r = 0; r < t.RowCount(); ++r)
       for (int c = 0; c < t.ColCount(); ++c) {
         TRVTableCellData* cell = t.Cells(r, c);
         if (!cell) continue;
+        const auto [lastRow, lastCol] = last.at({r, c});
         int visible = 0;
         for (int s = 0; s < 4; ++s)
           if (cell->VisibleBorders(static_cast<TRVBorderSide>(s))) visible |= 1 << s;
         cells.append(QJsonObject{{"row", r},
                                  {"col", c},
-                                 {"rowSpan", cell->RowSpan()},
-                                 {"colSpan", cell->ColSpan()},
+                                 {"rowSpan", lastRow - r + 1},
+                                 {"colSpan", lastCol - c + 1},
                                  {"color", cell->Color()},
                                  {"valign", cell->VAlign()},
                                  {"visibleBorders", visible},
@@ -585,9 +599,10 @@ public:
           break;
         }
         case rvsBreak:
-          d.AddBreakEx({Extent(o, "width", 1), Enum(o, "breakStyle", rvbsLine, rvbs3d + 1),
-                        Int(o, "color", clNone)},
-                       tag);
+          // Where editing left it: in its own paragraph or beside other items.
+          d.AppendBreak({Extent(o, "width", 1), Enum(o, "breakStyle", rvbsLine, rvbs3d + 1),
+                         Int(o, "color", clNone)},
+                        tag, para);
           break;
         case rvsComponent: {
           TRVControlData c;
@@ -643,6 +658,7 @@ public:
     // pay for in bytes.
     if (static_cast<long long>(rows) * cols > rv_limits::kMaxTableCells)
       throw ERVLimitError(rv_limits::TooManyTableCellsMessage());
+    if (--budget.tables < 0) throw ERVLimitError(rv_limits::TooManyTablesMessage());
     budget.cells -= static_cast<long long>(rows) * cols;
     if (budget.cells < 0) throw ERVLimitError(rv_limits::TooManyDocumentCellsMessage());
     QTextTableFormat tf;
@@ -844,7 +860,7 @@ bool TRVDocument::InsertRVFFromBytes(const QByteArray& bytes) {
   try {
     RVFormatIO::Read(root, part, sheet, merge, options);
     // The part's tables go where the caret is, its height adds to ours.
-    CheckNewTable(cursor_, 0, 0, part.TableNesting(), part.TableCellCount());
+    CheckNewTable(cursor_, 0, 0, part.TableNesting(), part.TableCellCount(), part.TableCount());
     CheckGrowth(part.EstimatedHeight());
     if (cursor_.block().length() - 1 + part.LongestParagraph() > rv_limits::kMaxParagraphLength)
       throw ERVLimitError(rv_limits::TooLongParagraphMessage());

@@ -19,6 +19,10 @@ AnsiString TooManyDocumentCellsMessage() {
   return Utf8ToAnsi("Ein Dokument kann höchstens 200.000 Tabellenzellen enthalten.");
 }
 
+AnsiString TooManyTablesMessage() {
+  return Utf8ToAnsi("Ein Dokument kann höchstens 2.000 Tabellen enthalten.");
+}
+
 AnsiString TooLongMessage() {
   return Utf8ToAnsi("Das Dokument würde zu lang, um es anzuzeigen.");
 }

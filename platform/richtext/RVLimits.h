@@ -23,6 +23,9 @@ constexpr int kMaxTableDepth = 8;
 // pay for in bytes), and the cells of all tables of a document.
 constexpr long long kMaxTableCells = 10000;
 constexpr long long kMaxDocumentCells = 200000;
+// Tables of a document: Qt's cost of inserting and laying out a table grows with the tables
+// before it (2,000 tables open in about a second, 10,000 take minutes).
+constexpr long long kMaxTables = 2000;
 // Qt's layout does not finish a document taller than about 8.4 million pixels. The document's
 // height is estimated without a layout (EstimateHeight) for a text width of kMinLayoutWidth,
 // which the views never go below, and kept under this bound with room to spare for the
@@ -51,6 +54,7 @@ RP_EXCEPTION_CLASS(ERVLimitError, Exception)
 AnsiString TooDeepMessage();
 AnsiString TooManyTableCellsMessage();
 AnsiString TooManyDocumentCellsMessage();
+AnsiString TooManyTablesMessage();
 AnsiString TooLongMessage();
 AnsiString TooLongParagraphMessage();
 

@@ -168,14 +168,32 @@ void TRVTableItemInfo::DeleteRows(int index, int count) {
   CheckCell(index, 0);
   count = std::min(count, RowCount() - index);
   if (count <= 0) return;
-  owner_->Edit([&] { table_->removeRows(index, count); });
+  owner_->Edit([&] {
+    // Qt leaves holes in the grid when a deleted row starts a cell that spans below it: such a
+    // cell is split first (it goes with its row; the places below become cells of their own).
+    for (int r = index; r < index + count; ++r)
+      for (int c = 0; c < ColCount(); ++c) {
+        const QTextTableCell cell = table_->cellAt(r, c);
+        if (cell.row() == r && cell.column() == c && r + cell.rowSpan() > index + count)
+          table_->splitCell(r, c, 1, cell.columnSpan());
+      }
+    table_->removeRows(index, count);
+  });
 }
 
 void TRVTableItemInfo::DeleteCols(int index, int count) {
   CheckCell(0, index);
   count = std::min(count, ColCount() - index);
   if (count <= 0) return;
-  owner_->Edit([&] { table_->removeColumns(index, count); });
+  owner_->Edit([&] {
+    for (int c = index; c < index + count; ++c)
+      for (int r = 0; r < RowCount(); ++r) {
+        const QTextTableCell cell = table_->cellAt(r, c);
+        if (cell.row() == r && cell.column() == c && c + cell.columnSpan() > index + count)
+          table_->splitCell(r, c, cell.rowSpan(), 1);
+      }
+    table_->removeColumns(index, count);
+  });
 }
 
 void TRVTableItemInfo::MergeCells(int topRow, int leftCol, int rowCount, int colCount) {

@@ -94,7 +94,7 @@ const Shape kShapes[] = {
      }},
     {"a large photograph shown small", false,
      [] { return Document(Picture(6000, 4000, 300, 200)); }},
-    {"many tables", false,
+    {"many tables", true,
      [] {
        return Document(Repeat(R"({"kind":-60,"para":0,"table":{"rows":1,"cols":2,"cells":[)"
                               R"({"row":0,"col":0,"items":[{"kind":0,"para":0,"text":"a"}]},)"
@@ -169,7 +169,8 @@ TEST(HostileShapes, AreRefusedWithTheirMessageOrOpenWithoutHanging) {
       EXPECT_NE(run.Out.find("REFUSED "), std::string::npos) << run.Out.substr(0, 500);
       const bool known = run.Out.find(TooLongMessage()) != std::string::npos ||
                          run.Out.find(TooDeepMessage()) != std::string::npos ||
-                         run.Out.find(TooLongParagraphMessage()) != std::string::npos;
+                         run.Out.find(TooLongParagraphMessage()) != std::string::npos ||
+                         run.Out.find(TooManyTablesMessage()) != std::string::npos;
       EXPECT_TRUE(known) << run.Out.substr(0, 500);
     } else {
       EXPECT_NE(run.Out.find("TYPED "), std::string::npos) << run.Out.substr(0, 500);
