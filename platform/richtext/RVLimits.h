@@ -16,9 +16,9 @@ constexpr int kMaxLength = 10000;
 // Font sizes in points, as far as word processors go; larger glyphs cost megabytes each.
 constexpr int kMaxFontSize = 1638;
 // Qt lays out every cell of a table more than once to find the column widths, so each level of
-// nesting multiplies the cost of a keystroke (about 2.4 times): at 12 levels a key takes over
-// 250 ms. Eight levels keep typing in the innermost cell under 10 ms.
-constexpr int kMaxTableDepth = 8;
+// nesting multiplies the cost of a keystroke in the innermost cell (measured: 0.3 ms at 2 levels,
+// 10 ms at 6, 51 ms at 8, over 250 ms at 12). Six levels keep typing responsive.
+constexpr int kMaxTableDepth = 6;
 // Grid places of one table, merged ones included (each is a laid-out cell that a file need not
 // pay for in bytes), and the cells of all tables of a document.
 constexpr long long kMaxTableCells = 10000;
