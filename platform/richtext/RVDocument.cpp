@@ -1063,9 +1063,10 @@ TRVDocument::TRVDocument(TRVStyle* style, Detached)
 
 void TRVDocument::ConnectDocument() {
   guard_ = std::make_unique<QObject>();
-  doc_->documentLayout(); // contentsChange is only reported to a document with a layout
-  QObject::connect(doc_.get(), &QTextDocument::contentsChange, guard_.get(),
-                   [this](int, int, int) { ++generation_; });
+  // contentsChanged, unlike contentsChange, needs no layout: a document that no view shows is
+  // built without Qt laying out every change.
+  QObject::connect(doc_.get(), &QTextDocument::contentsChanged, guard_.get(),
+                   [this] { ++generation_; });
 }
 
 void TRVDocument::RenumberStyles(const std::vector<int>& textMap, const std::vector<int>& paraMap,

@@ -382,8 +382,7 @@ private:
   // Qt does no layout work on each change.
   struct Detached {};
   TRVDocument(TRVStyle* style, Detached);
-  // Connects the QTextDocument's change signal (again after the document was replaced); the
-  // signal needs the document's layout, which the call creates.
+  // Connects the QTextDocument's change signal (again after the document was replaced).
   void ConnectDocument();
   // Replaces style numbers everywhere by map[number] (a number outside a map becomes 0).
   void RenumberStyles(const std::vector<int>& textMap, const std::vector<int>& paraMap,
