@@ -94,7 +94,7 @@ void BM_FullRepaint(benchmark::State& state) {
 BENCHMARK(BM_FullRepaint)->Unit(benchmark::kMicrosecond);
 
 // Typing in the innermost cell of tables nested depth deep: Qt lays each level out more than
-// once, so the cost grows by a factor per level; the nesting limit (RVLimits.h) keeps it low.
+// once, so the cost grows by a factor per level, up to the nesting limit (RVLimits.h).
 void BM_TypeInNestedCell(benchmark::State& state) {
   TForm form(nullptr);
   form.SetBounds(0, 0, 800, 600);
@@ -115,7 +115,7 @@ void BM_TypeInNestedCell(benchmark::State& state) {
   }
   form.Hide();
 }
-BENCHMARK(BM_TypeInNestedCell)->DenseRange(2, 8, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypeInNestedCell)->DenseRange(2, 6, 2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
