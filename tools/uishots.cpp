@@ -22,6 +22,7 @@
 #include "common/sCtrls.h"
 #include "platform/data/MemTable.h"
 #include "platform/richtext/RVEdit.h"
+#include "platform/richtext/RVTable.h"
 #include <QtGui/QTextCursor>
 #include <QtGui/QTextDocument>
 #include "platform/rtl/CodePages.h"
@@ -340,6 +341,34 @@ void HelpDocumentShot(TForm& form) {
   const int link = text.indexOf(QStringLiteral("Rasterpreis-Funktionen"));
   const TRect r = pane->PositionRect(link + 4);
   ui_input::MouseMove(pane, r.Left, (r.Top + r.Bottom) / 2);
+}
+
+// A letter in the editor: a paragraph, a page break before the next one (the dashed line in the
+// style sheet's page-break colour), and a table with a merged header row, the caret in a cell.
+void LetterWithPageBreakAndTableShot(TForm& form) {
+  auto* editor = Place<TRVEdit>(form, 0, 0, form.ClientWidth(), form.ClientHeight());
+  auto* sheet = new TRVStyle(&form);
+  TFontInfo bold;
+  bold.Style.Include(fsBold);
+  const int b = sheet->AddTextStyle(bold);
+  editor->SetStyle(sheet);
+  editor->AddNL(Utf8ToAnsi("Sehr geehrte Damen und Herren,"), 0, 0);
+  editor->AddNL(Utf8ToAnsi("anbei erhalten Sie unser Angebot für die gewünschten Maße."), 0, 0);
+  editor->AddNL(Utf8ToAnsi("Preisübersicht"), b, 0);
+  TRVTableItemInfo* table = editor->AddTable(3, 3);
+  table->MergeCells(0, 0, 1, 3);
+  table->Cells(0, 0)->AddNL(Utf8ToAnsi("Rasterpreise (€)"), b, 0);
+  const char* cells[2][3] = {{"Breite", "Höhe", "Preis"}, {"120", "80", "45,00"}};
+  for (int r = 1; r < 3; ++r)
+    for (int c = 0; c < 3; ++c)
+      table->Cells(r, c)->AddNL(Utf8ToAnsi(cells[r - 1][c]), r == 1 ? b : 0, 0);
+  editor->AddNL(Utf8ToAnsi("Mit freundlichen Grüßen"), 0, 0);
+  editor->RVData().SetPageBreaksBeforeItems(2, true);
+  editor->Format();
+  editor->SetFocus();
+  const int at = editor->TextDocument()->toPlainText().indexOf(QStringLiteral("45,00"));
+  editor->TextCursor().setPosition(at + 5);
+  editor->Invalidate();
 }
 
 // The data-bound grid as the grid-price preview shows it: a price table, row numbers in the
@@ -1440,6 +1469,7 @@ const std::vector<Shot>& Shots() {
       {"TDBGrid", "multi-select", 320, 140, DBGridMultiSelectShot},
       {"TDBStringGrid", "price-preview", 450, 300, DBStringGridShot},
       {"TRVEdit", "help-document", 640, 760, HelpDocumentShot},
+      {"TRVEdit", "letter-page-break-table", 520, 300, LetterWithPageBreakAndTableShot},
       {"CommonControls", "views-pickers-rich-edit", 620, 334, ViewsAndPickers},
       {"CommonControls", "wrapped-bar-tab-rows", 660, 190, BarsAndTabRows},
       {"TListView", "icon-views", 526, 186, IconViews},

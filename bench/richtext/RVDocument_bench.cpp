@@ -5,8 +5,16 @@
 #include "platform/richtext/RVDocument.h"
 #include "platform/richtext/RVTable.h"
 
+#include <QtCore/QBuffer>
+#include <QtCore/QUrl>
+#include <QtGui/QImage>
+#include <QtGui/QTextCursor>
+#include <QtGui/QTextDocument>
+#include <QtGui/QTextTable>
+
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <random>
 
 namespace {
@@ -137,6 +145,145 @@ void BM_SaveLongDocument(benchmark::State& state) {
     benchmark::DoNotOptimize(source.SaveRVFToBytes());
 }
 BENCHMARK(BM_SaveLongDocument)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The same letter content built two ways, side by side: through the model's public calls (as the
+// importers build documents) and straight into a plain QTextDocument. 45 pages: 600 paragraphs
+// of two styles, 30 tables of 4 x 3 cells with two items each, 30 pictures.
+QByteArray BenchPicture() {
+  static const QByteArray bytes = [] {
+    QImage image(120, 80, QImage::Format_RGB32);
+    image.fill(Qt::darkBlue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+  }();
+  return bytes;
+}
+
+constexpr const char* kSentence = "Der Rasterpreis ergibt sich aus Breite und Hoehe des Artikels; ";
+
+void BuildThroughModel(TRVDocument& doc) {
+  TFontInfo bold;
+  bold.Style.Include(fsBold);
+  const int b = doc.Style()->FindOrAddTextStyle(bold);
+  const TRVPictureData picture{"TPngImage", BenchPicture(), 0, 0};
+  for (int i = 0; i < 600; ++i) {
+    doc.AddNL(kSentence, 0, 0);
+    doc.AddNL("fett gesetzt", b, -1);
+    doc.AddNL(" und weiter im Text der Zeile.", 0, -1);
+    if (i % 20 == 0) {
+      TRVTableItemInfo* t = doc.AddTable(4, 3);
+      for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 3; ++c) {
+          TRVTableCellData* cell = t->Cells(r, c);
+          cell->AddNL("Zelle ", 0, 0);
+          cell->AddNL(std::to_string(r * 3 + c), b, -1);
+        }
+      doc.AddPictureEx("bild", picture, 0);
+    }
+  }
+}
+
+void BuildWithQt(QTextDocument& doc) {
+  QTextCursor c(&doc);
+  QTextCharFormat plain, bold;
+  bold.setFontWeight(QFont::Bold);
+  QTextImageFormat image;
+  doc.addResource(QTextDocument::ImageResource, QUrl("bild"), QImage::fromData(BenchPicture()));
+  image.setName("bild");
+  for (int i = 0; i < 600; ++i) {
+    if (i > 0) c.insertBlock();
+    c.insertText(kSentence, plain);
+    c.insertText("fett gesetzt", bold);
+    c.insertText(" und weiter im Text der Zeile.", plain);
+    if (i % 20 == 0) {
+      QTextTable* t = c.insertTable(4, 3);
+      for (int r = 0; r < 4; ++r)
+        for (int col = 0; col < 3; ++col) {
+          QTextCursor cell = t->cellAt(r, col).firstCursorPosition();
+          cell.insertText("Zelle ", plain);
+          cell.insertText(QString::number(r * 3 + col), bold);
+        }
+      c.movePosition(QTextCursor::End);
+      c.insertBlock();
+      c.insertImage(image);
+    }
+  }
+}
+
+std::size_t HeapInUse() {
+  return mallinfo2().uordblks;
+}
+
+void BM_BuildLetterThroughModel(benchmark::State& state) {
+  std::size_t heap = 0;
+  for (auto _ : state) {
+    const std::size_t before = HeapInUse();
+    TRVDocument doc;
+    BuildThroughModel(doc);
+    benchmark::DoNotOptimize(doc.ItemCount());
+    heap = HeapInUse() - before;
+  }
+  state.counters["heapKB"] = static_cast<double>(heap) / 1024;
+}
+BENCHMARK(BM_BuildLetterThroughModel)->Unit(benchmark::kMillisecond);
+
+void BM_BuildLetterWithQt(benchmark::State& state) {
+  std::size_t heap = 0;
+  for (auto _ : state) {
+    const std::size_t before = HeapInUse();
+    QTextDocument doc;
+    BuildWithQt(doc);
+    benchmark::DoNotOptimize(doc.blockCount());
+    heap = HeapInUse() - before;
+  }
+  state.counters["heapKB"] = static_cast<double>(heap) / 1024;
+}
+BENCHMARK(BM_BuildLetterWithQt)->Unit(benchmark::kMillisecond);
+
+void BM_SaveLetterThroughModel(benchmark::State& state) {
+  TRVDocument doc;
+  BuildThroughModel(doc);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(doc.SaveRVFToBytes());
+}
+BENCHMARK(BM_SaveLetterThroughModel)->Unit(benchmark::kMillisecond);
+
+void BM_SaveLetterWithQt(benchmark::State& state) {
+  QTextDocument doc;
+  BuildWithQt(doc);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(doc.toHtml());
+}
+BENCHMARK(BM_SaveLetterWithQt)->Unit(benchmark::kMillisecond);
+
+// A document with 100,000 text styles inserted into another: every style is found or added in
+// the sheet (target: under 1 s).
+void BM_InsertDocumentWith100000Styles(benchmark::State& state) {
+  QByteArray bytes;
+  {
+    TRVStyle sheet(nullptr);
+    TRVDocument source(&sheet);
+    for (int i = 1; i < 100000; ++i) {
+      TFontInfo f;
+      f.Color = i;
+      sheet.AddTextStyle(f);
+    }
+    source.AddNL("bunt", 99999, 0);
+    bytes = source.SaveRVFToBytes();
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    TRVStyle sheet(nullptr);
+    TRVDocument doc(&sheet);
+    state.ResumeTiming();
+    if (!doc.InsertRVFFromBytes(bytes)) state.SkipWithError("the insertion failed");
+    benchmark::DoNotOptimize(sheet.TextStyleCount());
+  }
+}
+BENCHMARK(BM_InsertDocumentWith100000Styles)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

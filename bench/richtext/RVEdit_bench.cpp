@@ -93,6 +93,30 @@ void BM_FullRepaint(benchmark::State& state) {
 }
 BENCHMARK(BM_FullRepaint)->Unit(benchmark::kMicrosecond);
 
+// Typing in the innermost cell of tables nested depth deep: Qt lays each level out more than
+// once, so the cost grows by a factor per level, up to the nesting limit (RVLimits.h).
+void BM_TypeInNestedCell(benchmark::State& state) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 800, 600);
+  auto* editor = new TRVEdit(&form);
+  editor->SetParent(&form);
+  editor->SetAlign(alClient);
+  form.Show();
+  editor->SetFocus();
+  for (int level = 0; level < state.range(0); ++level)
+    editor->InsertTable(2, 2);
+  editor->InsertText("innen");
+  editor->Update();
+  bool type = true;
+  for (auto _ : state) {
+    ui_input::Key(editor, type ? 'X' : VK_BACK);
+    editor->Update();
+    type = !type;
+  }
+  form.Hide();
+}
+BENCHMARK(BM_TypeInNestedCell)->DenseRange(2, 6, 2)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {

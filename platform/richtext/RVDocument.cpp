@@ -1,5 +1,7 @@
 #include "platform/richtext/RVDocument.h"
 
+#include "platform/richtext/RVLimits.h"
+#include "platform/richtext/RVPaint.h"
 #include "platform/richtext/RVTable.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
@@ -14,7 +16,9 @@
 #include <QTextTable>
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -105,7 +109,230 @@ void SetBlockStyleFormat(QTextCursor& c, const QTextCharFormat& format) {
   c.setBlockCharFormat(merged);
 }
 
+// --- Limits ----------------------------------------------------------------------------------
+// The height estimate counts every line a text would need at the narrowest layout width with
+// generous glyph widths and line heights, every picture, break and control at its size and the
+// room of table rows; cells count as if they stood one below the other. It overestimates.
+
+double PixelsOf(const QTextCharFormat& format) {
+  const double points = format.fontPointSize() > 0 ? format.fontPointSize() : 10;
+  return points * 96 / 72;
+}
+
+double LineHeightOf(const QTextCharFormat& format, const QTextBlockFormat& block) {
+  double height = PixelsOf(format) * 1.4;
+  switch (block.lineHeightType()) {
+  case QTextBlockFormat::ProportionalHeight:
+    return height * std::max(100.0, block.lineHeight()) / 100;
+  case QTextBlockFormat::LineDistanceHeight:
+    return height + std::max(0.0, block.lineHeight());
+  case QTextBlockFormat::FixedHeight:
+  case QTextBlockFormat::MinimumHeight:
+    return std::max(height, block.lineHeight());
+  default:
+    return height;
+  }
+}
+
+double CharWidthOf(const QTextCharFormat& format) {
+  const double spacing = format.fontLetterSpacingType() == QFont::AbsoluteSpacing
+                             ? std::abs(format.fontLetterSpacing())
+                             : 0;
+  return PixelsOf(format) * 0.75 + spacing;
+}
+
+double SpacingOf(const QTextBlockFormat& block) {
+  return std::max(0.0, block.topMargin()) + std::max(0.0, block.bottomMargin());
+}
+
+double ObjectHeightOf(const QTextCharFormat& format) {
+  switch (format.objectType()) {
+  case RVObject::Picture: {
+    const int w = format.intProperty(RVProp::PictureWidth);
+    const int h = format.intProperty(RVProp::PictureHeight);
+    if (h > 0) return h;
+    const QSize natural = PictureNaturalSize(format.property(RVProp::PictureBytes).toByteArray());
+    if (natural.isEmpty()) return 20;
+    return w > 0 ? double(natural.height()) * w / natural.width() : natural.height();
+  }
+  case RVObject::Break:
+    return std::max(1, format.intProperty(RVProp::BreakWidth)) + 10;
+  case RVObject::Control:
+    return std::max(22, format.intProperty(RVProp::ControlHeight));
+  default:
+    return 0;
+  }
+}
+
+double EstimateBlock(const QTextBlock& block) {
+  const QTextBlockFormat bf = block.blockFormat();
+  double lineHeight = LineHeightOf(block.charFormat(), bf);
+  double width = 0, objects = 0;
+  for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+    const QTextFragment f = it.fragment();
+    if (!f.isValid()) continue;
+    const QTextCharFormat cf = f.charFormat();
+    if (cf.objectType() != QTextFormat::NoObject) {
+      objects += f.length() * ObjectHeightOf(cf);
+      continue;
+    }
+    lineHeight = std::max(lineHeight, LineHeightOf(cf, bf));
+    width += f.length() * CharWidthOf(cf);
+  }
+  const double lines = std::max(1.0, std::ceil(width / rv_limits::kMinLayoutWidth));
+  return SpacingOf(bf) + lines * lineHeight + objects;
+}
+
+// The room of table rows beyond their cells' content, in all tables below `frame`.
+double EstimateTableRows(QTextFrame* frame) {
+  double height = 0;
+  for (QTextFrame* child : frame->childFrames()) {
+    if (auto* table = qobject_cast<QTextTable*>(child)) {
+      const QTextTableFormat tf = table->format();
+      height += table->rows() * (2 * tf.cellPadding() + tf.cellSpacing() + 2 * tf.border() + 2) +
+                2 * tf.padding() + 2 * tf.margin();
+    }
+    height += EstimateTableRows(child);
+  }
+  return height;
+}
+
+double EstimateDocument(const QTextDocument& doc) {
+  double height = EstimateTableRows(doc.rootFrame());
+  for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+    height += EstimateBlock(b);
+  return height;
+}
+
+// Text about to be written in a paragraph of these formats; every line break starts a new one.
+double EstimateText(const QString& text, const QTextCharFormat& format,
+                    const QTextBlockFormat& block) {
+  const double lineHeight = LineHeightOf(format, block);
+  const double charWidth = CharWidthOf(format);
+  double height = 0;
+  qsizetype lineStart = 0;
+  for (qsizetype i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] != u'\r' && text[i] != u'\n') continue;
+    height += (i - lineStart) * charWidth / rv_limits::kMinLayoutWidth * lineHeight;
+    if (i < text.size()) {
+      height += SpacingOf(block) + lineHeight;
+      if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+    }
+    lineStart = i + 1;
+  }
+  return height;
+}
+
+// The longest paragraph that text makes when its first line joins a paragraph of `joined`
+// characters.
+long long LongestLine(const QString& text, long long joined) {
+  long long longest = 0, line = joined;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == u'\r' || text[i] == u'\n') {
+      longest = std::max(longest, line);
+      line = 0;
+      if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+    } else {
+      ++line;
+    }
+  }
+  return std::max(longest, line);
+}
+
+void CheckParagraph(long long length) {
+  if (length > rv_limits::kMaxParagraphLength)
+    throw rv_limits::ERVLimitError(rv_limits::TooLongParagraphMessage());
+}
+
+int TableDepthAt(const QTextCursor& c) {
+  int depth = 0;
+  for (QTextFrame* f = c.currentFrame(); f; f = f->parentFrame())
+    if (qobject_cast<QTextTable*>(f)) ++depth;
+  return depth;
+}
+
+int NestingBelow(QTextFrame* frame) {
+  int deepest = 0;
+  for (QTextFrame* child : frame->childFrames())
+    deepest = std::max(deepest, NestingBelow(child) + (qobject_cast<QTextTable*>(child) ? 1 : 0));
+  return deepest;
+}
+
+long long CellsBelow(QTextFrame* frame) {
+  long long cells = 0;
+  for (QTextFrame* child : frame->childFrames()) {
+    if (auto* table = qobject_cast<QTextTable*>(child))
+      cells += static_cast<long long>(table->rows()) * table->columns();
+    cells += CellsBelow(child);
+  }
+  return cells;
+}
+
 } // namespace
+
+double TRVDocument::EstimatedHeight() const {
+  return EstimateDocument(*doc_);
+}
+
+int TRVDocument::TableNesting() const {
+  return NestingBelow(doc_->rootFrame());
+}
+
+long long TRVDocument::TableCellCount() const {
+  return CellsBelow(doc_->rootFrame());
+}
+
+long long TRVDocument::TableCount() const {
+  long long tables = 0;
+  std::function<void(QTextFrame*)> count = [&](QTextFrame* frame) {
+    for (QTextFrame* child : frame->childFrames()) {
+      if (qobject_cast<QTextTable*>(child)) ++tables;
+      count(child);
+    }
+  };
+  count(doc_->rootFrame());
+  return tables;
+}
+
+int TRVDocument::LongestParagraph() const {
+  int longest = 0;
+  for (QTextBlock b = doc_->begin(); b.isValid(); b = b.next())
+    longest = std::max(longest, b.length() - 1);
+  return longest;
+}
+
+bool TRVDocument::TextFits(const WideString& text, int styleNo, int paraNo) {
+  const QTextBlockFormat block = BlockFormatOfPara(paraNo);
+  const QTextCharFormat format = CharFormatOfStyle(styleNo);
+  if (LongestLine(ToQ(text), 0) > rv_limits::kMaxParagraphLength) {
+    lastError_ = rv_limits::TooLongParagraphMessage();
+    return false;
+  }
+  if (SpacingOf(block) + LineHeightOf(format, block) + EstimateText(ToQ(text), format, block) <=
+      rv_limits::kMaxDocumentHeight)
+    return true;
+  lastError_ = rv_limits::TooLongMessage();
+  return false;
+}
+
+void TRVDocument::CheckGrowth(double height) {
+  using rv_limits::kMaxDocumentHeight;
+  if (heightEstimate_ < 0 || heightEstimate_ + height > kMaxDocumentHeight)
+    heightEstimate_ = EstimatedHeight(); // deletions since the last estimate leave room
+  if (heightEstimate_ + height > kMaxDocumentHeight)
+    throw rv_limits::ERVLimitError(rv_limits::TooLongMessage());
+  heightEstimate_ += height;
+}
+
+void TRVDocument::CheckNewTable(const QTextCursor& at, long long rows, long long cols, int nesting,
+                                long long cells, long long tables) const {
+  using namespace rv_limits;
+  if (rows * cols > kMaxTableCells) throw ERVLimitError(TooManyTableCellsMessage());
+  if (TableDepthAt(at) + nesting > kMaxTableDepth) throw ERVLimitError(TooDeepMessage());
+  if (CellsBelow(doc_->rootFrame()) + (cells < 0 ? rows * cols : cells) > kMaxDocumentCells)
+    throw ERVLimitError(TooManyDocumentCellsMessage());
+  if (TableCount() + tables > kMaxTables) throw ERVLimitError(TooManyTablesMessage());
+}
 
 void TRVDocument::Edit(const std::function<void()>& f) {
   QTextCursor block(doc_.get());
@@ -254,6 +481,8 @@ void TCustomRVData::SetItemTextW(int itemNo, const WideString& text) {
   QTextCharFormat format = TextFormatOf(itemNo);
   QString plain = ToQ(text);
   plain.replace(u'\r', u' ').replace(u'\n', u' ').replace(kObjectChar, u' ');
+  CheckParagraph(Document()->findBlock(item.Start).length() - 1 - item.Length + plain.size());
+  owner_->CheckGrowth(EstimateText(plain, format, QTextBlockFormat()));
   owner_->Edit([&] {
     QTextCursor c(Document());
     c.setPosition(item.Start);
@@ -447,8 +676,9 @@ void TCustomRVData::SetPictureInfo(int itemNo, const TRVPictureData& picture) {
   if (format.objectType() != RVObject::Picture) throw EConvertError("The item is no picture");
   format.setProperty(RVProp::PictureClass, AnsiToQ(picture.ClassName));
   format.setProperty(RVProp::PictureBytes, picture.Bytes);
-  format.setProperty(RVProp::PictureWidth, picture.Width);
-  format.setProperty(RVProp::PictureHeight, picture.Height);
+  format.setProperty(RVProp::PictureWidth, rv_limits::ClampExtent(picture.Width));
+  format.setProperty(RVProp::PictureHeight, rv_limits::ClampExtent(picture.Height));
+  owner_->CheckGrowth(ObjectHeightOf(format));
   SetObjectFormat(itemNo, format);
 }
 
@@ -529,6 +759,13 @@ QTextCursor TCustomRVData::ParagraphForAppend(int paraNo) {
 }
 
 void TCustomRVData::AddNLW(const WideString& text, int styleNo, int paraNo, const AnsiString& tag) {
+  {
+    const QTextCharFormat format = owner_->CharFormatOfStyle(styleNo);
+    const QTextBlockFormat block = owner_->BlockFormatOfPara(std::max(paraNo, 0));
+    CheckParagraph(LongestLine(ToQ(text), paraNo >= 0 ? 0 : EndCursor().block().length() - 1));
+    owner_->CheckGrowth(EstimateText(ToQ(text), format, block) +
+                        (paraNo >= 0 ? SpacingOf(block) + LineHeightOf(format, block) : 0));
+  }
   owner_->Edit([&] {
     QTextCursor c = ParagraphForAppend(paraNo);
     QTextCharFormat format = owner_->CharFormatOfStyle(styleNo);
@@ -563,6 +800,7 @@ void TCustomRVData::AddTextNL(const AnsiString& text, int styleNo, int firstPara
 }
 
 void TCustomRVData::AppendObject(const QTextCharFormat& format, int paraNo) {
+  owner_->CheckGrowth(ObjectHeightOf(format));
   owner_->Edit([&] {
     QTextCursor c = ParagraphForAppend(paraNo);
     c.insertText(QString(kObjectChar), format);
@@ -579,8 +817,8 @@ QTextCharFormat PictureFormat(const AnsiString& name, const TRVPictureData& pict
   format.setProperty(RVProp::ItemName, AnsiToQ(name));
   format.setProperty(RVProp::PictureClass, AnsiToQ(picture.ClassName));
   format.setProperty(RVProp::PictureBytes, picture.Bytes);
-  format.setProperty(RVProp::PictureWidth, picture.Width);
-  format.setProperty(RVProp::PictureHeight, picture.Height);
+  format.setProperty(RVProp::PictureWidth, rv_limits::ClampExtent(picture.Width));
+  format.setProperty(RVProp::PictureHeight, rv_limits::ClampExtent(picture.Height));
   format.setProperty(RVProp::VAlign, static_cast<int>(vAlign));
   if (!tag.empty()) format.setProperty(RVProp::Tag, AnsiToQ(tag));
   return format;
@@ -590,7 +828,7 @@ QTextCharFormat BreakFormat(const TRVBreakData& data, const AnsiString& tag) {
   QTextCharFormat format;
   format.setObjectType(RVObject::Break);
   format.setProperty(RVProp::ItemKind, rvsBreak);
-  format.setProperty(RVProp::BreakWidth, data.Width);
+  format.setProperty(RVProp::BreakWidth, rv_limits::ClampExtent(data.Width));
   format.setProperty(RVProp::BreakStyle, static_cast<int>(data.Style));
   format.setProperty(RVProp::BreakColor, data.Color);
   if (!tag.empty()) format.setProperty(RVProp::Tag, AnsiToQ(tag));
@@ -605,8 +843,8 @@ QTextCharFormat ControlFormat(const AnsiString& name, const TRVControlData& cont
   format.setProperty(RVProp::ItemName, AnsiToQ(name));
   format.setProperty(RVProp::ControlClass, AnsiToQ(control.ClassName));
   format.setProperty(RVProp::ControlBytes, control.Bytes);
-  format.setProperty(RVProp::ControlWidth, control.Width);
-  format.setProperty(RVProp::ControlHeight, control.Height);
+  format.setProperty(RVProp::ControlWidth, rv_limits::ClampExtent(control.Width));
+  format.setProperty(RVProp::ControlHeight, rv_limits::ClampExtent(control.Height));
   format.setProperty(RVProp::VAlign, static_cast<int>(vAlign));
   if (!tag.empty()) format.setProperty(RVProp::Tag, AnsiToQ(tag));
   return format;
@@ -629,12 +867,25 @@ void TCustomRVData::AddBreakEx(const TRVBreakData& breakData, const AnsiString& 
   owner_->Edit([&] { AppendObject(rv_detail::BreakFormat(breakData, tag), 0); });
 }
 
+void TCustomRVData::AppendBreak(const TRVBreakData& breakData, const AnsiString& tag, int paraNo) {
+  AppendObject(rv_detail::BreakFormat(breakData, tag), paraNo);
+}
+
 void TCustomRVData::AddControlEx(const AnsiString& name, const TRVControlData& control, int paraNo,
                                  TRVVAlign vAlign, const AnsiString& tag) {
   AppendObject(rv_detail::ControlFormat(name, control, vAlign, tag), paraNo);
 }
 
 TRVTableItemInfo* TCustomRVData::AddTable(int rows, int cols, int paraNo) {
+  rows = std::max(rows, 1);
+  cols = std::max(cols, 1);
+  owner_->CheckNewTable(EndCursor(), rows, cols);
+  return AppendTable(rows, cols, paraNo);
+}
+
+TRVTableItemInfo* TCustomRVData::AppendTable(int rows, int cols, int paraNo) {
+  owner_->CheckGrowth(double(rows) * cols * LineHeightOf(owner_->CharFormatOfStyle(0), {}) +
+                      rows * 10.0);
   TRVTableItemInfo* info = nullptr;
   owner_->Edit([&] {
     QTextCursor c = EndCursor();
@@ -651,7 +902,9 @@ TRVTableItemInfo* TCustomRVData::AddTable(int rows, int cols, int paraNo) {
 
 void TCustomRVData::SetListMarker(int paraItemNo, int listNo, int level, int startFrom) {
   const Item item = ItemAt(paraItemNo);
-  if (item.Kind == rvsTable) return;
+  // A list outside the sheet would make a document that does not load again.
+  if (item.Kind == rvsTable || listNo < 0 || listNo >= owner_->Style()->ListStyleCount()) return;
+  level = std::clamp(level, 0, 8);
   owner_->Edit([&] {
     QTextCursor c(Document());
     c.setPosition(item.Start);
@@ -704,6 +957,9 @@ bool TCustomRVData::PositionToItemOffset(int position, int& itemNo, int& offset)
   offset = 0;
   const auto& items = Items();
   if (items.empty()) return false;
+  int first, last;
+  Range(first, last);
+  if (position < first || position > last) return false;
   // A table item covers its frame's positions: a position inside a nested table needs no lookup
   // of frames.
   auto table = std::upper_bound(items.begin(), items.end(), position,
@@ -807,9 +1063,10 @@ TRVDocument::TRVDocument(TRVStyle* style, Detached)
 
 void TRVDocument::ConnectDocument() {
   guard_ = std::make_unique<QObject>();
-  doc_->documentLayout(); // contentsChange is only reported to a document with a layout
-  QObject::connect(doc_.get(), &QTextDocument::contentsChange, guard_.get(),
-                   [this](int, int, int) { ++generation_; });
+  // contentsChanged, unlike contentsChange, needs no layout: a document that no view shows is
+  // built without Qt laying out every change.
+  QObject::connect(doc_.get(), &QTextDocument::contentsChanged, guard_.get(),
+                   [this] { ++generation_; });
 }
 
 void TRVDocument::RenumberStyles(const std::vector<int>& textMap, const std::vector<int>& paraMap,
@@ -903,8 +1160,9 @@ void TRVDocument::SetStyle(TRVStyle* style) {
 }
 
 QTextCharFormat TRVDocument::CharFormatOfStyle(int styleNo) const {
-  const TFontInfo& fi =
-      style_->TextStyles(styleNo >= 0 && styleNo < style_->TextStyleCount() ? styleNo : 0);
+  // A number outside the sheet is style 0, also in what the document keeps and saves.
+  if (styleNo < 0 || styleNo >= style_->TextStyleCount()) styleNo = 0;
+  const TFontInfo fi = WithinLimits(std::as_const(*style_).TextStyles(styleNo));
   QTextCharFormat f;
   f.setFontFamilies(QStringList{AnsiToQ(fi.FontName)});
   f.setFontPointSize(fi.Size > 0 ? fi.Size : 10);
@@ -929,8 +1187,8 @@ QTextCharFormat TRVDocument::CharFormatOfStyle(int styleNo) const {
 }
 
 QTextBlockFormat TRVDocument::BlockFormatOfPara(int paraNo) const {
-  const TParaInfo& pi =
-      style_->ParaStyles(paraNo >= 0 && paraNo < style_->ParaStyleCount() ? paraNo : 0);
+  if (paraNo < 0 || paraNo >= style_->ParaStyleCount()) paraNo = 0;
+  const TParaInfo pi = WithinLimits(std::as_const(*style_).ParaStyles(paraNo));
   QTextBlockFormat b;
   switch (pi.Alignment) {
   case rvaLeft:
@@ -998,7 +1256,7 @@ void TRVDocument::ApplyListLook(QTextCursor& c) {
   if (QTextList* list = block.textList()) list->remove(block);
   if (!inList) return;
   int listNo = bf.intProperty(RVProp::ListNo);
-  const TRVListInfo& info = style_->ListStyles(listNo);
+  const TRVListInfo& info = std::as_const(*style_).ListStyles(listNo);
   if (info.Levels.empty()) return;
   int level =
       std::clamp(bf.intProperty(RVProp::ListLevel), 0, static_cast<int>(info.Levels.size()) - 1);
@@ -1044,6 +1302,7 @@ void TRVDocument::ApplyListLook(QTextCursor& c) {
 }
 
 void TRVDocument::RefreshFormats() {
+  heightEstimate_ = -1;
   struct Change {
     int from, to;
     QTextCharFormat format;
@@ -1111,15 +1370,15 @@ TCustomRVData& TRVDocument::CaretData() const {
   return *DataOfPosition(cursor_.position());
 }
 
-int TRVDocument::GetCurrentItemNo() const {
+int TCustomRVData::GetCurrentItemNo() const {
   int item, offset;
-  PositionToItemOffset(cursor_.position(), item, offset);
+  PositionToItemOffset(owner_->cursor_.position(), item, offset);
   return item;
 }
 
-int TRVDocument::OffsetInCurItem() const {
+int TCustomRVData::OffsetInCurItem() const {
   int item, offset;
-  PositionToItemOffset(cursor_.position(), item, offset);
+  PositionToItemOffset(owner_->cursor_.position(), item, offset);
   return offset;
 }
 
@@ -1156,31 +1415,31 @@ bool TRVDocument::SelectionExists() const {
   return cursor_.hasSelection();
 }
 
-void TRVDocument::GetSelectionBounds(int& startItemNo, int& startOffs, int& endItemNo, int& endOffs,
-                                     bool normalize) const {
-  if (!cursor_.hasSelection()) {
-    PositionToItemOffset(cursor_.position(), startItemNo, startOffs);
+void TCustomRVData::GetSelectionBounds(int& startItemNo, int& startOffs, int& endItemNo,
+                                       int& endOffs, bool normalize) const {
+  if (!owner_->cursor_.hasSelection()) {
+    PositionToItemOffset(owner_->cursor_.position(), startItemNo, startOffs);
     endItemNo = startItemNo;
     endOffs = startOffs;
     return;
   }
-  int from = cursor_.selectionStart(), to = cursor_.selectionEnd();
+  int from = owner_->cursor_.selectionStart(), to = owner_->cursor_.selectionEnd();
   PositionToItemOffset(from, startItemNo, startOffs);
   PositionToItemOffset(to, endItemNo, endOffs);
   // A bound inside a table stands before it (start) or after it (end).
   if (endItemNo >= 0 && GetItemStyle(endItemNo) == rvsTable) endOffs = 1;
   if (startItemNo >= 0 && GetItemStyle(startItemNo) == rvsTable) startOffs = 0;
-  if (!normalize && cursor_.anchor() > cursor_.position()) {
+  if (!normalize && owner_->cursor_.anchor() > owner_->cursor_.position()) {
     std::swap(startItemNo, endItemNo);
     std::swap(startOffs, endOffs);
   }
 }
 
-void TRVDocument::SetSelectionBounds(int startItemNo, int startOffs, int endItemNo, int endOffs) {
+void TCustomRVData::SetSelectionBounds(int startItemNo, int startOffs, int endItemNo, int endOffs) {
   int from = ItemOffsetToPosition(startItemNo, startOffs);
   int to = ItemOffsetToPosition(endItemNo, endOffs);
-  cursor_.setPosition(from);
-  cursor_.setPosition(to, QTextCursor::KeepAnchor);
+  owner_->cursor_.setPosition(from);
+  owner_->cursor_.setPosition(to, QTextCursor::KeepAnchor);
 }
 
 void TRVDocument::SelectAll() {
@@ -1257,6 +1516,9 @@ void TRVDocument::InsertTextW(const WideString& text) {
         before.stringProperty(RVProp::Tag) == next.stringProperty(RVProp::Tag))
       CopyItemProperties(before, format);
   }
+  // The selection goes first: a paragraph is measured with it, which only errs on the safe side.
+  CheckParagraph(LongestLine(ToQ(text), cursor_.block().length() - 1));
+  CheckGrowth(EstimateText(ToQ(text), format, cursor_.blockFormat()));
   std::vector<QString> lines = SplitLines(ToQ(text));
   Edit([&] {
     if (cursor_.hasSelection()) cursor_.removeSelectedText();
@@ -1282,17 +1544,21 @@ void TRVDocument::InsertParagraph() {
   if (readOnly_) return;
   int style = StyleForTyping();
   int para = CurParaStyleNo();
+  CheckGrowth(SpacingOf(cursor_.blockFormat()) +
+              LineHeightOf(CharFormatOfStyle(style), cursor_.blockFormat()));
   Edit([&] {
     if (cursor_.hasSelection()) cursor_.removeSelectedText();
     MakeRealParagraph(cursor_);
     bool atEnd = cursor_.atBlockEnd();
     int nextStyle = style, nextPara = para;
-    if (atEnd && style < style_->TextStyleCount() && style_->TextStyles(style).NextStyleNo >= 0 &&
-        style_->TextStyles(style).NextStyleNo < style_->TextStyleCount())
-      nextStyle = style_->TextStyles(style).NextStyleNo;
-    if (atEnd && para < style_->ParaStyleCount() && style_->ParaStyles(para).NextParaNo >= 0 &&
-        style_->ParaStyles(para).NextParaNo < style_->ParaStyleCount())
-      nextPara = style_->ParaStyles(para).NextParaNo;
+    if (atEnd && style < style_->TextStyleCount() &&
+        std::as_const(*style_).TextStyles(style).NextStyleNo >= 0 &&
+        std::as_const(*style_).TextStyles(style).NextStyleNo < style_->TextStyleCount())
+      nextStyle = std::as_const(*style_).TextStyles(style).NextStyleNo;
+    if (atEnd && para < style_->ParaStyleCount() &&
+        std::as_const(*style_).ParaStyles(para).NextParaNo >= 0 &&
+        std::as_const(*style_).ParaStyles(para).NextParaNo < style_->ParaStyleCount())
+      nextPara = std::as_const(*style_).ParaStyles(para).NextParaNo;
     QTextBlockFormat bf = cursor_.blockFormat();
     bf.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
     if (nextPara != para) bf = ComposeBlockFormat(bf, nextPara);
@@ -1302,6 +1568,7 @@ void TRVDocument::InsertParagraph() {
 
 void TRVDocument::InsertObjectAtCaret(const QTextCharFormat& format) {
   if (readOnly_) return;
+  CheckGrowth(ObjectHeightOf(format));
   Edit([&] {
     if (cursor_.hasSelection()) cursor_.removeSelectedText();
     MakeRealParagraph(cursor_);
@@ -1326,6 +1593,8 @@ void TRVDocument::InsertControl(const AnsiString& name, const TRVControlData& co
 
 void TRVDocument::InsertBreak(const TRVBreakData& breakData) {
   if (readOnly_) return;
+  CheckGrowth(ObjectHeightOf(rv_detail::BreakFormat(breakData, {})) +
+              2 * LineHeightOf(cursor_.charFormat(), cursor_.blockFormat()));
   Edit([&] {
     if (cursor_.hasSelection()) cursor_.removeSelectedText();
     MakeRealParagraph(cursor_);
@@ -1342,7 +1611,7 @@ void TRVDocument::InsertBreak(const TRVBreakData& breakData) {
 
 TRVTableItemInfo* TRVDocument::InsertTableAt(QTextCursor& c, int rows, int cols, int paraNo) {
   QTextTableFormat tf;
-  tf.setProperty(RVProp::ParaNo, paraNo);
+  tf.setProperty(RVProp::ParaNo, paraNo >= 0 && paraNo < style_->ParaStyleCount() ? paraNo : 0);
   tf.setBorderCollapse(false);
   QTextTable* table = c.insertTable(std::max(rows, 1), std::max(cols, 1), tf);
   QTextCursor after(doc_.get());
@@ -1368,6 +1637,10 @@ TRVTableItemInfo* TRVDocument::InsertTableAt(QTextCursor& c, int rows, int cols,
 
 TRVTableItemInfo* TRVDocument::InsertTable(int rows, int cols) {
   if (readOnly_) return nullptr;
+  rows = std::max(rows, 1);
+  cols = std::max(cols, 1);
+  CheckNewTable(cursor_, rows, cols);
+  CheckGrowth(double(rows) * cols * LineHeightOf(CharFormatOfStyle(0), {}) + rows * 10.0);
   TRVTableItemInfo* info = nullptr;
   Edit([&] {
     if (cursor_.hasSelection()) cursor_.removeSelectedText();
@@ -1438,11 +1711,15 @@ void TRVDocument::DeleteChar(bool forward) {
   });
 }
 
-void TRVDocument::ConvertTextStyles(const std::function<int(int)>& convert, bool appliedToText) {
+void TRVDocument::ConvertTextStyles(const std::function<int(int, bool)>& convert) {
+  heightEstimate_ = -1;
   auto ranges = SelectionRanges();
   if (ranges.empty()) {
-    int style = convert(StyleForTyping());
-    if (cursor_.block().length() <= 1) {
+    // Without a selection the conversion is applied to text only in an empty paragraph (its
+    // empty item takes the style); elsewhere it only chooses the style of the next typed text.
+    const bool emptyParagraph = cursor_.block().length() <= 1;
+    int style = convert(StyleForTyping(), emptyParagraph);
+    if (emptyParagraph) {
       Edit([&] {
         QTextCharFormat bc = CharFormatOfStyle(style);
         CopyItemProperties(cursor_.blockCharFormat(), bc);
@@ -1462,7 +1739,7 @@ void TRVDocument::ConvertTextStyles(const std::function<int(int)>& convert, bool
     for (QTextBlock b = doc_->findBlock(from); b.isValid() && b.position() <= to; b = b.next()) {
       if (b.length() <= 1) {
         if (b.position() >= from && b.position() < to && !IsPlaceholder(b)) {
-          QTextCharFormat nf = CharFormatOfStyle(convert(StyleOf(b.charFormat())));
+          QTextCharFormat nf = CharFormatOfStyle(convert(StyleOf(b.charFormat()), true));
           CopyItemProperties(b.charFormat(), nf);
           emptyBlocks.push_back({b.position(), nf});
         }
@@ -1474,7 +1751,7 @@ void TRVDocument::ConvertTextStyles(const std::function<int(int)>& convert, bool
         int a = std::max(from, f.position()), e = std::min(to, f.position() + f.length());
         if (a >= e) continue;
         int old = StyleOf(f.charFormat());
-        int now = convert(old);
+        int now = convert(old, true);
         if (now == old) continue;
         QTextCharFormat nf = CharFormatOfStyle(now);
         CopyItemProperties(f.charFormat(), nf);
@@ -1482,7 +1759,6 @@ void TRVDocument::ConvertTextStyles(const std::function<int(int)>& convert, bool
       }
     }
   }
-  (void)appliedToText;
   Edit([&] {
     QTextCursor c(doc_.get());
     for (const Change& ch : changes) {
@@ -1505,22 +1781,20 @@ void TRVDocument::SetTypingStyle(int styleNo) {
 
 void TRVDocument::ApplyTextStyle(int styleNo) {
   if (readOnly_) return;
-  ConvertTextStyles([styleNo](int) { return styleNo; }, true);
+  ConvertTextStyles([styleNo](int, bool) { return styleNo; });
 }
 
 void TRVDocument::ApplyStyleConversion(int userData) {
   if (readOnly_) return;
-  bool toText = cursor_.hasSelection();
-  ConvertTextStyles(
-      [&](int old) {
-        int now = old;
-        OnStyleConversion(EventSender, old, userData, toText, now);
-        return now;
-      },
-      toText);
+  ConvertTextStyles([&](int old, bool appliedToText) {
+    int now = old;
+    OnStyleConversion(EventSender, old, userData, appliedToText, now);
+    return now;
+  });
 }
 
 void TRVDocument::ConvertParaStyles(const std::function<int(int)>& convert) {
+  heightEstimate_ = -1;
   auto ranges = SelectionRanges();
   if (ranges.empty()) ranges.push_back({cursor_.position(), cursor_.position()});
   std::vector<std::pair<int, QTextBlockFormat>> changes;
@@ -1619,6 +1893,7 @@ void TRVDocument::SetCurrentItemTag(const AnsiString& tag) {
 // Undo
 
 void TRVDocument::Undo() {
+  heightEstimate_ = -1;
   while (groupDepth_ > 0)
     SetUndoGroupMode(false);
   doc_->undo(&cursor_);
@@ -1627,6 +1902,7 @@ void TRVDocument::Undo() {
 }
 
 void TRVDocument::Redo() {
+  heightEstimate_ = -1;
   while (groupDepth_ > 0)
     SetUndoGroupMode(false);
   doc_->redo(&cursor_);
@@ -1681,6 +1957,7 @@ void TRVDocument::Clear() {
   cursor_ = QTextCursor(doc_.get());
   typingStyle_ = -1;
   ++generation_;
+  heightEstimate_ = 0;
   doc_->clearUndoRedoStacks();
   doc_->setModified(false);
 }

@@ -119,6 +119,7 @@ public:
   void AddBreak() { AddBreakEx(TRVBreakData{}); }
   void AddControlEx(const AnsiString& name, const TRVControlData& control, int paraNo,
                     TRVVAlign vAlign = rvvaBaseline, const AnsiString& tag = {});
+  // Raises ERVLimitError (RVLimits.h) when the table would break the table limits.
   TRVTableItemInfo* AddTable(int rows, int cols, int paraNo = 0);
   // Makes the last paragraph a list paragraph: the list marker item comes first.
   void SetListMarker(int paraItemNo, int listNo, int level, int startFrom = -1);
@@ -139,6 +140,18 @@ public:
   // First and last document position of the container's content.
   int FirstPosition() const;
   int LastPosition() const;
+
+  // The item and offset of the document's caret among this container's items (a table when the
+  // caret is in one of its cells; -1 when the caret lies outside the container).
+  int GetCurrentItemNo() const;
+  int OffsetInCurItem() const;
+  // Start and end of the document's selection as items and offsets of this container.
+  // normalize: start before end; otherwise start is the anchor. Without a selection both are the
+  // caret. A selection of cells inside one table gives the table item for both (see
+  // TRVTableItemInfo::GetSelectedCells).
+  void GetSelectionBounds(int& startItemNo, int& startOffs, int& endItemNo, int& endOffs,
+                          bool normalize) const;
+  void SetSelectionBounds(int startItemNo, int startOffs, int endItemNo, int endOffs);
 
   // Empties the container (a cell keeps one empty paragraph).
   void Clear();
@@ -173,6 +186,10 @@ protected:
   QTextCharFormat ObjectFormat(int itemNo) const;
   void SetObjectFormat(int itemNo, const QTextCharFormat& format);
   QTextCharFormat TextFormatOf(int itemNo) const;
+  // A break appended as the reader finds it (paraNo -1 continues the last paragraph).
+  void AppendBreak(const TRVBreakData& breakData, const AnsiString& tag, int paraNo);
+  // AddTable without the table limits (the reader checks them itself, once per file).
+  TRVTableItemInfo* AppendTable(int rows, int cols, int paraNo);
   void MergeItemFormat(int itemNo, const QTextCharFormat& format);
 
   TRVDocument* owner_;
@@ -204,20 +221,9 @@ public:
   const QTextCursor& Cursor() const { return cursor_; }
   // The container that holds the caret (a cell when the caret is inside a table).
   TCustomRVData& CaretData() const;
-  // The item and offset of the caret in the document's own items (a table when the caret is in
-  // one of its cells).
-  int GetCurrentItemNo() const;
-  int OffsetInCurItem() const;
   int CurTextStyleNo() const;
   int CurParaStyleNo() const;
   bool SelectionExists() const;
-  // Start and end of the selection as items and offsets of this document. normalize: start
-  // before end; otherwise start is the anchor. Without a selection both are the caret. A
-  // selection of cells inside one table gives the table item for both (see
-  // TRVTableItemInfo::GetSelectedCells).
-  void GetSelectionBounds(int& startItemNo, int& startOffs, int& endItemNo, int& endOffs,
-                          bool normalize) const;
-  void SetSelectionBounds(int startItemNo, int startOffs, int endItemNo, int endOffs);
   void SelectAll();
   void Deselect();
   WideString GetSelTextW() const;
@@ -342,6 +348,22 @@ public:
 
   // Drops the item indexes; for code that changes the QTextDocument directly.
   void ItemsChanged();
+  // An estimate of the document's laid-out height in pixels at the narrowest layout width, made
+  // without a layout (Qt's layout does not finish beyond a height; see RVLimits.h).
+  double EstimatedHeight() const;
+  // Content of about `height` pixels is about to come in: raises ERVLimitError with the user's
+  // message when the document would grow beyond the height limit.
+  void CheckGrowth(double height);
+  // Raises ERVLimitError when a table of rows x cols at `at` (holding tables `nesting` deep
+  // itself, and `cells` cells with its nested ones) would break the table limits.
+  void CheckNewTable(const QTextCursor& at, long long rows, long long cols, int nesting = 1,
+                     long long cells = -1, long long tables = 1) const;
+  // How deep the document's tables nest (0 without tables), and their cells.
+  int TableNesting() const;
+  long long TableCellCount() const;
+  long long TableCount() const;
+  // The characters of the longest paragraph.
+  int LongestParagraph() const;
   unsigned Generation() const { return generation_; }
   TRVTableItemInfo* TableInfo(QTextTable* table) const;
   TCustomRVData* DataOfPosition(int position) const;
@@ -361,20 +383,24 @@ private:
   // Qt does no layout work on each change.
   struct Detached {};
   TRVDocument(TRVStyle* style, Detached);
-  // Connects the QTextDocument's change signal (again after the document was replaced); the
-  // signal needs the document's layout, which the call creates.
+  // Connects the QTextDocument's change signal (again after the document was replaced).
   void ConnectDocument();
   // Replaces style numbers everywhere by map[number] (a number outside a map becomes 0).
   void RenumberStyles(const std::vector<int>& textMap, const std::vector<int>& paraMap,
                       const std::vector<int>& listMap);
   bool ReadFile(const AnsiString& fileName, QByteArray& bytes);
   bool WriteFile(const AnsiString& fileName, const QByteArray& bytes);
+  // Whether a plain text loaded in place of the document stays within the height limit (else
+  // LastError says why).
+  bool TextFits(const WideString& text, int styleNo, int paraNo);
   // Runs an edit of the document as one undo step (or inside the open group).
   void Edit(const std::function<void()>& f);
   int StyleForTyping() const;
   // The selected ranges of the document ([from, to) each; cells one by one); empty without one.
   std::vector<std::pair<int, int>> SelectionRanges() const;
-  void ConvertTextStyles(const std::function<int(int)>& convert, bool appliedToText);
+  // convert(style, appliedToText) gives the new number of a style; appliedToText tells whether
+  // text takes it (else only the next typed text).
+  void ConvertTextStyles(const std::function<int(int, bool)>& convert);
   void ConvertParaStyles(const std::function<int(int)>& convert);
   // Runs change on every paragraph of the selection (or the caret's), as one edit.
   void ForSelectedParagraphs(const std::function<void(QTextCursor&, bool first)>& change);
@@ -404,6 +430,9 @@ private:
   TRVPictureData background_;
   int backgroundStyle_ = 0;
   AnsiString lastError_;
+  // The running height estimate: grown by the content that comes in, dropped (-1) by changes
+  // whose growth is unknown (undo, restyling) and made again from the document when needed.
+  double heightEstimate_ = -1;
   // A text style chosen for the next typed text at a caret position that has not moved since.
   int typingStyle_ = -1;
   int typingStylePos_ = -1;

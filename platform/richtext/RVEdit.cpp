@@ -161,8 +161,9 @@ void TRVEdit::Paste() {
 }
 
 void TRVEdit::PasteText() {
-  const AnsiString text = GetClipboardText();
-  if (!text.empty()) InsertText(text);
+  // The document is Unicode: the clipboard's Unicode text, not its 1252 form.
+  const QString text = QGuiApplication::clipboard()->text();
+  if (!text.isEmpty()) InsertTextW(text.toStdU16String());
 }
 
 // --- caret

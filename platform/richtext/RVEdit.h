@@ -101,8 +101,10 @@ class TRVTableInplaceEdit : public TRVEdit {
 public:
   explicit TRVTableInplaceEdit(TRVEdit* editor);
   TRVEdit* TopLevelEditor() override { return editor_->TopLevelEditor(); }
-  // The cell that holds the caret.
+  // The cell that holds the caret: the items, caret, selection and insertion calls of this
+  // editor answer for it.
   TCustomRVData& Cell() const { return RVData().CaretData(); }
+  TCustomRVData& ItemData() const override { return Cell(); }
 
 protected:
   bool Edit(const std::function<void()>& change) override { return editor_->Edit(change); }

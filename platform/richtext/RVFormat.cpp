@@ -1,6 +1,7 @@
 // Our document format ("RVF Format" to the user), plain text files and the clipboard's private
 // type. The format is described in README.md beside this file; keep the two in step.
 #include "platform/richtext/RVDocument.h"
+#include "platform/richtext/RVLimits.h"
 #include "platform/richtext/RVTable.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
@@ -18,18 +19,15 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 
 namespace {
 
 constexpr const char* kFormatName = "rvf-document";
 constexpr int kFormatVersion = 1;
-// Tables nest inside cells; a file may not nest them deeper than this.
-constexpr int kMaxTableDepth = 16;
-// Cells of all tables of one file: a few bytes of a file must not make Qt build millions of cells.
-constexpr long long kMaxCells = 200000;
-// Grid places that merged cells cover beyond their first, in all tables of one file: each costs
-// Qt a cell to lay out, but the file no bytes.
-constexpr long long kMaxMergedPlaces = 1000;
+using rv_limits::ERVLimitError;
+using rv_limits::kMaxFontSize;
+using rv_limits::kMaxLength;
 
 struct FormatError : Exception {
   using Exception::Exception;
@@ -58,18 +56,12 @@ int Ranged(const QJsonObject& o, const char* key, int fallback, int lo, int hi) 
   return v;
 }
 
-// Lengths in pixels (and percentages and offsets alike) lie within a few metres of paper. Qt lays
-// out in 26.6 fixed point, whose range (33 million) sums of larger lengths over a line or a
-// table row would leave, and its layout then does not end.
-constexpr int kMaxLength = 10000;
 int Length(const QJsonObject& o, const char* key, int fallback) {
   return Ranged(o, key, fallback, -kMaxLength, kMaxLength);
 }
 int Extent(const QJsonObject& o, const char* key, int fallback) {
   return Ranged(o, key, fallback, 0, kMaxLength);
 }
-// Font sizes in points, as far as word processors go; larger glyphs cost megabytes each.
-constexpr int kMaxFontSize = 1638;
 
 bool Bool(const QJsonObject& o, const char* key, bool fallback) {
   QJsonValue v = o.value(QLatin1String(key));
@@ -143,7 +135,8 @@ TRect RectFromJson(const QJsonObject& o, const char* key) {
 
 // --- Styles ---------------------------------------------------------------------------------
 
-QJsonObject FontToJson(const TFontInfo& f) {
+QJsonObject FontToJson(const TFontInfo& style) {
+  const TFontInfo f = WithinLimits(style);
   return QJsonObject{{"name", Q(f.FontName)},
                      {"size", f.Size},
                      {"charset", f.Charset},
@@ -189,7 +182,8 @@ TFontInfo FontFromJson(const QJsonObject& o) {
   return f;
 }
 
-QJsonObject ParaToJson(const TParaInfo& p) {
+QJsonObject ParaToJson(const TParaInfo& style) {
+  const TParaInfo p = WithinLimits(style);
   int visible = 0;
   for (int i = 0; i < 4; ++i)
     if (p.Border.VisibleBorders[i]) visible |= 1 << i;
@@ -257,7 +251,8 @@ TParaInfo ParaFromJson(const QJsonObject& o) {
   return p;
 }
 
-QJsonObject ListToJson(const TRVListInfo& l) {
+QJsonObject ListToJson(const TRVListInfo& style) {
+  const TRVListInfo l = WithinLimits(style);
   QJsonArray levels;
   for (const TRVListLevel& v : l.Levels)
     levels.append(QJsonObject{{"type", v.ListType},
@@ -291,7 +286,9 @@ TRVListInfo ListFromJson(const QJsonObject& o) {
 }
 
 QJsonObject PictureToJson(const TRVPictureData& p, bool withBytes) {
-  QJsonObject o{{"class", Q(p.ClassName)}, {"width", p.Width}, {"height", p.Height}};
+  QJsonObject o{{"class", Q(p.ClassName)},
+                {"width", rv_limits::ClampExtent(p.Width)},
+                {"height", rv_limits::ClampExtent(p.Height)}};
   if (withBytes) o.insert("data", QString::fromLatin1(p.Bytes.toBase64()));
   return o;
 }
@@ -315,8 +312,8 @@ class RVFormatIO {
 public:
   // What the tables of one file may still make.
   struct Budget {
-    long long cells = kMaxCells;
-    long long merged = kMaxMergedPlaces;
+    long long cells = rv_limits::kMaxDocumentCells;
+    long long tables = rv_limits::kMaxTables;
   };
 
   static QJsonObject Write(TRVDocument& doc, TRVFOptions options) {
@@ -351,12 +348,12 @@ public:
       root.insert("background", back);
     }
     if (options.Contains(rvfoSaveLayout))
-      root.insert("layout", QJsonObject{{"left", doc.LeftMargin},
-                                        {"top", doc.TopMargin},
-                                        {"right", doc.RightMargin},
-                                        {"bottom", doc.BottomMargin},
-                                        {"minWidth", doc.MinTextWidth},
-                                        {"maxWidth", doc.MaxTextWidth},
+      root.insert("layout", QJsonObject{{"left", rv_limits::ClampExtent(doc.LeftMargin)},
+                                        {"top", rv_limits::ClampExtent(doc.TopMargin)},
+                                        {"right", rv_limits::ClampExtent(doc.RightMargin)},
+                                        {"bottom", rv_limits::ClampExtent(doc.BottomMargin)},
+                                        {"minWidth", rv_limits::ClampExtent(doc.MinTextWidth)},
+                                        {"maxWidth", rv_limits::ClampExtent(doc.MaxTextWidth)},
                                         {"bidi", doc.BiDiMode}});
     root.insert("items", WriteItems(doc, options));
     return root;
@@ -365,11 +362,15 @@ public:
   static QJsonArray WriteItems(const TCustomRVData& d, TRVFOptions options) {
     QJsonArray items;
     const auto& index = d.Items();
+    const TRVStyle& sheet = *d.owner_->Style();
+    // Numbers that the sheet lost since show as its first style, and are written so.
+    auto known = [](int n, int count) { return n >= 0 && n < count ? n : 0; };
     for (int i = 0; i < static_cast<int>(index.size()); ++i) {
       int kind = index[static_cast<std::size_t>(i)].Kind;
+      if (kind >= 0) kind = known(kind, sheet.TextStyleCount());
       QJsonObject o{{"kind", kind}};
       if (d.IsParaStart(i)) {
-        o.insert("para", d.GetItemPara(i));
+        o.insert("para", known(d.GetItemPara(i), sheet.ParaStyleCount()));
         if (d.PageBreaksBeforeItems(i)) o.insert("pageBreak", true);
       }
       AnsiString tag = d.GetItemTag(i);
@@ -380,7 +381,7 @@ public:
       case rvsListMarker: {
         int listNo, level, start;
         d.GetListMarkerInfo(i, listNo, level, start);
-        o.insert("list", listNo);
+        o.insert("list", known(listNo, sheet.ListStyleCount()));
         o.insert("level", level);
         o.insert("start", start);
         break;
@@ -394,7 +395,7 @@ public:
         break;
       case rvsBreak: {
         TRVBreakData b = d.GetBreakInfo(i);
-        o.insert("width", b.Width);
+        o.insert("width", rv_limits::ClampExtent(b.Width));
         o.insert("breakStyle", b.Style);
         o.insert("color", b.Color);
         break;
@@ -404,8 +405,8 @@ public:
         o.insert("name", Q(d.GetItemName(i)));
         o.insert("valign", d.GetItemVAlign(i));
         o.insert("class", Q(c.ClassName));
-        o.insert("width", c.Width);
-        o.insert("height", c.Height);
+        o.insert("width", rv_limits::ClampExtent(c.Width));
+        o.insert("height", rv_limits::ClampExtent(c.Height));
         if (options.Contains(rvfoSaveControlsBody))
           o.insert("data", QString::fromLatin1(c.Bytes.toBase64()));
         break;
@@ -440,21 +441,33 @@ public:
                   {"cellVSpacing", t.CellVSpacing()},
                   {"cellPadding", t.CellPadding()},
                   {"bestWidth", t.BestWidth()},
-                  {"headingRows", t.HeadingRowCount()},
+                  {"headingRows", std::clamp(t.HeadingRowCount(), 0, t.RowCount())},
                   {"options", static_cast<int>(t.Options().Bits())},
                   {"printOptions", static_cast<int>(t.PrintOptions().Bits())}};
+    // A cell's span as the grid has it: after rows or columns went in or out around merged cells,
+    // Qt's grid can give a cell places beyond the span it reports, and the file must list what
+    // the grid holds.
+    std::map<std::pair<int, int>, std::pair<int, int>> last;
+    for (int r = 0; r < t.RowCount(); ++r)
+      for (int c = 0; c < t.ColCount(); ++c) {
+        const QTextTableCell q = t.QtTable()->cellAt(r, c);
+        auto& [row, col] = last.try_emplace({q.row(), q.column()}, r, c).first->second;
+        row = std::max(row, r);
+        col = std::max(col, c);
+      }
     QJsonArray cells;
     for (int r = 0; r < t.RowCount(); ++r)
       for (int c = 0; c < t.ColCount(); ++c) {
         TRVTableCellData* cell = t.Cells(r, c);
         if (!cell) continue;
+        const auto [lastRow, lastCol] = last.at({r, c});
         int visible = 0;
         for (int s = 0; s < 4; ++s)
           if (cell->VisibleBorders(static_cast<TRVBorderSide>(s))) visible |= 1 << s;
         cells.append(QJsonObject{{"row", r},
                                  {"col", c},
-                                 {"rowSpan", cell->RowSpan()},
-                                 {"colSpan", cell->ColSpan()},
+                                 {"rowSpan", lastRow - r + 1},
+                                 {"colSpan", lastCol - c + 1},
                                  {"color", cell->Color()},
                                  {"valign", cell->VAlign()},
                                  {"visibleBorders", visible},
@@ -586,9 +599,10 @@ public:
           break;
         }
         case rvsBreak:
-          d.AddBreakEx({Extent(o, "width", 1), Enum(o, "breakStyle", rvbsLine, rvbs3d + 1),
-                        Int(o, "color", clNone)},
-                       tag);
+          // Where editing left it: in its own paragraph or beside other items.
+          d.AppendBreak({Extent(o, "width", 1), Enum(o, "breakStyle", rvbsLine, rvbs3d + 1),
+                         Int(o, "color", clNone)},
+                        tag, para);
           break;
         case rvsComponent: {
           TRVControlData c;
@@ -601,7 +615,7 @@ public:
           break;
         }
         case rvsTable: {
-          if (depth >= kMaxTableDepth) throw FormatError("tables nest too deeply");
+          if (depth >= rv_limits::kMaxTableDepth) throw ERVLimitError(rv_limits::TooDeepMessage());
           ReadTable(Obj(o.value("table"), "\"table\""), d, para < 0 ? 0 : para, tag, style, options,
                     depth + 1, budget);
           break;
@@ -640,8 +654,13 @@ public:
                         const TRVStyle& style, TRVFOptions options, int depth, Budget& budget) {
     int rows = Int(o, "rows", 0), cols = Int(o, "cols", 0);
     if (rows < 1 || cols < 1) throw FormatError("a table needs at least one cell");
+    // Checked before Qt builds anything: merged cells make grid places that the file does not
+    // pay for in bytes.
+    if (static_cast<long long>(rows) * cols > rv_limits::kMaxTableCells)
+      throw ERVLimitError(rv_limits::TooManyTableCellsMessage());
+    if (--budget.tables < 0) throw ERVLimitError(rv_limits::TooManyTablesMessage());
     budget.cells -= static_cast<long long>(rows) * cols;
-    if (budget.cells < 0) throw FormatError("the tables have too many cells");
+    if (budget.cells < 0) throw ERVLimitError(rv_limits::TooManyDocumentCellsMessage());
     QTextTableFormat tf;
     const NumberKey props[] = {
         {"color", RVProp::TableColor},
@@ -667,8 +686,7 @@ public:
     if (!tag.empty()) tf.setProperty(RVProp::Tag, Q(tag));
     QJsonArray cells = Arr(o, "cells");
     // The writer lists every cell that no merged cell covers, so the listed cells cover the grid
-    // once. Checked before Qt builds anything: otherwise a few bytes would make Qt lay out cells
-    // that no byte of the file pays for.
+    // once.
     std::vector<char> covered(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols));
     for (const QJsonValue& v : cells) {
       QJsonObject c = Obj(v, "a cell");
@@ -677,8 +695,6 @@ public:
       if (r < 0 || r >= rows || col < 0 || col >= cols || rs < 1 || cs < 1 || rs > rows - r ||
           cs > cols - col)
         throw FormatError("a cell lies outside its table");
-      budget.merged -= static_cast<long long>(rs) * cs - 1;
-      if (budget.merged < 0) throw FormatError("the tables have too many merged cells");
       for (int y = r; y < r + rs; ++y)
         for (int x = col; x < col + cs; ++x) {
           char& slot = covered[static_cast<std::size_t>(y) * static_cast<std::size_t>(cols) +
@@ -689,7 +705,7 @@ public:
     }
     if (std::find(covered.begin(), covered.end(), 0) != covered.end())
       throw FormatError("a table has cells that are not listed");
-    TRVTableItemInfo* t = d.AddTable(rows, cols, para);
+    TRVTableItemInfo* t = d.AppendTable(rows, cols, para);
     QTextTable* qt = t->QtTable();
     // Merges first, so that every cell named below exists.
     for (const QJsonValue& v : cells) {
@@ -777,6 +793,9 @@ bool TRVDocument::LoadRVFFromBytes(const QByteArray& bytes) {
   loaded.BiDiMode = BiDiMode;
   try {
     RVFormatIO::Read(root, loaded, sheet, RVFTextStylesReadMode != rvf_sIgnore, RVFOptions);
+  } catch (const ERVLimitError& e) {
+    lastError_ = e.what();
+    return false;
   } catch (const Exception& e) {
     lastError_ = AnsiString("damaged document: ") + e.what();
     return false;
@@ -809,6 +828,7 @@ bool TRVDocument::LoadRVFFromBytes(const QByteArray& bytes) {
       }
   }
   ++generation_;
+  heightEstimate_ = -1;
   cursor_ = QTextCursor(doc_.get());
   docProperties_ = loaded.docProperties_;
   color_ = loaded.color_;
@@ -839,6 +859,14 @@ bool TRVDocument::InsertRVFFromBytes(const QByteArray& bytes) {
   bool merge = RVFTextStylesReadMode != rvf_sIgnore;
   try {
     RVFormatIO::Read(root, part, sheet, merge, options);
+    // The part's tables go where the caret is, its height adds to ours.
+    CheckNewTable(cursor_, 0, 0, part.TableNesting(), part.TableCellCount(), part.TableCount());
+    CheckGrowth(part.EstimatedHeight());
+    if (cursor_.block().length() - 1 + part.LongestParagraph() > rv_limits::kMaxParagraphLength)
+      throw ERVLimitError(rv_limits::TooLongParagraphMessage());
+  } catch (const ERVLimitError& e) {
+    lastError_ = e.what();
+    return false;
   } catch (const Exception& e) {
     lastError_ = AnsiString("damaged document: ") + e.what();
     return false;
@@ -994,10 +1022,11 @@ bool TRVDocument::SaveTextW(const AnsiString& fileName, int lineWidth) {
 bool TRVDocument::LoadText(const AnsiString& fileName, int styleNo, int paraNo) {
   QByteArray bytes;
   if (!ReadFile(fileName, bytes)) return false;
+  const WideString text =
+      AnsiToWide(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  if (!TextFits(text, styleNo, paraNo)) return false;
   Clear();
-  AddTextNLW(
-      AnsiToWide(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))),
-      styleNo, paraNo, paraNo);
+  AddTextNLW(text, styleNo, paraNo, paraNo);
   doc_->clearUndoRedoStacks();
   doc_->setModified(false);
   return true;
@@ -1015,6 +1044,7 @@ bool TRVDocument::LoadTextW(const AnsiString& fileName, int styleNo, int paraNo)
     text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
                                          static_cast<unsigned char>(bytes[i + 1]) << 8));
   if (!text.empty() && text[0] == 0xFEFF) text.erase(0, 1);
+  if (!TextFits(text, styleNo, paraNo)) return false;
   Clear();
   AddTextNLW(text, styleNo, paraNo, paraNo);
   doc_->clearUndoRedoStacks();

@@ -4,14 +4,17 @@
 #include "platform/richtext/RVTypes.h"
 #include "platform/ui/DeviceContext.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QCache>
 #include <QtCore/QObject>
 #include <QtGui/QAbstractTextDocumentLayout>
 #include <QtGui/QImage>
+#include <QtGui/QImageReader>
 #include <QtGui/QPainter>
 #include <QtGui/QTextDocument>
 #include <QtGui/QTextObjectInterface>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -35,11 +38,11 @@ public:
       const int w = format.intProperty(RVProp::PictureWidth);
       const int h = format.intProperty(RVProp::PictureHeight);
       if (w > 0 && h > 0) return QSizeF(w, h);
-      const QImage image = DecodedPicture(format.property(RVProp::PictureBytes).toByteArray());
-      if (image.isNull()) return QSizeF(20, 20);
-      if (w > 0) return QSizeF(w, double(image.height()) * w / std::max(1, image.width()));
-      if (h > 0) return QSizeF(double(image.width()) * h / std::max(1, image.height()), h);
-      return QSizeF(image.size());
+      const QSize natural = PictureNaturalSize(format.property(RVProp::PictureBytes).toByteArray());
+      if (natural.isEmpty()) return QSizeF(20, 20);
+      if (w > 0) return QSizeF(w, double(natural.height()) * w / natural.width());
+      if (h > 0) return QSizeF(double(natural.width()) * h / natural.height(), h);
+      return QSizeF(natural);
     }
     case RVObject::Break: {
       const int width = std::max(1, format.intProperty(RVProp::BreakWidth));
@@ -61,7 +64,9 @@ public:
                   const QTextFormat& format) override {
     switch (format.objectType()) {
     case RVObject::Picture: {
-      const QImage image = DecodedPicture(format.property(RVProp::PictureBytes).toByteArray());
+      const QSize shown(std::max(1, qRound(rect.width())), std::max(1, qRound(rect.height())));
+      const QImage image =
+          DisplayPicture(format.property(RVProp::PictureBytes).toByteArray(), shown);
       if (image.isNull()) {
         painter->setPen(QColor(128, 128, 128));
         painter->drawRect(rect.adjusted(0, 0, -1, -1));
@@ -112,16 +117,73 @@ public:
 } // namespace
 
 QImage DecodedPicture(const QByteArray& bytes) {
-  // Up to 64 MB of decoded pixels stay cached, the most recently used first.
-  static QCache<QByteArray, QImage> cache(64 * 1024);
   if (bytes.isEmpty()) return QImage();
-  if (QImage* hit = cache.object(bytes)) return *hit;
   LimitPictureMemory();
-  auto* image = new QImage(QImage::fromData(bytes));
-  const QImage result = *image;
-  const qsizetype cost = std::max<qsizetype>(1, image->sizeInBytes() / 1024);
-  cache.insert(bytes, image, cost);
-  return result;
+  return QImage::fromData(bytes);
+}
+
+namespace {
+
+// A picture's bytes are shared by every copy of its format, so their address and length tell
+// the picture; the first and last bytes guard against a new picture at a freed address.
+struct PictureKey {
+  const char* data;
+  qsizetype size;
+  QByteArray head, tail;
+  QSize shown;
+  bool operator==(const PictureKey&) const = default;
+};
+
+size_t qHash(const PictureKey& key, size_t seed = 0) {
+  return qHashMulti(seed, quintptr(key.data), key.size, key.head, key.tail, key.shown.width(),
+                    key.shown.height());
+}
+
+PictureKey KeyOf(const QByteArray& bytes, const QSize& shown) {
+  return {bytes.constData(), bytes.size(), bytes.left(64), bytes.right(64), shown};
+}
+
+} // namespace
+
+QSize PictureNaturalSize(const QByteArray& bytes) {
+  static QCache<PictureKey, QSize> sizes(4096);
+  if (bytes.isEmpty()) return QSize();
+  const PictureKey key = KeyOf(bytes, QSize());
+  if (QSize* hit = sizes.object(key)) return *hit;
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  QSize size = reader.size();
+  // What the reader would refuse to decode shows as an empty frame.
+  if (!size.isValid() ||
+      double(size.width()) * size.height() * 4 > double(kPictureMemoryLimitMB) * 1024 * 1024)
+    size = QSize();
+  sizes.insert(key, new QSize(size));
+  return size;
+}
+
+QImage DisplayPicture(const QByteArray& bytes, const QSize& shown) {
+  // Display copies up to 128 MB (a photograph shown at its own size fits), in kilobytes.
+  static QCache<PictureKey, QImage> cache(kPictureMemoryLimitMB * 1024);
+  if (bytes.isEmpty() || shown.isEmpty()) return QImage();
+  const PictureKey key = KeyOf(bytes, shown);
+  if (QImage* hit = cache.object(key)) return *hit;
+  LimitPictureMemory();
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  // Decoders that can (JPEG) decode straight at the smaller size.
+  if (reader.size().isValid() && shown.width() < reader.size().width() &&
+      shown.height() < reader.size().height())
+    reader.setScaledSize(shown);
+  QImage image = reader.read();
+  if (!image.isNull() && image.size() != shown)
+    image = image.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  auto* kept = new QImage(image);
+  cache.insert(key, kept, std::max<qsizetype>(1, image.sizeInBytes() / 1024));
+  return image;
 }
 
 void InstallObjectPainter(QTextDocument* document) {

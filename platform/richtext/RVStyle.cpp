@@ -1,6 +1,9 @@
 #include "platform/richtext/RVStyle.h"
 
+#include "platform/richtext/RVLimits.h"
 #include "platform/rtl/Exceptions.h"
+
+#include <cctype>
 
 namespace {
 
@@ -200,19 +203,134 @@ TRVStyle::TRVStyle(TComponent* owner) : TComponent(owner) {
 
 TRVStyle::~TRVStyle() = default;
 
+namespace {
+
+void Mix(std::size_t& hash, std::size_t value) {
+  hash ^= value + 0x9e3779b97f4a7c15ull + (hash << 6) + (hash >> 2);
+}
+
+void MixText(std::size_t& hash, const AnsiString& text, bool foldCase) {
+  Mix(hash, text.size());
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    // Names compare without regard to case: only ASCII letters fold here, other letters hash
+    // alike, and the comparison decides.
+    if (foldCase) byte = byte >= 0x80 ? 0x80 : static_cast<unsigned char>(std::toupper(byte));
+    Mix(hash, byte);
+  }
+}
+
+// Hashes of what IsEqual compares (without the style name).
+std::size_t HashOf(const TFontInfo& f) {
+  std::size_t h = 0;
+  MixText(h, f.FontName, true);
+  for (long long v :
+       {static_cast<long long>(f.Size), static_cast<long long>(f.Charset),
+        static_cast<long long>(f.Style.Bits()), static_cast<long long>(f.StyleEx.Bits()),
+        static_cast<long long>(f.VShift), static_cast<long long>(f.Color),
+        static_cast<long long>(f.BackColor), static_cast<long long>(f.HoverColor),
+        static_cast<long long>(f.HoverBackColor), static_cast<long long>(f.CharScale),
+        static_cast<long long>(f.CharSpacing), static_cast<long long>(f.BiDiMode),
+        static_cast<long long>(f.Protection.Bits()), static_cast<long long>(f.Jump),
+        static_cast<long long>(f.JumpCursor), static_cast<long long>(f.NextStyleNo),
+        static_cast<long long>(f.Unicode)})
+    Mix(h, static_cast<std::size_t>(v));
+  return h;
+}
+
+std::size_t HashOf(const TParaInfo& p) {
+  std::size_t h = 0;
+  for (int v : {static_cast<int>(p.Alignment), p.FirstIndent, p.LeftIndent, p.RightIndent,
+                p.SpaceBefore, p.SpaceAfter, p.LineSpacing, static_cast<int>(p.LineSpacingType),
+                static_cast<int>(p.Options.Bits()), static_cast<int>(p.Border.Style),
+                p.Border.Width, static_cast<int>(p.Background.Color), static_cast<int>(p.BiDiMode),
+                p.NextParaNo, static_cast<int>(p.Tabs.size())})
+    Mix(h, static_cast<std::size_t>(v));
+  return h;
+}
+
+std::size_t HashOf(const TRVListInfo& l) {
+  std::size_t h = l.OneLevelPreview;
+  Mix(h, l.Levels.size());
+  for (const TRVListLevel& level : l.Levels) {
+    Mix(h, static_cast<std::size_t>(level.ListType));
+    Mix(h, static_cast<std::size_t>(level.LeftIndent));
+    MixText(h, level.FormatString, false);
+  }
+  return h;
+}
+
+template <class Style, class Equal>
+int FindIndexed(const std::vector<Style>& styles, std::unordered_multimap<std::size_t, int>& index,
+                bool& built, const Style& wanted, Equal equal) {
+  if (!built) {
+    index.clear();
+    index.reserve(styles.size());
+    for (std::size_t i = 0; i < styles.size(); ++i)
+      index.emplace(HashOf(styles[i]), static_cast<int>(i));
+    built = true;
+  }
+  int found = -1;
+  auto [from, to] = index.equal_range(HashOf(wanted));
+  for (auto it = from; it != to; ++it)
+    if ((found < 0 || it->second < found) &&
+        equal(styles[static_cast<std::size_t>(it->second)], wanted))
+      found = it->second;
+  return found;
+}
+
+} // namespace
+
+TFontInfo WithinLimits(TFontInfo f) {
+  using namespace rv_limits;
+  f.Size = ClampFontSize(f.Size);
+  f.VShift = ClampLength(f.VShift);
+  f.CharScale = ClampExtent(f.CharScale);
+  f.CharSpacing = ClampLength(f.CharSpacing);
+  return f;
+}
+
+TParaInfo WithinLimits(TParaInfo p) {
+  using namespace rv_limits;
+  for (int* v :
+       {&p.FirstIndent, &p.LeftIndent, &p.RightIndent, &p.SpaceBefore, &p.SpaceAfter,
+        &p.LineSpacing, &p.Border.Width, &p.Border.InternalWidth, &p.Border.BorderOffsets.Left,
+        &p.Border.BorderOffsets.Top, &p.Border.BorderOffsets.Right, &p.Border.BorderOffsets.Bottom,
+        &p.Background.BorderOffsets.Left, &p.Background.BorderOffsets.Top,
+        &p.Background.BorderOffsets.Right, &p.Background.BorderOffsets.Bottom})
+    *v = ClampLength(*v);
+  for (TRVTabInfo& tab : p.Tabs)
+    tab.Position = ClampLength(tab.Position);
+  return p;
+}
+
+TRVListInfo WithinLimits(TRVListInfo l) {
+  using namespace rv_limits;
+  for (TRVListLevel& level : l.Levels) {
+    level.LeftIndent = ClampLength(level.LeftIndent);
+    level.FirstIndent = ClampLength(level.FirstIndent);
+    level.MarkerIndent = ClampLength(level.MarkerIndent);
+    level.Font = WithinLimits(level.Font);
+  }
+  return l;
+}
+
 TFontInfo& TRVStyle::TextStyles(int index) {
+  textIndex_.built = false;
   return At(textStyles_, index);
 }
 const TFontInfo& TRVStyle::TextStyles(int index) const {
   return At(textStyles_, index);
 }
 TParaInfo& TRVStyle::ParaStyles(int index) {
+  paraIndex_.built = false;
   return At(paraStyles_, index);
 }
 const TParaInfo& TRVStyle::ParaStyles(int index) const {
   return At(paraStyles_, index);
 }
 TRVListInfo& TRVStyle::ListStyles(int index) {
+  listIndex_.built = false;
   return At(listStyles_, index);
 }
 const TRVListInfo& TRVStyle::ListStyles(int index) const {
@@ -220,39 +338,47 @@ const TRVListInfo& TRVStyle::ListStyles(int index) const {
 }
 
 int TRVStyle::AddTextStyle(const TFontInfo& style) {
-  textStyles_.push_back(style);
+  textStyles_.push_back(WithinLimits(style));
+  if (textIndex_.built)
+    textIndex_.numbers.emplace(HashOf(textStyles_.back()), TextStyleCount() - 1);
   Changed();
   return TextStyleCount() - 1;
 }
 
 int TRVStyle::AddParaStyle(const TParaInfo& style) {
-  paraStyles_.push_back(style);
+  paraStyles_.push_back(WithinLimits(style));
+  if (paraIndex_.built)
+    paraIndex_.numbers.emplace(HashOf(paraStyles_.back()), ParaStyleCount() - 1);
   Changed();
   return ParaStyleCount() - 1;
 }
 
 int TRVStyle::AddListStyle(const TRVListInfo& style) {
-  listStyles_.push_back(style);
+  listStyles_.push_back(WithinLimits(style));
+  if (listIndex_.built)
+    listIndex_.numbers.emplace(HashOf(listStyles_.back()), ListStyleCount() - 1);
   Changed();
   return ListStyleCount() - 1;
 }
 
 int TRVStyle::FindTextStyle(const TFontInfo& style, TRVFontInfoProperties ignore) const {
+  if ((ignore - TRVFontInfoProperties{rvfiStyleName}).Bits() == 0)
+    return FindIndexed(
+        textStyles_, textIndex_.numbers, textIndex_.built, style,
+        [ignore](const TFontInfo& a, const TFontInfo& b) { return a.IsEqual(b, ignore); });
   for (int i = 0; i < TextStyleCount(); ++i)
     if (textStyles_[static_cast<std::size_t>(i)].IsEqual(style, ignore)) return i;
   return -1;
 }
 
 int TRVStyle::FindParaStyle(const TParaInfo& style) const {
-  for (int i = 0; i < ParaStyleCount(); ++i)
-    if (paraStyles_[static_cast<std::size_t>(i)].IsEqual(style)) return i;
-  return -1;
+  return FindIndexed(paraStyles_, paraIndex_.numbers, paraIndex_.built, style,
+                     [](const TParaInfo& a, const TParaInfo& b) { return a.IsEqual(b); });
 }
 
 int TRVStyle::FindListStyle(const TRVListInfo& style) const {
-  for (int i = 0; i < ListStyleCount(); ++i)
-    if (listStyles_[static_cast<std::size_t>(i)].IsEqual(style)) return i;
-  return -1;
+  return FindIndexed(listStyles_, listIndex_.numbers, listIndex_.built, style,
+                     [](const TRVListInfo& a, const TRVListInfo& b) { return a.IsEqual(b); });
 }
 
 int TRVStyle::FindSuchStyle(int baseStyleNo, const TFontInfo& style,
@@ -266,18 +392,21 @@ int TRVStyle::FindSuchStyle(int baseStyleNo, const TFontInfo& style,
 }
 
 int TRVStyle::FindOrAddTextStyle(const TFontInfo& style) {
-  int found = FindTextStyle(style, TRVFontInfoProperties{rvfiStyleName});
-  return found >= 0 ? found : AddTextStyle(style);
+  const TFontInfo within = WithinLimits(style);
+  int found = FindTextStyle(within, TRVFontInfoProperties{rvfiStyleName});
+  return found >= 0 ? found : AddTextStyle(within);
 }
 
 int TRVStyle::FindOrAddParaStyle(const TParaInfo& style) {
-  int found = FindParaStyle(style);
-  return found >= 0 ? found : AddParaStyle(style);
+  const TParaInfo within = WithinLimits(style);
+  int found = FindParaStyle(within);
+  return found >= 0 ? found : AddParaStyle(within);
 }
 
 int TRVStyle::FindOrAddListStyle(const TRVListInfo& style) {
-  int found = FindListStyle(style);
-  return found >= 0 ? found : AddListStyle(style);
+  const TRVListInfo within = WithinLimits(style);
+  int found = FindListStyle(within);
+  return found >= 0 ? found : AddListStyle(within);
 }
 
 TRVListInfo TRVStyle::MakeList(bool numbered) {
@@ -297,17 +426,20 @@ TRVListInfo TRVStyle::MakeList(bool numbered) {
 }
 
 void TRVStyle::ResetTextStyles() {
+  textIndex_.built = false;
   textStyles_.assign(1, TFontInfo{});
   textStyles_[0].StyleName = "Normal";
   Changed();
 }
 
 void TRVStyle::ResetParaStyles() {
+  paraIndex_.built = false;
   paraStyles_.assign(1, TParaInfo{});
   Changed();
 }
 
 void TRVStyle::ClearListStyles() {
+  listIndex_.built = false;
   listStyles_.clear();
   Changed();
 }
@@ -316,6 +448,7 @@ void TRVStyle::AssignStyles(const TRVStyle& source) {
   textStyles_ = source.textStyles_;
   paraStyles_ = source.paraStyles_;
   listStyles_ = source.listStyles_;
+  textIndex_.built = paraIndex_.built = listIndex_.built = false;
   color_ = source.color_;
   hoverColor_ = source.hoverColor_;
   selColor_ = source.selColor_;

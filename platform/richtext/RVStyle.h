@@ -8,6 +8,8 @@
 #include "platform/rtl/Strings.h"
 #include "platform/ui/Graphics.h"
 
+#include <cstddef>
+#include <unordered_map>
 #include <vector>
 
 // Properties of a text style, for comparisons that ignore some of them.
@@ -130,13 +132,20 @@ struct TRVListInfo {
   bool IsEqual(const TRVListInfo& other, bool withName = false) const;
 };
 
+// The same style with its numbers brought within the document limits (RVLimits.h): what the
+// sheet keeps and the document format writes.
+TFontInfo WithinLimits(TFontInfo style);
+TParaInfo WithinLimits(TParaInfo style);
+TRVListInfo WithinLimits(TRVListInfo style);
+
 class TRVStyle : public TComponent {
   RP_DECLARE_CLASS(TRVStyle)
 public:
   explicit TRVStyle(TComponent* owner = nullptr);
   ~TRVStyle() override;
 
-  // Collections: index access raises EListError out of range.
+  // Collections: index access raises EListError out of range. A style reached for writing
+  // leaves the limits to the caller: the documents show and save it within them.
   int TextStyleCount() const { return static_cast<int>(textStyles_.size()); }
   TFontInfo& TextStyles(int index);
   const TFontInfo& TextStyles(int index) const;
@@ -147,7 +156,7 @@ public:
   TRVListInfo& ListStyles(int index);
   const TRVListInfo& ListStyles(int index) const;
 
-  // Appending returns the new style's number.
+  // Appending returns the new style's number; the style enters within the limits.
   int AddTextStyle(const TFontInfo& style);
   int AddParaStyle(const TParaInfo& style);
   int AddListStyle(const TRVListInfo& style);
@@ -209,4 +218,12 @@ private:
   bool fullRedraw_ = false;
   int defCodePage_ = 1252;
   unsigned changeCount_ = 0;
+  // Find-or-add on sheets of many thousand styles: style numbers by a hash of what the equality
+  // compares. A style reached for writing drops its collection's index; the next find builds it
+  // again.
+  struct Index {
+    std::unordered_multimap<std::size_t, int> numbers;
+    bool built = false;
+  };
+  mutable Index textIndex_, paraIndex_, listIndex_;
 };

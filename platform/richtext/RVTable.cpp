@@ -1,5 +1,6 @@
 #include "platform/richtext/RVTable.h"
 
+#include "platform/richtext/RVLimits.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/DeviceContext.h"
 
@@ -34,6 +35,21 @@ int TRVTableCellData::Property(int id, int fallback) const {
 }
 
 void TRVTableCellData::SetProperty(int id, int value) {
+  // Within what the document format keeps.
+  switch (id) {
+  case RVProp::CellBestWidth:
+  case RVProp::CellBestHeight:
+    value = rv_limits::ClampLength(value);
+    break;
+  case RVProp::CellVAlign:
+    value = std::clamp(value, 0, static_cast<int>(rvcVDefault));
+    break;
+  case RVProp::CellVisibleBorders:
+    value &= 15;
+    break;
+  default:
+    break;
+  }
   owner_->Edit([&] {
     QTextTableCell cell = QtCell();
     QTextTableCellFormat format = cell.format().toTableCellFormat();
@@ -136,12 +152,14 @@ void TRVTableItemInfo::ResetCells() {
 
 void TRVTableItemInfo::InsertRows(int index, int count) {
   if (count <= 0) return;
+  CheckGrowth(count, 0);
   owner_->Edit([&] { table_->insertRows(std::clamp(index, 0, RowCount()), count); });
   ApplyLook();
 }
 
 void TRVTableItemInfo::InsertCols(int index, int count) {
   if (count <= 0) return;
+  CheckGrowth(0, count);
   owner_->Edit([&] { table_->insertColumns(std::clamp(index, 0, ColCount()), count); });
   ApplyLook();
 }
@@ -150,14 +168,32 @@ void TRVTableItemInfo::DeleteRows(int index, int count) {
   CheckCell(index, 0);
   count = std::min(count, RowCount() - index);
   if (count <= 0) return;
-  owner_->Edit([&] { table_->removeRows(index, count); });
+  owner_->Edit([&] {
+    // Qt leaves holes in the grid when a deleted row starts a cell that spans below it: such a
+    // cell is split first (it goes with its row; the places below become cells of their own).
+    for (int r = index; r < index + count; ++r)
+      for (int c = 0; c < ColCount(); ++c) {
+        const QTextTableCell cell = table_->cellAt(r, c);
+        if (cell.row() == r && cell.column() == c && r + cell.rowSpan() > index + count)
+          table_->splitCell(r, c, 1, cell.columnSpan());
+      }
+    table_->removeRows(index, count);
+  });
 }
 
 void TRVTableItemInfo::DeleteCols(int index, int count) {
   CheckCell(0, index);
   count = std::min(count, ColCount() - index);
   if (count <= 0) return;
-  owner_->Edit([&] { table_->removeColumns(index, count); });
+  owner_->Edit([&] {
+    for (int c = index; c < index + count; ++c)
+      for (int r = 0; r < RowCount(); ++r) {
+        const QTextTableCell cell = table_->cellAt(r, c);
+        if (cell.row() == r && cell.column() == c && c + cell.columnSpan() > index + count)
+          table_->splitCell(r, c, cell.rowSpan(), 1);
+      }
+    table_->removeColumns(index, count);
+  });
 }
 
 void TRVTableItemInfo::MergeCells(int topRow, int leftCol, int rowCount, int colCount) {
@@ -177,7 +213,40 @@ int TRVTableItemInfo::Property(int id, int fallback) const {
   return format.hasProperty(id) ? format.intProperty(id) : fallback;
 }
 
+void TRVTableItemInfo::CheckGrowth(int rows, int cols) {
+  using namespace rv_limits;
+  const long long newRows = RowCount() + rows, newCols = ColCount() + cols;
+  if (newRows * newCols > kMaxTableCells) throw ERVLimitError(TooManyTableCellsMessage());
+  if (owner_->TableCellCount() + newRows * newCols - RowCount() * ColCount() > kMaxDocumentCells)
+    throw ERVLimitError(TooManyDocumentCellsMessage());
+  owner_->CheckGrowth(rows * 24.0 + static_cast<double>(newRows * cols) * 20);
+}
+
 void TRVTableItemInfo::SetProperty(int id, int value) {
+  // Within what the document format keeps.
+  switch (id) {
+  case RVProp::TableBorderWidth:
+  case RVProp::TableBorderHSpacing:
+  case RVProp::TableBorderVSpacing:
+  case RVProp::TableCellBorderWidth:
+  case RVProp::TableCellHSpacing:
+  case RVProp::TableCellVSpacing:
+  case RVProp::TableCellPadding:
+    value = rv_limits::ClampExtent(value);
+    break;
+  case RVProp::TableBestWidth:
+    value = rv_limits::ClampLength(value);
+    break;
+  case RVProp::TableBorderStyle:
+  case RVProp::TableCellBorderStyle:
+    value = std::clamp(value, 0, static_cast<int>(rvtbLoweredColor));
+    break;
+  case RVProp::TableHeadingRowCount:
+    value = std::clamp(value, 0, RowCount());
+    break;
+  default:
+    break;
+  }
   owner_->Edit([&] {
     QTextTableFormat format = table_->format();
     format.setProperty(id, value);

@@ -65,6 +65,7 @@ public:
   // The cell whose merged area covers (row, col).
   TRVTableCellData* CellAt(int row, int col) const;
 
+  // Raise ERVLimitError (RVLimits.h) when the table would grow beyond the limits.
   void InsertRows(int index, int count);
   void InsertCols(int index, int count);
   void DeleteRows(int index, int count);
@@ -128,6 +129,8 @@ private:
   // Brings the shown table format in line with the stored numbers.
   void ApplyLook();
   void CheckCell(int row, int col) const;
+  // Raises ERVLimitError when rows and columns more would break the table limits.
+  void CheckGrowth(int rows, int cols);
   TRVDocument* owner_;
   QTextTable* table_;
   mutable std::map<std::pair<int, int>, std::unique_ptr<TRVTableCellData>> cells_;

@@ -1,6 +1,7 @@
 #include "platform/richtext/RVView.h"
 
 #include "platform/richtext/RVGraphics.h"
+#include "platform/richtext/RVLimits.h"
 #include "platform/richtext/RVPaint.h"
 #include "platform/ui/DeviceContext.h"
 #include "platform/ui/QtBridge.h"
@@ -10,6 +11,7 @@
 #include <QtGui/QTextCursor>
 #include <QtGui/QTextDocument>
 #include <QtGui/QTextLayout>
+#include <QtGui/QTextTable>
 
 #include <algorithm>
 
@@ -76,6 +78,11 @@ void TRVView::PrepareDocument(QTextDocument* doc) const {
   QFont font = doc->defaultFont();
   font.setKerning(false);
   doc->setDefaultFont(font);
+  // A word wider than the line breaks anywhere: breaking only at word bounds makes Qt measure
+  // the rest of a long word again for every line.
+  QTextOption option = doc->defaultTextOption();
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  doc->setDefaultTextOption(option);
   InstallObjectPainter(doc);
   auto* self = const_cast<TRVView*>(this);
   impl_->changes =
@@ -101,17 +108,17 @@ TRVPictureData TRVView::PictureOf(TGraphic* graphic, bool inserting) {
 
 void TRVView::AddPictureEx(const AnsiString& name, TGraphic* graphic, int paraNo, TRVVAlign vAlign,
                            const AnsiString& tag) {
-  document_->AddPictureEx(name, PictureOf(graphic, false), paraNo, vAlign, tag);
+  ItemData().AddPictureEx(name, PictureOf(graphic, false), paraNo, vAlign, tag);
 }
 
 void TRVView::AddHotPicture(const AnsiString& name, TGraphic* graphic, int paraNo, TRVVAlign vAlign,
                             const AnsiString& tag) {
-  document_->AddHotPicture(name, PictureOf(graphic, false), paraNo, vAlign, tag);
+  ItemData().AddHotPicture(name, PictureOf(graphic, false), paraNo, vAlign, tag);
 }
 
 void TRVView::SetSelectionBounds(int startItemNo, int startOffs, int endItemNo, int endOffs) {
   const int anchor = TextCursor().anchor(), position = TextCursor().position();
-  document_->SetSelectionBounds(startItemNo, startOffs, endItemNo, endOffs);
+  ItemData().SetSelectionBounds(startItemNo, startOffs, endItemNo, endOffs);
   SelectionChanged(anchor, position);
 }
 
@@ -122,8 +129,13 @@ TPoint TRVView::ContentOrigin() const {
                 TopMargin() - VertScrollBar()->Position()};
 }
 
+int TRVView::LayoutWidth() {
+  // Never narrower than the documents' height limit assumes (RVLimits.h).
+  return std::max(rv_limits::kMinLayoutWidth, ClientWidth() - LeftMargin() - RightMargin());
+}
+
 void TRVView::UpdateLayoutWidth() {
-  const int width = std::max(1, ClientWidth() - LeftMargin() - RightMargin());
+  const int width = LayoutWidth();
   if (TextDocument()->textWidth() != width) TextDocument()->setTextWidth(width);
 }
 
@@ -145,8 +157,7 @@ void TRVView::UpdateRange() {
     // Only content wider than the window (wide tables, pictures) scrolls sideways.
     const int wide = DocumentWidth();
     HorzScrollBar()->SetRange(wide > ClientWidth() + 1 ? wide : 0);
-    if (TextDocument()->textWidth() == std::max(1, ClientWidth() - LeftMargin() - RightMargin()))
-      return;
+    if (TextDocument()->textWidth() == LayoutWidth()) return;
   }
 }
 
@@ -336,7 +347,10 @@ void TRVView::InvalidatePositions(int from, int to) {
 }
 
 void TRVView::DrawBackground(TCanvas* canvas, const TRect& clip) {
-  canvas->Brush()->SetColor(document_->Color() == clNone ? Color() : document_->Color());
+  // Paper: the document's colour when it has one, else the style sheet's (the window colour).
+  canvas->Brush()->SetColor(document_->Color() != clNone ? document_->Color()
+                            : Style() != nullptr         ? Style()->Color()
+                                                         : clWindow);
   canvas->Brush()->SetStyle(bsSolid);
   canvas->FillRect(clip);
   const TRVPictureData& picture = document_->BackgroundPicture();
@@ -444,7 +458,43 @@ void TRVView::Paint(TCanvas* canvas) {
       context.selections.push_back(selection);
     }
     doc.documentLayout()->draw(&p, context);
+    if (showPageBreaks_) DrawPageBreaks(p, context.clip);
   });
+}
+
+void TRVView::SetShowPageBreaks(bool value) {
+  if (value == showPageBreaks_) return;
+  showPageBreaks_ = value;
+  Invalidate();
+}
+
+void TRVView::DrawPageBreaks(QPainter& painter, const QRectF& clip) {
+  QTextDocument& doc = *TextDocument();
+  QAbstractTextDocumentLayout* layout = doc.documentLayout();
+  QPen pen(ui_graphics::ToQColor(Style() != nullptr ? Style()->PageBreakColor() : clBtnShadow));
+  pen.setStyle(Qt::DashLine);
+  painter.setPen(pen);
+  const double left = -ContentOrigin().X, right = left + ClientWidth();
+  // Only the blocks in the clip: the first one from a hit test, then on until one lies below.
+  const int first = layout->hitTest(QPointF(0, std::max(0.0, clip.top() - 2)), Qt::FuzzyHit);
+  for (QTextBlock b = doc.findBlock(std::max(0, first)); b.isValid(); b = b.next()) {
+    const QRectF r = layout->blockBoundingRect(b);
+    if (r.top() > clip.bottom() + 2) break;
+    QTextCursor at(b);
+    bool broken = b.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;
+    double y = r.top();
+    // A table's break stands on the table, drawn above its first cell.
+    if (QTextTable* table = at.currentTable();
+        table != nullptr && table->firstPosition() == b.position()) {
+      broken = table->format().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;
+      y = layout->frameBoundingRect(table).top();
+    } else if (table != nullptr) {
+      continue; // paragraphs inside cells break no page
+    }
+    if (!broken) continue;
+    const double line = std::floor(y) - 1;
+    painter.drawLine(QPointF(left, line), QPointF(right, line));
+  }
 }
 
 // --- mouse

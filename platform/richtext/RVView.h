@@ -9,6 +9,8 @@
 
 #include <memory>
 
+class QPainter;
+class QRectF;
 class QTextDocument;
 
 // The ordinal is what the document keeps as its background style.
@@ -38,6 +40,9 @@ public:
   // The document the control shows (owned by the control) and its style sheet. Without a sheet
   // of its own the document uses a default one.
   TRVDocument& RVData() const { return *document_; }
+  // The container whose items the control answers for: the document, or for the cell editor the
+  // cell that holds the caret.
+  virtual TCustomRVData& ItemData() const { return *document_; }
   TRVStyle* Style() const { return document_->Style(); }
   void SetStyle(TRVStyle* value);
   // The QTextDocument behind the document (loading may replace it; it is prepared for this
@@ -46,40 +51,41 @@ public:
   // The caret and the selection.
   QTextCursor& TextCursor() const { return document_->Cursor(); }
 
-  // --- the document's items (see TCustomRVData); Format shows what was added
-  int ItemCount() const { return document_->ItemCount(); }
-  int GetItemStyle(int itemNo) const { return document_->GetItemStyle(itemNo); }
-  AnsiString GetItemText(int itemNo) const { return document_->GetItemText(itemNo); }
-  WideString GetItemTextW(int itemNo) const { return document_->GetItemTextW(itemNo); }
-  AnsiString GetItemTag(int itemNo) const { return document_->GetItemTag(itemNo); }
-  void SetItemTag(int itemNo, const AnsiString& tag) { document_->SetItemTag(itemNo, tag); }
-  int GetItemPara(int itemNo) const { return document_->GetItemPara(itemNo); }
-  bool IsParaStart(int itemNo) const { return document_->IsParaStart(itemNo); }
-  bool PageBreaksBeforeItems(int itemNo) const { return document_->PageBreaksBeforeItems(itemNo); }
+  // --- the items of the control's container (see TCustomRVData): the document's, and a cell
+  // editor's own cell's; Format shows what was added
+  int ItemCount() const { return ItemData().ItemCount(); }
+  int GetItemStyle(int itemNo) const { return ItemData().GetItemStyle(itemNo); }
+  AnsiString GetItemText(int itemNo) const { return ItemData().GetItemText(itemNo); }
+  WideString GetItemTextW(int itemNo) const { return ItemData().GetItemTextW(itemNo); }
+  AnsiString GetItemTag(int itemNo) const { return ItemData().GetItemTag(itemNo); }
+  void SetItemTag(int itemNo, const AnsiString& tag) { ItemData().SetItemTag(itemNo, tag); }
+  int GetItemPara(int itemNo) const { return ItemData().GetItemPara(itemNo); }
+  bool IsParaStart(int itemNo) const { return ItemData().IsParaStart(itemNo); }
+  bool PageBreaksBeforeItems(int itemNo) const { return ItemData().PageBreaksBeforeItems(itemNo); }
   void AddNL(const AnsiString& text, int styleNo, int paraNo, const AnsiString& tag = {}) {
-    document_->AddNL(text, styleNo, paraNo, tag);
+    ItemData().AddNL(text, styleNo, paraNo, tag);
   }
   void AddTextNL(const AnsiString& text, int styleNo, int firstParaNo, int otherParaNo) {
-    document_->AddTextNL(text, styleNo, firstParaNo, otherParaNo);
+    ItemData().AddTextNL(text, styleNo, firstParaNo, otherParaNo);
   }
   // Pictures enter as their class and bytes; the graphic stays the caller's.
   void AddPictureEx(const AnsiString& name, TGraphic* graphic, int paraNo,
                     TRVVAlign vAlign = rvvaBaseline, const AnsiString& tag = {});
   void AddHotPicture(const AnsiString& name, TGraphic* graphic, int paraNo,
                      TRVVAlign vAlign = rvvaBaseline, const AnsiString& tag = {});
-  void AddBreak() { document_->AddBreak(); }
-  void AddBreakEx(const TRVBreakData& breakData) { document_->AddBreakEx(breakData); }
+  void AddBreak() { ItemData().AddBreak(); }
+  void AddBreakEx(const TRVBreakData& breakData) { ItemData().AddBreakEx(breakData); }
   TRVTableItemInfo* AddTable(int rows, int cols, int paraNo = 0) {
-    return document_->AddTable(rows, cols, paraNo);
+    return ItemData().AddTable(rows, cols, paraNo);
   }
   void SetListMarker(int paraItemNo, int listNo, int level, int startFrom = -1) {
-    document_->SetListMarker(paraItemNo, listNo, level, startFrom);
+    ItemData().SetListMarker(paraItemNo, listNo, level, startFrom);
   }
-  int GetCurrentItemNo() const { return document_->GetCurrentItemNo(); }
-  int OffsetInCurItem() const { return document_->OffsetInCurItem(); }
+  int GetCurrentItemNo() const { return ItemData().GetCurrentItemNo(); }
+  int OffsetInCurItem() const { return ItemData().OffsetInCurItem(); }
   void GetSelectionBounds(int& startItemNo, int& startOffs, int& endItemNo, int& endOffs,
                           bool normalize) const {
-    document_->GetSelectionBounds(startItemNo, startOffs, endItemNo, endOffs, normalize);
+    ItemData().GetSelectionBounds(startItemNo, startOffs, endItemNo, endOffs, normalize);
   }
   void SetSelectionBounds(int startItemNo, int startOffs, int endItemNo, int endOffs);
 
@@ -129,6 +135,11 @@ public:
     return static_cast<TBackgroundStyle>(document_->BackgroundStyle());
   }
   void SetBackgroundStyle(TBackgroundStyle value);
+
+  // Page breaks show as a dashed line in the style sheet's page-break colour above the
+  // paragraph (or table) they stand before.
+  bool ShowPageBreaks() const { return showPageBreaks_; }
+  void SetShowPageBreaks(bool value);
 
   // Vertical scroll position in pixels from the top of the document.
   int VScrollPos() const;
@@ -190,9 +201,11 @@ protected:
   bool selecting_ = false;
 
 private:
+  int LayoutWidth();
   void UpdateLayoutWidth();
   void UpdateRange();
   void DrawBackground(TCanvas* canvas, const TRect& clip);
+  void DrawPageBreaks(QPainter& painter, const QRectF& clip);
   void SetHoveredLink(int link);
   void PrepareDocument(QTextDocument* document) const;
   void SelectionChanged(int oldAnchor, int oldPosition);
@@ -205,4 +218,5 @@ private:
   std::unique_ptr<TControlCanvas> canvas_;
   int hoveredLink_ = -1;
   int pressedLink_ = -1;
+  bool showPageBreaks_ = true;
 };

@@ -7,6 +7,8 @@
 #include "tests/platform/ui/support/UiInput.h"
 #include "tests/support/TestPlatformServices.h"
 
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QTextCursor>
 #include <QtGui/QTextDocument>
 
@@ -343,4 +345,56 @@ TEST_F(StyledEditTest, InsideATableCellTheCellEditorWorksForTheEditorThatHoldsTh
   ui_input::Key(editor, VK_HOME, Ctrl);
   EXPECT_EQ(editor->InplaceEditor(), nullptr);
   EXPECT_EQ(editor->GetItemText(editor->GetCurrentItemNo()), "vor");
+}
+
+// The letter editor works through the innermost editor: inside a cell its items, caret,
+// selection, styles and editing calls are the cell's own.
+TEST_F(StyledEditTest, TheCellEditorAnswersForItsCell) {
+  editor->AddNL("vor", 0, 0);
+  TRVTableItemInfo* table = editor->AddTable(2, 2);
+  table->Cells(1, 1)->AddNL("Zelle ", 0, 0);
+  table->Cells(1, 1)->AddNL("Titel", headingNo, -1);
+  editor->AddNL("nach", 0, 0);
+  editor->Format();
+  const int topItems = editor->ItemCount();
+
+  const int at = Text().indexOf(QStringLiteral("Titel"));
+  const TRect r = editor->PositionRect(at + 2);
+  ui_input::Click(editor, r.Left, (r.Top + r.Bottom) / 2);
+  TRVTableInplaceEdit* cell = editor->InplaceEditor();
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->ItemCount(), 2);
+  EXPECT_EQ(cell->GetCurrentItemNo(), 1);
+  EXPECT_EQ(cell->OffsetInCurItem(), 3);
+  EXPECT_EQ(cell->GetItemStyle(cell->GetCurrentItemNo()), headingNo);
+  EXPECT_EQ(cell->GetItemText(0), "Zelle ");
+  EXPECT_TRUE(cell->IsParaStart(0));
+  EXPECT_FALSE(cell->IsParaStart(1));
+  EXPECT_EQ(cell->CurTextStyleNo(), headingNo);
+
+  Type("X");
+  EXPECT_EQ(cell->GetItemText(1), "TiXtel");
+  EXPECT_EQ(cell->OffsetInCurItem(), 4);
+  ui_input::Key(editor, VK_RIGHT, Shift);
+  int startItem, startOffset, endItem, endOffset;
+  cell->GetSelectionBounds(startItem, startOffset, endItem, endOffset, true);
+  EXPECT_EQ(std::vector<int>({startItem, startOffset, endItem, endOffset}),
+            std::vector<int>({1, 4, 1, 5}));
+  // Selecting the first item through the cell editor and deleting it with the key.
+  cell->SetSelectionBounds(0, 1, 0, 7);
+  ui_input::Key(editor, VK_DELETE);
+  EXPECT_EQ(cell->ItemCount(), 1);
+  EXPECT_EQ(cell->GetItemText(0), "TiXtel");
+  cell->InsertText("!");
+  EXPECT_EQ(cell->GetItemText(0), "!TiXtel");
+  // The editor that holds the table still answers for the document.
+  EXPECT_EQ(editor->ItemCount(), topItems);
+  EXPECT_EQ(editor->GetItemStyle(editor->GetCurrentItemNo()), rvsTable);
+}
+
+TEST_F(EditTest, PastingPlainTextKeepsEveryUnicodeCharacter) {
+  const QString text = QString::fromUtf8("Łódź – 5 € – Ω – 東京");
+  QGuiApplication::clipboard()->setText(text);
+  ui_input::Key(editor, 'V', Ctrl);
+  EXPECT_EQ(Text(), text);
 }

@@ -1,4 +1,5 @@
 #include "platform/richtext/RVDocument.h"
+#include "platform/richtext/RVLimits.h"
 #include "platform/richtext/RVTable.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
@@ -8,6 +9,7 @@
 
 #include <QMimeData>
 
+#include <functional>
 #include <random>
 
 namespace {
@@ -274,7 +276,7 @@ TEST(RVFormat, DamagedInputFailsAndKeepsTheDocument) {
           R"({"format":"rvf-document","version":1,"items":[{"kind":-60,"table":{"rows":1000,"cols":1000}}]})"),
   };
   // Tables the fuzzer found, reduced: numbers outside their enumeration, and grids whose cells
-  // the file does not pay for (unlisted, overlapping, or merged beyond the file's allowance).
+  // the file does not pay for (unlisted, overlapping, or merged beyond a table's grid limit).
   const char* const damagedTables[] = {
       R"({"rows":1,"cols":1,"cells":[{"row":0,"col":0,"valign":4}]})",
       R"({"rows":1,"cols":1,"cells":[{"row":0,"col":0,"visibleBorders":16}]})",
@@ -284,7 +286,7 @@ TEST(RVFormat, DamagedInputFailsAndKeepsTheDocument) {
       R"({"rows":30,"cols":30})",
       R"({"rows":1,"cols":2,"cells":[{"row":0,"col":0}]})",
       R"({"rows":1,"cols":2,"cells":[{"row":0,"col":0,"colSpan":2},{"row":0,"col":1}]})",
-      R"({"rows":40,"cols":40,"cells":[{"row":0,"col":0,"rowSpan":40,"colSpan":40}]})",
+      R"({"rows":101,"cols":100,"cells":[{"row":0,"col":0,"rowSpan":101,"colSpan":100}]})",
       R"({"rows":1,"cols":1,"cells":[{"row":0,"col":0,"rowSpan":2147483647}]})",
       R"({"rows":1,"cols":1,"cellPadding":2147483647,"cells":[{"row":0,"col":0}]})",
       R"({"rows":1,"cols":1,"borderWidth":-2147483647,"cells":[{"row":0,"col":0}]})",
@@ -341,8 +343,87 @@ TEST(RVFormat, DamagedInputFailsAndKeepsTheDocument) {
   }
 }
 
-// Every cell of a table we wrote is listed, so a table larger than a file's allowance for
-// merged places loads, merged rows and all.
+// Documents made through the public calls at and beyond the limits: each saves and opens again
+// as the same document. What lies beyond a limit is clamped where a value is allowed, or refused
+// with the user's message.
+TEST(RVFormat, DocumentsMadeThroughPublicCallsOpenAgain) {
+  using namespace rv_limits;
+  struct Case {
+    const char* name;
+    std::function<void(TRVDocument&)> build;
+  };
+  const Case cases[] = {
+      {"a 40 x 30 table merged whole",
+       [](TRVDocument& d) { d.AddTable(40, 30)->MergeCells(0, 0, 40, 30); }},
+      {"200 tables with a merged header row",
+       [](TRVDocument& d) {
+         for (int i = 0; i < 200; ++i) {
+           TRVTableItemInfo* t = d.AddTable(3, 8);
+           t->MergeCells(0, 0, 1, 8);
+           t->Cells(0, 0)->AddNL("Kopf " + std::to_string(i), 0, 0);
+         }
+       }},
+      {"tables nested with InsertTable as deep as they go",
+       [](TRVDocument& d) {
+         int depth = 0;
+         try {
+           for (; depth < 17; ++depth)
+             d.InsertTable(2, 2);
+         } catch (const ERVLimitError& e) {
+           EXPECT_EQ(std::string(e.what()), TooDeepMessage());
+         }
+         EXPECT_EQ(depth, kMaxTableDepth);
+         EXPECT_EQ(d.TableNesting(), kMaxTableDepth);
+         // A document that holds the deepest nesting takes no table more at its innermost cell
+         // by any road.
+         EXPECT_THROW(d.CaretData().AddTable(1, 1), ERVLimitError);
+       }},
+      {"lengths, sizes and numbers beyond the limits",
+       [](TRVDocument& d) {
+         d.Style()->ParaStyles(0).LeftIndent = 12000; // a style reached for writing
+         TParaInfo wide;
+         wide.FirstIndent = -12000;
+         wide.SpaceBefore = 20000;
+         int para = d.Style()->AddParaStyle(wide);
+         TFontInfo huge;
+         huge.Size = 2000;
+         int font = d.Style()->AddTextStyle(huge);
+         d.Style()->TextStyles(0).CharScale = 20000;
+         d.AddNL("Einzug", 0, 0);
+         d.AddNL("Riesig", font, para);
+         d.AddNL("Unbekannt", 999, 999);
+         TRVTableItemInfo* t = d.AddTable(3, 2);
+         t->SetBestWidth(12000);
+         t->SetCellPadding(-5);
+         t->SetHeadingRowCount(5);
+         t->Cells(0, 0)->SetBestHeight(-30000);
+         t->DeleteRows(1, 2);
+         d.AddPictureEx("p", {"TPngImage", QByteArray("x"), 20000, 30000}, 0);
+         d.AddBreakEx({50000, rvbsLine, clRed});
+         d.LeftMargin = 12000;
+         d.SetListMarker(0, 7, 3); // no such list
+         d.Cursor().movePosition(QTextCursor::End);
+         d.ApplyTextStyle(4711);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TRVStyle sheet(nullptr);
+    TRVDocument doc(&sheet);
+    c.build(doc);
+    const QByteArray bytes = doc.SaveRVFToBytes();
+    TRVStyle loadedSheet(nullptr);
+    TRVDocument loaded(&loadedSheet);
+    ASSERT_TRUE(loaded.LoadRVFFromBytes(bytes)) << loaded.LastError();
+    EXPECT_EQ(Difference(Describe(loaded), Describe(doc)), "");
+    EXPECT_EQ(loaded.SaveRVFToBytes(), bytes);
+    // And it goes into another document as a whole.
+    TRVDocument target;
+    EXPECT_TRUE(target.InsertRVFFromBytes(bytes)) << target.LastError();
+  }
+}
+
+// Every cell of a table we wrote is listed, so a large table loads, merged rows and all.
 TEST(RVFormat, LargeTablesWeWroteLoadAgain) {
   TRVDocument source;
   TRVTableItemInfo* t = source.AddTable(30, 40);

@@ -100,7 +100,7 @@ bool AnyDark(TBitmap& shot, const TRect& r) {
 
 TEST_F(ViewTest, PaintsTextInsideTheMarginsOverTheBackground) {
   AddParagraphs(3);
-  view->SetColor(clYellow);
+  view->Style()->SetColor(clYellow); // the paper is the style sheet's colour
   view->SetLeftMargin(20);
   auto shot = Shot();
   const TRect line = view->PositionRect(0);
@@ -186,4 +186,36 @@ TEST_F(ViewTest, LinksAnswerHoverAndClickInDocumentOrder) {
   ui_input::MouseMove(view, 3, 3);
   EXPECT_EQ(view->HoveredLink(), -1);
   EXPECT_EQ(hovers, (std::vector<int>{1, -1}));
+}
+
+// The paper is the style sheet's colour, whatever the parent's; a page break shows as a line
+// in the sheet's page-break colour above the paragraph it stands before, while shown.
+TEST_F(ViewTest, PaperTakesTheSheetsColourAndPageBreaksShow) {
+  form.SetColor(clBtnFace);
+  TRVStyle sheet;
+  sheet.SetPageBreakColor(clRed);
+  view->SetStyle(&sheet);
+  AddParagraphs(6);
+  view->RVData().SetPageBreaksBeforeItems(3, true);
+  view->Format();
+  const int y = view->PositionRect(view->TextDocument()->findBlockByNumber(3).position()).Top - 1;
+  auto redPixels = [&](TBitmap& shot, int row) {
+    int red = 0;
+    for (int x = 0; x < view->ClientWidth(); ++x)
+      red += shot.PixelRGB(x, row) == ui_input::Rgb(clRed) ? 1 : 0;
+    return red;
+  };
+  auto shot = Shot();
+  EXPECT_EQ(shot->PixelRGB(390, 290), ui_input::Rgb(clWindow));
+  EXPECT_GT(redPixels(*shot, y), view->ClientWidth() / 3);
+  const int above = view->PositionRect(view->TextDocument()->findBlockByNumber(2).position()).Top;
+  EXPECT_EQ(redPixels(*shot, above - 1), 0);
+
+  sheet.SetColor(clCream);
+  view->Invalidate();
+  shot = Shot();
+  EXPECT_EQ(shot->PixelRGB(390, 290), ui_input::Rgb(clCream));
+  view->SetShowPageBreaks(false);
+  shot = Shot();
+  EXPECT_EQ(redPixels(*shot, y), 0);
 }
