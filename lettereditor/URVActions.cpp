@@ -520,7 +520,15 @@ TCustomRVEdit* InnermostEditor(TCustomRVEdit* editor) {
 }
 
 TCustomRVData& InnermostData(TCustomRVEdit* editor) {
-  return editor->RVData().CaretData();
+  TRVDocument& doc = editor->RVData();
+  if (TRVTableItemInfo* table = doc.GetPartiallySelectedTable()) {
+    auto* outer = qobject_cast<QTextTable*>(table->QtTable()->parentFrame());
+    if (outer == nullptr) return doc;
+    const QTextTableCell cell = outer->cellAt(table->QtTable()->firstPosition());
+    if (TRVTableItemInfo* info = doc.TableInfo(outer))
+      if (TCustomRVData* data = info->CellAt(cell.row(), cell.column())) return *data;
+  }
+  return doc.CaretData();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -283,7 +283,8 @@ private:
 
 // The innermost editor of an editor: its cell editor while the caret stands in a table cell.
 TCustomRVEdit* InnermostEditor(TCustomRVEdit* editor);
-// The container the innermost editor works on (a cell, or the document).
+// The container the innermost editor works on (a cell, or the document); while cells of a table
+// are selected, the container that holds that table.
 TCustomRVData& InnermostData(TCustomRVEdit* editor);
 
 // ---------------------------------------------------------------------------------------------

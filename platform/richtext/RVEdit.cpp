@@ -281,8 +281,8 @@ void TRVEdit::KeyDown(std::uint16_t& key, TShiftState shift) {
     });
     break;
   case VK_RETURN:
-    InsertParagraph();
-    break;
+    // The new paragraph comes with the key's character, after OnKeyPress has seen it.
+    return;
   case VK_INSERT:
     if (ctrl) CopyDef();
     if (extend) Paste();
@@ -317,6 +317,11 @@ void TRVEdit::KeyDown(std::uint16_t& key, TShiftState shift) {
 
 void TRVEdit::KeyPress(char& key) {
   TRVView::KeyPress(key);
+  if (key == '\r') {
+    InsertParagraph();
+    key = 0;
+    return;
+  }
   if (static_cast<unsigned char>(key) < 32) return;
   InsertTextW(WideString(1, AnsiCharToWide(key)));
   key = 0;
