@@ -784,6 +784,8 @@ TrvActionsResource::TrvActionsResource(TComponent* owner) : TComponent(owner) {
   rvActionCopy1 = MakeAction<TrvActionCopy>(this, "rvActionCopy1", "RVE Edit", tiCopy, ctrl | 'C');
   rvActionPaste1 =
       MakeAction<TrvActionPaste>(this, "rvActionPaste1", "RVE Edit", tiPaste, ctrl | 'V');
+  rvActionPasteSpecial1 =
+      MakeAction<TrvActionPasteSpecial>(this, "rvActionPasteSpecial1", "RVE Edit", -1);
   rvActionSelectAll1 =
       MakeAction<TrvActionSelectAll>(this, "rvActionSelectAll1", "RVE Edit", -1, ctrl | 'A');
   rvActionCharCase1 = MakeAction<TrvActionCharCase>(this, "rvActionCharCase1", "RVE Edit",

@@ -525,6 +525,14 @@ public:
   void PerformOnTarget(TObject* target) override;
 };
 
+// Paste in a format chosen from those on the clipboard (the pack's list form).
+class TrvActionPasteSpecial : public TrvActionPaste {
+  RP_DECLARE_CLASS(TrvActionPasteSpecial)
+public:
+  explicit TrvActionPasteSpecial(TComponent* owner);
+  void PerformOnTarget(TObject* target) override;
+};
+
 class TrvActionSelectAll : public TrvAction {
   RP_DECLARE_CLASS(TrvActionSelectAll)
 public:
@@ -845,6 +853,7 @@ public:
   TrvActionCut* rvActionCut1 = nullptr;
   TrvActionCopy* rvActionCopy1 = nullptr;
   TrvActionPaste* rvActionPaste1 = nullptr;
+  TrvActionPasteSpecial* rvActionPasteSpecial1 = nullptr;
   TrvActionSelectAll* rvActionSelectAll1 = nullptr;
   TrvActionCharCase* rvActionCharCase1 = nullptr;
   TrvActionFonts* rvActionFonts1 = nullptr;

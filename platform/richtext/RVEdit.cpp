@@ -280,9 +280,6 @@ void TRVEdit::KeyDown(std::uint16_t& key, TShiftState shift) {
         RVData().DeleteChar(key == VK_DELETE);
     });
     break;
-  case VK_RETURN:
-    // The new paragraph comes with the key's character, after OnKeyPress has seen it.
-    return;
   case VK_INSERT:
     if (ctrl) CopyDef();
     if (extend) Paste();
@@ -316,6 +313,8 @@ void TRVEdit::KeyDown(std::uint16_t& key, TShiftState shift) {
 }
 
 void TRVEdit::KeyPress(char& key) {
+  // OnKeyPress sees every character before it goes in (Return included: the letter editor
+  // turns a typed address into a link before the paragraph ends).
   TRVView::KeyPress(key);
   if (key == '\r') {
     InsertParagraph();

@@ -13,6 +13,8 @@
 
 #include <QtGui/QTextDocument>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -110,6 +112,36 @@ TEST_F(ActionsTest, ItalicUnderlineAndTheClipboardKeysKeepTheStyles) {
   EXPECT_FALSE(module->rvActionCut1->Enabled());
   EXPECT_FALSE(module->rvActionCopy1->Enabled());
   EXPECT_TRUE(module->rvActionPaste1->Enabled());
+}
+
+TEST_F(ActionsTest, PasteSpecialOffersTheClipboardsFormatsAndPastesTheChosenOne) {
+  TFontInfo bold = style->TextStyles(0);
+  bold.Style.Include(fsBold);
+  editor->AddNL("abc", 0, 0);
+  editor->AddNL("FETT", style->AddTextStyle(bold), -1);
+  editor->Format();
+  Select(3, 7);
+  ui_input::Key(editor, 'C', Ctrl);
+  ui_input::Key(editor, VK_HOME, Ctrl);
+  std::vector<AnsiString> offered;
+  AnsiString choice = "Unformatierter Text";
+  RVAShowListForm = [&](const AnsiString& title, const AnsiString&,
+                        const std::vector<AnsiString>& items, int& index) {
+    EXPECT_EQ(title, RVAMessage(430));
+    offered = items;
+    index = static_cast<int>(std::find(items.begin(), items.end(), choice) - items.begin());
+    return true;
+  };
+  module->rvActionPasteSpecial1->Execute();
+  EXPECT_EQ(offered, (std::vector<AnsiString>{"RVF Format", "Unformatierter Text",
+                                              "Unformatierter Unicode-Text"}));
+  EXPECT_EQ(Text(), QStringLiteral("FETTabcFETT"));
+  EXPECT_EQ(StyleAt(2), 0);
+  choice = "RVF Format";
+  module->rvActionPasteSpecial1->Execute();
+  EXPECT_EQ(Text(), QStringLiteral("FETTFETTabcFETT"));
+  EXPECT_NE(StyleAt(6), 0);
+  RVAShowListForm = nullptr;
 }
 
 TEST_F(ActionsTest, ClipboardActionsServeAPlainEditBox) {
