@@ -11,7 +11,10 @@
 #include "tests/platform/ui/support/UiInput.h"
 #include "tests/support/TestPlatformServices.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtGui/QMouseEvent>
 #include <QtGui/QTextDocument>
+#include <QtWidgets/QWidget>
 
 #include <algorithm>
 
@@ -429,6 +432,60 @@ TEST_F(ActionsTest, ConversionEventsChooseAndAnnounceStyles) {
   EXPECT_EQ(added, 1);
   panel.SetOnStyleNeeded({});
   panel.SetOnAddStyle({});
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ActionsTest, TheEditorReportsItsCurrentStyleAndHonoursItsMouseOptions) {
+  TFontInfo bold = style->TextStyles(0);
+  bold.Style.Include(fsBold);
+  editor->AddNL("eins zwei ", 0, 0);
+  editor->AddNL("drei", style->AddTextStyle(bold), -1);
+  editor->Format();
+  std::vector<int> seen;
+  editor->OnCurTextStyleChanged =
+      TNotifyEvent(nullptr, [&](TObject*) { seen.push_back(editor->CurTextStyleNo()); });
+  ui_input::Key(editor, VK_HOME, Ctrl);
+  ui_input::Key(editor, VK_END, Ctrl);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back(), 1);
+  const std::size_t count = seen.size();
+  ui_input::Key(editor, VK_HOME, Ctrl);
+  EXPECT_EQ(seen.back(), 0);
+  EXPECT_EQ(seen.size(), count + 1);
+  // Choosing the style of the next typed text reports it too.
+  ui_input::Key(editor, 'B', Ctrl);
+  EXPECT_EQ(seen.back(), 1);
+
+  // A double click selects the word only with its option.
+  const TRect word = editor->PositionRect(6);
+  const int x = word.Left, y = (word.Top + word.Bottom) / 2;
+  auto doubleClick = [&] {
+    ui_input::Click(editor, x, y);
+    const TRect insets = editor->NonClientInsets();
+    const QPoint at(x + insets.Left, y + insets.Top);
+    QWidget* w = editor->Widget();
+    QMouseEvent press(QEvent::MouseButtonDblClick, at, w->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &press);
+    ui_input::MouseUp(editor, x, y);
+  };
+  editor->Options.Exclude(rvoDblClickSelectsWord);
+  doubleClick();
+  EXPECT_FALSE(editor->SelectionExists());
+  editor->Options.Include(rvoDblClickSelectsWord);
+  doubleClick();
+  EXPECT_EQ(editor->TextCursor().selectedText(), QStringLiteral("zwei"));
+  // A right click outside the selection removes it; inside it keeps it.
+  ui_input::MouseDown(editor, x + 1, y, true);
+  ui_input::MouseUp(editor, x + 1, y, true);
+  EXPECT_TRUE(editor->SelectionExists());
+  const TRect start = editor->PositionRect(1);
+  ui_input::MouseDown(editor, start.Left, (start.Top + start.Bottom) / 2, true);
+  ui_input::MouseUp(editor, start.Left, (start.Top + start.Bottom) / 2, true);
+  EXPECT_FALSE(editor->SelectionExists());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // it, the target chain of the focused control, and the idle update with its switch.
 #include "platform/ui/ActnList.h"
 
+#include "platform/ui/Clipbrd.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/ImgList.h"
 #include "platform/ui/StdCtrls.h"
@@ -187,6 +188,46 @@ TEST_F(ActnListTest, ToolbarImagesHaveANormalAndADisabledLook) {
     EXPECT_EQ(coloured, 0) << i;
     EXPECT_GT(differing, 0) << i;
   }
+}
+
+} // namespace
+
+namespace {
+
+TEST(ClipboardFormatsTest, FormatsByNumberMapOntoQtsClipboard) {
+  TTestPlatformServices::Installed services = TTestPlatformServices::Install();
+  TClipboard* clipboard = Clipboard();
+  const unsigned rtf = RegisterClipboardFormat("Rich Text Format");
+  const unsigned html = RegisterClipboardFormat("HTML Format");
+  const unsigned own = RegisterClipboardFormat("Eigenes Format");
+  EXPECT_EQ(RegisterClipboardFormat("rich text format"), rtf);
+  EXPECT_GE(own, 0xC000u);
+  EXPECT_EQ(ClipboardFormatMimeType(rtf), "text/rtf");
+  EXPECT_EQ(ClipboardFormatMimeType(html), "text/html");
+
+  clipboard->SetFormats({{CF_TEXT, "Gr\xFC\xDF"
+                                   "e"},
+                         {rtf, "{\\rtf1 x}"},
+                         {own, AnsiString("\0\1", 2)}});
+  EXPECT_TRUE(clipboard->HasFormat(CF_TEXT));
+  EXPECT_TRUE(clipboard->HasFormat(CF_UNICODETEXT));
+  EXPECT_TRUE(clipboard->HasFormat(rtf));
+  EXPECT_TRUE(clipboard->HasFormat(own));
+  EXPECT_FALSE(clipboard->HasFormat(html));
+  EXPECT_FALSE(clipboard->HasFormat(CF_BITMAP));
+  EXPECT_FALSE(clipboard->HasFormat(CF_HDROP));
+  EXPECT_EQ(clipboard->AsText(), "Gr\xFC\xDF"
+                                 "e");
+  EXPECT_EQ(clipboard->AsTextW(), u"Grüße");
+  EXPECT_EQ(clipboard->GetBytes(rtf), "{\\rtf1 x}");
+  EXPECT_EQ(clipboard->GetBytes(own), AnsiString("\0\1", 2));
+
+  clipboard->SetFiles({"/tmp/a.txt", "/tmp/b.rvf"});
+  EXPECT_TRUE(clipboard->HasFormat(CF_HDROP));
+  EXPECT_EQ(clipboard->Files(), (std::vector<AnsiString>{"/tmp/a.txt", "/tmp/b.rvf"}));
+  clipboard->Clear();
+  EXPECT_FALSE(clipboard->HasFormat(CF_HDROP));
+  EXPECT_TRUE(clipboard->Files().empty());
 }
 
 } // namespace
