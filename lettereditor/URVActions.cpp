@@ -396,10 +396,7 @@ RP_IMPLEMENT_CLASS(TrvCustomAction, TAction) {
   c.Property("Disabled", &TrvCustomAction::Disabled, &TrvCustomAction::SetDisabled);
 }
 
-TrvCustomAction::TrvCustomAction(TComponent* owner) : TAction(owner) {
-  // The actions decide their own state; no handler is needed for them to stay enabled.
-  SetDisableIfNoHandler(false);
-}
+TrvCustomAction::TrvCustomAction(TComponent* owner) : TAction(owner) {}
 
 void TrvCustomAction::Localize() {
   if (messageID_ == 0) return;
