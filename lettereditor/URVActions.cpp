@@ -59,8 +59,8 @@ private:
 };
 
 TPanelReferences& References() {
-  static TPanelReferences* references = new TPanelReferences; // lives as long as the process
-  return *references;
+  static TPanelReferences references;
+  return references;
 }
 
 TPenStyle g_tableGridStyle = psDot;
