@@ -68,6 +68,8 @@ bool TRVEdit::Edit(const std::function<void()>& change) {
   if (changed || anchor != TextCursor().anchor() || position != TextCursor().position()) {
     ScrollToCaret();
     CaretMoved();
+  } else {
+    CheckCurrentStyles();
   }
   return changed;
 }
@@ -137,8 +139,7 @@ void TRVEdit::Redo() {
 
 void TRVEdit::CopyDef() {
   if (!SelectionExists()) return;
-  std::unique_ptr<QMimeData> data = RVData().SelectionToMimeData();
-  QGuiApplication::clipboard()->setMimeData(data.release());
+  CopySelectionToClipboard(*this);
 }
 
 void TRVEdit::CutDef() {
@@ -149,13 +150,15 @@ void TRVEdit::CutDef() {
 
 bool TRVEdit::CanPaste() const {
   const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-  return data != nullptr && (RVData().CanPasteRVF(*data) || data->hasText());
+  return data != nullptr && (RVData().CanPasteRVF(*data) || data->hasText() || data->hasImage());
 }
 
 void TRVEdit::Paste() {
   const QMimeData* data = QGuiApplication::clipboard()->mimeData();
   if (data != nullptr && RVData().CanPasteRVF(*data))
     Edit([&] { RVData().PasteRVF(*data); });
+  else if (data != nullptr && !data->hasText() && data->hasImage())
+    PastePicture();
   else
     PasteText();
 }
@@ -187,6 +190,7 @@ void TRVEdit::CaretMoved() {
   }
   UpdateCaret();
   OnCaretMove(this);
+  CheckCurrentStyles();
 }
 
 void TRVEdit::MoveCaret(int operation, bool extend, int count) {
@@ -277,9 +281,6 @@ void TRVEdit::KeyDown(std::uint16_t& key, TShiftState shift) {
         RVData().DeleteChar(key == VK_DELETE);
     });
     break;
-  case VK_RETURN:
-    InsertParagraph();
-    break;
   case VK_INSERT:
     if (ctrl) CopyDef();
     if (extend) Paste();
@@ -313,7 +314,14 @@ void TRVEdit::KeyDown(std::uint16_t& key, TShiftState shift) {
 }
 
 void TRVEdit::KeyPress(char& key) {
+  // OnKeyPress sees every character before it goes in (Return included: the letter editor
+  // turns a typed address into a link before the paragraph ends).
   TRVView::KeyPress(key);
+  if (key == '\r') {
+    InsertParagraph();
+    key = 0;
+    return;
+  }
   if (static_cast<unsigned char>(key) < 32) return;
   InsertTextW(WideString(1, AnsiCharToWide(key)));
   key = 0;
