@@ -4,6 +4,7 @@
 
 #include "platform/rtl/Maths.h"
 #include "platform/rtl/Streams.h"
+#include "platform/richtext/RVLimits.h"
 #include "platform/ui/Clipbrd.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StdCtrls.h"
@@ -13,13 +14,9 @@
 
 namespace {
 
-// The font sizes the document format keeps (points, either sign): a size outside them would be
-// written and then refused by the reader.
-constexpr int kMaxDocumentFontSize = 1638;
-
-int ClampFontSize(int size) {
-  return std::clamp(size, -kMaxDocumentFontSize, kMaxDocumentFontSize);
-}
+// The font sizes the document format keeps: a size outside them would be written and then
+// refused by the reader.
+using rv_limits::ClampFontSize;
 
 // Rounds half to even, as the platform's Round does.
 int RoundHalfEven(double value) {
@@ -493,7 +490,7 @@ void TrvActionFonts::PerformOnTarget(TObject* target) {
       dialog.Font()->SetCharset(static_cast<TFontCharset>(info.Charset));
     }
     dialog.SetMinFontSize(1);
-    dialog.SetMaxFontSize(kMaxDocumentFontSize);
+    dialog.SetMaxFontSize(rv_limits::kMaxFontSize);
     if (!dialog.Execute()) return;
     font_->Assign(dialog.Font());
   }

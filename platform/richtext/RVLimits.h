@@ -50,7 +50,7 @@ inline int ClampFontSize(int value) {
 // Raised when content would exceed a limit; the message is the user's.
 RP_EXCEPTION_CLASS(ERVLimitError, Exception)
 
-// The messages ("Tabellen lassen sich höchstens 8 Ebenen tief verschachteln.", ...).
+// The messages ("Tabellen lassen sich höchstens 6 Ebenen tief verschachteln.", ...).
 AnsiString TooDeepMessage();
 AnsiString TooManyTableCellsMessage();
 AnsiString TooManyDocumentCellsMessage();
