@@ -674,6 +674,10 @@ bool Bridge::TranslateEvent(QEvent* e) {
     CurrentEventScope scope(e);
     Application()->ProcessKey(target, vk, chars, e->type() == QEvent::KeyPress,
                               (ke->modifiers() & Qt::AltModifier) != 0, ke->isAutoRepeat());
+    // A native widget that was handed the key may have ignored it (the line edit ignores Return
+    // and Escape); Qt would then pass the same press on to the parent windows, and the layer
+    // would translate it once more. One key press is one key-down, to the focused control.
+    e->accept();
     return true;
   }
   case QEvent::ShortcutOverride:
@@ -710,8 +714,16 @@ bool Bridge::TranslateEvent(QEvent* e) {
       form->Perform(WM_ACTIVATE, WA_ACTIVE, 0);
     return false;
   case QEvent::WindowDeactivate:
-    if (TCustomForm* form = FormOf(control); form != nullptr && form->Active())
+    if (TCustomForm* form = FormOf(control); form != nullptr && form->Active()) {
+      // The form's own desktop-level windows (drop-down lists, popups, balloons) never take the
+      // activation on the platform; a window system that hands it to one of them leaves the
+      // form active.
+      if (QWidget* now = QApplication::activeWindow();
+          now != nullptr && (now->windowFlags() & Qt::WindowDoesNotAcceptFocus))
+        for (QWidget* up = now->parentWidget(); up != nullptr; up = up->parentWidget())
+          if (up == AsWidget()->window()) return false;
       form->Perform(WM_ACTIVATE, WA_INACTIVE, 0);
+    }
     return false;
   default:
     return false;
