@@ -349,6 +349,19 @@ bool TDCCustomMaskEdit::MaskedKeyDown(TMessage& m) {
 void TDCCustomMaskEdit::Dispatch(TMessage& m) {
   if (IsMasked()) {
     switch (m.Msg) {
+    case WM_SETTEXT: {
+      // An empty text is the mask's empty field: its leading literals stay, so that typing
+      // goes on after them.
+      const char* value = reinterpret_cast<const char*>(m.LParam);
+      if (value != nullptr && *value != 0) break;
+      int caret = 0;
+      const AnsiString empty = MaskTemplate(mask_, caret);
+      m.LParam = reinterpret_cast<LPARAM>(empty.c_str());
+      TDCCustomEdit::Dispatch(m);
+      m.LParam = reinterpret_cast<LPARAM>(value);
+      if (HandleAllocated()) Perform(EM_SETSEL, static_cast<WPARAM>(caret), caret);
+      return;
+    }
     case WM_KEYDOWN:
       if (MaskedKeyDown(m)) return;
       break;

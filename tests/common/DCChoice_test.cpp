@@ -243,6 +243,25 @@ TEST_F(ChoiceEditTest, MaskedTypingAndExitCheck) {
   EXPECT_EQ(edit->Text(), "1");
 }
 
+TEST_F(ChoiceEditTest, AMaskedFieldSetEmptyKeepsItsLeadingLiterals) {
+  TDCChoiceEdit* edit = AddEdit(10);
+  edit->SetButtonExist(false);
+  edit->SetEditMask("!#(-000");
+  form.Show();
+  edit->SetFocus();
+  EXPECT_EQ(edit->Text(), "(-");
+  Key(Qt::Key_End); // the field took the focus with its text selected
+  Type("7");
+  EXPECT_EQ(edit->Text(), "(-7");
+  edit->SetText("");
+  EXPECT_EQ(edit->Text(), "(-");
+  Type("8");
+  EXPECT_EQ(edit->Text(), "(-8");
+  // A text of its own is taken as it is.
+  edit->SetText("(-12");
+  EXPECT_EQ(edit->Text(), "(-12");
+}
+
 TEST_F(ChoiceEditTest, TheTextStandsWhereTheAlignmentSays) {
   TDCChoiceEdit* edit = AddEdit(10);
   edit->SetButtonExist(false);
