@@ -317,6 +317,38 @@ TEST_F(StdControlsTest, ScrollBoxScrollsItsChildrenByBarAndWheel) {
   form.Hide();
 }
 
+TEST_F(StdControlsTest, AlignedChildrenCountInTheScrollRange) {
+  // A long text aligned to the top of a scroll box (as the setup dialog's output pane holds it)
+  // scrolls; a child aligned to the bottom adds its height.
+  auto* box = Add<TScrollBox>(10, 10, 200, 100);
+  auto* text = new TPanel(&form);
+  text->SetParent(box);
+  text->SetAlign(alTop);
+  text->SetHeight(400);
+  auto* foot = new TPanel(&form);
+  foot->SetParent(box);
+  foot->SetAlign(alBottom);
+  foot->SetHeight(20);
+  form.Show();
+  TControlScrollBar* vert = box->VertScrollBar();
+  EXPECT_EQ(vert->Range(), 420);
+  ASSERT_TRUE(vert->IsScrollBarVisible());
+  EXPECT_EQ(text->Width(), box->ClientWidth()); // the top child still spans the width
+  box->SetFocus();
+  QWidget* w = box->Widget();
+  QWheelEvent wheel(QPointF(10, 10), w->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(w, &wheel);
+  EXPECT_EQ(vert->Position(), 3 * vert->Increment());
+  EXPECT_EQ(text->Top(), -vert->Position());
+  // Laying the box out again keeps the contents where they were scrolled to.
+  box->Realign();
+  EXPECT_EQ(text->Top(), -vert->Position());
+  vert->SetPosition(1000);
+  EXPECT_EQ(foot->Top() + foot->Height(), box->ClientHeight());
+  form.Hide();
+}
+
 TEST_F(StdControlsTest, TrackBarMovesByKeysAndProgressBarSteps) {
   auto* track = Add<TTrackBar>(10, 10, 150, 45);
   track->SetMax(20);
