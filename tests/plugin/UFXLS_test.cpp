@@ -447,8 +447,10 @@ TEST_F(GridPriceCall, CancelMissingWorkbookAndEnterWithoutPrice) {
 TEST_F(GridPriceCall, APickedPriceIsAcceptedWithTheTypedDimensions) {
   // The double click in the middle of the preview picks the cell under it (53,7500 with the
   // pinned fonts and the remembered preview size).
+  // The focus stays on "Vorschau" after the click, where Enter would open the preview again:
+  // the price is accepted with "Übernehmen".
   const ExportCall call = Call("TFXLS: set DB=250; set DH=250; click FPREV; expect HLR~53,7500; "
-                               "expect DB~250; key Return\n"
+                               "expect DB~250; click FOK\n"
                                "TFXLSPreview: dblclick DBGRID\n",
                                Request(DefaultScript()));
   EXPECT_TRUE(call.Result);
