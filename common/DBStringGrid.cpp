@@ -75,6 +75,13 @@ void TDBStringGrid::DrawCell(int ACol, int ARow, TRect rect, TGridDrawState stat
     TCellBorders borders;
     OnGetCellBorder(this, ACol, ARow, borders);
     DrawBorders(Canvas(), rect, borders);
+    // A framed focused cell: the grid's dotted focus rectangle (an XOR) would break the frame.
+    // Inverting the same dots here first makes the two cancel, and the frame stays whole.
+    const bool framed = borders.Left.Show && borders.Top.Show && borders.Right.Show &&
+                        borders.Bottom.Show && borders.Left.Width > 0 && borders.Top.Width > 0 &&
+                        borders.Right.Width > 0 && borders.Bottom.Width > 0;
+    if (framed && DefaultDrawing() && state.Contains(gdFocused))
+      ::DrawFocusRect(Canvas()->Handle(), rect);
   }
   TCustomGrid::DrawCell(ACol, ARow, rect, state);
 }

@@ -349,6 +349,19 @@ bool TDCCustomMaskEdit::MaskedKeyDown(TMessage& m) {
 void TDCCustomMaskEdit::Dispatch(TMessage& m) {
   if (IsMasked()) {
     switch (m.Msg) {
+    case WM_SETTEXT: {
+      // An empty text is the mask's empty field: its leading literals stay, so that typing
+      // goes on after them.
+      const char* value = reinterpret_cast<const char*>(m.LParam);
+      if (value != nullptr && *value != 0) break;
+      int caret = 0;
+      const AnsiString empty = MaskTemplate(mask_, caret);
+      m.LParam = reinterpret_cast<LPARAM>(empty.c_str());
+      TDCCustomEdit::Dispatch(m);
+      m.LParam = reinterpret_cast<LPARAM>(value);
+      if (HandleAllocated()) Perform(EM_SETSEL, static_cast<WPARAM>(caret), caret);
+      return;
+    }
     case WM_KEYDOWN:
       if (MaskedKeyDown(m)) return;
       break;
@@ -1106,6 +1119,17 @@ void TDCCustomComboBox::SelectItem(const AnsiString& text, int index, int selSta
   if (ListMode()) Change();
 }
 
+int TDCCustomComboBox::IndexOfListItem(const AnsiString& item, int listIndex) const {
+  // The open list's row, as an index of the combo box's own items (which may have changed
+  // since the list opened): the same row when it still holds that text, else where the text
+  // stands now, else none.
+  if (listIndex >= 0 && listIndex < items_->Count() && items_->Strings(listIndex) == item)
+    return listIndex;
+  for (int i = 0; i < items_->Count(); ++i)
+    if (items_->Strings(i) == item) return i;
+  return -1;
+}
+
 int TDCCustomComboBox::FindItem(bool partial) {
   if (!autoComplete_) return -1;
   const AnsiString text = AnsiUpperCase(Text());
@@ -1174,8 +1198,8 @@ void TDCCustomComboBox::CloseUp(bool accept, bool immediate) {
   AnsiString candidate = Text();
   int index = -1;
   if (droppedDown_ && list_ && list_->ItemIndex() >= 0) {
-    index = list_->ItemIndex();
-    candidate = items_->Strings(index);
+    candidate = list_->Items()->Strings(list_->ItemIndex());
+    index = IndexOfListItem(candidate, list_->ItemIndex());
   }
   CloseList();
   SelectItem(candidate, index, -1, 0);
@@ -1208,16 +1232,19 @@ bool TDCCustomComboBox::ComboKeyDown(TMessage& m) {
   const bool alt = GetKeyState(VK_MENU) < 0 || (m.KeyData() & AltMask);
   if (droppedDown_ && (key == VK_PRIOR || key == VK_NEXT || key == VK_UP || key == VK_DOWN)) {
     if (DoKeyDown(m)) return true;
+    // The open list shows its own copy of the items: the combo box's may change meanwhile.
     TDCPopupListBox* list = list_.get();
     if (list->ItemIndex() < 0) {
       list->SetItemIndex(0);
     } else {
       const int page = std::max(1, list->VisibleRows() - 1);
       const int step = key == VK_UP ? -1 : key == VK_DOWN ? 1 : key == VK_PRIOR ? -page : page;
-      list->SetItemIndex(std::clamp(list->ItemIndex() + step, 0, items_->Count() - 1));
+      list->SetItemIndex(std::clamp(list->ItemIndex() + step, 0, list->Items()->Count() - 1));
     }
-    if (list->ItemIndex() >= 0)
-      SelectItem(items_->Strings(list->ItemIndex()), list->ItemIndex(), -1, 0);
+    if (list->ItemIndex() >= 0) {
+      const AnsiString item = list->Items()->Strings(list->ItemIndex());
+      SelectItem(item, IndexOfListItem(item, list->ItemIndex()), -1, 0);
+    }
     return true;
   }
   if (key == VK_DOWN && alt && style_ != csSimple) {
@@ -1279,6 +1306,8 @@ bool TDCCustomComboBox::ComboChar(TMessage& m) {
     SetItemIndex(escapeIndex_);
     SetText(escapeText_);
     if (!ListMode()) Perform(EM_SETSEL, 0, -1);
+    // Then the choice edit's key press: the form's cancel button hears the Escape.
+    TDCCustomChoiceEdit::Dispatch(m);
     return true;
   }
   if (ListMode()) {
@@ -1389,9 +1418,21 @@ void TDCCustomComboBox::Dispatch(TMessage& m) {
       return;
     }
     break;
+  case WM_NCHITTEST:
+    TDCCustomChoiceEdit::Dispatch(m);
+    // A drop-down list field holds no text to type into: the arrow, not the I-beam.
+    if (ListMode()) SetCursor(crArrow);
+    return;
   case WM_LBUTTONDOWN:
   case WM_LBUTTONDBLCLK: {
-    if (!ListMode()) break;
+    if (!ListMode()) {
+      // A click that brings the focus selects the whole text.
+      const bool hadFocus = Focused();
+      TDCCustomChoiceEdit::Dispatch(m);
+      if (!hadFocus && Focused() && m.Msg == WM_LBUTTONDOWN && HandleAllocated())
+        Perform(EM_SETSEL, 0, -1);
+      return;
+    }
     const TRect insets = NonClientInsets();
     const int x = m.XPos() + insets.Left;
     const bool onButton = Button() && x >= Width() - Button()->Width() - 2;
@@ -1436,8 +1477,10 @@ void TDCCustomComboBox::Dispatch(TMessage& m) {
     if (ListMode()) Invalidate();
     return;
   case CM_CANCELMODE: {
+    // The layer sends the notification without a sender too (before a popup menu).
     auto* sender = reinterpret_cast<TControl*>(m.LParam);
-    if (sender == this || (list_ && (sender == list_.get() || sender->Parent() == list_.get())))
+    if (sender != nullptr &&
+        (sender == this || (list_ && (sender == list_.get() || sender->Parent() == list_.get()))))
       return;
     break;
   }

@@ -294,6 +294,7 @@ public:
 
   void SelectItem(const AnsiString& text, int index, int selStart, int selEnd);
   int FindItem(bool partial);
+  int IndexOfListItem(const AnsiString& item, int listIndex) const;
   void Clear();
 
   TDrawBitmapEvent OnDrawBitmap;

@@ -681,11 +681,14 @@ void TFlatButton::Paint() {
     image.Canvas()->CopyRect(Rect(0, 0, cellWidth, glyphSize.cy), glyph_->Canvas(),
                              Bounds(cell * cellWidth, 0, cellWidth, glyphSize.cy));
     if (numGlyphs_ == 1 && state_ == bsDisabled) {
+      // Greyed: the picture's brightness in the upper half of the grey scale, so that a black
+      // glyph shows in the button shadow's grey and never keeps its enabled look.
       for (int y = 0; y < image.Height(); ++y)
         for (int x = 0; x < image.Width(); ++x) {
           const std::uint32_t rgb = image.PixelRGB(x, y);
-          const int grey =
+          const int brightness =
               (((rgb >> 16) & 0xFF) * 30 + ((rgb >> 8) & 0xFF) * 59 + (rgb & 0xFF) * 11) / 100;
+          const int grey = 128 + brightness / 2;
           image.Canvas()->SetPixel(x, y, RGB(grey, grey, grey));
         }
     }

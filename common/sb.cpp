@@ -149,6 +149,13 @@ TFSB_BOX::TFSB_BOX(TComponent* owner) : TForm(owner) {
     answer->OnLeftRightKeyPressed = TLeftRightKeyPressed(this, [this, answer](TObject*, bool) {
       (answer == FB_OK ? FB_BREAK1 : FB_OK)->SetFocus();
     });
+  // The message's buttons consume Left and Right too; there the keys close the box as any key
+  // without Shift, Ctrl or Alt does.
+  for (TFlatButton* button : {FB_BREAK2, FBhelpS})
+    button->OnLeftRightKeyPressed = TLeftRightKeyPressed(this, [this](TObject*, bool) {
+      if (GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0)
+        SetModalResult(mrCancel);
+    });
   for (TFlatButton* help : {FBhelpQ, FBhelpS})
     help->OnClick = TNotifyEvent(this, [this](TObject* sender) { HelpClick(sender); });
   OnCreate = TNotifyEvent(this, [this](TObject* sender) { FormCreate(sender); });
@@ -262,6 +269,25 @@ void TFSB_BOX::FormKeyDown(TObject*, std::uint16_t& key, TShiftState shift) {
   default:
     break;
   }
+}
+
+void TFSB_BOX::Dispatch(TMessage& m) {
+  // Tab and the arrow keys would move the focus as dialog keys before the form's key preview
+  // sees them; in a message box they close it like any other key without Shift, Ctrl or Alt.
+  // The keys the preview answers itself (Enter, Escape, F1) and the shift keys go on.
+  if (m.Msg == CM_CHILDKEY && !Pquestion->Visible()) {
+    const int key = static_cast<int>(m.WParam);
+    const bool plain =
+        GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0;
+    const bool ownKey = key == VK_RETURN || key == VK_ESCAPE || key == VK_F1 || key == VK_SHIFT ||
+                        key == VK_CONTROL || key == VK_MENU;
+    if (plain && !ownKey) {
+      SetModalResult(mrCancel);
+      m.Result = 1;
+      return;
+    }
+  }
+  TForm::Dispatch(m);
 }
 
 void TFSB_BOX::FormDeactivate(TObject*) {

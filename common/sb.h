@@ -42,6 +42,9 @@ public:
   // Unfolds the help text below the buttons (what both "Hilfe" buttons do).
   void ShowHelp(TFlatButton* pressed);
 
+protected:
+  void Dispatch(TMessage& message) override;
+
 private:
   void FormCreate(TObject* sender);
   void FormShow(TObject* sender);

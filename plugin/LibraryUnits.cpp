@@ -16,6 +16,8 @@ struct LibraryUnits {
     // The settings-file units and the order-line column names are built on first use. The
     // library's number formats are forced before the plug-in's own units load.
     InitNumberFormats();
+    // Messages without a caption of their own take the library's title.
+    Application()->SetTitle("Rasterpreise");
     InitBusyCursors();
     InitColorWrapper();
     InitEditButtons();

@@ -258,10 +258,26 @@ TExpressionSetup::TExpressionSetup(TComponent* owner, bool runCreate) : TForm(ow
   OnShow = TNotifyEvent(this, &TExpressionSetup::FormShow);
   OnDeactivate = TNotifyEvent(this, &TExpressionSetup::FormDeactivate);
   OnCloseQuery = TCloseQueryEvent(this, &TExpressionSetup::FormCloseQuery);
+  // The wheel goes to the focused control (mostly the editor); over the help list or the
+  // output pane it scrolls what the mouse points at.
+  wheelFilter_ = Application()->AddMessageFilter([this](TMsg& msg) {
+    if (msg.message != WM_MOUSEWHEEL) return;
+    for (TWinControl* pane :
+         {static_cast<TWinControl*>(HTMListBox1), static_cast<TWinControl*>(ResultBox)}) {
+      if (!pane->Showing() || msg.hwnd == pane->Handle()) continue;
+      const TPoint at = pane->ScreenToClient(msg.pt);
+      if (at.X < 0 || at.Y < 0 || at.X >= pane->Width() || at.Y >= pane->Height()) continue;
+      pane->Perform(WM_MOUSEWHEEL, msg.wParam, msg.lParam);
+      msg.message = WM_NULL;
+      return;
+    }
+  });
   if (runCreate) DoCreate();
 }
 
 TExpressionSetup::~TExpressionSetup() {
+  if (TApplication* application = ExistingApplication())
+    application->RemoveMessageFilter(wheelFilter_);
   // The engine's events point into this form: it goes first.
   delete FExpression;
   FExpression = nullptr;

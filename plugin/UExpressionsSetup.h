@@ -109,4 +109,5 @@ public:
 private:
   void FillHelpList();
   void WaitForStep();
+  int wheelFilter_ = -1;
 };

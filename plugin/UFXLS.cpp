@@ -274,10 +274,18 @@ void TFXLS::DBChange(TObject*) {
 }
 
 void TFXLS::FormKeyDown(TObject*, std::uint16_t& key, TShiftState) {
-  if (key == VK_ESCAPE)
+  if (key == VK_ESCAPE) {
     SetModalResult(mrCancel);
-  else if (key == VK_RETURN)
+  } else if (key == VK_RETURN) {
+    // The buttons are Tab stops: Enter on one presses it; from the fields Enter accepts.
+    for (TFlatButton* button : {FPREV, FCANCEL, FOK})
+      if (ActiveControl() == button && button->Focused()) {
+        key = 0;
+        button->Click();
+        return;
+      }
     SetModalResult(mrOk);
+  }
 }
 
 void TFXLS::FOKClick(TObject*) {
@@ -303,7 +311,8 @@ bool TFXLS::LoadPriceGrid() {
   SetStatus(kNoPriceListBold);
   bool result = false;
   try {
-    SetCaption(FWorkbookPath);
+    // The path as the desktop writes it, not in the request's Windows form.
+    SetCaption(Utf8ToAnsi(ToNativePath(FWorkbookPath)));
     DBGRID->Columns()->Clear();
     if (KM->Active()) KM->EmptyTable();
     // A pipe, a device or a folder under the workbook's name is no workbook: reading one would

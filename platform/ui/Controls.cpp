@@ -524,7 +524,13 @@ void TControl::ParentColorChanged() {
 void TControl::ConstraintsChanged(TObject*) {
   int w = width_, h = height_;
   DoConstrainedResize(w, h);
-  if (w != width_ || h != height_) SetBounds(left_, top_, w, h);
+  if (w != width_ || h != height_) {
+    SetBounds(left_, top_, w, h);
+  } else if (auto* self = dynamic_cast<TWinControl*>(this);
+             self != nullptr && parent_ == nullptr && self->Widget() != nullptr) {
+    // A window's limits reach the window manager even when its size already fits them.
+    ui_bridge::PlaceTopLevel(self);
+  }
 }
 
 void TControl::SetText(const AnsiString& value) {

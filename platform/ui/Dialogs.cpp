@@ -1412,6 +1412,18 @@ class TMessageForm : public TForm {
   RP_DECLARE_CLASS(TMessageForm)
 public:
   explicit TMessageForm(TComponent* owner) : TForm(owner) {}
+
+protected:
+  void Dispatch(TMessage& m) override {
+    TForm::Dispatch(m);
+    // A box without a button that takes Escape (none at all, or none that cancels) would leave
+    // the keyboard no way out: Escape closes it as cancelled.
+    if (m.Msg == CM_DIALOGKEY && m.Result == 0 && m.CharCode() == VK_ESCAPE &&
+        GetKeyState(VK_MENU) >= 0) {
+      SetModalResult(mrCancel);
+      m.Result = 1;
+    }
+  }
 };
 
 class TInputQueryForm : public TForm {

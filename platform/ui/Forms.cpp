@@ -198,14 +198,18 @@ bool TCustomForm::Showing() const {
 
 QWidget* TCustomForm::CreateWindowWidget(QWidget*) {
   QWidget* w = ui_bridge::CreatePlainBridge(this, nullptr);
+  w->setWindowFlags(Qt::WindowFlags(WindowFlags()));
+  return w;
+}
+
+int TCustomForm::WindowFlags() const {
+  // The title-bar buttons are those BorderIcons asks for and the border style allows: a dialog
+  // border has no minimize or maximize button, a tool window only the close button, and a
+  // border that does not size offers no maximize.
   Qt::WindowFlags flags = Qt::Window;
   switch (formBorderStyle_) {
   case bsNone:
     flags |= Qt::FramelessWindowHint;
-    break;
-  case bsDialog:
-  case bsSingle:
-    flags |= Qt::MSWindowsFixedSizeDialogHint;
     break;
   case bsToolWindow:
   case bsSizeToolWin:
@@ -214,9 +218,30 @@ QWidget* TCustomForm::CreateWindowWidget(QWidget*) {
   default:
     break;
   }
+  if (formBorderStyle_ != bsNone) {
+    flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    const bool dialog = formBorderStyle_ == bsDialog || formBorderStyle_ == bsToolWindow ||
+                        formBorderStyle_ == bsSizeToolWin;
+    if (borderIcons_.Contains(biSystemMenu)) {
+      flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+      if (!dialog && borderIcons_.Contains(biMinimize)) flags |= Qt::WindowMinimizeButtonHint;
+      if (!dialog && formBorderStyle_ != bsSingle && borderIcons_.Contains(biMaximize))
+        flags |= Qt::WindowMaximizeButtonHint;
+      if (dialog && borderIcons_.Contains(biHelp)) flags |= Qt::WindowContextHelpButtonHint;
+    }
+  }
   if (formStyle_ == fsStayOnTop) flags |= Qt::WindowStaysOnTopHint;
-  w->setWindowFlags(flags);
-  return w;
+  return static_cast<int>(flags);
+}
+
+void TCustomForm::ApplyWindowFlags() {
+  if (widget_ == nullptr) return;
+  const Qt::WindowFlags flags(WindowFlags());
+  if (widget_->windowFlags() == flags) return;
+  const bool visible = widget_->isVisible();
+  widget_->setWindowFlags(flags);
+  ui_bridge::PlaceTopLevel(this);
+  if (visible) widget_->show();
 }
 
 void TCustomForm::CreateWnd() {
@@ -262,16 +287,13 @@ void TCustomForm::SetClientSize(int width, int height) {
 
 void TCustomForm::SetBorderIcons(TBorderIcons value) {
   borderIcons_ = value;
+  ApplyWindowFlags();
 }
 
 void TCustomForm::SetFormStyle(TFormStyle value) {
   if (formStyle_ == value) return;
   formStyle_ = value;
-  if (widget_ != nullptr) {
-    bool visible = widget_->isVisible();
-    widget_->setWindowFlag(Qt::WindowStaysOnTopHint, value == fsStayOnTop);
-    if (visible) widget_->show();
-  }
+  ApplyWindowFlags();
 }
 
 namespace {

@@ -136,6 +136,10 @@ protected:
   virtual void Paint();
   void PaintWindow(HDC dc) override;
   QWidget* CreateWindowWidget(QWidget* parentWidget) override;
+  // The window's Qt flags (an int to keep Qt out of the header): the title-bar buttons of
+  // BorderIcons within what the border style allows, and stay-on-top.
+  int WindowFlags() const;
+  void ApplyWindowFlags();
   void CreateWnd() override;
   void CloseModal();
   void SetActive(bool value);

@@ -22,6 +22,18 @@ std::optional<QRegion> TDeviceContext::EffectiveClip() const {
 
 namespace {
 
+// Logical coordinates are held to the platform's 27-bit range, so that widths, pen margins and
+// the window origin added to a coordinate near the integer limits cannot overflow.
+constexpr int kCoordinateLimit = 1 << 27;
+
+int Coordinate(int v) {
+  return std::clamp(v, -kCoordinateLimit, kCoordinateLimit);
+}
+
+TRect Coordinates(const TRect& r) {
+  return TRect{Coordinate(r.Left), Coordinate(r.Top), Coordinate(r.Right), Coordinate(r.Bottom)};
+}
+
 QRgb Rgb(COLORREF c) {
   return qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
@@ -194,9 +206,43 @@ std::vector<int> DashPattern(TPenStyle style) {
   }
 }
 
+// The part of the line from a to b that can touch the visible area (in logical coordinates,
+// grown by margin) and how many pixels of the whole line lie before it. A line far longer than
+// any surface would otherwise be walked pixel by pixel.
+bool ClipLine(const TDeviceContext& dc, int margin, QPoint& a, QPoint& b, int& skipped) {
+  skipped = 0;
+  QRect area(-(1 << 16), -(1 << 16), 1 << 17, 1 << 17);
+  if (dc.Image != nullptr) area = dc.Image->rect().translated(-dc.LogicalOffset());
+  area.adjust(-margin - 2, -margin - 2, margin + 2, margin + 2);
+  if (area.contains(a) && area.contains(b)) return true;
+  const double x0 = a.x(), y0 = a.y(), dx = double(b.x()) - x0, dy = double(b.y()) - y0;
+  double t0 = 0, t1 = 1;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {x0 - area.left(), area.right() - x0, y0 - area.top(), area.bottom() - y0};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0)
+      t0 = std::max(t0, t);
+    else
+      t1 = std::min(t1, t);
+    if (t0 > t1) return false;
+  }
+  const QPoint start(int(std::lround(x0 + t0 * dx)), int(std::lround(y0 + t0 * dy)));
+  if (t1 < 1) b = QPoint(int(std::lround(x0 + t1 * dx)), int(std::lround(y0 + t1 * dy)));
+  skipped = std::max(std::abs(start.x() - a.x()), std::abs(start.y() - a.y()));
+  a = start;
+  return true;
+}
+
 void DrawLine(TDeviceContext& dc, QPoint from, QPoint to) {
   const auto& pen = dc.Current.Pen;
   if (pen.Style == psClear) return;
+  int skipped = 0;
+  if (!ClipLine(dc, std::max(1, pen.Width), from, to, skipped)) return;
   QColor colour = ToQColor(pen.Color);
   QRect bounds =
       QRect(from, to).normalized().adjusted(-pen.Width, -pen.Width, pen.Width, pen.Width);
@@ -213,7 +259,7 @@ void DrawLine(TDeviceContext& dc, QPoint from, QPoint to) {
       for (std::size_t i = 0; i < pixels.size(); ++i) {
         bool on = true;
         if (total > 0) {
-          int pos = static_cast<int>(i) % total, acc = 0;
+          int pos = static_cast<int>((i + static_cast<std::size_t>(skipped)) % total), acc = 0;
           for (std::size_t k = 0; k < pattern.size(); ++k) {
             acc += pattern[k];
             if (pos < acc) {
@@ -338,7 +384,16 @@ void DrawImage(TDeviceContext& dc, const TRect& dest, const QImage& image, bool 
         if ((row[x] & 0xFFFFFF) == key) row[x] = 0;
     }
   }
-  QRect target = ui_bridge::ToQRect(dest);
+  QRect target = ui_bridge::ToQRect(Coordinates(dest));
+  // A target far larger than any surface is not scaled as a whole: the painter scales only
+  // what lands on the surface.
+  if (static_cast<qint64>(target.width()) * target.height() > qint64(4096) * 4096) {
+    Paint(dc, R2_COPYPEN, QColor(), LogicalToDevice(dc, target), [&](QPainter& p) {
+      p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+      p.drawImage(QRectF(target), source);
+    });
+    return;
+  }
   if (target.size() != source.size())
     source = source.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
   Paint(dc, R2_COPYPEN, QColor(), LogicalToDevice(dc, target),
@@ -348,7 +403,7 @@ void DrawImage(TDeviceContext& dc, const TRect& dest, const QImage& image, bool 
 void DrawPictures(TDeviceContext& dc, const TRect& dest, const std::vector<QPicture>& pictures,
                   const QRect& frame) {
   if (pictures.empty() || IsRectEmpty(dest) || frame.isEmpty()) return;
-  QRect target = ui_bridge::ToQRect(dest);
+  QRect target = ui_bridge::ToQRect(Coordinates(dest));
   Paint(dc, R2_COPYPEN, QColor(), LogicalToDevice(dc, target), [&](QPainter& p) {
     p.translate(target.topLeft());
     p.scale(double(target.width()) / frame.width(), double(target.height()) / frame.height());
@@ -360,7 +415,7 @@ void DrawPictures(TDeviceContext& dc, const TRect& dest, const std::vector<QPict
 
 void FillWithBrush(TDeviceContext& dc, const TRect& rect) {
   if (IsRectEmpty(rect) || !HasBrush(dc)) return;
-  QRect r = ui_bridge::ToQRect(rect);
+  QRect r = ui_bridge::ToQRect(Coordinates(rect));
   Paint(dc, R2_COPYPEN, QColor(), LogicalToDevice(dc, r),
         [&](QPainter& p) { FillArea(dc, p, RectPath(r)); });
 }
@@ -471,6 +526,7 @@ int SetROP2(HDC dc, int mode) {
 
 COLORREF GetPixel(HDC dc, int x, int y) {
   if (dc == nullptr || dc->Image == nullptr) return 0xFFFFFFFF; // CLR_INVALID
+  x = Coordinate(x), y = Coordinate(y);
   QPoint d = dc->ToDevice(x, y);
   if (!dc->Image->rect().contains(d)) return 0xFFFFFFFF;
   auto clip = dc->EffectiveClip();
@@ -480,6 +536,7 @@ COLORREF GetPixel(HDC dc, int x, int y) {
 
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
   if (dc == nullptr) return 0xFFFFFFFF;
+  x = Coordinate(x), y = Coordinate(y);
   QColor c = QColor::fromRgb(Rgb(static_cast<COLORREF>(ColorToRGB(static_cast<TColor>(color)))));
   Paint(*dc, R2_COPYPEN, c, QRect(dc->ToDevice(x, y), QSize(1, 1)),
         [&](QPainter& p) { p.fillRect(QRect(x, y, 1, 1), c); });
@@ -488,6 +545,7 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
 
 bool MoveToEx(HDC dc, int x, int y, TPoint* previous) {
   if (dc == nullptr) return false;
+  x = Coordinate(x), y = Coordinate(y);
   if (previous) *previous = {dc->Current.Pos.x(), dc->Current.Pos.y()};
   dc->Current.Pos = QPoint(x, y);
   return true;
@@ -495,6 +553,7 @@ bool MoveToEx(HDC dc, int x, int y, TPoint* previous) {
 
 bool LineTo(HDC dc, int x, int y) {
   if (dc == nullptr) return false;
+  x = Coordinate(x), y = Coordinate(y);
   DrawLine(*dc, dc->Current.Pos, QPoint(x, y));
   dc->Current.Pos = QPoint(x, y);
   return true;
@@ -503,14 +562,14 @@ bool LineTo(HDC dc, int x, int y) {
 void FillRect(HDC dc, const TRect& rect, TColor color) {
   if (dc == nullptr || IsRectEmpty(rect)) return;
   QColor c = ToQColor(color);
-  QRect r = ui_bridge::ToQRect(rect);
+  QRect r = ui_bridge::ToQRect(Coordinates(rect));
   Paint(*dc, R2_COPYPEN, c, LogicalToDevice(*dc, r), [&](QPainter& p) { p.fillRect(r, c); });
 }
 
 void FrameRect(HDC dc, const TRect& rect, TColor color) {
   if (dc == nullptr || IsRectEmpty(rect)) return;
   QColor c = ToQColor(color);
-  QRect r = ui_bridge::ToQRect(rect);
+  QRect r = ui_bridge::ToQRect(Coordinates(rect));
   Paint(*dc, R2_COPYPEN, c, LogicalToDevice(*dc, r), [&](QPainter& p) {
     p.fillRect(QRect(r.left(), r.top(), r.width(), 1), c);
     p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), c);
@@ -521,26 +580,30 @@ void FrameRect(HDC dc, const TRect& rect, TColor color) {
 
 void InvertRect(HDC dc, const TRect& rect) {
   if (dc == nullptr || IsRectEmpty(rect)) return;
-  QRect r = ui_bridge::ToQRect(rect);
+  QRect r = ui_bridge::ToQRect(Coordinates(rect));
   Paint(*dc, R2_NOT, Qt::black, LogicalToDevice(*dc, r),
         [&](QPainter& p) { p.fillRect(r, Qt::black); });
 }
 
 void DrawFocusRect(HDC dc, const TRect& rect) {
   if (dc == nullptr || IsRectEmpty(rect)) return;
-  QRect r = ui_bridge::ToQRect(rect);
+  QRect r = ui_bridge::ToQRect(Coordinates(rect));
   const QPoint offset = dc->LogicalOffset();
+  // Only the dots that can be seen are set: the sides are walked within the surface.
+  QRect seen(-(1 << 16), -(1 << 16), 1 << 17, 1 << 17);
+  if (dc->Image != nullptr) seen = dc->Image->rect().translated(-offset).adjusted(-1, -1, 1, 1);
   // Every second pixel of the border is inverted; the dots follow the device grid, so two
   // focus rectangles drawn at the same place cancel out.
   Paint(*dc, R2_XORPEN, Qt::white, LogicalToDevice(*dc, r), [&](QPainter& p) {
     auto dot = [&](int x, int y) {
       if (((x + offset.x()) + (y + offset.y())) % 2 == 0) p.fillRect(QRect(x, y, 1, 1), Qt::white);
     };
-    for (int x = r.left(); x <= r.right(); ++x) {
+    for (int x = std::max(r.left(), seen.left()); x <= std::min(r.right(), seen.right()); ++x) {
       dot(x, r.top());
       if (r.bottom() != r.top()) dot(x, r.bottom());
     }
-    for (int y = r.top() + 1; y < r.bottom(); ++y) {
+    for (int y = std::max(r.top() + 1, seen.top()); y < std::min(r.bottom(), seen.bottom() + 1);
+         ++y) {
       dot(r.left(), y);
       if (r.right() != r.left()) dot(r.right(), y);
     }
@@ -741,12 +804,14 @@ bool GetTextExtentPoint32(HDC dc, const AnsiString& text, TSize& size) {
 
 bool TextOut(HDC dc, int x, int y, const AnsiString& text) {
   if (dc == nullptr) return false;
+  x = Coordinate(x), y = Coordinate(y);
   DrawTextRun(*dc, x, y, text, dc->Current.BkMode == OPAQUE);
   return true;
 }
 
 int DrawText(HDC dc, const AnsiString& text, TRect& rect, unsigned format, AnsiString* modified) {
   if (dc == nullptr) return 0;
+  rect = Coordinates(rect);
   TTextMetric tm;
   GetTextMetrics(dc, tm);
   text_layout::Measure measure;
@@ -831,6 +896,8 @@ QRegion CurrentClip(const TDeviceContext& dc) {
 
 int IntersectClipRect(HDC dc, int left, int top, int right, int bottom) {
   if (dc == nullptr) return ERROR_REGION;
+  left = Coordinate(left), top = Coordinate(top), right = Coordinate(right);
+  bottom = Coordinate(bottom);
   QRect r = LogicalToDevice(*dc, QRect(left, top, right - left, bottom - top));
   dc->Current.Clip = CurrentClip(*dc).intersected(r);
   return RegionKind(*dc->Current.Clip);
@@ -838,6 +905,8 @@ int IntersectClipRect(HDC dc, int left, int top, int right, int bottom) {
 
 int ExcludeClipRect(HDC dc, int left, int top, int right, int bottom) {
   if (dc == nullptr) return ERROR_REGION;
+  left = Coordinate(left), top = Coordinate(top), right = Coordinate(right);
+  bottom = Coordinate(bottom);
   QRect r = LogicalToDevice(*dc, QRect(left, top, right - left, bottom - top));
   dc->Current.Clip = CurrentClip(*dc).subtracted(r);
   return RegionKind(*dc->Current.Clip);
@@ -1017,7 +1086,7 @@ HRGN CreatePolygonRgn(const std::vector<TPoint>& points, int fillMode) {
   auto* r = new TRegionData;
   QPolygon polygon;
   for (const auto& p : points)
-    polygon << QPoint(p.X, p.Y);
+    polygon << QPoint(Coordinate(p.X), Coordinate(p.Y));
   r->region = QRegion(polygon, fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
   return r;
 }
@@ -1116,6 +1185,7 @@ void QtShape(HDC dc, const QRect& bounds,
 
 bool Rectangle(HDC dc, int x1, int y1, int x2, int y2) {
   if (dc == nullptr) return false;
+  x1 = Coordinate(x1), y1 = Coordinate(y1), x2 = Coordinate(x2), y2 = Coordinate(y2);
   if (x2 < x1) std::swap(x1, x2);
   if (y2 < y1) std::swap(y1, y2);
   const auto& pen = dc->Current.Pen;
@@ -1159,6 +1229,7 @@ bool Rectangle(HDC dc, int x1, int y1, int x2, int y2) {
 
 bool Ellipse(HDC dc, int x1, int y1, int x2, int y2) {
   if (dc == nullptr) return false;
+  x1 = Coordinate(x1), y1 = Coordinate(y1), x2 = Coordinate(x2), y2 = Coordinate(y2);
   QRect bounds = QRect(QPoint(x1, y1), QPoint(x2 - 1, y2 - 1)).normalized();
   QtShape(
       dc, bounds, [](QPainter& p, const QRectF& r) { p.drawEllipse(r); },
@@ -1168,6 +1239,7 @@ bool Ellipse(HDC dc, int x1, int y1, int x2, int y2) {
 
 bool RoundRect(HDC dc, int x1, int y1, int x2, int y2, int cornerWidth, int cornerHeight) {
   if (dc == nullptr) return false;
+  x1 = Coordinate(x1), y1 = Coordinate(y1), x2 = Coordinate(x2), y2 = Coordinate(y2);
   QRect bounds = QRect(QPoint(x1, y1), QPoint(x2 - 1, y2 - 1)).normalized();
   const double rx = cornerWidth / 2.0, ry = cornerHeight / 2.0;
   QtShape(
@@ -1180,7 +1252,7 @@ bool Polygon(HDC dc, const std::vector<TPoint>& points) {
   if (dc == nullptr || points.size() < 2) return false;
   QPolygon polygon;
   for (const auto& p : points)
-    polygon << QPoint(p.X, p.Y);
+    polygon << QPoint(Coordinate(p.X), Coordinate(p.Y));
   QRect bounds = polygon.boundingRect();
   QtShape(
       dc, bounds,
@@ -1192,6 +1264,7 @@ bool Polygon(HDC dc, const std::vector<TPoint>& points) {
 bool Polyline(HDC dc, const std::vector<TPoint>& points) {
   if (dc == nullptr || points.size() < 2) return false;
   for (std::size_t i = 1; i < points.size(); ++i)
-    DrawLine(*dc, QPoint(points[i - 1].X, points[i - 1].Y), QPoint(points[i].X, points[i].Y));
+    DrawLine(*dc, QPoint(Coordinate(points[i - 1].X), Coordinate(points[i - 1].Y)),
+             QPoint(Coordinate(points[i].X), Coordinate(points[i].Y)));
   return true;
 }

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <climits>
 #include <map>
 #include <mutex>
 
@@ -556,7 +557,8 @@ void TCanvas::RequiredState(TCanvasStates states) {
     state_.Include(csFontValid);
   }
   if (states.Contains(csPenValid) && !state_.Contains(csPenValid)) {
-    dc->Current.Pen = {pen_->Color(), pen_->Width(), pen_->Style()};
+    // A pen as wide as a coordinate range would only overflow the shapes' margins.
+    dc->Current.Pen = {pen_->Color(), std::min(pen_->Width(), 1 << 16), pen_->Style()};
     SetROP2(dc, Rop2Of(pen_->Mode()));
     state_.Include(csPenValid);
   }
@@ -591,6 +593,14 @@ TRect TCanvas::ClipRect() {
   GetClipBox(Handle(), r);
   return r;
 }
+
+namespace {
+// A position beside one near the integer limits stays at the limit.
+int SaturatedSum(int a, int b) {
+  const long long sum = static_cast<long long>(a) + b;
+  return static_cast<int>(std::clamp<long long>(sum, INT_MIN, INT_MAX));
+}
+} // namespace
 
 void TCanvas::MoveTo(int x, int y) {
   RequiredState({csHandleValid});
@@ -685,7 +695,7 @@ void TCanvas::TextOut(int x, int y, const AnsiString& text) {
   Changing();
   RequiredState({csHandleValid, csFontValid, csBrushValid});
   ::TextOut(handle_, x, y, text);
-  MoveTo(x + TextWidth(text), y);
+  MoveTo(SaturatedSum(x, TextWidth(text)), y);
   Changed();
 }
 
@@ -718,7 +728,8 @@ void TCanvas::Draw(int x, int y, TGraphic* graphic) {
   if (graphic == nullptr || graphic->Empty()) return;
   Changing();
   RequiredState({csHandleValid});
-  graphic->Draw(this, Rect(x, y, x + graphic->Width(), y + graphic->Height()));
+  graphic->Draw(this,
+                Rect(x, y, SaturatedSum(x, graphic->Width()), SaturatedSum(y, graphic->Height())));
   Changed();
 }
 

@@ -161,9 +161,28 @@ void PlaceTopLevel(TWinControl* control) {
   // widget where ours would be; without one (offscreen, a bare X server) the frame is only
   // counted, so the client area still sits where it would on the platform.
   const TRect frame = control->WindowFrame();
-  w->setGeometry(control->Left() + frame.Left, control->Top() + frame.Top,
-                 std::max(1, control->Width() - frame.Left - frame.Right),
-                 std::max(1, control->Height() - frame.Top - frame.Bottom));
+  const QSize size(std::max(1, control->Width() - frame.Left - frame.Right),
+                   std::max(1, control->Height() - frame.Top - frame.Bottom));
+  // What the window manager lets the user do with the frame: a form whose border style does not
+  // size keeps its size; a sizeable one stays within its constraints. The limits are set first,
+  // so that they never hold the new size back.
+  if (auto* form = dynamic_cast<TCustomForm*>(control)) {
+    const TFormBorderStyle style = form->BorderStyle();
+    if (style == bsDialog || style == bsSingle || style == bsToolWindow || style == bsNone) {
+      w->setMinimumSize(size);
+      w->setMaximumSize(size);
+    } else {
+      const TSizeConstraints* c = form->Constraints();
+      const int frameWidth = frame.Left + frame.Right, frameHeight = frame.Top + frame.Bottom;
+      w->setMinimumSize(c->MinWidth() > 0 ? std::max(1, c->MinWidth() - frameWidth) : 0,
+                        c->MinHeight() > 0 ? std::max(1, c->MinHeight() - frameHeight) : 0);
+      w->setMaximumSize(
+          c->MaxWidth() > 0 ? std::max(1, c->MaxWidth() - frameWidth) : QWIDGETSIZE_MAX,
+          c->MaxHeight() > 0 ? std::max(1, c->MaxHeight() - frameHeight) : QWIDGETSIZE_MAX);
+    }
+  }
+  w->setGeometry(control->Left() + frame.Left, control->Top() + frame.Top, size.width(),
+                 size.height());
 }
 
 int QtCursorShape(TCursor cursor) {
@@ -675,6 +694,10 @@ bool Bridge::TranslateEvent(QEvent* e) {
     CurrentEventScope scope(e);
     Application()->ProcessKey(target, vk, chars, e->type() == QEvent::KeyPress,
                               (ke->modifiers() & Qt::AltModifier) != 0, ke->isAutoRepeat());
+    // A native widget that was handed the key may have ignored it (the line edit ignores Return
+    // and Escape); Qt would then pass the same press on to the parent windows, and the layer
+    // would translate it once more. One key press is one key-down, to the focused control.
+    e->accept();
     return true;
   }
   case QEvent::ShortcutOverride:
@@ -711,8 +734,16 @@ bool Bridge::TranslateEvent(QEvent* e) {
       form->Perform(WM_ACTIVATE, WA_ACTIVE, 0);
     return false;
   case QEvent::WindowDeactivate:
-    if (TCustomForm* form = FormOf(control); form != nullptr && form->Active())
+    if (TCustomForm* form = FormOf(control); form != nullptr && form->Active()) {
+      // The form's own desktop-level windows (drop-down lists, popups, balloons) never take the
+      // activation on the platform; a window system that hands it to one of them leaves the
+      // form active.
+      if (QWidget* now = QApplication::activeWindow();
+          now != nullptr && (now->windowFlags() & Qt::WindowDoesNotAcceptFocus))
+        for (QWidget* up = now->parentWidget(); up != nullptr; up = up->parentWidget())
+          if (up == AsWidget()->window()) return false;
       form->Perform(WM_ACTIVATE, WA_INACTIVE, 0);
+    }
     return false;
   default:
     return false;

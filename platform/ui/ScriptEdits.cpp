@@ -280,7 +280,19 @@ public:
     QObject::connect(this, &QsciScintillaBase::SCN_CHARADDED, [this](int ch) {
       if (TScriptMemo* memo = Memo()) memo->CharAdded(ch);
     });
+    QObject::connect(this, &QsciScintilla::linesChanged, [this] { FitNumberMargin(); });
   }
+
+  // The number margin holds the widest line number and one digit more, at least four digits:
+  // it grows whenever the text gets a line number with more digits.
+  void FitNumberMargin() {
+    const long lines = SendScintilla(Sci::SCI_GETLINECOUNT);
+    const int digits = std::max(4, static_cast<int>(QString::number(lines).size()) + 1);
+    if (digits == numberDigits_) return;
+    numberDigits_ = digits;
+    setMarginWidth(kNumberMargin, QString(digits, '9'));
+  }
+  int numberDigits_ = 0;
   bool NativeMessage(TMessage& m) override;
   TScriptMemo* Memo() const { return dynamic_cast<TScriptMemo*>(Control()); }
 
@@ -643,11 +655,9 @@ void TScriptMemo::ApplySyntax() {
   e->setLexer(lexer);
   delete old;
   e->setFont(font);
-  // The number margin fits five digits and grows with the text.
   e->setMarginsFont(font);
-  const long lines = e->SendScintilla(Sci::SCI_GETLINECOUNT);
-  e->setMarginWidth(kNumberMargin,
-                    QString(std::max(4, static_cast<int>(QString::number(lines).size()) + 1), '9'));
+  e->numberDigits_ = 0; // measured again in the new font
+  e->FitNumberMargin();
 }
 
 void TScriptMemo::SetSyntax(TScriptSyntax value) {

@@ -156,15 +156,22 @@ void TScrollingWinControl::UpdateScrollBars() {
   updating_ = true;
   if (autoScroll_) {
     // The extent of the visible children in contents coordinates.
-    int right = 0, bottom = 0;
+    // Children aligned to the top or left reach as far as they end; those aligned to the
+    // bottom or right add their size, as the platform counts them.
+    int right = 0, bottom = 0, alignRight = 0, alignBottom = 0;
     for (int i = 0; i < ControlCount(); ++i) {
       TControl* c = Controls(i);
-      if (!c->Visible() || c->Align() != alNone) continue;
-      right = std::max(right, c->Left() + c->Width() + horz_->position_ + horz_->margin_);
-      bottom = std::max(bottom, c->Top() + c->Height() + vert_->position_ + vert_->margin_);
+      if (!c->Visible()) continue;
+      const TAlign align = c->Align();
+      if (align == alNone || align == alLeft)
+        right = std::max(right, c->Left() + c->Width() + horz_->position_ + horz_->margin_);
+      if (align == alNone || align == alTop)
+        bottom = std::max(bottom, c->Top() + c->Height() + vert_->position_ + vert_->margin_);
+      if (align == alRight) alignRight += c->Width();
+      if (align == alBottom) alignBottom += c->Height();
     }
-    horz_->range_ = right;
-    vert_->range_ = bottom;
+    horz_->range_ = right + alignRight;
+    vert_->range_ = bottom + alignBottom;
   }
   // One bar takes room from the other: settle in two rounds.
   bool changed = false;
@@ -202,6 +209,12 @@ TRect TScrollingWinControl::BarRect(TScrollBarKind kind) {
   const int bottom = r.Bottom - (horz_->shown_ ? h : 0);
   return kind == sbVertical ? Rect(r.Right - v, r.Top, r.Right, bottom)
                             : Rect(r.Left, r.Bottom - h, right, r.Bottom);
+}
+
+void TScrollingWinControl::AdjustClientRect(TRect& rect) {
+  TWinControl::AdjustClientRect(rect);
+  rect = Bounds(rect.Left - horz_->position_, rect.Top - vert_->position_,
+                std::max(horz_->range_, rect.Width()), std::max(vert_->range_, rect.Height()));
 }
 
 bool TScrollingWinControl::DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) {

@@ -72,6 +72,8 @@ public:
 
 protected:
   bool DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) override;
+  // Aligned children are laid out over the whole scrolled contents, moved by the position.
+  void AdjustClientRect(TRect& rect) override;
 
 private:
   friend class TControlScrollBar;

@@ -177,6 +177,7 @@ TEST_F(DBStringGridTest, BordersAndDrawingOnTopOfTheDefaultPicture) {
   grid->SetCol(2);
   grid->SetRow(3);
   form.Show();
+  grid->SetFocus();
   TBitmap picture;
   GrabWindow(grid, picture);
   const TRect insets = grid->NonClientInsets();
@@ -184,9 +185,16 @@ TEST_F(DBStringGridTest, BordersAndDrawingOnTopOfTheDefaultPicture) {
     return picture.Canvas()->Pixels(x + insets.Left, y + insets.Top);
   };
   const TRect current = grid->CellRect(2, 3);
-  // The inner pixel of the two-pixel border (the focus rectangle dots the outer one).
   EXPECT_EQ(pixel(current.Left + 1, current.Top + 5), ColorToRGB(clRed));
   EXPECT_EQ(pixel(current.Right - 2, current.Top + 5), ColorToRGB(clRed));
+  // The focus rectangle's dots do not break the frame of the focused cell.
+  ASSERT_TRUE(grid->Focused());
+  for (int x = current.Left; x < current.Right; ++x) {
+    EXPECT_EQ(pixel(x, current.Top), ColorToRGB(clRed)) << x;
+    EXPECT_EQ(pixel(x, current.Bottom - 1), ColorToRGB(clRed)) << x;
+  }
+  for (int y = current.Top; y < current.Bottom; ++y)
+    EXPECT_EQ(pixel(current.Left, y), ColorToRGB(clRed)) << y;
   const TRect firstRow = grid->CellRect(3, 1);
   EXPECT_EQ(pixel(firstRow.Left + 5, firstRow.Top), ColorToRGB(clBlue));
   EXPECT_EQ(pixel(firstRow.Left + 5, firstRow.Bottom - 1), ColorToRGB(clBlue));

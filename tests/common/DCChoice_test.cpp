@@ -5,7 +5,11 @@
 #include "common/DCPopupWindow.h"
 #include "common/IEditButton.h"
 #include "platform/rtl/CodePages.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/StdCtrls.h"
+#include "tests/platform/ui/support/UiInput.h"
 #include "tests/support/TestPlatformServices.h"
 
 #include <QtCore/QCoreApplication>
@@ -36,11 +40,15 @@ protected:
     edit->SetBounds(20, top, 150, 21);
     return edit;
   }
+  // A key goes to the window that has the focus, as the X server sends it; the form's window
+  // only when nothing in it has the focus.
   void Key(int qtKey, const QString& text = QString(), Qt::KeyboardModifiers mods = {}) {
+    TWinControl* focused = FindControl(GetFocus());
+    QWidget* target = focused != nullptr ? focused->Widget() : form.Widget();
     QKeyEvent down(QEvent::KeyPress, qtKey, mods, text);
-    QCoreApplication::sendEvent(form.Widget(), &down);
+    QCoreApplication::sendEvent(target, &down);
     QKeyEvent up(QEvent::KeyRelease, qtKey, mods, text);
-    QCoreApplication::sendEvent(form.Widget(), &up);
+    QCoreApplication::sendEvent(target, &up);
     QCoreApplication::processEvents();
   }
   void Type(const char* text) {
@@ -233,6 +241,25 @@ TEST_F(ChoiceEditTest, MaskedTypingAndExitCheck) {
   EXPECT_EQ(edit->Text(), "12.");
   Key(Qt::Key_Backspace);
   EXPECT_EQ(edit->Text(), "1");
+}
+
+TEST_F(ChoiceEditTest, AMaskedFieldSetEmptyKeepsItsLeadingLiterals) {
+  TDCChoiceEdit* edit = AddEdit(10);
+  edit->SetButtonExist(false);
+  edit->SetEditMask("!#(-000");
+  form.Show();
+  edit->SetFocus();
+  EXPECT_EQ(edit->Text(), "(-");
+  Key(Qt::Key_End); // the field took the focus with its text selected
+  Type("7");
+  EXPECT_EQ(edit->Text(), "(-7");
+  edit->SetText("");
+  EXPECT_EQ(edit->Text(), "(-");
+  Type("8");
+  EXPECT_EQ(edit->Text(), "(-8");
+  // A text of its own is taken as it is.
+  edit->SetText("(-12");
+  EXPECT_EQ(edit->Text(), "(-12");
 }
 
 TEST_F(ChoiceEditTest, TheTextStandsWhereTheAlignmentSays) {
@@ -576,6 +603,108 @@ TEST_F(ComboBoxTest, EscapeRestoresTheTextFromFocusTimeAndSimpleHasNoButton) {
   EXPECT_NE(combo->Button(), nullptr);
   combo->SetStyle(csSimple);
   EXPECT_EQ(combo->Button(), nullptr);
+}
+
+TEST_F(ComboBoxTest, AContextMenuElsewhereClosesTheOpenList) {
+  // The layer tells the active control to cancel its modes before a popup menu opens, without
+  // naming a sender.
+  TDCComboBox* combo = AddCombo(csDropDown, {"Eins", "Zwei"});
+  auto* panel = new TPanel(&form);
+  panel->SetParent(&form);
+  panel->SetBounds(20, 100, 150, 60);
+  auto* menu = new TPopupMenu(&form);
+  auto* item = new TMenuItem(menu);
+  item->SetCaption("Kopieren");
+  menu->Items()->Add(item);
+  panel->SetPopupMenu(menu);
+  form.Show();
+  combo->SetFocus();
+  Key(Qt::Key_Down, QString(), Qt::AltModifier);
+  ASSERT_TRUE(combo->IsDroppedDown());
+  bool opened = false;
+  ui_hooks::MenuOpened = [&](HMENU, TWinControl*) { opened = true, EndMenu(); };
+  ui_input::MouseDown(panel, 30, 20, true);
+  ui_input::MouseUp(panel, 30, 20, true);
+  ui_hooks::MenuOpened = nullptr;
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(opened);
+  EXPECT_FALSE(combo->IsDroppedDown());
+  EXPECT_EQ(combo->Text(), "");
+}
+
+TEST_F(ComboBoxTest, EscapeInAClosedFieldReachesTheFormsCancelButton) {
+  TDCComboBox* combo = AddCombo(csDropDown, {"Eins", "Zwei"});
+  auto* cancel = new TButton(&form);
+  cancel->SetParent(&form);
+  cancel->SetBounds(200, 20, 75, 25);
+  cancel->SetCancel(true);
+  int cancels = 0;
+  cancel->OnClick = TNotifyEvent(nullptr, [&](TObject*) { ++cancels; });
+  combo->SetText("Eins");
+  form.Show();
+  combo->SetFocus();
+  Key(Qt::Key_End);
+  Type("x");
+  // Open: Escape closes the list only.
+  Key(Qt::Key_Down, QString(), Qt::AltModifier);
+  ASSERT_TRUE(combo->IsDroppedDown());
+  Key(Qt::Key_Escape, "\x1b");
+  EXPECT_FALSE(combo->IsDroppedDown());
+  EXPECT_EQ(cancels, 0);
+  // Closed: the text from focus time comes back and the form hears the Escape.
+  Key(Qt::Key_Escape, "\x1b");
+  EXPECT_EQ(combo->Text(), "Eins");
+  EXPECT_EQ(cancels, 1);
+}
+
+TEST_F(ComboBoxTest, TheOpenListKeepsItsOwnItems) {
+  // The items change while the list is open (a handler refills them): the rows shown are what
+  // is stepped through and taken.
+  TDCComboBox* combo = AddCombo(csDropDown, {"Eins", "Zwei", "Drei", "Vier"});
+  form.Show();
+  combo->SetFocus();
+  Key(Qt::Key_Down, QString(), Qt::AltModifier);
+  ASSERT_TRUE(combo->IsDroppedDown());
+  combo->Items()->Clear();
+  combo->Items()->Add("Vier");
+  Key(Qt::Key_Down);
+  Key(Qt::Key_Down);
+  Key(Qt::Key_Down);
+  Key(Qt::Key_Down);
+  EXPECT_EQ(combo->ListBox()->ItemIndex(), 3);
+  EXPECT_EQ(combo->Text(), "Vier");
+  Key(Qt::Key_Return, "\r");
+  EXPECT_FALSE(combo->IsDroppedDown());
+  EXPECT_EQ(combo->Text(), "Vier");
+  EXPECT_EQ(combo->ItemIndex(), 0); // where the text stands among the items now
+  combo->Items()->Clear();
+  Key(Qt::Key_Down, QString(), Qt::AltModifier);
+  ASSERT_TRUE(combo->IsDroppedDown());
+  combo->Items()->Add("Neu");
+  Key(Qt::Key_Down);
+  Key(Qt::Key_Return, "\r");
+  EXPECT_FALSE(combo->IsDroppedDown());
+  EXPECT_EQ(combo->Text(), "Vier");
+}
+
+TEST_F(ComboBoxTest, MouseShowsTheArrowOverAListFieldAndAFocusingClickSelectsTheText) {
+  TDCComboBox* list = AddCombo(csDropDownList, {"Kein", "Horizontal"});
+  TDCComboBox* edit = AddCombo(csDropDown, {"Alpha"});
+  edit->SetTop(60);
+  edit->SetText("Beta");
+  TDCChoiceEdit* other = AddEdit(100);
+  form.Show();
+  other->SetFocus();
+  for (auto [combo, cursor] : {std::pair{list, crArrow}, std::pair{edit, crIBeam}}) {
+    Mouse(combo, QEvent::MouseMove, QPoint(20, 8), Qt::NoButton);
+    EXPECT_EQ(combo->Cursor(), cursor);
+  }
+  Click(edit, QPoint(20, 8));
+  ASSERT_TRUE(edit->Focused());
+  EXPECT_EQ(Selection(edit), 4u); // from 0 to 4: all of "Beta"
+  // A click into the focused field places the caret.
+  Click(edit, QPoint(12, 8));
+  EXPECT_NE(Selection(edit), 4u);
 }
 
 } // namespace

@@ -99,9 +99,8 @@ TEST_F(PopupTest, BalloonShapeTextAndPointer) {
   // Painted: the pale yellow body, the warning icon, text in the info colour.
   TBitmap shot;
   GrabWindow(balloon, shot);
-  EXPECT_EQ(shot.PixelRGB(balloon->Width() / 2, balloon->Height() / 2 + 4) == 0xFFFFEFu ||
-                shot.PixelRGB(balloon->Width() - 10, balloon->Height() - 6) == 0xFFFFEFu,
-            true);
+  // Below the text, right of the icon, clear of the rounded corner: the body's own colour.
+  EXPECT_EQ(shot.PixelRGB(balloon->Width() - 10, balloon->Height() - 6), 0xFFFFEFu);
   int dark = 0;
   for (int y = 0; y < shot.Height(); ++y)
     for (int x = 30; x < shot.Width() - 4; ++x)

@@ -266,7 +266,7 @@ TEST_F(FlatButtonTest, GlyphCellsByStateAndLineBreaks) {
   b->SetGroupIndex(1);
   b->SetAllowAllUp(true);
   const TColor colours[] = {clRed, clLime, clBlue, clAqua};
-  const TColor grey = RGB(76, 76, 76); // red greyed
+  const TColor grey = RGB(166, 166, 166); // red greyed: 128 + its brightness 76 / 2
   struct Case {
     int NumGlyphs;
     TColor Up, Disabled, Down, Exclusive;
@@ -301,6 +301,18 @@ TEST_F(FlatButtonTest, GlyphCellsByStateAndLineBreaks) {
     EXPECT_EQ(cell(1), Rgb(c.Exclusive)) << c.NumGlyphs;
     b->SetDown(false);
   }
+  // A black picture turns grey at once when the button is disabled, no hover needed.
+  TBitmap black;
+  black.SetSize(16, 16);
+  black.Canvas()->Brush()->SetColor(clBlack);
+  black.Canvas()->FillRect(Bounds(0, 0, 16, 16));
+  black.Canvas()->SetPixel(0, 15, clFuchsia);
+  b->SetGlyph(&black);
+  EXPECT_EQ(Pixel(b, 12, 12), Rgb(clBlack));
+  b->SetEnabled(false);
+  EXPECT_EQ(Pixel(b, 12, 12), Rgb(RGB(128, 128, 128)));
+  b->SetEnabled(true);
+  EXPECT_EQ(Pixel(b, 12, 12), Rgb(clBlack));
   // A caption with "<br>" (any case) spreads over two lines.
   TBitmap none;
   a->SetGlyph(&none);

@@ -21,7 +21,15 @@
 #include "tests/plugin/support/PluginTestSupport.h"
 #include "tests/support/TestPlatformServices.h"
 
+#include "platform/ui/Menus.h"
+
+#include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QWheelEvent>
+#include <QtWidgets/QAbstractScrollArea>
+#include <QtWidgets/QWidget>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -363,6 +371,58 @@ TEST_F(SetupDialog, AClickedHelpLinkIsInsertedByADoubleClick) {
           EXPECT_EQ(form->MemoText(), "begin end.Stock\r\n");
           EXPECT_TRUE(form->Memo->Focused());
         }});
+  EXPECT_EQ(Failures(), "");
+}
+
+TEST_F(SetupDialog, TheWheelScrollsWhatItPointsAtTheMenuOpensAndTheWindowKeepsItsMinimum) {
+  Script("begin end.");
+  // The wheel as the X server sends it: to the window under the mouse, the focus elsewhere.
+  auto wheel = [](TWinControl* over) {
+    QWidget* w = over->Widget();
+    const QPointF at(20, 20);
+    QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(w, &e);
+  };
+  Show("TExpressionSetup: click Memo; capture; result 2", {[&] {
+         ASSERT_TRUE(form->Memo->Focused());
+         // The help list.
+         EXPECT_EQ(form->HTMListBox1->TopIndex(), 0);
+         wheel(form->HTMListBox1);
+         EXPECT_GT(form->HTMListBox1->TopIndex(), 0);
+         // A long output scrolls in its pane, down to the error text at its end.
+         AnsiString output = "<b>Ausgabe:<br></b>";
+         for (int i = 0; i < 60; ++i)
+           output += "<BR><b>Zeile</b> " + std::to_string(i);
+         form->HLRESULT->HTMLText()->SetTextStr(output + "<BR><BR><B>Fehler am Ende");
+         Application()->ProcessMessages();
+         TControlScrollBar* bar = form->ResultBox->VertScrollBar();
+         ASSERT_TRUE(bar->IsScrollBarVisible());
+         EXPECT_GE(bar->Range(), form->HLRESULT->Height());
+         wheel(form->ResultBox);
+         EXPECT_GT(bar->Position(), 0);
+         EXPECT_EQ(form->HLRESULT->Top(), -bar->Position());
+         // The editor's context menu: right click, Shift+F10, the menu key.
+         int opened = 0;
+         ui_hooks::MenuOpened = [&](HMENU, TWinControl*) { ++opened, EndMenu(); };
+         auto* area = dynamic_cast<QAbstractScrollArea*>(form->Memo->Widget());
+         ASSERT_NE(area, nullptr);
+         const QPoint at(60, 40);
+         for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+           QMouseEvent e(type, at, area->viewport()->mapToGlobal(at), Qt::RightButton,
+                         type == QEvent::MouseButtonPress ? Qt::RightButton : Qt::NoButton,
+                         Qt::NoModifier);
+           QCoreApplication::sendEvent(area->viewport(), &e);
+         }
+         ui_input::Key(form.get(), VK_F10, ui_input::Shift);
+         ui_input::Key(form.get(), VK_APPS);
+         ui_hooks::MenuOpened = nullptr;
+         EXPECT_EQ(opened, 3);
+         // The window manager keeps the form at its minimum size.
+         const TRect frame = form->WindowFrame();
+         EXPECT_EQ(form->Widget()->minimumSize(),
+                   QSize(694 - frame.Left - frame.Right, 562 - frame.Top - frame.Bottom));
+       }});
   EXPECT_EQ(Failures(), "");
 }
 

@@ -10,11 +10,13 @@
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StringLists.h"
+#include "platform/ui/BridgeWidget.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/ModalDriver.h"
 #include "plugin/Rasterpreise.h"
 #include "plugin/UExpressionBaseXLS.h"
 #include "common/TextRoutines.h"
+#include "tests/platform/ui/support/UiInput.h"
 #include "tests/plugin/support/PluginTestSupport.h"
 #include "tests/support/TestPlatformServices.h"
 #include "tools/support/GridWorkbook.h"
@@ -24,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 
@@ -206,7 +209,8 @@ TEST_F(GridDialog, AMissingWorkbookLeavesOnlyCancelAndEnter) {
   EXPECT_EQ(dialog->StatusText(),
             "<b><FONT color=\"#FF0000\">Keine Rasterpreisliste gefunden!</Font>");
   EXPECT_FALSE(dialog->FOK->Enabled());
-  EXPECT_EQ(dialog->Caption(), folder.System() + "fehlt.xls");
+  // The title shows the path as the desktop writes it.
+  EXPECT_EQ(dialog->Caption(), Utf8ToAnsi(folder.Native() + "/fehlt.xls"));
   dialog = Show(folder.System() + "fehlt.xls", "key Return", "99", &result);
   EXPECT_EQ(result, mrOk);
   EXPECT_EQ(dialog->FPrice, "99");
@@ -299,6 +303,53 @@ TEST_F(GridDialog, TabLeadsFromTheFieldsToTheButtonsAndSpaceOpensThePreview) {
   // Round the tab order: the fields, then the buttons that are enabled, then the first field.
   auto order = Show(path, "set DB=700; set DH=300; key Tab; key Tab; key Tab; key Tab; result 2");
   EXPECT_EQ(order->ActiveControl(), order->DB);
+}
+
+TEST_F(GridDialog, EnterPressesTheFocusedButtonAndElsewhereAccepts) {
+  // Real keys, sent where the focus is.
+  const AnsiString path = Book(SmallGrid());
+  enum Target { Field, Cross, Preview, Accept };
+  const struct {
+    Target Focus;
+    int Result;
+    bool PreviewShown;
+  } cases[] = {{Field, mrOk, false},
+               {Cross, mrCancel, false},
+               {Preview, mrCancel, true},
+               {Accept, mrOk, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Focus);
+    // The driver only lets the import's windows and the forms pass.
+    auto driver = TModalDriver::FromText(kStatusWindows + "TFXLS:\nTFXLSPreview:\n");
+    driver->Install();
+    TFXLS dialog(nullptr);
+    dialog.FWorkbookPath = path;
+    dialog.FPrice = "99";
+    bool previewShown = false;
+    // The keys come once the dialog stands and its workbook is read (the import's windows
+    // have come and gone).
+    std::function<void()> act = [&] {
+      if (!dialog.Showing() || Screen()->ActiveCustomForm() != &dialog) {
+        ui_bridge::PostCall(act);
+        return;
+      }
+      ui_input::Type(dialog.DB, "700 300");
+      TWinControl* targets[] = {dialog.DH, dialog.FCANCEL, dialog.FPREV, dialog.FOK};
+      targets[c.Focus]->SetFocus();
+      // The preview closes with Escape; the dialog stays open after it.
+      ui_bridge::PostCall([&] {
+        if (auto* preview = dynamic_cast<TFXLSPreview*>(Screen()->ActiveCustomForm())) {
+          previewShown = true;
+          ui_input::Key(preview, VK_ESCAPE);
+        }
+      });
+      ui_input::Key(&dialog, VK_RETURN);
+      if (c.Focus == Preview) ui_input::Key(&dialog, VK_ESCAPE);
+    };
+    ui_bridge::PostCall(act);
+    EXPECT_EQ(dialog.ShowModal(), c.Result);
+    EXPECT_EQ(previewShown, c.PreviewShown);
+  }
 }
 
 TEST_F(GridDialog, ThePreviewKeepsItsSizeInTheUserSettings) {
@@ -429,8 +480,10 @@ TEST_F(GridPriceCall, CancelMissingWorkbookAndEnterWithoutPrice) {
 TEST_F(GridPriceCall, APickedPriceIsAcceptedWithTheTypedDimensions) {
   // The double click in the middle of the preview picks the cell under it (53,7500 with the
   // pinned fonts and the remembered preview size).
+  // The focus stays on "Vorschau" after the click, where Enter would open the preview again:
+  // the price is accepted with "Übernehmen".
   const ExportCall call = Call("TFXLS: set DB=250; set DH=250; click FPREV; expect HLR~53,7500; "
-                               "expect DB~250; key Return\n"
+                               "expect DB~250; click FOK\n"
                                "TFXLSPreview: dblclick DBGRID\n",
                                Request(DefaultScript()));
   EXPECT_TRUE(call.Result);

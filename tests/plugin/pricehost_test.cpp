@@ -356,9 +356,10 @@ TEST_P(GridPriceHost, RunsAnswerAlikeForEveryBiffVersion) {
        "Einzelbetrag=41,2500\n"},
       {"cancelled", "TFXLS: set DB=1000; key Escape\n", "Raster.xls", ""},
       // The double click in the middle of the preview picks the cell under it (53,7500 with the
-      // pinned fonts); the dimensions stay those of the fields.
+      // pinned fonts); the dimensions stay those of the fields. The focus stays on "Vorschau",
+      // so "Übernehmen" accepts.
       {"preview pick",
-       "TFXLS: set DB=250 250; click FPREV; expect HLR~53,7500; key Return\n"
+       "TFXLS: set DB=250 250; click FPREV; expect HLR~53,7500; click FOK\n"
        "TFXLSPreview: dblclick DBGRID\n",
        "Raster.xls",
        "PRICE=53,7500\n"

@@ -368,6 +368,20 @@ TEST_F(DialogsTest, MessageDialogHasTheButtonsAskedFor) {
   EXPECT_EQ(form->ShowModal(), mrNo);
 }
 
+TEST_F(DialogsTest, EscapeClosesAMessageBoxWithoutAButtonForIt) {
+  // Real Escape, sent where the focus is: a box without buttons, and one whose buttons do not
+  // cancel, close as cancelled; a Cancel button still answers for itself.
+  const struct {
+    TMsgDlgButtons Buttons;
+    int Result;
+  } cases[] = {{{}, mrCancel}, {{mbAbort, mbRetry}, mrCancel}, {{mbYes, mbNo}, mrNo}};
+  for (const auto& c : cases) {
+    std::unique_ptr<TForm> form(CreateMessageDialog("Hinweis", mtInformation, c.Buttons));
+    ui_bridge::PostCall([&] { ui_input::Key(form.get(), VK_ESCAPE); });
+    EXPECT_EQ(form->ShowModal(), c.Result);
+  }
+}
+
 TEST_F(DialogsTest, InputQueryAndInputBox) {
   TModalDriver& driver =
       Drive("TInputQueryForm: expect Prompt~Preis:; expect Value~alt; set Value=Neu; "

@@ -95,6 +95,58 @@ TEST_F(FormsTest, WindowsOfAFormFreedOutsideAnyEventGoWithTheNextLoopPass) {
   EXPECT_TRUE(editWindow.isNull());
 }
 
+TEST_F(FormsTest, TheWindowManagerGetsTheBorderIconsAndSizeLimits) {
+  // What the window manager offers in the title bar and lets the mouse do with the frame.
+  const struct {
+    TFormBorderStyle Style;
+    TBorderIcons Icons;
+    bool Fixed, Minimize, Maximize, Close;
+  } cases[] = {
+      {bsDialog, {biSystemMenu, biMinimize, biMaximize}, true, false, false, true},
+      {bsDialog, {}, true, false, false, false},
+      {bsSingle, {biSystemMenu, biMinimize, biMaximize}, true, true, false, true},
+      {bsSizeable, {biSystemMenu, biMaximize}, false, false, true, true},
+      {bsSizeable, {biSystemMenu, biMinimize, biMaximize}, false, true, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Style);
+    TForm form(nullptr);
+    form.SetBorderStyle(c.Style);
+    form.SetBorderIcons(c.Icons);
+    form.SetClientSize(300, 200);
+    form.Show();
+    QWidget* w = form.Widget();
+    EXPECT_EQ(w->minimumSize() == w->maximumSize(), c.Fixed);
+    if (c.Fixed) {
+      EXPECT_EQ(w->maximumSize(), QSize(300, 200));
+    }
+    const Qt::WindowFlags flags = w->windowFlags();
+    EXPECT_EQ(flags.testFlag(Qt::WindowMinimizeButtonHint), c.Minimize);
+    EXPECT_EQ(flags.testFlag(Qt::WindowMaximizeButtonHint), c.Maximize);
+    EXPECT_EQ(flags.testFlag(Qt::WindowCloseButtonHint), c.Close);
+    // A fixed window follows a new size that the program sets.
+    form.SetClientSize(320, 210);
+    if (c.Fixed) {
+      EXPECT_EQ(w->minimumSize(), QSize(320, 210));
+    }
+    EXPECT_EQ(w->size(), QSize(320, 210));
+    form.Hide();
+  }
+  // A sizeable form's constraints are the window's limits, its frame left out.
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 700, 570);
+  form.Constraints()->SetMinWidth(694);
+  form.Constraints()->SetMinHeight(562);
+  form.Constraints()->SetMaxWidth(1000);
+  form.Show();
+  const TRect frame = form.WindowFrame();
+  EXPECT_EQ(form.Widget()->minimumSize(),
+            QSize(694 - frame.Left - frame.Right, 562 - frame.Top - frame.Bottom));
+  EXPECT_EQ(form.Widget()->maximumWidth(), 1000 - frame.Left - frame.Right);
+  EXPECT_EQ(form.Widget()->maximumHeight(), QWIDGETSIZE_MAX);
+  form.Hide();
+}
+
 TEST_F(FormsTest, ModalDialogDrivenToTheEnd) {
   auto driver = TModalDriver::FromText(
       "# first Return is refused by CloseQuery (empty field), then typed and accepted\n"

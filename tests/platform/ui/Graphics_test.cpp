@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -90,6 +92,65 @@ TEST(Canvas, PixelsAndXorModes) {
   c->MoveTo(0, 25);
   c->LineTo(5, 25);
   EXPECT_EQ(b->PixelRGB(0, 25), 0u);
+}
+
+TEST(Canvas, ShapesNearTheIntegerLimitsCoverTheSurface) {
+  // Coordinates a script may pass: the shapes reach over the whole bitmap, nothing overflows
+  // and no line is walked beyond what can be seen.
+  const int lo = INT_MIN, hi = INT_MAX;
+  struct Case {
+    const char* name;
+    std::function<void(TCanvas*)> draw;
+    int x, y; // a pixel the shape must cover
+  } cases[] = {
+      {"Ellipse", [&](TCanvas* c) { c->Ellipse(lo, lo, hi, hi); }, 10, 10},
+      {"Rectangle", [&](TCanvas* c) { c->Rectangle(lo, lo, hi, hi); }, 10, 10},
+      {"RoundRect", [&](TCanvas* c) { c->RoundRect(lo, lo, hi, hi, hi, hi); }, 10, 10},
+      {"FillRect", [&](TCanvas* c) { c->FillRect(Rect(lo, lo, hi, hi)); }, 19, 19},
+      {"Polygon",
+       [&](TCanvas* c) {
+         c->Polygon({{lo, lo}, {hi, lo}, {hi, hi}, {lo, hi}});
+       },
+       3, 3},
+      {"LineTo",
+       [&](TCanvas* c) {
+         c->MoveTo(lo, 7);
+         c->LineTo(hi, 7);
+       },
+       15, 7},
+      {"Polyline",
+       [&](TCanvas* c) {
+         c->Polyline({{4, lo}, {4, hi}});
+       },
+       4, 12},
+  };
+  for (const Case& k : cases) {
+    auto b = WhiteBitmap(20, 20);
+    TCanvas* c = b->Canvas();
+    c->Pen()->SetColor(clBlue);
+    c->Pen()->SetWidth(hi);
+    c->Pen()->SetWidth(1);
+    c->Brush()->SetColor(clBlue);
+    k.draw(c);
+    EXPECT_EQ(b->PixelRGB(k.x, k.y), 0x0000FFu) << k.name;
+  }
+  // The rest of the canvas calls take the limits too.
+  auto b = WhiteBitmap(20, 20);
+  TCanvas* c = b->Canvas();
+  c->Pen()->SetWidth(hi);
+  c->Rectangle(lo, lo, hi, hi);
+  c->Ellipse(hi, hi, lo, lo);
+  c->DrawFocusRect(Rect(lo, lo, hi, hi));
+  c->FrameRect(Rect(lo, lo, hi, hi));
+  c->TextOut(hi, hi, "x");
+  c->TextOut(lo, lo, "x");
+  c->TextRect(Rect(lo, lo, hi, hi), lo, lo, "x");
+  c->SetPixel(hi, lo, clRed);
+  EXPECT_EQ(c->Pixels(lo, hi), clNone);
+  TBitmap small;
+  small.SetSize(2, 2);
+  c->Draw(hi, hi, &small);
+  c->StretchDraw(Rect(lo, lo, hi, hi), &small);
 }
 
 TEST(Canvas, DrawEdgeAndFrame3D) {

@@ -12,6 +12,9 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QTreeWidget>
 
+#include <QtCore/QPointer>
+#include <QtWidgets/QWidget>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -268,19 +271,37 @@ TPoint Middle(const TRect& r) {
 TEST(ListAndTreeViews, AShownFormGoesWithItsViews) {
   auto services = TTestPlatformServices::Install();
   for (TViewStyle style : {vsReport, vsIcon, vsSmallIcon, vsList}) {
-    TForm form(nullptr);
-    auto* list = new TListView(&form);
-    list->SetParent(&form);
-    list->SetBounds(8, 8, 130, 60);
-    list->SetViewStyle(style);
-    list->Columns()->Add()->SetCaption("Artikel");
-    list->Items()->Add()->SetCaption("Rollo");
-    auto* tree = new TTreeView(&form);
-    tree->SetParent(&form);
-    tree->SetBounds(8, 80, 130, 60);
-    tree->Items()->Add(nullptr, "Profile");
-    form.Show();
+    SCOPED_TRACE(style);
+    // The windows of the form and its views, and their handles, once the form is gone.
+    QPointer<QWidget> windows[3];
+    HWND handles[3] = {};
+    {
+      TForm form(nullptr);
+      auto* list = new TListView(&form);
+      list->SetParent(&form);
+      list->SetBounds(8, 8, 130, 60);
+      list->SetViewStyle(style);
+      list->Columns()->Add()->SetCaption("Artikel");
+      list->Items()->Add()->SetCaption("Rollo");
+      auto* tree = new TTreeView(&form);
+      tree->SetParent(&form);
+      tree->SetBounds(8, 80, 130, 60);
+      tree->Items()->Add(nullptr, "Profile");
+      form.Show();
+      Application()->ProcessMessages();
+      TWinControl* controls[] = {&form, list, tree};
+      for (int i = 0; i < 3; ++i) {
+        windows[i] = controls[i]->Widget();
+        handles[i] = controls[i]->Handle();
+        ASSERT_FALSE(windows[i].isNull());
+      }
+    }
     Application()->ProcessMessages();
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_TRUE(windows[i].isNull()) << i;
+      EXPECT_FALSE(IsWindow(handles[i])) << i;
+      EXPECT_EQ(FindControl(handles[i]), nullptr) << i;
+    }
   }
 }
 

@@ -10,6 +10,9 @@
 #include "tests/platform/ui/support/UiInput.h"
 #include "tests/support/TestPlatformServices.h"
 
+#include <Qsci/qsciscintilla.h>
+#include <QtGui/QFontMetrics>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -236,6 +239,21 @@ TEST_F(ScriptMemoTest, ContextMenuCutsCopiesPastesAndSelectsAll) {
   ASSERT_EQ(memo->EditMenu()->Items()->Count(), 5);
   for (int i = 0; i < 5; ++i)
     EXPECT_EQ(memo->EditMenu()->Items()->Items(i)->Caption(), Utf8ToAnsi(captions[i]));
+}
+
+TEST_F(ScriptMemoTest, TheLineNumbersMarginWidensWithTheLineCount) {
+  auto* editor = dynamic_cast<QsciScintilla*>(memo->Widget());
+  ASSERT_NE(editor, nullptr);
+  memo->SetText("begin\nend.");
+  const int narrow = editor->marginWidth(0);
+  std::string lines;
+  for (int i = 0; i < 12000; ++i)
+    lines += "x;\n";
+  memo->SetText(lines.c_str());
+  // Five digits and one more fit; the first digit of 12000 is never cut off.
+  const int wide = editor->marginWidth(0);
+  EXPECT_GT(wide, narrow);
+  EXPECT_GE(wide, QFontMetrics(editor->font()).horizontalAdvance(QStringLiteral("999999")));
 }
 
 TEST_F(ScriptMemoTest, KeywordsTakeTheirSpellingWhereCaseDoesNotCount) {

@@ -28,11 +28,14 @@ protected:
     control->SetBounds(left, top, width, height);
     return control;
   }
+  // A key goes to the window that has the focus, as the X server sends it.
   void Key(Qt::Key key, const QString& text = {}, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    TWinControl* focused = FindControl(GetFocus());
+    QWidget* target = focused != nullptr ? focused->Widget() : form.Widget();
     QKeyEvent down(QEvent::KeyPress, key, mods, text);
-    QCoreApplication::sendEvent(form.Widget(), &down);
+    QCoreApplication::sendEvent(target, &down);
     QKeyEvent up(QEvent::KeyRelease, key, mods, text);
-    QCoreApplication::sendEvent(form.Widget(), &up);
+    QCoreApplication::sendEvent(target, &up);
   }
   void Type(const char* text) {
     for (const char* p = text; *p != 0; ++p) {
@@ -59,6 +62,38 @@ protected:
 QWidget* ViewportOf(TWinControl* control) {
   auto* area = dynamic_cast<QAbstractScrollArea*>(control->Widget());
   return area != nullptr ? area->viewport() : nullptr;
+}
+
+TEST_F(StdControlsTest, OneKeyPressIsOneKeyDownToTheFocusedEdit) {
+  // The line edit ignores Return and Escape; Qt then offers the same press to the windows
+  // around it, which must not make a second key-down of it.
+  auto* edit = Add<TEdit>(8, 8, 100, 21);
+  Add<TEdit>(8, 40, 100, 21);
+  std::vector<int> edits, previews;
+  edit->OnKeyDown =
+      TKeyEvent(nullptr, [&](TObject*, std::uint16_t& key, TShiftState) { edits.push_back(key); });
+  form.SetKeyPreview(true);
+  form.OnKeyDown = TKeyEvent(
+      nullptr, [&](TObject*, std::uint16_t& key, TShiftState) { previews.push_back(key); });
+  form.Show();
+  edit->SetFocus();
+  const struct {
+    Qt::Key key;
+    const char* text;
+    int virtualKey;
+  } cases[] = {{Qt::Key_Return, "\r", VK_RETURN},
+               {Qt::Key_Escape, "\x1b", VK_ESCAPE},
+               {Qt::Key_A, "a", 'A'},
+               {Qt::Key_Left, "", VK_LEFT}};
+  for (const auto& c : cases) {
+    edits.clear();
+    previews.clear();
+    Key(c.key, QString::fromLatin1(c.text));
+    EXPECT_EQ(edits, std::vector<int>{c.virtualKey}) << c.virtualKey;
+    EXPECT_EQ(previews, std::vector<int>{c.virtualKey}) << c.virtualKey;
+    EXPECT_EQ(FindControl(GetFocus()), edit);
+  }
+  form.Hide();
 }
 
 TEST_F(StdControlsTest, ClickIntoTheMemoViewportIsAMessageAndTakesTheFocus) {
@@ -279,6 +314,38 @@ TEST_F(StdControlsTest, ScrollBoxScrollsItsChildrenByBarAndWheel) {
                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
   QCoreApplication::sendEvent(w, &wheel);
   EXPECT_EQ(vert->Position(), 3 * vert->Increment());
+  form.Hide();
+}
+
+TEST_F(StdControlsTest, AlignedChildrenCountInTheScrollRange) {
+  // A long text aligned to the top of a scroll box (as the setup dialog's output pane holds it)
+  // scrolls; a child aligned to the bottom adds its height.
+  auto* box = Add<TScrollBox>(10, 10, 200, 100);
+  auto* text = new TPanel(&form);
+  text->SetParent(box);
+  text->SetAlign(alTop);
+  text->SetHeight(400);
+  auto* foot = new TPanel(&form);
+  foot->SetParent(box);
+  foot->SetAlign(alBottom);
+  foot->SetHeight(20);
+  form.Show();
+  TControlScrollBar* vert = box->VertScrollBar();
+  EXPECT_EQ(vert->Range(), 420);
+  ASSERT_TRUE(vert->IsScrollBarVisible());
+  EXPECT_EQ(text->Width(), box->ClientWidth()); // the top child still spans the width
+  box->SetFocus();
+  QWidget* w = box->Widget();
+  QWheelEvent wheel(QPointF(10, 10), w->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(w, &wheel);
+  EXPECT_EQ(vert->Position(), 3 * vert->Increment());
+  EXPECT_EQ(text->Top(), -vert->Position());
+  // Laying the box out again keeps the contents where they were scrolled to.
+  box->Realign();
+  EXPECT_EQ(text->Top(), -vert->Position());
+  vert->SetPosition(1000);
+  EXPECT_EQ(foot->Top() + foot->Height(), box->ClientHeight());
   form.Hide();
 }
 
