@@ -1,6 +1,6 @@
 #include "common/FileRoutines.h"
 
-#include "common/TextRoutines.h"
+#include "common/TextRoutinesWindows.h"
 #include "common/UserPrompts.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
@@ -43,17 +43,6 @@ AnsiString Quoted(const AnsiString& text) {
 // still 1252 like every argument.
 AnsiString ProgramArgumentPath(const AnsiString& path) {
   return Utf8ToAnsi(ToNativePath(path));
-}
-
-namespace {} // namespace
-
-AnsiString AddTrailingBackslash(const AnsiString& folder) {
-  if (folder.empty()) return folder;
-  const char last = folder.back();
-  if (last == ':' || last == '\\' || last == '/') return folder;
-  if (folder.size() == 1 && ((last >= 'A' && last <= 'Z') || (last >= 'a' && last <= 'z')))
-    return folder + ":\\";
-  return folder + "\\";
 }
 
 AnsiString PluginTempFolder() {

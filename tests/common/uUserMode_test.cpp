@@ -1,7 +1,7 @@
 #include "common/uUserMode.h"
 
 #include "platform/rtl/Files.h"
-#include "tests/support/TestPlatformServices.h"
+#include "tests/support/TestTickClock.h"
 #include "tests/common/support/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +58,7 @@ TEST_F(UserModeTest, UnquotedValuesAreCutAtTheComment) {
 }
 
 TEST_F(UserModeTest, ALockedFileGivesDefaultsAndIsNotOverwritten) {
-  auto services = TTestPlatformServices::Install();
+  TTestTickClock clock;
   const unsigned savedRetry = FileStreamExRetryTime();
   SetFileStreamExRetryTime(100);
   const std::string original = "[MODE]\r\nOther=1\r\n";
