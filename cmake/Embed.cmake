@@ -1,5 +1,5 @@
 # Turns resource files into `EmbeddedResource(name)` entries: name is the file name.
-# FILES is a "|"-separated list.
+# FILES is a "|"-separated list. With FUNCTION set, one file becomes `std::string_view FUNCTION()`.
 string(REPLACE "|" ";" FILES "${FILES}")
 set(body "#include <string_view>\n#include <cstring>\nnamespace {\nstruct Entry { const char* name; std::string_view text; };\n")
 set(table "")
@@ -16,5 +16,14 @@ foreach(f ${FILES})
 endforeach()
 string(APPEND body "const Entry entries[] = {\n${table}  {nullptr, {}}};\n}\n")
 string(APPEND body "std::string_view EmbeddedResource(const char* name) {\n  for (const Entry* e = entries; e->name; ++e)\n    if (std::strcmp(e->name, name) == 0) return e->text;\n  return {};\n}\n")
+if(FUNCTION)
+  set(body "#include <string_view>\nnamespace {\n")
+  file(READ ${FILES} hex HEX)
+  string(LENGTH "${hex}" hexlen)
+  math(EXPR len "${hexlen} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," arr "${hex}")
+  string(APPEND body "const char data[] = {${arr} 0};\n}\n")
+  string(APPEND body "std::string_view ${FUNCTION}() {\n  return std::string_view(data, ${len});\n}\n")
+endif()
 file(WRITE ${OUT}.tmp "${body}")
 file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)

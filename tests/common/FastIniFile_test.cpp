@@ -5,7 +5,7 @@
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/StringLists.h"
 #include "tests/support/TestTickClock.h"
-#include "tests/common/support/TestFolder.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "platform/rtl/Files.h"
 #include "tests/support/TestTickClock.h"
-#include "tests/common/support/TestFolder.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@
 #include "common/TextRoutines.h"
 #include "tests/plugin/support/PluginTestSupport.h"
 #include "tests/support/TestPlatformServices.h"
-#include "tools/support/GridWorkbook.h"
+#include "tests/support/GridWorkbook.h"
 
 #include <gtest/gtest.h>
 
