@@ -4,6 +4,8 @@
 // wins, and writes the XML syntax tree (with "uses" units compiled into it). The second half turns
 // that tree into the script's items and statements: names are resolved, types and argument counts
 // checked, and every compile message arises there with the "line:col" of the element being built.
+// The halves live in fs_iilparser.cpp (the grammar walker) and fs_iilbuilder.cpp (the tree
+// builder).
 #include "platform/rtl/Strings.h"
 #include "script/fs_iparser.h"
 #include "script/fs_xml.h"
