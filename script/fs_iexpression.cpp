@@ -218,10 +218,6 @@ bool IsComparison(TfsOpKind kind) {
 
 } // namespace
 
-int fs_runtime::CompareValues(const Variant& a, const Variant& b) {
-  return Compare(a, b);
-}
-
 // ---- TfsCustomExpression and TfsExpression -----------------------------------------------------
 TfsCustomExpression::TfsCustomExpression(const AnsiString& name, TfsVarType typeCode,
                                          const AnsiString& typeText)

@@ -312,11 +312,6 @@ TfsILParser::TfsILParser(TfsScript* script)
 
 TfsILParser::~TfsILParser() = default;
 
-const TfsXMLDocument& TfsILParser::Grammar() const {
-  static const TfsXMLDocument empty;
-  return grammar_ ? grammar_->document : empty;
-}
-
 void TfsILParser::UseGrammar(const AnsiString& name) {
   parser_.ResetDefaults();
   languageName_ = name;

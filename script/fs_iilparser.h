@@ -42,8 +42,6 @@ public:
   bool SourceToIL(const AnsiString& text);
 
   TfsXMLDocument& SyntaxTree() { return *syntaxTree_; }
-  // The current language's grammar document (shared by every compile of that grammar).
-  const TfsXMLDocument& Grammar() const;
   const AnsiString& LanguageName() const { return languageName_; }
   bool DeclarationsRequired() const { return declarationsRequired_; }
   TfsParser& Parser() { return parser_; }
