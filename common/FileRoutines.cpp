@@ -25,14 +25,6 @@ std::set<int>& InstalledCursors() {
   return cursors;
 }
 
-// Restores the default cursor whatever happens in between.
-struct BusyCursorScope {
-  BusyCursorScope() { BeginBusyCursor(); }
-  ~BusyCursorScope() { EndBusyCursor(); }
-  BusyCursorScope(const BusyCursorScope&) = delete;
-  BusyCursorScope& operator=(const BusyCursorScope&) = delete;
-};
-
 AnsiString Quoted(const AnsiString& text) {
   return "\"" + text + "\"";
 }
@@ -116,7 +108,7 @@ bool DeleteFolderTree(const AnsiString& folder, bool removeFolder) {
 }
 
 void CopyFileBusy(const AnsiString& source, const AnsiString& target) {
-  BusyCursorScope busy;
+  const auto busy = BusyCursorScope();
   const AnsiString targetFolder = ExtractFilePath(target);
   if (!targetFolder.empty()) ForceDirectories(targetFolder);
   TFileStream input(source, fmOpenRead | fmShareDenyNone);

@@ -5,6 +5,7 @@
 // right program. Programs start with an argument vector, never through a shell; documents and
 // addresses open through the platform services (the desktop's opener).
 #include "common/FileNames.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
 
 #include <cstdint>
@@ -38,6 +39,11 @@ void CopyFileBusy(const AnsiString& source, const AnsiString& target);
 
 void BeginBusyCursor();
 void EndBusyCursor();
+// The busy cursor until the returned guard goes, the default cursor again afterwards.
+[[nodiscard]] inline auto BusyCursorScope() {
+  BeginBusyCursor();
+  return TScopeGuard(&EndBusyCursor);
+}
 // Installs the animated cursor of that name under index; unknown names are ignored. The four
 // cursors "crCursor_ajax01".."crCursor_ajax04" are the library's.
 void LoadAnimatedCursor(const AnsiString& resourceName, int index);
