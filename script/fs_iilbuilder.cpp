@@ -266,7 +266,7 @@ void TfsILParser::ResolveType(const AnsiString& typeName, TfsScript* script, Ans
     resolved = types->Items(index)->Prop("type");
     return true;
   };
-  if (!alias(currentTypes_) && grammar_) alias(grammar_->types);
+  if (!alias(currentTypes_)) alias(GrammarTypes());
   code = TypeCodeOfName(resolved, script);
   if (code == fvtClass && !script->FindScriptClass(resolved)) RaiseNamed(SUnknownType, resolved);
 }

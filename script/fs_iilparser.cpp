@@ -312,6 +312,10 @@ TfsILParser::TfsILParser(TfsScript* script)
 
 TfsILParser::~TfsILParser() = default;
 
+const TfsXMLItem* TfsILParser::GrammarTypes() const {
+  return grammar_ ? grammar_->types : nullptr;
+}
+
 void TfsILParser::UseGrammar(const AnsiString& name) {
   parser_.ResetDefaults();
   languageName_ = name;

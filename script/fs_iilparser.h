@@ -138,6 +138,8 @@ private:
                   TfsScript* script);
   void SetPosition(const TfsXMLItem* element);
   AnsiString SourceBetween(const TfsXMLItem* element) const;
+  // The grammar's "types" element (the language's type aliases), or nullptr.
+  const TfsXMLItem* GrammarTypes() const;
 
   TfsScript* script_;
   std::shared_ptr<const fs_grammar::CompiledGrammar> grammar_;
