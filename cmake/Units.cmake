@@ -15,16 +15,34 @@ function(rp_unit_library name)
 endfunction()
 
 # One test program per test folder; every *_test.cpp in it is part of it. TOOLS names the
-# programs its tests run as processes, so that building the test program builds them too.
+# programs its tests run as processes, so that building the test program builds them too. A
+# folder that holds the tests of two targets names one program's files in TESTS and leaves them
+# out of the other's with EXCLUDE.
 function(rp_test_folder name)
-  cmake_parse_arguments(ARG "" "" "LINKS;TOOLS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp
+  cmake_parse_arguments(ARG "" "" "LINKS;TOOLS;TESTS;EXCLUDE" ${ARGN})
+  if(ARG_TESTS)
+    list(TRANSFORM ARG_TESTS PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE tests)
+  else()
+    file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  endif()
+  if(ARG_EXCLUDE)
+    list(TRANSFORM ARG_EXCLUDE PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE excluded)
+    list(REMOVE_ITEM tests ${excluded})
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp
     ${PROJECT_SOURCE_DIR}/tests/shared/*.cpp)
+  # What the shared test libraries (tests/support) compile is linked from there, not again here.
+  get_property(shared GLOBAL PROPERTY rp_shared_test_sources)
+  if(shared)
+    list(REMOVE_ITEM sources ${shared})
+  endif()
+  list(PREPEND sources ${tests})
   if(NOT sources)
     return()
   endif()
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS} testkit leaksuppressions GTest::gtest
+    GTest::gmock GTest::gtest_main)
   if(ARG_TOOLS)
     add_dependencies(${name} ${ARG_TOOLS})
   endif()

@@ -3,7 +3,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StringLists.h"
-#include "platform/ui/PlatformServices.h"
+#include "platform/rtl/TickClock.h"
 
 #include <cerrno>
 #include <climits>
@@ -52,8 +52,7 @@ size_t UnquotedSemicolon(const AnsiString& value) {
 
 int OpenRetrying(const AnsiString& fileName, std::uint16_t mode) {
   const bool create = (mode & 0xFF00) == 0xFF00;
-  TPlatformServices& services = PlatformServices();
-  const std::uint32_t start = services.TickCount();
+  const std::uint32_t start = ClockTickCount();
   for (;;) {
     int handle = create ? FileCreate(fileName, mode & 0x00F0) : FileOpen(fileName, mode);
     if (handle >= 0) return handle;
@@ -61,12 +60,12 @@ int OpenRetrying(const AnsiString& fileName, std::uint16_t mode) {
     // Only a file that someone else holds can become free by waiting; a missing folder or a
     // refused permission will not, so waiting ten seconds for it only froze the host.
     if (!IsFileLockError(error) ||
-        static_cast<std::uint32_t>(services.TickCount() - start) > retryTime) {
+        static_cast<std::uint32_t>(ClockTickCount() - start) > retryTime) {
       SetLastOSError(error);
       if (create) throw EFCreateError(FormatErrorText(SFCreateError(), {fileName}));
       throw EFOpenError(FormatErrorText(SFOpenError(), {fileName}));
     }
-    services.Sleep(10);
+    ClockSleep(10);
   }
 }
 

@@ -17,3 +17,12 @@ AnsiString SanitizeFileName(const AnsiString& text, int maxLength) {
   if (maxLength > 0 && result.size() > static_cast<size_t>(maxLength)) result.resize(maxLength);
   return result;
 }
+
+AnsiString AddTrailingBackslash(const AnsiString& folder) {
+  if (folder.empty()) return folder;
+  const char last = folder.back();
+  if (last == ':' || last == '\\' || last == '/') return folder;
+  if (folder.size() == 1 && ((last >= 'A' && last <= 'Z') || (last >= 'a' && last <= 'z')))
+    return folder + ":\\";
+  return folder + "\\";
+}

@@ -1,6 +1,6 @@
 #include "common/FileRoutines.h"
 
-#include "common/TextRoutines.h"
+#include "common/TextRoutinesWindows.h"
 #include "common/UserPrompts.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
@@ -25,14 +25,6 @@ std::set<int>& InstalledCursors() {
   return cursors;
 }
 
-// Restores the default cursor whatever happens in between.
-struct BusyCursorScope {
-  BusyCursorScope() { BeginBusyCursor(); }
-  ~BusyCursorScope() { EndBusyCursor(); }
-  BusyCursorScope(const BusyCursorScope&) = delete;
-  BusyCursorScope& operator=(const BusyCursorScope&) = delete;
-};
-
 AnsiString Quoted(const AnsiString& text) {
   return "\"" + text + "\"";
 }
@@ -43,17 +35,6 @@ AnsiString Quoted(const AnsiString& text) {
 // still 1252 like every argument.
 AnsiString ProgramArgumentPath(const AnsiString& path) {
   return Utf8ToAnsi(ToNativePath(path));
-}
-
-namespace {} // namespace
-
-AnsiString AddTrailingBackslash(const AnsiString& folder) {
-  if (folder.empty()) return folder;
-  const char last = folder.back();
-  if (last == ':' || last == '\\' || last == '/') return folder;
-  if (folder.size() == 1 && ((last >= 'A' && last <= 'Z') || (last >= 'a' && last <= 'z')))
-    return folder + ":\\";
-  return folder + "\\";
 }
 
 AnsiString PluginTempFolder() {
@@ -127,7 +108,7 @@ bool DeleteFolderTree(const AnsiString& folder, bool removeFolder) {
 }
 
 void CopyFileBusy(const AnsiString& source, const AnsiString& target) {
-  BusyCursorScope busy;
+  const auto busy = BusyCursorScope();
   const AnsiString targetFolder = ExtractFilePath(target);
   if (!targetFolder.empty()) ForceDirectories(targetFolder);
   TFileStream input(source, fmOpenRead | fmShareDenyNone);

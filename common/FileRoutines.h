@@ -4,6 +4,8 @@
 // folder tree, copying a file under the busy cursor, and opening a file or address with the
 // right program. Programs start with an argument vector, never through a shell; documents and
 // addresses open through the platform services (the desktop's opener).
+#include "common/FileNames.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
 
 #include <cstdint>
@@ -16,9 +18,6 @@ constexpr int crCursor_ajax03 = -4995;
 constexpr int crCursor_ajax04 = -4994;
 constexpr int crBusyCursor = crCursor_ajax03;
 
-// "" stays ""; a text ending in ":" or "\" (or "/") stays; a single letter becomes "X:\";
-// anything else gets "\".
-AnsiString AddTrailingBackslash(const AnsiString& folder);
 // HostFolder() + "PLUGINS\TMP\", created with missing parents.
 AnsiString PluginTempFolder();
 // The system's temporary folder with a trailing backslash.
@@ -40,6 +39,11 @@ void CopyFileBusy(const AnsiString& source, const AnsiString& target);
 
 void BeginBusyCursor();
 void EndBusyCursor();
+// The busy cursor until the returned guard goes, the default cursor again afterwards.
+[[nodiscard]] inline auto BusyCursorScope() {
+  BeginBusyCursor();
+  return TScopeGuard(&EndBusyCursor);
+}
 // Installs the animated cursor of that name under index; unknown names are ignored. The four
 // cursors "crCursor_ajax01".."crCursor_ajax04" are the library's.
 void LoadAnimatedCursor(const AnsiString& resourceName, int index);

@@ -3,6 +3,7 @@
 #include "common/IEditTools.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
@@ -32,18 +33,6 @@ TBitmap* DisabledPattern() {
 void Edge(TCanvas* canvas, TRect rect, unsigned edge, unsigned flags) {
   DrawEdge(canvas->Handle(), rect, edge, flags);
 }
-
-// A device context on a window, released on scope exit.
-class WindowDc {
-public:
-  explicit WindowDc(HWND window) : window_(window), dc_(GetWindowDC(window)) {}
-  ~WindowDc() { ReleaseDC(window_, dc_); }
-  HDC Get() const { return dc_; }
-
-private:
-  HWND window_;
-  HDC dc_;
-};
 
 } // namespace
 
@@ -220,25 +209,26 @@ void TI_EditButton::Paint(HRGN clipRegion) {
   const int width = Width();
   if (!visible_ || width < 0 || height_ < 0 || !owner_ || !owner_->HandleAllocated()) return;
   if (width == 0 || height_ == 0) return;
-  WindowDc dc(owner_->Handle());
-  if (clipRegion) SelectClipRgn(dc.Get(), clipRegion);
+  const HWND window = owner_->Handle();
+  const HDC dc = GetWindowDC(window);
+  const TScopeGuard release([&] { ReleaseDC(window, dc); });
+  if (clipRegion) SelectClipRgn(dc, clipRegion);
   TRect clip;
   TRect visible;
-  if (GetClipBox(dc.Get(), clip) != NULLREGION && !IntersectRect(visible, clip, BoundsRect()))
-    return;
+  if (GetClipBox(dc, clip) != NULLREGION && !IntersectRect(visible, clip, BoundsRect())) return;
   if (buffered_) {
     TBitmap* work = EditToolsWorkBitmap();
     work->SetPixelFormat(pf24bit);
     work->SetSize(width, height_);
     PaintTo(work->Canvas(), {0, 0, width, height_});
-    BitBlt(dc.Get(), left_, top_, width, height_, work->Canvas()->Handle(), 0, 0, SRCCOPY);
+    BitBlt(dc, left_, top_, width, height_, work->Canvas()->Handle(), 0, 0, SRCCOPY);
   } else {
     TCanvas canvas;
-    canvas.SetHandle(dc.Get());
+    canvas.SetHandle(dc);
     TPoint old;
-    SetWindowOrgEx(dc.Get(), -left_, -top_, &old);
+    SetWindowOrgEx(dc, -left_, -top_, &old);
     PaintTo(&canvas, {0, 0, width, height_});
-    SetWindowOrgEx(dc.Get(), old.X, old.Y, nullptr);
+    SetWindowOrgEx(dc, old.X, old.Y, nullptr);
     canvas.SetHandle(nullptr);
   }
 }

@@ -1,6 +1,7 @@
 #include "common/IEditTools.h"
 
 #include "platform/rtl/Convert.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/ui/Forms.h"
 
 #include <algorithm>
@@ -28,21 +29,10 @@ private:
   TCanvas canvas_;
 };
 
-// A device context of a window (the screen when nullptr), released on scope exit.
-class WindowDc {
-public:
-  explicit WindowDc(HWND window) : window_(window), dc_(GetDC(window)) {}
-  ~WindowDc() { ReleaseDC(window_, dc_); }
-  HDC Get() const { return dc_; }
-
-private:
-  HWND window_;
-  HDC dc_;
-};
-
 TTextMetric FontMetrics(HWND window, TFont* font) {
-  WindowDc dc(window);
-  DcCanvas canvas(dc.Get(), font);
+  const HDC dc = GetDC(window);
+  const TScopeGuard release([&] { ReleaseDC(window, dc); });
+  DcCanvas canvas(dc, font);
   canvas->RequiredState({csHandleValid, csFontValid});
   TTextMetric metrics;
   GetTextMetrics(canvas->Handle(), metrics);
@@ -231,8 +221,10 @@ int GetTextHeight(TFont* font, const AnsiString& text, TCanvas* canvas) {
     canvas->Font()->Assign(font);
     return canvas->TextExtent(text).cy;
   }
-  WindowDc dc(nullptr);
-  DcCanvas scratch(dc.Get(), font);
+  // A device context of the screen.
+  const HDC dc = GetDC(nullptr);
+  const TScopeGuard release([&] { ReleaseDC(nullptr, dc); });
+  DcCanvas scratch(dc, font);
   return scratch->TextExtent(text).cy;
 }
 

@@ -1,7 +1,6 @@
 #include "common/TextRoutines.h"
 
 #include "platform/rtl/Convert.h"
-#include "platform/ui/Windows.h"
 
 #include <cmath>
 
@@ -67,13 +66,4 @@ double StrToFloatOrZero(const AnsiString& text) {
   } catch (...) {
     return 0;
   }
-}
-
-void ForceForegroundWindow(HWND window) {
-  if (!window) return;
-  SetForegroundWindow(window);
-}
-
-void PumpPaintMessages() {
-  DispatchPaintMessages();
 }

@@ -1,12 +1,11 @@
 #pragma once
 // Small free routines used everywhere in the library and the plug-in: the case-insensitive
-// replace-all behind the "<br>" coding of request values, the flag and number parsers that never
-// fail, and the two window helpers for long work inside a host that owns the foreground.
+// replace-all behind the "<br>" coding of request values, and the flag and number parsers that
+// never fail. The unit's two window helpers are in TextRoutinesWindows.h, so that these routines
+// build without the GUI layer.
 #include "platform/rtl/Strings.h"
 
 #include <utility>
-
-struct HWND__;
 
 // Replaces every occurrence of find in text by repl. ASCII letters match in any case, every
 // other byte (umlauts included) only exactly; matches do not overlap and replaced text is not
@@ -22,10 +21,6 @@ bool IsOneText(const AnsiString& text);
 // when text is no number.
 double StrToFloatOrZero(const AnsiString& text);
 
-// Brings the window to the foreground although the host, not the library, owns the foreground.
-void ForceForegroundWindow(HWND__* window);
-// Lets pending repaints through during long work, and nothing else (no input, no timers).
-void PumpPaintMessages();
 // Clears the variable first, then frees the bitmap it held.
 template <class TBitmapClass> void FreeAndNilBitmap(TBitmapClass*& bitmap) {
   TBitmapClass* doomed = std::exchange(bitmap, nullptr);

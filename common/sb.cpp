@@ -3,6 +3,7 @@
 #include "common/SB_htmlabel.h"
 #include "common/TFlatButtonUnit.h"
 #include "common/TextRoutines.h"
+#include "common/TextRoutinesWindows.h"
 #include "common/UMMon.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/StringLists.h"

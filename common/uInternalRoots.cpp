@@ -17,13 +17,6 @@ namespace {
 
 const char* const kPlaceholders[2] = {"[SERVER]", "[INTERN]"};
 
-struct BusyCursorScope {
-  BusyCursorScope() { BeginBusyCursor(); }
-  ~BusyCursorScope() { EndBusyCursor(); }
-  BusyCursorScope(const BusyCursorScope&) = delete;
-  BusyCursorScope& operator=(const BusyCursorScope&) = delete;
-};
-
 AnsiString ReplaceExact(const AnsiString& text, const AnsiString& find, const AnsiString& repl) {
   if (find.empty()) return text;
   AnsiString result;
@@ -140,14 +133,14 @@ bool ContainsRootPlaceholder(const AnsiString& text) {
 
 AnsiString ResolveRootFile(const TInternalRootClass& roots, const AnsiString& link,
                            bool emptyForUrls) {
-  BusyCursorScope busy;
+  const auto busy = BusyCursorScope();
   const AnsiString text = LinkText(link);
   if (IsUrlOrMail(text)) return emptyForUrls ? AnsiString() : text;
   return Resolve(roots, text, [](const AnsiString& path) { return FileExists(path); });
 }
 
 AnsiString ResolveRootFolder(const TInternalRootClass& roots, const AnsiString& link) {
-  BusyCursorScope busy;
+  const auto busy = BusyCursorScope();
   const AnsiString text = LinkText(link);
   if (IsUrlOrMail(text)) return text;
   return Resolve(roots, text, [](const AnsiString& path) { return DirectoryExists(path); });

@@ -1,6 +1,6 @@
 #include "common/uUserMode.h"
 
-#include "common/FileRoutines.h"
+#include "common/FileNames.h"
 #include "platform/rtl/Files.h"
 
 namespace {

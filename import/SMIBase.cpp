@@ -653,19 +653,6 @@ TSMIDelimiterKind TDataImportBaseComponent::FieldDelimiterKind() const {
   }
 }
 
-TSMIQualifierKind TDataImportBaseComponent::TextQualifierKind() const {
-  switch (textQualifier_) {
-  case '\0':
-    return qkNone;
-  case '"':
-    return qkDoubleQuote;
-  case '\'':
-    return qkSingleQuote;
-  default:
-    return qkOther;
-  }
-}
-
 TSMIRecordSeparatorKind TDataImportBaseComponent::RecordSeparatorKind() const {
   if (recordSeparator_ == "\r\n") return rsCRLF;
   if (recordSeparator_ == "\r") return rsCR;

@@ -88,7 +88,6 @@ TTableTypeImport TableTypeFromName(std::string_view Name);
 
 // Kinds of the text-file settings that only specification files carry.
 enum TSMIDelimiterKind { dkNone, dkTab, dkBlank, dkComma, dkSemicolon, dkOther };
-enum TSMIQualifierKind { qkNone, qkDoubleQuote, qkSingleQuote, qkOther };
 enum TSMIRecordSeparatorKind { rsCRLF, rsCR, rsLF, rsOther };
 
 // ---- settings objects ------------------------------------------------------------------------
@@ -405,7 +404,6 @@ public:
   TSMIDelimiterKind FieldDelimiterKind() const;
   AnsiChar TextQualifier() const { return textQualifier_; }
   void SetTextQualifier(AnsiChar Value) { textQualifier_ = Value; }
-  TSMIQualifierKind TextQualifierKind() const;
   const AnsiString& RecordSeparator() const { return recordSeparator_; }
   void SetRecordSeparator(const AnsiString& Value) { recordSeparator_ = Value; }
   TSMIRecordSeparatorKind RecordSeparatorKind() const;

@@ -63,6 +63,3 @@ const AnsiString& ProviderDescription();
 AnsiString ResponseValue(const AnsiString& value);
 // The "Screen" value as the preferred monitor index: a decimal integer, else -1 (none).
 int ScreenIndex(const AnsiString& value);
-// Shows a message of the plug-in (a small HTML fragment) with no help text and the application's
-// title as caption.
-void ShowPluginMessage(const AnsiString& msg);

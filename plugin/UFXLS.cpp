@@ -6,6 +6,7 @@
 #include "common/SizeGrip.h"
 #include "common/TFlatButtonUnit.h"
 #include "common/TextRoutines.h"
+#include "common/TextRoutinesWindows.h"
 #include "common/UMMon.h"
 #include "common/UserPrompts.h"
 #include "import/SMI2XLS.h"

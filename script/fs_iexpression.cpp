@@ -218,10 +218,6 @@ bool IsComparison(TfsOpKind kind) {
 
 } // namespace
 
-int fs_runtime::CompareValues(const Variant& a, const Variant& b) {
-  return Compare(a, b);
-}
-
 // ---- TfsCustomExpression and TfsExpression -----------------------------------------------------
 TfsCustomExpression::TfsCustomExpression(const AnsiString& name, TfsVarType typeCode,
                                          const AnsiString& typeText)
@@ -1349,28 +1345,6 @@ void TfsDesignator::TakeOver(TfsDesignator& other) {
   other.prepared_ = false;
 }
 
-namespace {
-[[maybe_unused]] std::unique_ptr<TfsDesignator> OwnDesignator(TfsDesignator* designator) {
-  return std::unique_ptr<TfsDesignator>(designator);
-}
-[[maybe_unused]] std::unique_ptr<TfsDesignator>
-OwnDesignator(std::unique_ptr<TfsDesignator> designator) {
-  return designator;
-}
-
-// Late binding builds the designator with the second half of the front end, as soon as the
-// parser offers it.
-template <class Parser>
-std::unique_ptr<TfsDesignator> BuildLateDesignator(Parser& parser, TfsXMLItem* tree,
-                                                   TfsScript* script) {
-  if constexpr (requires { parser.BuildDesignator(tree, script, 0); }) {
-    return OwnDesignator(parser.BuildDesignator(tree, script, 0));
-  } else {
-    fs_runtime::RaiseScriptError("Late binding is not available");
-  }
-}
-} // namespace
-
 TfsLateKey TfsLateKey::Of(TfsCustomVariable* item, const Variant& value) {
   TfsLateKey key;
   key.item = item;
@@ -1415,8 +1389,8 @@ TfsDesignator* TfsDesignator::LateDesignator() {
   for (const std::unique_ptr<TfsDesignator>& built : lateBuilds_)
     if (built.get() != lastLate_ && fits(built.get())) return lastLate_ = built.get();
   TfsILParser parser(OwnerScript);
-  std::unique_ptr<TfsDesignator> built =
-      BuildLateDesignator(parser, DeferredTree.get(), OwnerScript);
+  // Late binding builds the designator with the second half of the front end.
+  std::unique_ptr<TfsDesignator> built = parser.BuildDesignator(DeferredTree.get(), OwnerScript, 0);
   if (!built) fs_runtime::RaiseScriptError(SVarRequired);
   lastLate_ = built.get();
   lateBuilds_.push_back(std::move(built));

@@ -4,6 +4,8 @@
 // wins, and writes the XML syntax tree (with "uses" units compiled into it). The second half turns
 // that tree into the script's items and statements: names are resolved, types and argument counts
 // checked, and every compile message arises there with the "line:col" of the element being built.
+// The halves live in fs_iilparser.cpp (the grammar walker) and fs_iilbuilder.cpp (the tree
+// builder).
 #include "platform/rtl/Strings.h"
 #include "script/fs_iparser.h"
 #include "script/fs_xml.h"
@@ -40,8 +42,6 @@ public:
   bool SourceToIL(const AnsiString& text);
 
   TfsXMLDocument& SyntaxTree() { return *syntaxTree_; }
-  // The current language's grammar document (shared by every compile of that grammar).
-  const TfsXMLDocument& Grammar() const;
   const AnsiString& LanguageName() const { return languageName_; }
   bool DeclarationsRequired() const { return declarationsRequired_; }
   TfsParser& Parser() { return parser_; }
@@ -138,6 +138,8 @@ private:
                   TfsScript* script);
   void SetPosition(const TfsXMLItem* element);
   AnsiString SourceBetween(const TfsXMLItem* element) const;
+  // The grammar's "types" element (the language's type aliases), or nullptr.
+  const TfsXMLItem* GrammarTypes() const;
 
   TfsScript* script_;
   std::shared_ptr<const fs_grammar::CompiledGrammar> grammar_;

@@ -687,9 +687,6 @@ inline Variant DivideValues(const Variant& a, const Variant& b) {
   }
   return VarDivide(a, b);
 }
-// The platform's comparison (-1, 0, 1) with integers, doubles and native strings compared in
-// place.
-int CompareValues(const Variant& a, const Variant& b);
 // True for the item classes whose ReadValue is exactly their StoredValue.
 bool ReadsStoredValue(const TfsCustomVariable* item);
 // True for the item classes whose WriteValue stores the value as it is unless WriteLocked.

@@ -4,7 +4,7 @@
 // version N (2, 3, 4, 5 or 8; default 8): A1 holds 0, row 1 the width bounds 250, 500, ...,
 // column A the height bounds 250, 500, ..., and each inner cell the price 10 + w * h / 20000.
 // The demo's price list; exit code 0 when written, 2 on a usage or write error.
-#include "tools/support/GridWorkbook.h"
+#include "tests/support/GridWorkbook.h"
 
 #include <cstdio>
 #include <cstdlib>

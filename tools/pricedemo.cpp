@@ -10,7 +10,7 @@
 #include "platform/rtl/Files.h"
 #include "plugin/Rasterpreise.h"
 #include "common/TextRoutines.h"
-#include "tools/support/GridWorkbook.h"
+#include "tests/support/GridWorkbook.h"
 
 #include <cstdio>
 #include <filesystem>

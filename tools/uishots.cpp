@@ -45,7 +45,7 @@
 #include "plugin/UExpressionsSetup.h"
 #include "plugin/UFXLS.h"
 #include "tests/platform/ui/support/UiInput.h"
-#include "tools/support/GridWorkbook.h"
+#include "tests/support/GridWorkbook.h"
 #include "tools/support/HelpDocument.h"
 #include <cstdio>
 #include <filesystem>

@@ -1,7 +1,9 @@
 #pragma once
 // The device context behind HDC: a paint target (an image, or a picture being recorded), the
 // mapping from logical to device coordinates, the clip, and the selected pen, brush, font and
-// text attributes. Layer-internal: only the layer's .cpp files include it.
+// text attributes. Part of the layer's public face for the layers that paint their own controls
+// through device contexts (the rich-text views): they reach the paint target and the Qt
+// conversions of colours and fonts here. Units that merely use controls do not include it.
 #include "platform/ui/Graphics.h"
 #include "platform/ui/Windows.h"
 

@@ -376,7 +376,6 @@ public:
 private:
   void FreeDestroyedWindows();
   bool IsKeyMsg(TMsg& msg);
-  bool IsDlgMsg(TMsg& msg);
   void ShowHintFor(TControl* control);
   AnsiString title_;
   TCustomForm* mainForm_ = nullptr;

@@ -3,6 +3,7 @@
 
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/TickClock.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/QtBridge.h"
@@ -402,3 +403,15 @@ std::vector<AnsiString> SplitCommandLine(const AnsiString& commandLine) {
   }
   return out;
 }
+
+namespace {
+
+// The runtime's retries below this layer wait through the platform services: the GUI thread keeps
+// processing events while it waits, and a test's fake clock counts the waits.
+[[maybe_unused]] const bool tickClockInstalled = [] {
+  SetTickClock({[] { return PlatformServices().TickCount(); },
+                [](unsigned milliseconds) { PlatformServices().Sleep(milliseconds); }});
+  return true;
+}();
+
+} // namespace

@@ -1,6 +1,7 @@
 #pragma once
-// Published members that many control classes share, for their RP_IMPLEMENT_CLASS bodies.
-// Layer-internal.
+// Published members that many control classes share, for their RP_IMPLEMENT_CLASS bodies. Part of
+// the layer's public face: the controls built on the layer elsewhere (common's) publish the same
+// groups with the same names and value names.
 #include "platform/ui/Controls.h"
 
 namespace ui_published {

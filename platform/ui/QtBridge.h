@@ -1,6 +1,8 @@
 #pragma once
-// The seam between the layer and Qt. Only the layer's own .cpp files include this header, so Qt's
-// headers stay out of every unit that merely uses controls.
+// The seam between the layer and Qt. Part of the layer's public face for code that meets Qt
+// directly (the rich-text layer over QTextDocument, tools and test doubles): the one text
+// converter between the runtime's 1252 texts and QString, rectangles, and the application. Units
+// that merely use controls do not include it, so Qt's headers stay out of them.
 #include "platform/rtl/Strings.h"
 #include "platform/ui/Types.h"
 

@@ -2,7 +2,7 @@
 // (fixtures/fuzz) and its seeds: none may crash, hang or break the harness's checks.
 #include "fuzz/IniFileFuzz.h"
 #include "tests/shared/FuzzReplay.h"
-#include "tests/common/support/TestFolder.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 

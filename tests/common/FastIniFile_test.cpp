@@ -4,8 +4,8 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/StringLists.h"
-#include "tests/support/TestPlatformServices.h"
-#include "tests/common/support/TestFolder.h"
+#include "tests/support/TestTickClock.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -351,7 +351,7 @@ TEST_F(IniTest, AFailedWriteLeavesThePreviousFile) {
 }
 
 TEST_F(IniTest, AFileHeldElsewhereIsRetriedOnlyForLocks) {
-  auto services = TTestPlatformServices::Install();
+  TTestTickClock clock;
   const unsigned savedRetry = FileStreamExRetryTime();
   SetFileStreamExRetryTime(200);
   dir.Write("t.ini", "[S]\r\nk=1\r\n");
@@ -366,25 +366,25 @@ TEST_F(IniTest, AFileHeldElsewhereIsRetriedOnlyForLocks) {
     } catch (const EFOpenError& e) {
       EXPECT_EQ(e.Message(), "Datei " + Name() + Utf8ToAnsi(" kann nicht geöffnet werden"));
     }
-    EXPECT_GE(services->Sleeps.size(), 20u);
-    EXPECT_EQ(services->Sleeps.front(), 10u);
+    EXPECT_GE(clock.Sleeps.size(), 20u);
+    EXPECT_EQ(clock.Sleeps.front(), 10u);
   }
 
   // Free again: the read succeeds at once.
-  services->Sleeps.clear();
+  clock.Sleeps.clear();
   TFastIniFile free(Name());
   EXPECT_EQ(free.ReadString("S", "k", ""), "1");
-  EXPECT_TRUE(services->Sleeps.empty());
+  EXPECT_TRUE(clock.Sleeps.empty());
 
   // An error that waiting cannot cure is raised without waiting.
   EXPECT_THROW(TFileStreamEx(dir.System() + "fehlt\\x.ini", fmCreate), EFCreateError);
   EXPECT_THROW(TFileStreamEx(dir.System() + "fehlt.ini", fmOpenRead), EFOpenError);
-  EXPECT_TRUE(services->Sleeps.empty());
+  EXPECT_TRUE(clock.Sleeps.empty());
   SetFileStreamExRetryTime(savedRetry);
 }
 
 TEST_F(IniTest, TwoProcessesDoNotLoseEachOthersUpdates) {
-  auto services = TTestPlatformServices::Install();
+  TTestTickClock clock;
   const unsigned savedRetry = FileStreamExRetryTime();
   // The fake clock moves 10 ms per retry; allow far more retries than the other process needs.
   SetFileStreamExRetryTime(100000000);
@@ -413,7 +413,7 @@ TEST_F(IniTest, TwoProcessesDoNotLoseEachOthersUpdates) {
 }
 
 TEST_F(IniTest, TwoProcessesThatStartOnAMissingFileKeepBothKeys) {
-  auto services = TTestPlatformServices::Install();
+  TTestTickClock clock;
   const unsigned savedRetry = FileStreamExRetryTime();
   SetFileStreamExRetryTime(100000000);
   for (int round = 0; round < 4; ++round) {
@@ -468,7 +468,7 @@ TEST_F(IniTest, ANameThatIsNoPlainFileReadsAsMissing) {
 }
 
 TEST_F(IniTest, ASecondObjectOfTheSameProcessDoesNotWaitForTheFirst) {
-  auto services = TTestPlatformServices::Install();
+  TTestTickClock clock;
   dir.Write("t.ini", "[S]\r\na=1\r\n");
   TFastIniFile outer(Name());
   EXPECT_EQ(outer.ReadString("S", "a", ""), "1");
@@ -477,7 +477,7 @@ TEST_F(IniTest, ASecondObjectOfTheSameProcessDoesNotWaitForTheFirst) {
     EXPECT_EQ(inner.ReadString("S", "a", ""), "1");
     inner.WriteString("S", "b", "2");
   }
-  EXPECT_TRUE(services->Sleeps.empty());
+  EXPECT_TRUE(clock.Sleeps.empty());
   EXPECT_EQ(dir.Read("t.ini"), "[S]\r\na=1\r\nb=2\r\n");
 }
 

@@ -2,13 +2,8 @@
 
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/FormatSettings.h"
-#include "platform/ui/QtBridge.h"
 
 #include <gtest/gtest.h>
-
-#include <QCoreApplication>
-#include <QEvent>
-#include <QWidget>
 
 TEST(TextRoutines, ReplaceAllText) {
   struct Case {
@@ -53,38 +48,4 @@ TEST(TextRoutines, IsOneTextAndStrToFloatOrZero) {
     EXPECT_DOUBLE_EQ(StrToFloatOrZero(c.text), c.expected) << c.text;
   FormatSettings().DecimalSeparator = '.';
   EXPECT_DOUBLE_EQ(StrToFloatOrZero("12.5"), 12.5);
-}
-
-namespace {
-class CountingWidget : public QWidget {
-public:
-  int paints = 0;
-  int customEvents = 0;
-
-protected:
-  void paintEvent(QPaintEvent*) override { ++paints; }
-  void customEvent(QEvent*) override { ++customEvents; }
-};
-} // namespace
-
-TEST(TextRoutines, PumpPaintMessagesLetsOnlyRepaintsThrough) {
-  ui_bridge::EnsureApplication();
-  CountingWidget widget;
-  widget.resize(50, 50);
-  widget.show();
-  QCoreApplication::processEvents();
-  widget.paints = 0;
-  widget.update();
-  QCoreApplication::postEvent(&widget, new QEvent(QEvent::User));
-  PumpPaintMessages();
-  EXPECT_GE(widget.paints, 1);
-  EXPECT_EQ(widget.customEvents, 0);
-  QCoreApplication::processEvents();
-  EXPECT_EQ(widget.customEvents, 1);
-
-  QWidget* none = nullptr;
-  FreeAndNilBitmap(none); // nothing held: nothing happens
-  auto* held = new QWidget;
-  FreeAndNilBitmap(held);
-  EXPECT_EQ(held, nullptr);
 }

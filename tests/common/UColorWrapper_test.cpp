@@ -10,7 +10,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
-#include "tests/common/support/TestFolder.h"
+#include "tests/support/TestFolder.h"
 #include "tests/support/TestPlatformServices.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 
 #include "common/uUserMode.h"
 #include "platform/ui/Forms.h"
-#include "tests/common/support/TestFolder.h"
+#include "tests/support/TestFolder.h"
 #include "tests/support/TestPlatformServices.h"
 
 #include <gtest/gtest.h>

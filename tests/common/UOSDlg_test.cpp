@@ -6,7 +6,7 @@
 #include "platform/rtl/StringLists.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/ModalDriver.h"
-#include "tests/common/support/TestFolder.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "platform/rtl/Files.h"
 #include "tests/support/MessageBoxAnswers.h"
 #include "tests/support/TestPlatformServices.h"
-#include "tests/common/support/TestFolder.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "common/uUserMode.h"
 
 #include "platform/rtl/Files.h"
-#include "tests/support/TestPlatformServices.h"
-#include "tests/common/support/TestFolder.h"
+#include "tests/support/TestTickClock.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +61,7 @@ TEST_F(UserModeTest, UnquotedValuesAreCutAtTheComment) {
 }
 
 TEST_F(UserModeTest, ALockedFileGivesDefaultsAndIsNotOverwritten) {
-  auto services = TTestPlatformServices::Install();
+  TTestTickClock clock;
   const unsigned savedRetry = FileStreamExRetryTime();
   SetFileStreamExRetryTime(100);
   const std::string original = "[MODE]\r\nOther=1\r\n";

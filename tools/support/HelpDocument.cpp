@@ -4,8 +4,13 @@
 #include "platform/richtext/RVTable.h"
 #include "platform/rtl/CodePages.h"
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+// The document source (resources/help/Rasterpreise.txt), compiled in by the build.
+std::string_view HelpDocumentSource();
 
 namespace {
 
@@ -74,7 +79,7 @@ Sheet MakeSheet(TRVStyle& style) {
   return s;
 }
 
-AnsiString A(const char* utf8) {
+AnsiString A(std::string_view utf8) {
   return Utf8ToAnsi(utf8);
 }
 
@@ -118,139 +123,179 @@ std::unique_ptr<TGraphic> GridPicture() {
   return png;
 }
 
-} // namespace
+// The pictures the source names: drawn here, as their bytes would differ with every encoder.
+std::unique_ptr<TGraphic> NamedPicture(std::string_view name) {
+  if (name == "grid") return GridPicture();
+  return nullptr;
+}
 
-void BuildHelpDocument(TRVDocument& doc) {
-  doc.Clear();
-  const Sheet s = MakeSheet(*doc.Style());
-  auto para = [&](const char* text) { doc.AddNL(A(text), s.Normal, s.Body); };
-  auto heading = [&](const char* text) { doc.AddNL(A(text), s.Subheading, s.HeadingPara); };
-  auto code = [&](const char* text) { doc.AddNL(A(text), s.Code, s.CodePara); };
-  auto bullet = [&](const char* name, const char* text) {
-    doc.AddNL(A(name), s.Code, s.Body);
-    doc.AddNL(A(text), s.Normal, -1);
-    doc.SetListMarker(doc.ItemCount() - 1, s.Bullets, 0);
+struct Run {
+  AnsiString Text;
+  int Style = 0;
+  AnsiString Tag;
+};
+
+// The runs of one paragraph's text: `code`, [link](#tag), and plain text between them.
+std::vector<Run> Runs(std::string_view text, const Sheet& s) {
+  std::vector<Run> runs;
+  std::string plain;
+  auto flush = [&] {
+    if (!plain.empty()) runs.push_back({A(plain), s.Normal, {}});
+    plain.clear();
   };
-
-  doc.AddNL(A("Rasterpreise – Hilfe zum Preisskript"), s.Heading, s.HeadingPara);
-  doc.AddNL(A("Das Preisskript berechnet den Preis einer Auftragsposition. Es liest die Felder "
-              "der Position aus Variablen, schreibt Ergebnisse mit "),
-            s.Normal, s.Body);
-  doc.AddNL("OutPut", s.Code, -1);
-  doc.AddNL(A(" zurück und holt Rasterpreise aus einer Excel-Tabelle. Die Abschnitte: "), s.Normal,
-            -1);
-  doc.AddNL("Variablen", s.Link, -1, "variablen");
-  doc.AddNL(", ", s.Normal, -1);
-  doc.AddNL(A("Rasterpreis-Funktionen"), s.Link, -1, "funktionen");
-  doc.AddNL(", ", s.Normal, -1);
-  doc.AddNL("Beispiel", s.Link, -1, "beispiel");
-  doc.AddNL(".", s.Normal, -1);
-  {
-    std::unique_ptr<TGraphic> grid = GridPicture();
-    const std::string bytes = GraphicBytes(grid.get());
-    TRVPictureData picture{grid->ClassName(), QByteArray(bytes.data(), qsizetype(bytes.size()))};
-    doc.AddPictureEx("Rastertabelle", picture, s.Centered);
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] == '`') {
+      const std::size_t end = text.find('`', i + 1);
+      if (end != std::string_view::npos) {
+        flush();
+        runs.push_back({A(text.substr(i + 1, end - i - 1)), s.Code, {}});
+        i = end + 1;
+        continue;
+      }
+    }
+    if (text[i] == '[') {
+      const std::size_t close = text.find("](#", i);
+      const std::size_t end = close == std::string_view::npos ? close : text.find(')', close);
+      if (end != std::string_view::npos) {
+        flush();
+        runs.push_back({A(text.substr(i + 1, close - i - 1)), s.Link,
+                        AnsiString(text.substr(close + 3, end - close - 3))});
+        i = end + 1;
+        continue;
+      }
+    }
+    plain += text[i++];
   }
-  doc.AddNL(A("Breite und Höhe wählen Spalte und Zeile; der Preis steht, wo sie sich treffen."),
-            s.Normal, s.Centered);
+  flush();
+  return runs;
+}
 
-  heading("Variablen und Konstanten");
-  para("Jedes Feld der Auftragsposition steht dem Skript als Text-Variable zur Verfügung. Die "
-       "Konstante daneben wählt das Feld, in das OutPut schreibt.");
-  struct Row {
-    const char* Variable;
-    const char* Field;
-    const char* Constant;
-  };
-  const Row rows[] = {
-      {"Stock", "Stueck", "a_stock"},
-      {"Price", "Einzelbetrag (PRICE)", "a_price"},
-      {"Longtext", "SecondLineCol", "a_longtext"},
-      {"Partunit", "Einheit", "a_partunit"},
-      {"PartText1", "Bezeichnung1", "a_parttext1"},
-      {"PartText2", "Bezeichnung2", "a_parttext2"},
-      {"PartNumber", "Artikelnummer", "a_partnumber"},
-      {"PartSerial", "Seriennummer", "a_partserial"},
-      {"PartOrderNumber", "BestellNummer", "a_partordernumber"},
-      {"PartUser", "benutzer", "a_partuser"},
-  };
-  TRVTableItemInfo* table = doc.AddTable(int(std::size(rows)) + 1, 3, s.Body);
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && text.front() == ' ')
+    text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ')
+    text.remove_suffix(1);
+  return text;
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+// A line that starts a block of its own (and so ends a paragraph).
+bool StartsBlock(std::string_view line) {
+  return line.empty() || StartsWith(line, "#") || StartsWith(line, "```") ||
+         StartsWith(line, "---") || StartsWith(line, "![") || StartsWith(line, "-> ") ||
+         StartsWith(line, "| ") || StartsWith(line, "- ");
+}
+
+// The cells of a table line "| a | b |".
+std::vector<std::string_view> Cells(std::string_view line) {
+  std::vector<std::string_view> cells;
+  line = Trimmed(line);
+  line.remove_prefix(1);
+  if (!line.empty() && line.back() == '|') line.remove_suffix(1);
+  for (std::size_t bar; (bar = line.find('|')) != std::string_view::npos;) {
+    cells.push_back(Trimmed(line.substr(0, bar)));
+    line.remove_prefix(bar + 1);
+  }
+  cells.push_back(Trimmed(line));
+  return cells;
+}
+
+void AddTable(TRVDocument& doc, const Sheet& s, const std::vector<std::string_view>& lines) {
+  const std::vector<std::string_view> titles = Cells(lines.front());
+  TRVTableItemInfo* table = doc.AddTable(int(lines.size()), int(titles.size()), s.Body);
   table->SetHeadingRowCount(1);
   table->SetBorderWidth(1);
   table->SetCellBorderWidth(1);
   table->SetCellPadding(3);
   table->SetBestWidth(-90);
-  const char* titles[] = {"Variable", "Auftragsfeld", "Konstante"};
-  for (int c = 0; c < 3; ++c) {
+  for (int c = 0; c < int(titles.size()); ++c) {
     table->Cells(0, c)->AddNL(A(titles[c]), s.Bold, -1);
     table->Cells(0, c)->SetColor(RGB(0xDD, 0xE6, 0xF4));
   }
-  for (int r = 0; r < int(std::size(rows)); ++r) {
-    table->Cells(r + 1, 0)->AddNL(rows[r].Variable, s.Code, -1);
-    table->Cells(r + 1, 1)->AddNL(rows[r].Field, s.Normal, -1);
-    table->Cells(r + 1, 2)->AddNL(rows[r].Constant, s.Code, -1);
+  for (int r = 1; r < int(lines.size()); ++r) {
+    const std::vector<std::string_view> cells = Cells(lines[r]);
+    for (int c = 0; c < int(cells.size()) && c < int(titles.size()); ++c)
+      for (const Run& run : Runs(cells[c], s))
+        table->Cells(r, c)->AddNL(run.Text, run.Style, -1, run.Tag);
   }
-  para("Weitere Werte des Auftrags, nur zum Lesen:");
-  bullet("AdressNummer, AdressName", " – Kundennummer und Name der Adresse");
-  bullet("Stepprices, OrgPrice", " – Staffelpreise und ursprünglicher Preis");
-  bullet("PriceInfo", " – wird >0, wenn die Funktion nicht aus einem Auftrag aufgerufen wird");
-  bullet("BookDate, OrderDate", " – Buchungs- und Auftragsdatum");
+}
 
-  heading("Ausgabe mit OutPut");
-  code("procedure OutPut(s: String; OutType: Integer);");
-  para("OutPut schreibt den Text s in das Feld, das die Konstante OutType wählt, zum Beispiel "
-       "OutPut('12,50', a_price). Andere Zahlen werden ohne Meldung übergangen.");
+} // namespace
 
-  heading("Zellschutz");
-  code("function GetCellProtect(OutType: Integer): string;");
-  para("GetCellProtect liefert den Text, der eine Spalte der Auftragsposition für die Eingabe "
-       "sperrt; er wird wie jede Ausgabe mit OutPut geschrieben:");
-  const char* protects[][2] = {
-      {"c_stock", "READONLYCOL-Stueck=1"},
-      {"c_price", "READONLYCOL-Einzelbetrag=1"},
-      {"c_partunit", "READONLYCOL-Einheit=1"},
-      {"c_parttext1", "READONLYCOL-Bezeichnung1=1"},
-      {"c_parttext2", "READONLYCOL-Bezeichnung2=1"},
-      {"c_partnumber", "READONLYCOL-Artikelnummer=1"},
-      {"c_partserial", "READONLYCOL-Seriennummer=1"},
-      {"c_partordernumber", "READONLYCOL-BestellNummer=1"},
+// The source is a small markup: "# " the title, "## " a section, a paragraph runs to the next
+// empty line or block (`code` and [link](#tag) inside it), "- " a bullet, "| " a table row (the
+// first row the titles), "```" fences script lines, "-> text <-" a centred line,
+// "![name](picture)" a named picture, "---" a rule.
+void BuildHelpDocument(TRVDocument& doc) {
+  doc.Clear();
+  const Sheet s = MakeSheet(*doc.Style());
+  auto addRuns = [&](std::string_view text, int paraNo) {
+    for (const Run& run : Runs(text, s)) {
+      doc.AddNL(run.Text, run.Style, paraNo, run.Tag);
+      paraNo = -1;
+    }
   };
-  for (const auto& p : protects)
-    bullet(p[0], (std::string(" – ") + p[1]).c_str());
 
-  heading("Rasterpreis-Funktionen");
-  code("function XLS(b, h: String; const ShowSheet: Boolean = False): Boolean;");
-  para("Zeigt die Rastertabelle für Breite b und Höhe h und gibt True zurück, wenn der Preis "
-       "übernommen wurde. Danach liefern:");
-  bullet("XLSResultWidth: string", " – die Breite");
-  bullet("XLSResultHeigth: string", " – die Höhe");
-  bullet("XLSResultStock: string", " – die Menge");
-  bullet("XLSResultPrice: string", " – den Preis");
+  std::vector<std::string_view> lines;
+  std::string_view source = HelpDocumentSource();
+  while (!source.empty()) {
+    const std::size_t end = std::min(source.find('\n'), source.size());
+    std::string_view line = source.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    source.remove_prefix(std::min(end + 1, source.size()));
+  }
 
-  heading("Direktiven");
-  doc.AddNL("{xlsfile://Name.xls}", s.Code, s.Body);
-  doc.AddNL(A(" nennt die Rastertabelle im Ordner RASTERFILES der Datenverbindung. Mit der "
-              "Schaltfläche „XLS-Raster auswählen“ wird sie kopiert und die Direktive in die "
-              "erste Zeile geschrieben."),
-            s.Normal, -1);
-  doc.AddNL("{file://Vorlage}", s.Code, s.Body);
-  doc.AddNL(A(" verweist auf eine gespeicherte Vorlage: das Skript der Vorlage wird statt des "
-              "eigenen ausgeführt."),
-            s.Normal, -1);
-  doc.AddBreak();
-
-  heading("Beispiel");
-  for (const char* line : {
-           "{xlsfile://Fenster.xls}",
-           "begin",
-           "  if XLS('1200', '800') then",
-           "  begin",
-           "    OutPut(XLSResultPrice, a_price);",
-           "    OutPut(XLSResultStock, a_stock);",
-           "    OutPut('Breite ' + XLSResultWidth + ' x Höhe ' + XLSResultHeigth, a_parttext2);",
-           "    OutPut(GetCellProtect(c_price), a_longtext);",
-           "  end;",
-           "end.",
-       })
-    code(line);
+  for (std::size_t i = 0; i < lines.size();) {
+    const std::string_view line = lines[i];
+    if (line.empty()) {
+      ++i;
+    } else if (StartsWith(line, "```")) {
+      for (++i; i < lines.size() && !StartsWith(lines[i], "```"); ++i)
+        doc.AddNL(A(lines[i]), s.Code, s.CodePara);
+      ++i;
+    } else if (StartsWith(line, "## ")) {
+      doc.AddNL(A(line.substr(3)), s.Subheading, s.HeadingPara);
+      ++i;
+    } else if (StartsWith(line, "# ")) {
+      doc.AddNL(A(line.substr(2)), s.Heading, s.HeadingPara);
+      ++i;
+    } else if (StartsWith(line, "---")) {
+      doc.AddBreak();
+      ++i;
+    } else if (StartsWith(line, "![")) {
+      const std::size_t close = line.find("](");
+      std::unique_ptr<TGraphic> picture =
+          NamedPicture(line.substr(close + 2, line.find(')', close) - close - 2));
+      ++i;
+      if (!picture) continue;
+      const std::string bytes = GraphicBytes(picture.get());
+      doc.AddPictureEx(
+          A(line.substr(2, close - 2)),
+          TRVPictureData{picture->ClassName(), QByteArray(bytes.data(), qsizetype(bytes.size()))},
+          s.Centered);
+    } else if (StartsWith(line, "-> ")) {
+      std::string_view text = line.substr(3);
+      if (text.size() >= 3 && text.substr(text.size() - 3) == " <-") text.remove_suffix(3);
+      doc.AddNL(A(text), s.Normal, s.Centered);
+      ++i;
+    } else if (StartsWith(line, "| ")) {
+      std::vector<std::string_view> rows;
+      for (; i < lines.size() && StartsWith(lines[i], "| "); ++i)
+        rows.push_back(lines[i]);
+      AddTable(doc, s, rows);
+    } else if (StartsWith(line, "- ")) {
+      addRuns(line.substr(2), s.Body);
+      doc.SetListMarker(doc.ItemCount() - 1, s.Bullets, 0);
+      ++i;
+    } else {
+      std::string text(line);
+      for (++i; i < lines.size() && !StartsBlock(lines[i]); ++i)
+        text += " " + std::string(lines[i]);
+      addRuns(text, s.Body);
+    }
+  }
 }

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,27 +19,6 @@
 #include <vector>
 
 namespace {
-
-// A fresh folder per test, removed afterwards. native() is the UTF-8 path, system() the 1252
-// path with "\" and a trailing delimiter.
-class TempFolder {
-public:
-  TempFolder() {
-    std::string pattern = std::filesystem::temp_directory_path().string() + "/rtlfilesXXXXXX";
-    native_ = mkdtemp(pattern.data());
-  }
-  ~TempFolder() { std::filesystem::remove_all(native_); }
-  const std::string& native() const { return native_; }
-  AnsiString system() const { return FromNativePath(native_) + "\\"; }
-  void Touch(const std::string& relative, const std::string& content = "x") const {
-    std::filesystem::create_directories(
-        std::filesystem::path(native_ + "/" + relative).parent_path());
-    std::ofstream(native_ + "/" + relative) << content;
-  }
-
-private:
-  std::string native_;
-};
 
 std::string ReadAll(const std::string& native) {
   std::ifstream in(native, std::ios::binary);
@@ -99,11 +79,11 @@ TEST(FileNameParts, ExpandFileNameFoldsDots) {
 }
 
 TEST(NativePath, ResolvesLetterCaseComponentByComponent) {
-  TempFolder dir;
-  dir.Touch("RasterFiles/Preise.XLS");
-  dir.Touch("Ümlaut/Datei.txt"); // the real name on disk is UTF-8
-  const AnsiString base = dir.system();
-  const std::string root = dir.native() + "/";
+  TestFolder dir;
+  dir.Write("RasterFiles/Preise.XLS", "x");
+  dir.Write("Ümlaut/Datei.txt", "x"); // the real name on disk is UTF-8
+  const AnsiString base = dir.System();
+  const std::string root = dir.Native() + "/";
   struct Case {
     AnsiString systemPath;
     std::string expected;
@@ -125,19 +105,19 @@ TEST(NativePath, ResolvesLetterCaseComponentByComponent) {
 }
 
 TEST(NativePath, ExactNameWinsOverCaseVariants) {
-  TempFolder dir;
-  dir.Touch("datei.ini", "klein");
-  dir.Touch("DATEI.INI", "gross");
-  dir.Touch("Datei.Ini", "mixed");
-  EXPECT_EQ(ToNativePath(dir.system() + "DATEI.INI"), dir.native() + "/DATEI.INI");
+  TestFolder dir;
+  dir.Write("datei.ini", "klein");
+  dir.Write("DATEI.INI", "gross");
+  dir.Write("Datei.Ini", "mixed");
+  EXPECT_EQ(ToNativePath(dir.System() + "DATEI.INI"), dir.Native() + "/DATEI.INI");
   // Without an exact match the choice is stable: the byte-wise smallest name.
-  EXPECT_EQ(ToNativePath(dir.system() + "datei.INI"), dir.native() + "/DATEI.INI");
+  EXPECT_EQ(ToNativePath(dir.System() + "datei.INI"), dir.Native() + "/DATEI.INI");
 }
 
 TEST(Files, ExistenceAndFolders) {
-  TempFolder dir;
-  const AnsiString base = dir.system();
-  dir.Touch("Ordner/Datei.txt");
+  TestFolder dir;
+  const AnsiString base = dir.System();
+  dir.Write("Ordner/Datei.txt", "x");
   EXPECT_TRUE(FileExists(base + "ordner\\datei.TXT"));
   EXPECT_FALSE(FileExists(base + "ordner"));
   EXPECT_TRUE(DirectoryExists(base + "ORDNER"));
@@ -146,7 +126,7 @@ TEST(Files, ExistenceAndFolders) {
 
   // New levels below an existing one that is spelled differently join the existing folder.
   EXPECT_TRUE(ForceDirectories(base + "ORDNER\\a\\b\\"));
-  EXPECT_TRUE(std::filesystem::is_directory(dir.native() + "/Ordner/a/b"));
+  EXPECT_TRUE(std::filesystem::is_directory(dir.Native() + "/Ordner/a/b"));
   EXPECT_TRUE(ForceDirectories(base + "ordner\\a"));               // exists already
   EXPECT_FALSE(ForceDirectories(base + "Ordner\\Datei.txt\\sub")); // a file is in the way
   EXPECT_THROW(ForceDirectories(""), Exception);
@@ -162,25 +142,25 @@ TEST(Files, ExistenceAndFolders) {
 }
 
 TEST(Files, RenameRefusesToReplaceButReplaceFileDoes) {
-  TempFolder dir;
-  const AnsiString base = dir.system();
-  dir.Touch("alt.txt", "alt");
-  dir.Touch("ziel.txt", "ziel");
+  TestFolder dir;
+  const AnsiString base = dir.System();
+  dir.Write("alt.txt", "alt");
+  dir.Write("ziel.txt", "ziel");
   EXPECT_FALSE(RenameFile(base + "alt.txt", base + "ziel.txt"));
-  EXPECT_EQ(ReadAll(dir.native() + "/ziel.txt"), "ziel");
+  EXPECT_EQ(ReadAll(dir.Native() + "/ziel.txt"), "ziel");
   EXPECT_TRUE(RenameFile(base + "ALT.txt", base + "neu.txt"));
   EXPECT_TRUE(ReplaceFile(base + "neu.txt", base + "ZIEL.TXT"));
-  EXPECT_EQ(ReadAll(dir.native() + "/ziel.txt"), "alt");
-  EXPECT_FALSE(std::filesystem::exists(dir.native() + "/neu.txt"));
+  EXPECT_EQ(ReadAll(dir.Native() + "/ziel.txt"), "alt");
+  EXPECT_FALSE(std::filesystem::exists(dir.Native() + "/neu.txt"));
 }
 
 TEST(Files, SizeAndAge) {
-  TempFolder dir;
-  dir.Touch("d.bin", "12345");
-  const AnsiString name = dir.system() + "D.BIN";
+  TestFolder dir;
+  dir.Write("d.bin", "12345");
+  const AnsiString name = dir.System() + "D.BIN";
   EXPECT_EQ(FileSize(name), 5);
-  EXPECT_EQ(FileSize(dir.system() + "fehlt"), -1);
-  EXPECT_EQ(FileAge(dir.system() + "fehlt"), -1);
+  EXPECT_EQ(FileSize(dir.System() + "fehlt"), -1);
+  EXPECT_EQ(FileAge(dir.System() + "fehlt"), -1);
 
   // 14.03.2024 10:20:31 local time; DOS time keeps seconds in steps of two.
   struct tm local {};
@@ -194,7 +174,7 @@ TEST(Files, SizeAndAge) {
   struct timespec times[2];
   times[0].tv_sec = times[1].tv_sec = mktime(&local);
   times[0].tv_nsec = times[1].tv_nsec = 500000000;
-  ASSERT_EQ(utimensat(AT_FDCWD, (dir.native() + "/d.bin").c_str(), times, 0), 0);
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir.Native() + "/d.bin").c_str(), times, 0), 0);
   const int expectedDos =
       ((2024 - 1980) << 25) | (3 << 21) | (14 << 16) | (10 << 11) | (20 << 5) | (31 / 2);
   EXPECT_EQ(FileAge(name), expectedDos);
@@ -223,11 +203,11 @@ TEST(Files, HostAndLibraryFolders) {
 }
 
 TEST(Files, TempFilesAreNewPrivateAndUnpredictable) {
-  TempFolder dir;
+  TestFolder dir;
   std::set<AnsiString> names;
   for (int i = 0; i < 20; ++i) {
-    AnsiString name = CreateTempFile(dir.system(), "ini", ".tmp");
-    EXPECT_EQ(ExtractFilePath(name), dir.system());
+    AnsiString name = CreateTempFile(dir.System(), "ini", ".tmp");
+    EXPECT_EQ(ExtractFilePath(name), dir.System());
     EXPECT_EQ(ExtractFileExt(name), ".tmp");
     EXPECT_EQ(ExtractFileName(name).substr(0, 3), "ini");
     names.insert(name);
@@ -238,19 +218,19 @@ TEST(Files, TempFilesAreNewPrivateAndUnpredictable) {
   }
   EXPECT_EQ(names.size(), 20u);
   EXPECT_EQ(ExtractFilePath(CreateTempFile()), GetTempDir());
-  EXPECT_THROW(CreateTempFile(dir.system() + "fehlt\\"), EFCreateError);
+  EXPECT_THROW(CreateTempFile(dir.System() + "fehlt\\"), EFCreateError);
 
   AnsiString held;
-  int handle = CreateTempFileHandle(held, dir.system());
+  int handle = CreateTempFileHandle(held, dir.System());
   ASSERT_GE(handle, 0);
   EXPECT_EQ(FileOpen(held, fmOpenRead | fmShareDenyNone), -1); // held exclusively
   FileClose(handle);
 }
 
 TEST(Files, SharingModesConflictAsOnThePlatform) {
-  TempFolder dir;
-  dir.Touch("geteilt.txt", "inhalt");
-  const AnsiString name = dir.system() + "geteilt.txt";
+  TestFolder dir;
+  dir.Write("geteilt.txt", "inhalt");
+  const AnsiString name = dir.System() + "geteilt.txt";
   struct Case {
     std::uint32_t first;
     std::uint32_t second;
@@ -287,9 +267,9 @@ TEST(Files, SharingModesConflictAsOnThePlatform) {
 }
 
 TEST(Files, RefusedCreateLeavesTheHoldersFileIntactAcrossProcesses) {
-  TempFolder dir;
-  dir.Touch("daten.ini", "[S]\r\nK=V\r\n");
-  const AnsiString name = dir.system() + "daten.ini";
+  TestFolder dir;
+  dir.Write("daten.ini", "[S]\r\nK=V\r\n");
+  const AnsiString name = dir.System() + "daten.ini";
   int held = FileOpen(name, fmOpenRead | fmShareDenyWrite);
   ASSERT_GE(held, 0);
   pid_t child = fork();
@@ -304,38 +284,38 @@ TEST(Files, RefusedCreateLeavesTheHoldersFileIntactAcrossProcesses) {
   waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(FileCreate(name), -1);
-  EXPECT_EQ(ReadAll(dir.native() + "/daten.ini"), "[S]\r\nK=V\r\n");
+  EXPECT_EQ(ReadAll(dir.Native() + "/daten.ini"), "[S]\r\nK=V\r\n");
   FileClose(held);
   int created = FileCreate(name);
   EXPECT_GE(created, 0);
   FileClose(created);
-  EXPECT_EQ(ReadAll(dir.native() + "/daten.ini"), "");
+  EXPECT_EQ(ReadAll(dir.Native() + "/daten.ini"), "");
 }
 
 TEST(Files, LowLevelErrors) {
-  TempFolder dir;
-  EXPECT_EQ(FileOpen(dir.system() + "fehlt.txt", fmOpenRead), -1);
+  TestFolder dir;
+  EXPECT_EQ(FileOpen(dir.System() + "fehlt.txt", fmOpenRead), -1);
   EXPECT_EQ(GetLastOSError(), ENOENT);
   EXPECT_FALSE(IsFileLockError(GetLastOSError()));
-  EXPECT_EQ(FileOpen(dir.system(), fmOpenRead), -1); // a folder
-  EXPECT_EQ(FileCreate(dir.system() + "fehlt\\x.txt"), -1);
+  EXPECT_EQ(FileOpen(dir.System(), fmOpenRead), -1); // a folder
+  EXPECT_EQ(FileCreate(dir.System() + "fehlt\\x.txt"), -1);
   EXPECT_EQ(GetLastOSError(), ENOENT);
-  dir.Touch("x.txt");
-  EXPECT_EQ(FileOpen(dir.system() + "x.txt", 3), -1); // no such access value
+  dir.Write("x.txt", "x");
+  EXPECT_EQ(FileOpen(dir.System() + "x.txt", 3), -1); // no such access value
   EXPECT_EQ(GetLastOSError(), EINVAL);
 }
 
 TEST(FindFiles, MasksAttributesAndOrder) {
-  TempFolder dir;
-  dir.Touch("b.xls");
-  dir.Touch("A.XLS", "12");
-  dir.Touch("c.txt");
-  dir.Touch(".versteckt.xls");
-  dir.Touch("Unter/x.xls");
+  TestFolder dir;
+  dir.Write("b.xls", "x");
+  dir.Write("A.XLS", "12");
+  dir.Write("c.txt", "x");
+  dir.Write(".versteckt.xls", "x");
+  dir.Write("Unter/x.xls", "x");
   auto find = [&](const AnsiString& mask, int attr) {
     std::vector<AnsiString> names;
     TSearchRec rec;
-    if (FindFirst(dir.system() + mask, attr, rec) == 0) {
+    if (FindFirst(dir.System() + mask, attr, rec) == 0) {
       do
         names.push_back(rec.Name);
       while (FindNext(rec) == 0);
@@ -353,15 +333,15 @@ TEST(FindFiles, MasksAttributesAndOrder) {
   EXPECT_TRUE(find("*.doc", faAnyFile).empty());
 
   TSearchRec rec;
-  ASSERT_EQ(FindFirst(dir.system() + "a.xls", 0, rec), 0);
+  ASSERT_EQ(FindFirst(dir.System() + "a.xls", 0, rec), 0);
   EXPECT_EQ(rec.Name, "A.XLS");
   EXPECT_EQ(rec.Size, 2);
   EXPECT_EQ(rec.Attr & faDirectory, 0);
   EXPECT_NE(rec.Time, 0);
   EXPECT_EQ(FindNext(rec), ENOENT);
   FindClose(rec);
-  EXPECT_EQ(FindFirst(dir.system() + "fehlt\\*.*", faAnyFile, rec), ENOTDIR);
-  EXPECT_EQ(FindFirst(dir.system() + "*.doc", faAnyFile, rec), ENOENT);
+  EXPECT_EQ(FindFirst(dir.System() + "fehlt\\*.*", faAnyFile, rec), ENOTDIR);
+  EXPECT_EQ(FindFirst(dir.System() + "*.doc", faAnyFile, rec), ENOENT);
 }
 
 TEST(FindFiles, WindowsMaskRules) {

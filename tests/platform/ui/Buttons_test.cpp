@@ -5,6 +5,7 @@
 #include "platform/rtl/Variant.h"
 #include "platform/ui/Forms.h"
 #include "support/UiInput.h"
+#include "tests/support/PublishedRoundTrip.h"
 #include "tests/support/TestPlatformServices.h"
 
 #include <QtCore/QCoreApplication>
@@ -113,16 +114,8 @@ TEST_F(ButtonsTest, PublishedPropertiesReadAndWrite) {
       {speed, "Flat", Variant(true)},
       {speed, "Layout", Variant(AnsiString("blGlyphRight"))},
   };
-  for (const Case& c : cases) {
-    SetPropValue(c.Control, c.Property, c.Value);
-    const Variant read = GetPropValue(c.Control, c.Property);
-    if (c.Value.IsString() && read.IsString() == false) {
-      const TPropInfo* info = GetPropInfo(c.Control, c.Property);
-      EXPECT_EQ(info->EnumName(read.AsInteger()), c.Value.AsString()) << c.Property;
-    } else {
-      EXPECT_EQ(read.AsString(), c.Value.AsString()) << c.Property;
-    }
-  }
+  for (const Case& c : cases)
+    ExpectPublishedRoundTrip(c.Control, c.Property, c.Value);
   EXPECT_NE(GetObjectProp(bit, "Glyph"), nullptr);
   EXPECT_NE(GetObjectProp(speed, "Glyph"), nullptr);
 }

@@ -7,6 +7,7 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 #include "support/UiInput.h"
+#include "tests/support/PublishedRoundTrip.h"
 #include "tests/support/TestPlatformServices.h"
 
 #include <gtest/gtest.h>
@@ -179,15 +180,8 @@ TEST_F(TabsTest, PublishedPropertiesReadAndWrite) {
       {tabs, "MultiLine", Variant(true)},
       {pages, "MultiLine", Variant(true)},
   };
-  for (const Case& c : cases) {
-    SetPropValue(c.Object, c.Property, c.Value);
-    const Variant read = GetPropValue(c.Object, c.Property);
-    const TPropInfo* info = GetPropInfo(c.Object, c.Property);
-    if (info->Kind == tkEnumeration && !info->IsBoolean())
-      EXPECT_EQ(info->EnumName(read.AsInteger()), c.Value.AsString()) << c.Property;
-    else
-      EXPECT_EQ(read.AsString(), c.Value.AsString()) << c.Property;
-  }
+  for (const Case& c : cases)
+    ExpectPublishedRoundTrip(c.Object, c.Property, c.Value);
   EXPECT_EQ(GetPropValue(pages, "PageCount").AsInteger(), 3);
   EXPECT_THROW(SetPropValue(pages, "PageCount", Variant(1)), EPropertyError);
   EXPECT_EQ(GetObjectProp(pages, "ActivePage"), pages->Pages(2));

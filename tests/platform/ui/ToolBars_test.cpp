@@ -6,6 +6,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
 #include "support/UiInput.h"
+#include "tests/support/PublishedRoundTrip.h"
 #include "tests/support/TestPlatformServices.h"
 
 #include <QtWidgets/QLabel>
@@ -150,15 +151,8 @@ TEST_F(ToolBarsTest, PublishedPropertiesReadAndWrite) {
       {bar, "AutoSize", Variant(true)},
       {button, "Wrap", Variant(true)},
   };
-  for (const Case& c : cases) {
-    SetPropValue(c.Object, c.Property, c.Value);
-    const Variant read = GetPropValue(c.Object, c.Property);
-    const TPropInfo* info = GetPropInfo(c.Object, c.Property);
-    if (info->Kind == tkEnumeration && !info->IsBoolean())
-      EXPECT_EQ(info->EnumName(read.AsInteger()), c.Value.AsString()) << c.Property;
-    else
-      EXPECT_EQ(read.AsString(), c.Value.AsString()) << c.Property;
-  }
+  for (const Case& c : cases)
+    ExpectPublishedRoundTrip(c.Object, c.Property, c.Value);
   SetObjectProp(bar, "Images", images);
   EXPECT_EQ(bar->Images(), images);
   delete images;

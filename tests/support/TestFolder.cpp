@@ -1,4 +1,4 @@
-#include "tests/common/support/TestFolder.h"
+#include "tests/support/TestFolder.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 #include <iterator>
 
 TestFolder::TestFolder() {
-  std::string pattern = std::filesystem::temp_directory_path().string() + "/commonXXXXXX";
+  std::string pattern = std::filesystem::temp_directory_path().string() + "/testXXXXXX";
   native_ = mkdtemp(pattern.data());
 }
 

@@ -1,4 +1,4 @@
-#include "tools/support/GridWorkbook.h"
+#include "tests/support/GridWorkbook.h"
 
 #include "platform/rtl/CodePages.h"
 #include "tests/import/support/BiffBuilder.h"

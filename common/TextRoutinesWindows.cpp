@@ -1,0 +1,12 @@
+#include "common/TextRoutinesWindows.h"
+
+#include "platform/ui/Windows.h"
+
+void ForceForegroundWindow(HWND window) {
+  if (!window) return;
+  SetForegroundWindow(window);
+}
+
+void PumpPaintMessages() {
+  DispatchPaintMessages();
+}

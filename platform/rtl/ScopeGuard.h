@@ -1,0 +1,21 @@
+#pragma once
+// Runs a clean-up when the scope ends, however it ends: what the original's try/finally pairs
+// did, written once.
+#include <utility>
+
+template <class Cleanup> class TScopeGuard {
+public:
+  explicit TScopeGuard(Cleanup cleanup) : cleanup_(std::move(cleanup)) {}
+  ~TScopeGuard() {
+    if (active_) cleanup_();
+  }
+  TScopeGuard(const TScopeGuard&) = delete;
+  TScopeGuard& operator=(const TScopeGuard&) = delete;
+
+  // The clean-up is not needed after all (the work succeeded and keeps what it made).
+  void Dismiss() { active_ = false; }
+
+private:
+  Cleanup cleanup_;
+  bool active_ = true;
+};
