@@ -20,6 +20,8 @@
 #include "common/TFlatButtonUnit.h"
 #include "common/oxMenus.h"
 #include "common/sCtrls.h"
+#include "platform/rvpack/RVFontForm.h"
+#include "platform/rvpack/RVListForm.h"
 #include "platform/data/MemTable.h"
 #include "platform/richtext/RVEdit.h"
 #include <QtGui/QTextCursor>
@@ -1097,6 +1099,52 @@ AnsiString SampleFolder() {
   return FromNativePath(folder);
 }
 
+// The letter editor: the editor with its toolbar per option word, its context menu over text
+// and over a selection, the pack's font form (both pages) and list form.
+std::vector<Shot> LetterEditorShots() {
+  std::vector<Shot> shots;
+  const auto grabForm = [](TForm& form, TBitmap& picture) {
+    for (int i = form.ComponentCount() - 1; i >= 0; --i)
+      if (auto* shown = dynamic_cast<TCustomForm*>(form.Components(i))) {
+        GrabWindow(shown, picture);
+        return;
+      }
+    throw Exception("no form to grab");
+  };
+  const auto fontForm = [](TForm& form, bool advanced) {
+    auto* dialog = new TfrmRVFont(&form, "Tahoma");
+    TRVFontFormValues values;
+    values.Mask = {rvffFontName, rvffSize,      rvffBold,        rvffItalic, rvffUnderline,
+                   rvffColor,    rvffCharScale, rvffCharSpacing, rvffVShift};
+    values.Font.FontName = "Liberation Serif";
+    values.Font.Size = 14;
+    values.Font.Style = {fsBold};
+    values.Font.Color = clNavy;
+    values.Font.CharSpacing = 2;
+    values.Font.VShift = -30;
+    dialog->SetValues(values);
+    dialog->SetPreviewText(Utf8ToAnsi("Sehr geehrte Damen und Herren"));
+    if (advanced) dialog->ShowAdvancedPage();
+    dialog->Show();
+  };
+  shots.push_back(
+      {"TfrmRVFont", "font-page", 10, 10, [=](TForm& form) { fontForm(form, false); }, grabForm});
+  shots.push_back({"TfrmRVFont", "advanced-page", 10, 10,
+                   [=](TForm& form) { fontForm(form, true); }, grabForm});
+  shots.push_back({"TfrmRVList", "paste-special", 10, 10,
+                   [](TForm& form) {
+                     auto* dialog = new TfrmRVList(&form, "Tahoma");
+                     dialog->SetTexts(Utf8ToAnsi("Einfügen als"), Utf8ToAnsi("&Einfügen als:"));
+                     dialog->AddItem("RVF Format", 1);
+                     dialog->AddItem("Rich Text Format", 2);
+                     dialog->AddItem("Text", 3);
+                     dialog->AddItem("Unicode-Text", 4);
+                     dialog->Show();
+                   },
+                   grabForm});
+  return shots;
+}
+
 const std::vector<Shot>& Shots() {
   static const std::vector<Shot> shots = {
       {"TForm", "all-controls", 900, 760, AllControls},
@@ -1525,7 +1573,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   int failures = 0;
-  for (const Shot& shot : Shots()) {
+  std::vector<Shot> shots = Shots();
+  for (Shot& shot : LetterEditorShots())
+    shots.push_back(std::move(shot));
+  for (const Shot& shot : shots) {
     const AnsiString file = folder + shot.Control + "_" + shot.State + ".png";
     try {
       TForm form(nullptr);
@@ -1548,6 +1599,6 @@ int main(int argc, char** argv) {
       ++failures;
     }
   }
-  std::printf("uishots: %zu pictures in %s\n", Shots().size() - failures, argv[1]);
+  std::printf("uishots: %zu pictures in %s\n", shots.size() - failures, argv[1]);
   return failures == 0 ? 0 : 1;
 }

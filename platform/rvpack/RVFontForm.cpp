@@ -123,22 +123,22 @@ TfrmRVFont::TfrmRVFont(TComponent* owner, const AnsiString& dialogFontName) : TF
   for (const CharsetName& charset : kCharsets)
     cmbCharset->Items()->Add(Utf8ToAnsi(charset.Name));
 
-  auto* styleGroup = Place<TGroupBox>(tsFont, "gbStyle", 8, 54, 130, 76);
+  auto* styleGroup = Place<TGroupBox>(tsFont, "gbStyle", 8, 54, 110, 76);
   styleGroup->SetCaption("Schriftschnitt");
-  cbBold = Place<TCheckBox>(styleGroup, "cbBold", 10, 20, 110, 17);
+  cbBold = Place<TCheckBox>(styleGroup, "cbBold", 10, 20, 92, 17);
   cbBold->SetCaption("&Fett");
-  cbItalic = Place<TCheckBox>(styleGroup, "cbItalic", 10, 44, 110, 17);
+  cbItalic = Place<TCheckBox>(styleGroup, "cbItalic", 10, 44, 92, 17);
   cbItalic->SetCaption("&Kursiv");
 
-  auto* effectsGroup = Place<TGroupBox>(tsFont, "gbEffects", 146, 54, 246, 76);
+  auto* effectsGroup = Place<TGroupBox>(tsFont, "gbEffects", 126, 54, 266, 76);
   effectsGroup->SetCaption("Effekte");
-  cbUnderline = Place<TCheckBox>(effectsGroup, "cbUnderline", 10, 20, 110, 17);
+  cbUnderline = Place<TCheckBox>(effectsGroup, "cbUnderline", 10, 20, 114, 17);
   cbUnderline->SetCaption("&Unterstrichen");
-  cbStrikeOut = Place<TCheckBox>(effectsGroup, "cbStrikeOut", 10, 44, 110, 17);
+  cbStrikeOut = Place<TCheckBox>(effectsGroup, "cbStrikeOut", 10, 44, 114, 17);
   cbStrikeOut->SetCaption("&Durchgestrichen");
-  cbOverline = Place<TCheckBox>(effectsGroup, "cbOverline", 126, 20, 114, 17);
+  cbOverline = Place<TCheckBox>(effectsGroup, "cbOverline", 128, 20, 134, 17);
   cbOverline->SetCaption(Utf8ToAnsi("&Linie über Text"));
-  cbAllCaps = Place<TCheckBox>(effectsGroup, "cbAllCaps", 126, 44, 114, 17);
+  cbAllCaps = Place<TCheckBox>(effectsGroup, "cbAllCaps", 128, 44, 134, 17);
   cbAllCaps->SetCaption(Utf8ToAnsi("&Alles Großbuchstaben"));
   for (TCheckBox* box : {cbBold, cbItalic, cbUnderline, cbStrikeOut, cbOverline, cbAllCaps}) {
     box->SetAllowGrayed(true);
@@ -361,7 +361,8 @@ void TfrmRVFont::PreviewPaint(TObject*) {
   canvas->Brush()->SetStyle(bsClear);
   AnsiString text = preview_.empty() ? AnsiString("AaBbYyZz") : preview_;
   if (font.StyleEx.Contains(rvfsAllCaps)) text = AnsiUpperCase(text);
-  TRect box = area;
-  DrawText(canvas->Handle(), text, box,
-           DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+  const int width = canvas->TextWidth(text);
+  const int height = canvas->TextHeight(text);
+  canvas->TextRect(area, std::max(2, (area.Width() - width) / 2),
+                   std::max(0, (area.Height() - height) / 2), text);
 }
