@@ -22,6 +22,7 @@ TRVEdit::TRVEdit(TComponent* owner) : TRVEdit(owner, nullptr) {}
 
 TRVEdit::TRVEdit(TComponent* owner, TRVDocument* shared) : TRVView(owner, shared) {
   SetCursor(crIBeam);
+  Delimiters = " .;,:(){}\"/\\<>!?[]" + Utf8ToAnsi("‘’“”–—");
   // The conversions ask the editor that holds the document.
   if (shared != nullptr) return;
   RVData().OnStyleConversion = TEvent<void(TObject*, int, int, bool, int&)>(
@@ -68,6 +69,8 @@ bool TRVEdit::Edit(const std::function<void()>& change) {
   if (changed || anchor != TextCursor().anchor() || position != TextCursor().position()) {
     ScrollToCaret();
     CaretMoved();
+  } else {
+    CheckCurTextStyle(); // a new typing style
   }
   return changed;
 }
@@ -186,6 +189,14 @@ void TRVEdit::CaretMoved() {
   }
   UpdateCaret();
   OnCaretMove(this);
+  CheckCurTextStyle();
+}
+
+void TRVEdit::CheckCurTextStyle() {
+  const int styleNo = CurTextStyleNo();
+  if (styleNo == lastCurTextStyle_) return;
+  lastCurTextStyle_ = styleNo;
+  OnCurTextStyleChanged(this);
 }
 
 void TRVEdit::MoveCaret(int operation, bool extend, int count) {
@@ -276,9 +287,6 @@ void TRVEdit::KeyDown(std::uint16_t& key, TShiftState shift) {
         RVData().DeleteChar(key == VK_DELETE);
     });
     break;
-  case VK_RETURN:
-    InsertParagraph();
-    break;
   case VK_INSERT:
     if (ctrl) CopyDef();
     if (extend) Paste();
@@ -312,7 +320,14 @@ void TRVEdit::KeyDown(std::uint16_t& key, TShiftState shift) {
 }
 
 void TRVEdit::KeyPress(char& key) {
+  // OnKeyPress sees every character before it goes in (Return included: the letter editor
+  // turns a typed address into a link before the paragraph ends).
   TRVView::KeyPress(key);
+  if (key == '\r') {
+    InsertParagraph();
+    key = 0;
+    return;
+  }
   if (static_cast<unsigned char>(key) < 32) return;
   InsertTextW(WideString(1, AnsiCharToWide(key)));
   key = 0;

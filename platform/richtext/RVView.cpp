@@ -284,6 +284,22 @@ int TRVView::LinkAt(int position) const {
   return found;
 }
 
+bool TRVView::GetJumpTarget(int id, AnsiString& target) const {
+  int position = -1;
+  ForEachLink(*TextDocument(), [&](int linkId, const QTextFragment& fragment) {
+    if (linkId != id) return false;
+    position = fragment.position();
+    return true;
+  });
+  if (position < 0) return false;
+  TCustomRVData* data = document_->DataOfPosition(position);
+  int itemNo = 0, offset = 0;
+  // The item of the link's first character: the one before the position after it.
+  if (data == nullptr || !data->PositionToItemOffset(position + 1, itemNo, offset)) return false;
+  target = data->GetItemTag(itemNo);
+  return true;
+}
+
 // --- selection
 
 AnsiString TRVView::GetSelText() const {
@@ -451,15 +467,26 @@ void TRVView::Paint(TCanvas* canvas) {
 
 void TRVView::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   if (CanFocus() && !Focused()) SetFocus();
+  if (button == mbRight && Options.Contains(rvoRClickDeselects) && TextCursor().hasSelection()) {
+    const int anchor = TextCursor().anchor(), old = TextCursor().position();
+    const int position = PositionAt(x, y);
+    const bool inside =
+        position >= TextCursor().selectionStart() && position <= TextCursor().selectionEnd();
+    if (position >= 0 && !inside) {
+      TextCursor().setPosition(position);
+      SelectionChanged(anchor, old);
+    }
+  }
   if (button == mbLeft) {
     const int position = PositionAt(x, y);
     const int link = LinkAt(PositionAt(x, y, true));
     pressedLink_ = link;
+    const bool extend = shift.Contains(ssShift) && Options.Contains(rvoAllowSelection);
     if (position >= 0 && link < 0) {
       const int anchor = TextCursor().anchor(), old = TextCursor().position();
-      TextCursor().setPosition(position, shift.Contains(ssShift) ? QTextCursor::KeepAnchor
-                                                                 : QTextCursor::MoveAnchor);
-      selecting_ = true;
+      TextCursor().setPosition(position,
+                               extend ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+      selecting_ = Options.Contains(rvoAllowSelection);
       SetCapture(Handle());
       SelectionChanged(anchor, old);
     }
@@ -496,6 +523,10 @@ void TRVView::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
 }
 
 void TRVView::DblClick() {
+  if (!Options.Contains(rvoDblClickSelectsWord) || !Options.Contains(rvoAllowSelection)) {
+    TScrollingWinControl::DblClick();
+    return;
+  }
   const int anchor = TextCursor().anchor(), old = TextCursor().position();
   TextCursor().clearSelection();
   TextCursor().select(QTextCursor::WordUnderCursor);
