@@ -22,7 +22,6 @@ TRVEdit::TRVEdit(TComponent* owner) : TRVEdit(owner, nullptr) {}
 
 TRVEdit::TRVEdit(TComponent* owner, TRVDocument* shared) : TRVView(owner, shared) {
   SetCursor(crIBeam);
-  Delimiters = " .;,:(){}\"/\\<>!?[]" + Utf8ToAnsi("‘’“”–—");
   // The conversions ask the editor that holds the document.
   if (shared != nullptr) return;
   RVData().OnStyleConversion = TEvent<void(TObject*, int, int, bool, int&)>(
@@ -69,8 +68,6 @@ bool TRVEdit::Edit(const std::function<void()>& change) {
   if (changed || anchor != TextCursor().anchor() || position != TextCursor().position()) {
     ScrollToCaret();
     CaretMoved();
-  } else {
-    CheckCurTextStyle(); // a new typing style
   }
   return changed;
 }
@@ -189,14 +186,6 @@ void TRVEdit::CaretMoved() {
   }
   UpdateCaret();
   OnCaretMove(this);
-  CheckCurTextStyle();
-}
-
-void TRVEdit::CheckCurTextStyle() {
-  const int styleNo = CurTextStyleNo();
-  if (styleNo == lastCurTextStyle_) return;
-  lastCurTextStyle_ = styleNo;
-  OnCurTextStyleChanged(this);
 }
 
 void TRVEdit::MoveCaret(int operation, bool extend, int count) {

@@ -74,20 +74,6 @@ public:
   TEvent<void(TObject*, int, int, bool, int&)> OnStyleConversion;
   TEvent<void(TObject*, int, int, int&)> OnParaStyleConversion;
 
-  // --- the letter editor's events
-  // The text style at the caret (the style of the next typed text) changed.
-  TNotifyEvent OnCurTextStyleChanged;
-  // Asked for a word of the document (Sender, Word, StyleNo, var Misspelled).
-  TEvent<void(TObject*, const AnsiString&, int, bool&)> OnSpellingCheck;
-  // A link read from an imported document (Sender, Target, Extras, DocFormat, var StyleNo,
-  // var ItemTag, var ItemName) and one written to an exported document (Sender, Id, Data,
-  // ItemNo, SaveFormat, var Target, var Extras).
-  TEvent<void(TObject*, const AnsiString&, const AnsiString&, int, int&, AnsiString&, AnsiString&)>
-      OnReadHyperlink;
-  TEvent<void(TObject*, int, TCustomRVData*, int, int, AnsiString&, AnsiString&)> OnWriteHyperlink;
-  // The characters that end a word (auto-correction, word selection).
-  AnsiString Delimiters;
-
   void Dispatch(TMessage& message) override;
 
 protected:
@@ -103,9 +89,7 @@ private:
   void MoveCaret(int operation, bool extend, int count = 1);
   void MovePage(bool down, bool extend);
   void UpdateCaret();
-  void CheckCurTextStyle();
   bool caretCreated_ = false;
-  int lastCurTextStyle_ = -1;
   TRVTableInplaceEdit* inplace_ = nullptr; // owned as a component, made on first need
 };
 

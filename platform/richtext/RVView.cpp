@@ -467,26 +467,15 @@ void TRVView::Paint(TCanvas* canvas) {
 
 void TRVView::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   if (CanFocus() && !Focused()) SetFocus();
-  if (button == mbRight && Options.Contains(rvoRClickDeselects) && TextCursor().hasSelection()) {
-    const int anchor = TextCursor().anchor(), old = TextCursor().position();
-    const int position = PositionAt(x, y);
-    const bool inside =
-        position >= TextCursor().selectionStart() && position <= TextCursor().selectionEnd();
-    if (position >= 0 && !inside) {
-      TextCursor().setPosition(position);
-      SelectionChanged(anchor, old);
-    }
-  }
   if (button == mbLeft) {
     const int position = PositionAt(x, y);
     const int link = LinkAt(PositionAt(x, y, true));
     pressedLink_ = link;
-    const bool extend = shift.Contains(ssShift) && Options.Contains(rvoAllowSelection);
     if (position >= 0 && link < 0) {
       const int anchor = TextCursor().anchor(), old = TextCursor().position();
-      TextCursor().setPosition(position,
-                               extend ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
-      selecting_ = Options.Contains(rvoAllowSelection);
+      TextCursor().setPosition(position, shift.Contains(ssShift) ? QTextCursor::KeepAnchor
+                                                                 : QTextCursor::MoveAnchor);
+      selecting_ = true;
       SetCapture(Handle());
       SelectionChanged(anchor, old);
     }
@@ -523,10 +512,6 @@ void TRVView::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
 }
 
 void TRVView::DblClick() {
-  if (!Options.Contains(rvoDblClickSelectsWord) || !Options.Contains(rvoAllowSelection)) {
-    TScrollingWinControl::DblClick();
-    return;
-  }
   const int anchor = TextCursor().anchor(), old = TextCursor().position();
   TextCursor().clearSelection();
   TextCursor().select(QTextCursor::WordUnderCursor);

@@ -24,58 +24,6 @@ enum TBackgroundStyle {
   bsBottomRight
 };
 
-// The viewer's and editor's options (the letter editor sets them with its preset).
-enum TRVOption {
-  rvoAllowSelection,
-  rvoSingleClick,
-  rvoScrollToEnd,
-  rvoClientTextWidth,
-  rvoShowCheckpoints,
-  rvoShowPageBreaks,
-  rvoShowSpecialCharacters,
-  rvoTagsArePChars,
-  rvoAutoCopyText,
-  rvoAutoCopyUnicodeText,
-  rvoAutoCopyRVF,
-  rvoAutoCopyImage,
-  rvoAutoCopyRTF,
-  rvoFormatInvalidate,
-  rvoDblClickSelectsWord,
-  rvoRClickDeselects,
-  rvoDisallowDrag,
-  rvoShowItemHints,
-  rvoFastFormatting
-};
-using TRVOptions = TSet<TRVOption>;
-// Formats taken by a drop, and how pictures meet the palette (kept for the document's users).
-enum TRVDragDropFormat {
-  rvddRVF,
-  rvddRTF,
-  rvddText,
-  rvddUnicodeText,
-  rvddBitmap,
-  rvddMetafile,
-  rvddURL,
-  rvddFiles
-};
-using TRVDragDropFormats = TSet<TRVDragDropFormat>;
-enum TRVPaletteAction { rvpaDoNothing, rvpaAssignPalette, rvpaCreateCopies, rvpaCreateCopiesEx };
-enum TRVRTFOption {
-  rvrtfSaveStyleSheet,
-  rvrtfDuplicateUnicode,
-  rvrtfSaveEMFAsWMF,
-  rvrtfSaveJpegAsJpeg,
-  rvrtfSaveBitmapDefault
-};
-using TRVRTFOptions = TSet<TRVRTFOption>;
-enum TRVReaderUnicode { rvruMixed, rvruNoUnicode, rvruOnlyUnicode };
-enum TRVReaderStyleMode { rvrsUseSpecified, rvrsUseClosest, rvrsAddIfNeeded };
-struct TRVRTFReaderProperties {
-  TRVReaderUnicode UnicodeMode = rvruNoUnicode;
-  TRVReaderStyleMode TextStyleMode = rvrsUseClosest;
-  TRVReaderStyleMode ParaStyleMode = rvrsUseClosest;
-};
-
 // A link (jump) was clicked: id numbers the document's links in document order, from 0.
 using TJumpEvent = TEvent<void(TObject* sender, int id)>;
 // The mouse moved onto a link (id) or off all links (-1).
@@ -208,18 +156,6 @@ public:
   AnsiString GetSelText() const;
   void SelectAll();
   void Deselect();
-
-  // Selection with the mouse, a word on double click, and a right click that drops the selection
-  // take effect here; the others are kept for the readers, writers and the clipboard.
-  TRVOptions Options{rvoAllowSelection,      rvoScrollToEnd,      rvoAutoCopyText,
-                     rvoAutoCopyUnicodeText, rvoAutoCopyRVF,      rvoAutoCopyImage,
-                     rvoAutoCopyRTF,         rvoFormatInvalidate, rvoDblClickSelectsWord,
-                     rvoRClickDeselects,     rvoShowPageBreaks,   rvoFastFormatting};
-  TRVRTFOptions RTFOptions{rvrtfSaveStyleSheet};
-  TRVRTFReaderProperties RTFReadProperties;
-  TRVDragDropFormats AcceptDragDropFormats{rvddRVF,         rvddRTF,    rvddText,
-                                           rvddUnicodeText, rvddBitmap, rvddMetafile};
-  TRVPaletteAction DoInPaletteMode = rvpaDoNothing;
 
   TJumpEvent OnJump;
   TRVMouseMoveEvent OnRVMouseMove;
