@@ -68,6 +68,8 @@ bool TRVEdit::Edit(const std::function<void()>& change) {
   if (changed || anchor != TextCursor().anchor() || position != TextCursor().position()) {
     ScrollToCaret();
     CaretMoved();
+  } else {
+    CheckCurrentStyles();
   }
   return changed;
 }
@@ -137,8 +139,7 @@ void TRVEdit::Redo() {
 
 void TRVEdit::CopyDef() {
   if (!SelectionExists()) return;
-  std::unique_ptr<QMimeData> data = RVData().SelectionToMimeData();
-  QGuiApplication::clipboard()->setMimeData(data.release());
+  CopySelectionToClipboard(*this);
 }
 
 void TRVEdit::CutDef() {
@@ -149,13 +150,15 @@ void TRVEdit::CutDef() {
 
 bool TRVEdit::CanPaste() const {
   const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-  return data != nullptr && (RVData().CanPasteRVF(*data) || data->hasText());
+  return data != nullptr && (RVData().CanPasteRVF(*data) || data->hasText() || data->hasImage());
 }
 
 void TRVEdit::Paste() {
   const QMimeData* data = QGuiApplication::clipboard()->mimeData();
   if (data != nullptr && RVData().CanPasteRVF(*data))
     Edit([&] { RVData().PasteRVF(*data); });
+  else if (data != nullptr && !data->hasText() && data->hasImage())
+    PastePicture();
   else
     PasteText();
 }
@@ -186,6 +189,7 @@ void TRVEdit::CaretMoved() {
   }
   UpdateCaret();
   OnCaretMove(this);
+  CheckCurrentStyles();
 }
 
 void TRVEdit::MoveCaret(int operation, bool extend, int count) {

@@ -5,6 +5,11 @@
 #include "platform/richtext/RVView.h"
 
 class TRVTableInplaceEdit;
+class TRVEdit;
+
+// Puts the editor's selection on the clipboard in the formats its Options name (rvoAutoCopy...):
+// the document format, text, and the picture when the selection is one picture.
+void CopySelectionToClipboard(TRVEdit& editor);
 
 class TRVEdit : public TRVView {
   RP_DECLARE_CLASS(TRVEdit)
@@ -44,6 +49,15 @@ public:
   void SetCurrentItemTag(const AnsiString& tag);
   int CurTextStyleNo() const { return RVData().CurTextStyleNo(); }
   int CurParaStyleNo() const { return RVData().CurParaStyleNo(); }
+  // The style of the next typed text (the selection keeps its styles), and the paragraph style
+  // of the caret's paragraphs.
+  void SetCurTextStyleNo(int styleNo);
+  void SetCurParaStyleNo(int paraNo);
+  // Letter case across the selected items: whether they hold lower-case and upper-case letters,
+  // and the change: 0 all lower case, 1 all upper case, 2 lower case with each word's first
+  // letter upper case. One undo step.
+  void GetSelectionCase(bool& hasLower, bool& hasUpper) const;
+  void ChangeCase(int mode);
 
   void Undo();
   void Redo();
@@ -57,6 +71,8 @@ public:
   void CopyDef();
   void CutDef();
   void PasteText();
+  // The clipboard's picture at the caret.
+  void PastePicture();
   bool CanPaste() const;
   void Paste();
 
@@ -67,6 +83,13 @@ public:
 
   // The document changed through the editor.
   TNotifyEvent OnChange;
+  // The current text style (paragraph style) changed: the caret moved into other text, or the
+  // style of the next typed text was chosen.
+  TNotifyEvent OnCurTextStyleChanged;
+  TNotifyEvent OnCurParaStyleChanged;
+  // Live spelling asks whether a word is misspelled (the editor only raises it).
+  TEvent<void(TObject* Sender, const AnsiString& AWord, int StyleNo, bool& Misspelled)>
+      OnSpellingCheck;
   // The caret moved (also when a change moved it).
   TNotifyEvent OnCaretMove;
   // Style conversion callbacks (Sender, StyleNo, UserData, AppliedToText, var NewStyleNo) and
@@ -86,6 +109,10 @@ protected:
 
 private:
   friend class TRVTableInplaceEdit;
+  // Raises the current-style events when the caret's styles differ from the last ones seen.
+  void CheckCurrentStyles();
+  int lastTextStyle_ = -1;
+  int lastParaStyle_ = -1;
   void MoveCaret(int operation, bool extend, int count = 1);
   void MovePage(bool down, bool extend);
   void UpdateCaret();

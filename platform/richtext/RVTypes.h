@@ -177,3 +177,60 @@ enum TRVUndoType {
   rvutTable,
   rvutCustom
 };
+
+// Behaviour switches of a viewer or editor (Options).
+enum TRVOption {
+  rvoAllowSelection,
+  rvoSingleClick,
+  rvoScrollToEnd,
+  rvoClientTextWidth,
+  rvoShowCheckpoints,
+  rvoShowPageBreaks,
+  rvoShowSpecialCharacters,
+  rvoTagsArePChars,
+  rvoAutoCopyText,
+  rvoAutoCopyUnicodeText,
+  rvoAutoCopyRVF,
+  rvoAutoCopyImage,
+  rvoAutoCopyRTF,
+  rvoFormatInvalidate,
+  rvoDblClickSelectsWord,
+  rvoRClickDeselects,
+  rvoDisallowDrag,
+  rvoShowItemHints,
+  rvoFastFormatting
+};
+using TRVOptions = TSet<TRVOption>;
+// RTF writing switches (RTFOptions).
+enum TRVRTFOption {
+  rvrtfSaveStyleSheet,
+  rvrtfDuplicateUnicode,
+  rvrtfSaveEMFAsWMF,
+  rvrtfSaveJpegAsJpeg,
+  rvrtfSavePngAsPng,
+  rvrtfSaveBitmapDefault,
+  rvrtfSaveEMFDefault,
+  rvrtfSavePicturesBinary
+};
+using TRVRTFOptions = TSet<TRVRTFOption>;
+// How RTF reading treats text and styles.
+enum TRVReaderUnicode { rvruMixed, rvruNoUnicode, rvruOnlyUnicode };
+enum TRVReaderStyleMode { rvrsUseSpecified, rvrsUseClosest, rvrsAddIfNeeded };
+// Formats a drop may bring (AcceptDragDropFormats).
+enum TRVDragDropFormat {
+  rvddRVF,
+  rvddRTF,
+  rvddText,
+  rvddUnicodeText,
+  rvddBitmap,
+  rvddMetafile,
+  rvddURL,
+  rvddFiles
+};
+using TRVDragDropFormats = TSet<TRVDragDropFormat>;
+// What pictures do with the palette (kept for the preset; pictures are true colour here).
+enum TRVPaletteAction { rvpaDoNothing, rvpaAssignPalette, rvpaCreateCopies, rvpaCreateCopiesEx };
+// The format a document or a link comes from (OnReadHyperlink's DocFormat).
+enum TRVLoadFormat { rvlfRVF, rvlfRTF, rvlfText, rvlfHTML, rvlfURL, rvlfOther };
+// The format a document is written in (OnWriteHyperlink's SaveFormat).
+enum TRVSaveFormat { rvsfText, rvsfHTML, rvsfRTF, rvsfRVF };

@@ -479,6 +479,8 @@ void TRVView::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
       SetCapture(Handle());
       SelectionChanged(anchor, old);
     }
+  } else if (button == mbRight && Options.Contains(rvoRClickDeselects)) {
+    RightClickDeselect(x, y);
   }
   TScrollingWinControl::MouseDown(button, shift, x, y);
 }
@@ -512,10 +514,12 @@ void TRVView::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
 }
 
 void TRVView::DblClick() {
-  const int anchor = TextCursor().anchor(), old = TextCursor().position();
-  TextCursor().clearSelection();
-  TextCursor().select(QTextCursor::WordUnderCursor);
-  SelectionChanged(anchor, old);
+  if (Options.Contains(rvoDblClickSelectsWord)) {
+    const int anchor = TextCursor().anchor(), old = TextCursor().position();
+    TextCursor().clearSelection();
+    TextCursor().select(QTextCursor::WordUnderCursor);
+    SelectionChanged(anchor, old);
+  }
   TScrollingWinControl::DblClick();
 }
 

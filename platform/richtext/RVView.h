@@ -28,6 +28,22 @@ enum TBackgroundStyle {
 using TJumpEvent = TEvent<void(TObject* sender, int id)>;
 // The mouse moved onto a link (id) or off all links (-1).
 using TRVMouseMoveEvent = TEvent<void(TObject* sender, int id)>;
+// A link read from a document of another format: its target and extras; the handler chooses the
+// style, tag and name of the item.
+using TRVReadHyperlinkEvent =
+    TEvent<void(TObject* Sender, const AnsiString& Target, const AnsiString& Extras,
+                TRVLoadFormat DocFormat, int& StyleNo, AnsiString& ItemTag, AnsiString& ItemName)>;
+// A link written to a document of another format: the handler gives its target and extras.
+using TRVWriteHyperlinkEvent =
+    TEvent<void(TObject* Sender, int id, TCustomRVData* RVData, int ItemNo,
+                TRVSaveFormat SaveFormat, AnsiString& Target, AnsiString& Extras)>;
+
+// How RTF reading treats text and styles.
+struct TRVRTFReadProperties {
+  TRVReaderUnicode UnicodeMode = rvruMixed;
+  TRVReaderStyleMode TextStyleMode = rvrsUseClosest;
+  TRVReaderStyleMode ParaStyleMode = rvrsUseClosest;
+};
 
 class TRVView : public TScrollingWinControl {
   RP_DECLARE_CLASS(TRVView)
@@ -157,8 +173,30 @@ public:
   void SelectAll();
   void Deselect();
 
+  // Behaviour switches: selection by double click (rvoDblClickSelectsWord), a right click outside
+  // the selection removes it (rvoRClickDeselects), item hints under the mouse (rvoShowItemHints),
+  // the formats a copy puts on the clipboard (rvoAutoCopy...), link targets kept as item tags
+  // (rvoTagsArePChars).
+  TRVOptions Options{rvoAllowSelection,   rvoScrollToEnd,         rvoShowPageBreaks,
+                     rvoTagsArePChars,    rvoAutoCopyText,        rvoAutoCopyUnicodeText,
+                     rvoAutoCopyRVF,      rvoAutoCopyImage,       rvoAutoCopyRTF,
+                     rvoFormatInvalidate, rvoDblClickSelectsWord, rvoRClickDeselects,
+                     rvoShowItemHints,    rvoFastFormatting};
+  TRVRTFOptions RTFOptions{rvrtfSaveStyleSheet};
+  TRVRTFReadProperties RTFReadProperties;
+  TRVDragDropFormats AcceptDragDropFormats{rvddRVF,         rvddRTF,    rvddText,
+                                           rvddUnicodeText, rvddBitmap, rvddFiles};
+  TRVPaletteAction DoInPaletteMode = rvpaDoNothing;
+  // The characters that end a word (word selection, auto-correction).
+  AnsiString Delimiters = DefaultDelimiters();
+  static AnsiString DefaultDelimiters();
+  // The document format options of the document (kept by the document).
+  TRVFOptions& RVFOptions() const { return document_->RVFOptions; }
+
   TJumpEvent OnJump;
   TRVMouseMoveEvent OnRVMouseMove;
+  TRVReadHyperlinkEvent OnReadHyperlink;
+  TRVWriteHyperlinkEvent OnWriteHyperlink;
   // The selection changed.
   TNotifyEvent OnSelect;
 
@@ -173,6 +211,8 @@ protected:
   void DblClick() override;
   // Called after the caret or the selection moved (the editor's caret follows it).
   virtual void CaretMoved();
+  // A right click outside the selection removes it and puts the caret where it was made.
+  void RightClickDeselect(int x, int y);
   // Marks the part of the window between two document positions for repainting (the whole
   // window when a relayout moved what follows).
   void InvalidatePositions(int from, int to);

@@ -1792,6 +1792,10 @@ void TWinControl::WMChar(TMessage& m) {
 void TWinControl::CNKeyDown(TMessage& m) {
   m.Result = 1;
   const int key = m.CharCode();
+  // Shortcuts come before the control, as the platform's menu keys do.
+  if (ui_hooks::ShortCutKey &&
+      ui_hooks::ShortCutKey(this, key, KeyDataToShiftState(static_cast<std::int32_t>(m.LParam))))
+    return;
   if (Perform(CM_CHILDKEY, static_cast<WPARAM>(key), reinterpret_cast<LPARAM>(this)) != 0) return;
   const unsigned mask = key_pipeline::DialogKeyMask(key);
   if (mask != 0 && Perform(CM_WANTSPECIALKEY, static_cast<WPARAM>(key), 0) == 0 &&

@@ -25,6 +25,8 @@ namespace ui_hooks {
 std::function<void(TCustomForm*, bool)> FormShown;
 std::function<bool(const AnsiString&, const AnsiString&, unsigned, int&)> MessageBoxShown;
 std::function<void(bool)> ModalLoopChanged;
+std::function<bool(TWinControl*, int, TShiftState)> ShortCutKey;
+std::function<void()> ActionIdle;
 } // namespace ui_hooks
 
 namespace {
@@ -921,6 +923,7 @@ void TApplication::Idle() {
   ui_bridge::FreeDeviceContexts();
   bool done = true;
   OnIdle(this, done);
+  if (ui_hooks::ActionIdle) ui_hooks::ActionIdle();
 }
 
 void TApplication::Minimize() {

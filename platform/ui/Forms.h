@@ -402,6 +402,11 @@ extern std::function<bool(const AnsiString& text, const AnsiString& caption, uns
 // A modal loop starts (true) or ends (false): the user has the time meanwhile, which the
 // plug-in keeps off a running script's time limit.
 extern std::function<void(bool started)> ModalLoopChanged;
+// A key going down in a control, before the control sees it: True when a shortcut (an action
+// list's) took it (the action unit installs it).
+extern std::function<bool(TWinControl* control, int virtualKey, TShiftState shift)> ShortCutKey;
+// The application's message loop went idle (the action unit's idle update).
+extern std::function<void()> ActionIdle;
 } // namespace ui_hooks
 
 // The form a control sits on (nullptr when none).

@@ -1,6 +1,8 @@
 // Menus: the item model, image lists, the menu windows and the menu loop.
 #include "platform/ui/Menus.h"
 
+#include "platform/ui/ActnList.h"
+
 #include "platform/ui/Forms.h"
 #include "platform/rtl/CodePages.h"
 
@@ -446,9 +448,52 @@ TMenu* TMenuItem::GetParentMenu() const {
   return item->menu_;
 }
 
+namespace {
+class TMenuActionLink : public TBasicActionLink {
+public:
+  explicit TMenuActionLink(TMenuItem* item) : TBasicActionLink(item), item_(item) {}
+  void SetCaption(const AnsiString& value) override { item_->SetCaption(value); }
+  void SetHint(const AnsiString& value) override { item_->SetHint(value); }
+  void SetEnabled(bool value) override { item_->SetEnabled(value); }
+  void SetChecked(bool value) override { item_->SetChecked(value); }
+  void SetVisible(bool value) override { item_->SetVisible(value); }
+  void SetImageIndex(int value) override { item_->SetImageIndex(value); }
+  void SetShortCut(TShortCut value) override { item_->SetShortCut(value); }
+  void SetHelpContext(int value) override { item_->SetHelpContext(value); }
+
+private:
+  TMenuItem* item_;
+};
+} // namespace
+
+TBasicAction* TMenuItem::Action() const {
+  return actionLink_ != nullptr ? actionLink_->Action() : nullptr;
+}
+
+void TMenuItem::SetAction(TBasicAction* value) {
+  if (value == nullptr) {
+    actionLink_.reset();
+    return;
+  }
+  if (actionLink_ == nullptr) actionLink_ = std::make_unique<TMenuActionLink>(this);
+  actionLink_->SetAction(value);
+}
+
+void TMenuItem::InitiateAction() {
+  if (actionLink_ != nullptr) actionLink_->Update();
+}
+
+void TMenuItem::InitiateActions() {
+  InitiateAction();
+  // An update may rebuild the tree below: walk by index.
+  for (int i = 0; i < Count(); ++i)
+    Items(i)->InitiateActions();
+}
+
 void TMenuItem::Click() {
   if (!enabled_) return;
   if (autoCheck_ && !(radioItem_ && checked_)) SetChecked(!checked_);
+  if (ClickThroughAction(actionLink_.get(), OnClick, this)) return;
   OnClick(this);
 }
 
@@ -757,6 +802,7 @@ unsigned TPopupMenu::TrackFlags() const {
 
 void TPopupMenu::Popup(int x, int y) {
   DoPopup(this);
+  Items()->InitiateActions();
   popupPoint_ = Point(x, y);
   TrackPopupMenu(Items(), TrackFlags(), x, y, PopupListWindow());
 }

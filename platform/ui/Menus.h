@@ -13,6 +13,8 @@
 
 class TMenu;
 class TCustomImageList;
+class TBasicAction;
+class TBasicActionLink;
 
 // WM_MENUSELECT flags (high word of WParam) and WM_MENUCHAR answers (high word of the result).
 enum : unsigned {
@@ -188,8 +190,15 @@ public:
   // The menu the item belongs to (nullptr when none).
   TMenu* GetParentMenu() const;
 
+  // The action the item follows (caption, hint, enabled, checked, visible, image, shortcut)
+  // and executes on a click; nullptr when none.
+  TBasicAction* Action() const;
+  void SetAction(TBasicAction* value);
   virtual void Click();
-  virtual void InitiateAction() {}
+  // Updates the item's action (before its menu opens).
+  virtual void InitiateAction();
+  // The same for the item and every item below it.
+  void InitiateActions();
   // The platform's owner drawing of the item (used when its menu is owner-drawn): the events
   // when assigned, else the standard look.
   virtual void MeasureItem(TCanvas* canvas, int& width, int& height);
@@ -223,6 +232,7 @@ private:
   TMenu* menu_ = nullptr;
   std::vector<TMenuItem*> items_;
   unsigned command_ = 0;
+  std::unique_ptr<TBasicActionLink> actionLink_;
 };
 
 enum TFindItemKind { fkCommand, fkHandle, fkShortCut };

@@ -1,6 +1,8 @@
 // Label, edit, push button and check box.
 #include "platform/ui/StdCtrls.h"
 
+#include "platform/ui/ActnList.h"
+
 #include "platform/rtl/CodePages.h"
 #include "platform/ui/NativeBridge.h"
 #include "platform/ui/Forms.h"
@@ -637,8 +639,24 @@ void TButton::SetDefault(bool value) {
   Invalidate();
 }
 
+TButton::~TButton() = default;
+
+TBasicAction* TButton::Action() const {
+  return actionLink_ != nullptr ? actionLink_->Action() : nullptr;
+}
+
+void TButton::SetAction(TBasicAction* value) {
+  if (value == nullptr) {
+    actionLink_.reset();
+    return;
+  }
+  if (actionLink_ == nullptr) actionLink_ = std::make_unique<TControlActionLink>(this);
+  actionLink_->SetAction(value);
+}
+
 void TButton::Click() {
   if (TCustomForm* form = GetParentForm(this)) form->SetModalResult(modalResult_);
+  if (ClickThroughAction(actionLink_.get(), OnClick, this)) return;
   TButtonControl::Click();
 }
 

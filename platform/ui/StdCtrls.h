@@ -5,6 +5,9 @@
 
 #include <memory>
 
+class TBasicAction;
+class TBasicActionLink;
+
 enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
 enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
 
@@ -162,6 +165,11 @@ public:
   void SetCancel(bool value) { cancel_ = value; }
   int ModalResult() const { return modalResult_; }
   void SetModalResult(int value) { modalResult_ = value; }
+  ~TButton() override;
+  // The action the button follows (caption, hint, enabled, visible) and executes on a click;
+  // nullptr when none.
+  TBasicAction* Action() const;
+  void SetAction(TBasicAction* value);
   void Click() override;
   void Dispatch(TMessage& message) override;
 
@@ -174,6 +182,7 @@ private:
   bool cancel_ = false;
   bool active_ = false; // the button Return presses now
   int modalResult_ = 0;
+  std::unique_ptr<TBasicActionLink> actionLink_;
 };
 
 class TCustomCheckBox : public TButtonControl {

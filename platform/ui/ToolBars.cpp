@@ -2,6 +2,8 @@
 // with the desktop's button faces.
 #include "platform/ui/ToolBars.h"
 
+#include "platform/ui/ActnList.h"
+
 #include "platform/ui/Buttons.h"
 #include "platform/ui/DeviceContext.h"
 #include "platform/ui/Menus.h"
@@ -124,6 +126,36 @@ TRect TToolButton::ArrowRect() {
   return Rect(Width() - kArrowWidth, 0, Width(), Height());
 }
 
+namespace {
+class TToolButtonActionLink : public TControlActionLink {
+public:
+  explicit TToolButtonActionLink(TToolButton* button)
+      : TControlActionLink(button), button_(button) {}
+  void SetChecked(bool value) override { button_->SetDown(value); }
+  void SetImageIndex(int value) override { button_->SetImageIndex(value); }
+
+private:
+  TToolButton* button_;
+};
+} // namespace
+
+TBasicAction* TToolButton::Action() const {
+  return actionLink_ != nullptr ? actionLink_->Action() : nullptr;
+}
+
+void TToolButton::SetAction(TBasicAction* value) {
+  if (value == nullptr) {
+    actionLink_.reset();
+    return;
+  }
+  if (actionLink_ == nullptr) actionLink_ = std::make_unique<TToolButtonActionLink>(this);
+  actionLink_->SetAction(value);
+}
+
+void TToolButton::InitiateAction() {
+  if (actionLink_ != nullptr) actionLink_->Update();
+}
+
 void TToolButton::Click() {
   // A check button turns over on each click; in a group without AllowAllUp the down one stays.
   if (style_ == tbsCheck) {
@@ -132,6 +164,7 @@ void TToolButton::Click() {
     else if (!grouped_ || allowAllUp_)
       SetDown(false);
   }
+  if (ClickThroughAction(actionLink_.get(), OnClick, this)) return;
   TGraphicControl::Click();
 }
 

@@ -3,10 +3,13 @@
 // asked), check buttons alone or in groups, separators and buttons with a drop-down menu.
 #include "platform/ui/Controls.h"
 
+#include <memory>
 #include <vector>
 
 class TCustomImageList;
 class TPopupMenu;
+class TBasicAction;
+class TBasicActionLink;
 class TToolBar;
 
 enum TToolButtonStyle { tbsButton, tbsCheck, tbsDropDown, tbsSeparator, tbsDivider };
@@ -36,6 +39,11 @@ public:
   // The index among the tool bar's buttons, -1 without a tool bar.
   int Index() const;
   void SetParent(TWinControl* parent) override;
+  // The action the button follows (caption, hint, enabled, checked as Down, visible, image)
+  // and executes on a click; nullptr when none.
+  TBasicAction* Action() const;
+  void SetAction(TBasicAction* value);
+  void InitiateAction();
   void Click() override;
   void Dispatch(TMessage& message) override;
   void Notification(TComponent* component, TOperation operation) override;
@@ -58,6 +66,7 @@ private:
   bool wrap_ = false;
   int imageIndex_ = -1;
   TPopupMenu* dropdownMenu_ = nullptr;
+  std::unique_ptr<TBasicActionLink> actionLink_;
   bool pressed_ = false;  // the mouse holds the button down
   bool tracking_ = false; // a press is going on
   bool hot_ = false;

@@ -1,0 +1,557 @@
+// The toolbar icons as pixel maps, one character per pixel: "." transparent, "k" black,
+// "w" white, "g" grey, "b" blue, "r" red, "y" yellow. The disabled set draws every opaque
+// pixel in one of two greys by its brightness, with a white shadow below and to the right, as
+// the desktop greys a disabled picture.
+#include "platform/ui/ImgList.h"
+
+#include <memory>
+
+namespace {
+
+constexpr TColor kTransparent = clFuchsia;
+
+// Rows of the icons, in TToolbarImage order.
+constexpr const char* kIcons[][16] = {
+    // tiNew
+    {
+        "................",
+        "..kkkkkkkk......",
+        "..kwwwwwwkk.....",
+        "..kwwwwwwkwk....",
+        "..kwwwwwwkkkk...",
+        "..kwwwwwwwwwk...",
+        "..kwwwwwwwwwk...",
+        "..kwwwwwwwwwk...",
+        "..kwwwwwwwwwk...",
+        "..kwwwwwwwwwk...",
+        "..kwwwwwwwwwk...",
+        "..kwwwwwwwwwk...",
+        "..kwwwwwwwwwk...",
+        "..kwwwwwwwwwk...",
+        "..kkkkkkkkkkk...",
+        "................",
+    },
+    // tiOpen
+    {
+        "................",
+        "................",
+        "..kkkk..........",
+        ".kyyyyk.........",
+        ".kyyyykkkkkkk...",
+        ".kyyyyyyyyyyk...",
+        ".kyyyyyyyyyyk...",
+        ".kyykkkkkkkkkkk.",
+        ".kyk.yyyyyyyyyk.",
+        ".kykyyyyyyyyyk..",
+        ".kkyyyyyyyyyyk..",
+        ".kkyyyyyyyyyk...",
+        ".kkkkkkkkkkkk...",
+        "................",
+        "................",
+        "................",
+    },
+    // tiSave
+    {
+        "................",
+        ".kkkkkkkkkkkkkk.",
+        ".kbkwwwwwwwwkbk.",
+        ".kbkwwwwwwwwkbk.",
+        ".kbkwwwwwwwwkbk.",
+        ".kbkwwwwwwwwkbk.",
+        ".kbbkkkkkkkkbbk.",
+        ".kbbbbbbbbbbbbk.",
+        ".kbbkkkkkkkkbbk.",
+        ".kbbkggggkwkbbk.",
+        ".kbbkggggkwkbbk.",
+        ".kbbkggggkwkbbk.",
+        ".kbbkggggggkbbk.",
+        "..kkkkkkkkkkkkk.",
+        "................",
+        "................",
+    },
+    // tiSaveAs
+    {
+        "................",
+        ".kkkkkkkkkkkk...",
+        ".kbkwwwwwwkbk...",
+        ".kbkwwwwwwkbk...",
+        ".kbkwwwwwwkbk...",
+        ".kbbkkkkkkbbk...",
+        ".kbbbbbbbbbbk...",
+        ".kbbkkkkkkbbk.r.",
+        ".kbbkggkwkbbkrr.",
+        ".kbbkggkwkbbrrk.",
+        ".kbbkggggkbrrk..",
+        "..kkkkkkkkrrk...",
+        ".........yrk....",
+        "........yy......",
+        "................",
+        "................",
+    },
+    // tiInsertFile
+    {
+        "................",
+        ".kkkkkkk........",
+        ".kwwwwwkk.......",
+        ".kwkkkwkwk......",
+        ".kwwwwwkkkk.....",
+        ".kwkkkkkwwk.....",
+        ".kwwwwwwwwk.....",
+        ".kwkkkkkwwk.....",
+        ".kwwwwwwwwk..g..",
+        ".kwkkkkkwwk..gg.",
+        ".kwwwwwwwwkggggg",
+        ".kkkkkkkkkk..gg.",
+        ".............g..",
+        "................",
+        "................",
+        "................",
+    },
+    // tiUndo
+    {
+        "................",
+        "................",
+        "................",
+        "....b...........",
+        "...bb...........",
+        "..bbbbbbbbb.....",
+        ".bbbbbbbbbbb....",
+        "..bbb......bb...",
+        "...bb.......bb..",
+        "....b.......bb..",
+        "............bb..",
+        "...........bb...",
+        "......bbbbbb....",
+        "......bbbbb.....",
+        "................",
+        "................",
+    },
+    // tiRedo
+    {
+        "................",
+        "................",
+        "................",
+        "...........b....",
+        "...........bb...",
+        ".....bbbbbbbbb..",
+        "....bbbbbbbbbbb.",
+        "...bb......bbb..",
+        "..bb.......bb...",
+        "..bb.......b....",
+        "..bb............",
+        "...bb...........",
+        "....bbbbbb......",
+        ".....bbbbb......",
+        "................",
+        "................",
+    },
+    // tiCut
+    {
+        "................",
+        "....k.....k.....",
+        "....k.....k.....",
+        "....kk...kk.....",
+        ".....k...k......",
+        ".....kk.kk......",
+        "......kkk.......",
+        ".......k........",
+        "......b.b.......",
+        "....bbb.bbb.....",
+        "...b..b.b..b....",
+        "...b..b.b..b....",
+        "...b..b.b..b....",
+        "....bb...bb.....",
+        "................",
+        "................",
+    },
+    // tiCopy
+    {
+        "................",
+        ".kkkkkk.........",
+        ".kwwwwkk........",
+        ".kwkkwkwk.......",
+        ".kwwwkkkkkkk....",
+        ".kwkkkwwwwwkk...",
+        ".kwwwkwkkkwkwk..",
+        ".kwkkkwwwwwkkkk.",
+        ".kwwwkwkkkkkwwk.",
+        ".kkkkkwwwwwwwwk.",
+        ".....kwkkkkkkwk.",
+        ".....kwwwwwwwwk.",
+        ".....kwkkkkkkwk.",
+        ".....kwwwwwwwwk.",
+        ".....kkkkkkkkkk.",
+        "................",
+    },
+    // tiPaste
+    {
+        "................",
+        ".....kkkk.......",
+        "..kkkkggkkkk....",
+        ".kyykggggkyyk...",
+        ".kyykkkkkkyyk...",
+        ".kyyyyyyyyyyk...",
+        ".kyyyykkkkkkkk..",
+        ".kyyyykwwwwwkwk.",
+        ".kyyyykwkkkwkkkk",
+        ".kyyyykwwwwwwwwk",
+        ".kyyyykwkkkkkkwk",
+        ".kyyyykwwwwwwwwk",
+        ".kkkkkkwkkkkkkwk",
+        "......kwwwwwwwwk",
+        "......kkkkkkkkkk",
+        "................",
+    },
+    // tiCharCase
+    {
+        "................",
+        "................",
+        "...kk...........",
+        "..k..k..........",
+        ".k....k.........",
+        ".k....k.........",
+        ".kkkkkk...kkk...",
+        ".k....k......k..",
+        ".k....k...kkkk..",
+        ".k....k..k...k..",
+        ".k....k..k...k..",
+        ".k....k...kkk.k.",
+        "................",
+        "................",
+        "................",
+        "................",
+    },
+    // tiFont
+    {
+        "................",
+        "........k.......",
+        ".......kkk......",
+        ".......kkk......",
+        "......kk.kk.....",
+        "......kk.kk.....",
+        ".....kk...kk....",
+        ".....kkkkkkk....",
+        "....kk.....kk...",
+        "....kk.....kk...",
+        "...kkk.....kkk..",
+        "................",
+        "..rrrrrrrrrrrr..",
+        "..rrrrrrrrrrrr..",
+        "................",
+        "................",
+    },
+    // tiBold
+    {
+        "................",
+        "................",
+        "...kkkkkkk......",
+        "....kkk..kkk....",
+        "....kkk...kkk...",
+        "....kkk...kkk...",
+        "....kkk..kkk....",
+        "....kkkkkkk.....",
+        "....kkk...kkk...",
+        "....kkk....kkk..",
+        "....kkk....kkk..",
+        "....kkk...kkk...",
+        "...kkkkkkkkk....",
+        "................",
+        "................",
+        "................",
+    },
+    // tiItalic
+    {
+        "................",
+        "................",
+        "......kkkkkk....",
+        "........kk......",
+        "........kk......",
+        ".......kk.......",
+        ".......kk.......",
+        "......kk........",
+        "......kk........",
+        ".....kk.........",
+        ".....kk.........",
+        "....kk..........",
+        "..kkkkkk........",
+        "................",
+        "................",
+        "................",
+    },
+    // tiUnderline
+    {
+        "................",
+        "................",
+        "...kkkk..kkkk...",
+        "....kk....kk....",
+        "....kk....kk....",
+        "....kk....kk....",
+        "....kk....kk....",
+        "....kk....kk....",
+        "....kk....kk....",
+        "....kk....kk....",
+        ".....kk..kk.....",
+        "......kkkk......",
+        "................",
+        "...kkkkkkkkkk...",
+        "................",
+        "................",
+    },
+    // tiStrikeout
+    {
+        "................",
+        "................",
+        ".....kkkkkk.....",
+        "....kk....kk....",
+        "....kk..........",
+        "....kk..........",
+        ".....kkk........",
+        "..rrrrrrrrrrrr..",
+        "..........kk....",
+        "..........kk....",
+        "..........kk....",
+        "....kk....kk....",
+        ".....kkkkkk.....",
+        "................",
+        "................",
+        "................",
+    },
+    // tiAllCaps
+    {
+        "................",
+        "................",
+        "...k......kkkk..",
+        "..kk.....k......",
+        "..kk.....k......",
+        ".k..k....k......",
+        ".k..k....k......",
+        ".kkkk....k......",
+        "k....k...k......",
+        "k....k...k......",
+        "k....k....kkkk..",
+        "................",
+        "................",
+        "................",
+        "................",
+        "................",
+    },
+    // tiOverline
+    {
+        "................",
+        "..kkkkkkkkkkkk..",
+        "................",
+        "................",
+        ".......kk.......",
+        "......k..k......",
+        ".....k....k.....",
+        ".....k....k.....",
+        ".....kkkkkk.....",
+        "....k......k....",
+        "....k......k....",
+        "...kk......kk...",
+        "................",
+        "................",
+        "................",
+        "................",
+    },
+    // tiLTR
+    {
+        "................",
+        "....kkkkkkkk....",
+        "...kkkkkk.k.....",
+        "...kkkkkk.k.....",
+        "....kkkkk.k.....",
+        "......kkk.k.....",
+        "........k.k.....",
+        "........k.k.....",
+        "........k.k.....",
+        "................",
+        "...........b....",
+        "..bbbbbbbbbbb...",
+        "...........b....",
+        "................",
+        "................",
+        "................",
+    },
+    // tiRTL
+    {
+        "................",
+        "....kkkkkkkk....",
+        "...kkkkkk.k.....",
+        "...kkkkkk.k.....",
+        "....kkkkk.k.....",
+        "......kkk.k.....",
+        "........k.k.....",
+        "........k.k.....",
+        "........k.k.....",
+        "................",
+        "...b............",
+        "..bbbbbbbbbbb...",
+        "...b............",
+        "................",
+        "................",
+        "................",
+    },
+    // tiFontGrow
+    {
+        "................",
+        "...........b....",
+        "......k...bbb...",
+        ".....kkk.bbbbb..",
+        ".....kkk........",
+        "....kk.kk.......",
+        "....kk.kk.......",
+        "...kk...kk......",
+        "...kkkkkkk......",
+        "..kk.....kk.....",
+        "..kk.....kk.....",
+        ".kkk.....kkk....",
+        "................",
+        "................",
+        "................",
+        "................",
+    },
+    // tiFontShrink
+    {
+        "................",
+        "..........bbbbb.",
+        "...........bbb..",
+        "......k.....b...",
+        ".....kkk........",
+        ".....kkk........",
+        "....kk.kk.......",
+        "....kk.kk.......",
+        "...kk...kk......",
+        "...kkkkkkk......",
+        "..kk.....kk.....",
+        "..kk.....kk.....",
+        ".kkk.....kkk....",
+        "................",
+        "................",
+        "................",
+    },
+    // tiFontGrowOnePoint
+    {
+        "................",
+        "...........b....",
+        "...........b....",
+        ".....k...bbbbb..",
+        "....kkk....b....",
+        "....k.k....b....",
+        "...kk.kk........",
+        "...k...k........",
+        "...kkkkk........",
+        "..kk...kk.......",
+        "..k.....k.......",
+        ".kkk...kkk......",
+        "................",
+        "................",
+        "................",
+        "................",
+    },
+    // tiFontShrinkOnePoint
+    {
+        "................",
+        "................",
+        "................",
+        ".....k...bbbbb..",
+        "....kkk.........",
+        "....k.k.........",
+        "...kk.kk........",
+        "...k...k........",
+        "...kkkkk........",
+        "..kk...kk.......",
+        "..k.....k.......",
+        ".kkk...kkk......",
+        "................",
+        "................",
+        "................",
+        "................",
+    },
+    // tiHyperlink
+    {
+        "................",
+        "................",
+        "................",
+        "..bbbb....bbbb..",
+        ".b....b..b....b.",
+        "b......bb......b",
+        "b....bbbbbb....b",
+        "b......bb......b",
+        ".b....b..b....b.",
+        "..bbbb....bbbb..",
+        "................",
+        "................",
+        "..bbbbbbbbbbbb..",
+        "................",
+        "................",
+        "................",
+    },
+};
+static_assert(sizeof(kIcons) / sizeof(kIcons[0]) == tiToolbarImageCount);
+
+TColor ColourOf(char pixel) {
+  switch (pixel) {
+  case 'k':
+    return clBlack;
+  case 'w':
+    return clWhite;
+  case 'g':
+    return static_cast<TColor>(0xC0C0C0);
+  case 'b':
+    return static_cast<TColor>(0xC04000); // $00BBGGRR: a dark blue
+  case 'r':
+    return static_cast<TColor>(0x0000C0);
+  case 'y':
+    return static_cast<TColor>(0x00D0F0);
+  default:
+    return kTransparent;
+  }
+}
+
+int Brightness(TColor colour) {
+  const int r = colour & 0xFF, g = (colour >> 8) & 0xFF, b = (colour >> 16) & 0xFF;
+  return (r * 30 + g * 59 + b * 11) / 100;
+}
+
+} // namespace
+
+void DrawToolbarImage(TToolbarImage image, TBitmap* bitmap, bool disabled) {
+  bitmap->SetSize(16, 16);
+  TCanvas* canvas = bitmap->Canvas();
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x)
+      canvas->SetPixel(x, y, kTransparent);
+  if (image < 0 || image >= tiToolbarImageCount) return;
+  const auto& rows = kIcons[image];
+  auto opaque = [&](int x, int y) {
+    return x >= 0 && y >= 0 && x < 16 && y < 16 && rows[y][x] != '.';
+  };
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      if (!opaque(x, y)) {
+        // The shadow of a disabled picture: white where a pixel up and left is drawn.
+        if (disabled && opaque(x - 1, y - 1)) canvas->SetPixel(x, y, clWhite);
+        continue;
+      }
+      TColor colour = ColourOf(rows[y][x]);
+      if (disabled) colour = Brightness(colour) < 160 ? static_cast<TColor>(0x808080) : clWhite;
+      canvas->SetPixel(x, y, colour);
+    }
+}
+
+void FillToolbarImages(TCustomImageList* normal, TCustomImageList* disabled) {
+  for (int i = 0; i < tiToolbarImageCount; ++i) {
+    auto image = static_cast<TToolbarImage>(i);
+    if (normal != nullptr) {
+      TBitmap bitmap;
+      DrawToolbarImage(image, &bitmap, false);
+      normal->AddMasked(&bitmap, kTransparent);
+    }
+    if (disabled != nullptr) {
+      TBitmap bitmap;
+      DrawToolbarImage(image, &bitmap, true);
+      disabled->AddMasked(&bitmap, kTransparent);
+    }
+  }
+}
