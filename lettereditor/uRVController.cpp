@@ -204,7 +204,8 @@ RP_IMPLEMENT_CLASS(TFRVController, TForm) {}
 
 TFRVController::TFRVController(TComponent* owner) : TForm(owner) {
   g_controller = this;
-  SetName("FRVController");
+  if (owner == nullptr || owner->FindComponent("FRVController") == nullptr)
+    SetName("FRVController");
   RVStyleSource = new TRVStyle(this);
   RVStyleSource->SetName("RVStyleSource");
   {

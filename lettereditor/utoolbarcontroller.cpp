@@ -116,7 +116,8 @@ void MenuLook(ToxPopupMenu* menu) {
 RP_IMPLEMENT_CLASS(TFToolbar, TForm) {}
 
 TFToolbar::TFToolbar(TComponent* owner) : TForm(owner) {
-  SetName("FToolbar");
+  // Several toolbars may share an owner (one per registration); the first carries the name.
+  if (owner == nullptr || owner->FindComponent("FToolbar") == nullptr) SetName("FToolbar");
   SetBorderStyle(bsNone);
   SetKeyPreview(true);
   Font()->SetName("Tahoma");
