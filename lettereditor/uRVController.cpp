@@ -92,6 +92,8 @@ void RegistryWatcher::Notification(TComponent* component, TOperation operation) 
   }
   if (g_activeToolbar == component) g_activeToolbar = nullptr;
   ClearControllerReferences(component);
+  if (g_controller != nullptr && g_controller->ActionsModule == component)
+    g_controller->ActionsModule = nullptr;
   if (wasCurrent && g_controller != nullptr && g_controller->RVAControlPanel != nullptr)
     g_controller->RVAControlPanel->SetDefaultControl(nullptr);
 }
@@ -389,7 +391,8 @@ void ActivateEditor(TWinControl* control) {
     }
   if (match != nullptr) {
     controller->RVAControlPanel->SetDefaultControl(match->Editor);
-    controller->RVAPopupMenu->SetActionList(controller->ActionsModule->ActionList1);
+    controller->RVAPopupMenu->SetActionList(
+        controller->ActionsModule != nullptr ? controller->ActionsModule->ActionList1 : nullptr);
     control->SetPopupMenu(controller->RVAPopupMenu);
     controller->CurrentStyle = match->Style;
     controller->FirstRuler = match->FirstRuler;
@@ -490,7 +493,7 @@ void TFRVController::EditorReadHyperlink(TObject*, const AnsiString& target, con
                                          TRVLoadFormat docFormat, int& styleNo, AnsiString& itemTag,
                                          AnsiString&) {
   TRVEdit* editor = CurrentEditor();
-  if (editor == nullptr) return;
+  if (editor == nullptr || ActionsModule == nullptr) return;
   auto* link = ActionsModule->rvActionInsertHyperlink1;
   if (docFormat == rvlfURL) styleNo = link->GetHyperlinkStyleNo(editor, -1);
   itemTag = link->EncodeTarget(target);
@@ -538,7 +541,8 @@ void TFRVController::EditorKeyPress(TObject*, char& key) {
   if (editor == nullptr) return;
   if (key == '\'' || (key != ' ' && editor->Delimiters.find(key) != AnsiString::npos))
     AutoCorrectBeforeCaret(editor);
-  if (key == 9 || key == 13 || key == ' ' || key == ',' || key == ';') {
+  if ((key == 9 || key == 13 || key == ' ' || key == ',' || key == ';') &&
+      ActionsModule != nullptr) {
     auto* link = ActionsModule->rvActionInsertHyperlink1;
     link->DetectURL(editor);
     link->TerminateHyperlink(editor);
@@ -555,7 +559,7 @@ void TFRVController::ExecuteOnCurrentEditor(TObject* sender) {
 }
 
 void TFRVController::DLLTimerTimer(TObject*) {
-  if (ControllerClosing) return;
+  if (ControllerClosing || ActionsModule == nullptr) return;
   TRVEdit* editor = CurrentEditor();
   if (editor == nullptr) return;
   for (int i = 0; i < ActionsModule->ComponentCount(); ++i)

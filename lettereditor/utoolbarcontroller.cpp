@@ -113,16 +113,16 @@ void MenuLook(ToxPopupMenu* menu) {
 
 } // namespace
 
-RP_IMPLEMENT_CLASS(TFToolbar, TForm) {}
+RP_IMPLEMENT_CLASS(TFToolbar, TCustomPanel) {}
 
-TFToolbar::TFToolbar(TComponent* owner) : TForm(owner) {
+TFToolbar::TFToolbar(TComponent* owner) : TCustomPanel(owner) {
   // Several toolbars may share an owner (one per registration); the first carries the name.
   if (owner == nullptr || owner->FindComponent("FToolbar") == nullptr) SetName("FToolbar");
-  SetBorderStyle(bsNone);
-  SetKeyPreview(true);
+  SetBevelOuter(bvNone);
+  SetCaption("");
   Font()->SetName("Tahoma");
   Font()->SetHeight(-11);
-  SetClientSize(713, 77);
+  SetBounds(0, 0, 713, 77);
 
   MPOP = new ToxPopupMenu(this);
   MPOP->SetName("MPOP");
@@ -148,7 +148,6 @@ TFToolbar::TFToolbar(TComponent* owner) : TForm(owner) {
   PtopC = RowPanel(this, "PtopC", 27);
   PtopC->SetTop(PUndo_Edit_Table->Top() + PUndo_Edit_Table->Height());
   TBToolbarFontA = Bar(this, PtopC, "TBToolbarFontA", alLeft);
-  TBToolbarFontA->SetAutoSize(true);
   TBToolbarFontA->SetButtonHeight(21);
   PFont = Make<TPanel>(this, PtopC, "PFont");
   PFont->SetAlign(alClient);
@@ -187,7 +186,6 @@ TFToolbar::TFToolbar(TComponent* owner) : TForm(owner) {
   FontSize->OnExit = TNotifyEvent(this, &TFToolbar::FontBoxExit);
 
   OnResize = TNotifyEvent(this, &TFToolbar::FormResize);
-  DoCreate();
 }
 
 TFToolbar::~TFToolbar() = default;
@@ -211,6 +209,9 @@ void TFToolbar::AddActionButton(TToolBar* bar, const char* name) {
 }
 
 void TFToolbar::FillFontList(const std::vector<AnsiString>& families) {
+  // Filling the boxes shows the default font; it applies nothing to the editor.
+  const bool updating = controller_ != nullptr && controller_->UpdatingToolbar;
+  if (controller_ != nullptr) controller_->UpdatingToolbar = true;
   std::vector<AnsiString> names = families;
   std::stable_sort(names.begin(), names.end(), [](const AnsiString& a, const AnsiString& b) {
     return AnsiCompareText(a, b) < 0;
@@ -220,21 +221,17 @@ void TFToolbar::FillFontList(const std::vector<AnsiString>& families) {
     FontName->Items()->Add(name);
   if (FontName->Items()->Count() > 0) FontName->SetItemIndex(0);
   fontListFilled_ = true;
-  const bool updating = controller_ != nullptr && controller_->UpdatingToolbar;
-  if (controller_ != nullptr) controller_->UpdatingToolbar = true;
   FontName->SetText(defaultFontName_);
   FontSize->SetText(IntToStr(defaultFontSize_));
   if (controller_ != nullptr) controller_->UpdatingToolbar = updating;
 }
 
-void TFToolbar::DoShow() {
-  TForm::DoShow();
+void TFToolbar::FormShow() {
   if (controller_ == nullptr) {
     MessageBox(nullptr, "RVController is nil", "", MB_OK);
-    PostMessage(Handle(), WM_CLOSE, 0, 0);
+    return;
   }
   if (Application()->Terminated()) return;
-  SetAlign(alClient);
   if (!fontListFilled_) FillFontList(ScreenFontFamilies());
 }
 
@@ -373,13 +370,20 @@ void TFToolbar::EnabledChanged() {
 }
 
 void TFToolbar::Dispatch(TMessage& message) {
-  TForm::Dispatch(message);
+  TCustomPanel::Dispatch(message);
   if (message.Msg == CM_ENABLEDCHANGED) EnabledChanged();
+  if (message.Msg == CM_SHOWINGCHANGED && Showing()) FormShow();
+}
+
+void TFToolbar::Notification(TComponent* component, TOperation operation) {
+  TCustomPanel::Notification(component, operation);
+  if (operation == opRemove && component == controller_) controller_ = nullptr;
 }
 
 void BindToolbarActions(TFToolbar* toolbar, TFRVController* controller,
                         const TFontInfo* defaultFont) {
   toolbar->controller_ = controller;
+  if (controller != nullptr) controller->FreeNotification(toolbar);
   if (defaultFont != nullptr) {
     toolbar->defaultFontName_ = defaultFont->FontName;
     toolbar->defaultFontSize_ = defaultFont->Size;
@@ -395,12 +399,15 @@ void BindToolbarActions(TFToolbar* toolbar, TFRVController* controller,
     toolbar->AddActionButton(toolbar->TBToolbarTables, name);
   for (const char* name : kFontButtons)
     toolbar->AddActionButton(toolbar->TBToolbarFontA, name);
+  // The formatting tool bar is as wide as its buttons (the rest of the row is the font boxes').
+  toolbar->TBToolbarFontA->SetWidth(std::max(1, toolbar->TBToolbarFontA->ButtonCount()) *
+                                        toolbar->TBToolbarFontA->ButtonWidth() +
+                                    4);
   if (module != nullptr)
     if (auto* picture =
             dynamic_cast<TCustomAction*>(module->FindComponent("rvActionInsertPicture1")))
       picture->SetShortCut(ShortCut('G', {ssCtrl}));
   toolbar->PUndo_Edit_Table->SetHeight(toolbar->TBToolbarFontA->Height());
-  DefaultFormSetup(toolbar, true);
 }
 
 void SetToolbarOptions(TFToolbar* toolbar, std::uint16_t options) {
@@ -425,13 +432,27 @@ void SetToolbarOptions(TFToolbar* toolbar, std::uint16_t options) {
   show(toolbar->ActionButton("f_rvActionRedo1"), !bit(tboHideUndoRedo));
   show(toolbar->ActionButton("f_rvActionInsertHyperlink1"), !bit(tboHideHyperlink));
   show(toolbar->ActionButton("f_rvActionInsertPicture1"), !bit(tboHidePicture));
-  if (bit(tboHideFormatRow)) {
-    toolbar->PFont->SetParent(toolbar->PtopC);
-    toolbar->PtopC->SetVisible(false);
-  } else {
-    toolbar->PtopC->SetVisible(true);
-    toolbar->PFont->SetParent(bit(tboTableBar) ? toolbar->PtopC : toolbar->PUndo_Edit_Table);
+  {
+    // Moving the boxes makes their windows anew: their texts go along, without applying them.
+    const AnsiString name = toolbar->FontName->Text(), size = toolbar->FontSize->Text();
+    TFRVController* controller = toolbar->controller_;
+    const bool updating = controller != nullptr && controller->UpdatingToolbar;
+    if (controller != nullptr) controller->UpdatingToolbar = true;
+    TWinControl* row =
+        bit(tboHideFormatRow) || bit(tboTableBar) ? toolbar->PtopC : toolbar->PUndo_Edit_Table;
+    if (toolbar->PFont->Parent() != row) toolbar->PFont->SetParent(row);
+    toolbar->PtopC->SetVisible(!bit(tboHideFormatRow));
+    if (toolbar->FontName->Text() != name) toolbar->FontName->SetText(name);
+    if (toolbar->FontSize->Text() != size) toolbar->FontSize->SetText(size);
+    if (controller != nullptr) controller->UpdatingToolbar = updating;
   }
+  // The toolbar is as high as its visible rows (the form's AutoSize).
+  int rows = 0;
+  for (TControl* row :
+       {static_cast<TControl*>(toolbar->PMainMenu),
+        static_cast<TControl*>(toolbar->PUndo_Edit_Table), static_cast<TControl*>(toolbar->PtopC)})
+    if (row->Visible()) rows += row->Height();
+  toolbar->SetHeight(rows);
   if (bit(tboSizeParent)) {
     toolbar->summedHeight_ =
         (toolbar->PMainMenu->Visible() ? toolbar->PMainMenu->Height() : 0) +

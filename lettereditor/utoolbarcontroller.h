@@ -1,9 +1,10 @@
 #pragma once
-// The letter editors' formatting toolbar: a borderless form docked into a parent, with a menu
+// The letter editors' formatting toolbar: a borderless panel docked into a parent, with a menu
 // row ("Datei", "Spezial", "Einfügen"), an edit-and-table row and a formatting row with the
 // font name and size boxes. Its buttons are bound to the controller's editor actions; an option
 // word chooses the rows and buttons shown (see SetToolbarOptions).
 #include "platform/richtext/RVStyle.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/ListBoxes.h"
 
@@ -35,7 +36,9 @@ enum : std::uint16_t {
 
 using TTextBlockEvent = TEvent<void(TObject* Sender, TPoint Where, int Extra)>;
 
-class TFToolbar : public TForm {
+// The original is a borderless form docked into its parent; the GUI layer's forms are windows of
+// their own, so the toolbar is a panel here (with the form's events as messages).
+class TFToolbar : public TCustomPanel {
   RP_DECLARE_CLASS(TFToolbar)
 public:
   explicit TFToolbar(TComponent* owner);
@@ -72,11 +75,12 @@ public:
   bool FontListFilled() const { return fontListFilled_; }
 
   void Dispatch(TMessage& message) override;
-
-protected:
-  void DoShow() override;
+  // The controller may go before the toolbar (it dies with the provider's dialog).
+  void Notification(TComponent* component, TOperation operation) override;
 
 private:
+  // The form's OnShow: the font list is filled the first time the toolbar shows.
+  void FormShow();
   friend void BindToolbarActions(TFToolbar* toolbar, TFRVController* controller,
                                  const TFontInfo* defaultFont);
   friend void SetToolbarOptions(TFToolbar* toolbar, std::uint16_t options);

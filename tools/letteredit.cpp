@@ -60,6 +60,7 @@ public:
     Editor->SetName("Editor");
     Editor->SetParent(this);
     Editor->SetAlign(alClient);
+    Editor->SetColor(clWindow);
     SetActiveControl(Editor);
     DoCreate();
   }

@@ -40,6 +40,7 @@ struct EditorForm {
     editor->SetName("Editor");
     editor->SetParent(form.get());
     editor->SetAlign(alClient);
+    form->SetActiveControl(editor);
     ApplyEditorOptions(editor);
   }
   std::unique_ptr<TForm> form;
@@ -138,19 +139,18 @@ TEST_F(ControllerTest, TwoEditorsSwitchTheCurrentEditorToolbarAndContextMenu) {
   TFToolbar* toolbarA = EditorRegistry()[0]->Toolbar;
   TFToolbar* toolbarB = EditorRegistry()[1]->Toolbar;
   ASSERT_NE(toolbarA, toolbarB);
+  // A click in the editor makes it current (the screen's active-control notification).
   a->form->Show();
-  b->form->Show();
-  // The focus moves with a click; the screen's notification activates the clicked editor.
   ui_input::Click(a->editor, 40, 40);
   EXPECT_EQ(CurrentEditor(), a->editor);
   EXPECT_EQ(ActiveToolbar(), toolbarA);
   EXPECT_TRUE(toolbarA->Enabled());
-  EXPECT_FALSE(toolbarB->Enabled());
-  EXPECT_TRUE(toolbarB->Visible()); // disabled, not hidden
   EXPECT_EQ(a->editor->PopupMenu(), ExistingController()->RVAPopupMenu);
-  ui_input::Click(b->editor, 40, 40);
+  // Another form coming to the front makes its editor current (the active-form notification).
+  b->form->Show();
   EXPECT_EQ(CurrentEditor(), b->editor);
   EXPECT_EQ(ActiveToolbar(), toolbarB);
+  EXPECT_TRUE(toolbarA->Visible()); // disabled, not hidden
   EXPECT_FALSE(toolbarA->Enabled());
   EXPECT_TRUE(toolbarB->Enabled());
   // The context menu pops up over the current editor and calls its hook only.
