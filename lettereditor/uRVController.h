@@ -9,6 +9,7 @@
 // its editor is destroyed, and every reference to that editor, its style, its toolbar and its
 // rulers is cleared with it, so that a new editor at the same address never meets stale state.
 #include "lettereditor/URVActions.h"
+#include "lettereditor/URVTextReplacer.h"
 #include "lettereditor/utoolbarcontroller.h"
 #include "platform/richtext/RVEdit.h"
 #include "platform/ui/Forms.h"
@@ -102,7 +103,6 @@ private:
 // The global that the host side sets to its dialog before the first registration.
 extern TCustomForm* ProviderApplication;
 
-void ApplyEditorOptions(TRVEdit* editor);
 void RulerPair(TControl* first, TControl* second, TRulerPair& pair);
 TFRVController* RegisterEditors(const std::vector<TRVEdit*>& editors,
                                 const std::vector<TWinControl*>& toolbarHosts,
