@@ -59,8 +59,8 @@ private:
 };
 
 TPanelReferences& References() {
-  static TPanelReferences* references = new TPanelReferences; // lives as long as the process
-  return *references;
+  static TPanelReferences references;
+  return references;
 }
 
 TPenStyle g_tableGridStyle = psDot;
@@ -396,10 +396,7 @@ RP_IMPLEMENT_CLASS(TrvCustomAction, TAction) {
   c.Property("Disabled", &TrvCustomAction::Disabled, &TrvCustomAction::SetDisabled);
 }
 
-TrvCustomAction::TrvCustomAction(TComponent* owner) : TAction(owner) {
-  // The actions decide their own state; no handler is needed for them to stay enabled.
-  SetDisableIfNoHandler(false);
-}
+TrvCustomAction::TrvCustomAction(TComponent* owner) : TAction(owner) {}
 
 void TrvCustomAction::Localize() {
   if (messageID_ == 0) return;
@@ -520,7 +517,15 @@ TCustomRVEdit* InnermostEditor(TCustomRVEdit* editor) {
 }
 
 TCustomRVData& InnermostData(TCustomRVEdit* editor) {
-  return editor->RVData().CaretData();
+  TRVDocument& doc = editor->RVData();
+  if (TRVTableItemInfo* table = doc.GetPartiallySelectedTable()) {
+    auto* outer = qobject_cast<QTextTable*>(table->QtTable()->parentFrame());
+    if (outer == nullptr) return doc;
+    const QTextTableCell cell = outer->cellAt(table->QtTable()->firstPosition());
+    if (TRVTableItemInfo* info = doc.TableInfo(outer))
+      if (TCustomRVData* data = info->CellAt(cell.row(), cell.column())) return *data;
+  }
+  return doc.CaretData();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -776,6 +781,8 @@ TrvActionsResource::TrvActionsResource(TComponent* owner) : TComponent(owner) {
   rvActionCopy1 = MakeAction<TrvActionCopy>(this, "rvActionCopy1", "RVE Edit", tiCopy, ctrl | 'C');
   rvActionPaste1 =
       MakeAction<TrvActionPaste>(this, "rvActionPaste1", "RVE Edit", tiPaste, ctrl | 'V');
+  rvActionPasteSpecial1 =
+      MakeAction<TrvActionPasteSpecial>(this, "rvActionPasteSpecial1", "RVE Edit", -1);
   rvActionSelectAll1 =
       MakeAction<TrvActionSelectAll>(this, "rvActionSelectAll1", "RVE Edit", -1, ctrl | 'A');
   rvActionCharCase1 = MakeAction<TrvActionCharCase>(this, "rvActionCharCase1", "RVE Edit",

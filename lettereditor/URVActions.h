@@ -283,7 +283,8 @@ private:
 
 // The innermost editor of an editor: its cell editor while the caret stands in a table cell.
 TCustomRVEdit* InnermostEditor(TCustomRVEdit* editor);
-// The container the innermost editor works on (a cell, or the document).
+// The container the innermost editor works on (a cell, or the document); while cells of a table
+// are selected, the container that holds that table.
 TCustomRVData& InnermostData(TCustomRVEdit* editor);
 
 // ---------------------------------------------------------------------------------------------
@@ -521,6 +522,14 @@ class TrvActionPaste : public TrvCustomEditAction {
 public:
   explicit TrvActionPaste(TComponent* owner);
   void RefreshEnabled(TObject* target) override;
+  void PerformOnTarget(TObject* target) override;
+};
+
+// Paste in a format chosen from those on the clipboard (the pack's list form).
+class TrvActionPasteSpecial : public TrvActionPaste {
+  RP_DECLARE_CLASS(TrvActionPasteSpecial)
+public:
+  explicit TrvActionPasteSpecial(TComponent* owner);
   void PerformOnTarget(TObject* target) override;
 };
 
@@ -844,6 +853,7 @@ public:
   TrvActionCut* rvActionCut1 = nullptr;
   TrvActionCopy* rvActionCopy1 = nullptr;
   TrvActionPaste* rvActionPaste1 = nullptr;
+  TrvActionPasteSpecial* rvActionPasteSpecial1 = nullptr;
   TrvActionSelectAll* rvActionSelectAll1 = nullptr;
   TrvActionCharCase* rvActionCharCase1 = nullptr;
   TrvActionFonts* rvActionFonts1 = nullptr;

@@ -3,6 +3,7 @@
 #include "lettereditor/URVActions.h"
 
 #include "platform/rtl/Maths.h"
+#include "platform/rtl/Streams.h"
 #include "platform/ui/Clipbrd.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StdCtrls.h"
@@ -193,6 +194,61 @@ void TrvActionPaste::PerformOnTarget(TObject* target) {
   // HTML alone on the clipboard goes through the HTML importer, which this program does not
   // have yet; every other content is the editor's own paste.
   editor->Paste();
+}
+
+RP_IMPLEMENT_CLASS(TrvActionPasteSpecial, TrvActionPaste) {}
+TrvActionPasteSpecial::TrvActionPasteSpecial(TComponent* owner) : TrvActionPaste(owner) {
+  SetMessageID(42);
+}
+
+void TrvActionPasteSpecial::PerformOnTarget(TObject* target) {
+  TCustomRVEdit* editor = GetControl(target);
+  if (editor == nullptr || !RVAShowListForm) return;
+  SetClipboardFormatMimeType("RVF Format", TRVDocument::RVFMimeType);
+  const unsigned rvf = RegisterClipboardFormat("RVF Format");
+  // The entries in the pack's order with their codes. Rich text and HTML need readers this
+  // program gets with the other formats; a metafile never is on Qt's clipboard.
+  std::vector<AnsiString> names;
+  std::vector<int> codes;
+  TClipboard* clipboard = Clipboard();
+  if (clipboard->HasFormat(rvf)) {
+    names.push_back(RVAControlPanelValues().RVFLocalizable ? RVAMessage(221)
+                                                           : RVAControlPanelValues().RVFormatTitle);
+    codes.push_back(1);
+  }
+  if (clipboard->HasFormat(CF_TEXT)) {
+    names.push_back(RVAMessage(433));
+    codes.push_back(3);
+    names.push_back(RVAMessage(434));
+    codes.push_back(4);
+  }
+  if (clipboard->HasFormat(CF_BITMAP)) {
+    names.push_back(RVAMessage(435));
+    codes.push_back(5);
+  }
+  if (names.empty()) return;
+  int index = 0;
+  if (!RVAShowListForm(RVAMessage(430), RVAMessage(431), names, index)) return;
+  if (index < 0 || index >= static_cast<int>(codes.size())) return;
+  TCustomRVEdit* inner = InnermostEditor(editor);
+  switch (codes[static_cast<std::size_t>(index)]) {
+  case 1: {
+    TStringStream stream(clipboard->GetBytes(rvf));
+    inner->InsertRVFFromStream(stream);
+    break;
+  }
+  case 3:
+    inner->InsertText(clipboard->AsText());
+    break;
+  case 4:
+    inner->InsertTextW(clipboard->AsTextW());
+    break;
+  case 5:
+    inner->PastePicture();
+    break;
+  default:
+    break;
+  }
 }
 
 RP_IMPLEMENT_CLASS(TrvActionSelectAll, TrvAction) {}

@@ -248,6 +248,10 @@ constexpr Entry kGerman[] = {
     {345, "<<Auswahl>>"},
     {430, "Einfügen als"},
     {431, "&Einfügen als:"},
+    // The formats of the paste-special list.
+    {433, "Unformatierter Text"},
+    {434, "Unformatierter Unicode-Text"},
+    {435, "Bitmap"},
     {584, "Zeilen hinzufügen"},
     {585, "Anza&hl der Zeilen:"},
     {630, "&Alle ignorieren"},

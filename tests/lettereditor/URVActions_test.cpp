@@ -1,11 +1,22 @@
 // The letter editor's actions on a real editor, driven by real keys: the shortcuts of the
-// actions module reach the actions while the editor has the focus.
+// actions module reach the actions while the editor has the focus, and the results are read
+// from the document model.
 #include "lettereditor/URVActions.h"
 
 #include "platform/richtext/RVTable.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/ui/Clipbrd.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/StdCtrls.h"
 #include "tests/platform/ui/support/UiInput.h"
 #include "tests/support/TestPlatformServices.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QTextDocument>
+#include <QtWidgets/QWidget>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -21,8 +32,11 @@ protected:
     style = new TRVStyle(&form);
     editor = new TRVEdit(&form);
     editor->SetParent(&form);
-    editor->SetBounds(0, 0, 480, 320);
+    editor->SetBounds(0, 0, 480, 300);
     editor->SetStyle(style);
+    plain = new TEdit(&form);
+    plain->SetParent(&form);
+    plain->SetBounds(0, 310, 100, 21);
     form.Show();
     editor->SetFocus();
   }
@@ -41,11 +55,17 @@ protected:
     editor->RVData().PositionToItemOffset(position, itemNo, offset);
     return editor->GetItemStyle(itemNo);
   }
+  QString Text() const { return editor->TextDocument()->toPlainText(); }
+  void Refresh() {
+    for (int i = 0; i < module->ActionList1->ActionCount(); ++i)
+      static_cast<TrvAction*>(module->ActionList1->Actions(i))->RefreshEnabled(editor);
+  }
 
   TTestPlatformServices::Installed services = TTestPlatformServices::Install();
   TForm form{nullptr};
   TRVStyle* style = nullptr;
   TRVEdit* editor = nullptr;
+  TEdit* plain = nullptr;
   TrvActionsResource* module = new TrvActionsResource(&form);
 };
 
@@ -66,6 +86,406 @@ TEST_F(ActionsTest, CtrlBTogglesBoldOnTheSelectionWithoutDuplicateStyles) {
   ui_input::Key(editor, 'B', Ctrl);
   EXPECT_EQ(StyleAt(6), bold);
   EXPECT_EQ(style->TextStyleCount(), styles);
+}
+
+TEST_F(ActionsTest, ItalicUnderlineAndTheClipboardKeysKeepTheStyles) {
+  editor->AddNL("Preis je Meter", 0, 0);
+  editor->Format();
+  Select(0, 5);
+  ui_input::Key(editor, 'I', Ctrl);
+  ui_input::Key(editor, 'U', Ctrl);
+  const int styled = StyleAt(1);
+  EXPECT_TRUE(style->TextStyles(styled).Style.Contains(fsItalic));
+  EXPECT_TRUE(style->TextStyles(styled).Style.Contains(fsUnderline));
+
+  ui_input::Key(editor, 'C', Ctrl);
+  ui_input::Key(editor, VK_END, Ctrl);
+  ui_input::Key(editor, 'V', Ctrl);
+  EXPECT_EQ(Text(), QStringLiteral("Preis je MeterPreis"));
+  EXPECT_EQ(StyleAt(16), styled);
+
+  Select(5, 9);
+  ui_input::Key(editor, 'X', Ctrl);
+  EXPECT_EQ(Text(), QStringLiteral("PreisMeterPreis"));
+  EXPECT_EQ(Clipboard()->AsText(), " je ");
+  // Nothing selected: cut and copy are disabled, paste is not.
+  module->rvActionCut1->RefreshEnabled(editor);
+  module->rvActionCopy1->RefreshEnabled(editor);
+  module->rvActionPaste1->RefreshEnabled(editor);
+  EXPECT_FALSE(module->rvActionCut1->Enabled());
+  EXPECT_FALSE(module->rvActionCopy1->Enabled());
+  EXPECT_TRUE(module->rvActionPaste1->Enabled());
+}
+
+TEST_F(ActionsTest, PasteSpecialOffersTheClipboardsFormatsAndPastesTheChosenOne) {
+  TFontInfo bold = style->TextStyles(0);
+  bold.Style.Include(fsBold);
+  editor->AddNL("abc", 0, 0);
+  editor->AddNL("FETT", style->AddTextStyle(bold), -1);
+  editor->Format();
+  Select(3, 7);
+  ui_input::Key(editor, 'C', Ctrl);
+  ui_input::Key(editor, VK_HOME, Ctrl);
+  std::vector<AnsiString> offered;
+  AnsiString choice = "Unformatierter Text";
+  RVAShowListForm = [&](const AnsiString& title, const AnsiString&,
+                        const std::vector<AnsiString>& items, int& index) {
+    EXPECT_EQ(title, RVAMessage(430));
+    offered = items;
+    index = static_cast<int>(std::find(items.begin(), items.end(), choice) - items.begin());
+    return true;
+  };
+  module->rvActionPasteSpecial1->Execute();
+  EXPECT_EQ(offered, (std::vector<AnsiString>{"RVF Format", "Unformatierter Text",
+                                              "Unformatierter Unicode-Text"}));
+  EXPECT_EQ(Text(), QStringLiteral("FETTabcFETT"));
+  EXPECT_EQ(StyleAt(2), 0);
+  choice = "RVF Format";
+  module->rvActionPasteSpecial1->Execute();
+  EXPECT_EQ(Text(), QStringLiteral("FETTFETTabcFETT"));
+  EXPECT_NE(StyleAt(6), 0);
+  RVAShowListForm = nullptr;
+}
+
+TEST_F(ActionsTest, ClipboardActionsServeAPlainEditBox) {
+  plain->SetFocus();
+  ui_input::Type(plain, "Breite");
+  plain->SetSelStart(0);
+  plain->SetSelLength(3);
+  ui_input::Key(plain, 'C', Ctrl);
+  EXPECT_EQ(Clipboard()->AsText(), "Bre");
+  EXPECT_TRUE(module->rvActionCopy1->AcceptsTarget(plain));
+  module->rvActionUndo1->RefreshEnabled(plain);
+  EXPECT_TRUE(module->rvActionUndo1->Enabled());
+  ui_input::Key(plain, 'X', Ctrl);
+  EXPECT_EQ(plain->Text(), "ite");
+}
+
+TEST_F(ActionsTest, SizeStepsFollowTheirRules) {
+  struct Case {
+    const char* What;
+    int (*Step)(int);
+    int Size, Expected;
+  } cases[] = {
+      {"shrink 10%", [](int s) { return ShrinkFontSize(s, 10, 1); }, 10, 9},
+      {"shrink ties to even", [](int s) { return ShrinkFontSize(s, 10, 1); }, 5, 4},
+      {"shrink stays at MinSize", [](int s) { return ShrinkFontSize(s, 10, 1); }, 1, 1},
+      {"shrink pixel size", [](int s) { return ShrinkFontSize(s, 10, 1); }, -20, -18},
+      {"grow 10%", [](int s) { return GrowFontSize(s, 10, 100); }, 10, 11},
+      {"grow small by one", [](int s) { return GrowFontSize(s, 10, 100); }, 4, 5},
+      {"grow stops at MaxSize", [](int s) { return GrowFontSize(s, 10, 100); }, 100, 100},
+      {"grow never shrinks", [](int s) { return GrowFontSize(s, 10, 100); }, 120, 120},
+      {"grow stays in the format", [](int s) { return GrowFontSize(s, 10, 5000); }, 1600, 1638},
+      {"grow one point", [](int s) { return GrowFontSizeOnePoint(s, 100); }, 11, 12},
+      {"grow one point never shrinks", [](int s) { return GrowFontSizeOnePoint(s, 100); }, 120,
+       120},
+      {"grow one point, pixels", [](int s) { return GrowFontSizeOnePoint(s, 100); }, -100, -100},
+      {"shrink one point", [](int s) { return ShrinkFontSizeOnePoint(s, 1); }, 11, 10},
+      {"shrink one point at MinSize", [](int s) { return ShrinkFontSizeOnePoint(s, 1); }, 1, 1},
+      {"shrink one point, pixels", [](int s) { return ShrinkFontSizeOnePoint(s, 1); }, -1, -1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.Step(c.Size), c.Expected) << c.What;
+}
+
+TEST_F(ActionsTest, GrowAndShrinkChangeTheSelectedText) {
+  style->TextStyles(0).Size = 20;
+  editor->AddNL("Preis", 0, 0);
+  editor->Format();
+  Select(0, 5);
+  module->rvActionFontGrow1->Execute();
+  EXPECT_EQ(style->TextStyles(StyleAt(1)).Size, 22);
+  // round(22 * 0.9) = 20: the style it came from.
+  module->rvActionFontShrink1->Execute();
+  EXPECT_EQ(StyleAt(1), 0);
+  module->rvActionFontShrinkOnePoint1->Execute();
+  EXPECT_EQ(style->TextStyles(StyleAt(1)).Size, 19);
+  module->rvActionFontGrowOnePoint1->Execute();
+  EXPECT_EQ(StyleAt(1), 0);
+  EXPECT_EQ(style->TextStyleCount(), 3);
+
+  // Above MaxSize growing leaves the size alone instead of lowering it to 100.
+  style->TextStyles(0).Size = 120;
+  module->rvActionFontGrow1->Execute();
+  module->rvActionFontGrowOnePoint1->Execute();
+  EXPECT_EQ(StyleAt(1), 0);
+}
+
+TEST_F(ActionsTest, LetterCaseCyclesAcrossItems) {
+  editor->AddNL("Hallo ", 0, 0);
+  editor->Format();
+  ui_input::Key(editor, VK_END, Ctrl);
+  ui_input::Key(editor, 'B', Ctrl);
+  ui_input::Type(editor, "Welt");
+  const int bold = StyleAt(8);
+  Select(0, 10);
+  const char* const expected[] = {"hallo welt", "HALLO WELT", "Hallo Welt", "hallo welt"};
+  for (const char* e : expected) {
+    ui_input::Key(editor, VK_F3, Shift);
+    EXPECT_EQ(Text(), QString::fromLatin1(e));
+    EXPECT_EQ(StyleAt(8), bold);
+    EXPECT_EQ(editor->TextCursor().selectedText(), QString::fromLatin1(e));
+  }
+  // No letters at all: nothing to change.
+  editor->Clear();
+  editor->AddNL("12 34", 0, 0);
+  editor->Format();
+  Select(0, 5);
+  module->rvActionCharCase1->Execute();
+  EXPECT_EQ(Text(), QStringLiteral("12 34"));
+}
+
+TEST_F(ActionsTest, UndoAndRedoFollowTheEditor) {
+  Refresh();
+  EXPECT_FALSE(module->rvActionUndo1->Enabled());
+  ui_input::Type(editor, "ab");
+  Refresh();
+  EXPECT_TRUE(module->rvActionUndo1->Enabled());
+  EXPECT_FALSE(module->rvActionRedo1->Enabled());
+  ui_input::Key(editor, 'Z', Ctrl);
+  EXPECT_TRUE(Text().size() < 2);
+  Refresh();
+  EXPECT_TRUE(module->rvActionRedo1->Enabled());
+  ui_input::Key(editor, 'Y', Ctrl);
+  EXPECT_EQ(Text(), QStringLiteral("ab"));
+  editor->SetReadOnly(true);
+  Refresh();
+  EXPECT_FALSE(module->rvActionUndo1->Enabled());
+}
+
+TEST_F(ActionsTest, AnActionInATableCellWorksOnTheEditorThatHoldsTheTable) {
+  editor->AddNL("vor", 0, 0);
+  TRVTableItemInfo* table = editor->AddTable(2, 2);
+  table->Cells(0, 0)->AddNL("Zelle", 0, -1);
+  editor->AddNL("nach", 0, 0);
+  editor->Format();
+  const int at = Text().indexOf(QStringLiteral("Zelle"));
+  const TRect r = editor->PositionRect(at + 2);
+  ui_input::Click(editor, r.Left + 1, (r.Top + r.Bottom) / 2);
+  TRVTableInplaceEdit* cell = editor->InplaceEditor();
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(module->rvActionFontBold1->GetControl(cell), editor);
+  EXPECT_TRUE(module->rvActionFontBold1->AcceptsTarget(cell));
+
+  Select(at, at + 5);
+  ui_input::Key(editor, 'B', Ctrl);
+  const int bold = table->Cells(0, 0)->GetItemStyle(0);
+  EXPECT_TRUE(style->TextStyles(bold).Style.Contains(fsBold));
+  EXPECT_EQ(editor->GetItemStyle(0), 0);
+  module->rvActionFontBold1->RefreshEnabled(cell);
+  EXPECT_TRUE(module->rvActionFontBold1->Checked());
+  ui_input::Key(editor, 'Z', Ctrl);
+  EXPECT_EQ(table->Cells(0, 0)->GetItemStyle(0), 0);
+}
+
+TEST_F(ActionsTest, BoldIsCheckedOverSelectedCellsOnlyWhenEveryCellIsBold) {
+  TRVTableItemInfo* table = editor->AddTable(2, 2);
+  const int boldNo = style->AddTextStyle([&] {
+    TFontInfo f = style->TextStyles(0);
+    f.Style.Include(fsBold);
+    return f;
+  }());
+  table->Cells(0, 0)->AddNL("a", boldNo, -1);
+  table->Cells(0, 1)->AddNL("b", boldNo, -1);
+  table->Cells(1, 0)->AddNL("c", 0, -1);
+  table->Cells(1, 1)->AddNL("d", boldNo, -1);
+  editor->AddNL("ausserhalb", 0, 0);
+  editor->Format();
+  table->SelectCells(0, 0, 1, 2);
+  module->rvActionFontBold1->RefreshEnabled(editor);
+  EXPECT_TRUE(module->rvActionFontBold1->Checked());
+  table->SelectCells(0, 0, 2, 2);
+  module->rvActionFontBold1->RefreshEnabled(editor);
+  EXPECT_FALSE(module->rvActionFontBold1->Checked());
+}
+
+TEST_F(ActionsTest, DisabledAndActionsEnabledTurnActionsOff) {
+  editor->AddNL("Text", 0, 0);
+  editor->Format();
+  Select(0, 4);
+  Refresh();
+  EXPECT_TRUE(module->rvActionFontBold1->Enabled());
+  module->rvActionFontBold1->SetDisabled(true);
+  Refresh();
+  EXPECT_FALSE(module->rvActionFontBold1->Enabled());
+  EXPECT_TRUE(module->rvActionCopy1->Enabled());
+  ui_input::Key(editor, 'B', Ctrl);
+  EXPECT_EQ(StyleAt(2), 0);
+  module->rvActionFontBold1->SetDisabled(false);
+
+  TRVAControlPanel panel(nullptr), other(nullptr);
+  panel.SetActionsEnabled(false);
+  EXPECT_FALSE(other.ActionsEnabled());
+  Refresh();
+  for (int i = 0; i < module->ActionList1->ActionCount(); ++i)
+    EXPECT_FALSE(static_cast<TrvAction*>(module->ActionList1->Actions(i))->Enabled())
+        << module->ActionList1->Actions(i)->Name();
+  ui_input::Key(editor, 'B', Ctrl);
+  EXPECT_EQ(StyleAt(2), 0);
+}
+
+TEST_F(ActionsTest, LocalisationTakesTheTableTextsAndLeavesIdZeroAlone) {
+  TrvActionFontBold own(nullptr);
+  own.SetCaption("Eigen");
+  own.Localize();
+  EXPECT_EQ(own.Caption(), "&Fett");
+  EXPECT_EQ(own.Hint().substr(0, 5), "Fett|");
+  own.SetMessageID(0);
+  own.SetCaption("Eigen");
+  own.SetHint("Eigener Hinweis");
+  own.Localize();
+  EXPECT_EQ(own.Caption(), "Eigen");
+  EXPECT_EQ(own.Hint(), "Eigener Hinweis");
+  LocalizeActions(module);
+  EXPECT_EQ(module->rvActionNew1->Caption(), "&Neu");
+  EXPECT_EQ(module->rvActionNew1->Hint(), "Neu|Erstellt ein leeres neues Dokument");
+  EXPECT_EQ(CaptionToTitle("", 20), RVAMessage(20).substr(1, RVAMessage(20).size() - 4));
+  EXPECT_EQ(CaptionToTitle("Eigen", 20), "Eigen");
+}
+
+TEST_F(ActionsTest, WithoutAnEditorAnActionDoesNothingAndOtherTargetsAreRefused) {
+  TrvActionFontBold bold(nullptr);
+  EXPECT_FALSE(bold.AcceptsTarget(nullptr));
+  EXPECT_EQ(bold.GetControl(nullptr), nullptr);
+  bold.PerformOnTarget(nullptr);
+  TrvActionSelectAll all(nullptr);
+  all.PerformOnTarget(nullptr);
+  EXPECT_FALSE(bold.AcceptsTarget(plain));
+  EXPECT_THROW(bold.GetControl(plain), EInvalidCast);
+
+  // The current editor wins over the target; a fixed Control over both.
+  TRVAControlPanel panel(nullptr);
+  panel.SetDefaultControl(editor);
+  EXPECT_EQ(bold.GetControl(plain), editor);
+  auto* second = new TRVEdit(&form);
+  bold.SetControl(second);
+  EXPECT_EQ(bold.GetControl(plain), second);
+  delete second;
+  EXPECT_EQ(bold.Control(), nullptr);
+  // The current editor's destruction leaves no dangling value.
+  auto* third = new TRVEdit(&form);
+  panel.SetDefaultControl(third);
+  delete third;
+  EXPECT_EQ(RVADefaultControl(), nullptr);
+}
+
+TEST_F(ActionsTest, ProtectedStylesNeverChange) {
+  TFontInfo fixed = style->TextStyles(0);
+  fixed.Protection.Include(rvprStyleProtect);
+  const int fixedNo = style->AddTextStyle(fixed);
+  TFontInfo sticky = style->TextStyles(0);
+  sticky.Protection.Include(rvprDoNotAutoSwitch);
+  const int stickyNo = style->AddTextStyle(sticky);
+  editor->AddNL("fest", fixedNo, 0);
+  editor->AddNL("klebt", stickyNo, 0);
+  editor->Format();
+  Select(0, 4);
+  ui_input::Key(editor, 'B', Ctrl);
+  EXPECT_EQ(StyleAt(2), fixedNo);
+  // Without a selection only the typing style would change: DoNotAutoSwitch refuses that.
+  editor->TextCursor().setPosition(7);
+  module->rvActionFontBold1->Execute();
+  EXPECT_EQ(editor->CurTextStyleNo(), stickyNo);
+  Select(5, 10);
+  module->rvActionFontBold1->Execute();
+  EXPECT_NE(StyleAt(7), stickyNo);
+}
+
+TEST_F(ActionsTest, SelectedItemRangeLeavesOutAnItemTheSelectionOnlyTouches) {
+  editor->AddNL("eins", 0, 0);
+  TFontInfo bold = style->TextStyles(0);
+  bold.Style.Include(fsBold);
+  editor->AddNL("zwei", style->AddTextStyle(bold), -1);
+  editor->Format();
+  int first, last;
+  Select(4, 6);
+  GetSelectedItemRange(editor, first, last);
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(last, 1);
+  Select(1, 4);
+  GetSelectedItemRange(editor, first, last);
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(last, 0);
+  Select(2, 2);
+  GetSelectedItemRange(editor, first, last);
+  EXPECT_EQ(first, last);
+  EXPECT_EQ(GetSingleSelectedItem(editor), 0);
+}
+
+TEST_F(ActionsTest, ConversionEventsChooseAndAnnounceStyles) {
+  editor->AddNL("Wort", 0, 0);
+  editor->Format();
+  TRVAControlPanel panel(nullptr);
+  int added = 0;
+  panel.SetOnAddStyle(TRVAAddStyleEvent(nullptr, [&](TrvAction*, TFontInfo* f) {
+    ++added;
+    EXPECT_TRUE(f->Style.Contains(fsItalic));
+  }));
+  Select(0, 4);
+  ui_input::Key(editor, 'I', Ctrl);
+  EXPECT_EQ(added, 1);
+  // A style chosen by OnStyleNeeded is taken as it is.
+  panel.SetOnStyleNeeded(TRVAStyleNeededEvent(
+      nullptr, [](TrvAction*, TRVStyle*, TFontInfo*, int& styleNo) { styleNo = 0; }));
+  ui_input::Key(editor, 'U', Ctrl);
+  EXPECT_EQ(StyleAt(2), 0);
+  EXPECT_EQ(added, 1);
+  panel.SetOnStyleNeeded({});
+  panel.SetOnAddStyle({});
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ActionsTest, TheEditorReportsItsCurrentStyleAndHonoursItsMouseOptions) {
+  TFontInfo bold = style->TextStyles(0);
+  bold.Style.Include(fsBold);
+  editor->AddNL("eins zwei ", 0, 0);
+  editor->AddNL("drei", style->AddTextStyle(bold), -1);
+  editor->Format();
+  std::vector<int> seen;
+  editor->OnCurTextStyleChanged =
+      TNotifyEvent(nullptr, [&](TObject*) { seen.push_back(editor->CurTextStyleNo()); });
+  ui_input::Key(editor, VK_HOME, Ctrl);
+  ui_input::Key(editor, VK_END, Ctrl);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back(), 1);
+  const std::size_t count = seen.size();
+  ui_input::Key(editor, VK_HOME, Ctrl);
+  EXPECT_EQ(seen.back(), 0);
+  EXPECT_EQ(seen.size(), count + 1);
+  // Choosing the style of the next typed text reports it too.
+  ui_input::Key(editor, 'B', Ctrl);
+  EXPECT_EQ(seen.back(), 1);
+
+  // A double click selects the word only with its option.
+  const TRect word = editor->PositionRect(6);
+  const int x = word.Left, y = (word.Top + word.Bottom) / 2;
+  auto doubleClick = [&] {
+    ui_input::Click(editor, x, y);
+    const TRect insets = editor->NonClientInsets();
+    const QPoint at(x + insets.Left, y + insets.Top);
+    QWidget* w = editor->Widget();
+    QMouseEvent press(QEvent::MouseButtonDblClick, at, w->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &press);
+    ui_input::MouseUp(editor, x, y);
+  };
+  editor->Options.Exclude(rvoDblClickSelectsWord);
+  doubleClick();
+  EXPECT_FALSE(editor->SelectionExists());
+  editor->Options.Include(rvoDblClickSelectsWord);
+  doubleClick();
+  EXPECT_EQ(editor->TextCursor().selectedText(), QStringLiteral("zwei"));
+  // A right click outside the selection removes it; inside it keeps it.
+  ui_input::MouseDown(editor, x + 1, y, true);
+  ui_input::MouseUp(editor, x + 1, y, true);
+  EXPECT_TRUE(editor->SelectionExists());
+  const TRect start = editor->PositionRect(1);
+  ui_input::MouseDown(editor, start.Left, (start.Top + start.Bottom) / 2, true);
+  ui_input::MouseUp(editor, start.Left, (start.Top + start.Bottom) / 2, true);
+  EXPECT_FALSE(editor->SelectionExists());
 }
 
 } // namespace

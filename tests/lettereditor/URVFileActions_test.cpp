@@ -1,0 +1,248 @@
+// The file actions on a real editor with real dialogs, every dialog and question answered by the
+// modal driver's rules: new, open, save, save as and insert file in the document format and as
+// text, and the registry of open documents.
+#include "lettereditor/URVActions.h"
+
+#include "platform/rtl/Files.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/ModalDriver.h"
+#include "tests/platform/ui/support/UiInput.h"
+
+#include <QtGui/QTextDocument>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using ui_input::Ctrl;
+
+class FileActionsTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/fileactions-XXXXXX";
+    folder_ = mkdtemp(pattern);
+    form.SetBounds(100, 100, 500, 360);
+    style = new TRVStyle(&form);
+    editor = new TRVEdit(&form);
+    editor->SetParent(&form);
+    editor->SetBounds(0, 0, 480, 320);
+    editor->SetStyle(style);
+    form.Show();
+    editor->SetFocus();
+    editor->SetModified(false);
+    module->rvActionSave1->OnDocumentFileChange =
+        TRVFileChangeEvent(nullptr, [this](TObject*, TCustomRVEdit*, const AnsiString& name,
+                                           TrvFileSaveFilter format, bool isNew) {
+          Changes.push_back({name, format, isNew});
+        });
+  }
+  void TearDown() override {
+    form.Hide();
+    if (driver_) driver_->Uninstall();
+    fs::remove_all(folder_);
+    RVAControlPanelValues() = TRVAControlPanelValues{};
+  }
+
+  TModalDriver& Drive(const std::string& rules) {
+    if (driver_) driver_->Uninstall();
+    driver_ = TModalDriver::FromText(rules);
+    driver_->CaptureSink = [this](const AnsiString& line) { Captured.push_back(line); };
+    driver_->WatchdogMilliseconds = 10000;
+    driver_->Install();
+    return *driver_;
+  }
+  int Questions() const {
+    return static_cast<int>(
+        std::count(driver_->Handled().begin(), driver_->Handled().end(), AnsiString("MessageBox")));
+  }
+  std::string Path(const char* name) const { return folder_ + "/" + name; }
+  std::string Read(const char* name) const {
+    std::ifstream in(Path(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  QString Text() const { return editor->TextDocument()->toPlainText(); }
+  const TrvaDocumentInfo& Record() {
+    return module->rvActionSave1->Documents(module->rvActionSave1->FindDocument(editor));
+  }
+
+  struct Change {
+    AnsiString Name;
+    TrvFileSaveFilter Format;
+    bool IsNew;
+  };
+  std::vector<Change> Changes;
+  std::vector<AnsiString> Captured;
+  std::string folder_;
+  std::unique_ptr<TModalDriver> driver_;
+  TForm form{nullptr};
+  TRVStyle* style = nullptr;
+  TRVEdit* editor = nullptr;
+  TrvActionsResource* module = new TrvActionsResource(&form);
+};
+
+TEST_F(FileActionsTest, NewAsksOnlyAboutChangesAndCancelKeepsTheDocument) {
+  editor->AddNL("alt", 0, 0);
+  editor->Format();
+  editor->SetModified(false);
+  Drive("");
+  ui_input::Key(editor, 'N', Ctrl);
+  EXPECT_EQ(Text(), QString());
+  EXPECT_EQ(Questions(), 0);
+  ASSERT_FALSE(Changes.empty());
+  EXPECT_TRUE(Changes.back().IsNew);
+  EXPECT_EQ(Changes.back().Name, "Untitled.rvf");
+
+  ui_input::Type(editor, "neu");
+  Drive("MessageBox: expect Text~Untitled.rvf; result 2\n");
+  ui_input::Key(editor, 'N', Ctrl);
+  EXPECT_EQ(Text(), QStringLiteral("neu"));
+  EXPECT_EQ(Questions(), 1);
+  Drive("MessageBox: result 7\n");
+  ui_input::Key(editor, 'N', Ctrl);
+  EXPECT_EQ(Text(), QString());
+  EXPECT_TRUE(driver_->Succeeded());
+}
+
+TEST_F(FileActionsTest, SavingWithoutANameAsksForOneAndCancellingLeavesItUnsaved) {
+  ui_input::Type(editor, "brief");
+  Drive("TSaveDialog: result 2\n");
+  ui_input::Key(editor, 'S', Ctrl);
+  EXPECT_TRUE(editor->Modified());
+  const int index = module->rvActionSave1->RegisterDocument(editor, "Untitled.rvf", false, false,
+                                                            false, 0, ffeRVF);
+  Drive("TSaveDialog: result 2\n");
+  EXPECT_FALSE(module->rvActionSave1->SaveDocument(index, false));
+  EXPECT_FALSE(Record().HasFileName);
+
+  Drive("TSaveDialog: set FileName=" + Path("brief.rvf") + "; click OK\n");
+  ui_input::Key(editor, 'S', Ctrl);
+  ASSERT_TRUE(driver_->Succeeded());
+  EXPECT_FALSE(editor->Modified());
+  EXPECT_TRUE(fs::exists(Path("brief.rvf")));
+  EXPECT_TRUE(Record().HasFileName);
+  EXPECT_EQ(Record().Format, ffeRVF);
+  EXPECT_FALSE(Changes.back().IsNew);
+
+  // Saving again under the known name asks nothing; opening brings the text back.
+  ui_input::Type(editor, " neu");
+  Drive("");
+  ui_input::Key(editor, 'S', Ctrl);
+  EXPECT_FALSE(editor->Modified());
+  editor->Clear();
+  editor->SetModified(false);
+  Drive("TOpenDialog: set FileName=" + Path("brief.rvf") + "; click OK\n");
+  ui_input::Key(editor, 'O', Ctrl);
+  EXPECT_TRUE(driver_->Succeeded());
+  EXPECT_EQ(Text(), QStringLiteral("brief neu"));
+}
+
+TEST_F(FileActionsTest, TextFormatsAskTheLostFormatQuestionOnceBeforeWriting) {
+  ui_input::Type(editor, "Zeile");
+  // Save filter: 1 document, 2 RTF, 3 ANSI text.
+  Drive("TSaveDialog: set FileName=" + Path("a.txt") + "; set FilterIndex=3; click OK\n" +
+        "MessageBox: expect Text~a.txt; result 7\n");
+  module->rvActionSaveAs1->Execute();
+  EXPECT_FALSE(fs::exists(Path("a.txt")));
+  EXPECT_EQ(Questions(), 1);
+
+  Drive("TSaveDialog: set FileName=" + Path("a.txt") + "; set FilterIndex=3; click OK\n" +
+        "MessageBox: result 6\n");
+  module->rvActionSaveAs1->Execute();
+  EXPECT_EQ(Read("a.txt"), "Zeile\r\n");
+  EXPECT_EQ(Questions(), 1);
+  EXPECT_EQ(Record().Format, ffeTextANSI);
+
+  // Save under the known text name asks again; No keeps the file as it was.
+  ui_input::Type(editor, "X");
+  Drive("MessageBox: result 7\n");
+  ui_input::Key(editor, 'S', Ctrl);
+  EXPECT_EQ(Read("a.txt"), "Zeile\r\n");
+  EXPECT_TRUE(editor->Modified());
+  Drive("MessageBox: result 6\n");
+  ui_input::Key(editor, 'S', Ctrl);
+  EXPECT_EQ(Read("a.txt"), "ZeileX\r\n");
+}
+
+TEST_F(FileActionsTest, AutomaticTextOpeningStoresTheDetectedFormat) {
+  {
+    std::ofstream out(Path("u.txt"), std::ios::binary);
+    const char bytes[] = {'\xFF', '\xFE', 'G', 0, '\xFC', 0, 't', 0, 'e', 0};
+    out.write(bytes, sizeof bytes);
+    std::ofstream(Path("a.txt"), std::ios::binary) << "Gr\xFC\xDF"
+                                                      "e";
+  }
+  // Open filter: 1 document, 2 RTF, 3 automatic text.
+  Drive("TOpenDialog: set FileName=" + Path("u.txt") + "; set FilterIndex=3; click OK\n");
+  module->rvActionOpen1->Execute();
+  EXPECT_EQ(Text(), QString::fromUtf8("Güte"));
+  EXPECT_EQ(Record().Format, ffeTextUnicode);
+  Drive("TOpenDialog: set FileName=" + Path("a.txt") + "; set FilterIndex=3; click OK\n");
+  module->rvActionOpen1->Execute();
+  EXPECT_EQ(Text(), QString::fromUtf8("Grüße"));
+  EXPECT_EQ(Record().Format, ffeTextANSI);
+}
+
+TEST_F(FileActionsTest, ADamagedFileIsReportedAndLeavesTheDocumentMarkedChanged) {
+  std::ofstream(Path("kaputt.rvf")) << "{\"format\": \"rvf-document\", \"version\": 99}";
+  Drive("TOpenDialog: set FileName=" + Path("kaputt.rvf") + "; click OK\n" +
+        "MessageBox: expect Text~Fehler beim Laden der Datei; result 1\n");
+  module->rvActionOpen1->Execute();
+  EXPECT_TRUE(driver_->Succeeded());
+  EXPECT_EQ(Questions(), 1);
+  EXPECT_TRUE(editor->Modified());
+}
+
+TEST_F(FileActionsTest, AnsweringYesSavesBeforeTheDocumentIsReplaced) {
+  std::ofstream(Path("andere.txt"), std::ios::binary) << "andere";
+  ui_input::Type(editor, "erst");
+  Drive("TSaveDialog: set FileName=" + Path("erst.rvf") + "; click OK\n");
+  ui_input::Key(editor, 'S', Ctrl);
+  ui_input::Type(editor, "X");
+  // Open filter entry 4: ANSI text.
+  Drive("MessageBox: expect Text~erst.rvf; result 6\n"
+        "TOpenDialog: set FileName=" +
+        Path("andere.txt") + "; set FilterIndex=4; click OK\n");
+  ui_input::Key(editor, 'O', Ctrl);
+  EXPECT_TRUE(driver_->Succeeded());
+  EXPECT_EQ(Text(), QStringLiteral("andere"));
+  TRVEdit check(&form);
+  ASSERT_TRUE(check.LoadRVF(FromNativePath(Path("erst.rvf"))));
+  EXPECT_EQ(check.TextDocument()->toPlainText(), QStringLiteral("erstX"));
+}
+
+TEST_F(FileActionsTest, InsertFilePutsTheFileAtTheCaret) {
+  std::ofstream(Path("teil.txt"), std::ios::binary) << "MITTE";
+  ui_input::Type(editor, "ab");
+  ui_input::Key(editor, VK_LEFT);
+  // Insert filter entry 4: ANSI text.
+  Drive("TOpenDialog: set FileName=" + Path("teil.txt") + "; set FilterIndex=4; click OK\n");
+  module->rvActionInsertFile1->Execute();
+  EXPECT_EQ(Text(), QStringLiteral("aMITTEb"));
+  EXPECT_TRUE(driver_->Succeeded());
+}
+
+TEST_F(FileActionsTest, FiltersListTheEntriesOfTheirSetsInOrder) {
+  AnsiString text;
+  std::vector<int> codes;
+  BuildOpenFilter(TrvFileOpenFilterSet::FromBits(63), "x", "Eigen (*.e)|*.e|Zwei|*.z", text, codes);
+  EXPECT_EQ(codes,
+            (std::vector<int>{ffiRVF, ffiRTF, ffiTextAuto, ffiTextANSI, ffiTextUnicode, -1, -2}));
+  TrvFileImportFilter format;
+  int index;
+  DecodeOpenFilterIndex(codes, 6, format, index);
+  EXPECT_EQ(format, ffiCustom);
+  EXPECT_EQ(index, 2);
+  BuildSaveFilter(TrvFileSaveFilterSet{ffeRVF, ffeTextUnicode}, "x", "", text, codes);
+  EXPECT_EQ(text, RVAMessage(226) + "|" + RVAMessage(230));
+  RVAControlPanelValues().RVFLocalizable = false;
+  BuildSaveFilter(TrvFileSaveFilterSet{ffeRVF}, "Eigene|*.rvf", "", text, codes);
+  EXPECT_EQ(text, "Eigene|*.rvf");
+}
+
+} // namespace
