@@ -3,6 +3,7 @@
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/QtBridge.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/Tabs.h"
@@ -55,6 +56,7 @@ void ShowState(TCheckBox* box, bool determined, bool value) {
 } // namespace
 
 std::vector<AnsiString> ScreenFontFamilies() {
+  ui_bridge::EnsureApplication(); // the font database needs Qt's application object
   QStringList families = QFontDatabase::families();
   families.removeDuplicates();
   std::vector<AnsiString> names;
