@@ -20,6 +20,10 @@
 #include "common/TFlatButtonUnit.h"
 #include "common/oxMenus.h"
 #include "common/sCtrls.h"
+#include "lettereditor/URVAPopupMenu.h"
+#include "lettereditor/uRVController.h"
+#include "platform/rvpack/RVFontForm.h"
+#include "platform/rvpack/RVListForm.h"
 #include "platform/data/MemTable.h"
 #include "platform/richtext/RVEdit.h"
 #include "platform/richtext/RVTable.h"
@@ -1126,6 +1130,112 @@ AnsiString SampleFolder() {
   return FromNativePath(folder);
 }
 
+// The letter editor: the editor with its toolbar per option word, its context menu over text
+// and over a selection, the pack's font form (both pages) and list form.
+std::vector<Shot> LetterEditorShots() {
+  std::vector<Shot> shots;
+  const auto grabForm = [](TForm& form, TBitmap& picture) {
+    for (int i = form.ComponentCount() - 1; i >= 0; --i)
+      if (auto* shown = dynamic_cast<TCustomForm*>(form.Components(i))) {
+        GrabWindow(shown, picture);
+        return;
+      }
+    throw Exception("no form to grab");
+  };
+  const auto fontForm = [](TForm& form, bool advanced) {
+    auto* dialog = new TfrmRVFont(&form, "Tahoma");
+    TRVFontFormValues values;
+    values.Mask = {rvffFontName, rvffSize,      rvffBold,        rvffItalic, rvffUnderline,
+                   rvffColor,    rvffCharScale, rvffCharSpacing, rvffVShift};
+    values.Font.FontName = "Liberation Serif";
+    values.Font.Size = 14;
+    values.Font.Style = {fsBold};
+    values.Font.Color = clNavy;
+    values.Font.CharSpacing = 2;
+    values.Font.VShift = -30;
+    dialog->SetValues(values);
+    dialog->SetPreviewText(Utf8ToAnsi("Sehr geehrte Damen und Herren"));
+    if (advanced) dialog->ShowAdvancedPage();
+    dialog->Show();
+  };
+  // A letter editor as letteredit shows it: the toolbar of the option word over the editor.
+  const auto letter = [](TForm& form, std::uint16_t options) {
+    SetLibraryMode(true);
+    auto* panel = Place<TPanel>(form, 0, 0, form.ClientWidth(), 77);
+    panel->SetAlign(alTop);
+    panel->SetBevelOuter(bvNone);
+    panel->SetCaption("");
+    auto* editor = Place<TRVEdit>(form, 0, 77, form.ClientWidth(), form.ClientHeight() - 77);
+    editor->SetAlign(alClient);
+    editor->SetColor(clWindow);
+    ApplyEditorOptions(editor);
+    ProviderApplication = &form;
+    TRulerPair rulers;
+    RegisterEditors({editor}, {nullptr}, {options}, {}, rulers, panel, &form, TTextBlockEvent(),
+                    nullptr);
+    TFontInfo bold;
+    bold.Style.Include(fsBold);
+    const int boldNo = editor->Style()->AddTextStyle(bold);
+    editor->AddNL(Utf8ToAnsi("Sehr geehrte Damen und Herren,"), 0, 0);
+    editor->AddNL(Utf8ToAnsi("anbei erhalten Sie unser "), 0, 0);
+    editor->AddNL("Angebot", boldNo, -1);
+    editor->AddNL(Utf8ToAnsi(" für die Rollos nach Maß."), 0, -1);
+    editor->Format();
+    editor->SetFocus();
+    ActivateEditor(editor);
+    return editor;
+  };
+  const std::pair<std::uint16_t, const char*> words[] = {{14, "toolbar-14"},
+                                                         {6, "toolbar-6"},
+                                                         {14 | 128, "toolbar-142"},
+                                                         {1 | 2 | 8, "toolbar-11"},
+                                                         {14 | 16 | 32 | 64, "toolbar-126"}};
+  for (const auto& [word, state] : words)
+    shots.push_back({"TLetterEditor", state, 640, 240,
+                     [=, options = word](TForm& form) { letter(form, options); }});
+  const auto contextMenu = [=](TForm& form, bool selection) {
+    TRVEdit* editor = letter(form, 14);
+    if (selection) editor->SetSelectionBounds(2, 1, 2, 8);
+    Application()->ProcessMessages();
+    ExistingController()->RVAPopupMenu->SetPopupComponent(editor);
+  };
+  const auto grabContextMenu = [](TForm& form, TBitmap& picture) {
+    TRVAPopupMenu* menu = ExistingController()->RVAPopupMenu;
+    bool grabbed = false;
+    ui_hooks::MenuOpened = [&](HMENU, TWinControl* window) {
+      if (grabbed) return;
+      Application()->ProcessMessages();
+      GrabWindow(window, picture);
+      grabbed = true;
+      EndMenu();
+    };
+    const TPoint at = form.ClientToScreen(Point(60, 120));
+    menu->Popup(at.X, at.Y);
+    ui_hooks::MenuOpened = nullptr;
+    if (!grabbed) throw Exception("the menu did not open");
+  };
+  shots.push_back({"TRVAPopupMenu", "over-text", 640, 240,
+                   [=](TForm& form) { contextMenu(form, false); }, grabContextMenu});
+  shots.push_back({"TRVAPopupMenu", "over-selection", 640, 240,
+                   [=](TForm& form) { contextMenu(form, true); }, grabContextMenu});
+  shots.push_back(
+      {"TfrmRVFont", "font-page", 10, 10, [=](TForm& form) { fontForm(form, false); }, grabForm});
+  shots.push_back({"TfrmRVFont", "advanced-page", 10, 10,
+                   [=](TForm& form) { fontForm(form, true); }, grabForm});
+  shots.push_back({"TfrmRVList", "paste-special", 10, 10,
+                   [](TForm& form) {
+                     auto* dialog = new TfrmRVList(&form, "Tahoma");
+                     dialog->SetTexts(Utf8ToAnsi("Einfügen als"), Utf8ToAnsi("&Einfügen als:"));
+                     dialog->AddItem("RVF Format", 1);
+                     dialog->AddItem("Rich Text Format", 2);
+                     dialog->AddItem("Text", 3);
+                     dialog->AddItem("Unicode-Text", 4);
+                     dialog->Show();
+                   },
+                   grabForm});
+  return shots;
+}
+
 const std::vector<Shot>& Shots() {
   static const std::vector<Shot> shots = {
       {"TForm", "all-controls", 900, 760, AllControls},
@@ -1555,7 +1665,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   int failures = 0;
-  for (const Shot& shot : Shots()) {
+  std::vector<Shot> shots = Shots();
+  for (Shot& shot : LetterEditorShots())
+    shots.push_back(std::move(shot));
+  for (const Shot& shot : shots) {
     const AnsiString file = folder + shot.Control + "_" + shot.State + ".png";
     try {
       TForm form(nullptr);
@@ -1578,6 +1691,6 @@ int main(int argc, char** argv) {
       ++failures;
     }
   }
-  std::printf("uishots: %zu pictures in %s\n", Shots().size() - failures, argv[1]);
+  std::printf("uishots: %zu pictures in %s\n", shots.size() - failures, argv[1]);
   return failures == 0 ? 0 : 1;
 }

@@ -295,6 +295,22 @@ int TRVView::LinkAt(int position) const {
   return found;
 }
 
+bool TRVView::GetJumpTarget(int id, AnsiString& target) const {
+  int position = -1;
+  ForEachLink(*TextDocument(), [&](int linkId, const QTextFragment& fragment) {
+    if (linkId != id) return false;
+    position = fragment.position();
+    return true;
+  });
+  if (position < 0) return false;
+  TCustomRVData* data = document_->DataOfPosition(position);
+  int itemNo = 0, offset = 0;
+  // The item of the link's first character: the one before the position after it.
+  if (data == nullptr || !data->PositionToItemOffset(position + 1, itemNo, offset)) return false;
+  target = data->GetItemTag(itemNo);
+  return true;
+}
+
 // --- selection
 
 AnsiString TRVView::GetSelText() const {

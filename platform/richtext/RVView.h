@@ -174,6 +174,8 @@ public:
   TRect PositionRect(int position) const;
   // The link number at a document position; -1 when there is no link there.
   int LinkAt(int position) const;
+  // The tag (the target) of link id; false when the document has no such link.
+  bool GetJumpTarget(int id, AnsiString& target) const;
   // The link under the mouse (-1 for none).
   int HoveredLink() const { return hoveredLink_; }
 

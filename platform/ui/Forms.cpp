@@ -717,7 +717,9 @@ void TCustomForm::CMShowingChanged(TMessage& m) {
     UpdateShowing();
     Perform(WM_ACTIVATE, WA_ACTIVE, 0);
     formState_.Include(fsVisible);
-    if (ui_hooks::FormShown) ui_hooks::FormShown(this, formState_.Contains(fsModal));
+    // A form docked into another control is part of that window, not one the driver answers.
+    if (ui_hooks::FormShown && Parent() == nullptr)
+      ui_hooks::FormShown(this, formState_.Contains(fsModal));
   } else {
     formState_.Exclude(fsVisible);
     if (widget_ != nullptr && widget_->isVisible()) {

@@ -1,0 +1,95 @@
+// The developer tool letteredit from the command line: opening, driving, dumping and saving.
+#include "platform/richtext/RVDocument.h"
+#include "platform/rtl/CodePages.h"
+#include "platform/rtl/Files.h"
+#include "tests/support/TestFolder.h"
+#include "tests/shared/ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class LetterEditToolTest : public testing::Test {
+protected:
+  ChildRun Run(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), std::string(RP_BIN_DIR) + "/letteredit");
+    ChildOptions options;
+    options.Environment = {"QT_QPA_PLATFORM=offscreen"};
+    options.TimeLimit = std::chrono::seconds(60);
+    return RunChild(arguments, options);
+  }
+  std::string Path(const std::string& name) const { return dir.Native() + "/" + name; }
+  // A letter in our format: a plain and a bold run, a second paragraph, a bulleted paragraph.
+  std::string Letter() const {
+    TRVDocument doc;
+    TFontInfo bold;
+    bold.Style.Include(fsBold);
+    const int b = doc.Style()->AddTextStyle(bold);
+    const int list = doc.Style()->AddListStyle(TRVStyle::MakeList(false));
+    doc.AddNL("Sehr geehrte ", 0, 0);
+    doc.AddNL("Frau Muster", b, -1);
+    doc.AddNL("Zweiter Absatz", 0, 0);
+    doc.AddNL("Punkt", 0, 0);
+    doc.SetListMarker(doc.ItemCount() - 1, list, 0);
+    const std::string path = Path("brief.rvf");
+    if (!doc.SaveRVF(FromNativePath(path))) ADD_FAILURE() << "fixture not written";
+    return path;
+  }
+  TestFolder dir;
+};
+
+} // namespace
+
+TEST_F(LetterEditToolTest, DumpShowsItemsAndStyles) {
+  const ChildRun run = Run({"--dump", Letter()});
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_NE(run.Out.find("items:\n  0 text style=0 para=0 text=\"Sehr geehrte \"\n"
+                         "  1 text style=1 text=\"Frau Muster\"\n"
+                         "  2 text style=0 para=0 text=\"Zweiter Absatz\"\n"
+                         "  3 listmarker para=0 list=0 level=0 start=-1\n"
+                         "  4 text style=0 text=\"Punkt\"\n"),
+            std::string::npos)
+      << run.Out;
+  EXPECT_NE(run.Out.find("text styles:\n  0 font="), std::string::npos);
+  EXPECT_NE(run.Out.find("style=bold"), std::string::npos);
+  EXPECT_NE(run.Out.find("list styles:\n  0 levels=9"), std::string::npos);
+}
+
+TEST_F(LetterEditToolTest, SaveAsWritesTheFormatOfTheExtension) {
+  const std::string letter = Letter();
+  ChildRun run = Run({"--save-as", Path("brief.txt"), letter});
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(dir.Read("brief.txt").substr(0, 27), "Sehr geehrte Frau Muster\r\nZ");
+  run = Run({"--save-as", Path("kopie.rvf"), letter});
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  run = Run({"--dump", Path("kopie.rvf")});
+  EXPECT_NE(run.Out.find("1 text style=1 text=\"Frau Muster\""), std::string::npos) << run.Out;
+}
+
+TEST_F(LetterEditToolTest, RulesTypeAtTheCaretAndPressKeys) {
+  dir.Write("rules.txt", "TLetterEditForm: set Editor=Hallo; key Ctrl+b; set Editor= Welt; "
+                         "result 1\n");
+  const ChildRun run = Run({"--drive", Path("rules.txt"), "--dump"});
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_NE(run.Out.find("0 text style=0 para=0 text=\"Hallo\"\n  1 text style=1 text=\" Welt\""),
+            std::string::npos)
+      << run.Out;
+  EXPECT_NE(run.Out.find("  1 font=\"Arial\" size=10 style=bold "), std::string::npos) << run.Out;
+}
+
+TEST_F(LetterEditToolTest, BadInputIsReportedNotCrashed) {
+  dir.Write("kaputt.rvf", "{\"format\": \"rvf-document\", \"version\": 99}");
+  struct Case {
+    std::vector<std::string> arguments;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {{"--dump", Path("kaputt.rvf")}, 1}, {{"--dump", Path("fehlt.rvf")}, 1},
+      {{"--toolbar", "x", "--dump"}, 2},   {{"--bogus"}, 2},
+      {{"--drive", Path("fehlt.txt")}, 2},
+  };
+  for (const Case& c : cases) {
+    const ChildRun run = Run(c.arguments);
+    EXPECT_EQ(run.ExitCode, c.exitCode) << c.arguments[0] << ": " << run.Err;
+  }
+}

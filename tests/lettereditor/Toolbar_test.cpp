@@ -1,0 +1,198 @@
+// The formatting toolbar registered with an editor: its rows and buttons per option word, checked
+// on the toolbar's pixels; the font boxes driven with real keys.
+#include "lettereditor/utoolbarcontroller.h"
+
+#include "common/DCChoice.h"
+#include "common/TFlatButtonUnit.h"
+#include "lettereditor/URVActions.h"
+#include "lettereditor/uRVController.h"
+#include "platform/richtext/RVEdit.h"
+#include "platform/rtl/Files.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/ToolBars.h"
+#include "tests/support/TestFolder.h"
+#include "tests/platform/ui/support/UiInput.h"
+#include "tests/support/TestPlatformServices.h"
+
+#include <QtCore/QCoreApplication>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ToolbarTest : public testing::Test {
+protected:
+  void SetUp() override {
+    SetHostFolder(dir.System());
+    SetLibraryMode(true);
+    form = std::make_unique<TForm>(nullptr);
+    form->SetBounds(20, 20, 760, 420);
+    ProviderApplication = form.get();
+    panel = new TPanel(form.get());
+    panel->SetParent(form.get());
+    panel->SetAlign(alTop);
+    panel->SetBevelOuter(bvNone);
+    panel->SetCaption("");
+    panel->SetColor(clFuchsia); // what shows through where no row is
+    panel->SetHeight(120);
+    editor = new TRVEdit(form.get());
+    editor->SetParent(form.get());
+    editor->SetAlign(alClient);
+    ApplyEditorOptions(editor);
+  }
+  void TearDown() override {
+    form.reset();
+    ProviderApplication = nullptr;
+    SetHostFolder("");
+    QCoreApplication::processEvents();
+  }
+  TFToolbar* Register(std::uint16_t options) {
+    TRulerPair rulers;
+    RegisterEditors({editor}, {nullptr}, {options}, {}, rulers, panel, form.get(),
+                    TTextBlockEvent(), nullptr);
+    form->Show();
+    editor->SetFocus();
+    ActivateEditor(editor);
+    QCoreApplication::processEvents();
+    return ActiveToolbar();
+  }
+  // The colour at a point of the toolbar, as the panel shows it.
+  TColor PixelAt(TControl* control, int x, int y) {
+    TBitmap shot;
+    GrabWindow(panel, shot);
+    const TPoint at = panel->ScreenToClient(control->ClientToScreen(Point(x, y)));
+    return shot.Canvas()->Pixels(at.X, at.Y);
+  }
+  TestFolder dir;
+  TTestPlatformServices::Installed services = TTestPlatformServices::Install();
+  std::unique_ptr<TForm> form;
+  TPanel* panel = nullptr;
+  TRVEdit* editor = nullptr;
+};
+
+} // namespace
+
+TEST_F(ToolbarTest, RowsAndButtonsFollowTheOptionWord) {
+  struct Case {
+    std::uint16_t options;
+    bool menuRow, fileButton, tableBar, formatRow;
+    bool fontBoxesInFirstRow; // beside the edit tool bar instead of in the formatting row
+    bool undo;
+  };
+  const Case cases[] = {
+      {14, true, false, true, true, false, true},
+      {6, true, false, false, true, true, true},
+      {14 | 128, true, false, true, false, false, true},
+      {1 | 8 | 16, true, true, true, true, false, false},
+      {8, false, false, true, true, false, true},
+  };
+  TFToolbar* toolbar = Register(14);
+  ASSERT_NE(toolbar, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    SetToolbarOptions(toolbar, c.options);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(toolbar->PMainMenu->Visible(), c.menuRow);
+    EXPECT_EQ(toolbar->Main_File->Visible(), c.fileButton);
+    EXPECT_EQ(toolbar->TBToolbarTables->Visible(), c.tableBar);
+    EXPECT_EQ(toolbar->PtopC->Visible(), c.formatRow);
+    EXPECT_EQ(toolbar->ActionButton("f_rvActionUndo1")->Visible(), c.undo);
+    EXPECT_EQ(toolbar->PFont->Parent(),
+              c.fontBoxesInFirstRow ? toolbar->PUndo_Edit_Table : toolbar->PtopC);
+    // "Datei", "Einfügen", "Spezial" in that order.
+    EXPECT_EQ(toolbar->Main_Insert->Left(), c.fileButton ? 84 : 1);
+    EXPECT_EQ(toolbar->Main_Extra->Left(), c.fileButton ? 168 : 84);
+    if (c.formatRow || c.fontBoxesInFirstRow) {
+      // The font-name box shows its white field where the row puts it.
+      EXPECT_EQ(PixelAt(toolbar->FontName, toolbar->FontName->Width() / 2,
+                        toolbar->FontName->Height() / 2),
+                clWhite);
+    }
+    if (!c.formatRow && !c.fontBoxesInFirstRow) {
+      EXPECT_FALSE(toolbar->FontName->Showing());
+    }
+    // The menu row's buttons draw their captions over the row.
+    if (c.menuRow) {
+      TBitmap shot;
+      GrabWindow(panel, shot);
+      const TPoint at = panel->ScreenToClient(toolbar->Main_Insert->ClientToScreen(Point(0, 0)));
+      bool ink = false;
+      for (int x = at.X + 10; x < at.X + 70 && !ink; ++x)
+        for (int y = at.Y + 3; y < at.Y + 15 && !ink; ++y)
+          ink = shot.Canvas()->Pixels(x, y) != shot.Canvas()->Pixels(at.X + 2, at.Y + 2);
+      EXPECT_TRUE(ink);
+    }
+  }
+}
+
+TEST_F(ToolbarTest, Bit8SizesTheParentToTheVisibleRows) {
+  TFToolbar* toolbar = Register(14 | 256);
+  ASSERT_NE(toolbar, nullptr);
+  const int sum =
+      toolbar->PMainMenu->Height() + toolbar->TBToolbarTables->Height() + toolbar->PFont->Height();
+  EXPECT_EQ(panel->Height(), sum);
+  panel->SetHeight(200);
+  toolbar->SetWidth(toolbar->Width() + 10); // a resize of the toolbar sets it again
+  EXPECT_EQ(panel->Height(), sum);
+  SetToolbarOptions(toolbar, 14);
+  panel->SetHeight(150);
+  toolbar->SetWidth(toolbar->Width() - 10);
+  EXPECT_EQ(panel->Height(), 150);
+}
+
+TEST_F(ToolbarTest, FontBoxesApplyToTheCurrentEditor) {
+  TFToolbar* toolbar = Register(14);
+  editor->AddNL("Brieftext", 0, 0);
+  editor->Format();
+  struct Case {
+    const char* text;
+    int size;
+  };
+  const Case cases[] = {{"abc", 8}, {"1", 2}, {"200", 144}, {"12", 12}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    editor->SelectAll();
+    // The box's text as the modal driver sets a box that does not take the focus: its change
+    // notification runs.
+    toolbar->FontSize->SetText(c.text);
+    const int styleNo = editor->GetItemStyle(0);
+    EXPECT_EQ(editor->Style()->TextStyles(styleNo).Size, c.size);
+  }
+  const int styles = editor->Style()->TextStyleCount();
+  editor->SelectAll();
+  toolbar->FontSize->SetText("8");
+  toolbar->FontSize->SetText("12"); // sizes used before: their styles are found, none added
+  EXPECT_EQ(editor->Style()->TextStyleCount(), styles);
+  toolbar->FontName->SetText("Courier New");
+  EXPECT_EQ(editor->Style()->TextStyles(editor->GetItemStyle(0)).FontName, "Courier New");
+}
+
+TEST_F(ToolbarTest, FamilyNamesAreListedWhole) {
+  TFToolbar* toolbar = Register(14);
+  const AnsiString longName = "Aaaaa Extraordinarily Long Family Name Regular";
+  toolbar->FillFontList({"Zeta", "beta", "Alpha", longName, "Arial Narrow"});
+  ASSERT_EQ(toolbar->FontName->Items()->Count(), 5);
+  EXPECT_EQ(toolbar->FontName->Items()->Strings(0), longName); // whole, not cut to 32
+  EXPECT_EQ(toolbar->FontName->Items()->Strings(3), "beta");
+  EXPECT_EQ(toolbar->FontName->Text(), "Tahoma"); // the default font shows first
+}
+
+TEST_F(ToolbarTest, TextButtonShowsOnlyWithItsEvent) {
+  TRulerPair rulers;
+  TPoint where{-1, -1};
+  RegisterEditors({editor}, {nullptr}, {14}, {}, rulers, panel, form.get(),
+                  TTextBlockEvent(nullptr,
+                                  [&](TObject*, TPoint at, int extra) {
+                                    where = at;
+                                    EXPECT_EQ(extra, 0);
+                                  }),
+                  nullptr);
+  form->Show();
+  ActivateEditor(editor);
+  TFToolbar* toolbar = ActiveToolbar();
+  ASSERT_TRUE(toolbar->fsTextBlock->Visible());
+  ui_input::Click(toolbar->PFont, toolbar->fsTextBlock->Left() + 5,
+                  toolbar->fsTextBlock->Top() + 5);
+  EXPECT_EQ(where, toolbar->fsTextBlock->ClientToScreen(Point(0, toolbar->fsTextBlock->Height())));
+}

@@ -1,0 +1,111 @@
+// The letter editor's context menu opened with a right click over a registered editor: its
+// entries per caret situation (text, selection, link, read-only).
+#include "lettereditor/URVAPopupMenu.h"
+
+#include "lettereditor/uRVController.h"
+#include "platform/richtext/RVEdit.h"
+#include "platform/rtl/Files.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/Menus.h"
+#include "tests/support/TestFolder.h"
+#include "tests/platform/ui/support/UiInput.h"
+#include "tests/support/TestPlatformServices.h"
+
+#include <QtCore/QCoreApplication>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ContextMenuTest : public testing::Test {
+protected:
+  void SetUp() override {
+    SetHostFolder(dir.System());
+    SetLibraryMode(true);
+    form = std::make_unique<TForm>(nullptr);
+    form->SetBounds(40, 40, 500, 300);
+    ProviderApplication = form.get();
+    editor = new TRVEdit(form.get());
+    editor->SetParent(form.get());
+    editor->SetAlign(alClient);
+    form->SetActiveControl(editor);
+    ApplyEditorOptions(editor);
+    TRulerPair rulers;
+    RegisterEditors({editor}, {}, {}, {}, rulers, nullptr, form.get(), TTextBlockEvent(), nullptr);
+    TFontInfo link;
+    link.Jump = true;
+    const int linkNo = editor->Style()->AddTextStyle(link);
+    editor->AddNL("Sehr geehrte Damen, siehe ", 0, 0);
+    editor->AddNL("Preisliste", linkNo, -1, "https://example.com/preise");
+    editor->Format();
+    form->Show();
+    ui_input::Click(editor, 5, 5);
+  }
+  void TearDown() override {
+    form.reset();
+    ProviderApplication = nullptr;
+    SetHostFolder("");
+    QCoreApplication::processEvents();
+  }
+  // Right-clicks at a document position and reads the entries of the menu that opens
+  // ("caption" or "caption (grey)").
+  std::vector<std::string> RightClickAt(int position) {
+    const TRect at = editor->PositionRect(position);
+    std::vector<std::string> entries;
+    ui_hooks::MenuOpened = [&](HMENU, TWinControl*) {
+      if (!entries.empty()) return;
+      TMenuItem* items = ExistingController()->RVAPopupMenu->Items();
+      for (int i = 0; i < items->Count(); ++i)
+        entries.push_back(items->Items(i)->Caption() +
+                          (items->Items(i)->Enabled() ? "" : " (grey)"));
+      EndMenu();
+    };
+    ui_input::MouseDown(editor, at.Left + 1, at.Top + 3, true);
+    ui_input::MouseUp(editor, at.Left + 1, at.Top + 3, true);
+    ui_hooks::MenuOpened = nullptr;
+    return entries;
+  }
+  TestFolder dir;
+  TTestPlatformServices::Installed services = TTestPlatformServices::Install();
+  std::unique_ptr<TForm> form;
+  TRVEdit* editor = nullptr;
+};
+
+} // namespace
+
+TEST_F(ContextMenuTest, EntriesFollowTheCaretSituation) {
+  struct Case {
+    const char* situation;
+    bool readOnly;
+    int selFrom, selTo; // item 0 offsets; equal: no selection
+    int clickAt;        // document position
+  };
+  const Case cases[] = {
+      {"text", false, 1, 1, 3},
+      {"selection", false, 1, 5, 2},
+      {"link", false, 1, 1, 30},
+      {"read-only", true, 1, 1, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.situation);
+    editor->SetReadOnly(c.readOnly);
+    editor->SetSelectionBounds(0, c.selFrom, 0, c.selTo);
+    services->Advance(100); // the library-mode refresh of the actions' states
+    const std::vector<std::string> entries = RightClickAt(c.clickAt);
+    ASSERT_FALSE(entries.empty());
+    const auto has = [&](const std::string& prefix) {
+      for (const std::string& e : entries)
+        if (e.rfind(prefix, 0) == 0) return e;
+      return std::string();
+    };
+    // Cut and paste only where the text can change; copy, select all and the link entry always.
+    EXPECT_EQ(!has("Ausschnei").empty(), !c.readOnly);
+    EXPECT_EQ(!has("E&inf").empty(), !c.readOnly);
+    EXPECT_FALSE(has("&Kopieren").empty());
+    EXPECT_FALSE(has("&Alles markieren").empty());
+    EXPECT_NE(entries.back(), "-");
+    // Copy is offered enabled only over a selection (a right click inside it keeps it).
+    EXPECT_EQ(has("&Kopieren").find("(grey)") == std::string::npos, c.selFrom != c.selTo);
+  }
+}

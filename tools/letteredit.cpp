@@ -1,0 +1,300 @@
+// letteredit [--toolbar WORD] [--drive RULES] [--dump] [--save-as OUT] [FILE]
+//
+// The whole letter editor in one window, for people and tests: a form (TLetterEditForm) with
+// one rich-text editor named "Editor", registered with the editor controller (in library mode,
+// as the plug-in runs it) with a formatting toolbar and the context menu.
+//   FILE       opened through the file actions (the document format ".rvf", or text)
+//   --toolbar  the toolbar's option word (default 14)
+//   --drive    a rules file for the GUI layer's modal driver: the form and every dialog are
+//              answered by its rules ("TLetterEditForm: set Editor=Sehr geehrte; key Ctrl+B;
+//              result 1"); the form shows only with --drive or when nothing else is asked
+//   --dump     prints the document after the rules ran: its items (kind, style number, text,
+//              tag, list and paragraph numbers) and its text, paragraph and list styles
+//   --save-as  saves through the file actions' save-as routine (format by extension)
+// Exit code 0; 1 when the file cannot be opened or saved or a rule failed; 2 on a usage error.
+#include "lettereditor/URVActions.h"
+#include "lettereditor/uRVController.h"
+#include "platform/richtext/RVEdit.h"
+#include "platform/richtext/RVTable.h"
+#include "platform/rtl/CodePages.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/NumberText.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/ModalDriver.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace {
+
+const char kUsage[] =
+    "usage: letteredit [--toolbar WORD] [--drive RULES] [--dump] [--save-as OUT] [FILE]\n";
+
+int Usage(const char* message) {
+  std::fprintf(stderr, "letteredit: %s\n", message);
+  std::fputs(kUsage, stderr);
+  return 2;
+}
+
+class TLetterEditForm : public TForm {
+  RP_DECLARE_CLASS(TLetterEditForm)
+public:
+  explicit TLetterEditForm(TComponent* owner) : TForm(owner) {
+    SetName("LetterEditForm");
+    SetCaption("Brief");
+    SetPosition(poScreenCenter);
+    SetClientSize(780, 560);
+    ToolbarPanel = new TPanel(this);
+    ToolbarPanel->SetName("ToolbarPanel");
+    ToolbarPanel->SetParent(this);
+    ToolbarPanel->SetAlign(alTop);
+    ToolbarPanel->SetBevelOuter(bvNone);
+    ToolbarPanel->SetCaption("");
+    ToolbarPanel->SetHeight(77);
+    Editor = new TRVEdit(this);
+    Editor->SetName("Editor");
+    Editor->SetParent(this);
+    Editor->SetAlign(alClient);
+    Editor->SetColor(clWindow);
+    SetActiveControl(Editor);
+    DoCreate();
+  }
+  TPanel* ToolbarPanel;
+  TRVEdit* Editor;
+};
+
+RP_IMPLEMENT_CLASS(TLetterEditForm, TForm) {}
+
+// The file actions' formats by extension: the document format, else text.
+TrvFileOpenFilter OpenFormat(const std::string& file) {
+  return LowerCase(ExtractFileExt(FromNativePath(file))) == ".rvf" ? ffiRVF : ffiTextAuto;
+}
+TrvFileSaveFilter SaveFormat(const std::string& file) {
+  return LowerCase(ExtractFileExt(FromNativePath(file))) == ".rvf" ? ffeRVF : ffeTextANSI;
+}
+
+std::string Quoted(const AnsiString& text) {
+  std::string out = "\"";
+  for (char c : AnsiToUtf8(text)) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+const char* KindName(int kind) {
+  switch (kind) {
+  case rvsBreak:
+    return "break";
+  case rvsPicture:
+    return "picture";
+  case rvsComponent:
+    return "control";
+  case rvsHotPicture:
+    return "hotpicture";
+  case rvsListMarker:
+    return "listmarker";
+  case rvsTable:
+    return "table";
+  default:
+    return kind >= 0 ? "text" : "other";
+  }
+}
+
+void DumpItems(const TCustomRVData& data, const std::string& indent) {
+  for (int i = 0; i < data.ItemCount(); ++i) {
+    const int kind = data.GetItemStyle(i);
+    std::string line = indent + std::to_string(i) + " " + KindName(kind);
+    if (kind >= 0) line += " style=" + std::to_string(kind);
+    if (data.IsParaStart(i)) line += " para=" + std::to_string(data.GetItemPara(i));
+    if (data.PageBreaksBeforeItems(i)) line += " pagebreak";
+    if (kind == rvsListMarker) {
+      int listNo = 0, level = 0, startFrom = 0;
+      data.GetListMarkerInfo(i, listNo, level, startFrom);
+      line += " list=" + std::to_string(listNo) + " level=" + std::to_string(level) +
+              " start=" + std::to_string(startFrom);
+    }
+    if (kind >= 0) line += " text=" + Quoted(data.GetItemText(i));
+    if (!data.GetItemTag(i).empty()) line += " tag=" + Quoted(data.GetItemTag(i));
+    if (kind == rvsPicture || kind == rvsHotPicture) {
+      const TRVPictureData picture = data.GetPictureInfo(i);
+      line += " class=" + picture.ClassName + " bytes=" + std::to_string(picture.Bytes.size());
+    }
+    std::printf("%s\n", line.c_str());
+    if (kind == rvsTable)
+      if (TRVTableItemInfo* table = data.GetTable(i)) {
+        for (int r = 0; r < table->RowCount(); ++r)
+          for (int c = 0; c < table->ColCount(); ++c)
+            if (TRVTableCellData* cell = table->Cells(r, c)) {
+              std::printf("%s  cell %d,%d span=%d,%d\n", indent.c_str(), r, c, cell->RowSpan(),
+                          cell->ColSpan());
+              DumpItems(*cell, indent + "    ");
+            }
+      }
+  }
+}
+
+std::string StyleBits(const TFontInfo& font) {
+  std::string bits;
+  const std::pair<TFontStyle, const char*> styles[] = {
+      {fsBold, "bold"}, {fsItalic, "italic"}, {fsUnderline, "underline"}, {fsStrikeOut, "strike"}};
+  for (const auto& [style, name] : styles)
+    if (font.Style.Contains(style)) bits += std::string(bits.empty() ? "" : ",") + name;
+  if (font.StyleEx.Contains(rvfsOverline))
+    bits += std::string(bits.empty() ? "" : ",") + "overline";
+  if (font.StyleEx.Contains(rvfsAllCaps)) bits += std::string(bits.empty() ? "" : ",") + "allcaps";
+  return bits.empty() ? "-" : bits;
+}
+
+std::string Hex(TColor color) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(color));
+  return text;
+}
+
+void Dump(TRVEdit& editor) {
+  std::printf("items:\n");
+  DumpItems(editor.RVData(), "  ");
+  const TRVStyle* style = editor.Style();
+  if (style == nullptr) return;
+  std::printf("text styles:\n");
+  for (int i = 0; i < style->TextStyleCount(); ++i) {
+    const TFontInfo& font = style->TextStyles(i);
+    std::printf("  %d font=%s size=%d style=%s color=%s back=%s vshift=%d scale=%d spacing=%d "
+                "charset=%d jump=%d next=%d name=%s\n",
+                i, Quoted(font.FontName).c_str(), font.Size, StyleBits(font).c_str(),
+                Hex(font.Color).c_str(), Hex(font.BackColor).c_str(), font.VShift, font.CharScale,
+                font.CharSpacing, font.Charset, font.Jump ? 1 : 0, font.NextStyleNo,
+                Quoted(font.StyleName).c_str());
+  }
+  static const char* const aligns[] = {"left", "right", "center", "justify"};
+  std::printf("paragraph styles:\n");
+  for (int i = 0; i < style->ParaStyleCount(); ++i) {
+    const TParaInfo& para = style->ParaStyles(i);
+    std::printf("  %d align=%s first=%d left=%d right=%d before=%d after=%d spacing=%d/%d "
+                "back=%s name=%s\n",
+                i, aligns[para.Alignment], para.FirstIndent, para.LeftIndent, para.RightIndent,
+                para.SpaceBefore, para.SpaceAfter, para.LineSpacing,
+                static_cast<int>(para.LineSpacingType), Hex(para.Background.Color).c_str(),
+                Quoted(para.StyleName).c_str());
+  }
+  std::printf("list styles:\n");
+  for (int i = 0; i < style->ListStyleCount(); ++i) {
+    const TRVListInfo& list = style->ListStyles(i);
+    std::printf("  %d levels=%zu name=%s\n", i, list.Levels.size(), Quoted(list.StyleName).c_str());
+    for (std::size_t l = 0; l < list.Levels.size(); ++l) {
+      const TRVListLevel& level = list.Levels[l];
+      std::printf("    level %zu type=%d format=%s left=%d first=%d start=%d\n", l,
+                  static_cast<int>(level.ListType), Quoted(level.FormatString).c_str(),
+                  level.LeftIndent, level.FirstIndent, level.StartFrom);
+    }
+  }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  std::uint16_t toolbarWord = DefaultToolbarOptions;
+  std::string rules, saveAs, file;
+  bool dump = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (argument == "--dump") {
+      dump = true;
+    } else if (argument == "--toolbar" || argument == "--drive" || argument == "--save-as") {
+      if (i + 1 >= argc) return Usage("option without a value");
+      const std::string value = argv[++i];
+      if (argument == "--toolbar") {
+        int word = 0;
+        if (!TryStrToInt(value, word) || word < 0 || word > 0xFFFF)
+          return Usage("--toolbar needs a number from 0 to 65535");
+        toolbarWord = static_cast<std::uint16_t>(word);
+      } else if (argument == "--drive") {
+        rules = value;
+      } else {
+        saveAs = value;
+      }
+    } else if (argument.size() > 1 && argument.front() == '-') {
+      return Usage("unknown option");
+    } else if (file.empty()) {
+      file = argument;
+    } else {
+      return Usage("only one FILE");
+    }
+  }
+  const bool show = !rules.empty() || (!dump && saveAs.empty());
+  if (show && rules.empty() && std::getenv("DISPLAY") == nullptr &&
+      std::getenv("WAYLAND_DISPLAY") == nullptr && std::getenv("QT_QPA_PLATFORM") == nullptr)
+    return Usage("no display: give --drive RULES, --dump or --save-as");
+  std::unique_ptr<TModalDriver> driver;
+  if (rules.empty() && !show) {
+    // Nobody looks at a window here: a dialog (a file that cannot be read) is closed and reported.
+    driver = TModalDriver::FromText("");
+    driver->Install();
+  } else if (!rules.empty()) {
+    try {
+      driver = TModalDriver::FromFile(rules);
+    } catch (const Exception& e) {
+      std::fprintf(stderr, "letteredit: rules file %s: %s\n", rules.c_str(),
+                   AnsiToUtf8(e.Message()).c_str());
+      return 2;
+    }
+    driver->Install();
+  }
+  int result = 0;
+  try {
+    SetLibraryMode(true);
+    Application();
+    TLetterEditForm form(nullptr);
+    ProviderApplication = &form;
+    ApplyEditorOptions(form.Editor);
+    TRulerPair rulers;
+    RulerPair(nullptr, nullptr, rulers);
+    TFRVController* controller =
+        RegisterEditors({form.Editor}, {nullptr}, {toolbarWord}, {}, rulers, form.ToolbarPanel,
+                        &form, TTextBlockEvent(), nullptr);
+    TrvActionsResource* actions = controller->ActionsModule;
+    if (!file.empty()) {
+      // A failed load leaves the editor marked as changed (and says so in a message box).
+      actions->rvActionOpen1->LoadFile(form.Editor, FromNativePath(file), OpenFormat(file), 0);
+      if (form.Editor->Modified()) {
+        std::fprintf(stderr, "letteredit: cannot open %s\n", file.c_str());
+        return 1;
+      }
+    }
+    if (show) form.ShowModal();
+    if (!saveAs.empty()) {
+      // The save-as routine after its dialog: the document takes the new name and format and is
+      // saved under it.
+      TrvActionSave* save = actions->rvActionSave1;
+      const int index = save->RegisterDocument(form.Editor, FromNativePath(saveAs), true, false,
+                                               true, 0, SaveFormat(saveAs));
+      if (!save->SaveDocument(index, true)) {
+        std::fprintf(stderr, "letteredit: cannot save %s\n", saveAs.c_str());
+        result = 1;
+      }
+    }
+    if (dump) Dump(*form.Editor);
+    ProviderApplication = nullptr;
+  } catch (const Exception& e) {
+    std::fprintf(stderr, "letteredit: %s\n", AnsiToUtf8(e.Message()).c_str());
+    return 1;
+  }
+  if (driver != nullptr && !driver->Succeeded()) {
+    for (const AnsiString& failure : driver->Failures())
+      std::fprintf(stderr, "letteredit: %s\n", AnsiToUtf8(failure).c_str());
+    for (const AnsiString& form : driver->UnexpectedForms())
+      std::fprintf(stderr, "letteredit: unexpected form %s\n", AnsiToUtf8(form).c_str());
+    result = 1;
+  }
+  return result;
+}
