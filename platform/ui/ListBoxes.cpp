@@ -1,6 +1,7 @@
 // The self-drawn list box with owner drawing and its own vertical scroll bar.
 #include "platform/ui/ListBoxes.h"
 
+#include "platform/rtl/Exceptions.h"
 #include "platform/ui/Published.h"
 
 #include <algorithm>
@@ -29,21 +30,21 @@ public:
   void Clear() override {
     const bool had = GetCount() > 0;
     TStringList::Clear();
-    if (had) list_->ItemDeleted(-1);
+    if (had) list_->LineDeleted(-1);
   }
   void Delete(int index) override {
     TStringList::Delete(index);
-    list_->ItemDeleted(index);
+    list_->LineDeleted(index);
   }
   void Exchange(int index1, int index2) override {
     TStringList::Exchange(index1, index2);
-    list_->ItemsExchanged(index1, index2);
+    list_->LinesExchanged(index1, index2);
   }
 
 protected:
   void InsertItem(int index, const AnsiString& s, TObject* object) override {
     TStringList::InsertItem(index, s, object);
-    list_->ItemInserted(index);
+    list_->LineInserted(index);
   }
 
 private:
@@ -87,9 +88,38 @@ void TCustomListBox::Clear() {
   items_->Clear();
 }
 
+void TCustomListBox::LineInserted(int index) {
+  if (multiSelect_ && index >= 0 && static_cast<std::size_t>(index) <= selected_.size())
+    selected_.insert(selected_.begin() + index, false);
+  ItemInserted(index);
+}
+
+void TCustomListBox::LineDeleted(int index) {
+  if (index < 0) {
+    selected_.clear();
+    anchor_ = -1;
+  } else if (static_cast<std::size_t>(index) < selected_.size()) {
+    selected_.erase(selected_.begin() + index);
+  }
+  ItemDeleted(index);
+}
+
+void TCustomListBox::LinesExchanged(int index1, int index2) {
+  const auto size = static_cast<int>(selected_.size());
+  if (index1 >= 0 && index2 >= 0 && index1 < size && index2 < size) {
+    const bool first = selected_[static_cast<std::size_t>(index1)];
+    selected_[static_cast<std::size_t>(index1)] = selected_[static_cast<std::size_t>(index2)];
+    selected_[static_cast<std::size_t>(index2)] = first;
+  }
+  ItemsExchanged(index1, index2);
+}
+
 void TCustomListBox::ItemsChanged(TObject*) {
   MeasureItems();
   if (itemIndex_ >= Count()) itemIndex_ = -1;
+  if (anchor_ >= Count()) anchor_ = -1;
+  // Changes that bypass the line hooks (a sort, an assignment) must not leave states behind.
+  if (multiSelect_) selected_.resize(static_cast<std::size_t>(Count()), false);
   SetTopIndex(topIndex_);
   if (HandleAllocated()) {
     // The scroll bar may come or go with the items.
@@ -100,7 +130,87 @@ void TCustomListBox::ItemsChanged(TObject*) {
 
 void TCustomListBox::SetItemIndex(int value) {
   if (value < -1 || value >= Count()) value = -1;
+  if (multiSelect_) {
+    // As on the platform, the item set from code becomes the caret and the only selection.
+    selected_.assign(static_cast<std::size_t>(Count()), false);
+    if (value >= 0) selected_[static_cast<std::size_t>(value)] = true;
+    anchor_ = value;
+    if (value == itemIndex_) Invalidate();
+  }
   Select(value, false);
+}
+
+void TCustomListBox::SetMultiSelect(bool value) {
+  if (value == multiSelect_) return;
+  multiSelect_ = value;
+  selected_.clear();
+  anchor_ = -1;
+  if (value) {
+    // The single selection becomes the first selected item of the multiple one.
+    selected_.resize(static_cast<std::size_t>(Count()), false);
+    if (itemIndex_ >= 0) {
+      selected_[static_cast<std::size_t>(itemIndex_)] = true;
+      anchor_ = itemIndex_;
+    }
+  }
+  Invalidate();
+}
+
+bool TCustomListBox::IsSelectedRow(int index) const {
+  if (!multiSelect_) return index == itemIndex_;
+  return index >= 0 && static_cast<std::size_t>(index) < selected_.size() &&
+         selected_[static_cast<std::size_t>(index)];
+}
+
+bool TCustomListBox::Selected(int index) const {
+  if (index < 0 || index >= Count()) throw EListError(FormatErrorText(SListIndexError(), {index}));
+  return IsSelectedRow(index);
+}
+
+void TCustomListBox::SetSelected(int index, bool value) {
+  if (index < 0 || index >= Count()) throw EListError(FormatErrorText(SListIndexError(), {index}));
+  if (!multiSelect_) {
+    if (value)
+      SetItemIndex(index);
+    else if (itemIndex_ == index)
+      SetItemIndex(-1);
+    return;
+  }
+  if (selected_[static_cast<std::size_t>(index)] == value) return;
+  selected_[static_cast<std::size_t>(index)] = value;
+  Invalidate();
+  if (HandleAllocated()) InvalidateRect(Handle(), nullptr, false);
+}
+
+int TCustomListBox::SelCount() const {
+  if (!multiSelect_) return -1;
+  return static_cast<int>(std::count(selected_.begin(), selected_.end(), true));
+}
+
+void TCustomListBox::SelectRange(int from, int to, bool keepOthers) {
+  if (!keepOthers) selected_.assign(selected_.size(), false);
+  if (from < 0) from = to;
+  for (int i = std::min(from, to); i <= std::max(from, to); ++i)
+    selected_[static_cast<std::size_t>(i)] = true;
+}
+
+void TCustomListBox::MultiChoose(int index, bool extend, bool toggle, bool keepOthers) {
+  if (index < 0 || index >= Count()) return;
+  selected_.resize(static_cast<std::size_t>(Count()), false);
+  if (extend) {
+    SelectRange(anchor_, index, keepOthers);
+    if (anchor_ < 0) anchor_ = index;
+  } else if (toggle) {
+    selected_[static_cast<std::size_t>(index)] = !selected_[static_cast<std::size_t>(index)];
+    anchor_ = index;
+  } else {
+    SelectRange(index, index, false);
+    anchor_ = index;
+  }
+  // The caret moves (and scrolls into view) even onto the item it stands on.
+  itemIndex_ = -1;
+  Select(index, false);
+  Notify(LBN_SELCHANGE);
 }
 
 void TCustomListBox::SetTopIndex(int value) {
@@ -308,6 +418,18 @@ bool TCustomListBox::KeyMove(std::uint16_t key) {
   default:
     return false;
   }
+  if (multiSelect_) {
+    if (target < 0) target = 0;
+    const bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
+    if (extendedSelect_ && !ctrl) {
+      MultiChoose(target, shift, false, false);
+    } else {
+      // Plain multiple selection, and Ctrl in the extended one, move the caret alone.
+      itemIndex_ = -1;
+      Select(target, false);
+    }
+    return true;
+  }
   Select(target, true);
   return true;
 }
@@ -321,7 +443,7 @@ void TCustomListBox::PaintWindow(HDC dc) {
     s.CtlType = ODT_LISTBOX;
     s.itemID = static_cast<unsigned>(i);
     s.itemAction = ODA_DRAWENTIRE;
-    if (i == itemIndex_) s.itemState |= ODS_SELECTED;
+    if (IsSelectedRow(i)) s.itemState |= ODS_SELECTED;
     if (i == itemIndex_ && Focused()) s.itemState |= ODS_FOCUS;
     if (!Enabled()) s.itemState |= ODS_DISABLED;
     s.hwndItem = Handle();
@@ -473,13 +595,27 @@ void TCustomListBox::DefaultHandler(TMessage& m) {
     m.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
     return;
   case WM_KEYDOWN:
+    if (m.CharCode() == VK_SPACE && multiSelect_ && itemIndex_ >= 0) {
+      // The space bar toggles the caret item (Ctrl+Space in the extended selection).
+      if (!extendedSelect_ || GetKeyState(VK_CONTROL) < 0)
+        MultiChoose(itemIndex_, false, true, true);
+      return;
+    }
     KeyMove(m.CharCode());
     return;
   case WM_LBUTTONDOWN:
   case WM_LBUTTONDBLCLK: {
     if (CanFocus() && !Focused()) SetFocus();
     int index = ItemAtPos(Point(m.XPos(), m.YPos()), true);
-    if (index >= 0) Select(index, true);
+    if (index >= 0 && multiSelect_) {
+      const bool shift = (m.WParam & MK_SHIFT) != 0, ctrl = (m.WParam & MK_CONTROL) != 0;
+      if (extendedSelect_)
+        MultiChoose(index, shift, ctrl && !shift, ctrl);
+      else
+        MultiChoose(index, false, true, true);
+    } else if (index >= 0) {
+      Select(index, true);
+    }
     SetCapture(Handle());
     if (m.Msg == WM_LBUTTONDBLCLK && index >= 0) Notify(LBN_DBLCLK);
     return;
@@ -497,7 +633,13 @@ void TCustomListBox::DefaultHandler(TMessage& m) {
     // Dragging with the button held moves the selection.
     if ((m.WParam & MK_LBUTTON) && GetCapture() == Handle()) {
       int index = ItemAtPos(Point(m.XPos(), m.YPos()), true);
-      if (index >= 0) Select(index, true);
+      if (index >= 0 && multiSelect_) {
+        // Only the extended selection sweeps a range; the plain one toggled on the press.
+        if (extendedSelect_ && index != itemIndex_)
+          MultiChoose(index, true, false, (m.WParam & MK_CONTROL) != 0);
+      } else if (index >= 0) {
+        Select(index, true);
+      }
     }
     return;
   case WM_LBUTTONUP:
@@ -609,6 +751,8 @@ RP_IMPLEMENT_CLASS(TListBox, TCustomListBox) {
   c.Property("Style", &TListBox::Style, &TListBox::SetStyle, "TListBoxStyle",
              {"lbStandard", "lbOwnerDrawFixed", "lbOwnerDrawVariable"});
   c.Property("ItemIndex", &TListBox::ItemIndex, &TListBox::SetItemIndex);
+  c.Property("MultiSelect", &TListBox::MultiSelect, &TListBox::SetMultiSelect);
+  c.Property("ExtendedSelect", &TListBox::ExtendedSelect, &TListBox::SetExtendedSelect);
   c.Property("ItemHeight", &TListBox::ItemHeight, &TListBox::SetItemHeight);
   c.Property("TopIndex", &TListBox::TopIndex, &TListBox::SetTopIndex);
 }

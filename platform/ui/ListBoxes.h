@@ -44,8 +44,21 @@ public:
   TStrings* Items() const;
   void SetItems(TStrings* value);
   int Count() const;
+  // With MultiSelect the item with the focus rectangle (the caret), else the selected item.
   int ItemIndex() const { return itemIndex_; }
   void SetItemIndex(int value);
+  // With MultiSelect each item carries its own selected state; ExtendedSelect chooses how the
+  // mouse and keys change it (click alone, Ctrl toggles, Shift extends from the anchor) against
+  // the plain toggling of a click or the space bar.
+  bool MultiSelect() const { return multiSelect_; }
+  void SetMultiSelect(bool value);
+  bool ExtendedSelect() const { return extendedSelect_; }
+  void SetExtendedSelect(bool value) { extendedSelect_ = value; }
+  // An index outside the items raises the list's index error.
+  bool Selected(int index) const;
+  void SetSelected(int index, bool value);
+  // The number of selected items; -1 for a list without MultiSelect.
+  int SelCount() const;
   int TopIndex() const { return topIndex_; }
   void SetTopIndex(int value);
   // The fixed item height (owner-draw-variable lists measure each item, this is the default).
@@ -86,6 +99,10 @@ protected:
 
 private:
   friend class TListBoxStrings;
+  // The selected states follow their lines, then descendants hear of the change.
+  void LineInserted(int index);
+  void LineDeleted(int index);
+  void LinesExchanged(int index1, int index2);
   void ItemsChanged(TObject* sender);
   int HeightOf(int index) const;
   int ContentHeight() const;
@@ -100,11 +117,20 @@ private:
   // The thumb follows the captured mouse (client point) from where it was grabbed.
   void DragThumb(TPoint clientPoint, unsigned code);
   bool KeyMove(std::uint16_t key);
+  // Mouse and key selection of a MultiSelect list: the caret moves to index; extend selects
+  // from the anchor to it, toggle flips it, neither selects it alone.
+  void MultiChoose(int index, bool extend, bool toggle, bool keepOthers);
+  void SelectRange(int from, int to, bool keepOthers);
+  bool IsSelectedRow(int index) const;
 
   std::unique_ptr<TListBoxStrings> items_;
   std::unique_ptr<TControlCanvas> canvas_;
   std::vector<int> heights_; // owner-draw-variable only
   int itemIndex_ = -1;
+  std::vector<bool> selected_; // per item, MultiSelect only
+  int anchor_ = -1;
+  bool multiSelect_ = false;
+  bool extendedSelect_ = true;
   int topIndex_ = 0;
   // Where the thumb was grabbed, from its top (-1: no thumb drag).
   int thumbGrab_ = -1;

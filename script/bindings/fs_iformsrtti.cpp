@@ -89,9 +89,21 @@ Variant ListSorted(TObject* self) {
 void ListSetSorted(TObject* self, const Variant& value) {
   ListStrings(self).SetSorted(fs_runtime::ToBoolean(value));
 }
-// The layer's list box selects one item at a time, so the selection is the current item.
+Variant ListMultiSelect(TObject* self) {
+  return Variant(As<TCustomListBox>(self).MultiSelect());
+}
+void ListSetMultiSelect(TObject* self, const Variant& value) {
+  As<TCustomListBox>(self).SetMultiSelect(fs_runtime::ToBoolean(value));
+}
+Variant ListExtendedSelect(TObject* self) {
+  return Variant(As<TCustomListBox>(self).ExtendedSelect());
+}
+void ListSetExtendedSelect(TObject* self, const Variant& value) {
+  As<TCustomListBox>(self).SetExtendedSelect(fs_runtime::ToBoolean(value));
+}
+// -1 for a list without MultiSelect, as the platform answers.
 Variant ListSelCount(TObject* self) {
-  return Variant(As<TCustomListBox>(self).ItemIndex() >= 0 ? 1 : 0);
+  return Variant(As<TCustomListBox>(self).SelCount());
 }
 // An index outside the items is the list's index error, as the platform's list box gives it.
 int SelectedIndex(TCustomListBox& list, const TfsMethodHelper& call) {
@@ -102,15 +114,11 @@ int SelectedIndex(TCustomListBox& list, const TfsMethodHelper& call) {
 }
 Variant ListGetSelected(TObject* self, TfsMethodHelper& call) {
   TCustomListBox& list = As<TCustomListBox>(self);
-  return Variant(list.ItemIndex() == SelectedIndex(list, call));
+  return Variant(list.Selected(SelectedIndex(list, call)));
 }
 void ListSetSelected(TObject* self, TfsMethodHelper& call) {
   TCustomListBox& list = As<TCustomListBox>(self);
-  const int index = SelectedIndex(list, call);
-  if (fs_runtime::ToBoolean(Assigned(call)))
-    list.SetItemIndex(index);
-  else if (list.ItemIndex() == index)
-    list.SetItemIndex(-1);
+  list.SetSelected(SelectedIndex(list, call), fs_runtime::ToBoolean(Assigned(call)));
 }
 
 // ---- forms and the application -----------------------------------------------------------------
@@ -284,6 +292,8 @@ TFunctions::TFunctions(TfsScript* script) : TfsRTTIModule(script) {
   DeclareClass(s, TRadioButton::StaticClass(), "TWinControl");
   DeclareClass(s, TCustomListBox::StaticClass(), "TWinControl")
       .Property("ItemIndex", "Integer", ListItemIndex, ListSetItemIndex)
+      .Property("MultiSelect", "Boolean", ListMultiSelect, ListSetMultiSelect)
+      .Property("ExtendedSelect", "Boolean", ListExtendedSelect, ListSetExtendedSelect)
       .Property("SelCount", "Integer", ListSelCount)
       .Property("Sorted", "Boolean", ListSorted, ListSetSorted)
       .Indexed("Selected", "Integer", "Boolean", ListGetSelected, ListSetSelected);

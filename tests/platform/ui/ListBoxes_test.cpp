@@ -1,5 +1,6 @@
 // The self-drawn list box: owner drawing through WM_MEASUREITEM / WM_DRAWITEM, selection by
-// mouse and keys, the wheel, the scroll bar and the LB_ messages.
+// mouse and keys, the multiple selection, the wheel, the scroll bar and the LB_ messages.
+#include "platform/rtl/Exceptions.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/ListBoxes.h"
 #include "tests/platform/ui/support/UiInput.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -32,6 +34,16 @@ protected:
     QWidget* w = list->Widget();
     QPoint at = w->mapTo(w->window(), QPoint(client.X + 2, client.Y + 2));
     QTest::mouseClick(w->window()->windowHandle(), button, Qt::NoModifier, at);
+  }
+  std::vector<int> Selection() const {
+    std::vector<int> out;
+    for (int i = 0; i < list->Count(); ++i)
+      if (list->Selected(i)) out.push_back(i);
+    return out;
+  }
+  // A click on the middle of a row, with the keys held.
+  void ClickRow(int row, unsigned modifiers = ui_input::NoModifier) {
+    ui_input::Click(list, 20, row * list->ItemHeight() + list->ItemHeight() / 2, modifiers);
   }
   TTestPlatformServices::Installed services = TTestPlatformServices::Install();
   TForm form{nullptr};
@@ -178,6 +190,127 @@ TEST_F(ListBoxTest, ListMessagesAndThePaintedSelection) {
   EXPECT_EQ(picture.Canvas()->Pixels(60, 2 + row + row / 2), ColorToRGB(clHighlight));
   EXPECT_EQ(picture.Canvas()->Pixels(60, 2 + row * 3), ColorToRGB(clWindow));
   EXPECT_EQ(list->ClientWidth(), 150 - 4); // no scroll bar for two rows
+}
+
+// The extended selection, one step after another by real mouse and keys: each step's selection,
+// caret and count.
+TEST_F(ListBoxTest, ExtendedSelectionByMouseAndKeys) {
+  int clicks = 0;
+  list->OnClick = TNotifyEvent(nullptr, [&](TObject*) { ++clicks; });
+  list->SetMultiSelect(true);
+  EXPECT_TRUE(list->ExtendedSelect());
+  form.Show();
+  using namespace ui_input;
+  struct Step {
+    const char* what;
+    int row; // -1: a key
+    int key;
+    unsigned modifiers;
+    std::vector<int> selected;
+    int caret;
+  } steps[] = {
+      {"click alone", 2, 0, NoModifier, {2}, 2},
+      {"Ctrl+click adds", 5, 0, Ctrl, {2, 5}, 5},
+      {"Ctrl+click takes away", 2, 0, Ctrl, {5}, 2},
+      {"Shift+click extends from the anchor", 4, 0, Shift, {2, 3, 4}, 4},
+      {"Shift+Down extends further", -1, VK_DOWN, Shift, {2, 3, 4, 5}, 5},
+      {"Shift+Up shrinks towards the anchor", -1, VK_UP, Shift, {2, 3, 4}, 4},
+      {"Shift+click above the anchor", 0, 0, Shift, {0, 1, 2}, 0},
+      {"Ctrl+Shift+click adds a range", 4, 0, Ctrl | Shift, {0, 1, 2, 3, 4}, 4},
+      {"a click selects it alone again", 3, 0, NoModifier, {3}, 3},
+      {"Down without Shift moves the selection", -1, VK_DOWN, NoModifier, {4}, 4},
+      {"Shift+Down from the new anchor", -1, VK_DOWN, Shift, {4, 5}, 5},
+  };
+  for (const Step& step : steps) {
+    if (step.row >= 0)
+      ClickRow(step.row, step.modifiers);
+    else
+      Key(list, step.key, step.modifiers);
+    EXPECT_EQ(Selection(), step.selected) << step.what;
+    EXPECT_EQ(list->ItemIndex(), step.caret) << step.what;
+    EXPECT_EQ(list->SelCount(), static_cast<int>(step.selected.size())) << step.what;
+  }
+  EXPECT_EQ(clicks, static_cast<int>(std::size(steps))); // each change notifies
+  // Sweeping with the button held selects the rows passed over from the pressed one.
+  MouseDown(list, 20, list->ItemHeight() / 2);
+  MouseMove(list, 20, list->ItemHeight() * 3 + 2, true);
+  MouseUp(list, 20, list->ItemHeight() * 3 + 2);
+  EXPECT_EQ(Selection(), (std::vector<int>{0, 1, 2, 3}));
+}
+
+// Without the extended selection a click or the space bar toggles one item and the arrows only
+// move the caret.
+TEST_F(ListBoxTest, PlainMultipleSelectionToggles) {
+  list->SetMultiSelect(true);
+  list->SetExtendedSelect(false);
+  form.Show();
+  using namespace ui_input;
+  ClickRow(1);
+  ClickRow(3);
+  EXPECT_EQ(Selection(), (std::vector<int>{1, 3}));
+  ClickRow(1);
+  EXPECT_EQ(Selection(), (std::vector<int>{3}));
+  Key(list, VK_DOWN);
+  EXPECT_EQ(list->ItemIndex(), 2);
+  EXPECT_EQ(Selection(), (std::vector<int>{3}));
+  Key(list, VK_SPACE);
+  EXPECT_EQ(Selection(), (std::vector<int>{2, 3}));
+  Key(list, VK_SPACE);
+  EXPECT_EQ(Selection(), (std::vector<int>{3}));
+  // Shift does not extend in the plain selection.
+  ClickRow(6, Shift);
+  EXPECT_EQ(Selection(), (std::vector<int>{3, 6}));
+}
+
+// The states from code: Selected, SelCount, the owner drawing of each selected row, lines
+// inserted, deleted and cleared, and indexes outside the list.
+TEST_F(ListBoxTest, SelectedStatesFromCodeFollowTheLinesAndReachTheDrawing) {
+  list->SetItemIndex(4);
+  EXPECT_EQ(list->SelCount(), -1); // no multiple selection
+  EXPECT_TRUE(list->Selected(4));
+  list->SetMultiSelect(true);
+  EXPECT_EQ(Selection(), (std::vector<int>{4})); // the single selection carries over
+  list->SetSelected(1, true);
+  list->SetSelected(5, true);
+  list->SetSelected(4, false);
+  EXPECT_EQ(Selection(), (std::vector<int>{1, 5}));
+  EXPECT_EQ(list->SelCount(), 2);
+
+  std::vector<int> drawnSelected;
+  list->SetStyle(lbOwnerDrawFixed);
+  list->OnDrawItem =
+      TDrawItemEvent(nullptr, [&](TWinControl*, int index, TRect rect, TOwnerDrawState state) {
+        if (state.Contains(odSelected)) drawnSelected.push_back(index);
+        list->Canvas()->FillRect(rect);
+      });
+  form.Show();
+  drawnSelected.clear();
+  TBitmap picture;
+  GrabWindow(list, picture);
+  std::sort(drawnSelected.begin(), drawnSelected.end());
+  drawnSelected.erase(std::unique(drawnSelected.begin(), drawnSelected.end()), drawnSelected.end());
+  EXPECT_EQ(drawnSelected, (std::vector<int>{1, 5}));
+
+  list->Items()->Insert(0, "neu");
+  EXPECT_EQ(Selection(), (std::vector<int>{2, 6}));
+  list->Items()->Delete(3);
+  EXPECT_EQ(Selection(), (std::vector<int>{2, 5}));
+  list->Items()->Delete(2);
+  EXPECT_EQ(Selection(), (std::vector<int>{4}));
+  list->Items()->Exchange(4, 0);
+  EXPECT_EQ(Selection(), (std::vector<int>{0}));
+
+  for (int bad : {-1, list->Count()}) {
+    EXPECT_THROW(list->Selected(bad), EListError) << bad;
+    EXPECT_THROW(list->SetSelected(bad, true), EListError) << bad;
+  }
+  list->Items()->Clear();
+  EXPECT_EQ(list->SelCount(), 0);
+  list->Items()->Add("eins");
+  list->Items()->Add("zwei");
+  EXPECT_EQ(Selection(), std::vector<int>{});
+  list->SetMultiSelect(false);
+  EXPECT_EQ(list->SelCount(), -1);
 }
 
 } // namespace

@@ -122,8 +122,54 @@ end.
   for (std::size_t i = 0; i < std::size(expected); ++i)
     EXPECT_EQ(outcome.values[i].AsInteger(), expected[i]) << i;
   EXPECT_TRUE(outcome.values[11].AsBoolean());
-  EXPECT_EQ(outcome.values[12].AsInteger(), 0);
+  EXPECT_EQ(outcome.values[12].AsInteger(), -1); // no MultiSelect
   EXPECT_TRUE(outcome.values[13].AsBoolean());
+}
+
+// A list box with MultiSelect keeps a selected state per item for scripts; an index outside the
+// items is the list's index error.
+TEST_F(FormsRttiTest, ListBoxMultipleSelection) {
+  const auto outcome = RunScript(R"(
+var L: TListBox;
+begin
+  L := TListBox.Create(nil);
+  L.Items.Add('a'); L.Items.Add('b'); L.Items.Add('c'); L.Items.Add('d');
+  Check(L.MultiSelect);
+  Check(L.ExtendedSelect);
+  L.MultiSelect := True;
+  L.Selected[2] := True;
+  L.Selected[0] := True;
+  Check(L.SelCount);
+  Check(L.Selected[2]);
+  Check(L.Selected[1]);
+  L.Selected[2] := False;
+  Check(L.SelCount);
+  L.Free;
+end.
+)");
+  ASSERT_EQ(outcome.error, "") << Describe(outcome);
+  ASSERT_EQ(outcome.values.size(), 6u);
+  EXPECT_FALSE(outcome.values[0].AsBoolean());
+  EXPECT_TRUE(outcome.values[1].AsBoolean());
+  EXPECT_EQ(outcome.values[2].AsInteger(), 2);
+  EXPECT_TRUE(outcome.values[3].AsBoolean());
+  EXPECT_FALSE(outcome.values[4].AsBoolean());
+  EXPECT_EQ(outcome.values[5].AsInteger(), 1);
+
+  const auto outside = RunScript(R"(
+var L: TListBox;
+begin
+  L := TListBox.Create(nil);
+  try
+    L.MultiSelect := True;
+    L.Items.Add('a');
+    L.Selected[1] := True;
+  finally
+    L.Free;
+  end;
+end.
+)");
+  EXPECT_NE(outside.error.find("Index der Liste"), std::string::npos) << outside.error;
 }
 
 // An event the instance's class does not publish is a run-time error, not a silent write.
