@@ -914,7 +914,7 @@ void TWinControl::ForgetShowing() {
 
 bool TWinControl::WindowVisibility() const {
   if (!visible_) return false;
-  return !IsDesktopWindow() || parent_->Showing();
+  return !IsDesktopWindow() || !ShowsWithParent() || parent_->Showing();
 }
 
 void TWinControl::UpdateShowing() {
@@ -1394,7 +1394,7 @@ void TWinControl::SetParentCtl3D(bool value) {
 
 bool TWinControl::Showing() const {
   if (!visible_) return false;
-  if (parent_ != nullptr) return parent_->Showing();
+  if (parent_ != nullptr && ShowsWithParent()) return parent_->Showing();
   return widget_ != nullptr && widget_->isVisible();
 }
 

@@ -398,6 +398,8 @@ public:
   void ReleaseWidget();
   // A window standing on the desktop although the control has a parent (see DesktopWindow).
   bool IsDesktopWindow() const { return parent_ != nullptr && DesktopWindow(); }
+  // A desktop window shows while its parent shows, or always when its parent is a hidden owner.
+  bool ShowsWithParent() const { return !(IsDesktopWindow() && parent_->HiddenOwner()); }
   // Click-through style (the platform's transparent extended style): the window takes no mouse
   // input, which goes to whatever lies below it. A hit test answering HTTRANSPARENT does the
   // same for the points it answers.
@@ -505,6 +507,9 @@ protected:
   // drop-down lists): its window is a frameless top-level tool window placed at Left/Top in
   // screen coordinates, shown without taking the activation.
   virtual bool DesktopWindow() const { return false; }
+  // A window that is never shown and only owns desktop windows to receive their messages (the
+  // popup menus' command window): its desktop windows show although it does not.
+  virtual bool HiddenOwner() const { return false; }
   // After the widget exists (fonts, texts, states pushed to a native widget).
   virtual void CreateWnd() {}
   virtual void DestroyWnd() {}

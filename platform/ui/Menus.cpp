@@ -702,6 +702,7 @@ std::vector<TPopupMenu*>& PopupMenus() {
 class TPopupListWindow : public TWinControl {
 public:
   TPopupListWindow() : TWinControl(nullptr) { SetVisible(false); }
+  bool HiddenOwner() const override { return true; }
   void Dispatch(TMessage& m) override {
     switch (m.Msg) {
     case WM_COMMAND:

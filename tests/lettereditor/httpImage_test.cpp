@@ -102,7 +102,9 @@ TEST_F(DownloadFixture, AFailedOrEndlessDownloadGivesAnEmptyName) {
     ASSERT_FALSE(log.texts.empty());
     EXPECT_EQ(log.texts.back(), "");
   }
-  EXPECT_TRUE(fs::is_empty(folder));
+  // No download file is left behind (Qt may put its runtime folder into the temp folder too).
+  for (const auto& entry : fs::directory_iterator(folder))
+    EXPECT_NE(entry.path().filename().string().rfind("tmp", 0), 0u) << entry.path();
 }
 
 TEST_F(DownloadFixture, TheTempFileIsCreatedExclusively) {

@@ -280,11 +280,23 @@ TEST_F(SetupDialog, EscapeStopsATestRunAndClicksMeanwhileAreDropped) {
   Script("begin\r\n  while True do ;\r\nend.");
   TCursor busyCursor = crDefault;
   Application()->ProcessMessages(); // the timer needs the GUI application
-  QTimer::singleShot(400, [&] {
+  // The person acts once the run is under way, however long the dialog took to come up: a tick
+  // after the one that first saw the dialog busy (the run handles what waits once before it
+  // starts, and that is no time to press a key yet).
+  QTimer poll;
+  bool acted = false, sawBusy = false;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (acted || form == nullptr || !form->FBusy) return;
+    if (!sawBusy) {
+      sawBusy = true;
+      return;
+    }
+    acted = true;
     busyCursor = Screen()->Cursor();
     ui_input::Click(form->FlatButton2, 5, 5);
     ui_input::Key(form.get(), VK_ESCAPE);
   });
+  poll.start(100);
   const int result =
       Show("TExpressionSetup: click RunBtn; capture; result 2", {[&] {
              EXPECT_FALSE(form->FBusy);

@@ -62,6 +62,15 @@ protected:
   std::vector<TMenuItem*> clicked;
 };
 
+// The menu's windows are owned by a hidden window that only receives their commands: they must
+// still show on the desktop, or a real display never sees the menu.
+TEST_F(MenusTest, TheMenuWindowShowsOnTheDesktop) {
+  bool shown = false;
+  Popup(
+      [&](TWinControl* window) { shown = window->Showing() && IsWindowVisible(window->Handle()); });
+  EXPECT_TRUE(shown);
+}
+
 TEST_F(MenusTest, KeysWalkTheMenuAndSubmenus) {
   struct Case {
     std::vector<int> Keys;
