@@ -127,40 +127,37 @@ void BuildSaveFilter(TrvFileExportFilterSet filter, const AnsiString& rvfFilter,
   }
 }
 
-void DecodeOpenFilterIndex(const std::vector<int>& codes, int index, TrvFileImportFilter& format,
-                           int& customFilterIndex) {
+namespace {
+// A filter index names a listed format, a custom filter (negative code) or, past the list, an
+// office converter; opening and saving decode it alike into their own format enumerations.
+template <typename Format>
+void DecodeFilterIndex(const std::vector<int>& codes, int index, Format converters, Format custom,
+                       Format& format, int& customFilterIndex) {
   customFilterIndex = 0;
   if (index < 0) index = 0;
   if (index >= static_cast<int>(codes.size())) {
-    format = ffiOfficeConverters;
+    format = converters;
     customFilterIndex = index - static_cast<int>(codes.size());
     return;
   }
   const int code = codes[static_cast<std::size_t>(index)];
   if (code < 0) {
-    format = ffiCustom;
+    format = custom;
     customFilterIndex = -code;
     return;
   }
-  format = static_cast<TrvFileImportFilter>(code);
+  format = static_cast<Format>(code);
+}
+} // namespace
+
+void DecodeOpenFilterIndex(const std::vector<int>& codes, int index, TrvFileImportFilter& format,
+                           int& customFilterIndex) {
+  DecodeFilterIndex(codes, index, ffiOfficeConverters, ffiCustom, format, customFilterIndex);
 }
 
 void DecodeSaveFilterIndex(const std::vector<int>& codes, int index, TrvFileExportFilter& format,
                            int& customFilterIndex) {
-  customFilterIndex = 0;
-  if (index < 0) index = 0;
-  if (index >= static_cast<int>(codes.size())) {
-    format = ffeOfficeConverters;
-    customFilterIndex = index - static_cast<int>(codes.size());
-    return;
-  }
-  const int code = codes[static_cast<std::size_t>(index)];
-  if (code < 0) {
-    format = ffeCustom;
-    customFilterIndex = -code;
-    return;
-  }
-  format = static_cast<TrvFileExportFilter>(code);
+  DecodeFilterIndex(codes, index, ffeOfficeConverters, ffeCustom, format, customFilterIndex);
 }
 
 bool SaveEditorDocument(TCustomRVEdit* editor, const AnsiString& fileName,
