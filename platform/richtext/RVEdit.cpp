@@ -322,6 +322,12 @@ void TRVEdit::KeyPress(char& key) {
     key = 0;
     return;
   }
+  if (key == '\t') {
+    const int spaces = Style() != nullptr ? Style()->SpacesInTab() : 0;
+    InsertTextW(spaces > 0 ? WideString(static_cast<std::size_t>(spaces), u' ') : WideString(u"\t"));
+    key = 0;
+    return;
+  }
   if (static_cast<unsigned char>(key) < 32) return;
   InsertTextW(WideString(1, AnsiCharToWide(key)));
   key = 0;
