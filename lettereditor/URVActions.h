@@ -1011,8 +1011,8 @@ public:
   // The values to apply and which of them (see TRVParaFormData).
   unsigned Mask = 0;
   TParaInfo Values;
-  std::vector<TRVTabInfo> Tabs;    // tabs to add (Values.Tabs is not used)
-  std::vector<int> DeletedTabs;    // positions of tabs to delete
+  std::vector<TRVTabInfo> Tabs; // tabs to add (Values.Tabs is not used)
+  std::vector<int> DeletedTabs; // positions of tabs to delete
   bool DeleteAllTabs = false;
   void PerformOnTarget(TObject* target) override;
   void ProcessItem(TCustomRVData& data, int itemNo, TCustomRVEdit* editor, void* state) override;

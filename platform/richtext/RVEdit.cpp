@@ -324,7 +324,8 @@ void TRVEdit::KeyPress(char& key) {
   }
   if (key == '\t') {
     const int spaces = Style() != nullptr ? Style()->SpacesInTab() : 0;
-    InsertTextW(spaces > 0 ? WideString(static_cast<std::size_t>(spaces), u' ') : WideString(u"\t"));
+    InsertTextW(spaces > 0 ? WideString(static_cast<std::size_t>(spaces), u' ')
+                           : WideString(u"\t"));
     key = 0;
     return;
   }

@@ -201,7 +201,9 @@ public:
   // Tab typed in an editor: this many spaces (0: a tab character). Within 0..kMaxSpacesInTab.
   static constexpr int kMaxSpacesInTab = 64;
   int SpacesInTab() const { return spacesInTab_; }
-  void SetSpacesInTab(int value) { spacesInTab_ = value < 0 ? 0 : value > kMaxSpacesInTab ? kMaxSpacesInTab : value; }
+  void SetSpacesInTab(int value) {
+    spacesInTab_ = value < 0 ? 0 : value > kMaxSpacesInTab ? kMaxSpacesInTab : value;
+  }
 
   // Raised after any change of a style (documents refresh the formats they show). The counter
   // lets a document tell whether its formats are current.
