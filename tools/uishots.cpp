@@ -1715,7 +1715,7 @@ std::vector<Shot> ParagraphShots() {
                      TRVEdit* editor = editorWith(form);
                      editor->Options.Include(rvoShowSpecialCharacters);
                      editor->AddNL(Utf8ToAnsi("Sehr geehrte Damen und Herren,"), 0, 0);
-                     editor->AddNLW(u"Breite\t120 mm", 0, 0);
+                     editor->RVData().AddNLW(u"Breite\t120 mm", 0, 0);
                      editor->AddNL("", 0, 0);
                      editor->AddNL(Utf8ToAnsi("Mit freundlichen Grüßen"), 0, 0);
                      editor->Format();
@@ -1738,6 +1738,9 @@ std::vector<Shot> ParagraphShots() {
     dialog->PageControl->SetActivePage(page == 0   ? dialog->tsIndents
                                        : page == 1 ? dialog->tsBorder
                                                    : dialog->tsBack);
+    if (page > 0)
+      dialog->SetActiveControl(page == 1 ? static_cast<TWinControl*>(dialog->cmbBorderStyle)
+                                         : dialog->btnBackColor);
     dialog->Show();
   };
   const auto grabForm = [](TForm& form, TBitmap& picture) {

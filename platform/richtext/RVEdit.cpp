@@ -281,6 +281,15 @@ void TRVEdit::KeyDown(std::uint16_t& key, TShiftState shift) {
         RVData().DeleteChar(key == VK_DELETE);
     });
     break;
+  case VK_TAB: {
+    // The tab goes in on the key (its character is not typed again): a tab character, or the
+    // sheet's number of spaces.
+    if (ctrl || shift.Contains(ssAlt)) return;
+    const int spaces = Style() != nullptr ? Style()->SpacesInTab() : 0;
+    InsertTextW(spaces > 0 ? WideString(static_cast<std::size_t>(spaces), u' ')
+                           : WideString(u"\t"));
+    break;
+  }
   case VK_INSERT:
     if (ctrl) CopyDef();
     if (extend) Paste();
@@ -319,13 +328,6 @@ void TRVEdit::KeyPress(char& key) {
   TRVView::KeyPress(key);
   if (key == '\r') {
     InsertParagraph();
-    key = 0;
-    return;
-  }
-  if (key == '\t') {
-    const int spaces = Style() != nullptr ? Style()->SpacesInTab() : 0;
-    InsertTextW(spaces > 0 ? WideString(static_cast<std::size_t>(spaces), u' ')
-                           : WideString(u"\t"));
     key = 0;
     return;
   }

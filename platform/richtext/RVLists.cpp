@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 
 namespace {
 
@@ -47,6 +48,16 @@ WideString Roman(int value, bool upper) {
       value -= amount;
     }
   return text;
+}
+
+// Symbol fonts: their characters are pictures at places of their own, shown here through the
+// Unicode characters that look like them.
+bool IsSymbolFont(const TFontInfo& font) {
+  if (font.Charset == 2) return true;
+  AnsiString name = font.FontName;
+  for (char& c : name)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name == "symbol" || name.rfind("wingdings", 0) == 0;
 }
 
 WideString Number(int value) {
@@ -117,8 +128,7 @@ WideString ListMarkerText(const TRVListInfo& list, int level, const int (&counte
 }
 
 WideString MarkerDisplayText(const TRVListLevel& level, const WideString& text) {
-  const bool symbolFont = level.Font.Charset == 2;
-  if (!symbolFont) return text;
+  if (!IsSymbolFont(level.Font)) return text;
   WideString shown;
   for (char16_t c : text) {
     // The symbol fonts' bullets by their places in those fonts.
@@ -146,7 +156,7 @@ QFont ListMarkerFont(const TFontInfo& info) {
   const TFontInfo f = WithinLimits(info);
   QFont font;
   // A symbol font's characters are shown through their Unicode forms in a text font.
-  if (f.Charset != 2)
+  if (!IsSymbolFont(f))
     font.setFamilies(QStringList{QString::fromStdU16String(AnsiToWide(f.FontName))});
   font.setPointSize(std::max(1, f.Size > 0 ? f.Size : 10));
   font.setBold(f.Style.Contains(fsBold));

@@ -23,7 +23,10 @@ const TParaInfo* ParaOf(const QTextBlock& block, const TRVStyle& style, TParaInf
   int paraNo = format.intProperty(RVProp::ParaNo);
   if (paraNo < 0 || paraNo >= style.ParaStyleCount()) paraNo = 0;
   if (style.ParaStyleCount() == 0) return nullptr;
-  storage = WithinLimits(style.ParaStyles(paraNo));
+  const TParaInfo& raw = style.ParaStyles(paraNo);
+  // Most paragraphs have neither: no copy for them on every paint.
+  if (raw.Background.Color == clNone && raw.Border.Style == rvbNone) return nullptr;
+  storage = WithinLimits(raw);
   return &storage;
 }
 
@@ -150,7 +153,9 @@ void DrawListMarkers(QPainter& painter, const TRVDocument& document, const QRect
                                  static_cast<int>(list.Levels.size()) - 1);
     const TRVListLevel l = WithinLimits(list).Levels[static_cast<std::size_t>(level)];
     const QString marker = QString::fromStdU16String(found->second);
-    const QFont font = ListMarkerFont(l.Font);
+    QFont font = ListMarkerFont(l.Font);
+    if (!painter.testRenderHint(QPainter::TextAntialiasing))
+      font.setStyleStrategy(QFont::NoAntialias);
     const QFontMetricsF metrics(font);
     const QTextLine first = b.layout()->lineAt(0);
     const QPointF origin = LayoutOrigin(b);
@@ -183,6 +188,8 @@ void DrawSpecialCharacters(QPainter& painter, const TRVDocument& document, const
     const QPointF origin = LayoutOrigin(b);
     const QString chars = b.text();
     QFont font = b.charFormat().font();
+    if (!painter.testRenderHint(QPainter::TextAntialiasing))
+      font.setStyleStrategy(QFont::NoAntialias);
     for (int i = 0; i < chars.size(); ++i) {
       const QChar c = chars[i];
       if (c != u' ' && c != u'\t' && c != QChar(0xA0)) continue;

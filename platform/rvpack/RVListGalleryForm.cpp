@@ -74,6 +74,8 @@ std::vector<TRVListInfo> GalleryNumberedLists() {
       MakeLevels([](int i, TRVListLevel& l) {
         l.ListType = rvlstDecimal;
         l.Font.Size = 10;
+        // Room for the longer markers of the deeper levels ("1.1.1.").
+        l.LeftIndent += 10 * i;
         AnsiString format;
         for (int k = 0; k <= i; ++k)
           format += "%" + std::to_string(k) + ":s.";

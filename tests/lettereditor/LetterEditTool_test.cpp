@@ -46,7 +46,7 @@ TEST_F(LetterEditToolTest, DumpShowsItemsAndStyles) {
   EXPECT_NE(run.Out.find("items:\n  0 text style=0 para=0 text=\"Sehr geehrte \"\n"
                          "  1 text style=1 text=\"Frau Muster\"\n"
                          "  2 text style=0 para=0 text=\"Zweiter Absatz\"\n"
-                         "  3 listmarker para=0 list=0 level=0 start=-1\n"
+                         "  3 listmarker para=0 list=0 level=0 start=-1 marker=\"\xE2\x80\xA2\"\n"
                          "  4 text style=0 text=\"Punkt\"\n"),
             std::string::npos)
       << run.Out;

@@ -173,7 +173,7 @@ TEST_F(ParaActionsTest, AListSwitchedOffIsReusedAndBulletsToggle) {
   ClickButton("f_rvActionParaBullets1");
   EXPECT_EQ(ListOf(0), 1);
   EXPECT_EQ(ListOf(1), 1);
-  EXPECT_EQ(Marker(0), W("\xE2\x80\xA2")) << "the symbol font's bullet as Unicode";
+  EXPECT_EQ(Marker(0), WideString(u"\u2022")) << "the symbol font's bullet as Unicode";
   services->Advance(100);
   EXPECT_TRUE(module->Para.rvActionParaBullets1->Checked());
   EXPECT_FALSE(module->Para.rvActionParaNumbering1->Checked());
@@ -198,14 +198,14 @@ TEST_F(ParaActionsTest, IndentButtonsMoveIndentsAndListLevels) {
   editor->ApplyParaStyle(editor->Style()->AddParaStyle(wide));
   ClickButton("f_rvActionIndentInc1");
   EXPECT_EQ(ParaOf(0).LeftIndent, 300);
-  // Decreasing keeps the first line on the page: margin 5, left 10, first -20 -> 0 and -5.
+  // Decreasing keeps the first line on the page: left 10, first -20 -> 0 and minus the margin.
   TParaInfo hanging = editor->Style()->ParaStyles(0);
   hanging.LeftIndent = 10;
   hanging.FirstIndent = -20;
   editor->ApplyParaStyle(editor->Style()->AddParaStyle(hanging));
   ClickButton("f_rvActionIndentDec1");
   EXPECT_EQ(ParaOf(0).LeftIndent, 0);
-  EXPECT_EQ(ParaOf(0).FirstIndent, -5);
+  EXPECT_EQ(ParaOf(0).FirstIndent, -editor->RVData().LeftMargin);
 
   CaretToParagraph(1);
   ClickButton("f_rvActionParaBullets1");
@@ -255,7 +255,8 @@ TEST_F(ParaActionsTest, TheParagraphFormChangesTheDocumentInOneUndoStep) {
     EXPECT_EQ(ParaOf(p).LeftIndent, 40);
     EXPECT_EQ(ParaOf(p).Alignment, rvaCenter);
     EXPECT_EQ(ParaOf(p).SpaceBefore, 10000) << "the document format's largest spacing";
-    EXPECT_EQ(ParaOf(p).RightIndent, -5) << "no further out than the editor's margin";
+    EXPECT_EQ(ParaOf(p).RightIndent, -editor->RVData().RightMargin)
+        << "no further out than the editor's margin";
   }
   const int styles = editor->Style()->ParaStyleCount();
   ui_input::Key(editor, 'Z', ui_input::Ctrl);
@@ -275,8 +276,9 @@ TEST_F(ParaActionsTest, TheParagraphFormChangesTheDocumentInOneUndoStep) {
 
 TEST_F(ParaActionsTest, BorderAndBackgroundPagesKeepTheTextInsideTheirRoom) {
   TypeLines("Umrandet");
-  Drive("TfrmRVPara: set cmbBorderStyle=Doppelt; set seBorderWidth=2; "
-        "set seBorderOffsetLeft=6; set sePaddingTop=12; click cbNoBackColor; click btnOk\n");
+  // Ctrl+Tab turns the pages; the border and background pages count once something changed.
+  Drive("TfrmRVPara: key Ctrl+Tab; set cmbBorderStyle=D; set seBorderWidth=2; "
+        "set seBorderOffsetLeft=6; key Ctrl+Tab; set sePaddingTop=12; click btnOk\n");
   module->Para.rvActionParagraph1->Execute();
   ASSERT_TRUE(driver->Failures().empty()) << driver->Failures().front();
   const TParaInfo& p = ParaOf(0);

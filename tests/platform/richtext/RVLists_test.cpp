@@ -133,8 +133,8 @@ protected:
     return n;
   }
   TTestPlatformServices::Installed services = TTestPlatformServices::Install();
+  TRVStyle sheet{nullptr}; // outlives the view on the form
   TForm form{nullptr};
-  TRVStyle sheet{nullptr};
   TRVView* view = nullptr;
 };
 
@@ -165,6 +165,7 @@ TEST_F(ParaLookTest, BackgroundAndBorderStandAtTheirOffsetsAroundTheText) {
   // No background or border without them.
   TParaInfo plain;
   view->RVData().ApplyParaStyle(sheet.AddParaStyle(plain));
+  view->Format();
   shot = Shot();
   EXPECT_EQ(Count(*shot, Rect(0, 0, 400, 100), clYellow), 0);
   EXPECT_EQ(Count(*shot, Rect(0, 0, 400, 100), clRed), 0);
