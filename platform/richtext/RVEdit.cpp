@@ -339,7 +339,9 @@ void TRVEdit::KeyPress(char& key) {
 void TRVEdit::Dispatch(TMessage& m) {
   switch (m.Msg) {
   case WM_GETDLGCODE:
-    m.Result = DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTALLKEYS;
+    // An editable document takes Tab as text; a read-only one lets it move the focus on.
+    m.Result = DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTALLKEYS |
+               (ReadOnly() ? 0 : static_cast<int>(DLGC_WANTTAB));
     return;
   case WM_SETFOCUS:
     TRVView::Dispatch(m);
