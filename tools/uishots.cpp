@@ -1735,12 +1735,10 @@ std::vector<Shot> ParagraphShots() {
     values.Para.Background.Color = static_cast<TColor>(0xE0FFFF);
     values.Para.Background.BorderOffsets = {4, 2, 4, 2};
     dialog->SetValues(values);
+    if (page > 0) dialog->SetActiveControl(nullptr);
     dialog->PageControl->SetActivePage(page == 0   ? dialog->tsIndents
                                        : page == 1 ? dialog->tsBorder
                                                    : dialog->tsBack);
-    if (page > 0)
-      dialog->SetActiveControl(page == 1 ? static_cast<TWinControl*>(dialog->cmbBorderStyle)
-                                         : dialog->btnBackColor);
     dialog->Show();
   };
   const auto grabForm = [](TForm& form, TBitmap& picture) {

@@ -78,6 +78,18 @@ void TRVEdit::InsertText(const AnsiString& text) {
   Edit([&] { RVData().InsertText(text); });
 }
 void TRVEdit::InsertTextW(const WideString& text) {
+  // With the sheet's spaces-in-tab above 0, a tab comes in as that many spaces.
+  const int spaces = Style() != nullptr ? Style()->SpacesInTab() : 0;
+  if (spaces > 0 && text.find(u'\t') != WideString::npos) {
+    WideString spaced;
+    for (char16_t c : text)
+      if (c == u'\t')
+        spaced.append(static_cast<std::size_t>(spaces), u' ');
+      else
+        spaced += c;
+    Edit([&] { RVData().InsertTextW(spaced); });
+    return;
+  }
   Edit([&] { RVData().InsertTextW(text); });
 }
 void TRVEdit::InsertParagraph() {
@@ -281,15 +293,6 @@ void TRVEdit::KeyDown(std::uint16_t& key, TShiftState shift) {
         RVData().DeleteChar(key == VK_DELETE);
     });
     break;
-  case VK_TAB: {
-    // The tab goes in on the key (its character is not typed again): a tab character, or the
-    // sheet's number of spaces.
-    if (ctrl || shift.Contains(ssAlt)) return;
-    const int spaces = Style() != nullptr ? Style()->SpacesInTab() : 0;
-    InsertTextW(spaces > 0 ? WideString(static_cast<std::size_t>(spaces), u' ')
-                           : WideString(u"\t"));
-    break;
-  }
   case VK_INSERT:
     if (ctrl) CopyDef();
     if (extend) Paste();
@@ -339,9 +342,7 @@ void TRVEdit::KeyPress(char& key) {
 void TRVEdit::Dispatch(TMessage& m) {
   switch (m.Msg) {
   case WM_GETDLGCODE:
-    // An editable document takes Tab as text; a read-only one lets it move the focus on.
-    m.Result = DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTALLKEYS |
-               (ReadOnly() ? 0 : static_cast<int>(DLGC_WANTTAB));
+    m.Result = DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTALLKEYS;
     return;
   case WM_SETFOCUS:
     TRVView::Dispatch(m);

@@ -9,6 +9,7 @@
 #include "platform/richtext/RVLists.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
+#include "platform/ui/Clipbrd.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/ModalDriver.h"
@@ -311,10 +312,11 @@ TEST_F(ParaActionsTest, TheGalleryAppliesAListWithItsStartAndTheButtonsTakeItsLe
   EXPECT_EQ(ListOf(1), -1);
 }
 
-TEST_F(ParaActionsTest, TabKeyTypesSpacesWhenTheSheetSaysSo) {
+TEST_F(ParaActionsTest, PastedTabsBecomeTheSheetsSpaces) {
   editor->SetFocus();
-  ui_input::Key(editor, VK_TAB);
+  Clipboard()->SetAsText("a\tb");
+  ui_input::Key(editor, 'V', ui_input::Ctrl);
   editor->Style()->SetSpacesInTab(3);
-  ui_input::Key(editor, VK_TAB);
-  EXPECT_EQ(editor->TextDocument()->toPlainText(), QString("\t   "));
+  ui_input::Key(editor, 'V', ui_input::Ctrl);
+  EXPECT_EQ(editor->TextDocument()->toPlainText(), QString("a\tba   b"));
 }
