@@ -320,3 +320,25 @@ TEST_F(ParaActionsTest, PastedTabsBecomeTheSheetsSpaces) {
   ui_input::Key(editor, 'V', ui_input::Ctrl);
   EXPECT_EQ(editor->TextDocument()->toPlainText(), QString("a\tba   b"));
 }
+
+TEST_F(ParaActionsTest, ProtectedStylesStayAndADecreasedIndentKeepsRoomForTheBorder) {
+  TypeLines("fest\numrandet");
+  CaretToParagraph(0);
+  TParaInfo locked;
+  locked.Options.Include(rvpaoStyleProtect);
+  const int lockedNo = editor->Style()->AddParaStyle(locked);
+  editor->ApplyParaStyle(lockedNo);
+  ClickButton("f_rvActionAlignCenter");
+  ClickButton("f_rvActionIndentInc1");
+  EXPECT_EQ(editor->TextDocument()->findBlockByNumber(0).blockFormat().intProperty(RVProp::ParaNo),
+            lockedNo);
+  CaretToParagraph(1);
+  TParaInfo framed;
+  framed.Border.Style = rvbSingle;
+  framed.Border.Width = 3;
+  framed.Border.BorderOffsets = {5, 0, 0, 0};
+  framed.LeftIndent = 30;
+  editor->ApplyParaStyle(editor->Style()->AddParaStyle(framed));
+  ClickButton("f_rvActionIndentDec1");
+  EXPECT_EQ(ParaOf(1).LeftIndent, 3 - 1 + 5) << "not 6: the border and its offset need 7";
+}
