@@ -166,14 +166,17 @@ QFont ListMarkerFont(const TFontInfo& info) {
 }
 
 std::map<int, WideString> DocumentListMarkers(const TRVDocument& document) {
+  return DocumentListMarkers(*document.TextDocument(), *document.Style());
+}
+
+std::map<int, WideString> DocumentListMarkers(const QTextDocument& text, const TRVStyle& style) {
   std::map<int, WideString> markers;
-  const TRVStyle& style = *document.Style();
   struct Counting {
     int Counters[9] = {};
     bool Started[9] = {};
   };
   std::map<int, Counting> lists;
-  for (QTextBlock b = document.TextDocument()->begin(); b.isValid(); b = b.next()) {
+  for (QTextBlock b = text.begin(); b.isValid(); b = b.next()) {
     const QTextBlockFormat format = b.blockFormat();
     int listNo = 0, level = 0;
     if (!ListOf(format, style, listNo, level)) continue;

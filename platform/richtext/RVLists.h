@@ -18,6 +18,7 @@
 
 class TRVDocument;
 class QFont;
+class QTextDocument;
 
 // Puts the indents of a list paragraph's level into its format (nothing for other paragraphs).
 void ApplyListIndents(QTextBlockFormat& format, const TRVStyle& style);
@@ -29,6 +30,8 @@ WideString ListMarkerText(const TRVListInfo& list, int level, const int (&counte
 
 // The markers of every list paragraph of the document, by block number.
 std::map<int, WideString> DocumentListMarkers(const TRVDocument& document);
+// The same for a copy of a document's text with the document's sheet.
+std::map<int, WideString> DocumentListMarkers(const QTextDocument& text, const TRVStyle& style);
 // The marker of one list paragraph (empty for any other block).
 WideString ListMarkerOf(const TRVDocument& document, const QTextBlock& block);
 // The font a level's marker is drawn in (symbol fonts are drawn with their Unicode characters in

@@ -85,10 +85,10 @@ QRectF ParagraphTextRect(const QTextBlock& block) {
                 QPointF(origin.x() + right, origin.y() + last.y() + last.height()));
 }
 
-void DrawParagraphBackgrounds(QPainter& painter, const TRVDocument& document, const QRectF& clip) {
-  const TRVStyle& style = *document.Style();
+void DrawParagraphBackgrounds(QPainter& painter, const QTextDocument& doc, const TRVStyle& style,
+                              const QRectF& clip) {
   TParaInfo storage;
-  for (QTextBlock b = document.TextDocument()->begin(); b.isValid(); b = b.next()) {
+  for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
     const TParaInfo* para = ParaOf(b, style, storage);
     if (para == nullptr || para->Background.Color == clNone) continue;
     const QRectF r = Expanded(ParagraphTextRect(b), para->Background.BorderOffsets);
@@ -97,10 +97,10 @@ void DrawParagraphBackgrounds(QPainter& painter, const TRVDocument& document, co
   }
 }
 
-void DrawParagraphBorders(QPainter& painter, const TRVDocument& document, const QRectF& clip) {
-  const TRVStyle& style = *document.Style();
+void DrawParagraphBorders(QPainter& painter, const QTextDocument& doc, const TRVStyle& style,
+                          const QRectF& clip) {
   TParaInfo storage;
-  for (QTextBlock b = document.TextDocument()->begin(); b.isValid(); b = b.next()) {
+  for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
     const TParaInfo* para = ParaOf(b, style, storage);
     if (para == nullptr || para->Border.Style == rvbNone || para->Border.Color == clNone) continue;
     const TRVBorder& border = para->Border;
@@ -129,12 +129,11 @@ void DrawParagraphBorders(QPainter& painter, const TRVDocument& document, const 
   }
 }
 
-void DrawListMarkers(QPainter& painter, const TRVDocument& document, const QRectF& clip,
-                     TColor defaultColor) {
-  const TRVStyle& style = *document.Style();
+void DrawListMarkers(QPainter& painter, const QTextDocument& doc, const TRVStyle& style,
+                     const QRectF& clip, TColor defaultColor) {
   std::map<int, WideString> markers;
   bool counted = false;
-  for (QTextBlock b = document.TextDocument()->begin(); b.isValid(); b = b.next()) {
+  for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
     const QTextBlockFormat format = b.blockFormat();
     if (!format.hasProperty(RVProp::ListNo)) continue;
     const int listNo = format.intProperty(RVProp::ListNo);
@@ -144,7 +143,7 @@ void DrawListMarkers(QPainter& painter, const TRVDocument& document, const QRect
     const QRectF text = ParagraphTextRect(b);
     if (!Touches(text, clip)) continue;
     if (!counted) {
-      markers = DocumentListMarkers(document);
+      markers = DocumentListMarkers(doc, style);
       counted = true;
     }
     const auto found = markers.find(b.blockNumber());
@@ -174,12 +173,12 @@ void DrawListMarkers(QPainter& painter, const TRVDocument& document, const QRect
   }
 }
 
-void DrawSpecialCharacters(QPainter& painter, const TRVDocument& document, const QRectF& clip,
-                           TColor colour) {
+void DrawSpecialCharacters(QPainter& painter, const QTextDocument& doc, const TRVStyle& style,
+                           const QRectF& clip, TColor colour) {
   const QColor pen = ui_graphics::ToQColor(colour);
   painter.save();
   painter.setPen(pen);
-  for (QTextBlock b = document.TextDocument()->begin(); b.isValid(); b = b.next()) {
+  for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
     const QTextLayout* layout = b.layout();
     if (layout == nullptr || layout->lineCount() == 0) continue;
     if (b.length() <= 1 && b.blockFormat().boolProperty(RVProp::Placeholder)) continue;
@@ -223,4 +222,19 @@ void DrawSpecialCharacters(QPainter& painter, const TRVDocument& document, const
       painter.drawText(QPointF(x, origin.y() + last.y() + last.ascent()), pilcrow);
   }
   painter.restore();
+}
+
+void DrawParagraphBackgrounds(QPainter& painter, const TRVDocument& document, const QRectF& clip) {
+  DrawParagraphBackgrounds(painter, *document.TextDocument(), *document.Style(), clip);
+}
+void DrawParagraphBorders(QPainter& painter, const TRVDocument& document, const QRectF& clip) {
+  DrawParagraphBorders(painter, *document.TextDocument(), *document.Style(), clip);
+}
+void DrawListMarkers(QPainter& painter, const TRVDocument& document, const QRectF& clip,
+                     TColor defaultColor) {
+  DrawListMarkers(painter, *document.TextDocument(), *document.Style(), clip, defaultColor);
+}
+void DrawSpecialCharacters(QPainter& painter, const TRVDocument& document, const QRectF& clip,
+                           TColor colour) {
+  DrawSpecialCharacters(painter, *document.TextDocument(), *document.Style(), clip, colour);
 }

@@ -8,6 +8,7 @@
 
 class QPainter;
 class QTextBlock;
+class QTextDocument;
 class TRVDocument;
 
 // The width of a border from its outer edge to its inner edge: its lines and the gaps between.
@@ -26,3 +27,12 @@ void DrawListMarkers(QPainter& painter, const TRVDocument& document, const QRect
 // Spaces as middle dots, tabs as arrows and paragraph ends as pilcrows, in colour.
 void DrawSpecialCharacters(QPainter& painter, const TRVDocument& document, const QRectF& clip,
                            TColor colour);
+// The same for a laid-out copy of a document's text (printing) with the document's sheet.
+void DrawParagraphBackgrounds(QPainter& painter, const QTextDocument& text, const TRVStyle& style,
+                              const QRectF& clip);
+void DrawParagraphBorders(QPainter& painter, const QTextDocument& text, const TRVStyle& style,
+                          const QRectF& clip);
+void DrawListMarkers(QPainter& painter, const QTextDocument& text, const TRVStyle& style,
+                     const QRectF& clip, TColor defaultColor);
+void DrawSpecialCharacters(QPainter& painter, const QTextDocument& text, const TRVStyle& style,
+                           const QRectF& clip, TColor colour);
