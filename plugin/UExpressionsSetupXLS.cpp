@@ -74,6 +74,8 @@ TExpressionSetupXLS::TExpressionSetupXLS(TComponent* owner) : TExpressionSetup(o
   PEditor->SetCaption("");
   Memo->SetParent(PEditor);
   Memo->SetAlign(alClient);
+  // The workbook button takes the bottom bar from its left 216 on: the search field ends before.
+  gsSearchText->SetWidth(144);
   OnCreate = TNotifyEvent(this, &TExpressionSetupXLS::FormCreate);
   DoCreate();
 }

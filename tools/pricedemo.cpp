@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
   const std::string setupRules =
       "# Chooses the demo's workbook (it lies in the workbook folder already, so nothing is\n"
       "# copied), runs a test whose grid-price dialog gets a width and a height, and accepts.\n"
-      "TExpressionSetup: click FRASTERFILE; expect Memo~{xlsfile://Raster.xls}; click RunBtn; "
+      "TExpressionSetupXLS: click FRASTERFILE; expect Memo~{xlsfile://Raster.xls}; click RunBtn; "
       "expect HLRESULT~Ausgabe:; click FlatButton1\n"
       "TDDOpenDialog: set FileName=Raster.xls; click OK\n"
       "TFXLS: set DB=1200; set DH=700; key Return\n"

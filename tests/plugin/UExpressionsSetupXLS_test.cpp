@@ -17,6 +17,7 @@
 #include "plugin/Rasterpreise.h"
 #include "tests/platform/ui/support/UiInput.h"
 #include "tests/plugin/support/PluginTestSupport.h"
+#include "tests/shared/ChildProcess.h"
 #include "tests/support/GridWorkbook.h"
 #include "tests/support/TestPlatformServices.h"
 
@@ -239,6 +240,48 @@ TEST_F(GridSetup, TheHelpListNamesTheGridPriceFunctions) {
       Utf8ToAnsi("<B>Diese Funktion gibt den Preis zurück:</B>"),
       "<A href=\"1\">XLSResultPrice : string;<A href=\"1\"></A>"};
   EXPECT_EQ(tail, expected);
+}
+
+// The real library through the command-line host: pricehost's setup call under rules.
+TEST_F(GridSetup, PriceHostRunsTheSetupCallOfTheLibrary) {
+  Workbook("RASTERFILES/A.xls", gridbook::PriceGrid(10, 10));
+  Workbook("elsewhere/B.xls", FlatGrid());
+  const std::string request = "Verinfo=V5\nPRICE=99\nConnectPath=" + AnsiToUtf8(folder.System()) +
+                              "\nEXPRESSION={xlsfile://A.xls}<br>begin if XLS('1000', '500') then "
+                              "OutPut(XLSResultPrice, a_price); end.\n";
+  folder.Write("request.txt", request);
+  const struct {
+    const char* Rules;
+    int ExitCode;
+    std::string Expression; // the response's script; empty: the request comes back as it came
+  } cases[] = {
+      {"TExpressionSetupXLS: click RunBtn; expect HLRESULT~<b>Price:</b> 35; click FRASTERFILE; "
+       "click RunBtn; expect HLRESULT~<b>Price:</b> 777; click FlatButton1",
+       0,
+       "{xlsfile://B.xls}<br>begin if XLS('1000', '500') then OutPut(XLSResultPrice, a_price); "
+       "end.<br>"},
+      {"TExpressionSetupXLS: click FRASTERFILE; set Memo=begin end.; click FlatButton2", 1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Rules);
+    fs::remove(Native("RASTERFILES/B.xls"));
+    folder.Write("rules.txt", std::string(c.Rules) +
+                                  "\nTDDOpenDialog: set FileName=" + Native("elsewhere/B.xls") +
+                                  "; click OK\nTFXLS: key Return\nTFXLS: key Return\n"
+                                  "TSMIStatusForm:\nTSMIStatusForm:\n");
+    const ChildRun run = RunChild({std::string(RP_BIN_DIR) + "/pricehost", "--drive",
+                                   Native("rules.txt"), "setup", Native("request.txt")},
+                                  {.Environment = {"ASAN_OPTIONS=detect_leaks=0:exitcode=86"}});
+    EXPECT_EQ(run.ExitCode, c.ExitCode) << run.Err;
+    EXPECT_EQ(run.Err.find("driver:"), std::string::npos) << run.Err;
+    const std::string expected = c.Expression.empty()
+                                     ? "False\n" + request
+                                     : "True\n" + request.substr(0, request.find("EXPRESSION=")) +
+                                           "EXPRESSION=" + c.Expression + "\n";
+    EXPECT_EQ(run.Out, expected);
+    // The workbook went into the data folder in both cases: the choice is made before the end.
+    EXPECT_TRUE(folder.Exists("RASTERFILES/B.xls"));
+  }
 }
 
 // ---- the help pane -------------------------------------------------------------------------------
