@@ -52,8 +52,6 @@ protected:
   std::unique_ptr<TModalDriver> driver;
 
   void SetUp() override {
-    // The controller runs as inside the host: owned by the dialog, gone with it.
-    SetLibraryMode(true);
     SetHostFolder(folder.System());
     SetLibraryFolder(folder.System() + "lib\\");
     fs::create_directories(Native("lib"));
@@ -62,7 +60,6 @@ protected:
   void TearDown() override {
     SetLibraryFolder("");
     SetHostFolder("");
-    SetLibraryMode(false);
   }
 
   std::string Native(const std::string& relative) const { return folder.Native() + "/" + relative; }
