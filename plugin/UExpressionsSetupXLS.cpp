@@ -80,6 +80,12 @@ TExpressionSetupXLS::TExpressionSetupXLS(TComponent* owner) : TExpressionSetup(o
   DoCreate();
 }
 
+TExpressionSetupXLS::~TExpressionSetupXLS() {
+  // The letter editor's owner form is this dialog only while it lives: a later registration
+  // without a new owner is told so instead of meeting a freed form.
+  if (ProviderApplication == this) ProviderApplication = nullptr;
+}
+
 AnsiString TExpressionSetupXLS::DllFolder() {
   return LibraryFolder();
 }

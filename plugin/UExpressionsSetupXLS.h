@@ -15,6 +15,7 @@ class TExpressionSetupXLS : public TExpressionSetup {
   RP_DECLARE_CLASS(TExpressionSetupXLS)
 public:
   explicit TExpressionSetupXLS(TComponent* owner);
+  ~TExpressionSetupXLS() override;
 
   // "XLS-Raster auswählen" on the bottom bar (made by FormCreate).
   TFlatButton* FRASTERFILE = nullptr;
