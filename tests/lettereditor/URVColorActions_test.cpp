@@ -74,6 +74,9 @@ protected:
     WaitFor([&] { return action->Picker() == nullptr; });
     return hint;
   }
+  // Executes an action on the editor as the controller's execute handler does (a modal form that
+  // just closed can leave the offscreen desktop without an active form to offer the action to).
+  void Execute(TrvAction* action) { action->ExecuteTarget(editor); }
   int StyleOf(int itemNo) const { return editor->GetItemStyle(itemNo); }
 
   std::unique_ptr<TModalDriver> driver_;
@@ -269,15 +272,15 @@ TEST_F(ColorActionsTest, FillColourPresetsAndAppliesToTextOrParagraph) {
   // A selection of two backgrounds: "Text" is chosen, no colour is pre-set, OK changes nothing.
   editor->SetSelectionBounds(0, 1, 1, 4);
   Drive("TfrmRVFillColor: expect cmbApplyTo~Text; click btnOk\n");
-  action->Execute();
+  Execute(action);
   EXPECT_TRUE(driver_->Succeeded()) << Failures();
   EXPECT_EQ(style->TextStyles(StyleOf(0)).BackColor, clYellow);
   EXPECT_EQ(style->TextStyles(StyleOf(1)).BackColor, clNone);
 
   // Within the yellow text the colour is pre-set; the grid's keys choose another.
-  editor->SetSelectionBounds(0, 1, 0, 4);
+  editor->SetSelectionBounds(0, 1, 0, 5);
   Drive("TfrmRVFillColor: expect cmbApplyTo~Text; key Down; key Right; key Space; click btnOk\n");
-  action->Execute();
+  Execute(action);
   EXPECT_TRUE(driver_->Succeeded()) << Failures();
   EXPECT_EQ(style->TextStyles(StyleOf(0)).BackColor, static_cast<TColor>(0x003399));
 
@@ -285,7 +288,7 @@ TEST_F(ColorActionsTest, FillColourPresetsAndAppliesToTextOrParagraph) {
   editor->SetSelectionBounds(2, 3, 2, 3);
   Drive("TfrmRVFillColor: expect cmbApplyTo~Absatz; key Down; key Space; set seLeft=12; "
         "click btnOk\n");
-  action->Execute();
+  Execute(action);
   EXPECT_TRUE(driver_->Succeeded()) << Failures();
   const TParaInfo& para = style->ParaStyles(editor->GetItemPara(2));
   EXPECT_EQ(para.Background.Color, clBlack);
@@ -296,7 +299,7 @@ TEST_F(ColorActionsTest, FillColourPresetsAndAppliesToTextOrParagraph) {
   // Cancel leaves everything as it was.
   const int paraStyles = style->ParaStyleCount();
   Drive("TfrmRVFillColor: key Down; key Space; click btnCancel\n");
-  action->Execute();
+  Execute(action);
   EXPECT_EQ(style->ParaStyleCount(), paraStyles);
   EXPECT_TRUE(driver_->Succeeded()) << Failures();
 }

@@ -82,7 +82,7 @@ TEST_F(RVSearchTest, DirectionCaseWholeWordAndLimits) {
   }
 }
 
-TEST_F(RVSearchTest, TableCellsAreSearchedInDocumentOrderAndObjectsEndWords) {
+TEST_F(RVSearchTest, TableCellsAreSearchedInDocumentOrder) {
   TRVTableItemInfo* table = doc.AddTable(1, 2, 0);
   table->Cells(0, 0)->AddNL("Preis links", 0, 0);
   table->Cells(0, 1)->AddNL("Preis rechts", 0, 0);
@@ -108,8 +108,6 @@ TEST_F(RVSearchTest, TheEditorsDelimitersEndWordsToo) {
   doc.AddNL("axPreisxb Preis_neu", 0, 0);
   const TRVSearchOptions options{rvsoDown, rvsoWholeWord};
   QTextDocument& text = *doc.TextDocument();
-  EXPECT_FALSE(FindTextInDocument(text, "Preis", 0, options).Found() &&
-               FindTextInDocument(text, "Preis", 0, options).Start == 2);
   EXPECT_EQ(FindTextInDocument(text, "Preis", 0, options, "x").Start, 2);
   // "_" is no letter or digit: it ends a word as well.
   EXPECT_EQ(FindTextInDocument(text, "Preis", 0, options).Start, 10);
