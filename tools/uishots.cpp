@@ -1245,7 +1245,7 @@ std::vector<Shot> SearchColorShots() {
   std::vector<Shot> shots;
   static std::weak_ptr<TDialogDriving> findDialog;
   shots.push_back(
-      {"TrvaFindDialog", "over-document", 560, 300,
+      {"TrvaFindDialog", "over-document", 620, 330,
        [](TForm& form) {
          auto* editor = new TRVEdit(&form);
          editor->SetParent(&form);
@@ -1265,9 +1265,12 @@ std::vector<Shot> SearchColorShots() {
          module->rvActionFind1->Execute();
          ui_hooks::CommonDialogShown = nullptr;
          module->rvActionFind1->Dialog()->SetFindText("Rasterpreis");
+         editor->SelectPositions(0, 0);
          editor->SearchText(u"Rasterpreis", TRVSearchOptions{rvsoDown});
-         module->rvActionFind1->Dialog()->SetLeft(form.Left() + 150);
-         module->rvActionFind1->Dialog()->SetTop(form.Top() + 150);
+         editor->SearchText(u"Rasterpreis", TRVSearchOptions{rvsoDown});
+         editor->SetFocus();
+         module->rvActionFind1->Dialog()->SetLeft(form.Left() + 30);
+         module->rvActionFind1->Dialog()->SetTop(form.Top() + 170);
          Application()->ProcessMessages();
        },
        [](TForm& form, TBitmap& picture) {
@@ -1276,7 +1279,7 @@ std::vector<Shot> SearchColorShots() {
          if (dialog == nullptr) throw Exception("the find dialog did not show");
          TBitmap window;
          dialog->Grab(window);
-         picture.Canvas()->Draw(150, 150, &window);
+         picture.Canvas()->Draw(30, 170, &window);
          dialog->Close(2);
        }});
   shots.push_back({"TfrmColor", "drop-down", 10, 10,
