@@ -920,7 +920,8 @@ public:
 
 private:
   void SetEditor(TCustomRVEdit* editor);
-  void ReplaceSelection(TCustomRVEdit* editor, const AnsiString& text, bool down);
+  // False when the document took no change (read-only).
+  bool ReplaceSelection(TCustomRVEdit* editor, const AnsiString& text, bool down);
   void ReplaceAll(TCustomRVEdit* editor);
   TrvActionFind* actionFind_ = nullptr;
   TrvaReplaceDialog* dialog_ = nullptr;

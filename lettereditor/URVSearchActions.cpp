@@ -295,12 +295,14 @@ void TrvActionReplace::SearchAgain() {
   SearchStep(dialog_, editor_);
 }
 
-void TrvActionReplace::ReplaceSelection(TCustomRVEdit* editor, const AnsiString& text, bool down) {
+bool TrvActionReplace::ReplaceSelection(TCustomRVEdit* editor, const AnsiString& text, bool down) {
+  if (editor->ReadOnly()) return false;
   OnReplacing(this, InnermostEditor(editor), text);
   const int start = editor->TextCursor().selectionStart();
   editor->InsertText(text);
   // Upwards the caret stands before the new text, so that the next search does not find it.
   if (!down) editor->SelectPositions(start, start);
+  return true;
 }
 
 void TrvActionReplace::ReplaceStep() {
@@ -355,13 +357,13 @@ void TrvActionReplace::ReplaceAll(TCustomRVEdit* editor) {
         boundary.setPosition(down ? cursor.selectionStart() : cursor.selectionEnd());
         boundary.setKeepPositionOnInsert(down);
         startedInCell = editor->InplaceEditor() != nullptr;
-        if (SelectionIsFindText(editor, findText, dialogOptions.Contains(frMatchCase))) {
-          ReplaceSelection(editor, replaceText, down);
+        if (SelectionIsFindText(editor, findText, dialogOptions.Contains(frMatchCase)) &&
+            ReplaceSelection(editor, replaceText, down))
           ++count;
-        }
       }
-      while (editor->SearchText(text, options, pass == 2 ? boundary.position() : -1)) {
-        ReplaceSelection(editor, replaceText, down);
+      // A document that takes no change (read-only) counts no replacement.
+      while (editor->SearchText(text, options, pass == 2 ? boundary.position() : -1) &&
+             ReplaceSelection(editor, replaceText, down)) {
         ++count;
         saved = false;
       }

@@ -240,6 +240,19 @@ TEST_F(SearchActionsTest, ReplaceAllReportsItsCountAlsoForNothingAndReplaceGoesO
   EXPECT_EQ(editor->GetSelText(), "Preis");
 }
 
+TEST_F(SearchActionsTest, ReplaceAllInAReadOnlyDocumentCountsNothing) {
+  Lines({"Preis eins", "Preis zwei"});
+  editor->SetReadOnly(true);
+  PutCaret(0, 1);
+  Drive("TrvaReplaceDialog: set FindText=preis; set ReplaceText=Kosten; click ReplaceAll; "
+        "key Escape\n"
+        "MessageBox: expect Text~0 Einträge ersetzt.; result 1\n");
+  ui_input::Key(editor, 'H', Ctrl);
+  ASSERT_TRUE(WaitFor([&] { return ReplaceClosed(); })) << Failures();
+  EXPECT_TRUE(driver_->Succeeded()) << Failures();
+  EXPECT_EQ(Text(), QStringLiteral("Preis eins\nPreis zwei"));
+}
+
 TEST_F(SearchActionsTest, AnEmptyFindTextIsNeverFound) {
   Lines({"Preis eins"});
   PutCaret(0, 3);
