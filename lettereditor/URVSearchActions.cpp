@@ -361,9 +361,16 @@ void TrvActionReplace::ReplaceAll(TCustomRVEdit* editor) {
             ReplaceSelection(editor, replaceText, down))
           ++count;
       }
-      // A document that takes no change (read-only) counts no replacement.
-      while (editor->SearchText(text, options, pass == 2 ? boundary.position() : -1) &&
-             ReplaceSelection(editor, replaceText, down)) {
+      // Each match is selected without the selection's notifications: the replacement that
+      // follows at once notifies and repaints for both. A document that takes no change
+      // (read-only) counts no replacement.
+      for (;;) {
+        const TRVSearchMatch match =
+            editor->FindText(text, options, pass == 2 ? boundary.position() : -1);
+        if (!match.Found()) break;
+        editor->TextCursor().setPosition(match.Start);
+        editor->TextCursor().setPosition(match.End, QTextCursor::KeepAnchor);
+        if (!ReplaceSelection(editor, replaceText, down)) break;
         ++count;
         saved = false;
       }

@@ -82,6 +82,8 @@ public:
   // upwards from its start; a match in a table cell puts the caret into that cell), within
   // `limit` as FindTextInDocument bounds it. False, with nothing moved, when there is none.
   bool SearchText(const WideString& text, TRVSearchOptions options, int limit = -1);
+  // The occurrence SearchText would select, without selecting it.
+  TRVSearchMatch FindText(const WideString& text, TRVSearchOptions options, int limit = -1) const;
   // Selects from anchor to position (document positions) and scrolls the caret into view.
   void SelectPositions(int anchor, int position);
 

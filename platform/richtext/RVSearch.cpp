@@ -78,12 +78,16 @@ TRVSearchMatch FindTextInDocument(const QTextDocument& document, const QString& 
 // ---------------------------------------------------------------------------------------------
 // The editor's search calls
 
-bool TRVEdit::SearchText(const WideString& text, TRVSearchOptions options, int limit) {
+TRVSearchMatch TRVEdit::FindText(const WideString& text, TRVSearchOptions options,
+                                 int limit) const {
   const QTextCursor& cursor = TextCursor();
   const int from = options.Contains(rvsoDown) ? cursor.selectionEnd() : cursor.selectionStart();
-  const QString delimiters = ui_bridge::ToQString(Delimiters);
-  const TRVSearchMatch match = FindTextInDocument(*TextDocument(), QString::fromStdU16String(text),
-                                                  from, options, delimiters, limit);
+  return FindTextInDocument(*TextDocument(), QString::fromStdU16String(text), from, options,
+                            ui_bridge::ToQString(Delimiters), limit);
+}
+
+bool TRVEdit::SearchText(const WideString& text, TRVSearchOptions options, int limit) {
+  const TRVSearchMatch match = FindText(text, options, limit);
   if (!match.Found()) return false;
   SelectPositions(match.Start, match.End);
   return true;
