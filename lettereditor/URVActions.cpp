@@ -815,6 +815,7 @@ TrvActionsResource::TrvActionsResource(TComponent* owner) : TComponent(owner) {
   rvActionInsertHyperlink1 = MakeAction<TrvActionInsertHyperlink>(this, "rvActionInsertHyperlink1",
                                                                   "RVE Insert", tiHyperlink);
   Para = CreateParaActions(this);
+  CreateSearchAndColorActions(this);
 }
 
 TrvActionsResource::~TrvActionsResource() {

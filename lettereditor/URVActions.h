@@ -10,6 +10,7 @@
 #include "platform/richtext/RVEdit.h"
 #include "platform/rvpack/RVAMessages.h"
 #include "platform/ui/ActnList.h"
+#include "platform/ui/Dialogs.h"
 
 #include <functional>
 #include <map>
@@ -1125,6 +1126,270 @@ struct TrvParaActions {
 };
 class TrvActionsResource;
 TrvParaActions CreateParaActions(TrvActionsResource* module);
+// Search and replace (URVSearchActions.cpp): the find and replace actions own one modeless
+// dialog each; "find next" repeats the find dialog's last search.
+
+class TrvActionFind;
+class TrvActionReplace;
+
+// The dialogs keep their action; the action's destructor clears the reference, and a destroyed
+// dialog clears the action's (free notification), so either may go first.
+class TrvaFindDialog : public TFindDialog {
+  RP_DECLARE_CLASS(TrvaFindDialog)
+public:
+  explicit TrvaFindDialog(TComponent* owner);
+  TrvAction* Action = nullptr;
+};
+
+class TrvaReplaceDialog : public TReplaceDialog {
+  RP_DECLARE_CLASS(TrvaReplaceDialog)
+public:
+  explicit TrvaReplaceDialog(TComponent* owner);
+  TrvAction* Action = nullptr;
+};
+
+using TRVAReplacingEvent =
+    TEvent<void(TObject* Sender, TCustomRVEdit* Editor, const AnsiString& NewText)>;
+
+class TrvActionFind : public TrvAction {
+  RP_DECLARE_CLASS(TrvActionFind)
+public:
+  explicit TrvActionFind(TComponent* owner);
+  ~TrvActionFind() override;
+  TrvActionReplace* ActionReplace() const { return actionReplace_; }
+  void SetActionReplace(TrvActionReplace* value);
+  void RefreshEnabled(TObject* target) override;
+  void PerformOnTarget(TObject* target) override;
+  void Notification(TComponent* component, TOperation operation) override;
+  // The search step of the dialog's "find next" in the editor the dialog was opened for.
+  void SearchAgain();
+  // The dialog (nullptr before the first use) and the editor it searches.
+  TrvaFindDialog* Dialog() const { return dialog_; }
+  TCustomRVEdit* DialogEditor() const { return editor_; }
+  // The replace partner: the property, else the first one the owner holds.
+  TrvActionReplace* ReplacePartner() const;
+
+private:
+  void SetEditor(TCustomRVEdit* editor);
+  TrvActionReplace* actionReplace_ = nullptr;
+  TrvaFindDialog* dialog_ = nullptr;
+  TCustomRVEdit* editor_ = nullptr;
+};
+
+class TrvActionFindNext : public TrvAction {
+  RP_DECLARE_CLASS(TrvActionFindNext)
+public:
+  explicit TrvActionFindNext(TComponent* owner);
+  TrvActionFind* ActionFind() const { return actionFind_; }
+  void SetActionFind(TrvActionFind* value);
+  void RefreshEnabled(TObject* target) override;
+  void PerformOnTarget(TObject* target) override;
+  void Notification(TComponent* component, TOperation operation) override;
+
+private:
+  TrvActionFind* actionFind_ = nullptr;
+};
+
+class TrvActionReplace : public TrvAction {
+  RP_DECLARE_CLASS(TrvActionReplace)
+public:
+  explicit TrvActionReplace(TComponent* owner);
+  ~TrvActionReplace() override;
+  bool ShowReplaceAllSummary = true;
+  TrvActionFind* ActionFind() const { return actionFind_; }
+  void SetActionFind(TrvActionFind* value);
+  TRVAReplacingEvent OnReplacing;
+  TRVAEditEvent OnReplaceAllStart;
+  TRVAEditEvent OnReplaceAllEnd;
+
+  void RefreshEnabled(TObject* target) override;
+  void PerformOnTarget(TObject* target) override;
+  void Notification(TComponent* component, TOperation operation) override;
+  TrvaReplaceDialog* Dialog() const { return dialog_; }
+  TCustomRVEdit* DialogEditor() const { return editor_; }
+  // The dialog's "find next", "replace" and "replace all".
+  void SearchAgain();
+  void ReplaceStep();
+  // The find partner: the property, else the first one the owner holds.
+  TrvActionFind* FindPartner() const;
+
+private:
+  void SetEditor(TCustomRVEdit* editor);
+  // False when the document took no change (read-only).
+  bool ReplaceSelection(TCustomRVEdit* editor, const AnsiString& text, bool down);
+  void ReplaceAll(TCustomRVEdit* editor);
+  TrvActionFind* actionFind_ = nullptr;
+  TrvaReplaceDialog* dialog_ = nullptr;
+  TCustomRVEdit* editor_ = nullptr;
+};
+
+// The dialog's options as the editor's search options.
+TRVSearchOptions RVSearchOptionsOf(TFindOptions options);
+
+// ---------------------------------------------------------------------------------------------
+// Colours (URVColorActions.cpp): text colour, text background, paragraph background, document
+// background, and the fill-colour dialog.
+
+class TfrmColor;
+
+enum TrvaColorInterface { rvacNone, rvacColorDialog, rvacAdvanced };
+
+// "Transparent" for clNone, "Auto" for the window, window-text and button-face colours, the
+// name of a colour of the named-colour table, else "RGB(r,g,b)".
+AnsiString GetColorName(TColor color);
+
+class TrvActionCustomColor : public TrvAction {
+  RP_DECLARE_CLASS(TrvActionCustomColor)
+public:
+  explicit TrvActionCustomColor(TComponent* owner);
+  ~TrvActionCustomColor() override;
+
+  // The button under which the picker opens; dropped when it is destroyed.
+  TControl* CallerControl() const { return callerControl_; }
+  void SetCallerControl(TControl* value);
+  TColor Color() const { return color_; }
+  // Re-localises the action when the hints name the colour.
+  void SetColor(TColor value);
+  TrvaColorInterface UserInterface = rvacAdvanced;
+  TNotifyEvent OnShowColorPicker;
+  TNotifyEvent OnHideColorPicker;
+
+  void Localize() override;
+  void PerformOnTarget(TObject* target) override;
+  void Notification(TComponent* component, TOperation operation) override;
+  virtual void ApplyColor(TCustomRVEdit* editor, int userData) = 0;
+  virtual TColor GetCurrentColor(TCustomRVEdit* editor) = 0;
+
+  // The colour the picker offers as its default choice.
+  TColor DefaultColor() const { return defaultColor_; }
+  // The open picker (nullptr when none) and the editor it was opened for.
+  TfrmColor* Picker() const { return picker_; }
+  TCustomRVEdit* PickerEditor() const { return pickerEditor_; }
+
+protected:
+  TColor defaultColor_ = clNone;
+
+private:
+  void PickerClosed(bool chosen, TColor color);
+  TControl* callerControl_ = nullptr;
+  TColor color_ = clNone;
+  TfrmColor* picker_ = nullptr;
+  TCustomRVEdit* pickerEditor_ = nullptr;
+};
+
+class TrvActionFontCustomColor : public TrvActionCustomColor {
+  RP_DECLARE_CLASS(TrvActionFontCustomColor)
+public:
+  explicit TrvActionFontCustomColor(TComponent* owner);
+  void ApplyColor(TCustomRVEdit* editor, int userData) override;
+  virtual void SetStyleColor(TCustomRVEdit* editor, TFontInfo& styleInfo, int userData,
+                             int styleNo) = 0;
+  // The editor's style conversion handler while the action applies its colour.
+  void StyleConversion(TObject* sender, int styleNo, int userData, bool appliedToText,
+                       int& newStyleNo);
+};
+
+class TrvActionFontColor : public TrvActionFontCustomColor {
+  RP_DECLARE_CLASS(TrvActionFontColor)
+public:
+  explicit TrvActionFontColor(TComponent* owner);
+  TColor GetCurrentColor(TCustomRVEdit* editor) override;
+  void SetStyleColor(TCustomRVEdit* editor, TFontInfo& styleInfo, int userData,
+                     int styleNo) override;
+};
+
+class TrvActionFontBackColor : public TrvActionFontCustomColor {
+  RP_DECLARE_CLASS(TrvActionFontBackColor)
+public:
+  explicit TrvActionFontBackColor(TComponent* owner);
+  TColor GetCurrentColor(TCustomRVEdit* editor) override;
+  void SetStyleColor(TCustomRVEdit* editor, TFontInfo& styleInfo, int userData,
+                     int styleNo) override;
+};
+
+class TrvActionParaCustomColor : public TrvActionCustomColor {
+  RP_DECLARE_CLASS(TrvActionParaCustomColor)
+public:
+  explicit TrvActionParaCustomColor(TComponent* owner);
+  void ApplyColor(TCustomRVEdit* editor, int userData) override;
+  virtual void SetStyleColor(TCustomRVEdit* editor, TParaInfo& styleInfo, int userData,
+                             int styleNo) = 0;
+  void StyleConversion(TObject* sender, int styleNo, int userData, int& newStyleNo);
+};
+
+class TrvActionParaColor : public TrvActionParaCustomColor {
+  RP_DECLARE_CLASS(TrvActionParaColor)
+public:
+  explicit TrvActionParaColor(TComponent* owner);
+  TColor GetCurrentColor(TCustomRVEdit* editor) override;
+  void SetStyleColor(TCustomRVEdit* editor, TParaInfo& styleInfo, int userData,
+                     int styleNo) override;
+};
+
+// Sides of a rectangle that take part (left, top, right, bottom).
+struct TRVBooleanRect {
+  bool Left = true, Top = true, Right = true, Bottom = true;
+  bool operator==(const TRVBooleanRect&) const = default;
+};
+
+class TrvActionParaColorAndPadding : public TrvActionParaColor {
+  RP_DECLARE_CLASS(TrvActionParaColorAndPadding)
+public:
+  explicit TrvActionParaColorAndPadding(TComponent* owner);
+  TRect Padding{0, 0, 0, 0};
+  TRVBooleanRect PaddingSides;
+  void SetStyleColor(TCustomRVEdit* editor, TParaInfo& styleInfo, int userData,
+                     int styleNo) override;
+};
+
+class TrvActionColor : public TrvActionCustomColor {
+  RP_DECLARE_CLASS(TrvActionColor)
+public:
+  explicit TrvActionColor(TComponent* owner);
+  void ApplyColor(TCustomRVEdit* editor, int userData) override;
+  TColor GetCurrentColor(TCustomRVEdit* editor) override;
+};
+
+enum TRVAFillColorApplyTo { rvafcaText, rvafcaParagraph, rvafcaCell, rvafcaTable };
+using TRVAFillColorApplyToSet = TSet<TRVAFillColorApplyTo>;
+
+// What the fill-colour form shows and gives back.
+struct TRVFillColorFormData {
+  // "Apply to" entries: text and code (1 table, 2 cell, 3 paragraph, 4 text).
+  std::vector<std::pair<AnsiString, int>> Entries;
+  int Selected = -1; // index into Entries
+  bool ColorChosen = false;
+  TColor Color = clNone;
+  TRect Padding{0, 0, 0, 0};
+  TRVBooleanRect PaddingSides;
+  TColorDialog* ColorDialog = nullptr;
+};
+// The fill-colour form (TfrmRVFillColor) as the pack's form unit installs it: True for OK.
+extern std::function<bool(TRVFillColorFormData& data)> RVAShowFillColorForm;
+
+class TrvActionFillColor : public TrvAction {
+  RP_DECLARE_CLASS(TrvActionFillColor)
+public:
+  explicit TrvActionFillColor(TComponent* owner);
+  TRVAFillColorApplyToSet AllowApplyingTo{rvafcaText, rvafcaParagraph, rvafcaCell, rvafcaTable};
+  void PerformOnTarget(TObject* target) override;
+  void ProcessItem(TCustomRVData& data, int itemNo, TCustomRVEdit* editor, void* state) override;
+
+private:
+  struct Gathered {
+    TColor TextColor = clNone;
+    bool TextFound = false, TextMixed = false;
+    TColor ParaColor = clNone;
+    bool ParaFound = false, ParaMixed = false;
+    TRect Padding{0, 0, 0, 0};
+    TRVBooleanRect PaddingSides;
+  };
+  Gathered gathered_;
+};
+
+class TrvActionsResource;
+// Creates the module's search, replace and colour actions with their images.
+void CreateSearchAndColorActions(TrvActionsResource* module);
 
 // ---------------------------------------------------------------------------------------------
 // The actions module: one instance of each action in ActionList1, the images they show.
@@ -1170,4 +1435,13 @@ public:
   TrvActionInsertHyperlink* rvActionInsertHyperlink1 = nullptr;
   // Paragraph and list actions.
   TrvParaActions Para;
+  // Search, replace and colours (URVSearchActions.cpp, URVColorActions.cpp).
+  TrvActionFind* rvActionFind1 = nullptr;
+  TrvActionFindNext* rvActionFindNext1 = nullptr;
+  TrvActionReplace* rvActionReplace1 = nullptr;
+  TrvActionFontColor* rvActionFontColor1 = nullptr;
+  TrvActionFontBackColor* rvActionFontBackColor1 = nullptr;
+  TrvActionParaColor* rvActionParaColor1 = nullptr;
+  TrvActionColor* rvActionColor1 = nullptr;
+  TrvActionFillColor* rvActionFillColor1 = nullptr;
 };

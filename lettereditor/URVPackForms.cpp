@@ -1,6 +1,7 @@
 #include "lettereditor/URVPackForms.h"
 
 #include "lettereditor/URVActions.h"
+#include "platform/rvpack/RVFillColorForm.h"
 #include "platform/rvpack/RVFontForm.h"
 #include "platform/rvpack/RVListForm.h"
 #include "platform/rvpack/RVListGalleryForm.h"
@@ -54,6 +55,29 @@ void InstallPackForms() {
             : -1;
     data.UseStart = form.UseStart();
     data.StartFrom = form.StartFrom();
+    return true;
+  };
+  RVAShowFillColorForm = [](TRVFillColorFormData& data) {
+    TfrmRVFillColor form(nullptr, RVAControlPanelValues().DialogFontName);
+    form.ColorDialog = data.ColorDialog;
+    for (const auto& [text, code] : data.Entries)
+      form.AddTarget(text, code);
+    if (data.Selected >= 0) form.SetTargetIndex(data.Selected);
+    if (data.ColorChosen) form.SetChosenColor(data.Color);
+    const int padding[4] = {data.Padding.Left, data.Padding.Top, data.Padding.Right,
+                            data.Padding.Bottom};
+    const bool sides[4] = {data.PaddingSides.Left, data.PaddingSides.Top, data.PaddingSides.Right,
+                           data.PaddingSides.Bottom};
+    form.SetPadding(padding, sides);
+    if (form.ShowModal() != mrOk) return false;
+    data.Selected = form.TargetIndex();
+    data.ColorChosen = form.ColorChosen();
+    data.Color = form.ChosenColor();
+    int newPadding[4];
+    bool newSides[4];
+    form.GetPadding(newPadding, newSides);
+    data.Padding = TRect{newPadding[0], newPadding[1], newPadding[2], newPadding[3]};
+    data.PaddingSides = {newSides[0], newSides[1], newSides[2], newSides[3]};
     return true;
   };
 }

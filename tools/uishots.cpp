@@ -21,11 +21,14 @@
 #include "common/oxMenus.h"
 #include "common/sCtrls.h"
 #include "lettereditor/URVAPopupMenu.h"
+#include "lettereditor/URVActions.h"
 #include "lettereditor/uRVController.h"
 #include "platform/rvpack/RVFontForm.h"
 #include "platform/rvpack/RVListForm.h"
 #include "platform/rvpack/RVListGalleryForm.h"
 #include "platform/rvpack/RVParaForm.h"
+#include "platform/rvpack/RVColorForm.h"
+#include "platform/rvpack/RVFillColorForm.h"
 #include "platform/data/MemTable.h"
 #include "platform/richtext/RVEdit.h"
 #include "platform/richtext/RVTable.h"
@@ -1236,6 +1239,94 @@ std::vector<Shot> LetterEditorShots() {
   return shots;
 }
 
+// Search and colours: the find dialog over a letter with its last match selected, the colour
+// picker as it drops down, the fill-colour form and the colour picker button.
+std::vector<Shot> SearchColorShots() {
+  std::vector<Shot> shots;
+  static std::weak_ptr<TDialogDriving> findDialog;
+  shots.push_back(
+      {"TrvaFindDialog", "over-document", 620, 330,
+       [](TForm& form) {
+         auto* editor = new TRVEdit(&form);
+         editor->SetParent(&form);
+         editor->SetAlign(alClient);
+         editor->SetColor(clWindow);
+         for (const char* line :
+              {"Sehr geehrte Damen und Herren,", "",
+               "anbei erhalten Sie unser Angebot für die Rollos nach Maß. Der Rasterpreis",
+               "ergibt sich aus Breite und Höhe; den Rasterpreis je Stück finden Sie in der",
+               "Tabelle der Anlage.", "", "Mit freundlichen Grüßen"})
+           editor->AddNL(Utf8ToAnsi(line), 0, 0);
+         editor->Format();
+         editor->SetFocus();
+         auto* module = new TrvActionsResource(&form);
+         module->rvActionFind1->SetControl(editor);
+         ui_hooks::CommonDialogShown = [](std::shared_ptr<TDialogDriving> d) { findDialog = d; };
+         module->rvActionFind1->Execute();
+         ui_hooks::CommonDialogShown = nullptr;
+         module->rvActionFind1->Dialog()->SetFindText("Rasterpreis");
+         editor->SelectPositions(0, 0);
+         editor->SearchText(u"Rasterpreis", TRVSearchOptions{rvsoDown});
+         editor->SearchText(u"Rasterpreis", TRVSearchOptions{rvsoDown});
+         editor->SetFocus();
+         module->rvActionFind1->Dialog()->SetLeft(form.Left() + 30);
+         module->rvActionFind1->Dialog()->SetTop(form.Top() + 170);
+         Application()->ProcessMessages();
+       },
+       [](TForm& form, TBitmap& picture) {
+         GrabWindow(&form, picture);
+         auto dialog = findDialog.lock();
+         if (dialog == nullptr) throw Exception("the find dialog did not show");
+         TBitmap window;
+         dialog->Grab(window);
+         picture.Canvas()->Draw(30, 170, &window);
+         dialog->Close(2);
+       }});
+  shots.push_back({"TfrmColor", "drop-down", 10, 10,
+                   [](TForm& form) {
+                     auto* picker = new TfrmColor(&form);
+                     picker->Init(clWindowText, nullptr, clNone, static_cast<TColor>(0x0000FF));
+                     picker->Popup(Bounds(200, 200, 0, 0));
+                     picker->Grid->SetHotIndex(22);
+                   },
+                   [](TForm& form, TBitmap& picture) {
+                     for (int i = form.ComponentCount() - 1; i >= 0; --i)
+                       if (auto* picker = dynamic_cast<TfrmColor*>(form.Components(i))) {
+                         Application()->ProcessMessages();
+                         GrabWindow(picker, picture);
+                         return;
+                       }
+                     throw Exception("no picker");
+                   }});
+  shots.push_back({"TfrmRVFillColor", "paragraph", 10, 10,
+                   [](TForm& form) {
+                     auto* dialog = new TfrmRVFillColor(&form, "Tahoma");
+                     dialog->AddTarget("Text", 4);
+                     dialog->AddTarget("Absatz", 3);
+                     dialog->SetTargetIndex(1);
+                     dialog->SetChosenColor(static_cast<TColor>(0xCCFFCC));
+                     const int padding[4] = {6, 2, 6, 2};
+                     const bool sides[4] = {true, true, true, false};
+                     dialog->SetPadding(padding, sides);
+                     dialog->Show();
+                   },
+                   [](TForm& form, TBitmap& picture) {
+                     for (int i = form.ComponentCount() - 1; i >= 0; --i)
+                       if (auto* dialog = dynamic_cast<TfrmRVFillColor*>(form.Components(i))) {
+                         Application()->ProcessMessages();
+                         GrabWindow(dialog, picture);
+                         return;
+                       }
+                     throw Exception("no form");
+                   }});
+  shots.push_back({"TRVColorPickerButton", "chosen", 120, 40, [](TForm& form) {
+                     auto* button = Place<TRVColorPickerButton>(form, 10, 9, 60, 22);
+                     button->SetChosenColor(static_cast<TColor>(0x0066FF));
+                     Place<TRVColorPickerButton>(form, 80, 9, 30, 22);
+                   }});
+  return shots;
+}
+
 const std::vector<Shot>& Shots() {
   static const std::vector<Shot> shots = {
       {"TForm", "all-controls", 900, 760, AllControls},
@@ -1821,6 +1912,8 @@ int main(int argc, char** argv) {
   for (Shot& shot : LetterEditorShots())
     shots.push_back(std::move(shot));
   for (Shot& shot : ParagraphShots())
+    shots.push_back(std::move(shot));
+  for (Shot& shot : SearchColorShots())
     shots.push_back(std::move(shot));
   for (Shot& shot : GridSetupShots())
     shots.push_back(std::move(shot));

@@ -2,6 +2,7 @@
 // The rich-text editor: the viewer with a caret and the keyboard (typing, Enter, Backspace,
 // Delete, the arrow, Home/End and page keys, Shift selection, Ctrl+A/Z/Y and the clipboard
 // keys), read-only mode, the modified flag and the change notifications.
+#include "platform/richtext/RVSearch.h"
 #include "platform/richtext/RVView.h"
 
 class TRVTableInplaceEdit;
@@ -79,6 +80,16 @@ public:
   void PastePicture();
   bool CanPaste() const;
   void Paste();
+
+  // --- search (RVSearch.cpp)
+  // Selects the next occurrence of text from the caret (downwards from the selection's end,
+  // upwards from its start; a match in a table cell puts the caret into that cell), within
+  // `limit` as FindTextInDocument bounds it. False, with nothing moved, when there is none.
+  bool SearchText(const WideString& text, TRVSearchOptions options, int limit = -1);
+  // The occurrence SearchText would select, without selecting it.
+  TRVSearchMatch FindText(const WideString& text, TRVSearchOptions options, int limit = -1) const;
+  // Selects from anchor to position (document positions) and scrolls the caret into view.
+  void SelectPositions(int anchor, int position);
 
   // The cell editor while the caret stands in a table cell (nullptr elsewhere), and the editor
   // that holds the document (this one, or the one a cell editor belongs to).

@@ -1270,6 +1270,11 @@ public:
     connect(findEdit_, &QLineEdit::textChanged, this, [this] { Enable(); });
     Enable();
   }
+  // The window may go with the Qt window it stands over (its parent) before the dialog: the
+  // dialog then forgets it instead of keeping a dangling pointer.
+  ~FindDialogWindow() override {
+    if (owner_.window_.get() == this) (void)owner_.window_.release();
+  }
 
   // The driver's view of the window; the window keeps it while it lives.
   std::shared_ptr<QtDialogDriving> Driving() {
@@ -1366,6 +1371,8 @@ bool TFindDialog::Execute() {
     window_->activateWindow();
     return true;
   }
+  // The old window goes first, so that the active window a new one stands over is never it.
+  window_.reset();
   window_ = std::make_unique<FindDialogWindow>(*this, DialogParent());
   if (position_.X >= 0 && position_.Y >= 0) window_->move(position_.X, position_.Y);
   DoShow();
