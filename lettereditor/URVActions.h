@@ -21,6 +21,10 @@ class TFont;
 class TrvAction;
 class TrvActionSave;
 class TrvActionSaveAs;
+class TrvActionPrintPreview;
+class TrvActionPrint;
+class TrvActionQuickPrint;
+class TrvActionPageSetup;
 
 using TCustomRVEdit = TRVEdit;
 
@@ -871,4 +875,9 @@ public:
   TrvActionFontGrowOnePoint* rvActionFontGrowOnePoint1 = nullptr;
   TrvActionFontShrinkOnePoint* rvActionFontShrinkOnePoint1 = nullptr;
   TrvActionInsertHyperlink* rvActionInsertHyperlink1 = nullptr;
+  // The print actions (URVPrintActions.h).
+  TrvActionPrintPreview* rvActionPrintPreview1 = nullptr;
+  TrvActionPrint* rvActionPrint1 = nullptr;
+  TrvActionQuickPrint* rvActionQuickPrint1 = nullptr;
+  TrvActionPageSetup* rvActionPageSetup1 = nullptr;
 };
