@@ -284,7 +284,9 @@ void TRVPrint::DrawPage(int pageNo, QPainter& painter, bool preview) {
   const QRectF area(left, top, width, bottom - top);
   painter.setClipRect(area, Qt::IntersectClip);
   QAbstractTextDocumentLayout::PaintContext context;
-  context.clip = area;
+  // The layout draws every block that touches its clip; the neighbours that only touch a page's
+  // edge stay out, or their text would sit (clipped, but readable to a PDF reader) on two pages.
+  context.clip = area.adjusted(0, 1.5, 0, -1.5);
   context.palette.setColor(QPalette::Text, Qt::black);
   layout_->documentLayout()->draw(&painter, context);
   painter.restore();

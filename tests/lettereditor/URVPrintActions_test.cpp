@@ -107,6 +107,14 @@ protected:
     return pages;
   }
 
+  // The text in the top (bottom) margin of a page, without blanks and line ends.
+  static QString Band(const std::string& file, int page, bool top) {
+    const QString n = QString::number(page);
+    QString text = Run("pdftotext", {"-f", n, "-l", n, "-x", "0", "-y", top ? "0" : "786", "-W",
+                                     "595", "-H", "56", QString::fromStdString(file), "-"});
+    return text.remove(' ').remove('\n').remove('\f');
+  }
+
   std::vector<AnsiString> Captured;
   std::string folder_;
   std::unique_ptr<TModalDriver> driver_;
@@ -148,14 +156,12 @@ TEST_F(PrintActionsTest, HeaderAndFooterOnEveryPageOfThePdf) {
   const std::vector<QStringList> pages = PageLines(pdf);
   ASSERT_EQ(pages.size(), 3u);
   // Page 1 has no header (not on the first page), pages 2 and 3 have it; all have the footer.
-  EXPECT_FALSE(pages[0].contains(QStringLiteral("-1-")));
   EXPECT_TRUE(pages[0].contains(QStringLiteral("Zeile1")));
-  EXPECT_TRUE(pages[1].contains(QStringLiteral("-2-")));
-  EXPECT_TRUE(pages[2].contains(QStringLiteral("-3-")));
-  for (int i = 0; i < 3; ++i)
-    EXPECT_TRUE(
-        pages[static_cast<std::size_t>(i)].contains(QStringLiteral("Seite%1von3").arg(i + 1)))
-        << pages[static_cast<std::size_t>(i)].join('|').toStdString();
+  EXPECT_EQ(Band(pdf, 1, true), QString());
+  EXPECT_EQ(Band(pdf, 2, true), QStringLiteral("-2-"));
+  EXPECT_EQ(Band(pdf, 3, true), QStringLiteral("-3-"));
+  for (int i = 1; i <= 3; ++i)
+    EXPECT_EQ(Band(pdf, i, false), QStringLiteral("Seite%1von3").arg(i));
   // The installed page handler is the print component's own again afterwards.
   EXPECT_FALSE(print->OnPagePrepaint.Assigned());
   // The editor shows where the pages end.
@@ -285,8 +291,8 @@ TEST_F(PrintActionsTest, PrintingReachesTheQueueWithCopiesAndThePrintersList) {
     std::ofstream(copy, std::ios::binary) << job;
     const std::vector<QStringList> pages = PageLines(copy);
     ASSERT_EQ(pages.size(), 2u); // pages 2 and 3, once: the service makes the copies
-    EXPECT_TRUE(pages[0].contains(QStringLiteral("-2-")));
-    EXPECT_TRUE(pages[1].contains(QStringLiteral("-3-")));
+    EXPECT_EQ(Band(copy, 1, true), QStringLiteral("-2-"));
+    EXPECT_EQ(Band(copy, 2, true), QStringLiteral("-3-"));
   }
 
   // The library's printer list: "Default" and each queue with its bins.
