@@ -282,7 +282,8 @@ void TRVPrint::DrawPage(int pageNo, QPainter& painter, bool preview) {
   const double width = ClipMargins ? printArea_.Width() : pageWidth_;
   const double left = ClipMargins ? 0 : -printArea_.Left;
   const QRectF area(left, top, width, bottom - top);
-  painter.setClipRect(area, Qt::IntersectClip);
+  // The descenders of the last line of the page before reach down to this page's first pixel row.
+  painter.setClipRect(area.adjusted(0, index > 0 ? 1 : 0, 0, 0), Qt::IntersectClip);
   QAbstractTextDocumentLayout::PaintContext context;
   // The layout draws every block that touches its clip; the neighbours that only touch a page's
   // edge stay out, or their text would sit (clipped, but readable to a PDF reader) on two pages.
