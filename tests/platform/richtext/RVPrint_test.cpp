@@ -1,6 +1,7 @@
 // Pages as the print component cuts them (breaks, kept paragraphs, margins), what the page
 // canvas draws, and the PDF files it writes (read back with poppler's tools when installed).
 #include "platform/richtext/RVPrint.h"
+#include "platform/richtext/RVTable.h"
 #include "platform/ui/DeviceContext.h"
 #include "platform/ui/Printers.h"
 #include "tests/support/TestFolder.h"
@@ -12,6 +13,7 @@
 #include <QtGui/QTextBlock>
 #include <QtGui/QTextDocument>
 #include <QtGui/QTextLayout>
+#include <QtGui/QTextTable>
 
 #include <gtest/gtest.h>
 
@@ -158,6 +160,24 @@ TEST_F(PrintTest, HardBreaksKeptParagraphsAndKeepWithNext) {
   view.RVData().SetPageBreaksBeforeItems(3, true);
   EXPECT_EQ(print.FormatPages(), 2);
   EXPECT_EQ(print.Pages()[1].Position, PositionOfParagraph(3));
+}
+
+TEST_F(PrintTest, TablesBreakBetweenRows) {
+  AddLines(10);
+  TRVTableItemInfo* table = view.AddTable(80, 2, 0);
+  for (int r = 0; r < 80; ++r)
+    for (int c = 0; c < 2; ++c)
+      table->Cells(r, c)->AddNL("Zelle " + std::to_string(r) + "/" + std::to_string(c), 0, 0);
+  view.Format();
+  ASSERT_GE(print.FormatPages(), 2);
+  QTextTable* qt = table->QtTable();
+  for (std::size_t i = 1; i < print.Pages().size(); ++i) {
+    const int position = print.Pages()[i].Position;
+    bool rowStart = false;
+    for (int r = 1; r < qt->rows(); ++r)
+      rowStart = rowStart || qt->cellAt(r, 0).firstPosition() == position;
+    EXPECT_TRUE(rowStart) << "page " << i + 1 << " does not begin with a row";
+  }
 }
 
 TEST_F(PrintTest, SoftPageBreaksShowInTheViewerUntilTheDocumentChanges) {
