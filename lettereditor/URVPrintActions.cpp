@@ -162,7 +162,8 @@ TrvActionPageSetup::TrvActionPageSetup(TComponent* owner) : TrvCustomAction(owne
 }
 
 bool TrvActionPageSetup::Update() {
-  SetEnabled(!Disabled() && PanelPrint() != nullptr && Printer().HasPrinters());
+  SetEnabled(RVAControlPanelValues().ActionsEnabled && !Disabled() && PanelPrint() != nullptr &&
+             Printer().HasPrinters());
   return true;
 }
 
