@@ -3,7 +3,10 @@
 #include "platform/richtext/RVPrint.h"
 #include "platform/richtext/RVTable.h"
 #include "platform/ui/DeviceContext.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/Printers.h"
+#include "tests/platform/ui/support/UiInput.h"
+#include "tests/support/TestPlatformServices.h"
 #include "tests/support/TestFolder.h"
 
 #include <QtCore/QFile>
@@ -260,6 +263,43 @@ TEST_F(PrintTest, PdfFilesHoldThePagesCopiesAndRanges) {
   print.OutputFileName = folder.Native() + "/kein/Ordner/out.pdf";
   EXPECT_FALSE(print.Print("Brief", 1, false));
   EXPECT_FALSE(print.LastError.empty());
+}
+
+// The editor draws the soft page breaks as dotted lines in the page-break colour above the line
+// that begins a page, and drops them when the document changes.
+TEST(SoftPageBreakTest, DrawnDottedAboveTheLineThatBeginsAPage) {
+  TTestPlatformServices::Installed services = TTestPlatformServices::Install();
+  TForm form(nullptr);
+  form.SetBounds(100, 100, 420, 320);
+  TRVStyle sheet;
+  sheet.SetPageBreakColor(clRed);
+  auto* view = new TRVView(&form);
+  view->SetParent(&form);
+  view->SetBounds(0, 0, 400, 300);
+  view->SetStyle(&sheet);
+  form.Show();
+  for (int i = 0; i < 6; ++i)
+    view->AddNL("Zeile " + std::to_string(i), 0, 0);
+  view->Format();
+  const int position = view->TextDocument()->findBlockByNumber(3).position();
+  view->SetSoftPageBreaks({position});
+  const int y = view->PositionRect(position).Top - 1;
+  auto redPixels = [&](int row) {
+    TBitmap shot;
+    GrabWindow(view, shot);
+    int red = 0;
+    for (int x = 0; x < view->ClientWidth(); ++x)
+      red += shot.PixelRGB(x, row) == ui_input::Rgb(clRed) ? 1 : 0;
+    return red;
+  };
+  const int dotted = redPixels(y);
+  EXPECT_GT(dotted, view->ClientWidth() / 5);
+  EXPECT_LT(dotted, view->ClientWidth() * 4 / 5); // dotted, not solid as a hard break
+  EXPECT_EQ(redPixels(y - 3), 0);
+  view->AddNL("mehr", 0, 0);
+  view->Format();
+  EXPECT_EQ(redPixels(y), 0);
+  form.Hide();
 }
 
 } // namespace
