@@ -28,7 +28,7 @@ struct TPrinterQueue {
 
 // Asks the print service for its queues. An unreachable service (or one that does not answer
 // within timeoutMs) gives an empty list; nothing raises.
-std::vector<TPrinterQueue> QueryPrinterQueues(int timeoutMs = 1500);
+std::vector<TPrinterQueue> QueryPrinterQueues(int timeoutMs = 1000);
 
 // A paper by its name ("A4", "A5", "Letter", "Legal"): width and height in millimetres, portrait.
 // Unknown names give A4.

@@ -332,6 +332,31 @@ TEST_F(PrintActionsTest, WithoutAPrintServiceTheListHasOnlyDefault) {
   ppFreePrinterList();
 }
 
+// A print service that takes connections but never answers must not hold the library's load.
+TEST(PrinterListTest, AServiceThatDoesNotAnswerLeavesOnlyDefault) {
+  char pattern[] = "/tmp/silent-XXXXXX";
+  const std::string folder = mkdtemp(pattern);
+  const std::string path = folder + "/s.sock";
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  path.copy(address.sun_path, sizeof address.sun_path - 1);
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  listen(fd, 8);
+  setenv("CUPS_SERVER", path.c_str(), 1);
+  ppFreePrinterList();
+  const auto start = std::chrono::steady_clock::now();
+  const TXPrinters printers = BuildXPrinters();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+  ASSERT_EQ(printers.size(), 1u);
+  EXPECT_EQ(printers[0].BinNames, std::vector<AnsiString>{"Default"});
+  unsetenv("CUPS_SERVER");
+  ppFreePrinterList();
+  Printer().Refresh();
+  close(fd);
+  fs::remove_all(folder);
+}
+
 TEST(PrinterListTest, FindingPrintersByName) {
   TppPrinterList list;
   list.AddPrinter(std::make_unique<TppPrinterInfo>("Laser", AnsiString("LaserDev"), AnsiString(),
