@@ -3,6 +3,7 @@
 // module. The families live in URVFileActions.cpp, URVEditActions.cpp and URVHyperlink.cpp.
 #include "lettereditor/URVActions.h"
 
+#include "lettereditor/URVPrintActions.h"
 #include "platform/richtext/RVTable.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Dialogs.h"
@@ -816,6 +817,12 @@ TrvActionsResource::TrvActionsResource(TComponent* owner) : TComponent(owner) {
                                                                   "RVE Insert", tiHyperlink);
   Para = CreateParaActions(this);
   CreateSearchAndColorActions(this);
+  rvActionPrintPreview1 =
+      MakeAction<TrvActionPrintPreview>(this, "rvActionPrintPreview1", "RVE File", -1);
+  rvActionPrint1 = MakeAction<TrvActionPrint>(this, "rvActionPrint1", "RVE File", -1, ctrl | 'P');
+  rvActionQuickPrint1 =
+      MakeAction<TrvActionQuickPrint>(this, "rvActionQuickPrint1", "RVE File", -1);
+  rvActionPageSetup1 = MakeAction<TrvActionPageSetup>(this, "rvActionPageSetup1", "RVE File", -1);
 }
 
 TrvActionsResource::~TrvActionsResource() {

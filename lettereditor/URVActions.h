@@ -22,6 +22,10 @@ class TFont;
 class TrvAction;
 class TrvActionSave;
 class TrvActionSaveAs;
+class TrvActionPrintPreview;
+class TrvActionPrint;
+class TrvActionQuickPrint;
+class TrvActionPageSetup;
 
 using TCustomRVEdit = TRVEdit;
 
@@ -1444,4 +1448,9 @@ public:
   TrvActionParaColor* rvActionParaColor1 = nullptr;
   TrvActionColor* rvActionColor1 = nullptr;
   TrvActionFillColor* rvActionFillColor1 = nullptr;
+  // The print actions (URVPrintActions.h).
+  TrvActionPrintPreview* rvActionPrintPreview1 = nullptr;
+  TrvActionPrint* rvActionPrint1 = nullptr;
+  TrvActionQuickPrint* rvActionQuickPrint1 = nullptr;
+  TrvActionPageSetup* rvActionPageSetup1 = nullptr;
 };

@@ -10,6 +10,7 @@
 #include "platform/richtext/RVTable.h"
 #include "platform/rtl/Files.h"
 #include "lettereditor/URVPackForms.h"
+#include "platform/richtext/RVPrint.h"
 #include "platform/spell/RVSpell3.h"
 #include "platform/ui/ActnList.h"
 #include "platform/ui/Buttons.h"
@@ -233,6 +234,11 @@ TFRVController::TFRVController(TComponent* owner) : TForm(owner) {
   RVAControlPanel->SetDefaultFileFormat(ffeCustom);
   RVAControlPanel->SetRVSpell3(RVSpell31);
   RVAControlPanel->SetShowSoftPageBreaks(true);
+  // The print component of the print actions.
+  auto* RVPrint1 = new TRVPrint(this);
+  RVPrint1->SetName("RVPrint1");
+  RVPrint1->SetMargins(20, 20, 20, 20);
+  RVAControlPanel->SetRVPrint(RVPrint1);
   RVAControlPanel->SetLanguage("German");
   DLLTimer = new TTimer(this);
   DLLTimer->SetName("DLLTimer");

@@ -5,6 +5,7 @@
 #include "common/IEditButton.h"
 #include "common/NumberFormats.h"
 #include "common/SMIForms.h"
+#include "lettereditor/XPrinters.h"
 #include "plugin/UScriptTables.h"
 #include "platform/rtl/Handles.h"
 #include "platform/rtl/LargeBlocks.h"
@@ -26,8 +27,11 @@ struct LibraryUnits {
     // The script engine registers its grammars and binding modules by itself; the plug-in's
     // field tables come last.
     InitScriptTables();
+    // The printers and their bins (an unreachable print service gives an empty list at once).
+    InitXPrinters();
   }
   ~LibraryUnits() {
+    FreeXPrinters();
     FreeScriptTables();
     UninstallImportForms();
     FreeColorWrapper();

@@ -1,4 +1,4 @@
-// letteredit [--toolbar WORD] [--drive RULES] [--dump] [--save-as OUT] [FILE]
+// letteredit [--toolbar WORD] [--drive RULES] [--dump] [--save-as OUT] [--print OUT.pdf] [FILE]
 //
 // The whole letter editor in one window, for people and tests: a form (TLetterEditForm) with
 // one rich-text editor named "Editor", registered with the editor controller (in library mode,
@@ -11,8 +11,12 @@
 //   --dump     prints the document after the rules ran: its items (kind, style number, text,
 //              tag, list and paragraph numbers) and its text, paragraph and list styles
 //   --save-as  saves through the file actions' save-as routine (format by extension)
+//   --print    prints through the print actions' routine, with the header and footer, into a
+//              PDF file; says how many pages ("pages: N"); a document without pages writes none
+//   --header, --footer  the header's (footer's) text for --print (default "- &p -", none)
 // Exit code 0; 1 when the file cannot be opened or saved or a rule failed; 2 on a usage error.
 #include "lettereditor/URVActions.h"
+#include "lettereditor/URVPrintActions.h"
 #include "lettereditor/uRVController.h"
 #include "platform/richtext/RVEdit.h"
 #include "platform/richtext/RVLists.h"
@@ -30,13 +34,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace {
 
 const char kUsage[] =
-    "usage: letteredit [--toolbar WORD] [--drive RULES] [--dump] [--save-as OUT] [FILE]\n";
+    "usage: letteredit [--toolbar WORD] [--drive RULES] [--dump] [--save-as OUT]\n"
+    "                  [--print OUT.pdf [--header TEXT] [--footer TEXT]] [FILE]\n";
 
 int Usage(const char* message) {
   std::fprintf(stderr, "letteredit: %s\n", message);
@@ -219,7 +225,8 @@ void Dump(TRVEdit& editor) {
 
 int main(int argc, char** argv) {
   std::uint16_t toolbarWord = DefaultToolbarOptions;
-  std::string rules, saveAs, file;
+  std::string rules, saveAs, file, printTo;
+  std::optional<std::string> header, footer;
   bool dump = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
@@ -242,6 +249,11 @@ int main(int argc, char** argv) {
       } else {
         saveAs = value;
       }
+    } else if (argument == "--print" || argument == "--header" || argument == "--footer") {
+      if (i + 1 >= argc) return Usage("option without a value");
+      (argument == "--print"    ? printTo
+       : argument == "--header" ? header.emplace()
+                                : footer.emplace()) = argv[++i];
     } else if (argument.size() > 1 && argument.front() == '-') {
       return Usage("unknown option");
     } else if (file.empty()) {
@@ -250,7 +262,7 @@ int main(int argc, char** argv) {
       return Usage("only one FILE");
     }
   }
-  const bool show = !rules.empty() || (!dump && saveAs.empty());
+  const bool show = !rules.empty() || (!dump && saveAs.empty() && printTo.empty());
   if (show && rules.empty() && std::getenv("DISPLAY") == nullptr &&
       std::getenv("WAYLAND_DISPLAY") == nullptr && std::getenv("QT_QPA_PLATFORM") == nullptr)
     return Usage("no display: give --drive RULES, --dump or --save-as");
@@ -300,6 +312,20 @@ int main(int argc, char** argv) {
       if (!save->SaveDocument(index, true)) {
         std::fprintf(stderr, "letteredit: cannot save %s\n", saveAs.c_str());
         result = 1;
+      }
+    }
+    if (!printTo.empty()) {
+      if (header) HeaderInfo()->Text = Utf8ToAnsi(*header);
+      if (footer) FooterInfo()->Text = Utf8ToAnsi(*footer);
+      AnsiString error;
+      const int pages = actions->rvActionQuickPrint1->PrintEditor(form.Editor, "letteredit", 1,
+                                                                  false, printTo, error);
+      if (pages < 0) {
+        std::fprintf(stderr, "letteredit: cannot print to %s: %s\n", printTo.c_str(),
+                     AnsiToUtf8(error).c_str());
+        result = 1;
+      } else {
+        std::printf("pages: %d\n", pages);
       }
     }
     if (dump) Dump(*form.Editor);

@@ -24,6 +24,10 @@
 #include "lettereditor/URVActions.h"
 #include "lettereditor/uRVController.h"
 #include "platform/rvpack/RVFontForm.h"
+#include "platform/rvpack/RVHeaderFooter.h"
+#include "platform/rvpack/RVPageSetupForm.h"
+#include "platform/rvpack/RVPreviewForm.h"
+#include "platform/richtext/RVPrint.h"
 #include "platform/rvpack/RVListForm.h"
 #include "platform/rvpack/RVListGalleryForm.h"
 #include "platform/rvpack/RVParaForm.h"
@@ -1327,6 +1331,69 @@ std::vector<Shot> SearchColorShots() {
   return shots;
 }
 
+// Printing: a page of the print preview with header and footer, and the page set-up form.
+std::vector<Shot> PrintingShots() {
+  std::vector<Shot> shots;
+  const auto grabForm = [](TForm& form, TBitmap& picture) {
+    for (int i = form.ComponentCount() - 1; i >= 0; --i)
+      if (auto* shown = dynamic_cast<TCustomForm*>(form.Components(i))) {
+        GrabWindow(shown, picture);
+        return;
+      }
+    throw Exception("no form to grab");
+  };
+  shots.push_back({"TfrmRVPreview", "page-with-header-and-footer", 10, 10,
+                   [](TForm& form) {
+                     auto* style = new TRVStyle(&form);
+                     TFontInfo heading;
+                     heading.Size = 14;
+                     heading.Style.Include(fsBold);
+                     const int bold = style->AddTextStyle(heading);
+                     auto* editor = new TRVEdit(&form);
+                     editor->SetStyle(style);
+                     editor->AddNL("Angebot Nr. 4711", bold, 0);
+                     editor->AddNL("", 0, 0);
+                     editor->AddNL("Sehr geehrte Damen und Herren,", 0, 0);
+                     for (int i = 0; i < 40; ++i)
+                       editor->AddNL(Utf8ToAnsi("wir bieten Ihnen die Rollos in den gewünschten "
+                                                "Maßen an; Lieferung und Montage sind im Preis "
+                                                "enthalten. Position ") +
+                                         std::to_string(i + 1) + ".",
+                                     0, 0);
+                     editor->AddNL(Utf8ToAnsi("Mit freundlichen Grüßen"), 0, 0);
+                     editor->Format();
+                     HeaderInfo()->Text = "- &p -";
+                     FooterInfo()->Text = "Seite &p von &P";
+                     FooterInfo()->Alignment = 1;
+                     auto* print = new TRVPrint(&form);
+                     print->AssignSource(editor);
+                     print->OnPagePrepaint = TRVPagePrepaintEvent(
+                         print, [print](TObject*, int pageNo, TCanvas* canvas, bool, const TRect&,
+                                        const TRect& area) {
+                           DrawHeaderFooter(canvas, pageNo, print->PagesCount(), area);
+                         });
+                     print->FormatPages();
+                     auto* preview = new TfrmRVPreview(&form, "Tahoma");
+                     preview->SetPrint(print);
+                     preview->SetPageSetup([] { return false; });
+                     preview->SetPageNo(2);
+                     preview->Show();
+                   },
+                   grabForm});
+  shots.push_back({"TfrmRVPageSetup", "margins-and-header", 10, 10,
+                   [](TForm& form) {
+                     auto* print = new TRVPrint(&form);
+                     print->SetMargins(25, 20, 15, 20);
+                     HeaderInfo()->Text = "- &p -";
+                     FooterInfo()->Text = "Seite &p von &P";
+                     auto* setup = new TfrmRVPageSetup(&form, "Tahoma");
+                     setup->SetUp(print);
+                     setup->Show();
+                   },
+                   grabForm});
+  return shots;
+}
+
 const std::vector<Shot>& Shots() {
   static const std::vector<Shot> shots = {
       {"TForm", "all-controls", 900, 760, AllControls},
@@ -1914,6 +1981,8 @@ int main(int argc, char** argv) {
   for (Shot& shot : ParagraphShots())
     shots.push_back(std::move(shot));
   for (Shot& shot : SearchColorShots())
+    shots.push_back(std::move(shot));
+  for (Shot& shot : PrintingShots())
     shots.push_back(std::move(shot));
   for (Shot& shot : GridSetupShots())
     shots.push_back(std::move(shot));

@@ -86,8 +86,10 @@ void TRVView::PrepareDocument(QTextDocument* doc) const {
   doc->setDefaultTextOption(option);
   InstallObjectPainter(doc);
   auto* self = const_cast<TRVView*>(this);
+  self->softPageBreaks_.clear();
   impl_->changes =
       QObject::connect(doc, &QTextDocument::contentsChange, [self](int from, int, int added) {
+        self->softPageBreaks_.clear();
         self->InvalidatePositions(from, from + added);
       });
 }
@@ -481,6 +483,7 @@ void TRVView::Paint(TCanvas* canvas) {
     if (Options.Contains(rvoShowSpecialCharacters))
       DrawSpecialCharacters(p, RVData(), context.clip, clGray);
     if (showPageBreaks_) DrawPageBreaks(p, context.clip);
+    if (!softPageBreaks_.empty()) DrawSoftPageBreaks(p, context.clip);
   });
 }
 
@@ -615,5 +618,31 @@ void TRVView::Dispatch(TMessage& m) {
   default:
     TScrollingWinControl::Dispatch(m);
     return;
+  }
+}
+
+// --- soft page breaks
+
+void TRVView::SetSoftPageBreaks(const std::vector<int>& positions) {
+  softPageBreaks_ = positions;
+  Invalidate();
+}
+
+void TRVView::DrawSoftPageBreaks(QPainter& painter, const QRectF& clip) {
+  QTextDocument& doc = *TextDocument();
+  QAbstractTextDocumentLayout* layout = doc.documentLayout();
+  QPen pen(ui_graphics::ToQColor(Style() != nullptr ? Style()->PageBreakColor() : clBtnShadow));
+  pen.setStyle(Qt::DotLine);
+  painter.setPen(pen);
+  const double left = -ContentOrigin().X, right = left + ClientWidth();
+  for (int position : softPageBreaks_) {
+    const QTextBlock block = doc.findBlock(position);
+    if (!block.isValid() || block.layout() == nullptr) continue;
+    const QTextLine line = block.layout()->lineForTextPosition(position - block.position());
+    double y = layout->blockBoundingRect(block).top();
+    if (line.isValid()) y = block.layout()->position().y() + line.y();
+    if (y < clip.top() - 2 || y > clip.bottom() + 2) continue;
+    const double at = std::floor(y) - 1;
+    painter.drawLine(QPointF(left, at), QPointF(right, at));
   }
 }

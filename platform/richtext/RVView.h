@@ -8,6 +8,7 @@
 #include "platform/ui/ScrollingControls.h"
 
 #include <memory>
+#include <vector>
 
 class QPainter;
 class QRectF;
@@ -156,6 +157,10 @@ public:
   // paragraph (or table) they stand before.
   bool ShowPageBreaks() const { return showPageBreaks_; }
   void SetShowPageBreaks(bool value);
+  // Where the print component ended its pages (the document positions that begin pages 2, 3,
+  // ...): drawn as dotted lines above their lines until the document changes.
+  void SetSoftPageBreaks(const std::vector<int>& positions);
+  const std::vector<int>& SoftPageBreaks() const { return softPageBreaks_; }
 
   // Vertical scroll position in pixels from the top of the document.
   int VScrollPos() const;
@@ -261,4 +266,6 @@ private:
   int hoveredLink_ = -1;
   int pressedLink_ = -1;
   bool showPageBreaks_ = true;
+  std::vector<int> softPageBreaks_;
+  void DrawSoftPageBreaks(QPainter& painter, const QRectF& clip);
 };

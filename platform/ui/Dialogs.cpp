@@ -1,5 +1,6 @@
 // The common dialogs over Qt, the message dialog and the input query as forms of the layer.
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Printers.h"
 
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Convert.h"
@@ -23,7 +24,6 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
-#include <QtPrintSupport/QPrinterInfo>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
@@ -1007,11 +1007,9 @@ TPrinterChoice& PrinterChoice() {
 }
 
 std::vector<AnsiString> AvailablePrinters() {
-  ui_bridge::EnsureApplication();
-  std::vector<AnsiString> names;
-  for (const QString& name : QPrinterInfo::availablePrinterNames())
-    names.push_back(ui_bridge::FromQString(name));
-  return names;
+  // The printer object's list: the same queues the printing uses, read without waiting on a
+  // print service that does not answer.
+  return Printer().Printers();
 }
 
 namespace {

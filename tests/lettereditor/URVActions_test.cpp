@@ -57,8 +57,13 @@ protected:
   }
   QString Text() const { return editor->TextDocument()->toPlainText(); }
   void Refresh() {
-    for (int i = 0; i < module->ActionList1->ActionCount(); ++i)
-      static_cast<TrvAction*>(module->ActionList1->Actions(i))->RefreshEnabled(editor);
+    for (int i = 0; i < module->ActionList1->ActionCount(); ++i) {
+      // The page set-up is the one action without a target editor.
+      if (auto* action = dynamic_cast<TrvAction*>(module->ActionList1->Actions(i)))
+        action->RefreshEnabled(editor);
+      else
+        module->ActionList1->Actions(i)->Update();
+    }
   }
 
   TTestPlatformServices::Installed services = TTestPlatformServices::Install();
@@ -318,7 +323,7 @@ TEST_F(ActionsTest, DisabledAndActionsEnabledTurnActionsOff) {
   EXPECT_FALSE(other.ActionsEnabled());
   Refresh();
   for (int i = 0; i < module->ActionList1->ActionCount(); ++i)
-    EXPECT_FALSE(static_cast<TrvAction*>(module->ActionList1->Actions(i))->Enabled())
+    EXPECT_FALSE(static_cast<TrvCustomAction*>(module->ActionList1->Actions(i))->Enabled())
         << module->ActionList1->Actions(i)->Name();
   ui_input::Key(editor, 'B', Ctrl);
   EXPECT_EQ(StyleAt(2), 0);

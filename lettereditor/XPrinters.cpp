@@ -1,0 +1,43 @@
+#include "lettereditor/XPrinters.h"
+
+#include "lettereditor/ppPrinterList.h"
+#include "platform/rtl/Exceptions.h"
+
+#include <memory>
+
+namespace {
+std::unique_ptr<TXPrinters>& TheList() {
+  static std::unique_ptr<TXPrinters> list;
+  return list;
+}
+} // namespace
+
+TXPrinters BuildXPrinters() {
+  TXPrinters printers;
+  try {
+    TppPrinterSetup setup;
+    TppPrinterList& list = ppPrinterList();
+    for (int i = 0; i < list.Count(); ++i) {
+      const AnsiString name = list.Names(i);
+      setup.SetPrinterName(name);
+      printers.push_back({setup.BinNames(), name});
+    }
+  } catch (const std::exception&) {
+    // The records made so far stay.
+  }
+  return printers;
+}
+
+const TXPrinters& XPrinters() {
+  if (!TheList()) InitXPrinters();
+  return *TheList();
+}
+
+void InitXPrinters() {
+  TheList() = std::make_unique<TXPrinters>(BuildXPrinters());
+}
+
+void FreeXPrinters() {
+  TheList().reset();
+  ppFreePrinterList();
+}

@@ -1,0 +1,207 @@
+#include "platform/ui/Printers.h"
+
+#include "platform/rtl/CodePages.h"
+
+#include <cups/cups.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+namespace {
+
+// Ends a stalled answer of the service: the time is up once, and the request gives up.
+int GiveUp(http_t*, void*) {
+  return 0;
+}
+
+struct Connection {
+  http_t* http = nullptr;
+  explicit Connection(int timeoutMs) {
+    // The server is read from the environment again on every query, so a program (or a test)
+    // that points CUPS_SERVER elsewhere is heard.
+    cupsSetServer(nullptr);
+    const char* server = cupsServer();
+    if (server == nullptr || *server == 0) return;
+    http = httpConnect2(server, ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                        std::max(1, timeoutMs), nullptr);
+    if (http != nullptr) httpSetTimeout(http, std::max(0.2, timeoutMs / 1000.0), GiveUp, nullptr);
+  }
+  ~Connection() {
+    if (http != nullptr) httpClose(http);
+  }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+};
+
+std::vector<AnsiString> Texts(ipp_attribute_t* attribute) {
+  std::vector<AnsiString> texts;
+  for (int i = 0; i < ippGetCount(attribute); ++i)
+    if (const char* text = ippGetString(attribute, i, nullptr)) texts.push_back(Utf8ToAnsi(text));
+  return texts;
+}
+
+AnsiString DefaultQueueName(http_t* http) {
+  ipp_t* response = cupsDoRequest(http, ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/");
+  AnsiString name;
+  if (response != nullptr) {
+    if (ipp_attribute_t* a = ippFindAttribute(response, "printer-name", IPP_TAG_NAME))
+      name = Utf8ToAnsi(ippGetString(a, 0, nullptr));
+    ippDelete(response);
+  }
+  return name;
+}
+
+} // namespace
+
+std::vector<TPrinterQueue> QueryPrinterQueues(int timeoutMs) {
+  std::vector<TPrinterQueue> queues;
+  Connection connection(timeoutMs);
+  if (connection.http == nullptr) return queues;
+  ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
+  static const char* const kWanted[] = {"printer-name", "printer-type", "media-source-supported",
+                                        "media-supported", "copies-supported"};
+  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                static_cast<int>(std::size(kWanted)), nullptr, kWanted);
+  ipp_t* response = cupsDoRequest(connection.http, request, "/");
+  if (response == nullptr) return queues;
+  TPrinterQueue queue;
+  auto flush = [&] {
+    if (!queue.Name.empty()) queues.push_back(queue);
+    queue = TPrinterQueue{};
+  };
+  for (ipp_attribute_t* a = ippFirstAttribute(response); a != nullptr;
+       a = ippNextAttribute(response)) {
+    const char* name = ippGetName(a);
+    if (ippGetGroupTag(a) != IPP_TAG_PRINTER || name == nullptr) {
+      flush();
+      continue;
+    }
+    if (std::strcmp(name, "printer-name") == 0)
+      queue.Name = Utf8ToAnsi(ippGetString(a, 0, nullptr));
+    else if (std::strcmp(name, "printer-type") == 0)
+      queue.Network = (ippGetInteger(a, 0) & CUPS_PRINTER_REMOTE) != 0;
+    else if (std::strcmp(name, "media-source-supported") == 0)
+      queue.Bins = Texts(a);
+    else if (std::strcmp(name, "media-supported") == 0)
+      queue.Papers = Texts(a);
+    else if (std::strcmp(name, "copies-supported") == 0) {
+      int lower = 0;
+      queue.MaxCopies = ippGetRange(a, 0, &lower);
+    }
+  }
+  flush();
+  ippDelete(response);
+  const AnsiString defaultName = DefaultQueueName(connection.http);
+  for (TPrinterQueue& q : queues)
+    q.IsDefault = q.Name == defaultName;
+  return queues;
+}
+
+TPaperSize PaperSizeOf(const AnsiString& paperName) {
+  struct Paper {
+    const char* Name;
+    double Width, Height;
+  };
+  static const Paper kPapers[] = {{"A4", 210, 297},
+                                  {"A5", 148, 210},
+                                  {"A3", 297, 420},
+                                  {"Letter", 215.9, 279.4},
+                                  {"Legal", 215.9, 355.6}};
+  for (const Paper& p : kPapers)
+    if (SameText(paperName, p.Name)) return {p.Width, p.Height};
+  return {};
+}
+
+std::vector<AnsiString> StandardPaperNames() {
+  return {"A4", "A5", "A3", "Letter", "Legal"};
+}
+
+void TPrinter::Refresh() {
+  queues_ = QueryPrinterQueues();
+  read_ = true;
+}
+
+const std::vector<TPrinterQueue>& TPrinter::Queues() {
+  if (!read_) Refresh();
+  return queues_;
+}
+
+std::vector<AnsiString> TPrinter::Printers() {
+  std::vector<AnsiString> names;
+  for (const TPrinterQueue& q : Queues())
+    names.push_back(q.Name);
+  return names;
+}
+
+int TPrinter::PrinterIndex() {
+  const std::vector<TPrinterQueue>& queues = Queues();
+  const AnsiString& chosen = PrinterChoice().PrinterName;
+  int fallback = queues.empty() ? -1 : 0;
+  for (std::size_t i = 0; i < queues.size(); ++i) {
+    if (!chosen.empty() && queues[i].Name == chosen) return static_cast<int>(i);
+    if (queues[i].IsDefault) fallback = static_cast<int>(i);
+  }
+  return fallback;
+}
+
+void TPrinter::SetPrinterIndex(int index) {
+  const std::vector<TPrinterQueue>& queues = Queues();
+  if (index >= 0 && index < static_cast<int>(queues.size())) {
+    if (PrinterChoice().PrinterName != queues[static_cast<std::size_t>(index)].Name)
+      BinName.clear();
+    PrinterChoice().PrinterName = queues[static_cast<std::size_t>(index)].Name;
+  } else {
+    PrinterChoice().PrinterName.clear();
+    BinName.clear();
+  }
+}
+
+AnsiString TPrinter::PrinterName() {
+  const int index = PrinterIndex();
+  return index < 0 ? AnsiString() : Queues()[static_cast<std::size_t>(index)].Name;
+}
+
+std::vector<AnsiString> TPrinter::Bins() {
+  const int index = PrinterIndex();
+  return index < 0 ? std::vector<AnsiString>() : Queues()[static_cast<std::size_t>(index)].Bins;
+}
+
+TPaperSize TPrinter::PageSizeMM() const {
+  TPaperSize size = PaperSizeOf(PaperName());
+  if (Orientation() == poLandscape) std::swap(size.WidthMM, size.HeightMM);
+  return size;
+}
+
+int TPrinter::SubmitPdf(const std::string& nativePath, const AnsiString& title, int copies,
+                        bool collate) {
+  LastError.clear();
+  const AnsiString name = PrinterName();
+  if (name.empty()) {
+    LastError = Utf8ToAnsi("Kein Drucker installiert");
+    return 0;
+  }
+  Connection connection(5000);
+  if (connection.http == nullptr) {
+    LastError = Utf8ToAnsi("Der Druckdienst ist nicht erreichbar");
+    return 0;
+  }
+  cups_option_t* options = nullptr;
+  int count = 0;
+  const std::string copiesText = std::to_string(std::max(1, copies));
+  count = cupsAddOption("copies", copiesText.c_str(), count, &options);
+  count = cupsAddOption("collate", collate ? "true" : "false", count, &options);
+  const std::string bin = AnsiToUtf8(BinName);
+  if (!bin.empty()) count = cupsAddOption("media-source", bin.c_str(), count, &options);
+  const std::string title8 = AnsiToUtf8(title.empty() ? AnsiString("Dokument") : title);
+  const int job = cupsPrintFile2(connection.http, AnsiToUtf8(name).c_str(), nativePath.c_str(),
+                                 title8.c_str(), count, options);
+  cupsFreeOptions(count, options);
+  if (job == 0) LastError = Utf8ToAnsi(cupsLastErrorString() ? cupsLastErrorString() : "");
+  return job;
+}
+
+TPrinter& Printer() {
+  static TPrinter printer;
+  return printer;
+}

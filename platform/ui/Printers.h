@@ -1,0 +1,80 @@
+#pragma once
+// The printer object: the print service's queues with their paper bins and papers, the current
+// printer and paper, and the spooling of a finished print file.
+//
+// The queues come from the CUPS scheduler the environment names (CUPS_SERVER, else the system's
+// configuration). A scheduler that cannot be reached within a short time gives an empty list at
+// once: a program asking at start-up must never wait on a dead print service. The current
+// printer and paper are those the print dialogs keep (PrinterChoice), so every dialog and the
+// printer object agree.
+#include "platform/rtl/Strings.h"
+#include "platform/ui/Dialogs.h"
+
+#include <vector>
+
+// One queue of the print service.
+struct TPrinterQueue {
+  AnsiString Name;
+  bool IsDefault = false;
+  // A queue of another machine (the platform's network attribute).
+  bool Network = false;
+  // The paper bins (media sources) in the order the service lists them; empty when it names none.
+  std::vector<AnsiString> Bins;
+  // The papers the queue offers (media names).
+  std::vector<AnsiString> Papers;
+  // The most copies the queue makes of a job itself (0 when it does not say).
+  int MaxCopies = 0;
+};
+
+// Asks the print service for its queues. An unreachable service (or one that does not answer
+// within timeoutMs) gives an empty list; nothing raises.
+std::vector<TPrinterQueue> QueryPrinterQueues(int timeoutMs = 1000);
+
+// A paper by its name ("A4", "A5", "Letter", "Legal"): width and height in millimetres, portrait.
+// Unknown names give A4.
+struct TPaperSize {
+  double WidthMM = 210;
+  double HeightMM = 297;
+};
+TPaperSize PaperSizeOf(const AnsiString& paperName);
+// The paper names the page set-up offers.
+std::vector<AnsiString> StandardPaperNames();
+
+class TPrinter {
+public:
+  // Reads the service's queues again (the list is read on first use otherwise).
+  void Refresh();
+  const std::vector<TPrinterQueue>& Queues();
+  std::vector<AnsiString> Printers();
+  bool HasPrinters() { return !Queues().empty(); }
+  // The index of the current printer in Printers(); -1 without printers. Setting -1 chooses the
+  // service's default queue.
+  int PrinterIndex();
+  void SetPrinterIndex(int index);
+  // The current printer: the chosen one when the service still has it, else its default queue,
+  // else the first; empty without printers.
+  AnsiString PrinterName();
+  // The bins of the current printer, and the one chosen (empty: the printer's own choice).
+  std::vector<AnsiString> Bins();
+  AnsiString BinName;
+  // The current paper and orientation (kept with the print dialogs' choice).
+  AnsiString PaperName() const { return PrinterChoice().PaperName; }
+  void SetPaperName(const AnsiString& value) { PrinterChoice().PaperName = value; }
+  TPrinterOrientation Orientation() const { return PrinterChoice().Orientation; }
+  void SetOrientation(TPrinterOrientation value) { PrinterChoice().Orientation = value; }
+  // The sheet's size in millimetres as it lies (landscape swaps the sides).
+  TPaperSize PageSizeMM() const;
+
+  // Hands a finished PDF file to the current printer as one job of the given title, copies and
+  // collation (and the chosen bin). The job's number; 0 when the service refused it or is
+  // unreachable (LastError tells why).
+  int SubmitPdf(const std::string& nativePath, const AnsiString& title, int copies, bool collate);
+  AnsiString LastError;
+
+private:
+  bool read_ = false;
+  std::vector<TPrinterQueue> queues_;
+};
+
+// The process's printer object.
+TPrinter& Printer();
