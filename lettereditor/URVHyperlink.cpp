@@ -369,15 +369,10 @@ void TrvActionInsertHyperlink::PerformOnTarget(TObject* targetObject) {
   if (hasSelection) {
     ApplyHyperlink(editor, EncodeTarget(target));
   } else {
+    // The caption goes in as one item that carries the target from the start.
     TCustomRVEdit* inner = InnermostEditor(editor);
-    UndoGroup group(inner);
-    inner->SetCurTextStyleNo(GetHyperlinkStyleNo(editor, -1));
-    const int before = editor->RVData().Cursor().position();
-    inner->InsertText(text);
-    TCustomRVData& data = InnermostData(inner);
-    int itemNo, offset;
-    if (data.PositionToItemOffset(before + 1, itemNo, offset))
-      data.SetItemTag(itemNo, EncodeTarget(target));
+    inner->InsertTaggedText(AnsiToWide(text), GetHyperlinkStyleNo(editor, -1),
+                            EncodeTarget(target));
   }
   editor->SetCurTextStyleNo(remembered);
 }

@@ -106,6 +106,12 @@ const char* KindName(int kind) {
   }
 }
 
+std::string HexColor(TColor color) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(color));
+  return text;
+}
+
 void DumpItems(const TCustomRVData& data, const std::string& indent) {
   for (int i = 0; i < data.ItemCount(); ++i) {
     const int kind = data.GetItemStyle(i);
@@ -124,6 +130,13 @@ void DumpItems(const TCustomRVData& data, const std::string& indent) {
     if (kind == rvsPicture || kind == rvsHotPicture) {
       const TRVPictureData picture = data.GetPictureInfo(i);
       line += " class=" + picture.ClassName + " bytes=" + std::to_string(picture.Bytes.size());
+      line += " size=" + std::to_string(picture.Width) + "x" + std::to_string(picture.Height) +
+              " valign=" + std::to_string(data.GetItemVAlign(i)) +
+              " spacing=" + std::to_string(data.GetItemSpacing(i));
+    }
+    if (kind == rvsBreak) {
+      const TRVBreakData rule = data.GetBreakInfo(i);
+      line += " width=" + std::to_string(rule.Width) + " color=" + HexColor(rule.Color);
     }
     std::printf("%s\n", line.c_str());
     if (kind == rvsTable)
@@ -158,6 +171,14 @@ std::string Hex(TColor color) {
 }
 
 void Dump(TRVEdit& editor) {
+  const TRVDocument& document = editor.RVData();
+  std::printf("background: color=%s style=%d picture=%s bytes=%lld margins=%d,%d,%d,%d\n",
+              HexColor(document.Color()).c_str(), document.BackgroundStyle(),
+              document.BackgroundPicture().ClassName.empty()
+                  ? "-"
+                  : document.BackgroundPicture().ClassName.c_str(),
+              static_cast<long long>(document.BackgroundPicture().Bytes.size()),
+              document.LeftMargin, document.TopMargin, document.RightMargin, document.BottomMargin);
   std::printf("items:\n");
   DumpItems(editor.RVData(), "  ");
   const TRVStyle* style = editor.Style();

@@ -47,6 +47,9 @@ public:
   void ApplyStyleConversion(int userData);
   void ApplyParaStyleConversion(int userData);
   void SetCurrentItemTag(const AnsiString& tag);
+  void InsertTaggedText(const WideString& text, int styleNo, const AnsiString& tag) {
+    Edit([&] { RVData().InsertTaggedText(text, styleNo, tag); });
+  }
   int CurTextStyleNo() const { return RVData().CurTextStyleNo(); }
   int CurParaStyleNo() const { return RVData().CurParaStyleNo(); }
   // The style of the next typed text (the selection keeps its styles), and the paragraph style

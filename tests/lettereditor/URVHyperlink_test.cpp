@@ -140,6 +140,7 @@ TEST_F(HyperlinkTest, AddressTestsKnowTheUsualForms) {
 }
 
 TEST_F(HyperlinkTest, TheLinkActionWithoutItsDialogDoesNothing) {
+  RegisterActionPropertyClass("TTRVActionPropertyHyperLink", {}); // none registered
   editor->InsertText("Text");
   editor->SelectAll();
   link->RefreshEnabled(editor);
