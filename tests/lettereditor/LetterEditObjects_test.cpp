@@ -31,9 +31,10 @@ protected:
 } // namespace
 
 TEST_F(LetterEditObjectsTest, TypedAddressesBecomeLinksAndTypingGoesOnPlain) {
-  const ChildRun run = Drive("TLetterEditForm: set Editor=siehe www.beispiel.de, und; key Return; "
-                             "set Editor=(post@firma.de); key Return; set Editor=http://a.de ; "
-                             "key Back; set Editor= weiter; result 1\n");
+  const ChildRun run =
+      Drive("TLetterEditForm: set Editor=siehe www.beispiel.de, und; key Return; "
+            "set Editor=(post@firma.de); key Return; set Editor=http://a.de; key Space; "
+            "key Back; set Editor= weiter; result 1\n");
   ASSERT_EQ(run.ExitCode, 0) << run.Err;
   // The comma and the parentheses stay outside the links.
   EXPECT_TRUE(Has(run, "  0 text style=0 para=0 text=\"siehe \"\n"

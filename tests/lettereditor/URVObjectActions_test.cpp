@@ -7,6 +7,7 @@
 #include "lettereditor/URVPackForms.h"
 
 #include "common/DCChoice.h"
+#include "common/TFlatButtonUnit.h"
 #include "platform/richtext/RVGraphics.h"
 #include "platform/richtext/RVObjects.h"
 #include "platform/richtext/RVTable.h"
@@ -57,6 +58,10 @@ protected:
   void TearDown() override {
     form.Hide();
     if (driver_) driver_->Uninstall();
+    // The form's window goes now, not while the next test's common dialog runs with it as its
+    // parent (the active window).
+    formOwner.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
   }
   TModalDriver& Drive(const std::string& rules) {
@@ -79,10 +84,10 @@ protected:
     ExpectDriverClean();
   }
 
-  TTestPlatformServices::Installed services = TTestPlatformServices::Install();
   TestFolder dir;
   std::unique_ptr<TModalDriver> driver_;
-  TForm form{nullptr};
+  std::unique_ptr<TForm> formOwner = std::make_unique<TForm>(nullptr);
+  TForm& form = *formOwner;
   TRVStyle* style = nullptr;
   TRVEdit* editor = nullptr;
   TrvActionsResource* module = new TrvActionsResource(&form);
@@ -126,7 +131,7 @@ TEST_F(ObjectActionsTest, PicturesFromFilesKeepTheirClassAndBytes) {
   module->rvActionInsertPicture1->StoreFileName = true;
   module->rvActionInsertPicture1->VAlign = rvvaAbsMiddle;
   InsertPictureFile(Path("a.png"));
-  EXPECT_EQ(editor->RVData().GetItemName(editor->ItemCount() - 1), Utf8ToAnsi(Path("a.png")));
+  EXPECT_EQ(editor->RVData().GetItemName(editor->ItemCount() - 1), FromNativePath(Path("a.png")));
   EXPECT_EQ(editor->RVData().GetItemVAlign(editor->ItemCount() - 1), rvvaAbsMiddle);
 }
 
@@ -137,8 +142,10 @@ TEST_F(ObjectActionsTest, LinesAndPageBreaksAreInsertedAndRemoved) {
   module->rvActionInsertHLine1->PerformOnTarget(editor);
   ui_input::Type(editor, "Zweite");
   TRVDocument& doc = editor->RVData();
+  // The line is a paragraph of its own; the text typed after it joins that paragraph.
   ASSERT_EQ(editor->ItemCount(), 3);
   EXPECT_EQ(editor->GetItemStyle(1), rvsBreak);
+  EXPECT_TRUE(editor->IsParaStart(1));
   EXPECT_EQ(doc.GetBreakInfo(1), (TRVBreakData{2, rvbsLine, clRed}));
 
   TrvActionRemovePageBreak* remove = module->rvActionRemovePageBreak1;
@@ -147,14 +154,14 @@ TEST_F(ObjectActionsTest, LinesAndPageBreaksAreInsertedAndRemoved) {
   module->rvActionInsertPageBreak1->RefreshEnabled(editor);
   ASSERT_TRUE(module->rvActionInsertPageBreak1->Enabled());
   module->rvActionInsertPageBreak1->PerformOnTarget(editor);
-  EXPECT_TRUE(doc.PageBreaksBeforeItems(2));
+  EXPECT_TRUE(doc.PageBreaksBeforeItems(1));
   remove->RefreshEnabled(editor);
   EXPECT_TRUE(remove->Enabled());
   remove->PerformOnTarget(editor);
-  EXPECT_FALSE(doc.PageBreaksBeforeItems(2));
+  EXPECT_FALSE(doc.PageBreaksBeforeItems(1));
   // Each is one undo step.
   editor->Undo();
-  EXPECT_TRUE(doc.PageBreaksBeforeItems(2));
+  EXPECT_TRUE(doc.PageBreaksBeforeItems(1));
 
   // In a table cell the page break action is disabled.
   ui_input::Key(editor, VK_END, ui_input::Ctrl);
@@ -324,7 +331,8 @@ TEST_F(ObjectActionsTest, TheLinkDialogsPagesAndFieldsFollowItsModes) {
   ui_hooks::MenuOpened = [&](HMENU, TWinControl*) {
     if (opened) return;
     opened = true;
-    ui_input::Key(&form, VK_RETURN); // the first entry
+    ui_input::Key(&form, VK_DOWN); // the first entry
+    ui_input::Key(&form, VK_RETURN);
   };
   ui_input::Click(form.cmbText, 10, 10);
   ui_hooks::MenuOpened = nullptr;
