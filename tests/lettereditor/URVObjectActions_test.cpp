@@ -292,7 +292,9 @@ TEST_F(ObjectActionsTest, TheLinkDialogInsertsALinkAsOneTaggedItem) {
   editor->Redo();
   ASSERT_EQ(editor->ItemCount(), 2);
   // The caret in the link: the dialog shows its target, and a new one re-tags the item.
-  editor->SetSelectionBounds(1, 3, 1, 3);
+  ui_input::Key(editor, VK_END);
+  ui_input::Key(editor, VK_LEFT);
+  ui_input::Key(editor, VK_LEFT);
   Drive("TTRVActionPropertyHyperLink: expect txtTarget~www.beispiel.de; "
         "set txtTarget=http://neu.de; click btnOk\n");
   module->rvActionInsertHyperlink1->PerformOnTarget(editor);
