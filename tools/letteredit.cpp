@@ -8,8 +8,10 @@
 //   --drive    a rules file for the GUI layer's modal driver: the form and every dialog are
 //              answered by its rules ("TLetterEditForm: set Editor=Sehr geehrte; key Ctrl+B;
 //              result 1"); the form shows only with --drive or when nothing else is asked
-//   --dump     prints the document after the rules ran: its items (kind, style number, text,
-//              tag, list and paragraph numbers) and its text, paragraph and list styles
+//   --dump     prints the document after the rules ran: its background and margins, its items
+//              (kind, style number, text, tag, list and paragraph numbers, a picture's class,
+//              size, alignment and spacing, a line's width and colour) and its text, paragraph
+//              and list styles
 //   --save-as  saves through the file actions' save-as routine (format by extension)
 // Exit code 0; 1 when the file cannot be opened or saved or a rule failed; 2 on a usage error.
 #include "lettereditor/URVActions.h"
