@@ -350,6 +350,12 @@ TEST_F(ObjectActionsTest, TheLinkDialogsPagesAndFieldsFollowItsModes) {
   form.txtTarget->SetFocus();
   ui_input::Type(form.txtTarget, "a");
   EXPECT_TRUE(form.OkButton->Enabled());
+  // The ellipsis chooses a file; a file outside the server root keeps its full path.
+  dir.Write("preise.txt", "x");
+  Drive("TOpenDialog: set FileName=" + Path("preise.txt") + "; click OK\n");
+  ui_input::Click(form.txtTarget, form.txtTarget->Width() - 6, 12);
+  ExpectDriverClean();
+  EXPECT_EQ(form.txtTarget->Text(), FromNativePath(Path("preise.txt")));
   form.Hide();
 
   // Read-only: only the link page, nothing editable, the colours never written back.
