@@ -349,6 +349,9 @@ void TrvActionInsertHyperlink::ApplyHyperlink(TCustomRVEdit* editor, const AnsiS
   for (int i = std::max(0, first); i <= last && i < data.ItemCount(); ++i) {
     const int kind = data.GetItemStyle(i);
     const bool picture = kind == rvsPicture || kind == rvsHotPicture;
+    // A picture with a target is a hot picture, one without a plain picture.
+    if (picture && SetToPictures && ValidProperties.Contains(rvhlJump))
+      data.SetPictureHot(i, !target.empty());
     if (kind >= 0 || (picture && SetToPictures))
       data.SetItemTag(i, target);
     else

@@ -303,6 +303,25 @@ TEST_F(ObjectActionsTest, TheLinkDialogInsertsALinkAsOneTaggedItem) {
   EXPECT_EQ(editor->GetItemText(1), "Beispiel");
 }
 
+TEST_F(ObjectActionsTest, APictureWithATargetIsAHotPictureAndWithoutOneAPlainPicture) {
+  WritePicture(Path("p.png"), "PNG", 10, 10);
+  InsertPictureFile(Path("p.png"));
+  // The caret after the picture: the link action takes the picture.
+  Drive("TTRVActionPropertyHyperLink: set txtTarget=http://bild.de; click btnOk\n");
+  module->rvActionInsertHyperlink1->PerformOnTarget(editor);
+  ExpectDriverClean();
+  ASSERT_EQ(editor->ItemCount(), 1);
+  EXPECT_EQ(editor->GetItemStyle(0), rvsHotPicture);
+  EXPECT_EQ(editor->GetItemTag(0), "http://bild.de");
+  ui_input::Key(editor, VK_END);
+  Drive("TTRVActionPropertyHyperLink: expect txtTarget~http://bild.de; set txtTarget=; "
+        "click btnOk\n");
+  module->rvActionInsertHyperlink1->PerformOnTarget(editor);
+  ExpectDriverClean();
+  EXPECT_EQ(editor->GetItemStyle(0), rvsPicture);
+  EXPECT_EQ(editor->GetItemTag(0), "");
+}
+
 TEST_F(ObjectActionsTest, TheLinkDialogsPagesAndFieldsFollowItsModes) {
   // Editing a selection: the caption field stays disabled, the target is editable.
   TTRVActionPropertyHyperLink form(nullptr);
