@@ -823,6 +823,24 @@ TrvActionsResource::TrvActionsResource(TComponent* owner) : TComponent(owner) {
   rvActionQuickPrint1 =
       MakeAction<TrvActionQuickPrint>(this, "rvActionQuickPrint1", "RVE File", -1);
   rvActionPageSetup1 = MakeAction<TrvActionPageSetup>(this, "rvActionPageSetup1", "RVE File", -1);
+  // Insert, object, background and display actions.
+  rvActionInsertPicture1 =
+      MakeAction<TrvActionInsertPicture>(this, "rvActionInsertPicture1", "RVE Insert", tiPicture);
+  rvActionInsertHLine1 =
+      MakeAction<TrvActionInsertHLine>(this, "rvActionInsertHLine1", "RVE Insert", -1);
+  rvActionInsertSymbol1 =
+      MakeAction<TrvActionInsertSymbol>(this, "rvActionInsertSymbol1", "RVE Insert", -1);
+  rvActionInsertPageBreak1 = MakeAction<TrvActionInsertPageBreak>(
+      this, "rvActionInsertPageBreak1", "RVE Insert", -1, ctrl | VK_RETURN);
+  rvActionRemovePageBreak1 =
+      MakeAction<TrvActionRemovePageBreak>(this, "rvActionRemovePageBreak1", "RVE Insert", -1);
+  rvActionItemProperties1 =
+      MakeAction<TrvActionItemProperties>(this, "rvActionItemProperties1", "RVE Miscellaneous", -1,
+                                          static_cast<TShortCut>(scAlt) | VK_RETURN);
+  rvActionBackground1 =
+      MakeAction<TrvActionBackground>(this, "rvActionBackground1", "RVE Miscellaneous", -1);
+  rvActionShowSpecialCharacters1 = MakeAction<TrvActionShowSpecialCharacters>(
+      this, "rvActionShowSpecialCharacters1", "RVE Miscellaneous", -1);
 }
 
 TrvActionsResource::~TrvActionsResource() {

@@ -1395,6 +1395,100 @@ class TrvActionsResource;
 // Creates the module's search, replace and colour actions with their images.
 void CreateSearchAndColorActions(TrvActionsResource* module);
 
+// Insert, object, background and display actions (URVInsertActions.cpp, URVObjectActions.cpp)
+
+class TrvActionInsertPicture : public TrvActionCustomIO {
+  RP_DECLARE_CLASS(TrvActionInsertPicture)
+public:
+  explicit TrvActionInsertPicture(TComponent* owner);
+  // Kept for the published interface; the file dialog is the program's remembered picture dialog.
+  AnsiString Filter;
+  AnsiString DefaultExt = "bmp";
+  TRVVAlign VAlign = rvvaBaseline;
+  bool StoreFileName = false;
+  void RefreshEnabled(TObject* target) override;
+  void PerformOnTarget(TObject* target) override;
+  // Inserts the picture file at the caret; false (with the loading error shown) on failure.
+  bool InsertPictureFile(TCustomRVEdit* editor, const AnsiString& fileName);
+};
+
+class TrvActionInsertHLine : public TrvAction {
+  RP_DECLARE_CLASS(TrvActionInsertHLine)
+public:
+  explicit TrvActionInsertHLine(TComponent* owner);
+  TColor Color = clWindowText;
+  int Width = 1;
+  void RefreshEnabled(TObject* target) override;
+  void PerformOnTarget(TObject* target) override;
+};
+
+enum TRVInsertSymbolType { rvisBoth, rvisUnicode, rvisSingleByte };
+
+class TrvActionInsertSymbol : public TrvAction {
+  RP_DECLARE_CLASS(TrvActionInsertSymbol)
+public:
+  explicit TrvActionInsertSymbol(TComponent* owner);
+  TRVInsertSymbolType SymbolType = rvisBoth;
+  bool AlwaysInsertUnicode = false;
+  bool DisplayUnicodeBlocks = true;
+  void RefreshEnabled(TObject* target) override;
+};
+
+class TrvActionInsertPageBreak : public TrvAction {
+  RP_DECLARE_CLASS(TrvActionInsertPageBreak)
+public:
+  explicit TrvActionInsertPageBreak(TComponent* owner);
+  void RefreshEnabled(TObject* target) override;
+  void PerformOnTarget(TObject* target) override;
+};
+
+class TrvActionRemovePageBreak : public TrvAction {
+  RP_DECLARE_CLASS(TrvActionRemovePageBreak)
+public:
+  explicit TrvActionRemovePageBreak(TComponent* owner);
+  void RefreshEnabled(TObject* target) override;
+  void PerformOnTarget(TObject* target) override;
+};
+
+// What the item-property and background forms get from the actions.
+struct TRVObjectFormContext {
+  TCustomRVEdit* Editor = nullptr;
+  TColorDialog* ColorDialog = nullptr;
+  AnsiString GraphicFilter;
+  AnsiString BackgroundGraphicFilter;
+  TrvAction* Action = nullptr;
+};
+// The pack's item-property form (TfrmRVItemProp) on the innermost editor's caret item, and its
+// background form (TfrmRVBack); each applies its values on OK and answers True. Installed by
+// the pack's form unit; unassigned, the actions do nothing.
+extern std::function<bool(const TRVObjectFormContext& context)> RVAShowItemPropForm;
+extern std::function<bool(const TRVObjectFormContext& context)> RVAShowBackForm;
+
+class TrvActionItemProperties : public TrvAction {
+  RP_DECLARE_CLASS(TrvActionItemProperties)
+public:
+  explicit TrvActionItemProperties(TComponent* owner);
+  AnsiString GraphicFilter;
+  AnsiString BackgroundGraphicFilter;
+  void RefreshEnabled(TObject* target) override;
+  void PerformOnTarget(TObject* target) override;
+};
+
+class TrvActionBackground : public TrvAction {
+  RP_DECLARE_CLASS(TrvActionBackground)
+public:
+  explicit TrvActionBackground(TComponent* owner);
+  void PerformOnTarget(TObject* target) override;
+};
+
+class TrvActionShowSpecialCharacters : public TrvAction {
+  RP_DECLARE_CLASS(TrvActionShowSpecialCharacters)
+public:
+  explicit TrvActionShowSpecialCharacters(TComponent* owner);
+  void RefreshEnabled(TObject* target) override;
+  void PerformOnTarget(TObject* target) override;
+};
+
 // ---------------------------------------------------------------------------------------------
 // The actions module: one instance of each action in ActionList1, the images they show.
 
@@ -1453,4 +1547,13 @@ public:
   TrvActionPrint* rvActionPrint1 = nullptr;
   TrvActionQuickPrint* rvActionQuickPrint1 = nullptr;
   TrvActionPageSetup* rvActionPageSetup1 = nullptr;
+  // Insert, object, background and display actions.
+  TrvActionInsertPicture* rvActionInsertPicture1 = nullptr;
+  TrvActionInsertHLine* rvActionInsertHLine1 = nullptr;
+  TrvActionInsertSymbol* rvActionInsertSymbol1 = nullptr;
+  TrvActionInsertPageBreak* rvActionInsertPageBreak1 = nullptr;
+  TrvActionRemovePageBreak* rvActionRemovePageBreak1 = nullptr;
+  TrvActionItemProperties* rvActionItemProperties1 = nullptr;
+  TrvActionBackground* rvActionBackground1 = nullptr;
+  TrvActionShowSpecialCharacters* rvActionShowSpecialCharacters1 = nullptr;
 };

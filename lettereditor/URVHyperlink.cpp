@@ -349,6 +349,9 @@ void TrvActionInsertHyperlink::ApplyHyperlink(TCustomRVEdit* editor, const AnsiS
   for (int i = std::max(0, first); i <= last && i < data.ItemCount(); ++i) {
     const int kind = data.GetItemStyle(i);
     const bool picture = kind == rvsPicture || kind == rvsHotPicture;
+    // A picture with a target is a hot picture, one without a plain picture.
+    if (picture && SetToPictures && ValidProperties.Contains(rvhlJump))
+      data.SetPictureHot(i, !target.empty());
     if (kind >= 0 || (picture && SetToPictures))
       data.SetItemTag(i, target);
     else
@@ -369,15 +372,10 @@ void TrvActionInsertHyperlink::PerformOnTarget(TObject* targetObject) {
   if (hasSelection) {
     ApplyHyperlink(editor, EncodeTarget(target));
   } else {
+    // The caption goes in as one item that carries the target from the start.
     TCustomRVEdit* inner = InnermostEditor(editor);
-    UndoGroup group(inner);
-    inner->SetCurTextStyleNo(GetHyperlinkStyleNo(editor, -1));
-    const int before = editor->RVData().Cursor().position();
-    inner->InsertText(text);
-    TCustomRVData& data = InnermostData(inner);
-    int itemNo, offset;
-    if (data.PositionToItemOffset(before + 1, itemNo, offset))
-      data.SetItemTag(itemNo, EncodeTarget(target));
+    inner->InsertTaggedText(AnsiToWide(text), GetHyperlinkStyleNo(editor, -1),
+                            EncodeTarget(target));
   }
   editor->SetCurTextStyleNo(remembered);
 }

@@ -6,6 +6,11 @@
 #include "platform/rvpack/RVListForm.h"
 #include "platform/rvpack/RVListGalleryForm.h"
 #include "platform/rvpack/RVParaForm.h"
+// The object forms and the link dialog.
+#include "common/UOSDlg.h"
+#include "lettereditor/URVActionPropertyHyperLink.h"
+#include "platform/rvpack/RVBackForm.h"
+#include "platform/rvpack/RVItemPropForm.h"
 
 void InstallPackForms() {
   RVAShowFontForm = [](TRVFontFormData& data) {
@@ -78,6 +83,42 @@ void InstallPackForms() {
     form.GetPadding(newPadding, newSides);
     data.Padding = TRect{newPadding[0], newPadding[1], newPadding[2], newPadding[3]};
     data.PaddingSides = {newSides[0], newSides[1], newSides[2], newSides[3]};
+    return true;
+  };
+  InstallObjectForms();
+}
+
+void InstallObjectForms() {
+  RegisterHyperlinkPropertyForm();
+  const auto openPicture = [](AnsiString& fileName) {
+    return OSOpenPicture("PartPictures.Template", "Part.Pictures.Dir", false, fileName, 1);
+  };
+  RVAShowItemPropForm = [openPicture](const TRVObjectFormContext& context) {
+    TCustomRVEdit* inner = InnermostEditor(context.Editor);
+    TCustomRVData& data = InnermostData(context.Editor);
+    const int itemNo = data.GetCurrentItemNo();
+    TfrmRVItemProp form(nullptr, RVAControlPanelValues().DialogFontName);
+    form.ColorDialog = context.ColorDialog;
+    form.GraphicFilter = context.GraphicFilter;
+    form.OpenPicture = openPicture;
+    if (!form.SetItem(data, itemNo) || form.ShowModal() != mrOk) return false;
+    form.Apply(inner);
+    return true;
+  };
+  RVAShowBackForm = [openPicture](const TRVObjectFormContext& context) {
+    TCustomRVEdit* editor = context.Editor;
+    TfrmRVBack form(nullptr, RVAControlPanelValues().DialogFontName);
+    form.ColorDialog = context.ColorDialog;
+    form.OpenPicture = openPicture;
+    const TRVBackground before = GetBackground(editor->RVData());
+    form.SetValues(before);
+    if (form.ShowModal() != mrOk) return false;
+    const TRVBackground after = form.Values();
+    SetBackground(*editor, after);
+    const bool margins =
+        after.LeftMargin != before.LeftMargin || after.TopMargin != before.TopMargin ||
+        after.RightMargin != before.RightMargin || after.BottomMargin != before.BottomMargin;
+    if (margins) RVAEvents().DoMarginsChanged(context.Action, editor);
     return true;
   };
 }

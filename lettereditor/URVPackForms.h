@@ -3,3 +3,6 @@
 // extended font dialog, paste special and the fill colour ask for them through RVAShowFontForm,
 // RVAShowListForm and RVAShowFillColorForm).
 void InstallPackForms();
+// The item-property and background forms behind the object actions' hooks, and the link dialog
+// registered by class name for the link action (InstallPackForms calls it too).
+void InstallObjectForms();

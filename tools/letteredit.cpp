@@ -8,8 +8,10 @@
 //   --drive    a rules file for the GUI layer's modal driver: the form and every dialog are
 //              answered by its rules ("TLetterEditForm: set Editor=Sehr geehrte; key Ctrl+B;
 //              result 1"); the form shows only with --drive or when nothing else is asked
-//   --dump     prints the document after the rules ran: its items (kind, style number, text,
-//              tag, list and paragraph numbers) and its text, paragraph and list styles
+//   --dump     prints the document after the rules ran: its background and margins, its items
+//              (kind, style number, text, tag, list and paragraph numbers, a picture's class,
+//              size, alignment and spacing, a line's width and colour) and its text, paragraph
+//              and list styles
 //   --save-as  saves through the file actions' save-as routine (format by extension)
 //   --print    prints through the print actions' routine, with the header and footer, into a
 //              PDF file; says how many pages ("pages: N"); a document without pages writes none
@@ -121,6 +123,12 @@ WideString ListMarkerOfItem(const TCustomRVData& data, int itemNo) {
   return ListMarkerOf(data.Owner(), data.Document()->findBlock(position));
 }
 
+std::string HexColor(TColor color) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(color));
+  return text;
+}
+
 void DumpItems(const TCustomRVData& data, const std::string& indent) {
   for (int i = 0; i < data.ItemCount(); ++i) {
     const int kind = data.GetItemStyle(i);
@@ -140,6 +148,13 @@ void DumpItems(const TCustomRVData& data, const std::string& indent) {
     if (kind == rvsPicture || kind == rvsHotPicture) {
       const TRVPictureData picture = data.GetPictureInfo(i);
       line += " class=" + picture.ClassName + " bytes=" + std::to_string(picture.Bytes.size());
+      line += " size=" + std::to_string(picture.Width) + "x" + std::to_string(picture.Height) +
+              " valign=" + std::to_string(data.GetItemVAlign(i)) +
+              " spacing=" + std::to_string(data.GetItemSpacing(i));
+    }
+    if (kind == rvsBreak) {
+      const TRVBreakData rule = data.GetBreakInfo(i);
+      line += " width=" + std::to_string(rule.Width) + " color=" + HexColor(rule.Color);
     }
     std::printf("%s\n", line.c_str());
     if (kind == rvsTable)
@@ -174,6 +189,14 @@ std::string Hex(TColor color) {
 }
 
 void Dump(TRVEdit& editor) {
+  const TRVDocument& document = editor.RVData();
+  std::printf("background: color=%s style=%d picture=%s bytes=%lld margins=%d,%d,%d,%d\n",
+              HexColor(document.Color()).c_str(), document.BackgroundStyle(),
+              document.BackgroundPicture().ClassName.empty()
+                  ? "-"
+                  : document.BackgroundPicture().ClassName.c_str(),
+              static_cast<long long>(document.BackgroundPicture().Bytes.size()),
+              document.LeftMargin, document.TopMargin, document.RightMargin, document.BottomMargin);
   std::printf("items:\n");
   DumpItems(editor.RVData(), "  ");
   const TRVStyle* style = editor.Style();

@@ -36,6 +36,14 @@
 #include "platform/data/MemTable.h"
 #include "platform/richtext/RVEdit.h"
 #include "platform/richtext/RVTable.h"
+#include "common/DCChoice.h"
+#include "lettereditor/URVActionPropertyHyperLink.h"
+#include "platform/ui/Tabs.h"
+#include "platform/richtext/RVObjects.h"
+#include "platform/rvpack/RVBackForm.h"
+#include "platform/rvpack/RVItemPropForm.h"
+#include <QtCore/QBuffer>
+#include <QtGui/QImage>
 #include <QtGui/QTextCursor>
 #include <QtGui/QTextDocument>
 #include "platform/rtl/CodePages.h"
@@ -1240,6 +1248,80 @@ std::vector<Shot> LetterEditorShots() {
                      dialog->Show();
                    },
                    grabForm});
+  // Objects and background: a document background picture with a line and a picture, the
+  // item-property form's two pages, the background form and the link dialog's two pages.
+  const auto samplePicture = [](int w, int h, bool pattern) {
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(QColor(255, 250, 235));
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (pattern ? ((x / 8 + y / 8) % 2 == 0) : (x > w / 4 && x < w * 3 / 4 && y > h / 3))
+          image.setPixelColor(x, y, pattern ? QColor(235, 242, 255) : QColor(40, 110, 190));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return TRVPictureData{"TPngImage", bytes, 0, 0};
+  };
+  shots.push_back({"TLetterEditor", "background-picture", 640, 300, [=](TForm& form) {
+                     TRVEdit* editor = letter(form, 14);
+                     TRVBackground back = GetBackground(editor->RVData());
+                     back.Picture = samplePicture(32, 32, true);
+                     back.Style = bsTiled;
+                     back.LeftMargin = 20;
+                     SetBackground(*editor, back);
+                     editor->RVData().AddBreakEx({2, rvbsLine, clNavy});
+                     editor->RVData().AddPictureEx("", samplePicture(60, 40, false), 0,
+                                                   rvvaBaseline);
+                     editor->RVData().SetItemSpacing(editor->ItemCount() - 1, 6);
+                     editor->RVData().AddNL(Utf8ToAnsi(" Bild mit Abstand"), 0, -1);
+                     editor->Format();
+                   }});
+  static TRVDocument objectSample;
+  const auto itemForm = [=](TForm& form, bool line) {
+    objectSample.Clear();
+    objectSample.AddPictureEx("", samplePicture(60, 40, false), 0, rvvaMiddle);
+    objectSample.SetItemSpacing(0, 4);
+    objectSample.AddBreakEx({3, rvbsLine, clMaroon});
+    auto* dialog = new TfrmRVItemProp(&form, "Tahoma");
+    dialog->OpenPicture = [](AnsiString&) { return false; };
+    dialog->SetItem(objectSample, line ? objectSample.ItemCount() - 1 : 0);
+    dialog->Show();
+  };
+  shots.push_back({"TfrmRVItemProp", "picture-page", 10, 10,
+                   [=](TForm& form) { itemForm(form, false); }, grabForm});
+  shots.push_back({"TfrmRVItemProp", "line-page", 10, 10,
+                   [=](TForm& form) { itemForm(form, true); }, grabForm});
+  shots.push_back({"TfrmRVBack", "background", 10, 10,
+                   [=](TForm& form) {
+                     auto* dialog = new TfrmRVBack(&form, "Tahoma");
+                     dialog->OpenPicture = [](AnsiString&) { return false; };
+                     TRVBackground back;
+                     back.Color = static_cast<TColor>(0xF0FAFF);
+                     back.Picture = samplePicture(32, 32, true);
+                     back.Style = bsTiled;
+                     back.LeftMargin = 40;
+                     back.TopMargin = 20;
+                     dialog->SetValues(back);
+                     dialog->Show();
+                   },
+                   grabForm});
+  const auto linkForm = [](TForm& form, bool attributes) {
+    RegisterHyperlinkPropertyForm();
+    auto* dialog = new TTRVActionPropertyHyperLink(&form);
+    dialog->TextColor = clBlue;
+    dialog->HoverTextColor = clRed;
+    dialog->TextBackColor = clNone;
+    dialog->HoverTextBackColor = clNone;
+    dialog->txtText->SetText("Unsere Preisliste");
+    dialog->txtTarget->SetText("https://www.beispiel.de/preise");
+    dialog->Show();
+    if (attributes) dialog->PageControl1->SetActivePage(dialog->TabSheet2);
+  };
+  shots.push_back({"TTRVActionPropertyHyperLink", "link-page", 10, 10,
+                   [=](TForm& form) { linkForm(form, false); }, grabForm});
+  shots.push_back({"TTRVActionPropertyHyperLink", "attributes-page", 10, 10,
+                   [=](TForm& form) { linkForm(form, true); }, grabForm});
   return shots;
 }
 

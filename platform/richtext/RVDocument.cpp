@@ -1,4 +1,5 @@
 #include "platform/richtext/RVDocument.h"
+#include "platform/richtext/RVObjects.h"
 
 #include "platform/richtext/RVLimits.h"
 #include "platform/richtext/RVLists.h"
@@ -621,7 +622,7 @@ TRVVAlign TCustomRVData::GetItemVAlign(int itemNo) const {
 
 void TCustomRVData::SetItemVAlign(int itemNo, TRVVAlign value) {
   QTextCharFormat format = ObjectFormat(itemNo);
-  format.setProperty(RVProp::VAlign, static_cast<int>(value));
+  SetObjectVAlign(format, value);
   SetObjectFormat(itemNo, format);
 }
 
@@ -820,7 +821,7 @@ QTextCharFormat PictureFormat(const AnsiString& name, const TRVPictureData& pict
   format.setProperty(RVProp::PictureBytes, picture.Bytes);
   format.setProperty(RVProp::PictureWidth, rv_limits::ClampExtent(picture.Width));
   format.setProperty(RVProp::PictureHeight, rv_limits::ClampExtent(picture.Height));
-  format.setProperty(RVProp::VAlign, static_cast<int>(vAlign));
+  SetObjectVAlign(format, vAlign);
   if (!tag.empty()) format.setProperty(RVProp::Tag, AnsiToQ(tag));
   return format;
 }
@@ -846,7 +847,7 @@ QTextCharFormat ControlFormat(const AnsiString& name, const TRVControlData& cont
   format.setProperty(RVProp::ControlBytes, control.Bytes);
   format.setProperty(RVProp::ControlWidth, rv_limits::ClampExtent(control.Width));
   format.setProperty(RVProp::ControlHeight, rv_limits::ClampExtent(control.Height));
-  format.setProperty(RVProp::VAlign, static_cast<int>(vAlign));
+  SetObjectVAlign(format, vAlign);
   if (!tag.empty()) format.setProperty(RVProp::Tag, AnsiToQ(tag));
   return format;
 }

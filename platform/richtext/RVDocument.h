@@ -98,6 +98,13 @@ public:
   void SetPictureInfo(int itemNo, const TRVPictureData& picture);
   TRVBreakData GetBreakInfo(int itemNo) const;
   TRVControlData GetControlInfo(int itemNo) const;
+  // Pictures and breaks after insertion (RVObjects.cpp); other items raise EConvertError. A
+  // picture becomes a hot picture (a link) or a plain one again; its spacing is the free space
+  // on every side, in pixels.
+  void SetBreakInfo(int itemNo, const TRVBreakData& breakData);
+  void SetPictureHot(int itemNo, bool hot);
+  int GetItemSpacing(int itemNo) const;
+  void SetItemSpacing(int itemNo, int spacing);
   // The table of a table item; nullptr for other items.
   TRVTableItemInfo* GetTable(int itemNo) const;
   // List membership of the paragraph that begins with a list marker item.
@@ -257,6 +264,9 @@ public:
   void ApplyStyleConversion(int userData);
   void ApplyParaStyleConversion(int userData);
   void SetCurrentItemTag(const AnsiString& tag);
+  // Text at the caret (replacing the selection) as one item of a style with a tag; line breaks
+  // become blanks (RVObjects.cpp).
+  void InsertTaggedText(const WideString& text, int styleNo, const AnsiString& tag);
   // List paragraphs among the selected ones (or the caret's): make them items of list listNo at
   // level (-1 keeps each paragraph's level), the first counting from startFrom when useStart;
   // take them out of their lists; move them by delta levels (0..8).

@@ -52,6 +52,9 @@ public:
   void ApplyListStyle(int listNo, int level, int startFrom, bool useStart);
   void RemoveLists();
   void ChangeListLevels(int delta);
+  void InsertTaggedText(const WideString& text, int styleNo, const AnsiString& tag) {
+    Edit([&] { RVData().InsertTaggedText(text, styleNo, tag); });
+  }
   int CurTextStyleNo() const { return RVData().CurTextStyleNo(); }
   int CurParaStyleNo() const { return RVData().CurParaStyleNo(); }
   // The style of the next typed text (the selection keeps its styles), and the paragraph style

@@ -392,6 +392,7 @@ public:
         o.insert("valign", d.GetItemVAlign(i));
         o.insert("picture",
                  PictureToJson(d.GetPictureInfo(i), options.Contains(rvfoSavePicturesBody)));
+        if (const int spacing = d.GetItemSpacing(i); spacing != 0) o.insert("spacing", spacing);
         break;
       case rvsBreak: {
         TRVBreakData b = d.GetBreakInfo(i);
@@ -527,7 +528,7 @@ public:
     if (options.Contains(rvfoLoadBack) && root.contains("background")) {
       QJsonObject back = Obj(root.value("background"), "\"background\"");
       doc.SetColor(Int(back, "color", clNone));
-      doc.SetBackgroundStyle(Int(back, "style", 0));
+      doc.SetBackgroundStyle(Enum(back, "style", 0, 9));
       doc.BackgroundPicture() = back.contains("picture")
                                     ? PictureFromJson(Obj(back.value("picture"), "\"picture\""))
                                     : TRVPictureData{};
@@ -592,10 +593,12 @@ public:
         case rvsHotPicture: {
           TRVPictureData p = PictureFromJson(Obj(o.value("picture"), "\"picture\""));
           auto valign = Enum(o, "valign", rvvaBaseline, rvvaAbsMiddle + 1);
+          const int spacing = Extent(o, "spacing", 0);
           if (kind == rvsPicture)
             d.AddPictureEx(A(Str(o, "name")), p, para, valign, tag);
           else
             d.AddHotPicture(A(Str(o, "name")), p, para, valign, tag);
+          if (spacing != 0) d.SetItemSpacing(d.ItemCount() - 1, spacing);
           break;
         }
         case rvsBreak:

@@ -1,6 +1,7 @@
 #include "platform/richtext/RVPaint.h"
 
 #include "platform/richtext/RVGraphics.h"
+#include "platform/richtext/RVObjects.h"
 #include "platform/richtext/RVTypes.h"
 #include "platform/ui/DeviceContext.h"
 
@@ -35,14 +36,8 @@ public:
   QSizeF intrinsicSize(QTextDocument* document, int, const QTextFormat& format) override {
     switch (format.objectType()) {
     case RVObject::Picture: {
-      const int w = format.intProperty(RVProp::PictureWidth);
-      const int h = format.intProperty(RVProp::PictureHeight);
-      if (w > 0 && h > 0) return QSizeF(w, h);
-      const QSize natural = PictureNaturalSize(format.property(RVProp::PictureBytes).toByteArray());
-      if (natural.isEmpty()) return QSizeF(20, 20);
-      if (w > 0) return QSizeF(w, double(natural.height()) * w / natural.width());
-      if (h > 0) return QSizeF(double(natural.width()) * h / natural.height(), h);
-      return QSizeF(natural);
+      const double space = 2.0 * format.intProperty(RVProp::PictureSpacing);
+      return PictureSize(format) + QSizeF(space, space);
     }
     case RVObject::Break: {
       const int width = std::max(1, format.intProperty(RVProp::BreakWidth));
@@ -64,15 +59,8 @@ public:
                   const QTextFormat& format) override {
     switch (format.objectType()) {
     case RVObject::Picture: {
-      const QSize shown(std::max(1, qRound(rect.width())), std::max(1, qRound(rect.height())));
-      const QImage image =
-          DisplayPicture(format.property(RVProp::PictureBytes).toByteArray(), shown);
-      if (image.isNull()) {
-        painter->setPen(QColor(128, 128, 128));
-        painter->drawRect(rect.adjusted(0, 0, -1, -1));
-        return;
-      }
-      painter->drawImage(rect, image);
+      const int space = format.intProperty(RVProp::PictureSpacing);
+      DrawPicture(painter, rect.adjusted(space, space, -space, -space), format);
       return;
     }
     case RVObject::Break: {
@@ -111,6 +99,29 @@ public:
     default:
       return;
     }
+  }
+
+private:
+  static QSizeF PictureSize(const QTextFormat& format) {
+    const int w = format.intProperty(RVProp::PictureWidth);
+    const int h = format.intProperty(RVProp::PictureHeight);
+    if (w > 0 && h > 0) return QSizeF(w, h);
+    const QSize natural = PictureNaturalSize(format.property(RVProp::PictureBytes).toByteArray());
+    if (natural.isEmpty()) return QSizeF(20, 20);
+    if (w > 0) return QSizeF(w, double(natural.height()) * w / natural.width());
+    if (h > 0) return QSizeF(double(natural.width()) * h / natural.height(), h);
+    return QSizeF(natural);
+  }
+
+  static void DrawPicture(QPainter* painter, const QRectF& rect, const QTextFormat& format) {
+    const QSize shown(std::max(1, qRound(rect.width())), std::max(1, qRound(rect.height())));
+    const QImage image = DisplayPicture(format.property(RVProp::PictureBytes).toByteArray(), shown);
+    if (image.isNull()) {
+      painter->setPen(QColor(128, 128, 128));
+      painter->drawRect(rect.adjusted(0, 0, -1, -1));
+      return;
+    }
+    painter->drawImage(rect, image);
   }
 };
 

@@ -487,6 +487,25 @@ constexpr const char* kIcons[][16] = {
         "................",
         "................",
     },
+    // tiPicture
+    {
+        "................",
+        ".kkkkkkkkkkkkkk.",
+        ".kwwwwwwwwwwwwk.",
+        ".kwwwwwwwwwyywk.",
+        ".kwwwwwwwwyyyyk.",
+        ".kwwwwwwwwwyywk.",
+        ".kwwwwbwwwwwwwk.",
+        ".kwwwbbbwwwwwwk.",
+        ".kwwbbbbbwwgwwk.",
+        ".kwbbbbbbbgggwk.",
+        ".kbbbbbbbbggggk.",
+        ".kbbbbbbbbggggk.",
+        ".kkkkkkkkkkkkkk.",
+        "................",
+        "................",
+        "................",
+    },
 };
 static_assert(sizeof(kIcons) / sizeof(kIcons[0]) == tiToolbarImageCount);
 

@@ -31,6 +31,7 @@ enum TToolbarImage {
   tiFontGrowOnePoint,
   tiFontShrinkOnePoint,
   tiHyperlink,
+  tiPicture,
   tiToolbarImageCount
 };
 

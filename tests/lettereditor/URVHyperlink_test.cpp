@@ -69,12 +69,17 @@ TEST_F(HyperlinkTest, AnEmailAddressFollowedByEnterLinksToMailto) {
 }
 
 TEST_F(HyperlinkTest, TypographicQuotesDelimitTheAddress) {
-  editor->InsertTextW(u"\u201Cwww.a-b.de\u201D");
-  ui_input::Key(editor, VK_SPACE);
-  ASSERT_EQ(editor->ItemCount(), 3);
-  EXPECT_TRUE(IsLink(1));
-  EXPECT_EQ(editor->GetItemTag(1), "www.a-b.de");
-  EXPECT_FALSE(IsLink(2));
+  // Double and single quotes, both as Unicode characters.
+  for (const char16_t* quoted : {u"\u201Cwww.a-b.de\u201D", u"\u2018www.a-b.de\u2019"}) {
+    editor->Clear();
+    editor->InsertTextW(quoted);
+    ui_input::Key(editor, VK_SPACE);
+    ASSERT_EQ(editor->ItemCount(), 3);
+    EXPECT_TRUE(IsLink(1));
+    EXPECT_EQ(editor->GetItemTag(1), "www.a-b.de");
+    EXPECT_FALSE(IsLink(2));
+    EXPECT_EQ(editor->GetItemTextW(2), WideString(1, quoted[11]) + u" ");
+  }
 }
 
 TEST_F(HyperlinkTest, TypingAfterALinkGoesOnInItsNextStyle) {
@@ -140,6 +145,7 @@ TEST_F(HyperlinkTest, AddressTestsKnowTheUsualForms) {
 }
 
 TEST_F(HyperlinkTest, TheLinkActionWithoutItsDialogDoesNothing) {
+  RegisterActionPropertyClass("TTRVActionPropertyHyperLink", {}); // none registered
   editor->InsertText("Text");
   editor->SelectAll();
   link->RefreshEnabled(editor);
