@@ -16,7 +16,8 @@ TFPercenter* progressWindow = nullptr;
 } // namespace
 
 TFPercenter::TFPercenter(TComponent* owner) : TForm(owner) {
-  SetName("FPercenter");
+  // A window released a moment ago may still hold the name until the events in hand are done.
+  if (owner == nullptr || owner->FindComponent("FPercenter") == nullptr) SetName("FPercenter");
   SetBorderStyle(bsNone);
   SetBorderWidth(3);
   SetFormStyle(fsStayOnTop);
@@ -56,7 +57,10 @@ void TFPercenter::SetText(const AnsiString& text) {
 }
 
 AnsiString TFPercenter::Text() const {
-  return HTMLabel1->HTMLText()->Text();
+  AnsiString text = HTMLabel1->HTMLText()->Text();
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+    text.pop_back();
+  return text;
 }
 
 int SetWindowAlpha(TWinControl* window, int alpha) {

@@ -124,6 +124,7 @@ void TPictureSchredder::Execute(TObject*) {
   if (dialog.ShowModal() != mrOk) return;
   TCustomRVEdit* editor = InnermostEditor(RVADefaultControl());
   if (!IsPictureItem(editor, editor->GetCurrentItemNo())) return;
+  const int firstItemNo = editor->GetCurrentItemNo();
   for (int i = 0; i < dialog.Files()->Count(); ++i) {
     const AnsiString fileName = dialog.Files()->Strings(i);
     if (!FileExists(fileName)) continue;
@@ -143,11 +144,13 @@ void TPictureSchredder::Execute(TObject*) {
         editor->Perform(WM_KEYDOWN, VK_LEFT, 0);
       } else {
         if (i == 1) {
-          const int itemNo = editor->GetCurrentItemNo();
-          const int end = editor->ItemData().GetOffsAfterItem(itemNo);
-          editor->SetSelectionBounds(itemNo, end, itemNo, end);
+          // The caret stands before the first strip now; the next ones follow it.
+          const int end = editor->ItemData().GetOffsAfterItem(firstItemNo);
+          editor->SetSelectionBounds(firstItemNo, end, firstItemNo, end);
         }
+        // The editor makes the new paragraph from the key's character, as typing does.
         editor->Perform(WM_KEYDOWN, VK_RETURN, 0);
+        editor->Perform(WM_CHAR, '\r', 0);
         editor->InsertPicture("", graphic.get(), rvvaBaseline);
         SetCaretSpacing(editor, 0);
       }
