@@ -25,9 +25,12 @@ QImage AllocateImage(int width, int height) {
 QImage ToArgb(const QImage& image) {
   if (image.isNull()) return QImage();
   CheckBitmap32Size(image.width(), image.height());
-  QImage argb = image.format() == QImage::Format_ARGB32
-                    ? image
-                    : image.convertToFormat(QImage::Format_ARGB32);
+  QImage argb = image;
+  // RGB32 is ARGB32 with every alpha at 255: the same bytes, no pass over the pixels.
+  if (argb.format() == QImage::Format_RGB32)
+    argb.reinterpretAsFormat(QImage::Format_ARGB32);
+  else if (argb.format() != QImage::Format_ARGB32)
+    argb = argb.convertToFormat(QImage::Format_ARGB32);
   if (argb.isNull()) throw EOutOfMemory("Zu wenig Arbeitsspeicher");
   return argb;
 }
@@ -48,13 +51,15 @@ VipsKernel KernelOf(TStretchFilter filter) {
   }
 }
 
-// The reduction (1, 2, 4 or 8) at which a JPEG decoder still delivers twice the hinted size.
+// The reduction (1, 2, 4 or 8) at which a JPEG decoder still delivers one and a half times the
+// hinted size: the decoder's reduction averages in the frequency domain, and the margin leaves
+// the resampling filter enough pixels to shape the result.
 int JpegReduction(QSize size, int hintWidth, int hintHeight) {
   if (hintWidth <= 0 || hintHeight <= 0) return 1;
   int reduction = 1;
   for (int k : {2, 4, 8}) {
     const int w = (size.width() + k - 1) / k, h = (size.height() + k - 1) / k;
-    if (w >= 2 * hintWidth && h >= 2 * hintHeight) reduction = k;
+    if (2 * w >= 3 * hintWidth && 2 * h >= 3 * hintHeight) reduction = k;
   }
   return reduction;
 }
@@ -133,8 +138,8 @@ void TBitmap32::AssignTo(TPersistent* dest) {
 }
 
 void TBitmap32::SetImage(const QImage& image) {
-  QImage next = ToArgb(image);
-  image_ = next.isNull() ? QImage() : next.copy();
+  // Shared with the caller's image until either side writes (QImage copies on write).
+  image_ = ToArgb(image);
   Changed();
 }
 

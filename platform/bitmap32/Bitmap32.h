@@ -95,7 +95,7 @@ public:
 
   // Picture file bytes in the formats Qt reads (BMP, PNG, JPEG, GIF); EInvalidGraphic when they do
   // not decode. With a hint (the smallest size still needed), a JPEG is decoded at a reduced
-  // scale that keeps at least twice the hinted size, which is all a down-sizing can use.
+  // scale that keeps at least one and a half times the hinted size, which is all a down-sizing can use.
   void LoadFromBytes(const std::string& bytes, int hintWidth = 0, int hintHeight = 0);
 
   // Draws the pixels stretched into r of a canvas (blended by alpha).
