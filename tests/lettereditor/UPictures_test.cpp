@@ -2,6 +2,7 @@
 // kernel on pixels, the strips of the split written as JPEG files, and the picture commands with
 // their dialogs driven by real keys, clicks and the modal driver.
 #include "lettereditor/UGR32.h"
+#include "lettereditor/URVAPopupMenu.h"
 #include "lettereditor/UPercenter.h"
 #include "lettereditor/UPictureSchredder.h"
 #include "lettereditor/URVActions.h"
@@ -16,6 +17,7 @@
 #include "platform/richtext/RVGraphics.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/ModalDriver.h"
 #include "platform/ui/WindowOpacity.h"
 #include "platform/ui/Windows.h"
@@ -29,6 +31,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -441,4 +444,35 @@ TEST_F(PicturesTest, ProgressWindowIsSemiTransparentAndSingle) {
   EXPECT_EQ(ProgressWindow(), nullptr);
   StepProgress("nichts", 2); // no window: nothing happens
   QCoreApplication::processEvents();
+}
+
+TEST_F(PicturesTest, ContextMenuOffersThePictureCommandsOverAPicture) {
+  std::unique_ptr<TGraphic> picture = Png(60, 40);
+  DocumentWithPicture(picture.get());
+  // A right click puts the caret at the nearer side of what it hits; x is a point inside it.
+  auto entriesAt = [&](int position, int dx) {
+    const TRect at = editor->PositionRect(position);
+    std::vector<std::string> entries;
+    ui_hooks::MenuOpened = [&](HMENU, TWinControl*) {
+      if (!entries.empty()) return;
+      TMenuItem* items = ExistingController()->RVAPopupMenu->Items();
+      for (int i = 0; i < items->Count(); ++i)
+        entries.push_back(AnsiToUtf8(items->Items(i)->Caption()));
+      EndMenu();
+    };
+    ui_input::MouseDown(editor, at.Left + dx, at.Bottom - 3, true);
+    ui_input::MouseUp(editor, at.Left + dx, at.Bottom - 3, true);
+    ui_hooks::MenuOpened = nullptr;
+    return entries;
+  };
+  services->Advance(100);
+  // The picture stands at document position 7 ("Vorher " before it): its right half.
+  std::vector<std::string> entries = entriesAt(8, -3);
+  auto at = std::find(entries.begin(), entries.end(), "Bild drehen..");
+  ASSERT_NE(at, entries.end());
+  EXPECT_EQ(*(at - 1), "-");
+  EXPECT_EQ(*(at + 1), "Bildgröße ändern..");
+  EXPECT_EQ(*(at + 2), "Bild schreddern..");
+  entries = entriesAt(2, 1); // on text
+  EXPECT_EQ(std::find(entries.begin(), entries.end(), "Bild drehen.."), entries.end());
 }
