@@ -1,6 +1,8 @@
 #include "lettereditor/URVAPopupMenu.h"
 
 #include "lettereditor/URVActions.h"
+#include "lettereditor/URVPictureCommands.h"
+#include "platform/rtl/CodePages.h"
 #include "platform/richtext/RVEdit.h"
 #include "platform/richtext/RVTable.h"
 #include "platform/ui/ActnList.h"
@@ -42,6 +44,24 @@ void TRVAPopupMenuHelper::AddSeparator() {
   items->Add(item);
 }
 
+void TRVAPopupMenuHelper::AddPictureCommands(TRVEdit* editor) {
+  // The picture at the caret of the innermost editor: a picture in a table cell counts too.
+  TRVEdit* inner = InnermostEditor(editor->TopLevelEditor());
+  const int itemNo = inner->GetCurrentItemNo();
+  if (itemNo < 0 || itemNo >= inner->ItemCount() || inner->GetItemStyle(itemNo) != rvsPicture)
+    return;
+  AddSeparator();
+  auto add = [this](const char* caption, TNotifyEvent onClick) {
+    auto* item = new ToxMenuItem(menu_);
+    item->SetCaption(Utf8ToAnsi(caption));
+    item->OnClick = onClick;
+    menu_->Items()->Add(item);
+  };
+  add("Bild drehen..", TNotifyEvent(&PictureRotate(), &TPictureRotate::Execute));
+  add("Bildgröße ändern..", TNotifyEvent(&PictureSingleResize(), &TPictureSingleResize::Execute));
+  add("Bild schreddern..", TNotifyEvent(&PictureSchredder(), &TPictureSchredder::Execute));
+}
+
 void TRVAPopupMenuHelper::DeleteTrailingSeparator() {
   TMenuItem* items = menu_->Items();
   if (items->Count() > 0 && items->Items(items->Count() - 1)->Caption() == "-")
@@ -63,6 +83,7 @@ void TRVAPopupMenuHelper::Build() {
     TRVEdit* top = editor->TopLevelEditor();
     const int itemNo = top->GetCurrentItemNo();
     const int style = itemNo >= 0 && itemNo < top->ItemCount() ? top->GetItemStyle(itemNo) : 0;
+    AddPictureCommands(editor);
     if (style == rvsBreak || style == rvsPicture || style == rvsComponent ||
         style == rvsHotPicture) {
       if (style != rvsPicture) AddSeparator();

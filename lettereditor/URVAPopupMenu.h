@@ -35,6 +35,8 @@ private:
   TBasicAction* FindAction(const char* className) const;
   void AddAction(const char* className);
   void AddSeparator();
+  // Turn, resize and split when the caret stands at a picture.
+  void AddPictureCommands(TRVEdit* editor);
   void DeleteTrailingSeparator();
   TRVAPopupMenu* menu_;
 };

@@ -1,5 +1,7 @@
 #include "lettereditor/URVTextReplacer.h"
 
+#include "lettereditor/UGR32.h"
+
 void ApplyEditorOptions(TRVEdit* editor) {
   editor->RTFOptions = {rvrtfSaveEMFAsWMF, rvrtfSaveJpegAsJpeg};
   editor->RTFReadProperties = {rvruMixed, rvrsAddIfNeeded, rvrsAddIfNeeded};
@@ -18,3 +20,30 @@ void ApplyEditorOptions(TRVEdit* editor) {
   editor->RVData().RVFTextStylesReadMode = rvf_sInsertMerge;
   editor->RVData().RVFParaStylesReadMode = rvf_sInsertMerge;
 }
+
+RP_IMPLEMENT_CLASS(TRVPictureResizer, TPersistent) {}
+
+void TRVPictureResizer::Assign(TPersistent* source) {
+  auto* graphic = dynamic_cast<TGraphic*>(source);
+  if (graphic == nullptr || graphic->Empty()) return;
+  TPictureDim box;
+  ReadPictureDim("", 300, 300, box);
+  if (box.X <= 0 || box.Y <= 0) return;
+  if (graphic->Width() < box.X && graphic->Height() < box.Y) return;
+  TPicture picture;
+  picture.SetGraphic(graphic);
+  FitPictureToBox(picture, box, ReadPicturesSharpen(""));
+  if (dynamic_cast<TMetafile*>(graphic) != nullptr)
+    RedrawAsMetafile(picture, graphic);
+  else
+    graphic->Assign(picture.Graphic());
+}
+
+namespace {
+
+const bool pictureResizerRegistered = [] {
+  RegisterClass(TRVPictureResizer::StaticClass());
+  return true;
+}();
+
+} // namespace

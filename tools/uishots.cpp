@@ -20,8 +20,12 @@
 #include "common/TFlatButtonUnit.h"
 #include "common/oxMenus.h"
 #include "common/sCtrls.h"
+#include "lettereditor/UPercenter.h"
+#include "lettereditor/UPictureSchredder.h"
 #include "lettereditor/URVAPopupMenu.h"
 #include "lettereditor/URVActions.h"
+#include "lettereditor/UResizeDlg.h"
+#include "lettereditor/URotateDlg.h"
 #include "lettereditor/uRVController.h"
 #include "platform/rvpack/RVFontForm.h"
 #include "platform/rvpack/RVHeaderFooter.h"
@@ -1476,6 +1480,70 @@ std::vector<Shot> PrintingShots() {
   return shots;
 }
 
+// The picture dialogs with a generated picture (a sky, a hill and a sun) and the progress window.
+TBitmap32& SamplePicture(TBitmap32& bitmap, int width, int height) {
+  bitmap.SetSize(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const bool hill = y > height * 2 / 3 - (x * (width - x)) / (width * 4);
+      const int dx = x - width * 3 / 4, dy = y - height / 4;
+      const bool sun = dx * dx + dy * dy < (height / 8) * (height / 8);
+      bitmap.SetPixel(x, y,
+                      sun    ? Color32(250, 210, 40)
+                      : hill ? Color32(40, 120 + (y * 80) / height, 50)
+                             : Color32(90, 150, 200 + (y * 50) / height));
+    }
+  return bitmap;
+}
+
+std::vector<Shot> PictureDialogShots() {
+  std::vector<Shot> shots;
+  const auto grabForm = [](TForm& form, TBitmap& picture) {
+    for (int i = form.ComponentCount() - 1; i >= 0; --i)
+      if (auto* shown = dynamic_cast<TCustomForm*>(form.Components(i))) {
+        GrabWindow(shown, picture);
+        return;
+      }
+    throw Exception("no form to grab");
+  };
+  shots.push_back({"TResizeDlg", "scale-50", 10, 10,
+                   [](TForm& form) {
+                     auto* dialog = new TResizeDlg(&form);
+                     SamplePicture(*dialog->Image->Bitmap(), 600, 400);
+                     dialog->Show();
+                     dialog->sbScale->SetPosition(50);
+                   },
+                   grabForm});
+  shots.push_back({"TRotateDlg", "turned-90", 10, 10,
+                   [](TForm& form) {
+                     auto* dialog = new TRotateDlg(&form);
+                     SamplePicture(*dialog->Source(), 240, 160);
+                     dialog->Show();
+                     dialog->AngelClick(dialog->Angel);
+                   },
+                   grabForm});
+  shots.push_back({"TPictureSchredderDlg", "many-strips", 10, 10,
+                   [](TForm& form) {
+                     auto* dialog = new TPictureSchredderDlg(&form);
+                     TBitmap32 tall;
+                     SamplePicture(tall, 300, 2600);
+                     TBitmap bitmap;
+                     bitmap.Assign(&tall);
+                     dialog->LoadSplitPicture(&bitmap);
+                     dialog->Show();
+                     dialog->Fthree->SetDown(true);
+                     dialog->FthreeClick(dialog->Fthree);
+                   },
+                   grabForm});
+  shots.push_back({"TFPercenter", "second-strip", 10, 10,
+                   [](TForm&) { ShowProgress("<b>Bilder aufteilen..", 1, 4, 2); },
+                   [](TForm&, TBitmap& picture) {
+                     GrabWindow(ProgressWindow(), picture);
+                     CloseProgress();
+                   }});
+  return shots;
+}
+
 const std::vector<Shot>& Shots() {
   static const std::vector<Shot> shots = {
       {"TForm", "all-controls", 900, 760, AllControls},
@@ -2065,6 +2133,8 @@ int main(int argc, char** argv) {
   for (Shot& shot : SearchColorShots())
     shots.push_back(std::move(shot));
   for (Shot& shot : PrintingShots())
+    shots.push_back(std::move(shot));
+  for (Shot& shot : PictureDialogShots())
     shots.push_back(std::move(shot));
   for (Shot& shot : GridSetupShots())
     shots.push_back(std::move(shot));
