@@ -63,8 +63,6 @@ TPanelReferences& References() {
   return references;
 }
 
-TPenStyle g_tableGridStyle = psDot;
-
 } // namespace
 
 TRVAControlPanelValues& RVAControlPanelValues() {
@@ -86,11 +84,12 @@ TComponent* RVAHTMLImporter() {
 TComponent* RVAPrint() {
   return References().Print;
 }
+// The rich-text layer draws the grid; these are its setting.
 TPenStyle RVTableGridStyle() {
-  return g_tableGridStyle;
+  return TableGridStyle();
 }
 void SetRVTableGridStyle(TPenStyle value) {
-  g_tableGridStyle = value;
+  SetTableGridStyle(value);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -231,7 +230,7 @@ TPenStyle TRVAControlPanel::TableGridStyle() const {
 void TRVAControlPanel::SetTableGridStyle(TPenStyle value) {
   V().TableGridStyle = value;
   // Grid lines switched off by the table-grid action stay off.
-  if (g_tableGridStyle != psClear) g_tableGridStyle = value;
+  if (RVTableGridStyle() != psClear) SetRVTableGridStyle(value);
 }
 AnsiString TRVAControlPanel::RVFFilter() const {
   return V().RVFFilter;
@@ -386,7 +385,7 @@ void TRVAControlPanel::SetOnDownload(const TRVADownloadEvent& value) {
 
 void TRVAControlPanel::Loaded() {
   TComponent::Loaded();
-  g_tableGridStyle = V().TableGridStyle;
+  SetRVTableGridStyle(V().TableGridStyle);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -814,6 +813,7 @@ TrvActionsResource::TrvActionsResource(TComponent* owner) : TComponent(owner) {
       this, "rvActionFontShrinkOnePoint1", "RVE Text", tiFontShrinkOnePoint);
   rvActionInsertHyperlink1 = MakeAction<TrvActionInsertHyperlink>(this, "rvActionInsertHyperlink1",
                                                                   "RVE Insert", tiHyperlink);
+  CreateTableActions(this);
 }
 
 TrvActionsResource::~TrvActionsResource() {

@@ -76,6 +76,12 @@ public:
   bool CanPaste() const;
   void Paste();
 
+  // The item-modification bracket: the changes made to an item (a table's commands) between the
+  // two calls reach the screen and the change notifications at the end, as an edit of the
+  // editor does. data carries what the end compares with.
+  void BeginItemModify(int itemNo, int& data);
+  void EndItemModify(int itemNo, int data);
+
   // The cell editor while the caret stands in a table cell (nullptr elsewhere), and the editor
   // that holds the document (this one, or the one a cell editor belongs to).
   TRVTableInplaceEdit* InplaceEditor() const;

@@ -3,6 +3,7 @@
 #include "platform/richtext/RVGraphics.h"
 #include "platform/richtext/RVLimits.h"
 #include "platform/richtext/RVPaint.h"
+#include "platform/richtext/RVTable.h"
 #include "platform/ui/DeviceContext.h"
 #include "platform/ui/QtBridge.h"
 
@@ -474,6 +475,7 @@ void TRVView::Paint(TCanvas* canvas) {
       context.selections.push_back(selection);
     }
     doc.documentLayout()->draw(&p, context);
+    PaintTableGrids(p, RVData(), context.clip);
     if (showPageBreaks_) DrawPageBreaks(p, context.clip);
   });
 }
