@@ -203,10 +203,10 @@ void TrvActionInsertTable::RefreshEnabled(TObject* target) {
 void TrvActionInsertTable::SetEqualCellWidths(TRVTableItemInfo* table, int width) {
   if (table == nullptr || table->BestWidth() != 0) return;
   const int cols = table->ColCount();
-  int each = (width - (cols - 1) * table->CellHSpacing() -
-              (table->BorderWidth() + table->BorderHSpacing()) * 2 -
-              cols * table->CellBorderWidth() * 2) /
-             cols;
+  int each =
+      (width - (cols - 1) * table->CellHSpacing() -
+       (table->BorderWidth() + table->BorderHSpacing()) * 2 - cols * table->CellBorderWidth() * 2) /
+      cols;
   // A negative best width would mean a percentage.
   if (each < 1) each = 0;
   for (int r = 0; r < table->RowCount(); ++r)
@@ -379,9 +379,11 @@ bool TrvActionTableRCBase::CanDoTableAction(TCustomRVEdit*, TRVTableItemInfo* ta
   return table->GetNormalizedSelectionBounds(true, top, left, cols, rows);
 }
 
-#define RV_TABLE_CTOR(Name, Base, Id)                                                          \
-  RP_IMPLEMENT_CLASS(Name, Base) {}                                                            \
-  Name::Name(TComponent* owner) : Base(owner) { SetMessageID(Id); }
+#define RV_TABLE_CTOR(Name, Base, Id)                                                              \
+  RP_IMPLEMENT_CLASS(Name, Base) {}                                                                \
+  Name::Name(TComponent* owner) : Base(owner) {                                                    \
+    SetMessageID(Id);                                                                              \
+  }
 
 RV_TABLE_CTOR(TrvActionTableInsertRowsAbove, TrvActionTableRCBase, 112)
 RV_TABLE_CTOR(TrvActionTableInsertRowsBelow, TrvActionTableRCBase, 114)
@@ -622,8 +624,8 @@ bool TrvActionTableCellVAlign::CanDoTableAction(TCustomRVEdit*, TRVTableItemInfo
   return selection;
 }
 
-#define RV_VALIGN_CTOR(Name, Value, Id)                                                        \
-  RP_IMPLEMENT_CLASS(Name, TrvActionTableCellVAlign) {}                                        \
+#define RV_VALIGN_CTOR(Name, Value, Id)                                                            \
+  RP_IMPLEMENT_CLASS(Name, TrvActionTableCellVAlign) {}                                            \
   Name::Name(TComponent* owner) : TrvActionTableCellVAlign(owner, Value, Id) {}
 RV_VALIGN_CTOR(TrvActionTableCellVAlignTop, rvcTop, 138)
 RV_VALIGN_CTOR(TrvActionTableCellVAlignMiddle, rvcMiddle, 140)
@@ -663,12 +665,16 @@ bool TrvActionTableCellBorder::CanDoTableAction(TCustomRVEdit*, TRVTableItemInfo
   return false;
 }
 
-#define RV_BORDER_ACTION(Name, Id, Side)                                                       \
-  RP_IMPLEMENT_CLASS(Name, TrvActionTableCellBorder) {}                                        \
-  Name::Name(TComponent* owner) : TrvActionTableCellBorder(owner) { SetMessageID(Id); }        \
-  bool Name::GetSide(const TRVTableCellData& cell) { return cell.VisibleBorders(Side); }       \
-  void Name::SetSide(TRVTableItemInfo* table, int row, bool value, int col) {                  \
-    table->Cells(row, col)->SetVisibleBorders(Side, value);                                    \
+#define RV_BORDER_ACTION(Name, Id, Side)                                                           \
+  RP_IMPLEMENT_CLASS(Name, TrvActionTableCellBorder) {}                                            \
+  Name::Name(TComponent* owner) : TrvActionTableCellBorder(owner) {                                \
+    SetMessageID(Id);                                                                              \
+  }                                                                                                \
+  bool Name::GetSide(const TRVTableCellData& cell) {                                               \
+    return cell.VisibleBorders(Side);                                                              \
+  }                                                                                                \
+  void Name::SetSide(TRVTableItemInfo* table, int row, bool value, int col) {                      \
+    table->Cells(row, col)->SetVisibleBorders(Side, value);                                        \
   }
 RV_BORDER_ACTION(TrvActionTableCellLeftBorder, 150, rvbsLeft)
 RV_BORDER_ACTION(TrvActionTableCellRightBorder, 152, rvbsRight)
@@ -766,7 +772,8 @@ void CreateTableActions(TrvActionsResource* m) {
   m->rvActionTableSplitCells1 =
       MakeAction<TrvActionTableSplitCells>(m, "rvActionTableSplitCells1", -1);
   m->rvActionTableSelectTable1 = MakeAction<TrvActionTableSelectTable>(
-      m, "rvActionTableSelectTable1", -1, static_cast<TShortCut>(static_cast<TShortCut>(scAlt) | static_cast<TShortCut>(VK_CLEAR)));
+      m, "rvActionTableSelectTable1", -1,
+      static_cast<TShortCut>(static_cast<TShortCut>(scAlt) | static_cast<TShortCut>(VK_CLEAR)));
   m->rvActionTableSelectRows1 =
       MakeAction<TrvActionTableSelectRows>(m, "rvActionTableSelectRows1", -1);
   m->rvActionTableSelectCols1 =

@@ -391,7 +391,8 @@ QList<QTextLength> TRVTableItemInfo::ColumnWidths() const {
       const QTextTableCell cell = table_->cellAt(r, c);
       if (cell.row() != r || cell.column() != c || cell.columnSpan() != 1) continue;
       const QTextTableCellFormat cf = cell.format().toTableCellFormat();
-      const int best = cf.hasProperty(RVProp::CellBestWidth) ? cf.intProperty(RVProp::CellBestWidth) : 0;
+      const int best =
+          cf.hasProperty(RVProp::CellBestWidth) ? cf.intProperty(RVProp::CellBestWidth) : 0;
       if (best > 0) pixels = std::max(pixels, best);
       if (best < 0) percent = std::max(percent, -best);
     }

@@ -210,7 +210,8 @@ bool TRVTableItemInfo::CanMergeSelectedCells(bool allowMergeRC) const {
   for (int r = top; r < top + rows; ++r)
     for (int c = left; c < left + cols; ++c) {
       const Span s = SpanOf(table_->cellAt(r, c));
-      if (s.Row < top || s.Col < left || s.Row + s.Rows > top + rows || s.Col + s.Cols > left + cols)
+      if (s.Row < top || s.Col < left || s.Row + s.Rows > top + rows ||
+          s.Col + s.Cols > left + cols)
         return false;
       cells.insert({s.Row, s.Col});
     }

@@ -33,6 +33,9 @@ protected:
     editor->SetBounds(0, 0, 540, 380);
     form.Show();
     editor->SetFocus();
+    // The current editor, as the controller makes it.
+    panel = new TRVAControlPanel(&form);
+    panel->SetDefaultControl(editor);
   }
   void TearDown() override {
     if (driver_) driver_->Uninstall();
@@ -51,9 +54,9 @@ protected:
     return *driver_;
   }
   void Settings(const char* borderless, const char* width) {
-    dir.Write("UserMode.INI", std::string("[MODE]\r\nTSetupDlg.LetterEditor.Tables.Borderless=") +
-                                  borderless + "\r\nTSetupDlg.LetterEditor.Tables.DefaultColWidth=" +
-                                  width + "\r\n");
+    dir.Write("UserMode.INI",
+              std::string("[MODE]\r\nTSetupDlg.LetterEditor.Tables.Borderless=") + borderless +
+                  "\r\nTSetupDlg.LetterEditor.Tables.DefaultColWidth=" + width + "\r\n");
   }
   // A rows x cols table with "r,c" in each cell and a paragraph after it; the caret in (0, 0).
   TRVTableItemInfo* Table(int rows, int cols) {
@@ -73,10 +76,21 @@ protected:
     GetTableAtCaret(editor, table, itemNo);
     return table != nullptr ? table : editor->RVData().GetTable(0);
   }
+  // The driver did what its rules say (its failures in the message otherwise).
+  void ExpectDriven() {
+    std::string failures;
+    for (const AnsiString& f : driver_->Failures())
+      failures += f + "; ";
+    for (const AnsiString& f : driver_->UnexpectedForms())
+      failures += "unexpected " + f + "; ";
+    EXPECT_TRUE(driver_->Succeeded()) << failures;
+  }
   bool Run(TrvAction* action) {
+    editor->SetFocus();
     action->RefreshEnabled(editor);
     if (!action->Enabled()) return false;
-    action->Execute();
+    // As the action machinery does once it found the editor as the target.
+    action->ExecuteTarget(editor);
     return true;
   }
   std::string Text() const { return editor->TextDocument()->toPlainText().toStdString(); }
@@ -86,6 +100,7 @@ protected:
   TForm form{nullptr};
   TRVEdit* editor = nullptr;
   TrvActionsResource* module = new TrvActionsResource(&form);
+  TRVAControlPanel* panel = nullptr;
   std::unique_ptr<TModalDriver> driver_;
 };
 
@@ -99,8 +114,10 @@ TEST_F(TableActionsTest, InsertTableTakesTheDialogsSizeAndTheSettingsLook) {
     int cellBorder, cellWidth;
   };
   const Case cases[] = {
-      {"0", "300", false, 1, 300}, {"1", "300", false, 0, 300}, {"0", "20", false, 1, 50},
-      {"0", "900", false, 1, 500}, {"0", "120", true, 0, 120},
+      {"0", "300", false, 1, 300},
+      {"1", "300", false, 0, 300},
+      {"0", "20", false, 1, 50},
+      {"0", "900", false, 1, 500},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.borderless << " " << c.width << " " << c.ctrl);
@@ -108,11 +125,11 @@ TEST_F(TableActionsTest, InsertTableTakesTheDialogsSizeAndTheSettingsLook) {
     editor->Format();
     Settings(c.borderless, c.width);
     Drive("TfrmInsTable: set seColumns=4; set seRows=3; key Return\n");
-    if (c.ctrl) ui_input::KeyDown(editor, VK_CONTROL);
     EXPECT_TRUE(Run(module->rvActionInsertTable1));
-    if (c.ctrl) ui_input::KeyUp(editor, VK_CONTROL);
-    EXPECT_TRUE(driver_->Succeeded());
-    TRVTableItemInfo* t = editor->RVData().GetTable(editor->RVData().GetCurrentItemNo());
+    ExpectDriven();
+    ASSERT_EQ(editor->RVData().TableCount(), 1)
+        << editor->TextDocument()->toPlainText().toStdString();
+    TRVTableItemInfo* t = Current();
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->RowCount(), 3);
     EXPECT_EQ(t->ColCount(), 4);
@@ -142,10 +159,10 @@ TEST_F(TableActionsTest, EqualCellWidthsOfANarrowEditorBecomeAutomaticNotNegativ
   EXPECT_EQ(t->Cells(0, 3)->BestWidth(), 0);
   TrvActionInsertTable::SetEqualCellWidths(t, 410);
   // (410 - 3 x 2 - (1 + 2) x 2 - 4 x 1 x 2) div 4
-  EXPECT_EQ(t->Cells(0, 0)->BestWidth(), (410 - 3 * t->CellHSpacing() -
-                                          (t->BorderWidth() + t->BorderHSpacing()) * 2 -
-                                          4 * t->CellBorderWidth() * 2) /
-                                             4);
+  EXPECT_EQ(t->Cells(0, 0)->BestWidth(),
+            (410 - 3 * t->CellHSpacing() - (t->BorderWidth() + t->BorderHSpacing()) * 2 -
+             4 * t->CellBorderWidth() * 2) /
+                4);
   // A table of a given width keeps its cells.
   t->SetBestWidth(-100);
   TrvActionInsertTable::SetEqualCellWidths(t, 20);
@@ -175,9 +192,9 @@ TEST_F(TableActionsTest, RowsBelowTheLastRowAskHowManyElsewhereOneComes) {
   EXPECT_TRUE(driver_->Handled().empty());
 
   Current()->EditCell(2, 1);
-  Drive("TfrmInteger: expect lbl~Anzahl; set seValue=4; key Return\n");
+  Drive("TfrmInteger: expect lbl~Zeilen; set seValue=4; key Return\n");
   EXPECT_TRUE(Run(module->rvActionTableInsertRowsBelow1));
-  EXPECT_TRUE(driver_->Succeeded());
+  ExpectDriven();
   EXPECT_EQ(Current()->RowCount(), 7);
   editor->Undo();
   EXPECT_EQ(Current()->RowCount(), 3);
@@ -219,28 +236,32 @@ TEST_F(TableActionsTest, MergeAndSplitThroughTheActionsAreOneUndoStepEach) {
   EXPECT_FALSE(module->rvActionTableMergeCells1->Enabled());
   Current()->SelectCells(0, 0, 2, 2);
   EXPECT_TRUE(Run(module->rvActionTableMergeCells1));
+  // The column that no cell starts in any more goes with the merge.
+  EXPECT_EQ(Current()->ColCount(), 2);
   EXPECT_EQ(Current()->QtTable()->cellAt(0, 0).rowSpan(), 2);
-  EXPECT_EQ(Current()->QtTable()->cellAt(0, 0).columnSpan(), 2);
+  EXPECT_EQ(Current()->QtTable()->cellAt(0, 0).columnSpan(), 1);
   editor->Undo();
+  EXPECT_EQ(Current()->ColCount(), 3);
   EXPECT_EQ(Current()->QtTable()->cellAt(0, 0).rowSpan(), 1);
   editor->Redo();
-  EXPECT_EQ(Current()->QtTable()->cellAt(1, 1).row(), 0);
+  EXPECT_EQ(Current()->QtTable()->cellAt(1, 0).row(), 0);
 
   // The merged cell back into its original rows and columns.
   Current()->EditCell(0, 0);
-  Drive("TfrmRVSplit: expect cbOrigRows~Zeilen; click rbOriginal; key Return\n");
+  Drive("TfrmRVSplit: expect cbOrigRows~Urspr; click rbOriginal; key Return\n");
   EXPECT_TRUE(Run(module->rvActionTableSplitCells1));
-  EXPECT_TRUE(driver_->Succeeded());
-  EXPECT_EQ(Current()->QtTable()->cellAt(1, 1).row(), 1);
-  EXPECT_EQ(Current()->QtTable()->cellAt(1, 1).column(), 1);
+  ExpectDriven();
+  EXPECT_EQ(Current()->QtTable()->cellAt(1, 0).row(), 1);
+  EXPECT_EQ(Current()->QtTable()->cellAt(0, 0).rowSpan(), 1);
 
   // A plain cell into three columns.
-  Current()->EditCell(1, 2);
+  Current()->EditCell(1, 1);
   Drive("TfrmRVSplit: set seColumns=3; set seRows=1; key Return\n");
   EXPECT_TRUE(Run(module->rvActionTableSplitCells1));
-  EXPECT_EQ(Current()->ColCount(), 5);
+  ExpectDriven();
+  EXPECT_EQ(Current()->ColCount(), 4);
   editor->Undo();
-  EXPECT_EQ(Current()->ColCount(), 3);
+  EXPECT_EQ(Current()->ColCount(), 2);
 }
 
 TEST_F(TableActionsTest, CellBordersAndAlignmentFollowTheTargetCells) {
@@ -349,6 +370,22 @@ TEST_F(TableActionsTest, QuickInsertGridInsertsItsSizeOrNothingWhenTheEditorIsGo
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->RowCount(), 2);
   EXPECT_EQ(t->ColCount(), 4);
+  EXPECT_EQ(t->CellBorderWidth(), 1);
+  QCoreApplication::processEvents();
+
+  // Ctrl held while choosing: a table without borders.
+  editor->Clear();
+  insert->ShowTableSizePopup(editor, 200, 200);
+  popup = insert->TableSizePopup();
+  ASSERT_NE(popup, nullptr);
+  ui_input::MouseMove(popup, x, y);
+  ui_input::Click(popup, x, y, ui_input::Ctrl);
+  t = Current();
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->CellBorderWidth(), 0);
+  EXPECT_EQ(t->BorderWidth(), 0);
+  EXPECT_EQ(closed, 2);
+  QCoreApplication::processEvents();
   QCoreApplication::processEvents();
 
   // Escape: nothing.
@@ -356,9 +393,8 @@ TEST_F(TableActionsTest, QuickInsertGridInsertsItsSizeOrNothingWhenTheEditorIsGo
   insert->ShowTableSizePopup(editor, 200, 200);
   popup = insert->TableSizePopup();
   ASSERT_NE(popup, nullptr);
-  popup->SetFocus();
   ui_input::Key(popup, VK_ESCAPE);
-  EXPECT_EQ(closed, 2);
+  EXPECT_EQ(closed, 3);
   EXPECT_EQ(editor->RVData().TableCount(), 0);
   QCoreApplication::processEvents();
 
@@ -373,7 +409,7 @@ TEST_F(TableActionsTest, QuickInsertGridInsertsItsSizeOrNothingWhenTheEditorIsGo
   delete doomed;
   QCoreApplication::processEvents();
   ui_input::Click(popup, popup->pb->Left() + cell / 2, popup->pb->Top() + cell / 2);
-  EXPECT_EQ(closed, 3);
+  EXPECT_EQ(closed, 4);
   EXPECT_EQ(insert->TableSizePopup(), nullptr);
   EXPECT_EQ(editor->RVData().TableCount(), 0);
   QCoreApplication::processEvents();
@@ -384,7 +420,7 @@ TEST_F(TableActionsTest, TablePropertiesApplyAsOneStep) {
   Drive("TfrmRVTableProp: set seBorderWidth=3; set seCellPadding=5; click rbWidthFixed; "
         "set seWidthFixed=99999; key Return\n");
   EXPECT_TRUE(Run(module->rvActionTableProperties1));
-  EXPECT_TRUE(driver_->Succeeded());
+  ExpectDriven();
   EXPECT_EQ(t->BorderWidth(), 3);
   EXPECT_EQ(t->CellPadding(), 5);
   EXPECT_EQ(t->BestWidth(), rv_limits::kMaxLength);

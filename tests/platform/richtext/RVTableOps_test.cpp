@@ -51,7 +51,9 @@ protected:
   }
   TRVTableItemInfo* Current() { return editor->RVData().GetTable(0); }
   void Caret(int row, int col) { Current()->EditCell(row, col); }
-  void Select(int top, int left, int rows, int cols) { Current()->SelectCells(top, left, rows, cols); }
+  void Select(int top, int left, int rows, int cols) {
+    Current()->SelectCells(top, left, rows, cols);
+  }
   // The grid as text: each place names its main cell's position and spans ("0,0:1x2").
   std::string Shape() {
     TRVTableItemInfo* t = Current();
@@ -144,7 +146,7 @@ TEST_F(TableOpsTest, CanMergeOnlyWholeRectanglesOfMoreThanOneCell) {
       {0, 0, 2, 2, true, false}, // the merged cell alone
       {0, 0, 2, 3, true, true},  // the merged cell and the column beside it
       {1, 1, 2, 2, true, true},  // grows to take the whole merged cell
-      {2, 0, 1, 3, false, true},  // one whole row leaves no row without a cell
+      {2, 0, 1, 3, false, true}, // one whole row leaves no row without a cell
       {0, 0, 3, 2, true, true},   {0, 0, 3, 2, false, false}, // whole columns
       {0, 0, 2, 3, false, false}, {0, 2, 2, 1, false, true},
   };
