@@ -931,12 +931,12 @@ public:
   bool CanDoTableAction(TCustomRVEdit* editor, TRVTableItemInfo* table, int itemNo) override;
 };
 
-#define RV_TABLE_ACTION(Name, Base)                                                            \
-  class Name : public Base {                                                                   \
-    RP_DECLARE_CLASS(Name)                                                                     \
-  public:                                                                                      \
-    explicit Name(TComponent* owner);                                                          \
-    bool DoTableAction(TCustomRVEdit* editor, TRVTableItemInfo* table, int itemNo) override;   \
+#define RV_TABLE_ACTION(Name, Base)                                                                \
+  class Name : public Base {                                                                       \
+    RP_DECLARE_CLASS(Name)                                                                         \
+  public:                                                                                          \
+    explicit Name(TComponent* owner);                                                              \
+    bool DoTableAction(TCustomRVEdit* editor, TRVTableItemInfo* table, int itemNo) override;       \
   };
 RV_TABLE_ACTION(TrvActionTableInsertRowsAbove, TrvActionTableRCBase)
 RV_TABLE_ACTION(TrvActionTableInsertColLeft, TrvActionTableRCBase)
@@ -955,13 +955,13 @@ public:
   bool DoTableAction(TCustomRVEdit* editor, TRVTableItemInfo* table, int itemNo) override;
 };
 
-#define RV_TABLE_ACTION(Name)                                                                  \
-  class Name : public TrvActionTableCell {                                                     \
-    RP_DECLARE_CLASS(Name)                                                                     \
-  public:                                                                                      \
-    explicit Name(TComponent* owner);                                                          \
-    bool DoTableAction(TCustomRVEdit* editor, TRVTableItemInfo* table, int itemNo) override;   \
-    bool CanDoTableAction(TCustomRVEdit* editor, TRVTableItemInfo* table, int itemNo) override; \
+#define RV_TABLE_ACTION(Name)                                                                      \
+  class Name : public TrvActionTableCell {                                                         \
+    RP_DECLARE_CLASS(Name)                                                                         \
+  public:                                                                                          \
+    explicit Name(TComponent* owner);                                                              \
+    bool DoTableAction(TCustomRVEdit* editor, TRVTableItemInfo* table, int itemNo) override;       \
+    bool CanDoTableAction(TCustomRVEdit* editor, TRVTableItemInfo* table, int itemNo) override;    \
   };
 RV_TABLE_ACTION(TrvActionTableDeleteTable)
 RV_TABLE_ACTION(TrvActionTableMergeCells)
@@ -1003,11 +1003,11 @@ private:
   bool result_ = false;
 };
 
-#define RV_TABLE_ACTION(Name)                                                                  \
-  class Name : public TrvActionTableCellVAlign {                                               \
-    RP_DECLARE_CLASS(Name)                                                                     \
-  public:                                                                                      \
-    explicit Name(TComponent* owner);                                                          \
+#define RV_TABLE_ACTION(Name)                                                                      \
+  class Name : public TrvActionTableCellVAlign {                                                   \
+    RP_DECLARE_CLASS(Name)                                                                         \
+  public:                                                                                          \
+    explicit Name(TComponent* owner);                                                              \
   };
 RV_TABLE_ACTION(TrvActionTableCellVAlignTop)
 RV_TABLE_ACTION(TrvActionTableCellVAlignMiddle)
@@ -1030,13 +1030,13 @@ protected:
   bool result_ = false;
 };
 
-#define RV_TABLE_ACTION(Name)                                                                  \
-  class Name : public TrvActionTableCellBorder {                                               \
-    RP_DECLARE_CLASS(Name)                                                                     \
-  public:                                                                                      \
-    explicit Name(TComponent* owner);                                                          \
-    bool GetSide(const TRVTableCellData& cell) override;                                       \
-    void SetSide(TRVTableItemInfo* table, int row, bool value, int col) override;              \
+#define RV_TABLE_ACTION(Name)                                                                      \
+  class Name : public TrvActionTableCellBorder {                                                   \
+    RP_DECLARE_CLASS(Name)                                                                         \
+  public:                                                                                          \
+    explicit Name(TComponent* owner);                                                              \
+    bool GetSide(const TRVTableCellData& cell) override;                                           \
+    void SetSide(TRVTableItemInfo* table, int row, bool value, int col) override;                  \
   };
 RV_TABLE_ACTION(TrvActionTableCellLeftBorder)
 RV_TABLE_ACTION(TrvActionTableCellRightBorder)

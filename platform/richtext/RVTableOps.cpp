@@ -398,6 +398,9 @@ std::vector<QRectF> TRVTableItemInfo::CellRects() const {
   const double inner = BorderWidth() + BorderHSpacing();
   std::vector<double> rowTop(rows + 1);
   rowTop[0] = frame.top() + inner + spacing;
+  // The first row starts where its highest text does, less the padding.
+  for (const Found& f : found)
+    if (f.S.Row == 0 && f.Text.top() - padding < rowTop[0]) rowTop[0] = f.Text.top() - padding;
   for (int r = 0; r < rows; ++r) {
     if (rowBottom[r] < rowTop[r]) rowBottom[r] = rowTop[r];
     rowTop[r + 1] = rowBottom[r] + spacing;

@@ -406,7 +406,7 @@ TRVTablePropPage::TRVTablePropPage(TTabSheet* sheet) {
   seWidthFixed = NumberBox(gbWidth, "seWidthFixed", 220, 64);
 
   auto* gbLook = Place<TGroupBox>(sheet, "gbTableLook", 8, 106, 360, 196);
-  gbLook->SetCaption("Rahmen und Abstände");
+  gbLook->SetCaption(Utf8ToAnsi("Rahmen und Abstände"));
   seBorderWidth = NumberBox(gbLook, "seBorderWidth", 150, 18, 50);
   PlaceLabel(gbLook, "lblBorderWidth", 10, 22, 136, "&Tabellenrahmen:", seBorderWidth);
   cmbBorderStyle = Place<TComboBox>(gbLook, "cmbBorderStyle", 210, 18, 140, 21);

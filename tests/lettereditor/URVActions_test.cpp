@@ -58,7 +58,9 @@ protected:
   QString Text() const { return editor->TextDocument()->toPlainText(); }
   void Refresh() {
     for (int i = 0; i < module->ActionList1->ActionCount(); ++i)
-      static_cast<TrvAction*>(module->ActionList1->Actions(i))->RefreshEnabled(editor);
+      // The grid switch has no target editor and is no TrvAction.
+      if (auto* action = dynamic_cast<TrvAction*>(module->ActionList1->Actions(i)))
+        action->RefreshEnabled(editor);
   }
 
   TTestPlatformServices::Installed services = TTestPlatformServices::Install();
@@ -318,8 +320,9 @@ TEST_F(ActionsTest, DisabledAndActionsEnabledTurnActionsOff) {
   EXPECT_FALSE(other.ActionsEnabled());
   Refresh();
   for (int i = 0; i < module->ActionList1->ActionCount(); ++i)
-    EXPECT_FALSE(static_cast<TrvAction*>(module->ActionList1->Actions(i))->Enabled())
-        << module->ActionList1->Actions(i)->Name();
+    if (auto* action = dynamic_cast<TrvAction*>(module->ActionList1->Actions(i))) {
+      EXPECT_FALSE(action->Enabled()) << action->Name();
+    }
   ui_input::Key(editor, 'B', Ctrl);
   EXPECT_EQ(StyleAt(2), 0);
 }

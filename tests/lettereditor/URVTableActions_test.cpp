@@ -4,6 +4,9 @@
 // grid, and the table forms' bounds.
 #include "lettereditor/URVActions.h"
 
+#include "lettereditor/URVAPopupMenu.h"
+#include "platform/ui/Menus.h"
+
 #include "platform/richtext/RVEdit.h"
 #include "platform/richtext/RVLimits.h"
 #include "platform/richtext/RVTable.h"
@@ -18,6 +21,8 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QTextDocument>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -485,4 +490,48 @@ TEST_F(TableActionsTest, TableFormsHoldTheirNumbersToWhatTheFormatAccepts) {
     EXPECT_EQ(f.ColCount(), 5);
     EXPECT_EQ(f.RowCount(), 1);
   }
+}
+
+TEST_F(TableActionsTest, TheContextMenuOffersWhatTheCellSelectionAllows) {
+  TRVTableItemInfo* t = Table(4, 3);
+  TRVAPopupMenu menu(&form);
+  menu.SetActionList(module->ActionList1);
+  menu.SetPopupComponent(editor);
+  const auto entries = [&] {
+    menu.BuildItems();
+    std::vector<std::string> names;
+    for (int i = 0; i < menu.Items()->Count(); ++i)
+      if (TBasicAction* action = menu.Items()->Items(i)->Action()) names.push_back(action->Name());
+    return names;
+  };
+  const auto offers = [](const std::vector<std::string>& names, const char* name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+  };
+  struct Case {
+    int top, left, rows, cols;
+    bool deleteCols, deleteRows, merge;
+  };
+  const Case cases[] = {
+      {0, 1, 4, 1, true, false, true},   // a whole column
+      {2, 0, 1, 3, false, true, true},   // a whole row
+      {1, 1, 1, 1, false, false, false}, // the edited cell
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rows << "x" << c.cols);
+    if (c.rows * c.cols > 1)
+      t->SelectCells(c.top, c.left, c.rows, c.cols);
+    else
+      t->EditCell(c.top, c.left);
+    const std::vector<std::string> names = entries();
+    EXPECT_TRUE(offers(names, "rvActionTableInsertRowsAbove1"));
+    EXPECT_TRUE(offers(names, "rvActionTableInsertColRight1"));
+    EXPECT_EQ(offers(names, "rvActionTableDeleteCols1"), c.deleteCols);
+    EXPECT_EQ(offers(names, "rvActionTableDeleteRows1"), c.deleteRows);
+    EXPECT_EQ(offers(names, "rvActionTableMergeCells1"), c.merge);
+    EXPECT_EQ(offers(names, "rvActionTableSplitCells1"), !c.merge);
+    EXPECT_TRUE(offers(names, "rvActionTableProperties1"));
+  }
+  // Read-only: no table entries.
+  editor->SetReadOnly(true);
+  EXPECT_FALSE(offers(entries(), "rvActionTableProperties1"));
 }
