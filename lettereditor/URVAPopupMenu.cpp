@@ -93,8 +93,8 @@ void TRVAPopupMenuHelper::Build() {
       AddSeparator();
       TRVTableItemInfo* table = top->RVData().GetTable(itemNo);
       int topRow = 0, leftCol = 0, rowCount = 0, colCount = 0;
-      const bool bounds =
-          table != nullptr && table->GetSelectedCells(topRow, leftCol, rowCount, colCount);
+      const bool bounds = table != nullptr && table->GetNormalizedSelectionBounds(
+                                                  true, topRow, leftCol, colCount, rowCount);
       if (bounds) {
         AddAction("TrvActionTableInsertRowsAbove");
         AddAction("TrvActionTableInsertRowsBelow");
@@ -108,7 +108,7 @@ void TRVAPopupMenuHelper::Build() {
       } else {
         AddAction("TrvActionFillColor");
       }
-      if (bounds && rowCount * colCount > 1)
+      if (table != nullptr && table->CanMergeSelectedCells(true))
         AddAction("TrvActionTableMergeCells");
       else
         AddAction("TrvActionTableSplitCells");

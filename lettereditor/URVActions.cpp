@@ -64,8 +64,6 @@ TPanelReferences& References() {
   return references;
 }
 
-TPenStyle g_tableGridStyle = psDot;
-
 } // namespace
 
 TRVAControlPanelValues& RVAControlPanelValues() {
@@ -87,11 +85,12 @@ TComponent* RVAHTMLImporter() {
 TComponent* RVAPrint() {
   return References().Print;
 }
+// The rich-text layer draws the grid; these are its setting.
 TPenStyle RVTableGridStyle() {
-  return g_tableGridStyle;
+  return TableGridStyle();
 }
 void SetRVTableGridStyle(TPenStyle value) {
-  g_tableGridStyle = value;
+  SetTableGridStyle(value);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -232,7 +231,7 @@ TPenStyle TRVAControlPanel::TableGridStyle() const {
 void TRVAControlPanel::SetTableGridStyle(TPenStyle value) {
   V().TableGridStyle = value;
   // Grid lines switched off by the table-grid action stay off.
-  if (g_tableGridStyle != psClear) g_tableGridStyle = value;
+  if (RVTableGridStyle() != psClear) SetRVTableGridStyle(value);
 }
 AnsiString TRVAControlPanel::RVFFilter() const {
   return V().RVFFilter;
@@ -387,7 +386,7 @@ void TRVAControlPanel::SetOnDownload(const TRVADownloadEvent& value) {
 
 void TRVAControlPanel::Loaded() {
   TComponent::Loaded();
-  g_tableGridStyle = V().TableGridStyle;
+  SetRVTableGridStyle(V().TableGridStyle);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -841,6 +840,7 @@ TrvActionsResource::TrvActionsResource(TComponent* owner) : TComponent(owner) {
       MakeAction<TrvActionBackground>(this, "rvActionBackground1", "RVE Miscellaneous", -1);
   rvActionShowSpecialCharacters1 = MakeAction<TrvActionShowSpecialCharacters>(
       this, "rvActionShowSpecialCharacters1", "RVE Miscellaneous", -1);
+  CreateTableActions(this);
 }
 
 TrvActionsResource::~TrvActionsResource() {

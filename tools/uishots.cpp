@@ -37,6 +37,8 @@
 #include "platform/rvpack/RVParaForm.h"
 #include "platform/rvpack/RVColorForm.h"
 #include "platform/rvpack/RVFillColorForm.h"
+#include "platform/rvpack/RVTableForms.h"
+#include "platform/richtext/RVTable.h"
 #include "platform/data/MemTable.h"
 #include "platform/richtext/RVEdit.h"
 #include "platform/richtext/RVTable.h"
@@ -1541,6 +1543,86 @@ std::vector<Shot> PictureDialogShots() {
                      GrabWindow(ProgressWindow(), picture);
                      CloseProgress();
                    }});
+  // Tables: merged and coloured cells, a borderless table with its grid, the table forms.
+  const auto tableEditor = [](TForm& form, bool borderless) {
+    auto* editor = Place<TRVEdit>(form, 0, 0, form.ClientWidth(), form.ClientHeight());
+    editor->SetAlign(alClient);
+    editor->AddNL(Utf8ToAnsi(borderless ? "Tabelle ohne Rahmen:" : "Angebot:"), 0, 0);
+    TRVTableItemInfo* t = editor->AddTable(3, 4, 0);
+    const char* texts[3][4] = {{"Artikel", "", "Preis", ""},
+                               {"Rollo", "120 x 80", "45,00", "EUR"},
+                               {"Jalousie", "100 x 60", "59,50", "EUR"}};
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 4; ++c) {
+        t->Cells(r, c)->AddNL(Utf8ToAnsi(texts[r][c]), 0, 0);
+        t->Cells(r, c)->SetBestWidth(110);
+      }
+    editor->AddNL(Utf8ToAnsi("Mit freundlichen Grüßen"), 0, 0);
+    editor->Format();
+    if (borderless) {
+      t->SetBorderWidth(0);
+      t->SetCellBorderWidth(0);
+      SetTableGridStyle(psDot);
+    } else {
+      t->SetBorderWidth(1);
+      t->SelectCells(0, 0, 1, 2);
+      t->MergeSelectedCells(true);
+      t->SelectCells(0, 2, 1, 2);
+      t->MergeSelectedCells(true);
+      t->Cells(0, 0)->SetColor(static_cast<TColor>(0xCCFFCC));
+      t->Cells(0, 2)->SetColor(static_cast<TColor>(0xCCFFCC));
+      t->Cells(2, 2)->SetColor(static_cast<TColor>(0x99FFFF));
+      t->Cells(1, 1)->SetVAlign(rvcMiddle);
+    }
+    editor->TextCursor().setPosition(0);
+    editor->Format();
+  };
+  shots.push_back({"TRVTableItemInfo", "merged-coloured", 560, 200,
+                   [=](TForm& form) { tableEditor(form, false); }});
+  shots.push_back({"TRVTableItemInfo", "borderless-grid", 560, 200,
+                   [=](TForm& form) { tableEditor(form, true); }});
+  shots.push_back({"TfrmInsTable", "default", 10, 10,
+                   [](TForm& form) {
+                     auto* dialog = new TfrmInsTable(&form, "Tahoma");
+                     dialog->SetValues(3, 4, -100);
+                     dialog->Show();
+                   },
+                   grabForm});
+  shots.push_back({"TfrmRVSplit", "merged-cell", 10, 10,
+                   [](TForm& form) {
+                     auto* dialog = new TfrmRVSplit(&form, "Tahoma");
+                     dialog->SetChoices(true, false, false);
+                     dialog->Show();
+                   },
+                   grabForm});
+  shots.push_back({"TfrmInteger", "rows", 10, 10,
+                   [](TForm& form) {
+                     auto* dialog = new TfrmInteger(&form, "Tahoma");
+                     dialog->SetTexts(Utf8ToAnsi("Zeilen hinzufügen"), "Anza&hl der Zeilen:");
+                     dialog->SetRange(1, 100);
+                     dialog->SetValue(1);
+                     dialog->Show();
+                   },
+                   grabForm});
+  shots.push_back({"TfrmRVTableSize", "three-by-four", 10, 10,
+                   [](TForm& form) {
+                     auto* popup = new TfrmRVTableSize(&form, "Tahoma", "Abbrechen");
+                     popup->Popup(0, 0);
+                     const int cell = TfrmRVTableSize::CellSize;
+                     ui_input::MouseMove(popup, popup->pb->Left() + cell * 3 + 4,
+                                         popup->pb->Top() + cell * 2 + 4);
+                   },
+                   grabForm});
+  shots.push_back({"TfrmRVTableProp", "table-page", 10, 10,
+                   [](TForm& form) {
+                     auto* dialog = new TfrmRVTableProp(&form, "Tahoma");
+                     TRVDocument doc;
+                     TRVTableItemInfo* t = doc.AddTable(2, 2, 0);
+                     t->SetColor(static_cast<TColor>(0xCCFFCC));
+                     dialog->Table->Load(*t);
+                     dialog->Show();
+                   },
+                   grabForm});
   return shots;
 }
 

@@ -48,7 +48,8 @@ struct LetterForm {
     panel = new TRVAControlPanel(&form);
     panel->SetDefaultControl(editor);
     for (int i = 0; i < module->ActionList1->ActionCount(); ++i)
-      actions.push_back(static_cast<TrvAction*>(module->ActionList1->Actions(i)));
+      if (auto* action = dynamic_cast<TrvAction*>(module->ActionList1->Actions(i)))
+        actions.push_back(action);
   }
   ~LetterForm() { form.Hide(); }
   TForm form{nullptr};

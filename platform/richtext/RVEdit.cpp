@@ -74,6 +74,22 @@ bool TRVEdit::Edit(const std::function<void()>& change) {
   return changed;
 }
 
+void TRVEdit::BeginItemModify(int, int& data) {
+  data = TextDocument()->revision();
+}
+
+void TRVEdit::EndItemModify(int, int data) {
+  if (TRVTableInplaceEdit* self = dynamic_cast<TRVTableInplaceEdit*>(this))
+    return self->TopLevelEditor()->EndItemModify(0, data);
+  if (TextDocument()->revision() != data) {
+    DocumentChanged();
+    OnChange(this);
+  }
+  Invalidate();
+  ScrollToCaret();
+  CaretMoved();
+}
+
 void TRVEdit::InsertText(const AnsiString& text) {
   Edit([&] { RVData().InsertText(text); });
 }

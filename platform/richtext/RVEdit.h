@@ -93,6 +93,11 @@ public:
   TRVSearchMatch FindText(const WideString& text, TRVSearchOptions options, int limit = -1) const;
   // Selects from anchor to position (document positions) and scrolls the caret into view.
   void SelectPositions(int anchor, int position);
+  // The item-modification bracket: the changes made to an item (a table's commands) between the
+  // two calls reach the screen and the change notifications at the end, as an edit of the
+  // editor does. data carries what the end compares with.
+  void BeginItemModify(int itemNo, int& data);
+  void EndItemModify(int itemNo, int data);
 
   // The cell editor while the caret stands in a table cell (nullptr elsewhere), and the editor
   // that holds the document (this one, or the one a cell editor belongs to).

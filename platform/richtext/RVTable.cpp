@@ -366,12 +366,63 @@ void TRVTableItemInfo::SetPrintOptions(TRVTablePrintOptions v) {
   SetProperty(RVProp::TablePrintOptions, static_cast<int>(v.Bits()));
 }
 
+namespace {
+QTextFrameFormat::BorderStyle QtBorderStyle(TRVTableBorderStyle style) {
+  switch (style) {
+  case rvtbRaised:
+  case rvtbRaisedColor:
+    return QTextFrameFormat::BorderStyle_Outset;
+  case rvtbLowered:
+  case rvtbLoweredColor:
+    return QTextFrameFormat::BorderStyle_Inset;
+  default:
+    return QTextFrameFormat::BorderStyle_Solid;
+  }
+}
+} // namespace
+
+QList<QTextLength> TRVTableItemInfo::ColumnWidths() const {
+  // A column is as wide as the widest best width among its cells of one column; a percentage
+  // applies when no cell asks for pixels; otherwise the text decides.
+  QList<QTextLength> widths;
+  for (int c = 0; c < ColCount(); ++c) {
+    int pixels = 0, percent = 0;
+    for (int r = 0; r < RowCount(); ++r) {
+      const QTextTableCell cell = table_->cellAt(r, c);
+      if (cell.row() != r || cell.column() != c || cell.columnSpan() != 1) continue;
+      const QTextTableCellFormat cf = cell.format().toTableCellFormat();
+      const int best =
+          cf.hasProperty(RVProp::CellBestWidth) ? cf.intProperty(RVProp::CellBestWidth) : 0;
+      if (best > 0) pixels = std::max(pixels, best);
+      if (best < 0) percent = std::max(percent, -best);
+    }
+    if (pixels > 0)
+      widths.push_back(QTextLength(QTextLength::FixedLength, pixels + 2.0 * CellPadding()));
+    else if (percent > 0)
+      widths.push_back(QTextLength(QTextLength::PercentageLength, std::min(percent, 100)));
+    else
+      widths.push_back(QTextLength());
+  }
+  return widths;
+}
+
+void TRVTableItemInfo::EndUpdate() {
+  if (updating_ > 0 && --updating_ == 0 && lookPending_) {
+    lookPending_ = false;
+    ApplyLook();
+  }
+}
+
 void TRVTableItemInfo::ApplyLook() {
+  if (updating_ > 0) {
+    lookPending_ = true;
+    return;
+  }
   // Shown look only: no undo step of its own, it follows the stored numbers.
   QTextTableFormat format = table_->format();
   format.setBorder(BorderWidth());
   format.setBorderBrush(ui_graphics::ToQColor(BorderColor()));
-  format.setBorderStyle(BorderWidth() > 0 ? QTextFrameFormat::BorderStyle_Solid
+  format.setBorderStyle(BorderWidth() > 0 ? QtBorderStyle(BorderStyle())
                                           : QTextFrameFormat::BorderStyle_None);
   format.setCellSpacing(CellHSpacing());
   format.setCellPadding(CellPadding());
@@ -388,10 +439,12 @@ void TRVTableItemInfo::ApplyLook() {
     format.setWidth(QTextLength(QTextLength::PercentageLength, -best));
   else
     format.setWidth(QTextLength());
+  format.setColumnWidthConstraints(ColumnWidths());
   QTextCursor block(table_->document());
   block.joinPreviousEditBlock();
   table_->setFormat(format);
   int cellBorder = CellBorderWidth();
+  const QTextFrameFormat::BorderStyle cellStyle = QtBorderStyle(CellBorderStyle());
   for (int r = 0; r < RowCount(); ++r)
     for (int c = 0; c < ColCount(); ++c) {
       QTextTableCell cell = table_->cellAt(r, c);
@@ -409,6 +462,7 @@ void TRVTableItemInfo::ApplyLook() {
       cf.setRightBorder(bits & 4 ? cellBorder : 0);
       cf.setBottomBorder(bits & 8 ? cellBorder : 0);
       cf.setBorderBrush(brush);
+      cf.setBorderStyle(cellStyle);
       TColor color = cf.hasProperty(RVProp::CellColor) ? cf.intProperty(RVProp::CellColor) : clNone;
       if (color != clNone)
         cf.setBackground(ui_graphics::ToQColor(color));

@@ -3,7 +3,12 @@
 // of their own. The table item object lives as long as its QTextTable.
 #include "platform/richtext/RVDocument.h"
 
+#include "platform/ui/Graphics.h"
+
+#include <QRectF>
 #include <QTextTable>
+
+#include <vector>
 
 class TRVTableItemInfo;
 
@@ -46,6 +51,8 @@ private:
   TRVTableItemInfo* table_;
   int row_, col_;
 };
+
+class QPainter;
 
 class TRVTableItemInfo {
 public:
@@ -120,6 +127,56 @@ public:
   // Drops the cell containers (the table's shape changed).
   void ResetCells();
 
+  // Between the two, setters keep the numbers and the shown look follows once at the end (many
+  // setters on a large table).
+  void BeginUpdate() { ++updating_; }
+  void EndUpdate();
+
+  // --- the editing commands of the table (RVTableOps.cpp). Each is one change of the document:
+  // one undo step of its own, or part of the open undo group. Those that add grid places raise
+  // ERVLimitError (RVLimits.h) beyond the table limits and then change nothing.
+
+  // The selected rectangle; with includeEdited the cell that holds the caret counts as a
+  // selection of itself. False when neither applies.
+  bool GetNormalizedSelectionBounds(bool includeEdited, int& topRow, int& leftCol, int& colSpan,
+                                    int& rowSpan) const;
+  // Cells are selected (a selection that spans more than the text of one cell).
+  bool HasSelectedCells() const;
+  bool IsCellSelected(int row, int col) const;
+  // The cell whose text holds the caret while no cells are selected (nullptr otherwise).
+  TRVTableCellData* GetEditedCell(int& row, int& col) const;
+  // Rows (columns) next to the selection or the edited cell.
+  void InsertRowsAbove(int count);
+  void InsertRowsBelow(int count);
+  void InsertColsLeft(int count);
+  void InsertColsRight(int count);
+  // The rows (columns) the selection touches.
+  void DeleteSelectedRows();
+  void DeleteSelectedCols();
+  // Rows (columns) in which no cell starts: cells spanning over them shrink.
+  void DeleteEmptyRows();
+  void DeleteEmptyCols();
+  // The selected cells form a rectangle of more than one cell that cuts no merged cell; without
+  // allowMergeRC it may not take in whole rows or whole columns (the merge would leave rows or
+  // columns without a cell of their own).
+  bool CanMergeSelectedCells(bool allowMergeRC) const;
+  void MergeSelectedCells(bool allowMergeRC);
+  // Every selected cell (or the edited one) into count columns (rows); missing columns (rows)
+  // are inserted and the other cells in them widened (heightened).
+  void SplitSelectedCellsVertically(int count);
+  void SplitSelectedCellsHorizontally(int count);
+  // The selected merged cells back into the rows and/or columns they span.
+  void UnmergeSelectedCells(bool unmergeRows, bool unmergeCols);
+  // Whether the main cell of some selected place spans more than one row (column).
+  bool SelectionHasRowSpan() const;
+  bool SelectionHasColSpan() const;
+  void SelectRows(int firstRow, int count);
+  void SelectCols(int firstCol, int count);
+  // Puts the caret at the start of a cell's text.
+  void EditCell(int row, int col);
+  // Rectangles of the main cells in document coordinates (empty without a layout).
+  std::vector<QRectF> CellRects() const;
+
 private:
   friend class TRVTableCellData;
   friend class TRVDocument;
@@ -128,10 +185,21 @@ private:
   void SetProperty(int id, int value);
   // Brings the shown table format in line with the stored numbers.
   void ApplyLook();
+  // The widths Qt lays the columns out with, from the cells' best widths.
+  QList<QTextLength> ColumnWidths() const;
   void CheckCell(int row, int col) const;
   // Raises ERVLimitError when rows and columns more would break the table limits.
   void CheckGrowth(int rows, int cols);
   TRVDocument* owner_;
   QTextTable* table_;
   mutable std::map<std::pair<int, int>, std::unique_ptr<TRVTableCellData>> cells_;
+  int updating_ = 0;
+  bool lookPending_ = false;
 };
+
+// How the views draw the cell grid of tables whose cells show no border: one pen style for all
+// tables (psClear: no grid).
+TPenStyle TableGridStyle();
+void SetTableGridStyle(TPenStyle value);
+// Draws the grid of every such table of document within clip (document coordinates).
+void PaintTableGrids(QPainter& painter, const TRVDocument& document, const QRectF& clip);

@@ -4,6 +4,7 @@
 #include "platform/richtext/RVLimits.h"
 #include "platform/richtext/RVPaint.h"
 #include "platform/richtext/RVParaBorders.h"
+#include "platform/richtext/RVTable.h"
 #include "platform/ui/DeviceContext.h"
 #include "platform/ui/QtBridge.h"
 
@@ -482,6 +483,7 @@ void TRVView::Paint(TCanvas* canvas) {
     DrawListMarkers(p, RVData(), context.clip, Font()->Color());
     if (Options.Contains(rvoShowSpecialCharacters))
       DrawSpecialCharacters(p, RVData(), context.clip, clGray);
+    PaintTableGrids(p, RVData(), context.clip);
     if (showPageBreaks_) DrawPageBreaks(p, context.clip);
     if (!softPageBreaks_.empty()) DrawSoftPageBreaks(p, context.clip);
   });

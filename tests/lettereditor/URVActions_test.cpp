@@ -323,8 +323,9 @@ TEST_F(ActionsTest, DisabledAndActionsEnabledTurnActionsOff) {
   EXPECT_FALSE(other.ActionsEnabled());
   Refresh();
   for (int i = 0; i < module->ActionList1->ActionCount(); ++i)
-    EXPECT_FALSE(static_cast<TrvCustomAction*>(module->ActionList1->Actions(i))->Enabled())
-        << module->ActionList1->Actions(i)->Name();
+    if (auto* action = dynamic_cast<TrvAction*>(module->ActionList1->Actions(i))) {
+      EXPECT_FALSE(action->Enabled()) << action->Name();
+    }
   ui_input::Key(editor, 'B', Ctrl);
   EXPECT_EQ(StyleAt(2), 0);
 }

@@ -1,0 +1,482 @@
+// The editing commands of tables: rows and columns around the selection, merging and splitting,
+// selections of rows and columns, and the grid drawn over tables whose cells show no border.
+#include "platform/richtext/RVTable.h"
+
+#include "platform/richtext/RVLimits.h"
+#include "platform/ui/DeviceContext.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+struct Span {
+  int Row, Col, Rows, Cols;
+};
+
+Span SpanOf(const QTextTableCell& cell) {
+  return {cell.row(), cell.column(), cell.rowSpan(), cell.columnSpan()};
+}
+
+TPenStyle g_gridStyle = psDot;
+
+} // namespace
+
+TPenStyle TableGridStyle() {
+  return g_gridStyle;
+}
+void SetTableGridStyle(TPenStyle value) {
+  g_gridStyle = value;
+}
+
+// --- selection
+
+bool TRVTableItemInfo::HasSelectedCells() const {
+  const QTextCursor& c = owner_->Cursor();
+  return c.hasComplexSelection() && c.currentTable() == table_;
+}
+
+bool TRVTableItemInfo::GetNormalizedSelectionBounds(bool includeEdited, int& topRow, int& leftCol,
+                                                    int& colSpan, int& rowSpan) const {
+  topRow = leftCol = colSpan = rowSpan = 0;
+  const QTextCursor& c = owner_->Cursor();
+  if (c.currentTable() != table_) return false;
+  int top, left, rows, cols;
+  if (c.hasComplexSelection()) {
+    c.selectedTableCells(&top, &rows, &left, &cols);
+  } else {
+    if (!includeEdited) return false;
+    const Span s = SpanOf(table_->cellAt(c.position()));
+    top = s.Row, left = s.Col, rows = s.Rows, cols = s.Cols;
+  }
+  // Grown until no merged cell sticks out of the rectangle.
+  for (bool grown = true; grown;) {
+    grown = false;
+    for (int r = top; r < top + rows; ++r)
+      for (int col = left; col < left + cols; ++col) {
+        const Span s = SpanOf(table_->cellAt(r, col));
+        const int bottom = std::max(top + rows, s.Row + s.Rows);
+        const int right = std::max(left + cols, s.Col + s.Cols);
+        const int newTop = std::min(top, s.Row), newLeft = std::min(left, s.Col);
+        if (newTop != top || newLeft != left || bottom != top + rows || right != left + cols) {
+          top = newTop, left = newLeft, rows = bottom - newTop, cols = right - newLeft;
+          grown = true;
+        }
+      }
+  }
+  topRow = top, leftCol = left, rowSpan = rows, colSpan = cols;
+  return true;
+}
+
+bool TRVTableItemInfo::IsCellSelected(int row, int col) const {
+  int top, left, cols, rows;
+  if (!HasSelectedCells() || !GetNormalizedSelectionBounds(false, top, left, cols, rows))
+    return false;
+  return row >= top && row < top + rows && col >= left && col < left + cols;
+}
+
+TRVTableCellData* TRVTableItemInfo::GetEditedCell(int& row, int& col) const {
+  row = col = -1;
+  const QTextCursor& c = owner_->Cursor();
+  if (c.currentTable() != table_ || c.hasComplexSelection()) return nullptr;
+  const QTextTableCell cell = table_->cellAt(c.position());
+  if (!cell.isValid()) return nullptr;
+  row = cell.row();
+  col = cell.column();
+  return Cells(row, col);
+}
+
+bool TRVTableItemInfo::SelectionHasRowSpan() const {
+  int top, left, cols, rows;
+  if (!GetNormalizedSelectionBounds(true, top, left, cols, rows)) return false;
+  for (int r = top; r < top + rows; ++r)
+    for (int c = left; c < left + cols; ++c)
+      if (table_->cellAt(r, c).rowSpan() > 1) return true;
+  return false;
+}
+
+bool TRVTableItemInfo::SelectionHasColSpan() const {
+  int top, left, cols, rows;
+  if (!GetNormalizedSelectionBounds(true, top, left, cols, rows)) return false;
+  for (int r = top; r < top + rows; ++r)
+    for (int c = left; c < left + cols; ++c)
+      if (table_->cellAt(r, c).columnSpan() > 1) return true;
+  return false;
+}
+
+void TRVTableItemInfo::SelectRows(int firstRow, int count) {
+  SelectCells(firstRow, 0, count, ColCount());
+}
+
+void TRVTableItemInfo::SelectCols(int firstCol, int count) {
+  SelectCells(0, firstCol, RowCount(), count);
+}
+
+void TRVTableItemInfo::EditCell(int row, int col) {
+  CheckCell(row, col);
+  owner_->Cursor().setPosition(table_->cellAt(row, col).firstPosition());
+}
+
+// --- rows and columns
+
+void TRVTableItemInfo::InsertRowsAbove(int count) {
+  int top, left, cols, rows;
+  if (GetNormalizedSelectionBounds(true, top, left, cols, rows)) InsertRows(top, count);
+}
+
+void TRVTableItemInfo::InsertRowsBelow(int count) {
+  int top, left, cols, rows;
+  if (GetNormalizedSelectionBounds(true, top, left, cols, rows)) InsertRows(top + rows, count);
+}
+
+void TRVTableItemInfo::InsertColsLeft(int count) {
+  int top, left, cols, rows;
+  if (GetNormalizedSelectionBounds(true, top, left, cols, rows)) InsertCols(left, count);
+}
+
+void TRVTableItemInfo::InsertColsRight(int count) {
+  int top, left, cols, rows;
+  if (GetNormalizedSelectionBounds(true, top, left, cols, rows)) InsertCols(left + cols, count);
+}
+
+void TRVTableItemInfo::DeleteSelectedRows() {
+  int top, left, cols, rows;
+  if (GetNormalizedSelectionBounds(true, top, left, cols, rows)) DeleteRows(top, rows);
+}
+
+void TRVTableItemInfo::DeleteSelectedCols() {
+  int top, left, cols, rows;
+  if (GetNormalizedSelectionBounds(true, top, left, cols, rows)) DeleteCols(left, cols);
+}
+
+// Qt's grid goes wrong when a row (column) is removed that only spanning cells cover: the cells
+// report the smaller span while the grid still gives them the removed places. The cells are
+// cut at the row first, so the row has cells of its own, and joined again after it went.
+void TRVTableItemInfo::DeleteEmptyRows() {
+  owner_->Edit([&] {
+    for (int r = RowCount() - 1; r >= 0 && RowCount() > 1; --r) {
+      std::vector<Span> covering;
+      bool starts = false;
+      for (int c = 0; c < ColCount() && !starts; ++c) {
+        const Span s = SpanOf(table_->cellAt(r, c));
+        starts = s.Row == r;
+        if (s.Col == c) covering.push_back(s);
+      }
+      if (starts) continue;
+      for (const Span& s : covering)
+        table_->splitCell(s.Row, s.Col, r - s.Row, s.Cols);
+      table_->removeRows(r, 1);
+      for (const Span& s : covering)
+        if (s.Row + s.Rows - 1 > r) table_->mergeCells(s.Row, s.Col, s.Rows - 1, s.Cols);
+    }
+  });
+  ApplyLook();
+}
+
+void TRVTableItemInfo::DeleteEmptyCols() {
+  owner_->Edit([&] {
+    for (int c = ColCount() - 1; c >= 0 && ColCount() > 1; --c) {
+      std::vector<Span> covering;
+      bool starts = false;
+      for (int r = 0; r < RowCount() && !starts; ++r) {
+        const Span s = SpanOf(table_->cellAt(r, c));
+        starts = s.Col == c;
+        if (s.Row == r) covering.push_back(s);
+      }
+      if (starts) continue;
+      for (const Span& s : covering)
+        table_->splitCell(s.Row, s.Col, s.Rows, c - s.Col);
+      table_->removeColumns(c, 1);
+      for (const Span& s : covering)
+        if (s.Col + s.Cols - 1 > c) table_->mergeCells(s.Row, s.Col, s.Rows, s.Cols - 1);
+    }
+  });
+  ApplyLook();
+}
+
+// --- merging and splitting
+
+bool TRVTableItemInfo::CanMergeSelectedCells(bool allowMergeRC) const {
+  if (!HasSelectedCells()) return false;
+  int top, left, rows, cols;
+  owner_->Cursor().selectedTableCells(&top, &rows, &left, &cols);
+  if (rows <= 0 || cols <= 0) return false;
+  std::set<std::pair<int, int>> cells;
+  for (int r = top; r < top + rows; ++r)
+    for (int c = left; c < left + cols; ++c) {
+      const Span s = SpanOf(table_->cellAt(r, c));
+      if (s.Row < top || s.Col < left || s.Row + s.Rows > top + rows ||
+          s.Col + s.Cols > left + cols)
+        return false;
+      cells.insert({s.Row, s.Col});
+    }
+  if (cells.size() < 2) return false;
+  if (!allowMergeRC && ((cols == ColCount() && rows > 1) || (rows == RowCount() && cols > 1)))
+    return false;
+  return true;
+}
+
+void TRVTableItemInfo::MergeSelectedCells(bool allowMergeRC) {
+  if (!CanMergeSelectedCells(allowMergeRC)) return;
+  int top, left, rows, cols;
+  owner_->Cursor().selectedTableCells(&top, &rows, &left, &cols);
+  owner_->Edit([&] {
+    table_->mergeCells(top, left, rows, cols);
+    owner_->Cursor().setPosition(table_->cellAt(top, left).firstPosition());
+  });
+}
+
+namespace {
+
+// The main cells of a rectangle, each once.
+std::vector<Span> MainCells(QTextTable* table, int top, int left, int rows, int cols) {
+  std::vector<Span> cells;
+  for (int r = top; r < top + rows; ++r)
+    for (int c = left; c < left + cols; ++c) {
+      const Span s = SpanOf(table->cellAt(r, c));
+      if (s.Row == r && s.Col == c) cells.push_back(s);
+    }
+  return cells;
+}
+
+} // namespace
+
+void TRVTableItemInfo::SplitSelectedCellsVertically(int count) {
+  int top, left, cols, rows;
+  if (count <= 1 || !GetNormalizedSelectionBounds(true, top, left, cols, rows)) return;
+  std::vector<Span> cells = MainCells(table_, top, left, rows, cols);
+  // Right to left: columns inserted for a cell leave the cells before it where they are.
+  std::stable_sort(cells.begin(), cells.end(),
+                   [](const Span& a, const Span& b) { return a.Col > b.Col; });
+  // Every column that has to come in, counted before anything changes.
+  int extra = 0;
+  std::set<int> ends;
+  for (const Span& s : cells)
+    if (s.Cols < count && ends.insert(s.Col + s.Cols).second) extra += count - s.Cols;
+  CheckGrowth(0, extra);
+  owner_->Edit([&] {
+    for (const Span& start : cells) {
+      const Span s = SpanOf(table_->cellAt(start.Row, start.Col));
+      if (s.Cols < count) {
+        const int add = count - s.Cols, at = s.Col + s.Cols;
+        table_->insertColumns(at, add);
+        // The cells beside the new columns in the other rows take them in.
+        for (int r = 0; r < RowCount(); ++r) {
+          if (r >= s.Row && r < s.Row + s.Rows) continue;
+          const QTextTableCell beside = table_->cellAt(r, at - 1);
+          if (table_->cellAt(r, at).column() < at || beside.row() != r) continue;
+          table_->mergeCells(beside.row(), beside.column(), beside.rowSpan(),
+                             beside.columnSpan() + add);
+        }
+        table_->splitCell(s.Row, s.Col, s.Rows, 1);
+        if (s.Rows > 1)
+          for (int c = s.Col + 1; c < s.Col + count; ++c)
+            table_->mergeCells(s.Row, c, s.Rows, 1);
+      } else {
+        const int base = s.Cols / count, rest = s.Cols % count;
+        table_->splitCell(s.Row, s.Col, s.Rows, base + (rest > 0 ? 1 : 0));
+        int at = s.Col + base + (rest > 0 ? 1 : 0);
+        for (int i = 1; i < count; ++i) {
+          const int width = base + (i < rest ? 1 : 0);
+          if (s.Rows > 1 || width > 1) table_->mergeCells(s.Row, at, s.Rows, width);
+          at += width;
+        }
+      }
+    }
+  });
+  ApplyLook();
+}
+
+void TRVTableItemInfo::SplitSelectedCellsHorizontally(int count) {
+  int top, left, cols, rows;
+  if (count <= 1 || !GetNormalizedSelectionBounds(true, top, left, cols, rows)) return;
+  std::vector<Span> cells = MainCells(table_, top, left, rows, cols);
+  std::stable_sort(cells.begin(), cells.end(),
+                   [](const Span& a, const Span& b) { return a.Row > b.Row; });
+  int extra = 0;
+  std::set<int> ends;
+  for (const Span& s : cells)
+    if (s.Rows < count && ends.insert(s.Row + s.Rows).second) extra += count - s.Rows;
+  CheckGrowth(extra, 0);
+  owner_->Edit([&] {
+    for (const Span& start : cells) {
+      const Span s = SpanOf(table_->cellAt(start.Row, start.Col));
+      if (s.Rows < count) {
+        const int add = count - s.Rows, at = s.Row + s.Rows;
+        table_->insertRows(at, add);
+        for (int c = 0; c < ColCount(); ++c) {
+          if (c >= s.Col && c < s.Col + s.Cols) continue;
+          const QTextTableCell above = table_->cellAt(at - 1, c);
+          if (table_->cellAt(at, c).row() < at || above.column() != c) continue;
+          table_->mergeCells(above.row(), above.column(), above.rowSpan() + add,
+                             above.columnSpan());
+        }
+        table_->splitCell(s.Row, s.Col, 1, s.Cols);
+        if (s.Cols > 1)
+          for (int r = s.Row + 1; r < s.Row + count; ++r)
+            table_->mergeCells(r, s.Col, 1, s.Cols);
+      } else {
+        const int base = s.Rows / count, rest = s.Rows % count;
+        table_->splitCell(s.Row, s.Col, base + (rest > 0 ? 1 : 0), s.Cols);
+        int at = s.Row + base + (rest > 0 ? 1 : 0);
+        for (int i = 1; i < count; ++i) {
+          const int height = base + (i < rest ? 1 : 0);
+          if (s.Cols > 1 || height > 1) table_->mergeCells(at, s.Col, height, s.Cols);
+          at += height;
+        }
+      }
+    }
+  });
+  ApplyLook();
+}
+
+void TRVTableItemInfo::UnmergeSelectedCells(bool unmergeRows, bool unmergeCols) {
+  int top, left, cols, rows;
+  if ((!unmergeRows && !unmergeCols) || !GetNormalizedSelectionBounds(true, top, left, cols, rows))
+    return;
+  const std::vector<Span> cells = MainCells(table_, top, left, rows, cols);
+  owner_->Edit([&] {
+    for (const Span& s : cells) {
+      if (unmergeRows && unmergeCols) {
+        table_->splitCell(s.Row, s.Col, 1, 1);
+      } else if (unmergeRows && s.Rows > 1) {
+        table_->splitCell(s.Row, s.Col, 1, s.Cols);
+        if (s.Cols > 1)
+          for (int r = s.Row + 1; r < s.Row + s.Rows; ++r)
+            table_->mergeCells(r, s.Col, 1, s.Cols);
+      } else if (unmergeCols && s.Cols > 1) {
+        table_->splitCell(s.Row, s.Col, s.Rows, 1);
+        if (s.Rows > 1)
+          for (int c = s.Col + 1; c < s.Col + s.Cols; ++c)
+            table_->mergeCells(s.Row, c, s.Rows, 1);
+      }
+    }
+  });
+  ApplyLook();
+}
+
+// --- the grid of borderless tables
+
+std::vector<QRectF> TRVTableItemInfo::CellRects() const {
+  QAbstractTextDocumentLayout* layout = table_->document()->documentLayout();
+  if (layout == nullptr) return {};
+  const QRectF frame = layout->frameBoundingRect(table_);
+  if (frame.isEmpty()) return {};
+  const int rows = RowCount(), cols = ColCount();
+  const double padding = CellPadding(), spacing = CellHSpacing();
+  // A cell's text spans the width of its cell (less the padding); the rows end below the
+  // tallest text of the cells that end in them.
+  std::vector<double> colLeft(cols + 1, -1), colRight(cols, -1), rowBottom(rows, -1);
+  struct Found {
+    Span S;
+    QRectF Text;
+  };
+  std::vector<Found> found;
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c) {
+      const QTextTableCell cell = table_->cellAt(r, c);
+      if (cell.row() != r || cell.column() != c) continue;
+      QRectF text;
+      for (QTextFrame::iterator it = cell.begin(); !it.atEnd(); ++it) {
+        const QRectF part = it.currentFrame() != nullptr
+                                ? layout->frameBoundingRect(it.currentFrame())
+                                : layout->blockBoundingRect(it.currentBlock());
+        text = text.isNull() ? part : text.united(part);
+      }
+      const Span s = SpanOf(cell);
+      found.push_back({s, text});
+      if (colLeft[c] < 0 || text.left() - padding < colLeft[c]) colLeft[c] = text.left() - padding;
+      const int lastCol = s.Col + s.Cols - 1, lastRow = s.Row + s.Rows - 1;
+      colRight[lastCol] = std::max(colRight[lastCol], text.right() + padding);
+      rowBottom[lastRow] = std::max(rowBottom[lastRow], text.bottom() + padding);
+    }
+  const double inner = BorderWidth() + BorderHSpacing();
+  std::vector<double> rowTop(rows + 1);
+  rowTop[0] = frame.top() + inner + spacing;
+  // The first row starts where its highest text does, less the padding.
+  for (const Found& f : found)
+    if (f.S.Row == 0 && f.Text.top() - padding < rowTop[0]) rowTop[0] = f.Text.top() - padding;
+  for (int r = 0; r < rows; ++r) {
+    if (rowBottom[r] < rowTop[r]) rowBottom[r] = rowTop[r];
+    rowTop[r + 1] = rowBottom[r] + spacing;
+  }
+  // Rows whose cells all come from above end where the next row starts.
+  for (int c = 0; c < cols; ++c)
+    if (colLeft[c] < 0) colLeft[c] = c > 0 ? colRight[c - 1] + spacing : frame.left() + inner;
+  std::vector<QRectF> rects;
+  for (const Found& f : found) {
+    const double right = colRight[f.S.Col + f.S.Cols - 1];
+    rects.emplace_back(QPointF(colLeft[f.S.Col], rowTop[f.S.Row]),
+                       QPointF(std::max(right, f.Text.right()),
+                               std::max(rowBottom[f.S.Row + f.S.Rows - 1], f.Text.bottom())));
+  }
+  return rects;
+}
+
+namespace {
+
+Qt::PenStyle QtPenStyle(TPenStyle style) {
+  switch (style) {
+  case psDash:
+    return Qt::DashLine;
+  case psDot:
+    return Qt::DotLine;
+  case psDashDot:
+    return Qt::DashDotLine;
+  case psDashDotDot:
+    return Qt::DashDotDotLine;
+  case psClear:
+    return Qt::NoPen;
+  default:
+    return Qt::SolidLine;
+  }
+}
+
+// Every table of a frame and the frames nested in it.
+void CollectTables(QTextFrame* frame, std::vector<QTextTable*>& tables) {
+  for (QTextFrame* child : frame->childFrames()) {
+    if (auto* table = qobject_cast<QTextTable*>(child)) tables.push_back(table);
+    CollectTables(child, tables);
+  }
+}
+
+} // namespace
+
+void PaintTableGrids(QPainter& painter, const TRVDocument& document, const QRectF& clip) {
+  if (g_gridStyle == psClear) return;
+  QTextDocument* doc = document.TextDocument();
+  std::vector<QTextTable*> tables;
+  CollectTables(doc->rootFrame(), tables);
+  if (tables.empty()) return;
+  QPen pen(ui_graphics::ToQColor(clBtnShadow));
+  pen.setStyle(QtPenStyle(g_gridStyle));
+  pen.setWidth(0);
+  painter.save();
+  painter.setPen(pen);
+  painter.setBrush(Qt::NoBrush);
+  for (QTextTable* qt : tables) {
+    if (!doc->documentLayout()->frameBoundingRect(qt).intersects(clip)) continue;
+    TRVTableItemInfo* table = document.TableInfo(qt);
+    if (table == nullptr) continue;
+    const bool noBorders = table->CellBorderWidth() == 0;
+    const std::vector<QRectF> rects = table->CellRects();
+    std::size_t i = 0;
+    for (int r = 0; r < table->RowCount(); ++r)
+      for (int c = 0; c < table->ColCount(); ++c) {
+        TRVTableCellData* cell = table->Cells(r, c);
+        if (cell == nullptr) continue;
+        if (i >= rects.size()) break;
+        const QRectF rect = rects[i++];
+        bool hidden = noBorders;
+        for (int side = 0; side < 4 && !hidden; ++side)
+          hidden = !cell->VisibleBorders(static_cast<TRVBorderSide>(side));
+        if (hidden) painter.drawRect(rect.adjusted(0, 0, -1, -1));
+      }
+  }
+  painter.restore();
+}

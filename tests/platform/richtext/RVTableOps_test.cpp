@@ -1,0 +1,352 @@
+// The table commands on a real editor: rows and columns around the selection, merging and
+// splitting with undo and redo, cell selection with the mouse and Shift+arrows, columns laid out
+// from the cells' best widths, the grid of borderless tables and the format's limits.
+#include "platform/richtext/RVEdit.h"
+#include "platform/richtext/RVLimits.h"
+#include "platform/richtext/RVTable.h"
+#include "platform/ui/Forms.h"
+#include "tests/platform/ui/support/UiInput.h"
+#include "tests/support/TestPlatformServices.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QTextCursor>
+#include <QtGui/QTextDocument>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using ui_input::Shift;
+
+class TableOpsTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    form.SetBounds(100, 100, 520, 400);
+    editor = new TRVEdit(&form);
+    editor->SetParent(&form);
+    editor->SetBounds(0, 0, 500, 380);
+    form.Show();
+    editor->SetFocus();
+  }
+  void TearDown() override {
+    form.Hide();
+    SetTableGridStyle(psDot);
+  }
+
+  // A rows x cols table whose cells hold "r,c".
+  TRVTableItemInfo* Table(int rows, int cols) {
+    TRVTableItemInfo* t = editor->AddTable(rows, cols, 0);
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < cols; ++c)
+        t->Cells(r, c)->AddNL((std::to_string(r) + "," + std::to_string(c)).c_str(), 0, 0);
+    editor->AddNL("after", 0, 0);
+    editor->Format();
+    editor->ClearUndo();
+    return t;
+  }
+  // The editor emptied and a new table in it.
+  TRVTableItemInfo* Fresh(int rows, int cols) {
+    editor->Clear();
+    return Table(rows, cols);
+  }
+  TRVTableItemInfo* Current() { return editor->RVData().GetTable(0); }
+  void Caret(int row, int col) { Current()->EditCell(row, col); }
+  void Select(int top, int left, int rows, int cols) {
+    Current()->SelectCells(top, left, rows, cols);
+  }
+  // The grid as text: each place names its main cell's position and spans ("0,0:1x2").
+  std::string Shape() {
+    TRVTableItemInfo* t = Current();
+    std::string out;
+    for (int r = 0; r < t->RowCount(); ++r) {
+      for (int c = 0; c < t->ColCount(); ++c) {
+        const QTextTableCell cell = t->QtTable()->cellAt(r, c);
+        out += std::to_string(cell.row()) + "," + std::to_string(cell.column()) + ":" +
+               std::to_string(cell.rowSpan()) + "x" + std::to_string(cell.columnSpan()) + " ";
+      }
+      out += "| ";
+    }
+    return out;
+  }
+  std::string Text() const { return editor->TextDocument()->toPlainText().toStdString(); }
+  // Runs a change inside the editor's item bracket, as the table actions do.
+  template <class F> void Modify(F&& change) {
+    int data = 0;
+    editor->BeginItemModify(0, data);
+    editor->BeginUndoGroup(rvutTable);
+    editor->SetUndoGroupMode(true);
+    change(*Current());
+    editor->SetUndoGroupMode(false);
+    editor->EndItemModify(0, data);
+  }
+  // The change, then undo gives the shape and text back, and redo the changed ones.
+  template <class F> void ExpectUndoable(F&& change, const std::string& shapeAfter) {
+    const std::string shape = Shape(), text = Text();
+    Modify(change);
+    const std::string changedText = Text();
+    EXPECT_EQ(Shape(), shapeAfter);
+    editor->Undo();
+    EXPECT_EQ(Shape(), shape);
+    EXPECT_EQ(Text(), text);
+    editor->Redo();
+    EXPECT_EQ(Shape(), shapeAfter);
+    EXPECT_EQ(Text(), changedText);
+  }
+
+  TTestPlatformServices::Installed services = TTestPlatformServices::Install();
+  TForm form{nullptr};
+  TRVEdit* editor = nullptr;
+};
+
+} // namespace
+
+TEST_F(TableOpsTest, RowsAndColumnsGoInAndOutBesideTheSelectionAsOneUndoStepEach) {
+  Table(2, 2);
+  struct Case {
+    const char* name;
+    void (*change)(TRVTableItemInfo&);
+    int rows, cols;
+  };
+  const Case cases[] = {
+      {"rows above", [](TRVTableItemInfo& t) { t.InsertRowsAbove(2); }, 4, 2},
+      {"rows below", [](TRVTableItemInfo& t) { t.InsertRowsBelow(1); }, 3, 2},
+      {"cols left", [](TRVTableItemInfo& t) { t.InsertColsLeft(3); }, 2, 5},
+      {"cols right", [](TRVTableItemInfo& t) { t.InsertColsRight(1); }, 2, 3},
+      {"delete rows", [](TRVTableItemInfo& t) { t.DeleteSelectedRows(); }, 1, 2},
+      {"delete cols", [](TRVTableItemInfo& t) { t.DeleteSelectedCols(); }, 2, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Caret(1, 1);
+    const std::string text = Text();
+    Modify(c.change);
+    EXPECT_EQ(Current()->RowCount(), c.rows);
+    EXPECT_EQ(Current()->ColCount(), c.cols);
+    editor->Undo();
+    EXPECT_EQ(Current()->RowCount(), 2);
+    EXPECT_EQ(Current()->ColCount(), 2);
+    EXPECT_EQ(Text(), text);
+  }
+  // Above the caret's row: the new row is row 1, the caret's cell moved down.
+  Caret(1, 0);
+  Modify([](TRVTableItemInfo& t) { t.InsertRowsAbove(1); });
+  EXPECT_EQ(Current()->Cells(2, 0)->GetItemText(0), "1,0");
+  EXPECT_EQ(Current()->Cells(1, 0)->GetItemText(0), "");
+}
+
+TEST_F(TableOpsTest, CanMergeOnlyWholeRectanglesOfMoreThanOneCell) {
+  Table(3, 3);
+  Select(0, 0, 2, 2);
+  Modify([](TRVTableItemInfo& t) { t.MergeSelectedCells(true); });
+  struct Case {
+    int top, left, rows, cols;
+    bool allowRC, can;
+  };
+  const Case cases[] = {
+      {0, 0, 2, 2, true, false}, // the merged cell alone
+      {0, 0, 2, 3, true, true},  // the merged cell and the column beside it
+      {1, 1, 2, 2, true, true},  // grows to take the whole merged cell
+      {2, 0, 1, 3, false, true}, // one whole row leaves no row without a cell
+      {0, 0, 3, 2, true, true},   {0, 0, 3, 2, false, false}, // whole columns
+      {0, 0, 2, 3, false, false}, {0, 2, 2, 1, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.top << "," << c.left << " " << c.rows << "x" << c.cols);
+    Select(c.top, c.left, c.rows, c.cols);
+    EXPECT_EQ(Current()->CanMergeSelectedCells(c.allowRC), c.can);
+  }
+  Caret(2, 2);
+  EXPECT_FALSE(Current()->CanMergeSelectedCells(true));
+}
+
+TEST_F(TableOpsTest, MergingGathersTheTextAndIsUndone) {
+  Table(2, 3);
+  Select(0, 1, 2, 2);
+  ExpectUndoable([](TRVTableItemInfo& t) { t.MergeSelectedCells(true); },
+                 "0,0:1x1 0,1:2x2 0,1:2x2 | 1,0:1x1 0,1:2x2 0,1:2x2 | ");
+  const std::string merged =
+      Current()->QtTable()->cellAt(0, 1).firstCursorPosition().block().text().toStdString();
+  EXPECT_EQ(merged.rfind("0,1", 0), 0u);
+  for (const char* text : {"0,2", "1,1", "1,2"})
+    EXPECT_NE(Text().find(text), std::string::npos);
+}
+
+TEST_F(TableOpsTest, SplittingPlainCellsAddsColumnsAndRowsThatTheNeighboursSpan) {
+  Table(2, 2);
+  Caret(0, 0);
+  ExpectUndoable([](TRVTableItemInfo& t) { t.SplitSelectedCellsVertically(3); },
+                 "0,0:1x1 0,1:1x1 0,2:1x1 0,3:1x1 | 1,0:1x3 1,0:1x3 1,0:1x3 1,3:1x1 | ");
+  Fresh(2, 2);
+  Caret(1, 1);
+  ExpectUndoable([](TRVTableItemInfo& t) { t.SplitSelectedCellsHorizontally(2); },
+                 "0,0:1x1 0,1:1x1 | 1,0:2x1 1,1:1x1 | 1,0:2x1 2,1:1x1 | ");
+  // Two cells of one column split together: the new columns come once.
+  Fresh(2, 2);
+  Select(0, 1, 2, 1);
+  ExpectUndoable([](TRVTableItemInfo& t) { t.SplitSelectedCellsVertically(2); },
+                 "0,0:1x1 0,1:1x1 0,2:1x1 | 1,0:1x1 1,1:1x1 1,2:1x1 | ");
+  // A merged cell of a split one goes along: the new rows come beside it.
+  Fresh(2, 2);
+  Select(0, 0, 2, 1);
+  Modify([](TRVTableItemInfo& t) { t.MergeSelectedCells(true); });
+  Caret(1, 1);
+  ExpectUndoable([](TRVTableItemInfo& t) { t.SplitSelectedCellsHorizontally(3); },
+                 "0,0:4x1 0,1:1x1 | 0,0:4x1 1,1:1x1 | 0,0:4x1 2,1:1x1 | 0,0:4x1 3,1:1x1 | ");
+}
+
+TEST_F(TableOpsTest, SplittingMergedCellsDividesTheirSpanAndRestoresOriginalCells) {
+  // One cell over a 3 x 4 table, the caret in it.
+  const auto merged = [&] {
+    Fresh(3, 4);
+    Select(0, 0, 3, 4);
+    Modify([](TRVTableItemInfo& t) { t.MergeSelectedCells(true); });
+    Caret(0, 0);
+  };
+  merged();
+  EXPECT_TRUE(Current()->SelectionHasRowSpan());
+  EXPECT_TRUE(Current()->SelectionHasColSpan());
+  ExpectUndoable([](TRVTableItemInfo& t) { t.SplitSelectedCellsVertically(3); },
+                 "0,0:3x2 0,0:3x2 0,2:3x1 0,3:3x1 | 0,0:3x2 0,0:3x2 0,2:3x1 0,3:3x1 | "
+                 "0,0:3x2 0,0:3x2 0,2:3x1 0,3:3x1 | ");
+  merged();
+  ExpectUndoable([](TRVTableItemInfo& t) { t.UnmergeSelectedCells(true, false); },
+                 "0,0:1x4 0,0:1x4 0,0:1x4 0,0:1x4 | 1,0:1x4 1,0:1x4 1,0:1x4 1,0:1x4 | "
+                 "2,0:1x4 2,0:1x4 2,0:1x4 2,0:1x4 | ");
+  merged();
+  Modify([](TRVTableItemInfo& t) { t.UnmergeSelectedCells(true, true); });
+  EXPECT_EQ(Shape(), "0,0:1x1 0,1:1x1 0,2:1x1 0,3:1x1 | 1,0:1x1 1,1:1x1 1,2:1x1 1,3:1x1 | "
+                     "2,0:1x1 2,1:1x1 2,2:1x1 2,3:1x1 | ");
+}
+
+TEST_F(TableOpsTest, EmptyRowsAndColumnsGoAndTheSpansOverThemShrink) {
+  Table(3, 3);
+  Select(0, 0, 2, 3);
+  Modify([](TRVTableItemInfo& t) {
+    t.MergeSelectedCells(true);
+    t.DeleteEmptyRows();
+    t.DeleteEmptyCols();
+  });
+  EXPECT_EQ(Shape(), "0,0:1x3 0,0:1x3 0,0:1x3 | 1,0:1x1 1,1:1x1 1,2:1x1 | ");
+  editor->Undo();
+  EXPECT_EQ(Current()->RowCount(), 3);
+  // A column that only a spanning cell covers goes; the cell keeps its other columns.
+  Fresh(2, 3);
+  Select(0, 0, 1, 3);
+  Modify([](TRVTableItemInfo& t) { t.MergeSelectedCells(true); });
+  Select(1, 1, 1, 2);
+  Modify([](TRVTableItemInfo& t) {
+    t.MergeSelectedCells(true);
+    t.DeleteEmptyCols();
+  });
+  EXPECT_EQ(Shape(), "0,0:1x2 0,0:1x2 | 1,0:1x1 1,1:1x1 | ");
+}
+
+TEST_F(TableOpsTest, SplitsBeyondTheTableLimitChangeNothing) {
+  Table(2, 2);
+  Caret(0, 0);
+  const std::string shape = Shape();
+  EXPECT_THROW(Current()->SplitSelectedCellsVertically(6000), rv_limits::ERVLimitError);
+  EXPECT_THROW(Current()->SplitSelectedCellsHorizontally(6000), rv_limits::ERVLimitError);
+  EXPECT_EQ(Shape(), shape);
+}
+
+TEST_F(TableOpsTest, MergedAndSplitTablesSurviveTheDocumentFormat) {
+  Table(3, 3);
+  Select(0, 0, 2, 2);
+  Modify([](TRVTableItemInfo& t) { t.MergeSelectedCells(true); });
+  Caret(2, 2);
+  Modify([](TRVTableItemInfo& t) { t.SplitSelectedCellsVertically(2); });
+  const std::string shape = Shape();
+  const QByteArray bytes = editor->RVData().SaveRVFToBytes();
+  TRVEdit other(&form);
+  ASSERT_TRUE(other.RVData().LoadRVFFromBytes(bytes));
+  TRVTableItemInfo* t = other.RVData().GetTable(0);
+  ASSERT_NE(t, nullptr);
+  std::string loaded;
+  for (int r = 0; r < t->RowCount(); ++r) {
+    for (int c = 0; c < t->ColCount(); ++c) {
+      const QTextTableCell cell = t->QtTable()->cellAt(r, c);
+      loaded += std::to_string(cell.row()) + "," + std::to_string(cell.column()) + ":" +
+                std::to_string(cell.rowSpan()) + "x" + std::to_string(cell.columnSpan()) + " ";
+    }
+    loaded += "| ";
+  }
+  EXPECT_EQ(loaded, shape);
+}
+
+TEST_F(TableOpsTest, DraggingTheMouseAndShiftArrowsSelectCells) {
+  Table(3, 3);
+  QCoreApplication::processEvents();
+  const TRect a = editor->PositionRect(Current()->QtTable()->cellAt(0, 0).firstPosition());
+  const TRect b = editor->PositionRect(Current()->QtTable()->cellAt(1, 1).firstPosition());
+  ui_input::MouseDown(editor, a.Left + 2, a.Top + 3);
+  ui_input::MouseMove(editor, b.Left + 2, b.Top + 3, true);
+  ui_input::MouseUp(editor, b.Left + 2, b.Top + 3);
+  int top, left, cols, rows;
+  ASSERT_TRUE(Current()->HasSelectedCells());
+  ASSERT_TRUE(Current()->GetNormalizedSelectionBounds(false, top, left, cols, rows));
+  EXPECT_EQ(top, 0);
+  EXPECT_EQ(left, 0);
+  EXPECT_EQ(rows, 2);
+  EXPECT_EQ(cols, 2);
+  EXPECT_TRUE(Current()->IsCellSelected(1, 1));
+  EXPECT_FALSE(Current()->IsCellSelected(2, 2));
+
+  Caret(1, 1);
+  EXPECT_FALSE(Current()->HasSelectedCells());
+  ui_input::Key(editor, VK_DOWN, Shift);
+  ASSERT_TRUE(Current()->GetNormalizedSelectionBounds(false, top, left, cols, rows));
+  EXPECT_EQ(top, 1);
+  EXPECT_EQ(rows, 2);
+  EXPECT_EQ(cols, 1);
+}
+
+TEST_F(TableOpsTest, ColumnsAreLaidOutFromTheCellsBestWidths) {
+  TRVTableItemInfo* t = Table(2, 3);
+  t->Cells(0, 0)->SetBestWidth(150);
+  t->Cells(1, 1)->SetBestWidth(60);
+  editor->Format();
+  const std::vector<QRectF> rects = t->CellRects();
+  ASSERT_EQ(rects.size(), 6u);
+  // Text width plus the padding on both sides.
+  EXPECT_NEAR(rects[0].width(), 150 + 2 * t->CellPadding(), 3);
+  EXPECT_NEAR(rects[4].width(), 60 + 2 * t->CellPadding(), 3);
+  // One column: one width in every row.
+  EXPECT_NEAR(rects[3].width(), rects[0].width(), 1);
+  EXPECT_NEAR(rects[3].left(), rects[0].left(), 1);
+  EXPECT_LE(rects[0].bottom(), rects[3].top());
+}
+
+TEST_F(TableOpsTest, BorderlessTablesShowTheGridInTheChosenStyle) {
+  TRVTableItemInfo* t = Table(2, 2);
+  t->SetBorderWidth(0);
+  t->SetCellBorderWidth(0);
+  t->Cells(0, 0)->SetBestWidth(100);
+  t->Cells(0, 1)->SetBestWidth(100);
+  editor->Format();
+  SetTableGridStyle(psSolid);
+  editor->Repaint();
+  QCoreApplication::processEvents();
+  const std::vector<QRectF> rects = t->CellRects();
+  ASSERT_EQ(rects.size(), 4u);
+  const int x = static_cast<int>(rects[0].left()) + editor->LeftMargin();
+  const int y = static_cast<int>(rects[0].center().y()) + editor->TopMargin();
+  const auto gridAt = [&] {
+    editor->Repaint();
+    TBitmap picture;
+    GrabWindow(editor, picture);
+    // Anywhere on the cell's left edge, give or take a pixel.
+    for (int dx = -1; dx <= 1; ++dx)
+      if (ui_input::ClientPixel(picture, editor, x + dx, y) == ColorToRGB(clBtnShadow)) return true;
+    return false;
+  };
+  EXPECT_TRUE(gridAt());
+  SetTableGridStyle(psClear);
+  EXPECT_FALSE(gridAt());
+  // A table with cell borders draws them itself: no grid.
+  SetTableGridStyle(psSolid);
+  t->SetCellBorderWidth(1);
+  t->SetCellBorderColor(clRed);
+  editor->Format();
+  EXPECT_FALSE(gridAt());
+}
