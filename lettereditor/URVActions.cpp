@@ -814,6 +814,7 @@ TrvActionsResource::TrvActionsResource(TComponent* owner) : TComponent(owner) {
       this, "rvActionFontShrinkOnePoint1", "RVE Text", tiFontShrinkOnePoint);
   rvActionInsertHyperlink1 = MakeAction<TrvActionInsertHyperlink>(this, "rvActionInsertHyperlink1",
                                                                   "RVE Insert", tiHyperlink);
+  Para = CreateParaActions(this);
 }
 
 TrvActionsResource::~TrvActionsResource() {

@@ -15,6 +15,7 @@
 #include "lettereditor/URVActions.h"
 #include "lettereditor/uRVController.h"
 #include "platform/richtext/RVEdit.h"
+#include "platform/richtext/RVLists.h"
 #include "platform/richtext/RVTable.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
@@ -23,6 +24,8 @@
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/ModalDriver.h"
+
+#include <QTextDocument>
 
 #include <cstdio>
 #include <cstdlib>
@@ -108,6 +111,12 @@ const char* KindName(int kind) {
   }
 }
 
+// The marker a list paragraph shows, numbered through the whole document.
+WideString ListMarkerOfItem(const TCustomRVData& data, int itemNo) {
+  const int position = data.ItemOffsetToPosition(itemNo, 0);
+  return ListMarkerOf(data.Owner(), data.Document()->findBlock(position));
+}
+
 void DumpItems(const TCustomRVData& data, const std::string& indent) {
   for (int i = 0; i < data.ItemCount(); ++i) {
     const int kind = data.GetItemStyle(i);
@@ -120,6 +129,7 @@ void DumpItems(const TCustomRVData& data, const std::string& indent) {
       data.GetListMarkerInfo(i, listNo, level, startFrom);
       line += " list=" + std::to_string(listNo) + " level=" + std::to_string(level) +
               " start=" + std::to_string(startFrom);
+      line += " marker=" + Quoted(WideToAnsi(ListMarkerOfItem(data, i)));
     }
     if (kind >= 0) line += " text=" + Quoted(data.GetItemText(i));
     if (!data.GetItemTag(i).empty()) line += " tag=" + Quoted(data.GetItemTag(i));
@@ -184,6 +194,15 @@ void Dump(TRVEdit& editor) {
                 para.SpaceBefore, para.SpaceAfter, para.LineSpacing,
                 static_cast<int>(para.LineSpacingType), Hex(para.Background.Color).c_str(),
                 Quoted(para.StyleName).c_str());
+    std::printf(
+        "    bidi=%d options=%d border=%d/%d/%d/%s offsets=%d,%d,%d,%d padding=%d,%d,%d,%d\n",
+        static_cast<int>(para.BiDiMode), static_cast<int>(para.Options.Bits()),
+        static_cast<int>(para.Border.Style), para.Border.Width, para.Border.InternalWidth,
+        Hex(para.Border.Color).c_str(), para.Border.BorderOffsets.Left,
+        para.Border.BorderOffsets.Top, para.Border.BorderOffsets.Right,
+        para.Border.BorderOffsets.Bottom, para.Background.BorderOffsets.Left,
+        para.Background.BorderOffsets.Top, para.Background.BorderOffsets.Right,
+        para.Background.BorderOffsets.Bottom);
   }
   std::printf("list styles:\n");
   for (int i = 0; i < style->ListStyleCount(); ++i) {

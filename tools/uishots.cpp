@@ -24,6 +24,8 @@
 #include "lettereditor/uRVController.h"
 #include "platform/rvpack/RVFontForm.h"
 #include "platform/rvpack/RVListForm.h"
+#include "platform/rvpack/RVListGalleryForm.h"
+#include "platform/rvpack/RVParaForm.h"
 #include "platform/data/MemTable.h"
 #include "platform/richtext/RVEdit.h"
 #include "platform/richtext/RVTable.h"
@@ -1650,6 +1652,127 @@ const std::vector<Shot>& Shots() {
   return shots;
 }
 
+// Paragraphs and lists: bulleted and numbered lists at three levels, borders and backgrounds,
+// the non-printing characters, and the paragraph and list-gallery forms.
+std::vector<Shot> ParagraphShots() {
+  const auto editorWith = [](TForm& form) {
+    auto* editor = Place<TRVEdit>(form, 0, 0, form.ClientWidth(), form.ClientHeight());
+    editor->SetStyle(new TRVStyle(&form));
+    editor->SetColor(clWindow);
+    return editor;
+  };
+  std::vector<Shot> shots;
+  shots.push_back({"TRVEdit", "lists-three-levels", 480, 300, [=](TForm& form) {
+                     TRVEdit* editor = editorWith(form);
+                     TRVStyle* sheet = editor->Style();
+                     const int bullets = sheet->AddListStyle(GalleryBulletLists()[0]);
+                     const int numbers = sheet->AddListStyle(GalleryNumberedLists()[1]);
+                     const std::pair<const char*, int> lines[] = {
+                         {"Fenster", 0}, {"Rollos", 1}, {"nach Maß", 2}, {"Türen", 0}};
+                     for (int list : {bullets, numbers})
+                       for (const auto& [text, level] : lines) {
+                         editor->AddNL(Utf8ToAnsi(text), 0, 0);
+                         editor->SetListMarker(editor->ItemCount() - 1, list, level);
+                       }
+                     editor->Format();
+                   }});
+  shots.push_back({"TRVEdit", "paragraph-borders", 480, 300, [=](TForm& form) {
+                     TRVEdit* editor = editorWith(form);
+                     TRVStyle* sheet = editor->Style();
+                     TParaInfo single;
+                     single.Border.Style = rvbSingle;
+                     single.Border.Color = clNavy;
+                     single.Border.BorderOffsets = {4, 2, 4, 2};
+                     single.Background.Color = static_cast<TColor>(0xE0FFFF);
+                     single.Background.BorderOffsets = {4, 2, 4, 2};
+                     single.LeftIndent = single.RightIndent = 8;
+                     single.SpaceBefore = single.SpaceAfter = 8;
+                     TParaInfo twice = single;
+                     twice.Border.Style = rvbDouble;
+                     twice.Border.Width = 2;
+                     twice.Border.Color = clMaroon;
+                     twice.Background.Color = clNone;
+                     twice.LeftIndent = twice.RightIndent = 14;
+                     twice.SpaceBefore = twice.SpaceAfter = 14;
+                     TParaInfo padded;
+                     padded.Background.Color = static_cast<TColor>(0xD0F0D0);
+                     padded.Background.BorderOffsets = {10, 6, 10, 6};
+                     padded.LeftIndent = padded.RightIndent = 10;
+                     padded.SpaceBefore = padded.SpaceAfter = 6;
+                     padded.Alignment = rvaCenter;
+                     editor->AddNL(Utf8ToAnsi("Ein Absatz mit einfachem Rahmen und hellgelbem "
+                                              "Hintergrund, der über zwei Zeilen läuft."),
+                                   0, sheet->AddParaStyle(single));
+                     editor->AddNL(Utf8ToAnsi("Doppelter Rahmen ohne Hintergrund."), 0,
+                                   sheet->AddParaStyle(twice));
+                     editor->AddNL(Utf8ToAnsi("Grüner Hintergrund mit Innenabstand"), 0,
+                                   sheet->AddParaStyle(padded));
+                     editor->Format();
+                   }});
+  shots.push_back({"TRVEdit", "special-characters", 480, 160, [=](TForm& form) {
+                     TRVEdit* editor = editorWith(form);
+                     editor->Options.Include(rvoShowSpecialCharacters);
+                     editor->AddNL(Utf8ToAnsi("Sehr geehrte Damen und Herren,"), 0, 0);
+                     editor->RVData().AddNLW(u"Breite\t120 mm", 0, 0);
+                     editor->AddNL("", 0, 0);
+                     editor->AddNL(Utf8ToAnsi("Mit freundlichen Grüßen"), 0, 0);
+                     editor->Format();
+                   }});
+  const auto paraForm = [](TForm& form, int page) {
+    auto* dialog = new TfrmRVPara(&form, "Tahoma");
+    TRVParaFormValues values;
+    values.Mask = (1u << 12) - 1 - (1u << 9);
+    values.Para.LeftIndent = 24;
+    values.Para.FirstIndent = -12;
+    values.Para.SpaceAfter = 6;
+    values.Para.LineSpacing = 115;
+    values.Para.Alignment = rvaJustify;
+    values.Para.Border.Style = rvbSingle;
+    values.Para.Border.Color = clNavy;
+    values.Para.Border.BorderOffsets = {4, 2, 4, 2};
+    values.Para.Background.Color = static_cast<TColor>(0xE0FFFF);
+    values.Para.Background.BorderOffsets = {4, 2, 4, 2};
+    dialog->SetValues(values);
+    if (page > 0) dialog->SetActiveControl(nullptr);
+    dialog->PageControl->SetActivePage(page == 0   ? dialog->tsIndents
+                                       : page == 1 ? dialog->tsBorder
+                                                   : dialog->tsBack);
+    dialog->Show();
+  };
+  const auto grabForm = [](TForm& form, TBitmap& picture) {
+    for (int i = 0; i < form.ComponentCount(); ++i)
+      if (auto* shown = dynamic_cast<TForm*>(form.Components(i))) {
+        Application()->ProcessMessages();
+        GrabWindow(shown, picture);
+        return;
+      }
+    throw Exception("no form to grab");
+  };
+  shots.push_back(
+      {"TfrmRVPara", "indents-page", 10, 10, [=](TForm& form) { paraForm(form, 0); }, grabForm});
+  shots.push_back(
+      {"TfrmRVPara", "border-page", 10, 10, [=](TForm& form) { paraForm(form, 1); }, grabForm});
+  shots.push_back(
+      {"TfrmRVPara", "background-page", 10, 10, [=](TForm& form) { paraForm(form, 2); }, grabForm});
+  shots.push_back({"TfrmRVListGallery", "numbering", 10, 10,
+                   [](TForm& form) {
+                     auto* dialog = new TfrmRVListGallery(&form, "Tahoma");
+                     const TRVListInfo chosen = GalleryNumberedLists()[1];
+                     dialog->ChooseList(&chosen);
+                     dialog->Show();
+                   },
+                   grabForm});
+  shots.push_back({"TfrmRVListGallery", "bullets", 10, 10,
+                   [](TForm& form) {
+                     auto* dialog = new TfrmRVListGallery(&form, "Tahoma");
+                     const TRVListInfo chosen = GalleryBulletLists()[0];
+                     dialog->ChooseList(&chosen);
+                     dialog->Show();
+                   },
+                   grabForm});
+  return shots;
+}
+
 // The grid-price setup dialog as the setup call shows it: the demo's grid-price script, and in the
 // pane below the editor the help document the build writes beside the library. The dialog lives
 // for its picture only (the letter editor's controller goes with it).
@@ -1696,6 +1819,8 @@ int main(int argc, char** argv) {
   int failures = 0;
   std::vector<Shot> shots = Shots();
   for (Shot& shot : LetterEditorShots())
+    shots.push_back(std::move(shot));
+  for (Shot& shot : ParagraphShots())
     shots.push_back(std::move(shot));
   for (Shot& shot : GridSetupShots())
     shots.push_back(std::move(shot));

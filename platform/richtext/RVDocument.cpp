@@ -1,6 +1,7 @@
 #include "platform/richtext/RVDocument.h"
 
 #include "platform/richtext/RVLimits.h"
+#include "platform/richtext/RVLists.h"
 #include "platform/richtext/RVPaint.h"
 #include "platform/richtext/RVTable.h"
 #include "platform/rtl/CodePages.h"
@@ -1223,7 +1224,7 @@ QTextBlockFormat TRVDocument::BlockFormatOfPara(int paraNo) const {
     b.setLineHeight(pi.LineSpacing, QTextBlockFormat::FixedHeight);
     break;
   }
-  if (pi.Background.Color != clNone) b.setBackground(ui_graphics::ToQColor(pi.Background.Color));
+  // The paragraph's background is drawn by the view with its offsets (RVParaBorders.h).
   b.setNonBreakableLines(pi.Options.Contains(rvpaoNoWrap));
   if (!pi.Tabs.empty()) {
     QList<QTextOption::Tab> tabs;
@@ -1245,60 +1246,21 @@ QTextBlockFormat TRVDocument::ComposeBlockFormat(const QTextBlockFormat& old, in
   for (int id : {RVProp::ListNo, RVProp::ListLevel, RVProp::ListStartFrom, RVProp::Placeholder})
     if (old.hasProperty(id)) b.setProperty(id, old.property(id));
   if (old.objectIndex() >= 0) b.setObjectIndex(old.objectIndex());
+  ApplyListIndents(b, *style_);
   return b;
 }
 
 void TRVDocument::ApplyListLook(QTextCursor& c) {
   QTextBlock block = c.block();
-  QTextBlockFormat bf = block.blockFormat();
-  bool inList = bf.hasProperty(RVProp::ListNo) && bf.intProperty(RVProp::ListNo) >= 0 &&
-                bf.intProperty(RVProp::ListNo) < style_->ListStyleCount();
+  // List markers are drawn by the view from the list level (RVLists.h), not by Qt's lists.
   if (QTextList* list = block.textList()) list->remove(block);
-  if (!inList) return;
-  int listNo = bf.intProperty(RVProp::ListNo);
-  const TRVListInfo& info = std::as_const(*style_).ListStyles(listNo);
-  if (info.Levels.empty()) return;
-  int level =
-      std::clamp(bf.intProperty(RVProp::ListLevel), 0, static_cast<int>(info.Levels.size()) - 1);
-  const TRVListLevel& l = info.Levels[static_cast<std::size_t>(level)];
-  // Consecutive paragraphs of one list and level share one QTextList, so Qt counts them.
-  QTextBlock previous = block.previous();
-  if (previous.isValid() && previous.textList() &&
-      previous.textList()->format().intProperty(RVProp::ListNo) == listNo &&
-      previous.textList()->format().intProperty(RVProp::ListLevel) == level &&
-      !(bf.hasProperty(RVProp::ListStartFrom) && bf.intProperty(RVProp::ListStartFrom) >= 0)) {
-    previous.textList()->add(block);
-    return;
-  }
-  QTextListFormat lf;
-  switch (l.ListType) {
-  case rvlstDecimal:
-    lf.setStyle(QTextListFormat::ListDecimal);
-    break;
-  case rvlstLowerAlpha:
-    lf.setStyle(QTextListFormat::ListLowerAlpha);
-    break;
-  case rvlstUpperAlpha:
-    lf.setStyle(QTextListFormat::ListUpperAlpha);
-    break;
-  case rvlstLowerRoman:
-    lf.setStyle(QTextListFormat::ListLowerRoman);
-    break;
-  case rvlstUpperRoman:
-    lf.setStyle(QTextListFormat::ListUpperRoman);
-    break;
-  default:
-    lf.setStyle(QTextListFormat::ListDisc);
-    break;
-  }
-  int start = bf.hasProperty(RVProp::ListStartFrom) && bf.intProperty(RVProp::ListStartFrom) >= 0
-                  ? bf.intProperty(RVProp::ListStartFrom)
-                  : l.StartFrom;
-  lf.setProperty(RVProp::ListStartFrom, start);
-  lf.setIndent(level + 1);
-  lf.setProperty(RVProp::ListNo, listNo);
-  lf.setProperty(RVProp::ListLevel, level);
-  c.createList(lf);
+  QTextBlockFormat bf = block.blockFormat();
+  const QTextBlockFormat base = BlockFormatOfPara(bf.intProperty(RVProp::ParaNo));
+  bf.setLeftMargin(base.leftMargin());
+  bf.setRightMargin(base.rightMargin());
+  bf.setTextIndent(base.textIndent());
+  ApplyListIndents(bf, *style_);
+  if (bf != block.blockFormat()) c.setBlockFormat(bf);
 }
 
 void TRVDocument::RefreshFormats() {

@@ -78,6 +78,18 @@ void TRVEdit::InsertText(const AnsiString& text) {
   Edit([&] { RVData().InsertText(text); });
 }
 void TRVEdit::InsertTextW(const WideString& text) {
+  // With the sheet's spaces-in-tab above 0, a tab comes in as that many spaces.
+  const int spaces = Style() != nullptr ? Style()->SpacesInTab() : 0;
+  if (spaces > 0 && text.find(u'\t') != WideString::npos) {
+    WideString spaced;
+    for (char16_t c : text)
+      if (c == u'\t')
+        spaced.append(static_cast<std::size_t>(spaces), u' ');
+      else
+        spaced += c;
+    Edit([&] { RVData().InsertTextW(spaced); });
+    return;
+  }
   Edit([&] { RVData().InsertTextW(text); });
 }
 void TRVEdit::InsertParagraph() {

@@ -47,6 +47,10 @@ public:
   void ApplyStyleConversion(int userData);
   void ApplyParaStyleConversion(int userData);
   void SetCurrentItemTag(const AnsiString& tag);
+  // The list operations on the selected paragraphs (see TRVDocument), each one undo step.
+  void ApplyListStyle(int listNo, int level, int startFrom, bool useStart);
+  void RemoveLists();
+  void ChangeListLevels(int delta);
   int CurTextStyleNo() const { return RVData().CurTextStyleNo(); }
   int CurParaStyleNo() const { return RVData().CurParaStyleNo(); }
   // The style of the next typed text (the selection keeps its styles), and the paragraph style

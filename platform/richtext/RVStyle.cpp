@@ -454,6 +454,7 @@ void TRVStyle::AssignStyles(const TRVStyle& source) {
   selColor_ = source.selColor_;
   selTextColor_ = source.selTextColor_;
   defCodePage_ = source.defCodePage_;
+  spacesInTab_ = source.spacesInTab_;
   Changed();
 }
 

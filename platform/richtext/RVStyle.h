@@ -198,6 +198,12 @@ public:
   void SetFullRedraw(bool value) { fullRedraw_ = value; }
   int DefCodePage() const { return defCodePage_; }
   void SetDefCodePage(int value) { defCodePage_ = value; }
+  // Tab typed in an editor: this many spaces (0: a tab character). Within 0..kMaxSpacesInTab.
+  static constexpr int kMaxSpacesInTab = 64;
+  int SpacesInTab() const { return spacesInTab_; }
+  void SetSpacesInTab(int value) {
+    spacesInTab_ = value < 0 ? 0 : value > kMaxSpacesInTab ? kMaxSpacesInTab : value;
+  }
 
   // Raised after any change of a style (documents refresh the formats they show). The counter
   // lets a document tell whether its formats are current.
@@ -217,6 +223,7 @@ private:
   TColor pageBreakColor_ = clBtnShadow;
   bool fullRedraw_ = false;
   int defCodePage_ = 1252;
+  int spacesInTab_ = 0;
   unsigned changeCount_ = 0;
   // Find-or-add on sheets of many thousand styles: style numbers by a hash of what the equality
   // compares. A style reached for writing drops its collection's index; the next find builds it

@@ -3,6 +3,7 @@
 #include "platform/richtext/RVGraphics.h"
 #include "platform/richtext/RVLimits.h"
 #include "platform/richtext/RVPaint.h"
+#include "platform/richtext/RVParaBorders.h"
 #include "platform/ui/DeviceContext.h"
 #include "platform/ui/QtBridge.h"
 
@@ -473,7 +474,12 @@ void TRVView::Paint(TCanvas* canvas) {
       selection.format.setForeground(ui_graphics::ToQColor(focused ? clHighlightText : clBtnText));
       context.selections.push_back(selection);
     }
+    DrawParagraphBackgrounds(p, RVData(), context.clip);
     doc.documentLayout()->draw(&p, context);
+    DrawParagraphBorders(p, RVData(), context.clip);
+    DrawListMarkers(p, RVData(), context.clip, Font()->Color());
+    if (Options.Contains(rvoShowSpecialCharacters))
+      DrawSpecialCharacters(p, RVData(), context.clip, clGray);
     if (showPageBreaks_) DrawPageBreaks(p, context.clip);
   });
 }

@@ -46,13 +46,42 @@ TEST_F(LetterEditToolTest, DumpShowsItemsAndStyles) {
   EXPECT_NE(run.Out.find("items:\n  0 text style=0 para=0 text=\"Sehr geehrte \"\n"
                          "  1 text style=1 text=\"Frau Muster\"\n"
                          "  2 text style=0 para=0 text=\"Zweiter Absatz\"\n"
-                         "  3 listmarker para=0 list=0 level=0 start=-1\n"
+                         "  3 listmarker para=0 list=0 level=0 start=-1 marker=\"\xE2\x80\xA2\"\n"
                          "  4 text style=0 text=\"Punkt\"\n"),
             std::string::npos)
       << run.Out;
   EXPECT_NE(run.Out.find("text styles:\n  0 font="), std::string::npos);
   EXPECT_NE(run.Out.find("style=bold"), std::string::npos);
   EXPECT_NE(run.Out.find("list styles:\n  0 levels=9"), std::string::npos);
+}
+
+TEST_F(LetterEditToolTest, DumpShowsListMarkersAndParagraphLooks) {
+  TRVDocument doc;
+  const int list = doc.Style()->AddListStyle(TRVStyle::MakeList(true));
+  TParaInfo framed;
+  framed.Border.Style = rvbDouble;
+  framed.Border.Width = 2;
+  framed.Border.BorderOffsets = {3, 1, 3, 1};
+  framed.Background.Color = clYellow;
+  framed.Background.BorderOffsets = {4, 4, 4, 4};
+  framed.BiDiMode = rvbdRightToLeft;
+  const int para = doc.Style()->AddParaStyle(framed);
+  for (const char* text : {"eins", "zwei"}) {
+    doc.AddNL(text, 0, 0);
+    doc.SetListMarker(doc.ItemCount() - 1, list, 0);
+  }
+  doc.AddNL("umrandet", 0, para);
+  doc.AddNL("drei", 0, 0);
+  doc.SetListMarker(doc.ItemCount() - 1, list, 0);
+  const std::string path = Path("liste.rvf");
+  ASSERT_TRUE(doc.SaveRVF(FromNativePath(path)));
+  const ChildRun run = Run({"--dump", path});
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  // The numbering goes on past the framed paragraph.
+  for (const char* marker : {"marker=\"1.\"", "marker=\"2.\"", "marker=\"3.\""})
+    EXPECT_NE(run.Out.find(marker), std::string::npos) << marker << "\n" << run.Out;
+  EXPECT_NE(run.Out.find("bidi=2 options=0 border=2/2/1/"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("offsets=3,1,3,1 padding=4,4,4,4"), std::string::npos) << run.Out;
 }
 
 TEST_F(LetterEditToolTest, SaveAsWritesTheFormatOfTheExtension) {

@@ -1,4 +1,5 @@
 #include "platform/richtext/RVDocument.h"
+#include "platform/richtext/RVLists.h"
 #include "platform/richtext/RVTable.h"
 
 #include <gtest/gtest.h>
@@ -416,11 +417,11 @@ TEST_F(RVDocumentTest, ListsMarkParagraphs) {
   };
   EXPECT_EQ(marker(0), (std::vector<int>{list, 0, 3}));
   EXPECT_EQ(marker(2), (std::vector<int>{list, 0, -1}));
-  // Qt numbers the two paragraphs as one list.
+  // The two paragraphs count as one list from the start value.
   QTextBlock first = doc.TextDocument()->findBlock(doc.ItemOffsetToPosition(1, 1));
   QTextBlock second = doc.TextDocument()->findBlock(doc.ItemOffsetToPosition(3, 1));
-  ASSERT_NE(first.textList(), nullptr);
-  EXPECT_EQ(first.textList(), second.textList());
+  EXPECT_EQ(ListMarkerOf(doc, first), WideString(u"3."));
+  EXPECT_EQ(ListMarkerOf(doc, second), WideString(u"4."));
 
   doc.ChangeListLevels(1);
   EXPECT_EQ(marker(2), (std::vector<int>{list, 1, -1}));
