@@ -2,6 +2,7 @@
 // documents that the save action keeps (file name and format per editor, the save questions).
 #include "lettereditor/URVActions.h"
 
+#include "platform/richtext/RVRtf.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/FormatString.h"
@@ -59,6 +60,29 @@ WideString DecodeUnicodeText(const AnsiString& bytes) {
     text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
                                   (static_cast<unsigned char>(bytes[i + 1]) << 8));
   return text;
+}
+
+// RTF replaces the editor's document; a file that is no RTF leaves it as it was.
+bool LoadRTFFile(TCustomRVEdit* editor, const AnsiString& fileName) {
+  AnsiString bytes;
+  return ReadWholeFile(fileName, bytes) && LoadRTFFromString(editor->RVData(), bytes);
+}
+
+bool SaveRTFFile(TCustomRVEdit* editor, const AnsiString& fileName) {
+  const std::string rtf = SaveRTFToString(editor->RVData());
+  return WriteWholeFile(fileName, rtf.data(), rtf.size());
+}
+
+// RTF at the caret: read into a scratch document on a copy of the editor's sheet, then inserted
+// in our own format, which merges the styles and makes the insertion one undo step.
+bool InsertRTF(TCustomRVEdit* editor, const AnsiString& rtf) {
+  TRVStyle sheet(nullptr);
+  sheet.AssignStyles(*editor->Style());
+  TRVDocument scratch(&sheet);
+  if (!LoadRTFFromString(scratch, rtf)) return false;
+  const QByteArray bytes = scratch.SaveRVFToBytes();
+  TStringStream stream(AnsiString(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  return editor->InsertRVFFromStream(stream);
 }
 
 void ShowError(int messageID) {
@@ -169,8 +193,10 @@ bool SaveEditorDocument(TCustomRVEdit* editor, const AnsiString& fileName,
     return editor->SaveText(fileName, 80);
   case ffeTextUnicode:
     return editor->SaveTextW(fileName, 80);
+  case ffeRTF:
+    return SaveRTFFile(editor, fileName);
   default:
-    // RTF and HTML writing come with the other formats.
+    // HTML writing comes with the other formats.
     return false;
   }
 }
@@ -303,13 +329,17 @@ void TrvActionOpen::LoadFile(TCustomRVEdit* editor, const AnsiString& fileName,
         stored = ffeTextANSI;
       }
       break;
+    case ffiRTF:
+      ok = LoadRTFFile(editor, fileName);
+      stored = ffeRTF;
+      break;
     case ffiCustom: {
       stored = ffeCustom;
       ok = RVAEvents().DoCustomFileOperation(this, editor, fileName, 0, stored, customFilterIndex);
       break;
     }
     default:
-      // RTF, HTML and the converters come with the other formats.
+      // HTML and the converters come with the other formats.
       stored = ffeRTF;
       ok = false;
       break;
@@ -581,6 +611,8 @@ bool TrvActionInsertFile::InsertFile(TCustomRVEdit* editor, const AnsiString& fi
     else
       inner->InsertText(bytes);
     return true;
+  case ffiRTF:
+    return InsertRTF(inner, bytes);
   default:
     return false;
   }

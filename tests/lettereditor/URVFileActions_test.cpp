@@ -1,12 +1,16 @@
 // The file actions on a real editor with real dialogs, every dialog and question answered by the
-// modal driver's rules: new, open, save, save as and insert file in the document format and as
-// text, and the registry of open documents.
+// modal driver's rules: new, open, save, save as and insert file in the document format, RTF and
+// as text, and the registry of open documents; the command-line tool's conversions.
 #include "lettereditor/URVActions.h"
 
+#include "platform/richtext/RVDocument.h"
+#include "platform/richtext/RVRtf.h"
+#include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/ModalDriver.h"
 #include "tests/platform/ui/support/UiInput.h"
+#include "tests/shared/ChildProcess.h"
 
 #include <QtGui/QTextDocument>
 
@@ -21,6 +25,25 @@ namespace fs = std::filesystem;
 namespace {
 
 using ui_input::Ctrl;
+
+// The items as far as RTF carries them: per paragraph its runs, each with its text, bold,
+// italic and size ("Hallo /fett[b12]|Zweite").
+std::string Runs(const TCustomRVData& d, const TRVStyle& sheet) {
+  std::string out;
+  for (int i = 0; i < d.ItemCount(); ++i) {
+    if (d.IsParaStart(i) && i > 0) out += "|";
+    const int kind = d.GetItemStyle(i);
+    if (kind < 0) continue;
+    const TFontInfo& f = sheet.TextStyles(kind);
+    if (!out.empty() && out.back() != '|') out += "/";
+    out += WideToUtf8(d.GetItemTextW(i)) + "[" + (f.Style.Contains(fsBold) ? "b" : "") +
+           (f.Style.Contains(fsItalic) ? "i" : "") + std::to_string(f.Size) + "]";
+  }
+  return out;
+}
+
+const char* const kLetterRtf = "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 "
+                               "Sehr {\\b geehrte} Frau M\\'fcller\\par {\\i\\fs32 Zweite}\\par}";
 
 class FileActionsTest : public ::testing::Test {
 protected:
@@ -234,6 +257,98 @@ TEST_F(FileActionsTest, InsertFilePutsTheFileAtTheCaret) {
   module->rvActionInsertFile1->Execute();
   EXPECT_EQ(Text(), QStringLiteral("aMITTEb"));
   EXPECT_TRUE(driver_->Succeeded());
+}
+
+TEST_F(FileActionsTest, RtfOpensSavesAsRtfAndOpensAgainWithItsStyles) {
+  std::ofstream(Path("brief.rtf"), std::ios::binary) << kLetterRtf;
+  const std::string expected = "Sehr [12]/geehrte[b12]/ Frau Müller[12]|Zweite[i16]";
+  // Open filter entry 2: RTF.
+  Drive("TOpenDialog: set FileName=" + Path("brief.rtf") + "; set FilterIndex=2; click OK\n");
+  module->rvActionOpen1->Execute();
+  ASSERT_TRUE(driver_->Succeeded());
+  EXPECT_EQ(Runs(editor->RVData(), *style), expected);
+  EXPECT_EQ(Record().Format, ffeRTF);
+  EXPECT_TRUE(Record().HasFileName);
+  EXPECT_FALSE(editor->Modified());
+
+  // Save as RTF under another name (after the lost-format question), then open that file.
+  Drive("TSaveDialog: set FileName=" + Path("kopie.rtf") + "; set FilterIndex=2; click OK\n" +
+        "MessageBox: expect Text~kopie.rtf; result 6\n");
+  module->rvActionSaveAs1->Execute();
+  ASSERT_TRUE(driver_->Succeeded());
+  EXPECT_EQ(Read("kopie.rtf").compare(0, 5, "{\\rtf"), 0);
+  EXPECT_EQ(Record().Format, ffeRTF);
+  editor->Clear();
+  editor->SetModified(false);
+  Drive("TOpenDialog: set FileName=" + Path("kopie.rtf") + "; set FilterIndex=2; click OK\n");
+  module->rvActionOpen1->Execute();
+  ASSERT_TRUE(driver_->Succeeded());
+  EXPECT_EQ(Runs(editor->RVData(), *style), expected);
+
+  // Ctrl+S on the RTF name writes RTF again, with the typed text.
+  ui_input::Key(editor, VK_END, Ctrl);
+  ui_input::Type(editor, "X");
+  Drive("MessageBox: result 6\n");
+  ui_input::Key(editor, 'S', Ctrl);
+  EXPECT_FALSE(editor->Modified());
+  TRVDocument check;
+  ASSERT_TRUE(LoadRTFFromString(check, Read("kopie.rtf")));
+  EXPECT_EQ(Runs(check, *check.Style()), expected.substr(0, expected.size() - 5) + "X[i16]");
+}
+
+TEST_F(FileActionsTest, InsertFilePutsRtfAtTheCaretWithItsStyles) {
+  std::ofstream(Path("teil.rtf"), std::ios::binary) << "{\\rtf1\\ansi {\\b MITTE}}";
+  ui_input::Type(editor, "ab");
+  ui_input::Key(editor, VK_LEFT);
+  Drive("TOpenDialog: set FileName=" + Path("teil.rtf") + "; set FilterIndex=2; click OK\n");
+  module->rvActionInsertFile1->Execute();
+  ASSERT_TRUE(driver_->Succeeded());
+  EXPECT_EQ(Text(), QStringLiteral("aMITTEb"));
+  // Without a size RTF text is 12 points.
+  EXPECT_EQ(Runs(editor->RVData(), *style), "a[10]/MITTE[b12]/b[10]");
+  // One undo step takes the whole insertion back.
+  ui_input::Key(editor, 'Z', Ctrl);
+  EXPECT_EQ(Text(), QStringLiteral("ab"));
+}
+
+TEST_F(FileActionsTest, ADamagedRtfFileIsReportedOnOpenAndOnInsert) {
+  std::ofstream(Path("kaputt.rtf"), std::ios::binary) << "kein {\\rtf1 Text}";
+  Drive("TOpenDialog: set FileName=" + Path("kaputt.rtf") + "; set FilterIndex=2; click OK\n" +
+        "MessageBox: expect Text~Fehler beim Laden der Datei; result 1\n");
+  module->rvActionOpen1->Execute();
+  EXPECT_TRUE(driver_->Succeeded());
+  EXPECT_EQ(Questions(), 1);
+  EXPECT_FALSE(Record().HasFileName);
+  EXPECT_TRUE(editor->Modified());
+
+  ui_input::Type(editor, "ab");
+  Drive("TOpenDialog: set FileName=" + Path("kaputt.rtf") + "; set FilterIndex=2; click OK\n" +
+        "MessageBox: expect Text~Fehler beim Laden der Datei; result 1\n");
+  module->rvActionInsertFile1->Execute();
+  EXPECT_TRUE(driver_->Succeeded());
+  EXPECT_EQ(Text(), QStringLiteral("ab"));
+}
+
+TEST_F(FileActionsTest, TheCommandLineToolConvertsBetweenTheFormatsByExtension) {
+  auto run = [](std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), std::string(RP_BIN_DIR) + "/letteredit");
+    ChildOptions options;
+    options.Environment = {"QT_QPA_PLATFORM=offscreen"};
+    options.TimeLimit = std::chrono::seconds(60);
+    return RunChild(arguments, options);
+  };
+  std::ofstream(Path("brief.rtf"), std::ios::binary) << kLetterRtf;
+  ChildRun first = run({"--save-as", Path("brief.rvf"), Path("brief.rtf")});
+  ASSERT_EQ(first.ExitCode, 0) << first.Err;
+  ChildRun second = run({"--save-as", Path("zurueck.rtf"), Path("brief.rvf")});
+  ASSERT_EQ(second.ExitCode, 0) << second.Err;
+  EXPECT_EQ(Read("zurueck.rtf").compare(0, 5, "{\\rtf"), 0);
+  TRVDocument viaRvf, back;
+  ASSERT_TRUE(viaRvf.LoadRVF(FromNativePath(Path("brief.rvf"))));
+  const std::string expected = "Sehr [12]/geehrte[b12]/ Frau Müller[12]|Zweite[i16]";
+  EXPECT_EQ(Runs(viaRvf, *viaRvf.Style()), expected);
+  EXPECT_TRUE(LoadRTFFromString(back, Read("zurueck.rtf")));
+  EXPECT_EQ(Runs(back, *back.Style()), expected);
 }
 
 TEST_F(FileActionsTest, FiltersListTheEntriesOfTheirSetsInOrder) {
