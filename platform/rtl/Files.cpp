@@ -676,10 +676,10 @@ bool WriteWholeFile(const AnsiString& fileName, const void* data, std::size_t si
     return false;
   }
   // Whoever holds the old file against writers is respected as if it were written in place; the
-  // hold lasts until the new file has taken its place.
+  // hold lasts until the new file has taken its place. Readers keep reading the old file.
   int held = -1;
   if (exists) {
-    held = OpenShared(native, O_RDWR, 1, fmShareExclusive, false);
+    held = OpenShared(native, O_RDWR, 1, fmShareDenyNone, false);
     if (held < 0) return false;
   }
   std::string temporary = native + ".XXXXXX";
