@@ -36,7 +36,14 @@ private:
   void AddAction(const char* className);
   void AddSeparator();
   void DeleteTrailingSeparator();
+  // The live-spelling items for the misspelt word at the caret (URVSpellMenu.cpp).
+  void AddSpellingItems(TRVEdit* editor);
+  void AddClickItem(const AnsiString& caption, bool isDefault, const TNotifyEvent& onClick);
+  void ReplaceClick(TObject* sender);
+  void IgnoreAllClick(TObject* sender);
+  void AddClick(TObject* sender);
   TRVAPopupMenu* menu_;
+  int spellStyleNo_ = 0;
 };
 
 class TRVAPopupMenu : public ToxPopupMenu {

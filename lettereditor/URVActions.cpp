@@ -814,6 +814,7 @@ TrvActionsResource::TrvActionsResource(TComponent* owner) : TComponent(owner) {
       this, "rvActionFontShrinkOnePoint1", "RVE Text", tiFontShrinkOnePoint);
   rvActionInsertHyperlink1 = MakeAction<TrvActionInsertHyperlink>(this, "rvActionInsertHyperlink1",
                                                                   "RVE Insert", tiHyperlink);
+  rvActionSpell31 = MakeAction<TrvActionSpell3>(this, "rvActionSpell31", "RVE Tools", -1);
 }
 
 TrvActionsResource::~TrvActionsResource() {

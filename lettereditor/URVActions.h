@@ -830,6 +830,18 @@ void RegisterActionPropertyClass(const AnsiString& name, TRVActionPropertyDialog
 TRVActionPropertyDialog FindActionPropertyClass(const AnsiString& name);
 
 // ---------------------------------------------------------------------------------------------
+// Spelling (URVSpellActions.cpp): the control panel's spell component checks the target editor
+// with its dialogs; disabled while table cells are selected or without a spell component.
+
+class TrvActionSpell3 : public TrvAction {
+  RP_DECLARE_CLASS(TrvActionSpell3)
+public:
+  explicit TrvActionSpell3(TComponent* owner);
+  void RefreshEnabled(TObject* target) override;
+  void PerformOnTarget(TObject* target) override;
+};
+
+// ---------------------------------------------------------------------------------------------
 // The actions module: one instance of each action in ActionList1, the images they show.
 
 class TrvActionsResource : public TComponent {
@@ -871,4 +883,5 @@ public:
   TrvActionFontGrowOnePoint* rvActionFontGrowOnePoint1 = nullptr;
   TrvActionFontShrinkOnePoint* rvActionFontShrinkOnePoint1 = nullptr;
   TrvActionInsertHyperlink* rvActionInsertHyperlink1 = nullptr;
+  TrvActionSpell3* rvActionSpell31 = nullptr;
 };

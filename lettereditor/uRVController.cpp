@@ -259,6 +259,7 @@ void TFRVController::FormCreate() {
   screen->OnActiveFormChange = TNotifyEvent(this, &TFRVController::ScreenActiveFormChange);
   ActionsModule->rvActionSave1->OnDocumentFileChange =
       TRVFileChangeEvent(this, &TFRVController::DocumentFileChanged);
+  BindSpellDialogs();
   ConfigureEditorSpeller(*RVSpell31);
   LocalizeActions(this);
   LocalizeActions(ActionsModule);

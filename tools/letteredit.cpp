@@ -1,4 +1,4 @@
-// letteredit [--toolbar WORD] [--drive RULES] [--dump] [--save-as OUT] [FILE]
+// letteredit [--toolbar WORD] [--drive RULES] [--dump] [--save-as OUT] [--spell] [FILE]
 //
 // The whole letter editor in one window, for people and tests: a form (TLetterEditForm) with
 // one rich-text editor named "Editor", registered with the editor controller (in library mode,
@@ -11,6 +11,8 @@
 //   --dump     prints the document after the rules ran: its items (kind, style number, text,
 //              tag, list and paragraph numbers) and its text, paragraph and list styles
 //   --save-as  saves through the file actions' save-as routine (format by extension)
+//   --spell    prints each misspelt word of the document once, one a line, in document order,
+//              as the editor's live spelling marks them
 // Exit code 0; 1 when the file cannot be opened or saved or a rule failed; 2 on a usage error.
 #include "lettereditor/URVActions.h"
 #include "lettereditor/uRVController.h"
@@ -23,17 +25,22 @@
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/ModalDriver.h"
+#include "platform/ui/QtBridge.h"
+
+#include <QtGui/QTextDocument>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 
 namespace {
 
 const char kUsage[] =
-    "usage: letteredit [--toolbar WORD] [--drive RULES] [--dump] [--save-as OUT] [FILE]\n";
+    "usage: letteredit [--toolbar WORD] [--drive RULES] [--dump] [--save-as OUT] [--spell] "
+    "[FILE]\n";
 
 int Usage(const char* message) {
   std::fprintf(stderr, "letteredit: %s\n", message);
@@ -196,12 +203,27 @@ void Dump(TRVEdit& editor) {
   }
 }
 
+// Each marked word once, in the order of its first mark.
+void PrintMisspellings(TRVEdit& editor) {
+  editor.StartLiveSpelling();
+  editor.CompleteLiveSpelling();
+  std::set<AnsiString> printed;
+  const QTextDocument* document = editor.TextDocument();
+  for (const auto& [position, length] : editor.LiveSpellingMarks()) {
+    QString text;
+    for (int i = position; i < position + length; ++i)
+      text += document->characterAt(i);
+    const AnsiString word = ui_bridge::FromQString(text);
+    if (printed.insert(word).second) std::printf("%s\n", AnsiToUtf8(word).c_str());
+  }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
   std::uint16_t toolbarWord = DefaultToolbarOptions;
   std::string rules, saveAs, file;
-  bool dump = false;
+  bool dump = false, spell = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (argument == "--help") {
@@ -210,6 +232,8 @@ int main(int argc, char** argv) {
     }
     if (argument == "--dump") {
       dump = true;
+    } else if (argument == "--spell") {
+      spell = true;
     } else if (argument == "--toolbar" || argument == "--drive" || argument == "--save-as") {
       if (i + 1 >= argc) return Usage("option without a value");
       const std::string value = argv[++i];
@@ -231,10 +255,10 @@ int main(int argc, char** argv) {
       return Usage("only one FILE");
     }
   }
-  const bool show = !rules.empty() || (!dump && saveAs.empty());
+  const bool show = !rules.empty() || (!dump && !spell && saveAs.empty());
   if (show && rules.empty() && std::getenv("DISPLAY") == nullptr &&
       std::getenv("WAYLAND_DISPLAY") == nullptr && std::getenv("QT_QPA_PLATFORM") == nullptr)
-    return Usage("no display: give --drive RULES, --dump or --save-as");
+    return Usage("no display: give --drive RULES, --dump, --spell or --save-as");
   std::unique_ptr<TModalDriver> driver;
   if (rules.empty() && !show) {
     // Nobody looks at a window here: a dialog (a file that cannot be read) is closed and reported.
@@ -284,6 +308,7 @@ int main(int argc, char** argv) {
       }
     }
     if (dump) Dump(*form.Editor);
+    if (spell) PrintMisspellings(*form.Editor);
     ProviderApplication = nullptr;
   } catch (const Exception& e) {
     std::fprintf(stderr, "letteredit: %s\n", AnsiToUtf8(e.Message()).c_str());
