@@ -7,6 +7,7 @@
 #include "lettereditor/URVActions.h"
 #include "lettereditor/uRVController.h"
 #include "platform/richtext/RVEdit.h"
+#include "platform/richtext/RVRuler.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/IniFiles.h"
@@ -313,12 +314,34 @@ TEST_F(SpellingTest, ANewDictionaryTakesTheExtensionAdu) {
 TEST_F(SpellingTest, TheDictionaryEditorAddsWordsAndPairs) {
   spell->CreateCustomDictionary("Korvex.adu");
   auto driver = TModalDriver::FromText(
-      "TFCustomDictionaryEditDialog: set AddedEdit=Rasterpreis; key Return; click CloseButton\n");
+      "TFCustomDictionaryEditDialog: set AddedEdit=Quxblorf; key Return; click CloseButton\n");
   driver->Install();
   ExistingController()->RVSpell31ShowEditCustomDictionaryDialog(*spell, form.get(), "Korvex.adu");
   driver->Uninstall();
   for (const AnsiString& failure : driver->Failures())
     ADD_FAILURE() << failure;
-  EXPECT_NE(dir.Read("DIC/Korvex.adu").find("Rasterpreis\r\n"), std::string::npos);
-  EXPECT_TRUE(spell->IsWordValid("Rasterpreis"));
+  EXPECT_NE(dir.Read("DIC/Korvex.adu").find("Quxblorf\r\n"), std::string::npos);
+  EXPECT_TRUE(spell->IsWordValid("Quxblorf"));
+}
+
+TEST_F(SpellingTest, TheControllerBindsTheRulerToTheEditorThatBecomesCurrent) {
+  auto* ruler = new TRVRuler(form.get());
+  ruler->SetParent(form.get());
+  ruler->SetAlign(alTop);
+  auto* second = new TRVEdit(form.get());
+  second->SetParent(form.get());
+  second->SetAlign(alBottom);
+  TRulerPair rulers;
+  RulerPair(ruler, nullptr, rulers);
+  RegisterEditors({second}, {}, {}, {}, rulers, nullptr, form.get(), TTextBlockEvent(), nullptr);
+  EXPECT_EQ(ruler->Editor(), nullptr);
+  ui_input::Click(second, 5, 5);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ruler->Editor(), second);
+  EXPECT_TRUE(ruler->Enabled());
+  EXPECT_EQ(ruler->MarkerHint(rmLeftIndent), "Linker Einzug");
+  // The first editor has no ruler: the ruler stays with the second.
+  ui_input::Click(editor, 5, 5);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ruler->Editor(), second);
 }
