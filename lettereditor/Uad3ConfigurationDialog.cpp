@@ -22,17 +22,17 @@ TFSpellCheckConfigDialog::TFSpellCheckConfigDialog(TComponent* owner) : TForm(ow
   SetName("FSpellCheckConfigDialog");
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
-  SetClientSize(470, 372);
+  SetClientSize(570, 372);
   SetKeyPreview(true);
   OptionsGroup = new TGroupBox(this);
   OptionsGroup->SetName("OptionsGroup");
   OptionsGroup->SetParent(this);
-  OptionsGroup->SetBounds(8, 4, 454, 142);
+  OptionsGroup->SetBounds(8, 4, 554, 142);
   for (int i = 0; i < 10; ++i) {
     auto* box = new TsCheckBox(this);
     box->SetName("Option" + std::to_string(i + 1));
     box->SetParent(OptionsGroup);
-    box->SetBounds(10 + (i / 5) * 222, 20 + (i % 5) * 23, 216, 19);
+    box->SetBounds(10 + (i / 5) * 272, 20 + (i % 5) * 23, 266, 19);
     box->SetCaption("");
     box->OnClick = TNotifyEvent(this, &TFSpellCheckConfigDialog::OptionClick);
     Options[i] = box;
@@ -40,11 +40,11 @@ TFSpellCheckConfigDialog::TFSpellCheckConfigDialog(TComponent* owner) : TForm(ow
   DictionariesGroup = new TGroupBox(this);
   DictionariesGroup->SetName("DictionariesGroup");
   DictionariesGroup->SetParent(this);
-  DictionariesGroup->SetBounds(8, 150, 454, 184);
+  DictionariesGroup->SetBounds(8, 150, 554, 184);
   MainDictionaries = new TListView(this);
   MainDictionaries->SetName("MainDictionaries");
   MainDictionaries->SetParent(DictionariesGroup);
-  MainDictionaries->SetBounds(10, 20, 434, 96);
+  MainDictionaries->SetBounds(10, 20, 534, 96);
   MainDictionaries->SetViewStyle(vsReport);
   MainDictionaries->SetCheckboxes(true);
   MainDictionaries->SetRowSelect(true);
@@ -67,7 +67,7 @@ TFSpellCheckConfigDialog::TFSpellCheckConfigDialog(TComponent* owner) : TForm(ow
   DictionariesButton->SetName("DictionariesButton");
   DictionariesButton->SetParent(DictionariesGroup);
   DictionariesButton->SetFlat(true);
-  DictionariesButton->SetBounds(290, 143, 154, 23);
+  DictionariesButton->SetBounds(390, 143, 154, 23);
   DictionariesButton->OnClick = TNotifyEvent(this, &TFSpellCheckConfigDialog::DictionariesClick);
   ResetButton = new TButton(this);
   ResetButton->SetName("ResetButton");
@@ -78,7 +78,7 @@ TFSpellCheckConfigDialog::TFSpellCheckConfigDialog(TComponent* owner) : TForm(ow
   CloseButton = new TButton(this);
   CloseButton->SetName("CloseButton");
   CloseButton->SetParent(this);
-  CloseButton->SetBounds(362, 341, 100, 25);
+  CloseButton->SetBounds(462, 341, 100, 25);
   CloseButton->SetCaption("Schliessen");
   CloseButton->SetCancel(true);
   CloseButton->SetModalResult(mrOk);

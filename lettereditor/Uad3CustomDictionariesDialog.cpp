@@ -66,6 +66,7 @@ TFCustomDictionariesDialog::TFCustomDictionariesDialog(TComponent* owner) : TFor
 void TFCustomDictionariesDialog::ConfigurationAvailable(TObject*) {
   SetCaption(Ctrl::Text(16));
   CustomGroup->SetCaption(Ctrl::Text(42));
+  CustomDictionaries->Columns()->Items(0)->SetCaption(Ctrl::Text(37));
   EditButton->SetCaption(Ctrl::Text(43));
   DeleteButton->SetCaption(Ctrl::Text(44));
   NewButton->SetCaption(Ctrl::Text(45));
