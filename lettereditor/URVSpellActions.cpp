@@ -2,6 +2,7 @@
 // word by word with its dialogs.
 #include "lettereditor/URVActions.h"
 #include "platform/richtext/RVEdit.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/spell/RVSpell3.h"
 
 namespace {
@@ -67,9 +68,9 @@ void TrvActionSpell3::PerformOnTarget(TObject* target) {
   TEditorCheckSession session(editor);
   // The marks of words ignored or added during the check go at once.
   const auto validated = spell->OnWordValidated;
+  const TScopeGuard restore([&] { spell->OnWordValidated = validated; });
   spell->OnWordValidated = [editor](const AnsiString& word) {
     editor->LiveSpellingValidateWord(word);
   };
   spell->CheckWithDialog(session, 3);
-  spell->OnWordValidated = validated;
 }

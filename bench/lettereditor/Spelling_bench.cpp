@@ -1,4 +1,5 @@
-// Spell-checking a 50-page German letter (about 20,000 words, one word in 40 misspelt): the live
+// Spell-checking a 50-page German letter (about 20,000 words of a vocabulary of about 3,000, one
+// word in 40 misspelt): the live
 // check of a registered letter editor from the first paragraph to the last (target: at least as
 // many words per second as the hunspell command), and, in the same run, the `hunspell -l` command
 // (Debian's hunspell package) listing the misspelt words of the same text. Each iteration of the
@@ -57,8 +58,25 @@ const char* const kWords[] = {"Sehr",         "geehrte",     "Damen",
 const char* const kMisspelt[] = {"Anfrrage", "habben",      "Bestelung", "Liefrung",    "Rechnnung",
                                  "Monntage", "freundlchen", "Grüsen",    "Unterlaagen", "Termiin"};
 
+// A letter's vocabulary is larger than the common words above: every 25th entry of the German
+// main dictionary joins them (about 3,000 words), and a misspelling doubles a letter of one.
+std::vector<std::string> Vocabulary() {
+  std::vector<std::string> words(std::begin(kWords), std::end(kWords));
+  std::ifstream dictionary("/usr/share/hunspell/de_DE.dic", std::ios::binary);
+  std::string line;
+  std::getline(dictionary, line); // the entry count
+  for (int n = 0; std::getline(dictionary, line); ++n) {
+    if (n % 25 != 0) continue;
+    line = line.substr(0, line.find('/'));
+    if (line.size() < 3 || line.find_first_of("0123456789.-'\\ ") != std::string::npos) continue;
+    words.push_back(line);
+  }
+  return words;
+}
+
 // The letter's paragraphs (1252), the same every run.
 std::vector<AnsiString> LetterParagraphs(int& words) {
+  static const std::vector<std::string> vocabulary = Vocabulary();
   std::vector<AnsiString> paragraphs;
   unsigned seed = 12345;
   words = 0;
@@ -71,8 +89,16 @@ std::vector<AnsiString> LetterParagraphs(int& words) {
     const int count = 12 + static_cast<int>(next() % 10);
     for (int w = 0; w < count; ++w) {
       const bool wrong = next() % 40 == 0;
-      const char* word =
-          wrong ? kMisspelt[next() % std::size(kMisspelt)] : kWords[next() % std::size(kWords)];
+      // Half the words are the common ones, half from the larger vocabulary.
+      std::string word = next() % 2 == 0 ? std::string(kWords[next() % std::size(kWords)])
+                                         : vocabulary[next() % vocabulary.size()];
+      if (wrong) {
+        word = kMisspelt[next() % std::size(kMisspelt)];
+        if (next() % 2 == 0) {
+          word = vocabulary[next() % vocabulary.size()];
+          word.insert(word.size() / 2, 1, word[word.size() / 2]);
+        }
+      }
       if (!text.empty()) text += w % 7 == 6 ? ", " : " ";
       text += word;
       ++words;
