@@ -345,3 +345,21 @@ TEST_F(SpellingTest, TheControllerBindsTheRulerToTheEditorThatBecomesCurrent) {
   QCoreApplication::processEvents();
   EXPECT_EQ(ruler->Editor(), second);
 }
+
+TEST_F(SpellingTest, ResetBringsTheDefaultsBackAfterTheQuestion) {
+  auto driver = TModalDriver::FromText(
+      "TFSpellCheckConfigDialog: click Option1; click Option9; click ResetButton; "
+      "click ResetButton; click CloseButton\n"
+      "TFSB_BOX: expect MessageLabel~zurücksetzen; click FB_BREAK1\n"
+      "TFSB_BOX: click FB_OK\n");
+  driver->Install();
+  ExistingController()->RVSpell31ShowConfigDialog(*spell, form.get());
+  driver->Uninstall();
+  for (const AnsiString& failure : driver->Failures())
+    ADD_FAILURE() << failure;
+  // The first answer was No, the second Yes: the defaults again, also in the file.
+  EXPECT_EQ(spell->Configuration().Options.Bits(), spell->ConfigDefaultOptions.Bits());
+  TIniFile config(dir.System() + "Spell.cfg");
+  EXPECT_EQ(config.ReadInteger("Korvex", "Options", 0),
+            static_cast<int>(spell->ConfigDefaultOptions.Bits()));
+}
