@@ -198,8 +198,14 @@ bool TRVLiveSpelling::Run(qint64 budgetMs) {
 }
 
 void TRVLiveSpelling::Tick() {
-  // A few milliseconds at a time: typing and painting come in between.
-  if (!Run(8)) timer_.start();
+  // A few milliseconds at a time: typing and painting come in between. A check that fails
+  // stops the background work instead of leaving the event loop through an exception; the next
+  // change starts it again.
+  try {
+    if (!Run(8)) timer_.start();
+  } catch (...) {
+    timer_.stop();
+  }
 }
 
 std::vector<std::pair<int, int>> TRVLiveSpelling::BlockMarks(const QTextBlock& block) const {

@@ -128,8 +128,13 @@ const AnsiString kAnfrrage = "Anfrrage";
 } // namespace
 
 TEST_F(SpellingTest, MisspeltWordsAreMarkedAndDrawnUnderlined) {
+  editor->SetModified(false);
+  editor->ClearUndo();
   SettleSpelling();
   EXPECT_EQ(MarkedWords(), (std::vector<AnsiString>{"Anfrrage", "habben"}));
+  // Marks are no change of the document.
+  EXPECT_FALSE(editor->Modified());
+  EXPECT_FALSE(editor->CanUndo());
   TBitmap shot;
   GrabWindow(editor, shot);
   // A red wave under the misspelt word, none under a correct one.
