@@ -8,6 +8,7 @@
 #include "lettereditor/uRVController.h"
 #include "platform/richtext/RVEdit.h"
 #include "platform/richtext/RVRuler.h"
+#include "platform/richtext/RVTable.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/IniFiles.h"
@@ -367,4 +368,29 @@ TEST_F(SpellingTest, ResetBringsTheDefaultsBackAfterTheQuestion) {
   TIniFile config(dir.System() + "Spell.cfg");
   EXPECT_EQ(config.ReadInteger("Korvex", "Options", 0),
             static_cast<int>(spell->ConfigDefaultOptions.Bits()));
+}
+
+TEST_F(SpellingTest, WordsInTableCellsAreMarkedAndChangedByTheDialog) {
+  editor->Clear();
+  TRVTableItemInfo* table = editor->AddTable(1, 2);
+  ASSERT_NE(table, nullptr);
+  table->Cells(0, 0)->AddNL("Menge", 0, 0);
+  table->Cells(0, 1)->AddNL("Fehlerr", 0, 0);
+  editor->Format();
+  editor->ClearLiveSpellingResults();
+  SettleSpelling();
+  EXPECT_EQ(MarkedWords(), (std::vector<AnsiString>{"Fehlerr"}));
+  auto driver = TModalDriver::FromText(
+      "TSpellingForm: expect NotFoundEdit~Fehlerr; set ReplaceWithEdit=Fehler; click "
+      "ChangeButton\n"
+      "TFSB_BOX: key Return\n");
+  driver->Install();
+  ExistingController()->ActionsModule->rvActionSpell31->Execute();
+  driver->Uninstall();
+  for (const AnsiString& failure : driver->Failures())
+    ADD_FAILURE() << failure;
+  ASSERT_EQ(table->Cells(0, 1)->ItemCount(), 1);
+  EXPECT_EQ(table->Cells(0, 1)->GetItemText(0), "Fehler");
+  SettleSpelling();
+  EXPECT_TRUE(MarkedWords().empty());
 }
