@@ -33,6 +33,12 @@ public:
     next_ = shownFrom_ + static_cast<int>(replacement.size());
     start_ = -1;
   }
+  int Mark() const override { return next_; }
+  void Restore(int mark) override {
+    next_ = mark;
+    start_ = -1;
+  }
+  void UndoReplace() override { editor_->Undo(); }
 
 private:
   TRVEdit* editor_;

@@ -167,8 +167,9 @@ void TSpellingForm::ButtonClick(TObject* sender) {
       spell->OnShowConfigDialog(*spell, this);
     return;
   }
-  if (sender == UndoButton) return; // nothing to undo: the control never offers it
-  if (sender == IgnoreOnceButton)
+  if (sender == UndoButton)
+    DialogCtrl->Undo();
+  else if (sender == IgnoreOnceButton)
     repeated ? DialogCtrl->RepeatedIgnore() : DialogCtrl->IgnoreOnce();
   else if (sender == IgnoreAllButton)
     DialogCtrl->IgnoreAll();

@@ -477,12 +477,17 @@ int TRVSpell3::CheckWithDialog(TCheckSession& session, int) {
 int TRVSpell3::Check(TCheckSession& session) {
   int shown = 0;
   cancelled_ = false;
+  history_.clear();
+  const TScopeGuard done([&] {
+    changeAll_.clear();
+    history_.clear();
+  });
   AnsiString word, previous;
-  std::set<AnsiString> ignoredOnce;
-  while (session.NextWord(word, previous)) {
+  for (int mark = session.Mark(); session.NextWord(word, previous); mark = session.Mark()) {
     if (const auto change = changeAll_.find(word); change != changeAll_.end()) {
       session.ShowWord(false);
       session.ReplaceWord(change->second);
+      if (!history_.empty()) ++history_.back().Replacements;
       continue;
     }
     const bool repeated = config_.Options.Contains(soRepeated) && !previous.empty() &&
@@ -498,6 +503,7 @@ int TRVSpell3::Check(TCheckSession& session) {
       break;
     }
     OnPrompt(*this, prompt);
+    TAnswered answered{mark, prompt.Answer, word, 0};
     switch (prompt.Answer) {
     case paIgnoreOnce:
       break;
@@ -508,22 +514,45 @@ int TRVSpell3::Check(TCheckSession& session) {
     case paChange:
       LearnCorrection(word, prompt.Replacement);
       session.ReplaceWord(prompt.Replacement);
+      answered.Replacements = 1;
       break;
     case paChangeAll:
       LearnCorrection(word, prompt.Replacement);
       changeAll_[word] = prompt.Replacement;
       session.ReplaceWord(prompt.Replacement);
+      answered.Replacements = 1;
       break;
     case paAdd:
       AddWord(word);
       if (OnWordValidated) OnWordValidated(word);
       break;
     case paCancel:
-      changeAll_.clear();
       cancelled_ = true;
       return shown;
+    case paUndo: {
+      // Nothing answered yet: the word is simply asked again.
+      session.Restore(mark);
+      if (history_.empty()) continue;
+      const TAnswered last = history_.back();
+      history_.pop_back();
+      for (int i = 0; i < last.Replacements; ++i)
+        session.UndoReplace();
+      if (last.Answer == paIgnoreAll) ignored_.erase(last.Word);
+      if (last.Answer == paChangeAll) changeAll_.erase(last.Word);
+      if (last.Answer == paAdd) RemoveWord(last.Word);
+      session.Restore(last.Mark);
+      continue;
     }
+    }
+    history_.push_back(answered);
   }
-  changeAll_.clear();
   return shown;
+}
+
+void TRVSpell3::RemoveWord(const AnsiString& word) {
+  LoadDictionaries();
+  const AnsiString active = ActiveCustomDictionary();
+  TSpellDictionary dictionary =
+      active.empty() ? internal_ : OpenDictionary(CustomDictionaryPath(active));
+  if (dictionary.Words.erase(word) != 0) SaveDictionary(dictionary);
 }

@@ -176,8 +176,14 @@ public:
     // ReplaceWord replaces what is shown.
     virtual void ShowWord(bool withPrevious) = 0;
     virtual void ReplaceWord(const AnsiString& replacement) = 0;
+    // For the dialog's undo: where the walk stands (before the next word), going back there,
+    // and taking back one replacement (the last one made).
+    virtual int Mark() const = 0;
+    virtual void Restore(int mark) = 0;
+    virtual void UndoReplace() = 0;
   };
-  enum TPromptAnswer { paIgnoreOnce, paIgnoreAll, paChange, paChangeAll, paAdd, paCancel };
+  // paUndo takes the last answer back and asks for its word again.
+  enum TPromptAnswer { paIgnoreOnce, paIgnoreAll, paChange, paChangeAll, paAdd, paCancel, paUndo };
   // The dialog's answer to a prompt; Replacement for the changes. A repeated word is shown as
   // both words with a blank between them.
   struct TPrompt {
@@ -193,6 +199,8 @@ public:
   // always are replaced without asking again.
   int Check(TCheckSession& session);
   bool LastCheckCancelled() const { return cancelled_; }
+  // A running check has an answer to take back.
+  bool CanUndoCheck() const { return !history_.empty(); }
 
   // The dialogs are the program's (the component has none of its own): the spelling dialog is
   // created (create) and released again through OnCreateSpellDialog; the others are shown by
@@ -224,4 +232,15 @@ private:
   std::map<AnsiString, AnsiString> changeAll_;
   std::unordered_map<AnsiString, bool> known_;
   bool cancelled_ = false;
+  // The answers of the running check: where the walk stood before the word, the answer, the
+  // word, and how many replacements the answer made (with "change all" the later ones too).
+  struct TAnswered {
+    int Mark = 0;
+    TPromptAnswer Answer = paIgnoreOnce;
+    AnsiString Word;
+    int Replacements = 0;
+  };
+  std::vector<TAnswered> history_;
+  // Takes the word out of the active custom dictionary again.
+  void RemoveWord(const AnsiString& word);
 };

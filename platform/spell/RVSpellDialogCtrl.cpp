@@ -196,3 +196,6 @@ void TConfigurationDialogCtrl::AutoCorrect(const AnsiString& replacement) {
 void TConfigurationDialogCtrl::Cancel() {
   Answer(TRVSpell3::paCancel);
 }
+void TConfigurationDialogCtrl::Undo() {
+  Answer(TRVSpell3::paUndo);
+}

@@ -70,7 +70,7 @@ public:
   const AnsiString& Word() const { return prompt_ != nullptr ? prompt_->Word : empty_; }
   bool Repeated() const { return prompt_ != nullptr && prompt_->Repeated; }
   bool ActiveCustomExists() const;
-  bool CanUndo() const { return false; }
+  bool CanUndo() const { return spell_ != nullptr && spell_->CanUndoCheck(); }
   std::vector<AnsiString> Suggestions() const;
   // Answers to the prompt; each one ends the wait of the check for this word.
   void IgnoreOnce();
@@ -82,6 +82,7 @@ public:
   void Add();
   void AutoCorrect(const AnsiString& replacement);
   void Cancel();
+  void Undo();
   bool Answered() const { return prompt_ == nullptr; }
   // Hands a prompt of the check to the dialog (OnPromptWord tells it).
   void Prompt(TRVSpell3::TPrompt& prompt);

@@ -146,7 +146,11 @@ TEST_F(SpellConfigTest, TheCheckAsksForEachUnknownWordAndAppliesTheAnswer) {
     }
     void ShowWord(bool) override {}
     void ReplaceWord(const AnsiString& replacement) override { Replaced.push_back(replacement); }
-  } session;
+    int Mark() const override { return static_cast<int>(Next); }
+    void Restore(int mark) override { Next = static_cast<std::size_t>(mark); }
+    void UndoReplace() override { Replaced.pop_back(); }
+  };
+  Session session;
   session.Words = {"Das", "Hauss", "ist", "gross", "und", "Hauss", "steht", "Blaa"};
   TRVSpell3 spell(nullptr);
   ConfigureEditorSpeller(spell);
@@ -168,4 +172,45 @@ TEST_F(SpellConfigTest, TheCheckAsksForEachUnknownWordAndAppliesTheAnswer) {
   // "Change all" changed the second one without asking.
   EXPECT_EQ(session.Replaced, (std::vector<AnsiString>{"Haus", "Haus"}));
   EXPECT_TRUE(spell.IsWordValid("gross"));
+}
+
+TEST_F(SpellConfigTest, UndoTakesTheLastAnswerBackAndAsksAgain) {
+  struct Session : TRVSpell3::TCheckSession {
+    std::vector<AnsiString> Words{"Das", "Hauss", "ist", "gross", "und", "Hauss"};
+    std::size_t Next = 0;
+    std::vector<AnsiString> Replaced;
+    bool NextWord(AnsiString& word, AnsiString& previous) override {
+      if (Next >= Words.size()) return false;
+      previous.clear();
+      word = Words[Next++];
+      return true;
+    }
+    void ShowWord(bool) override {}
+    void ReplaceWord(const AnsiString& replacement) override { Replaced.push_back(replacement); }
+    int Mark() const override { return static_cast<int>(Next); }
+    void Restore(int mark) override { Next = static_cast<std::size_t>(mark); }
+    void UndoReplace() override { Replaced.pop_back(); }
+  } session;
+  TRVSpell3 spell(nullptr);
+  ConfigureEditorSpeller(spell);
+  // Change all "Hauss", undo at "gross" (the replacement goes), then ignore all, then undo again
+  // and ignore "gross" once only.
+  const TRVSpell3::TPromptAnswer answers[] = {
+      TRVSpell3::paChangeAll,  TRVSpell3::paUndo,       TRVSpell3::paIgnoreAll, TRVSpell3::paUndo,
+      TRVSpell3::paIgnoreOnce, TRVSpell3::paIgnoreOnce, TRVSpell3::paIgnoreOnce};
+  std::vector<AnsiString> asked;
+  std::vector<bool> couldUndo;
+  spell.OnPrompt = [&](TRVSpell3& sender, TRVSpell3::TPrompt& prompt) {
+    couldUndo.push_back(sender.CanUndoCheck());
+    prompt.Answer = answers[std::min(asked.size(), std::size(answers) - 1)];
+    prompt.Replacement = "Haus";
+    asked.push_back(prompt.Word);
+  };
+  spell.Check(session);
+  EXPECT_EQ(asked, (std::vector<AnsiString>{"Hauss", "gross", "Hauss", "gross", "Hauss", "gross",
+                                            "Hauss"}));
+  EXPECT_EQ(couldUndo, (std::vector<bool>{false, true, false, true, false, true, true}));
+  EXPECT_TRUE(session.Replaced.empty());
+  EXPECT_FALSE(spell.IsWordValid("Hauss"));
+  EXPECT_FALSE(spell.CanUndoCheck());
 }
