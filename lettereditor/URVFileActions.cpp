@@ -315,8 +315,13 @@ void TrvActionOpen::LoadFile(TCustomRVEdit* editor, const AnsiString& fileName,
       break;
     }
   }
-  save->RegisterDocument(editor, fileName, false, false, true, customFilterIndex, stored);
-  if (!ok) {
+  if (ok) {
+    save->RegisterDocument(editor, fileName, false, false, true, customFilterIndex, stored);
+  } else {
+    // What is left is not the file the user wanted: under its name, Ctrl+S or "Ja" to the save
+    // question would overwrite that file with an empty document. Saving goes through save-as.
+    const TRVAControlPanelValues& v = RVAControlPanelValues();
+    save->RegisterDocument(editor, v.DefaultFileName, false, false, false, 0, v.DefaultFileFormat);
     ShowError(223);
     editor->SetModified(true);
   }

@@ -9,6 +9,7 @@
 #include "platform/ui/ModalDriver.h"
 #include "platform/ui/PlatformServices.h"
 #include "plugin/LibraryUnits.h"
+#include "plugin/UExpressionsSetupXLS.h"
 #include "plugin/UScriptTables.h"
 
 #include "script/fs_iinterpreter.h"
@@ -179,11 +180,13 @@ bool RunPriceScript(TStringList& request) {
   return expression.FOutputDone && result.Success && result.ErrorText.empty();
 }
 
-// The setup dialog of the setup call. It comes with the dialogs; until then the setup call
-// answers False and leaves the buffer as it was, as a cancelled dialog does.
+// The setup dialog of the setup call on the request; True when the user accepted (the dialog
+// has then put the edited script into the request, or replaced it by a template's lines).
 bool ExecuteSetupDialog(TStringList& request) {
-  (void)request;
-  return false;
+  TExpressionSetupXLS dialog(nullptr);
+  dialog.SetRequestList(&request);
+  dialog.FExpression->WorkList()->Assign(&request);
+  return dialog.ShowModal() == mrOk;
 }
 } // namespace
 

@@ -5,7 +5,9 @@
 // request FOLDER/request.txt (the default price script behind an "{xlsfile://Raster.xls}"
 // directive, the data folder as "ConnectPath", a saved width of 1000 and height of 500) and the
 // modal-driver rules FOLDER/auto.rules that type a width and a height and accept, for a run
-// without a person. Exit code 0 when all is written, 2 otherwise.
+// without a person. The setup call's demonstration opens on the same request; its rules
+// FOLDER/setup.rules choose the demo's workbook, run a test that answers the grid-price dialog,
+// and accept. Exit code 0 when all is written, 2 otherwise.
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
 #include "plugin/Rasterpreise.h"
@@ -54,9 +56,18 @@ int main(int argc, char** argv) {
                             "TFXLS: set DB=1200; set DH=700; capture; key Return\n"
                             "# The import's status window comes and goes by itself.\n"
                             "TSMIStatusForm:\n";
+  const std::string setupRules =
+      "# Chooses the demo's workbook (it lies in the workbook folder already, so nothing is\n"
+      "# copied), runs a test whose grid-price dialog gets a width and a height, and accepts.\n"
+      "TExpressionSetupXLS: click FRASTERFILE; expect Memo~{xlsfile://Raster.xls}; click RunBtn; "
+      "expect HLRESULT~Ausgabe:; click FlatButton1\n"
+      "TDDOpenDialog: set FileName=Raster.xls; click OK\n"
+      "TFXLS: set DB=1200; set DH=700; key Return\n"
+      "TSMIStatusForm:\n";
   if (!gridbook::WriteFile((folder / "RASTERFILES" / "Raster.xls").string(),
                            gridbook::Workbook(gridbook::PriceGrid(10, 10), 8)) ||
-      !WriteText(folder / "request.txt", request) || !WriteText(folder / "auto.rules", rules)) {
+      !WriteText(folder / "request.txt", request) || !WriteText(folder / "auto.rules", rules) ||
+      !WriteText(folder / "setup.rules", setupRules)) {
     std::fprintf(stderr, "pricedemo: cannot write into %s\n", folder.string().c_str());
     return 2;
   }

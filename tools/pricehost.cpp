@@ -2,7 +2,8 @@
 // pricehost [--drive RULES] --setup-base [REQUEST]
 //
 // A small host for the price plug-in: loads the library with dlopen, calls one of its four
-// exports with a request and prints the result. --setup-base instead opens the script setup
+// exports with a request and prints the result. The setup call shows the grid-price setup dialog
+// for a person at the display, or runs it under the rules of --drive. --setup-base instead opens the script setup
 // dialog's base form on the request (the plug-in's units in this program, no library loaded):
 // "Übernehmen" prints True and the request with the edited script, anything else False and the
 // request as it came.

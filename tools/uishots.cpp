@@ -54,6 +54,8 @@
 #include "common/TextRoutines.h"
 #include "plugin/LibraryUnits.h"
 #include "plugin/UExpressionsSetup.h"
+#include "plugin/UExpressionsSetupXLS.h"
+#include "plugin/Rasterpreise.h"
 #include "plugin/UFXLS.h"
 #include "tests/platform/ui/support/UiInput.h"
 #include "tests/support/GridWorkbook.h"
@@ -336,8 +338,7 @@ void DBGridMultiSelectShot(TForm& form) {
   click(4, ui_input::Ctrl);
 }
 
-// The setup dialog's help pane: the help document in an editor, a word selected and the mouse
-// over a link (which takes its hover colour).
+// The setup dialog's help pane: the help document in an editor, a word selected.
 void HelpDocumentShot(TForm& form) {
   auto* pane = Place<TRVEdit>(form, 0, 0, form.ClientWidth(), form.ClientHeight());
   pane->SetStyle(new TRVStyle(&form));
@@ -345,13 +346,10 @@ void HelpDocumentShot(TForm& form) {
   pane->Format();
   pane->SetFocus();
   const QString text = pane->TextDocument()->toPlainText();
-  const int word = text.indexOf(QStringLiteral("Konstante daneben"));
+  const int word = text.indexOf(QStringLiteral("Rastertabelle"));
   pane->TextCursor().setPosition(word);
-  pane->TextCursor().setPosition(word + 9, QTextCursor::KeepAnchor);
+  pane->TextCursor().setPosition(word + 13, QTextCursor::KeepAnchor);
   pane->Invalidate();
-  const int link = text.indexOf(QStringLiteral("Rasterpreis-Funktionen"));
-  const TRect r = pane->PositionRect(link + 4);
-  ui_input::MouseMove(pane, r.Left, (r.Top + r.Bottom) / 2);
 }
 
 // A letter in the editor: a paragraph, a page break before the next one (the dashed line in the
@@ -1802,6 +1800,37 @@ std::vector<Shot> SpellingShots() {
   return shots;
 }
 
+// The grid-price setup dialog as the setup call shows it: the demo's grid-price script, and in the
+// pane below the editor the help document the build writes beside the library. The dialog lives
+// for its picture only (the letter editor's controller goes with it).
+std::vector<Shot> GridSetupShots() {
+  const auto grab = [](TForm&, TBitmap& picture) {
+    static TStringList request;
+    LoadLibraryUnits();
+    SetLibraryMode(true);
+    const AnsiString library = LibraryFolder();
+    std::error_code error;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    SetLibraryFolder(
+        IncludeTrailingPathDelimiter(FromNativePath((exe.parent_path() / ".." / "lib").string())));
+    request.Clear();
+    request.SetValues("Verinfo", "V5");
+    request.SetValues("PRICE", "0");
+    request.SetValues("EXPRESSION",
+                      LineBreaksToBr("{xlsfile://Raster.xls}\r\n" + DefaultExpression(), "<br>"));
+    auto dialog = std::make_unique<TExpressionSetupXLS>(nullptr);
+    dialog->SetRequestList(&request);
+    dialog->FExpression->WorkList()->Assign(&request);
+    dialog->Show();
+    SetLibraryFolder(library);
+    Application()->ProcessMessages();
+    GrabWindow(dialog.get(), picture);
+    dialog.reset();
+    ProviderApplication = nullptr;
+  };
+  return {{"TExpressionSetupXLS", "help-pane", 1, 1, [](TForm&) {}, grab}};
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -1819,6 +1848,8 @@ int main(int argc, char** argv) {
   for (Shot& shot : LetterEditorShots())
     shots.push_back(std::move(shot));
   for (Shot& shot : SpellingShots())
+    shots.push_back(std::move(shot));
+  for (Shot& shot : GridSetupShots())
     shots.push_back(std::move(shot));
   for (const Shot& shot : shots) {
     const AnsiString file = folder + shot.Control + "_" + shot.State + ".png";

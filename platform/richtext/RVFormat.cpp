@@ -910,14 +910,11 @@ bool TRVDocument::ReadFile(const AnsiString& fileName, QByteArray& bytes) {
 }
 
 bool TRVDocument::WriteFile(const AnsiString& fileName, const QByteArray& bytes) {
-  try {
-    TFileStream stream(fileName, fmCreate);
-    stream.WriteBuffer(bytes.constData(), bytes.size());
+  // Never write in place: a save that fails midway must leave the previous letter whole.
+  if (WriteWholeFile(fileName, bytes.constData(), static_cast<std::size_t>(bytes.size())))
     return true;
-  } catch (const Exception& e) {
-    lastError_ = e.what();
-    return false;
-  }
+  lastError_ = FormatErrorText(SFCreateError(), {fileName});
+  return false;
 }
 
 bool TRVDocument::LoadRVF(const AnsiString& fileName) {

@@ -655,6 +655,65 @@ bool ReplaceFile(const AnsiString& source, const AnsiString& target) {
   return true;
 }
 
+bool WriteWholeFile(const AnsiString& fileName, const void* data, std::size_t size) {
+  std::string native = ToNativePath(fileName);
+  struct stat st;
+  if (lstat(native.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    char* resolved = realpath(native.c_str(), nullptr);
+    if (resolved != nullptr) {
+      native = resolved;
+      free(resolved);
+    }
+  }
+  const bool exists = stat(native.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) {
+    Fail(EISDIR);
+    return false;
+  }
+  // Replacing by rename would get past a file the user made read-only.
+  if (exists && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    Fail(EACCES);
+    return false;
+  }
+  // Whoever holds the old file against writers is respected as if it were written in place; the
+  // hold lasts until the new file has taken its place.
+  int held = -1;
+  if (exists) {
+    held = OpenShared(native, O_RDWR, 1, fmShareExclusive, false);
+    if (held < 0) return false;
+  }
+  std::string temporary = native + ".XXXXXX";
+  int fd = mkstemp(temporary.data());
+  if (fd < 0) {
+    SetErrnoError();
+    if (held >= 0) close(held);
+    return false;
+  }
+  bool written = fchmod(fd, exists ? (st.st_mode & 07777) : 0644) == 0;
+  const char* bytes = static_cast<const char*>(data);
+  for (std::size_t done = 0; written && done < size;) {
+    ssize_t n = write(fd, bytes + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    written = n > 0;
+    if (written) done += static_cast<std::size_t>(n);
+  }
+  written = written && fsync(fd) == 0;
+  if (!written) SetErrnoError();
+  if (close(fd) != 0 && written) {
+    SetErrnoError();
+    written = false;
+  }
+  if (written && rename(temporary.c_str(), native.c_str()) != 0) {
+    SetErrnoError();
+    written = false;
+  }
+  const int saved = lastOSError;
+  if (!written) unlink(temporary.c_str());
+  if (held >= 0) close(held);
+  lastOSError = written ? 0 : saved;
+  return written;
+}
+
 int FileAge(const AnsiString& fileName) {
   struct stat st;
   if (stat(ToNativePath(fileName).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;

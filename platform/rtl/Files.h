@@ -84,6 +84,12 @@ bool RenameFile(const AnsiString& oldName, const AnsiString& newName);
 // Puts source in target's place in one step (rename over an existing target): readers see either
 // the old or the new file, never a half-written one.
 bool ReplaceFile(const AnsiString& source, const AnsiString& target);
+// Writes size bytes as the whole new content of fileName without ever leaving it cut short: the
+// bytes go to a new file beside it, which replaces the old one in one rename once everything is
+// written and flushed. A failure leaves the old file as it was and removes the new one (false,
+// GetLastOSError() tells why). The old file's permissions are kept, a read-only file is refused,
+// and a symbolic link keeps pointing at the file it names, which is the one replaced.
+bool WriteWholeFile(const AnsiString& fileName, const void* data, std::size_t size);
 // Last write time as a DOS date-time (date in the high word), -1 when the file does not exist.
 int FileAge(const AnsiString& fileName);
 // Last write time as a TDateTime (days since 30.12.1899, local time); false when missing.

@@ -200,29 +200,9 @@ void TIniFile::Save() {
     text += line;
     text += "\r\n";
   }
-  const std::string native = ToNativePath(FileName());
-  // A file the user made read-only stays as it is, as on the platform.
-  struct stat st;
-  const bool exists = ::stat(native.c_str(), &st) == 0;
-  if (exists && (!S_ISREG(st.st_mode) || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0))
+  // A full disk or a crash leaves the previous file; a read-only file stays as it is.
+  if (!WriteWholeFile(FileName(), text.data(), text.size()))
     throw EIniFileException(WriteErrorText(FileName()));
-  // The new text goes to a file beside the old one and replaces it in one rename, so a full disk
-  // or a crash leaves the previous file.
-  std::string temporary = native + ".XXXXXX";
-  int fd = ::mkstemp(temporary.data());
-  if (fd < 0) throw EIniFileException(WriteErrorText(FileName()));
-  bool written = ::fchmod(fd, exists ? (st.st_mode & 07777) : 0644) == 0;
-  for (std::size_t done = 0; written && done < text.size();) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    written = n > 0;
-    if (written) done += static_cast<std::size_t>(n);
-  }
-  written = ::close(fd) == 0 && written;
-  if (!written || ::rename(temporary.c_str(), native.c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    throw EIniFileException(WriteErrorText(FileName()));
-  }
   pending_ = false;
   read_ = false; // the next call takes the new stamp
 }

@@ -278,6 +278,24 @@ int RunModal(QDialog& dialog, const std::shared_ptr<QtDialogDriving>& driving) {
   return dialog.exec();
 }
 
+// A common dialog lives on the heap under its parent: the parent may be freed while the dialog
+// runs (a script's handler or the driver frees the form), and Qt then deletes the dialog with it,
+// which a dialog on our stack would survive only to be freed twice.
+template <class Dialog> class ParentedDialog {
+public:
+  template <class... Args>
+  explicit ParentedDialog(Args&&... args) : dialog_(new Dialog(std::forward<Args>(args)...)) {}
+  ~ParentedDialog() { delete dialog_.data(); }
+  ParentedDialog(const ParentedDialog&) = delete;
+  ParentedDialog& operator=(const ParentedDialog&) = delete;
+  Dialog& operator*() const { return *dialog_; }
+  // False once the dialog went with its parent: nothing of it may be read any more.
+  bool Alive() const { return !dialog_.isNull(); }
+
+private:
+  QPointer<Dialog> dialog_;
+};
+
 // The parent of a common dialog. The first one loads Qt's German texts for its dialogs (the
 // system speaks German); without the translation files they stay English.
 QWidget* DialogParent() {
@@ -544,7 +562,8 @@ private:
 bool ExecuteQtFileDialog(TFileDialogRequest& request) {
   const bool save = request.Kind == TFileDialogKind::Save;
   QStringList filters = QtFilters(request.Filter);
-  FileDialog dialog(DialogParent(), request, filters);
+  ParentedDialog<FileDialog> owned(DialogParent(), request, filters);
+  FileDialog& dialog = *owned;
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   // The platform's prompts are asked in accept(), through the message box the driver answers.
   dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
@@ -637,7 +656,7 @@ bool ExecuteQtFileDialog(TFileDialogRequest& request) {
     driving->AddButton("PreviewButton", panel->Button());
   }
 
-  if (RunModal(dialog, driving) != QDialog::Accepted) return false;
+  if (RunModal(dialog, driving) != QDialog::Accepted || !owned.Alive()) return false;
   request.Files.clear();
   for (const QString& file : dialog.ChosenFiles())
     request.Files.push_back(SystemPath(file));
@@ -815,7 +834,8 @@ TStrings* TColorDialog::CustomColors() const {
 }
 
 bool TColorDialog::Execute() {
-  QColorDialog dialog(DialogParent());
+  ParentedDialog<QColorDialog> owned(DialogParent());
+  QColorDialog& dialog = *owned;
   dialog.setOption(QColorDialog::DontUseNativeDialog, true);
   dialog.setWindowTitle(QText("Farbe"));
   // The dialog's sixteen custom colours are the process's, as on the platform; the component's
@@ -843,7 +863,7 @@ bool TColorDialog::Execute() {
   for (int i = 0; i < 16 && i < QColorDialog::customCount(); ++i)
     customColors_->SetValues(AnsiString("Color") + char('A' + i),
                              IntToHex(FromQColor(QColorDialog::customColor(i)), 6));
-  if (accepted) color_ = FromQColor(dialog.currentColor());
+  if (accepted && owned.Alive()) color_ = FromQColor(dialog.currentColor());
   return accepted;
 }
 
@@ -897,7 +917,8 @@ void TFontDialog::SetFont(TFont* value) {
 }
 
 bool TFontDialog::Execute() {
-  QFontDialog dialog(DialogParent());
+  ParentedDialog<QFontDialog> owned(DialogParent());
+  QFontDialog& dialog = *owned;
   dialog.setOption(QFontDialog::DontUseNativeDialog, true);
   dialog.setWindowTitle(QText("Schriftart"));
   if (options_.Contains(fdFixedPitchOnly)) dialog.setOption(QFontDialog::MonospacedFonts, true);
@@ -960,7 +981,7 @@ bool TFontDialog::Execute() {
   DoShow();
   const bool accepted = RunModal(dialog, driving) == QDialog::Accepted;
   DoClose();
-  if (!accepted) return false;
+  if (!accepted || !owned.Alive()) return false;
   const QFont chosen = dialog.selectedFont();
   if (chosen.family() != startFamily) font_->SetName(ui_bridge::FromQString(chosen.family()));
   int size = chosen.pointSize() > 0 ? chosen.pointSize() : font_->Size();

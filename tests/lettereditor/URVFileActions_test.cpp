@@ -196,6 +196,15 @@ TEST_F(FileActionsTest, ADamagedFileIsReportedAndLeavesTheDocumentMarkedChanged)
   EXPECT_TRUE(driver_->Succeeded());
   EXPECT_EQ(Questions(), 1);
   EXPECT_TRUE(editor->Modified());
+
+  // The empty document left behind is not the damaged file: saving it asks for a name instead of
+  // overwriting the file the user wanted to open.
+  EXPECT_FALSE(Record().HasFileName);
+  Drive("TSaveDialog: result 2\n");
+  ui_input::Key(editor, 'S', Ctrl);
+  EXPECT_TRUE(driver_->Succeeded());
+  EXPECT_EQ(driver_->Handled(), std::vector<AnsiString>{"TSaveDialog"});
+  EXPECT_EQ(Read("kaputt.rvf"), "{\"format\": \"rvf-document\", \"version\": 99}");
 }
 
 TEST_F(FileActionsTest, AnsweringYesSavesBeforeTheDocumentIsReplaced) {

@@ -40,10 +40,14 @@ PriceRun RunPrice(const std::vector<const char*>& script, const std::string& rul
     if (link(kHost.c_str(), host.c_str()) != 0) return {};
     folder.Write("UserMode.INI", "[MODE]\r\n" + settings + "\r\n");
   }
-  return {RunChild({host, "--library", kLibrary, "--drive", "rules.txt", "price", "request.txt"},
-                   {.Folder = folder.Native(),
-                    .Environment = {"ASAN_OPTIONS=detect_leaks=1:exitcode=86"},
-                    .TimeLimit = std::chrono::seconds(120)})};
+  return {RunChild(
+      {host, "--library", kLibrary, "--drive", "rules.txt", "price", "request.txt"},
+      {.Folder = folder.Native(),
+       // The leak checker's walk over dynamically allocated thread-local
+       // blocks reads stale slots once the plug-in that showed windows is
+       // unloaded, and crashes; heap, stacks and globals are still searched.
+       .Environment = {"ASAN_OPTIONS=detect_leaks=1:exitcode=86", "LSAN_OPTIONS=use_tls=0"},
+       .TimeLimit = std::chrono::seconds(120)})};
 }
 
 void ExpectCleanEnd(const PriceRun& price) {

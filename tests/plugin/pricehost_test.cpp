@@ -312,7 +312,7 @@ TEST(PriceHost, WithoutDisplayOrRulesAMessageIsClosedAndReportedInsteadOfWaiting
                                                  "ASAN_OPTIONS=detect_leaks=0"}});
   ASSERT_FALSE(run.TimedOut);
   ASSERT_EQ(run.Signal, 0);
-  EXPECT_EQ(run.ExitCode, 1); // the setup call's dialog does not open, so False
+  EXPECT_EQ(run.ExitCode, 1); // the setup dialog is closed the same way, so False
   const std::string& messages = run.Err;
   EXPECT_NE(messages.find("driver: unexpected form TFSB_BOX"), std::string::npos) << messages;
 }

@@ -68,6 +68,9 @@ Sheet MakeSheet(TRVStyle& style) {
   s.HeadingPara = style.AddParaStyle(headingPara);
   TParaInfo codePara;
   codePara.LeftIndent = 20;
+  // Script lines keep their shape in the narrow help pane: a line wider than the pane scrolls
+  // instead of breaking.
+  codePara.Options.Include(rvpaoNoWrap);
   codePara.Background.Color = RGB(0xF0, 0xF0, 0xF0);
   s.CodePara = style.AddParaStyle(codePara);
   TParaInfo centered = body;

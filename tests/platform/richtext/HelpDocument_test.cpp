@@ -44,9 +44,11 @@ protected:
 TEST_F(HelpTest, TellsTheScriptsNamesInTextStylesListsATableAndAPicture) {
   const QString text = pane->TextDocument()->toPlainText();
   for (const char* needle :
-       {"Variablen und Konstanten", "Stock", "a_stock", "PartOrderNumber", "OutPut",
-        "GetCellProtect", "READONLYCOL-Einzelbetrag=1", "c_partordernumber", "XLSResultHeigth",
-        "XLSResultPrice", "{xlsfile://", "{file://", "Höhe", "if XLS('1200', '800') then"})
+       {"Rasterpreis-Funktionen", "Direktiven", "Variablen und Ausgaben", "Beispiel", "Stock",
+        "a_stock", "PartOrderNumber", "OutPut", "GetCellProtect", "c_partordernumber",
+        "XLSResultWidth", "XLSResultHeigth", "XLSResultStock", "XLSResultPrice",
+        "{xlsfile://Fenster.xls}", "{file://", "{$DEFINE SETUPSTEPPRICEINDLL}", "Höhe",
+        "if XLS(ls.Values['MB'], ls.Values['MH'],"})
     EXPECT_TRUE(text.contains(QString::fromUtf8(needle))) << needle;
 
   std::set<int> kinds;
@@ -63,7 +65,7 @@ TEST_F(HelpTest, TellsTheScriptsNamesInTextStylesListsATableAndAPicture) {
   EXPECT_GE(style.ListStyleCount(), 1);
 }
 
-TEST_F(HelpTest, ShowsInAnEditorWithWorkingLinks) {
+TEST_F(HelpTest, ShowsInTheNarrowPaneWithoutLinksAndWithUnbrokenScriptLines) {
   EXPECT_GT(pane->DocumentHeight(), pane->ClientHeight());
   TBitmap shot;
   GrabWindow(pane, shot);
@@ -74,12 +76,34 @@ TEST_F(HelpTest, ShowsInAnEditorWithWorkingLinks) {
       navy += shot.PixelRGB(x, y) == 0x000080 ? 1 : 0;
   EXPECT_GT(navy, 20);
 
+  // No link the help pane could not follow: nothing in the document is a jump.
   std::vector<int> jumps;
   pane->OnJump = TJumpEvent(nullptr, [&](TObject*, int id) { jumps.push_back(id); });
+  for (int i = 0; i < pane->ItemCount(); ++i) {
+    const int kind = pane->GetItemStyle(i);
+    if (kind >= 0) {
+      EXPECT_FALSE(style.TextStyles(kind).Jump) << pane->GetItemText(i);
+    }
+  }
   const int at = pane->TextDocument()->toPlainText().indexOf(QStringLiteral("Beispiel"));
   const TRect r = pane->PositionRect(at + 2);
   ui_input::Click(pane, r.Left, (r.Top + r.Bottom) / 2);
-  EXPECT_EQ(jumps, std::vector<int>{2});
+  EXPECT_TRUE(jumps.empty());
+
+  // Script lines never break; in the setup dialog's pane (the editor's width) they also fit, so
+  // the pane needs no sideways scrolling.
+  int scriptLines = 0;
+  for (int i = 0; i < pane->ItemCount(); ++i) {
+    const int kind = pane->GetItemStyle(i);
+    if (kind < 0 || style.TextStyles(kind).FontName != "Courier New" || !pane->IsParaStart(i))
+      continue;
+    if (!style.ParaStyles(pane->GetItemPara(i)).Options.Contains(rvpaoNoWrap)) continue;
+    ++scriptLines;
+  }
+  EXPECT_GT(scriptLines, 20);
+  pane->SetBounds(0, 0, 418, 205);
+  pane->Format();
+  EXPECT_LE(pane->DocumentWidth(), pane->ClientWidth());
 }
 
 namespace {

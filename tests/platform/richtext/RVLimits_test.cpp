@@ -150,32 +150,37 @@ TEST(DISABLED_HostileShapeChild, Open) {
   std::printf("TYPED %d\n", editor->DocumentHeight());
 }
 
-TEST(HostileShapes, AreRefusedWithTheirMessageOrOpenWithoutHanging) {
+// One test per shape, so that each gets the whole time limit and they run side by side.
+class HostileShapes : public ::testing::TestWithParam<int> {};
+
+TEST_P(HostileShapes, AreRefusedWithTheirMessageOrOpenWithoutHanging) {
+  const Shape& shape = kShapes[GetParam()];
+  SCOPED_TRACE(shape.name);
   const std::string self = "/proc/" + std::to_string(getpid()) + "/exe";
-  for (const Shape& shape : kShapes) {
-    SCOPED_TRACE(shape.name);
-    ChildOptions options;
-    options.Environment = {std::string("RV_HOSTILE_SHAPE=") + shape.name,
-                           "QT_QPA_PLATFORM=offscreen"};
-    // Generous: the sanitizer build is slow; a hang never ends.
-    options.TimeLimit = std::chrono::seconds(300);
-    const ChildRun run = RunChild(
-        {self, "--gtest_filter=DISABLED_HostileShapeChild.Open", "--gtest_also_run_disabled_tests"},
-        options);
-    ASSERT_TRUE(run.Started);
-    EXPECT_FALSE(run.TimedOut);
-    EXPECT_EQ(run.ExitCode, 0) << run.Err.substr(0, 2000);
-    if (shape.refused) {
-      EXPECT_NE(run.Out.find("REFUSED "), std::string::npos) << run.Out.substr(0, 500);
-      const bool known = run.Out.find(TooLongMessage()) != std::string::npos ||
-                         run.Out.find(TooDeepMessage()) != std::string::npos ||
-                         run.Out.find(TooLongParagraphMessage()) != std::string::npos ||
-                         run.Out.find(TooManyTablesMessage()) != std::string::npos;
-      EXPECT_TRUE(known) << run.Out.substr(0, 500);
-    } else {
-      EXPECT_NE(run.Out.find("TYPED "), std::string::npos) << run.Out.substr(0, 500);
-    }
+  ChildOptions options;
+  options.Environment = {std::string("RV_HOSTILE_SHAPE=") + shape.name,
+                         "QT_QPA_PLATFORM=offscreen"};
+  // Generous: the sanitizer build is slow; a hang never ends.
+  options.TimeLimit = std::chrono::seconds(280);
+  const ChildRun run = RunChild(
+      {self, "--gtest_filter=DISABLED_HostileShapeChild.Open", "--gtest_also_run_disabled_tests"},
+      options);
+  ASSERT_TRUE(run.Started);
+  EXPECT_FALSE(run.TimedOut);
+  EXPECT_EQ(run.ExitCode, 0) << run.Err.substr(0, 2000);
+  if (shape.refused) {
+    EXPECT_NE(run.Out.find("REFUSED "), std::string::npos) << run.Out.substr(0, 500);
+    const bool known = run.Out.find(TooLongMessage()) != std::string::npos ||
+                       run.Out.find(TooDeepMessage()) != std::string::npos ||
+                       run.Out.find(TooLongParagraphMessage()) != std::string::npos ||
+                       run.Out.find(TooManyTablesMessage()) != std::string::npos;
+    EXPECT_TRUE(known) << run.Out.substr(0, 500);
+  } else {
+    EXPECT_NE(run.Out.find("TYPED "), std::string::npos) << run.Out.substr(0, 500);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Each, HostileShapes,
+                         ::testing::Range(0, static_cast<int>(std::size(kShapes))));
 
 } // namespace

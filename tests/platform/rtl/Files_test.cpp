@@ -13,6 +13,8 @@
 #include <fstream>
 #include <set>
 #include <fcntl.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -152,6 +154,55 @@ TEST(Files, RenameRefusesToReplaceButReplaceFileDoes) {
   EXPECT_TRUE(ReplaceFile(base + "neu.txt", base + "ZIEL.TXT"));
   EXPECT_EQ(ReadAll(dir.Native() + "/ziel.txt"), "alt");
   EXPECT_FALSE(std::filesystem::exists(dir.Native() + "/neu.txt"));
+}
+
+TEST(Files, WholeFileWritesReplaceTheOldFileOnlyWhenEverythingIsWritten) {
+  TestFolder dir;
+  const AnsiString name = dir.System() + "brief.rvf";
+  const std::string native = dir.Native() + "/brief.rvf";
+  const std::string big(154850, 'x');
+  ASSERT_TRUE(WriteWholeFile(name, big.data(), big.size()));
+  EXPECT_EQ(ReadAll(native), big);
+  chmod(native.c_str(), 0640);
+
+  // A write cut short by the file size limit (a full disk behaves the same) leaves the old file
+  // whole and no half-written neighbour.
+  pid_t child = fork();
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const std::string other(200000, 'y');
+    const bool ok = WriteWholeFile(name, other.data(), other.size());
+    _exit(!ok && GetLastOSError() == EFBIG ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(ReadAll(native), big);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Native()), {}), 1);
+
+  // Permissions stay; a link keeps naming the file it pointed at.
+  std::filesystem::create_symlink(native, dir.Native() + "/link.rvf");
+  ASSERT_TRUE(WriteWholeFile(dir.System() + "link.rvf", "neu", 3));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.Native() + "/link.rvf"));
+  EXPECT_EQ(ReadAll(native), "neu");
+  struct stat st;
+  ASSERT_EQ(stat(native.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+  // A read-only file and a file held against writers are refused and stay as they are.
+  chmod(native.c_str(), 0444);
+  EXPECT_FALSE(WriteWholeFile(name, "x", 1));
+  EXPECT_EQ(GetLastOSError(), EACCES);
+  chmod(native.c_str(), 0644);
+  int held = FileOpen(name, fmOpenRead | fmShareDenyWrite);
+  ASSERT_GE(held, 0);
+  EXPECT_FALSE(WriteWholeFile(name, "x", 1));
+  EXPECT_EQ(GetLastOSError(), EBUSY);
+  FileClose(held);
+  EXPECT_EQ(ReadAll(native), "neu");
+  EXPECT_FALSE(WriteWholeFile(dir.System(), "x", 1));
 }
 
 TEST(Files, SizeAndAge) {

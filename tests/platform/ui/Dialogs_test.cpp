@@ -5,6 +5,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StringLists.h"
 #include "platform/ui/BridgeWidget.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/ModalDriver.h"
 #include "platform/ui/StdCtrls.h"
 #include "tests/platform/ui/support/UiInput.h"
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
 
 #include <cstdlib>
 #include <filesystem>
@@ -175,6 +178,40 @@ TEST_F(DialogsTest, CanCloseKeepsTheFileDialogOpen) {
   EXPECT_EQ(dialog.FileName(), SystemFile("b.csv"));
   EXPECT_EQ(asked, (std::vector<AnsiString>{SystemFile("a.txt"), SystemFile("b.csv")}));
   EXPECT_TRUE(driver.Succeeded()) << FailureText(driver);
+}
+
+// A handler frees the form a common dialog was opened over while the dialog runs: the dialog
+// goes with its parent and answers "cancelled"; nothing is freed twice (sanitizer build).
+TEST_F(DialogsTest, ADialogWhoseFormIsFreedWhileItRunsEndsCancelled) {
+  for (int kind = 0; kind < 3; ++kind) {
+    SCOPED_TRACE(kind);
+    auto* form = new TForm(nullptr);
+    form->SetBounds(50, 50, 300, 200);
+    form->Show();
+    QApplication::processEvents();
+    QWidget* formWindow = QApplication::activeWindow();
+    ASSERT_NE(formWindow, nullptr);
+    bool overTheForm = false;
+    QTimer::singleShot(100, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      overTheForm = modal != nullptr && modal->parentWidget() == formWindow;
+      delete form;
+    });
+    bool accepted = true;
+    if (kind == 0) {
+      TOpenDialog dialog(nullptr);
+      dialog.SetInitialDir(SystemFolder());
+      accepted = dialog.Execute();
+    } else if (kind == 1) {
+      TColorDialog dialog(nullptr);
+      accepted = dialog.Execute();
+    } else {
+      TFontDialog dialog(nullptr);
+      accepted = dialog.Execute();
+    }
+    EXPECT_TRUE(overTheForm);
+    EXPECT_FALSE(accepted);
+  }
 }
 
 TEST_F(DialogsTest, ColourAndFontDialogs) {

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
+#include "lettereditor/uRVController.h"
 #include "plugin/LibraryUnits.h"
 #include "plugin/Rasterpreise.h"
 
@@ -16,10 +17,14 @@
 namespace fs = std::filesystem;
 
 namespace {
-// The tests run with the library loaded, as the host does before its first call.
+// The tests run with the library loaded, as the host does before its first call, and the letter
+// editor's controller as inside the host: owned by the setup dialog, gone with it.
 class LoadedLibrary : public ::testing::Environment {
 public:
-  void SetUp() override { LoadLibraryUnits(); }
+  void SetUp() override {
+    LoadLibraryUnits();
+    SetLibraryMode(true);
+  }
 };
 [[maybe_unused]] ::testing::Environment* const loadedLibrary =
     ::testing::AddGlobalTestEnvironment(new LoadedLibrary);
