@@ -74,6 +74,7 @@ void TRVAPopupMenuHelper::Build() {
   if (ActionList == nullptr) return;
   TRVEdit* editor = PopupEditor(menu_);
   const bool editable = editor != nullptr && !editor->ReadOnly();
+  if (editor != nullptr) AddSpellingItems(editor);
   if (editable) AddAction("TrvActionCut");
   AddAction("TrvActionCopy");
   if (editable) AddAction("TrvActionPaste");

@@ -38,7 +38,14 @@ private:
   // Turn, resize and split when the caret stands at a picture.
   void AddPictureCommands(TRVEdit* editor);
   void DeleteTrailingSeparator();
+  // The live-spelling items for the misspelt word at the caret (URVSpellMenu.cpp).
+  void AddSpellingItems(TRVEdit* editor);
+  void AddClickItem(const AnsiString& caption, bool isDefault, const TNotifyEvent& onClick);
+  void ReplaceClick(TObject* sender);
+  void IgnoreAllClick(TObject* sender);
+  void AddClick(TObject* sender);
   TRVAPopupMenu* menu_;
+  int spellStyleNo_ = 0;
 };
 
 class TRVAPopupMenu : public ToxPopupMenu {

@@ -841,6 +841,7 @@ TrvActionsResource::TrvActionsResource(TComponent* owner) : TComponent(owner) {
   rvActionShowSpecialCharacters1 = MakeAction<TrvActionShowSpecialCharacters>(
       this, "rvActionShowSpecialCharacters1", "RVE Miscellaneous", -1);
   CreateTableActions(this);
+  rvActionSpell31 = MakeAction<TrvActionSpell3>(this, "rvActionSpell31", "RVE Tools", -1);
 }
 
 TrvActionsResource::~TrvActionsResource() {

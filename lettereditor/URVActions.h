@@ -1727,6 +1727,17 @@ public:
 // Creates the table actions of the actions module.
 void CreateTableActions(TrvActionsResource* module);
 
+// Spelling (URVSpellActions.cpp): the control panel's spell component checks the target editor
+// with its dialogs; disabled while table cells are selected or without a spell component.
+
+class TrvActionSpell3 : public TrvAction {
+  RP_DECLARE_CLASS(TrvActionSpell3)
+public:
+  explicit TrvActionSpell3(TComponent* owner);
+  void RefreshEnabled(TObject* target) override;
+  void PerformOnTarget(TObject* target) override;
+};
+
 // ---------------------------------------------------------------------------------------------
 // The actions module: one instance of each action in ActionList1, the images they show.
 
@@ -1821,4 +1832,5 @@ public:
   TrvActionTableCellBottomBorder* rvActionTableCellBottomBorder1 = nullptr;
   TrvActionTableCellAllBorders* rvActionTableCellAllBorders1 = nullptr;
   TrvActionTableCellNoBorders* rvActionTableCellNoBorders1 = nullptr;
+  TrvActionSpell3* rvActionSpell31 = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "platform/rtl/Files.h"
 #include "lettereditor/URVPackForms.h"
 #include "platform/richtext/RVPrint.h"
+#include "platform/richtext/RVRuler.h"
 #include "platform/spell/RVSpell3.h"
 #include "platform/ui/ActnList.h"
 #include "platform/ui/Buttons.h"
@@ -265,6 +266,7 @@ void TFRVController::FormCreate() {
   screen->OnActiveFormChange = TNotifyEvent(this, &TFRVController::ScreenActiveFormChange);
   ActionsModule->rvActionSave1->OnDocumentFileChange =
       TRVFileChangeEvent(this, &TFRVController::DocumentFileChanged);
+  BindSpellDialogs();
   ConfigureEditorSpeller(*RVSpell31);
   LocalizeActions(this);
   LocalizeActions(ActionsModule);
@@ -342,6 +344,8 @@ TFRVController* RegisterEditors(const std::vector<TRVEdit*>& editors,
       toolbar->SetVisible(true);
       SetToolbarOptions(toolbar, options);
     }
+    for (TControl* control : {rulers.First, rulers.Second})
+      if (auto* ruler = dynamic_cast<TRVRuler*>(control)) ruler->LocalizeHints();
     TheRegistry().Entries.push_back(std::make_unique<TRVED>(style, editor, options, hook, host,
                                                             rulers, toolbar, textBlockEvent));
     controller->RVAControlPanel->SetDefaultControl(editor);
@@ -383,6 +387,14 @@ void ActivateEditor(TWinControl* control) {
     controller->FirstRuler = match->FirstRuler;
     controller->SecondRuler = match->SecondRuler;
     controller->PopupHook = match->PopupHook;
+    for (TControl* control : {match->FirstRuler, match->SecondRuler})
+      if (auto* ruler = dynamic_cast<TRVRuler*>(control);
+          ruler != nullptr && ruler->Editor() != match->Editor) {
+        ruler->SetEnabled(false);
+        ruler->SetEditor(match->Editor);
+        ruler->UpdateRuler();
+        ruler->SetEnabled(true);
+      }
     g_activeToolbar = match->Toolbar;
     if (TFToolbar* toolbar = g_activeToolbar) {
       toolbar->SetEnabled(true);

@@ -88,6 +88,14 @@ public:
   void RVAPopupMenuPopup(TObject* sender);
   void ScreenActiveControlChange(TObject* sender);
   void ScreenActiveFormChange(TObject* sender);
+  // The spell component's dialog events (URVControllerSpell.cpp).
+  void RVSpell31CreateSpellDialog(TRVSpell3& sender, TComponent*& spellForm, bool create);
+  void RVSpell31ShowConfigDialog(TRVSpell3& sender, TComponent* owner);
+  void RVSpell31ShowCustomDictionariesDialog(TRVSpell3& sender, TComponent* owner);
+  void RVSpell31ShowEditCustomDictionaryDialog(TRVSpell3& sender, TComponent* owner,
+                                               const AnsiString& customDictionary);
+  void RVSpell31ShowEndMessage(TRVSpell3& sender);
+  void BindSpellDialogs();
 
 protected:
   void FormCreate();

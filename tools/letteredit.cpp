@@ -1,4 +1,5 @@
-// letteredit [--toolbar WORD] [--drive RULES] [--dump] [--save-as OUT] [--print OUT.pdf] [FILE]
+// letteredit [--toolbar WORD] [--drive RULES] [--dump] [--save-as OUT] [--print OUT.pdf] [--spell]
+//                  [FILE]
 //
 // The whole letter editor in one window, for people and tests: a form (TLetterEditForm) with
 // one rich-text editor named "Editor", registered with the editor controller (in library mode,
@@ -16,6 +17,8 @@
 //   --print    prints through the print actions' routine, with the header and footer, into a
 //              PDF file; says how many pages ("pages: N"); a document without pages writes none
 //   --header, --footer  the header's (footer's) text for --print (default "- &p -", none)
+//   --spell    prints each misspelt word of the document once, one a line, in document order,
+//              as the editor's live spelling marks them
 // Exit code 0; 1 when the file cannot be opened or saved or a rule failed; 2 on a usage error.
 #include "lettereditor/URVActions.h"
 #include "lettereditor/URVPrintActions.h"
@@ -30,6 +33,9 @@
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/ModalDriver.h"
+#include "platform/ui/QtBridge.h"
+
+#include <QtGui/QTextDocument>
 
 #include <QTextDocument>
 
@@ -37,13 +43,14 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
 namespace {
 
 const char kUsage[] =
-    "usage: letteredit [--toolbar WORD] [--drive RULES] [--dump] [--save-as OUT]\n"
+    "usage: letteredit [--toolbar WORD] [--drive RULES] [--dump] [--save-as OUT] [--spell]\n"
     "                  [--print OUT.pdf [--header TEXT] [--footer TEXT]] [FILE]\n";
 
 int Usage(const char* message) {
@@ -246,13 +253,28 @@ void Dump(TRVEdit& editor) {
   }
 }
 
+// Each marked word once, in the order of its first mark.
+void PrintMisspellings(TRVEdit& editor) {
+  editor.StartLiveSpelling();
+  editor.CompleteLiveSpelling();
+  std::set<AnsiString> printed;
+  const QTextDocument* document = editor.TextDocument();
+  for (const auto& [position, length] : editor.LiveSpellingMarks()) {
+    QString text;
+    for (int i = position; i < position + length; ++i)
+      text += document->characterAt(i);
+    const AnsiString word = ui_bridge::FromQString(text);
+    if (printed.insert(word).second) std::printf("%s\n", AnsiToUtf8(word).c_str());
+  }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
   std::uint16_t toolbarWord = DefaultToolbarOptions;
   std::string rules, saveAs, file, printTo;
   std::optional<std::string> header, footer;
-  bool dump = false;
+  bool dump = false, spell = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (argument == "--help") {
@@ -261,6 +283,8 @@ int main(int argc, char** argv) {
     }
     if (argument == "--dump") {
       dump = true;
+    } else if (argument == "--spell") {
+      spell = true;
     } else if (argument == "--toolbar" || argument == "--drive" || argument == "--save-as") {
       if (i + 1 >= argc) return Usage("option without a value");
       const std::string value = argv[++i];
@@ -287,10 +311,10 @@ int main(int argc, char** argv) {
       return Usage("only one FILE");
     }
   }
-  const bool show = !rules.empty() || (!dump && saveAs.empty() && printTo.empty());
+  const bool show = !rules.empty() || (!dump && !spell && saveAs.empty() && printTo.empty());
   if (show && rules.empty() && std::getenv("DISPLAY") == nullptr &&
       std::getenv("WAYLAND_DISPLAY") == nullptr && std::getenv("QT_QPA_PLATFORM") == nullptr)
-    return Usage("no display: give --drive RULES, --dump or --save-as");
+    return Usage("no display: give --drive RULES, --dump, --spell or --save-as");
   std::unique_ptr<TModalDriver> driver;
   if (rules.empty() && !show) {
     // Nobody looks at a window here: a dialog (a file that cannot be read) is closed and reported.
@@ -354,6 +378,7 @@ int main(int argc, char** argv) {
       }
     }
     if (dump) Dump(*form.Editor);
+    if (spell) PrintMisspellings(*form.Editor);
     ProviderApplication = nullptr;
   } catch (const Exception& e) {
     std::fprintf(stderr, "letteredit: %s\n", AnsiToUtf8(e.Message()).c_str());

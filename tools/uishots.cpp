@@ -27,6 +27,13 @@
 #include "lettereditor/UResizeDlg.h"
 #include "lettereditor/URotateDlg.h"
 #include "lettereditor/uRVController.h"
+#include "lettereditor/USpellForm.h"
+#include "lettereditor/Uad3ConfigurationDialog.h"
+#include "lettereditor/Uad3CustomDictionariesDialog.h"
+#include "lettereditor/Uad3CustomDictionaryEditDialog.h"
+#include "lettereditor/Uad3NewCustomDictionaryDialog.h"
+#include "platform/richtext/RVRuler.h"
+#include "platform/spell/RVSpell3.h"
 #include "platform/rvpack/RVFontForm.h"
 #include "platform/rvpack/RVHeaderFooter.h"
 #include "platform/rvpack/RVPageSetupForm.h"
@@ -2194,6 +2201,149 @@ std::vector<Shot> GridSetupShots() {
   return {{"TExpressionSetupXLS", "help-pane", 1, 1, [](TForm&) {}, grab}};
 }
 
+// --- spelling and the ruler
+std::vector<Shot> SpellingShots() {
+  std::vector<Shot> shots;
+  // A letter with misspelt words in a registered editor (the spell component of the controller
+  // checks it), the live check finished.
+  const auto letter = [](TForm& form, int top) {
+    SetLibraryMode(true);
+    auto* editor = Place<TRVEdit>(form, 0, top, form.ClientWidth(), form.ClientHeight() - top);
+    editor->SetColor(clWindow);
+    ApplyEditorOptions(editor);
+    ProviderApplication = &form;
+    TRulerPair rulers;
+    RegisterEditors({editor}, {nullptr}, {14}, {}, rulers, nullptr, &form, TTextBlockEvent(),
+                    nullptr);
+    for (const char* line : {"Sehr geehrte Damen und Herren,",
+                             "vielen Dank für Ihre Anfrrage vom Montag. Wir habben Ihr",
+                             "Angebot geprüft und bestellen die Rollos nach Mas."})
+      editor->AddNL(Utf8ToAnsi(line), 0, 0);
+    editor->Format();
+    editor->SetFocus();
+    ActivateEditor(editor);
+    editor->StartLiveSpelling();
+    editor->CompleteLiveSpelling();
+    return editor;
+  };
+  shots.push_back(
+      {"TLetterEditor", "spelling-marked", 520, 120, [=](TForm& form) { letter(form, 0); }});
+  // The suggestion menu over "Anfrrage", drawn onto the editor where it opens.
+  shots.push_back({"TRVAPopupMenu", "spelling-suggestions", 520, 300,
+                   [=](TForm& form) {
+                     TRVEdit* editor = letter(form, 0);
+                     const int at = static_cast<int>(
+                         editor->TextDocument()->toPlainText().indexOf(QStringLiteral("Anfrrage")));
+                     editor->TextCursor().setPosition(at + 3);
+                     ExistingController()->RVAPopupMenu->SetPopupComponent(editor);
+                     Application()->ProcessMessages();
+                   },
+                   [](TForm& form, TBitmap& picture) {
+                     GrabWindow(&form, picture);
+                     TBitmap menuPicture;
+                     bool grabbed = false;
+                     ui_hooks::MenuOpened = [&](HMENU, TWinControl* window) {
+                       if (grabbed) return;
+                       Application()->ProcessMessages();
+                       GrabWindow(window, menuPicture);
+                       grabbed = true;
+                       EndMenu();
+                     };
+                     const TPoint at = form.ClientToScreen(Point(150, 40));
+                     ExistingController()->RVAPopupMenu->Popup(at.X, at.Y);
+                     ui_hooks::MenuOpened = nullptr;
+                     if (!grabbed) throw Exception("the menu did not open");
+                     picture.Canvas()->Draw(150, 40, &menuPicture);
+                   }});
+  const auto grabDialog = [](TForm& form, TBitmap& picture) {
+    for (int i = form.ComponentCount() - 1; i >= 0; --i)
+      if (auto* shown = dynamic_cast<TCustomForm*>(form.Components(i))) {
+        GrabWindow(shown, picture);
+        return;
+      }
+    throw Exception("no form to grab");
+  };
+  const auto spellOf = [=](TForm& form) {
+    letter(form, 0);
+    TRVSpell3* spell = ExistingController()->RVSpell31;
+    spell->CreateCustomDictionary("Korvex.adu");
+    spell->CreateCustomDictionary("Kunden.adu");
+    TSpellDictionary words = spell->OpenDictionary(spell->CustomDictionaryPath("Kunden.adu"));
+    words.AddWord("Rollo");
+    words.AddWord("Plissee");
+    words.AddPair("mfg", Utf8ToAnsi("Mit freundlichen Grüßen"));
+    words.AddExcluded("Mass");
+    spell->SaveDictionary(words);
+    return spell;
+  };
+  shots.push_back({"TSpellingForm", "prompt", 10, 10,
+                   [=](TForm& form) {
+                     TRVSpell3* spell = spellOf(form);
+                     auto* dialog = new TSpellingForm(&form);
+                     dialog->DialogCtrl->SetSpell(spell);
+                     static TRVSpell3::TPrompt prompt;
+                     prompt.Word = "Anfrrage";
+                     dialog->DialogCtrl->Prompt(prompt);
+                     dialog->Show();
+                   },
+                   grabDialog});
+  shots.push_back({"TFSpellCheckConfigDialog", "options", 10, 10,
+                   [=](TForm& form) {
+                     TRVSpell3* spell = spellOf(form);
+                     auto* dialog = new TFSpellCheckConfigDialog(&form);
+                     dialog->DialogCtrl->SetSpell(spell);
+                     dialog->Show();
+                   },
+                   grabDialog});
+  shots.push_back({"TFCustomDictionariesDialog", "list", 10, 10,
+                   [=](TForm& form) {
+                     TRVSpell3* spell = spellOf(form);
+                     auto* dialog = new TFCustomDictionariesDialog(&form);
+                     dialog->DialogCtrl->SetSpell(spell);
+                     dialog->Show();
+                   },
+                   grabDialog});
+  shots.push_back({"TFNewCustomDictionary", "name", 10, 10,
+                   [](TForm& form) {
+                     auto* dialog = new TFNewCustomDictionary(&form);
+                     dialog->NameEdit->SetText("Kunden");
+                     dialog->Show();
+                   },
+                   grabDialog});
+  shots.push_back({"TFCustomDictionaryEditDialog", "added-words", 10, 10,
+                   [=](TForm& form) {
+                     TRVSpell3* spell = spellOf(form);
+                     auto* dialog = new TFCustomDictionaryEditDialog(&form);
+                     dialog->DialogCtrl->SetSpell(spell);
+                     dialog->DialogCtrl->SetCustomDictionary("Kunden.adu", false);
+                     dialog->Show();
+                   },
+                   grabDialog});
+  // The ruler above an editor whose caret stands in an indented paragraph with tab stops.
+  shots.push_back({"TRVRuler", "above-editor", 560, 150, [](TForm& form) {
+                     auto* ruler = Place<TRVRuler>(form, 0, 0, form.ClientWidth(), 26);
+                     auto* editor =
+                         Place<TRVEdit>(form, 0, 26, form.ClientWidth(), form.ClientHeight() - 26);
+                     editor->SetColor(clWindow);
+                     TParaInfo indented;
+                     indented.LeftIndent = 48;
+                     indented.FirstIndent = -24;
+                     indented.RightIndent = 60;
+                     indented.Tabs = {{150, rvtaLeft, ""}, {260, rvtaLeft, ""}};
+                     const int para = editor->Style()->AddParaStyle(indented);
+                     editor->AddNL(Utf8ToAnsi("Sehr geehrte Damen und Herren,"), 0, 0);
+                     editor->AddNL(Utf8ToAnsi("die Lieferung erfolgt in der nächsten Woche; "
+                                              "bitte prüfen Sie die Maße vor der Montage."),
+                                   0, para);
+                     editor->Format();
+                     editor->SetFocus();
+                     editor->TextCursor().setPosition(40);
+                     ruler->SetEditor(editor);
+                     ruler->UpdateRuler();
+                   }});
+  return shots;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -2217,6 +2367,8 @@ int main(int argc, char** argv) {
   for (Shot& shot : PrintingShots())
     shots.push_back(std::move(shot));
   for (Shot& shot : PictureDialogShots())
+    shots.push_back(std::move(shot));
+  for (Shot& shot : SpellingShots())
     shots.push_back(std::move(shot));
   for (Shot& shot : GridSetupShots())
     shots.push_back(std::move(shot));

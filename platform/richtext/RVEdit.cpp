@@ -1,5 +1,6 @@
 #include "platform/richtext/RVEdit.h"
 
+#include "platform/richtext/RVLiveSpell_p.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/ui/QtBridge.h"
 
@@ -63,6 +64,8 @@ bool TRVEdit::Edit(const std::function<void()>& change) {
   const bool changed = TextDocument()->revision() != revision;
   if (changed) {
     DocumentChanged();
+    if (OnSpellingCheck || TopLevelEditor()->OnSpellingCheck)
+      LiveSpelling().Changed(TextCursor().position());
     OnChange(this);
   }
   if (changed || anchor != TextCursor().anchor() || position != TextCursor().position()) {
@@ -217,6 +220,7 @@ void TRVEdit::CaretMoved() {
     caretCreated_ = false;
   }
   UpdateCaret();
+  if (TopLevelEditor()->liveSpelling_ != nullptr) LiveSpelling().CaretMoved();
   OnCaretMove(this);
   CheckCurrentStyles();
 }

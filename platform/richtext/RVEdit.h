@@ -7,6 +7,7 @@
 
 class TRVTableInplaceEdit;
 class TRVEdit;
+class TRVLiveSpelling;
 
 // Puts the editor's selection on the clipboard in the formats its Options name (rvoAutoCopy...):
 // the document format, text, and the picture when the selection is one picture.
@@ -122,8 +123,31 @@ public:
 
   void Dispatch(TMessage& message) override;
 
+  // --- live spelling (RVLiveSpell.cpp). While OnSpellingCheck is assigned the editor checks its
+  // paragraphs in the background, a few milliseconds at a time so that typing never waits, and
+  // draws a wavy line under each misspelt word; a changed paragraph is checked again, the word
+  // being typed once the caret leaves it. A cell editor answers for the editor of its table.
+  void StartLiveSpelling();
+  void ClearLiveSpellingResults();
+  // The word counts as right again wherever it is marked (after "ignore all" or "add").
+  void LiveSpellingValidateWord(const AnsiString& word);
+  // The misspelt word at the caret (the caret inside it or at either end) and its text style;
+  // selectIt selects it.
+  bool GetCurrentMisspelling(bool selectIt, AnsiString& word, int& styleNo);
+  // Checks what is left at once.
+  void CompleteLiveSpelling();
+  bool LiveSpellingDone();
+  // The marked words in document order: (document position, length).
+  std::vector<std::pair<int, int>> LiveSpellingMarks();
+  // For a check that walks the document: the first word starting at or after a document position
+  // (its position, length and text) and the word before it in its paragraph; false at the end.
+  bool FindWordFrom(int from, int& position, int& length, AnsiString& word, AnsiString& previous);
+  // Selects the document positions from..to (the caret at to) and scrolls them into view.
+  void SelectPositions(int from, int to);
+
 protected:
   TRVEdit(TComponent* owner, TRVDocument* shared);
+  void Paint(TCanvas* canvas) override;
   void KeyDown(std::uint16_t& key, TShiftState shift) override;
   void KeyPress(char& key) override;
   void CaretMoved() override;
@@ -132,6 +156,9 @@ protected:
 
 private:
   friend class TRVTableInplaceEdit;
+  friend class TRVLiveSpelling;
+  TRVLiveSpelling& LiveSpelling();
+  TRVLiveSpelling* liveSpelling_ = nullptr; // owned as a component, made on first need
   // Raises the current-style events when the caret's styles differ from the last ones seen.
   void CheckCurrentStyles();
   int lastTextStyle_ = -1;

@@ -122,3 +122,21 @@ TEST_F(LetterEditToolTest, BadInputIsReportedNotCrashed) {
     EXPECT_EQ(run.ExitCode, c.exitCode) << c.arguments[0] << ": " << run.Err;
   }
 }
+
+TEST_F(LetterEditToolTest, SpellPrintsEachMisspeltWordOnceInDocumentOrder) {
+  TRVDocument doc;
+  TFontInfo bold;
+  bold.Style.Include(fsBold);
+  const int b = doc.Style()->AddTextStyle(bold);
+  doc.AddNL(Utf8ToAnsi("Sehr geehrte Frau Mustr,"), 0, 0);
+  doc.AddNL(Utf8ToAnsi("wir habben Ihre Bestelung erhalten; "), 0, 0);
+  // A word split over two styles is one word.
+  doc.AddNL("Liefer", b, -1);
+  doc.AddNL("terminn", 0, -1);
+  doc.AddNL(Utf8ToAnsi("Grüße, wir habben"), 0, 0);
+  const std::string path = Path("fehler.rvf");
+  ASSERT_TRUE(doc.SaveRVF(FromNativePath(path)));
+  const ChildRun run = Run({"--spell", path});
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(run.Out, "Mustr\nhabben\nBestelung\nLieferterminn\n");
+}
