@@ -142,8 +142,6 @@ public:
   // For a check that walks the document: the first word starting at or after a document position
   // (its position, length and text) and the word before it in its paragraph; false at the end.
   bool FindWordFrom(int from, int& position, int& length, AnsiString& word, AnsiString& previous);
-  // Selects the document positions from..to (the caret at to) and scrolls them into view.
-  void SelectPositions(int from, int to);
 
 protected:
   TRVEdit(TComponent* owner, TRVDocument* shared);

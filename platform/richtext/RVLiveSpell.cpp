@@ -309,18 +309,6 @@ bool TRVEdit::FindWordFrom(int from, int& position, int& length, AnsiString& wor
   return false;
 }
 
-void TRVEdit::SelectPositions(int from, int to) {
-  QTextCursor& cursor = TextCursor();
-  const int anchor = cursor.anchor(), position = cursor.position();
-  const int last = TextDocument()->characterCount() - 1;
-  cursor.setPosition(std::clamp(from, 0, last));
-  cursor.setPosition(std::clamp(to, 0, last), QTextCursor::KeepAnchor);
-  InvalidatePositions(std::min({anchor, position, from}), std::max({anchor, position, to}));
-  ScrollToCaret();
-  CaretMoved();
-  OnSelect(this);
-}
-
 void TRVEdit::Paint(TCanvas* canvas) {
   TRVView::Paint(canvas);
   if (!OnSpellingCheck || liveSpelling_ == nullptr) {
