@@ -675,18 +675,10 @@ bool WriteWholeFile(const AnsiString& fileName, const void* data, std::size_t si
     Fail(EACCES);
     return false;
   }
-  // Whoever holds the old file against writers is respected as if it were written in place; the
-  // hold lasts until the new file has taken its place. Readers keep reading the old file.
-  int held = -1;
-  if (exists) {
-    held = OpenShared(native, O_RDWR, 1, fmShareDenyNone, false);
-    if (held < 0) return false;
-  }
   std::string temporary = native + ".XXXXXX";
   int fd = mkstemp(temporary.data());
   if (fd < 0) {
     SetErrnoError();
-    if (held >= 0) close(held);
     return false;
   }
   bool written = fchmod(fd, exists ? (st.st_mode & 07777) : 0644) == 0;
@@ -709,7 +701,6 @@ bool WriteWholeFile(const AnsiString& fileName, const void* data, std::size_t si
   }
   const int saved = lastOSError;
   if (!written) unlink(temporary.c_str());
-  if (held >= 0) close(held);
   lastOSError = written ? 0 : saved;
   return written;
 }

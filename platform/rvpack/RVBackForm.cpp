@@ -1,5 +1,6 @@
 #include "platform/rvpack/RVBackForm.h"
 
+#include "platform/rvpack/RVFormParts.h"
 #include "platform/richtext/RVGraphics.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/NumberText.h"
@@ -12,21 +13,11 @@
 
 namespace {
 
-template <class T>
-T* Place(TWinControl* parent, const char* name, int left, int top, int width, int height) {
-  auto* control = new T(parent->Owner() != nullptr ? parent->Owner() : parent);
-  control->SetName(name);
-  control->SetParent(parent);
-  control->SetBounds(left, top, width, height);
-  return control;
-}
+using rv_form::Place;
 
 TLabel* PlaceLabel(TWinControl* parent, const char* name, int left, int top, const char* text,
                    TWinControl* focus, int width) {
-  auto* label = Place<TLabel>(parent, name, left, top, width, 14);
-  label->SetCaption(Utf8ToAnsi(text));
-  if (focus != nullptr) label->SetFocusControl(focus);
-  return label;
+  return rv_form::PlaceLabel(parent, name, left, top, width, text, focus);
 }
 
 // In the order of the document's background styles.

@@ -1,5 +1,6 @@
 #include "platform/rvpack/RVFontForm.h"
 
+#include "platform/rvpack/RVFormParts.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/ui/Dialogs.h"
@@ -28,21 +29,11 @@ const CharsetName kCharsets[] = {
 const char* const kSizes[] = {"8",  "9",  "10", "11", "12", "14", "16", "18",
                               "20", "22", "24", "26", "28", "36", "48", "72"};
 
-template <class T>
-T* Place(TWinControl* parent, const char* name, int left, int top, int width, int height) {
-  auto* control = new T(parent->Owner() != nullptr ? parent->Owner() : parent);
-  control->SetName(name);
-  control->SetParent(parent);
-  control->SetBounds(left, top, width, height);
-  return control;
-}
+using rv_form::Place;
 
 TLabel* PlaceLabel(TWinControl* parent, const char* name, int left, int top, const char* text,
                    TWinControl* focus = nullptr) {
-  auto* label = Place<TLabel>(parent, name, left, top, 120, 14);
-  label->SetCaption(Utf8ToAnsi(text));
-  if (focus != nullptr) label->SetFocusControl(focus);
-  return label;
+  return rv_form::PlaceLabel(parent, name, left, top, 120, text, focus);
 }
 
 bool Determined(TCheckBox* box) {

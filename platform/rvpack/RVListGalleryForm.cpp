@@ -1,5 +1,6 @@
 #include "platform/rvpack/RVListGalleryForm.h"
 
+#include "platform/rvpack/RVFormParts.h"
 #include "platform/richtext/RVLists.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/NumberText.h"
@@ -16,14 +17,7 @@
 
 namespace {
 
-template <class T>
-T* Place(TWinControl* parent, const char* name, int left, int top, int width, int height) {
-  auto* control = new T(parent->Owner() != nullptr ? parent->Owner() : parent);
-  control->SetName(name);
-  control->SetParent(parent);
-  control->SetBounds(left, top, width, height);
-  return control;
-}
+using rv_form::Place;
 
 // Nine levels: level i stands i x 48 + 24 from the left, its marker i x 48.
 TRVListInfo MakeLevels(const std::function<void(int, TRVListLevel&)>& fill) {

@@ -1,5 +1,6 @@
 #include "platform/rvpack/RVTableForms.h"
 
+#include "platform/rvpack/RVFormParts.h"
 #include "platform/richtext/RVLimits.h"
 #include "platform/richtext/RVTable.h"
 #include "platform/rtl/CodePages.h"
@@ -14,22 +15,8 @@
 
 namespace {
 
-template <class T>
-T* Place(TWinControl* parent, const char* name, int left, int top, int width, int height) {
-  auto* control = new T(parent->Owner() != nullptr ? parent->Owner() : parent);
-  control->SetName(name);
-  control->SetParent(parent);
-  control->SetBounds(left, top, width, height);
-  return control;
-}
-
-TLabel* PlaceLabel(TWinControl* parent, const char* name, int left, int top, int width,
-                   const char* text, TWinControl* focus) {
-  auto* label = Place<TLabel>(parent, name, left, top, width, 14);
-  label->SetCaption(Utf8ToAnsi(text));
-  label->SetFocusControl(focus);
-  return label;
-}
+using rv_form::Place;
+using rv_form::PlaceLabel;
 
 void NumberKey(TObject*, char& key) {
   // Digits and the editing keys only.

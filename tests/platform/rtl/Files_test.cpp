@@ -191,16 +191,11 @@ TEST(Files, WholeFileWritesReplaceTheOldFileOnlyWhenEverythingIsWritten) {
   ASSERT_EQ(stat(native.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 
-  // A read-only file and a file held against writers are refused and stay as they are.
+  // A read-only file is refused and stays as it is.
   chmod(native.c_str(), 0444);
   EXPECT_FALSE(WriteWholeFile(name, "x", 1));
   EXPECT_EQ(GetLastOSError(), EACCES);
   chmod(native.c_str(), 0644);
-  int held = FileOpen(name, fmOpenRead | fmShareDenyWrite);
-  ASSERT_GE(held, 0);
-  EXPECT_FALSE(WriteWholeFile(name, "x", 1));
-  EXPECT_EQ(GetLastOSError(), EBUSY);
-  FileClose(held);
   EXPECT_EQ(ReadAll(native), "neu");
   EXPECT_FALSE(WriteWholeFile(dir.System(), "x", 1));
 }
