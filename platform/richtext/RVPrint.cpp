@@ -1,6 +1,7 @@
 #include "platform/richtext/RVPrint.h"
 
 #include "platform/richtext/RVPaint.h"
+#include "platform/richtext/RVParaBorders.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/ui/DeviceContext.h"
 #include "platform/ui/Printers.h"
@@ -289,7 +290,15 @@ void TRVPrint::DrawPage(int pageNo, QPainter& painter, bool preview) {
   // edge stay out, or their text would sit (clipped, but readable to a PDF reader) on two pages.
   context.clip = area.adjusted(0, 1.5, 0, -1.5);
   context.palette.setColor(QPalette::Text, Qt::black);
+  // The copy carries the text only: backgrounds, borders and list markers are drawn from the
+  // sheet, as the editor draws them.
+  const TRVStyle* style = source_ != nullptr ? source_->Style() : nullptr;
+  if (style != nullptr) DrawParagraphBackgrounds(painter, *layout_, *style, context.clip);
   layout_->documentLayout()->draw(&painter, context);
+  if (style != nullptr) {
+    DrawParagraphBorders(painter, *layout_, *style, context.clip);
+    DrawListMarkers(painter, *layout_, *style, context.clip, source_->Font()->Color());
+  }
   painter.restore();
 }
 

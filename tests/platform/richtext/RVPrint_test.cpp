@@ -265,6 +265,24 @@ TEST_F(PrintTest, PdfFilesHoldThePagesCopiesAndRanges) {
   EXPECT_FALSE(print.LastError.empty());
 }
 
+// The printed copy carries only the text: the list markers come from the sheet, as in the editor.
+TEST_F(PrintTest, PrintedListsShowTheirMarkers) {
+  if (!HasTool("pdftotext")) GTEST_SKIP() << "poppler-utils (pdftotext) is not installed";
+  const int list = style.AddListStyle(TRVStyle::MakeList(true));
+  for (const char* text : {"Erstens", "Zweitens"}) {
+    view.AddNL(text, 0, 0);
+    view.RVData().SetListMarker(view.ItemCount() - 1, list, 0, -1);
+  }
+  view.Format();
+  ASSERT_EQ(print.FormatPages(), 1);
+  TestFolder folder;
+  print.OutputFileName = folder.Native() + "/liste.pdf";
+  ASSERT_TRUE(print.Print("Liste", 1, false)) << print.LastError;
+  const QString text = Run("pdftotext", {QString::fromStdString(print.OutputFileName), "-"});
+  EXPECT_TRUE(text.contains(QStringLiteral("1.")) && text.contains(QStringLiteral("2.")))
+      << text.toStdString();
+}
+
 // The editor draws the soft page breaks as dotted lines in the page-break colour above the line
 // that begins a page, and drops them when the document changes.
 TEST(SoftPageBreakTest, DrawnDottedAboveTheLineThatBeginsAPage) {
