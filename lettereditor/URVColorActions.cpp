@@ -3,6 +3,7 @@
 // drop-down picker; and the fill-colour dialog that hands its text and paragraph work to them.
 #include "lettereditor/URVActions.h"
 
+#include "platform/richtext/RVTable.h"
 #include "platform/rvpack/RVColorForm.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ImgList.h"
@@ -392,17 +393,49 @@ void TrvActionFillColor::PerformOnTarget(TObject* target) {
     paraIndex = static_cast<int>(form.Entries.size());
     form.Entries.emplace_back(RVAMessage(304), 3);
   }
-  if (editor->SelectionExists() && textIndex >= 0) {
-    form.Selected = textIndex;
-    if (gathered_.TextFound && !gathered_.TextMixed) {
-      form.ColorChosen = true;
-      form.Color = gathered_.TextColor;
+  // Inside a table: its selected cells and the table itself.
+  TRVTableItemInfo* table = nullptr;
+  int tableItemNo = -1;
+  bool preselected = false;
+  if (GetTableAtCaret(editor, table, tableItemNo)) {
+    int row = -1, col = -1;
+    const bool editing = table->GetEditedCell(row, col) != nullptr;
+    if (table->HasSelectedCells() && AllowApplyingTo.Contains(rvafcaCell)) {
+      form.Entries.emplace_back(RVAMessage(306), 2);
+      if (!editing) {
+        form.Selected = static_cast<int>(form.Entries.size()) - 1;
+        preselected = true;
+        TColor common = clNone;
+        if (GetSelectedCellsColor(table, common)) {
+          form.ColorChosen = true;
+          form.Color = common;
+        }
+      }
     }
-  } else if (paraIndex >= 0) {
-    form.Selected = paraIndex;
-    if (gathered_.ParaFound && !gathered_.ParaMixed) {
-      form.ColorChosen = true;
-      form.Color = gathered_.ParaColor;
+    if (AllowApplyingTo.Contains(rvafcaTable)) {
+      form.Entries.emplace_back(RVAMessage(305), 1);
+      if (!table->HasSelectedCells()) {
+        form.Selected = static_cast<int>(form.Entries.size()) - 1;
+        preselected = true;
+        form.ColorChosen = true;
+        form.Color = table->Color();
+      }
+    }
+  }
+  // Else the selection's text, or the paragraph.
+  if (!preselected) {
+    if (editor->SelectionExists() && textIndex >= 0) {
+      form.Selected = textIndex;
+      if (gathered_.TextFound && !gathered_.TextMixed) {
+        form.ColorChosen = true;
+        form.Color = gathered_.TextColor;
+      }
+    } else if (paraIndex >= 0) {
+      form.Selected = paraIndex;
+      if (gathered_.ParaFound && !gathered_.ParaMixed) {
+        form.ColorChosen = true;
+        form.Color = gathered_.ParaColor;
+      }
     }
   }
   form.Padding = gathered_.Padding;
@@ -416,6 +449,17 @@ void TrvActionFillColor::PerformOnTarget(TObject* target) {
       form.Selected >= static_cast<int>(form.Entries.size()))
     return;
   switch (form.Entries[static_cast<std::size_t>(form.Selected)].second) {
+  case 1:
+    if (table != nullptr && !editor->ReadOnly()) {
+      int data = 0;
+      editor->BeginItemModify(tableItemNo, data);
+      table->SetColor(form.Color);
+      editor->EndItemModify(tableItemNo, data);
+    }
+    break;
+  case 2:
+    SetSelectedCellsColor(editor, table, form.Color);
+    break;
   case 3: {
     TrvActionParaColorAndPadding action(nullptr);
     action.SetControl(editor);

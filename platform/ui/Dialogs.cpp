@@ -584,6 +584,13 @@ bool ExecuteQtFileDialog(TFileDialogRequest& request) {
     header->setSectionResizeMode(0, QHeaderView::Stretch);
     for (int column = 1; column < header->count(); ++column)
       header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    // Sizes and dates arrive from the model's own thread after the folder's names; the columns
+    // fit them again then, or a busy machine leaves them as wide as the names' first paint.
+    const auto refit = [header] {
+      QMetaObject::invokeMethod(header, "resizeSections", Qt::QueuedConnection);
+    };
+    QObject::connect(details->model(), &QAbstractItemModel::dataChanged, header, refit);
+    QObject::connect(details->model(), &QAbstractItemModel::rowsInserted, header, refit);
   }
   if (!filters.isEmpty()) {
     dialog.setNameFilters(filters);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QElapsedTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QHeaderView>
@@ -133,6 +134,22 @@ TEST_F(OSDlgTest, TheDetailsShowSizeTypeAndDateWhole) {
     ASSERT_NE(dialog, nullptr);
     auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
     ASSERT_NE(details, nullptr);
+    // The folder is read, and its sizes, types and dates filled in, on the model's own thread;
+    // the columns follow once they arrive, which takes longer on a busy machine.
+    const auto fits = [details] {
+      const int count = details->model()->rowCount(details->rootIndex());
+      for (int column = 1; column < details->header()->count(); ++column)
+        for (int row = 0; row < count; ++row)
+          if (details->header()->sectionSize(column) <
+              details->sizeHintForIndex(details->model()->index(row, column, details->rootIndex()))
+                  .width())
+            return false;
+      return count > 0;
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (!fits() && waited.elapsed() < 10000)
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_GT(details->model()->rowCount(details->rootIndex()), 0) << "the folder was read";
     const int rows = details->model()->rowCount(details->rootIndex());
     for (int column = 1; column < details->header()->count(); ++column) {

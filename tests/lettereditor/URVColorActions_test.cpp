@@ -2,6 +2,7 @@
 // by mouse and keys (also after its editor went away), the colour dialog's road, and the
 // fill-colour form answered by the modal driver.
 #include "lettereditor/URVActions.h"
+#include "platform/richtext/RVTable.h"
 #include "lettereditor/URVPackForms.h"
 
 #include "platform/rtl/CodePages.h"
@@ -302,6 +303,32 @@ TEST_F(ColorActionsTest, FillColourPresetsAndAppliesToTextOrParagraph) {
   Execute(action);
   EXPECT_EQ(style->ParaStyleCount(), paraStyles);
   EXPECT_TRUE(driver_->Succeeded()) << Failures();
+}
+
+// In a table the entries "Zelle" and "Tabelle" join: without selected cells the table's own
+// colour is pre-set and chosen; with selected cells those cells take the colour.
+TEST_F(ColorActionsTest, FillColourAppliesToTheTableOrItsSelectedCells) {
+  TRVTableItemInfo* table = editor->AddTable(2, 2, 0);
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 2; ++c)
+      table->Cells(r, c)->AddNL("Zelle", 0, 0);
+  editor->AddNL("Ende", 0, 0);
+  editor->Format();
+  table->EditCell(0, 0);
+  TrvActionFillColor* action = module->rvActionFillColor1;
+
+  Drive("TfrmRVFillColor: expect cmbApplyTo~Tabelle; key Down; key Space; click btnOk\n");
+  Execute(action);
+  EXPECT_TRUE(driver_->Succeeded()) << Failures();
+  EXPECT_EQ(table->Color(), clBlack);
+
+  table->SelectCells(0, 0, 1, 2);
+  Drive("TfrmRVFillColor: expect cmbApplyTo~Zelle; key Down; key Right; key Space; click btnOk\n");
+  Execute(action);
+  EXPECT_TRUE(driver_->Succeeded()) << Failures();
+  EXPECT_EQ(table->Cells(0, 0)->Color(), static_cast<TColor>(0x003399));
+  EXPECT_EQ(table->Cells(0, 1)->Color(), static_cast<TColor>(0x003399));
+  EXPECT_NE(table->Cells(1, 0)->Color(), static_cast<TColor>(0x003399));
 }
 
 TEST_F(ColorActionsTest, ThePickerButtonChoosesThroughTheDropDownGrid) {
