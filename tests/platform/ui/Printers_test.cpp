@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <map>
 #include <thread>
 
 namespace {
@@ -80,15 +82,28 @@ TEST(PrintersTest, TheServiceListsItsQueuesWithTheirBins) {
   EXPECT_EQ(ohne.Name, "Ohne");
   EXPECT_FALSE(ohne.IsDefault);
   EXPECT_TRUE(ohne.Bins.empty());
+  // The papers each driver offers, with their sizes.
+  const auto papers = [](const TPrinterQueue& queue) {
+    std::map<AnsiString, std::pair<long, long>> sizes;
+    for (const TPaper& p : queue.Papers)
+      sizes[p.Name] = {std::lround(p.Size.WidthMM * 10), std::lround(p.Size.HeightMM * 10)};
+    return sizes;
+  };
+  using Sizes = std::map<AnsiString, std::pair<long, long>>;
+  EXPECT_EQ(papers(buero),
+            (Sizes{{"A4", {2100, 2970}}, {"A5", {1480, 2100}}, {"Letter", {2159, 2794}}}));
+  EXPECT_EQ(papers(ohne), (Sizes{{"A4", {2100, 2970}}, {"Letter", {2159, 2794}}}));
 
   TPrinter& printer = Printer();
   printer.Refresh();
   PrinterChoice().PrinterName.clear();
   EXPECT_EQ(printer.PrinterName(), "Buero"); // the service's default
   EXPECT_EQ(printer.Bins(), buero.Bins);
+  EXPECT_EQ(printer.Papers().size(), 3u);
   printer.SetPrinterIndex(printer.PrinterIndex() == 0 ? 1 : 0);
   EXPECT_EQ(printer.PrinterName(), "Ohne");
   EXPECT_TRUE(printer.Bins().empty());
+  EXPECT_EQ(printer.Papers().size(), 2u);
   // A chosen printer the service no longer has falls back to its default.
   PrinterChoice().PrinterName = "Verschwunden";
   EXPECT_EQ(printer.PrinterName(), "Buero");
@@ -147,6 +162,25 @@ TEST(PrintersTest, PaperSizesByName) {
     const TPaperSize size = PaperSizeOf(c.Name);
     EXPECT_DOUBLE_EQ(size.WidthMM, c.Width) << c.Name;
     EXPECT_DOUBLE_EQ(size.HeightMM, c.Height) << c.Name;
+  }
+  struct Media {
+    const char* Media;
+    bool Known;
+    const char* Name;
+    double Width, Height;
+  } media[] = {{"iso_a5_148x210mm", true, "A5", 148, 210},
+               {"na_letter_8.5x11in", true, "Letter", 215.9, 279.4},
+               {"A4", true, "A4", 210, 297},
+               {"custom_90x140mm_90x140mm", true, "90x140mm", 90, 140},
+               {"kein-papier", false, "", 0, 0},
+               {"", false, "", 0, 0}};
+  for (const Media& m : media) {
+    TPaper paper;
+    ASSERT_EQ(PaperOfMedia(m.Media, paper), m.Known) << m.Media;
+    if (!m.Known) continue;
+    EXPECT_EQ(paper.Name, m.Name);
+    EXPECT_NEAR(paper.Size.WidthMM, m.Width, 0.01) << m.Media;
+    EXPECT_NEAR(paper.Size.HeightMM, m.Height, 0.01) << m.Media;
   }
   Printer().SetPaperName("A5");
   Printer().SetOrientation(poLandscape);
