@@ -10,6 +10,7 @@
 #include "platform/rvpack/RVPreviewForm.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/ModalDriver.h"
+#include "platform/ui/ScrollingControls.h"
 #include "platform/ui/Printers.h"
 #include "platform/ui/StdCtrls.h"
 #include "tests/platform/ui/support/UiInput.h"
@@ -350,7 +351,8 @@ TEST_F(PrintActionsTest, ThePreviewPageShowsHeaderFooterAndBodyWithinTheMargins)
   FooterInfo()->Text = "Seite &p von &P"; // the page number, at the left
   FooterInfo()->Alignment = 0;
   std::vector<QImage> shots; // the preview's page area showing pages 2 and 3
-  WhenShown<TfrmRVPreview>([&shots](TfrmRVPreview& preview) {
+  bool scrolls = false;
+  WhenShown<TfrmRVPreview>([&shots, &scrolls, this](TfrmRVPreview& preview) {
     // The user makes the window large enough for a whole page at 100 %.
     preview.SetClientWidth(840);
     preview.SetClientHeight(1210);
@@ -370,9 +372,17 @@ TEST_F(PrintActionsTest, ThePreviewPageShowsHeaderFooterAndBodyWithinTheMargins)
           image.setPixel(x, y, 0xFF000000u | shot.PixelRGB(x, y));
       shots.push_back(image);
     }
+    // At 200 % the sheet is larger than the window: the area scrolls down to its foot.
+    preview.cmbZoom->SetFocus();
+    ui_input::Key(preview.cmbZoom, VK_DOWN);
+    ui_input::Key(preview.cmbZoom, VK_DOWN);
+    EXPECT_EQ(preview.Zoom(), 200);
+    TControlScrollBar* bar = preview.pnlPage->VertScrollBar();
+    scrolls = bar->IsScrollBarVisible() && bar->Range() >= 2 * print->PageRect().Height();
     ClickMiddle(preview.btnClose);
   });
   module->rvActionPrintPreview1->ExecuteTarget(editor);
+  EXPECT_TRUE(scrolls);
   ASSERT_EQ(shots.size(), 2u);
   // The sheet is the white rectangle on the grey workspace; at 100 % it has the page's size.
   const QImage& third = shots[1];
