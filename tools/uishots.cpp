@@ -1437,44 +1437,48 @@ std::vector<Shot> PrintingShots() {
       }
     throw Exception("no form to grab");
   };
-  shots.push_back({"TfrmRVPreview", "page-with-header-and-footer", 10, 10,
-                   [](TForm& form) {
-                     auto* style = new TRVStyle(&form);
-                     TFontInfo heading;
-                     heading.Size = 14;
-                     heading.Style.Include(fsBold);
-                     const int bold = style->AddTextStyle(heading);
-                     auto* editor = new TRVEdit(&form);
-                     editor->SetStyle(style);
-                     editor->AddNL("Angebot Nr. 4711", bold, 0);
-                     editor->AddNL("", 0, 0);
-                     editor->AddNL("Sehr geehrte Damen und Herren,", 0, 0);
-                     for (int i = 0; i < 40; ++i)
-                       editor->AddNL(Utf8ToAnsi("wir bieten Ihnen die Rollos in den gewünschten "
-                                                "Maßen an; Lieferung und Montage sind im Preis "
-                                                "enthalten. Position ") +
-                                         std::to_string(i + 1) + ".",
-                                     0, 0);
-                     editor->AddNL(Utf8ToAnsi("Mit freundlichen Grüßen"), 0, 0);
-                     editor->Format();
-                     HeaderInfo()->Text = "- &p -";
-                     FooterInfo()->Text = "Seite &p von &P";
-                     FooterInfo()->Alignment = 1;
-                     auto* print = new TRVPrint(&form);
-                     print->AssignSource(editor);
-                     print->OnPagePrepaint = TRVPagePrepaintEvent(
-                         print, [print](TObject*, int pageNo, TCanvas* canvas, bool, const TRect&,
-                                        const TRect& area) {
-                           DrawHeaderFooter(canvas, pageNo, print->PagesCount(), area);
-                         });
-                     print->FormatPages();
-                     auto* preview = new TfrmRVPreview(&form, "Tahoma");
-                     preview->SetPrint(print);
-                     preview->SetPageSetup([] { return false; });
-                     preview->SetPageNo(2);
-                     preview->Show();
-                   },
-                   grabForm});
+  // The whole sheet, and at 100 % where the sheet is larger than the window and scrolls.
+  for (const auto& [state, zoom] : {std::pair<const char*, int>{"page-with-header-and-footer", 0},
+                                    std::pair<const char*, int>{"zoomed-scrolling", 100}})
+    shots.push_back({"TfrmRVPreview", state, 10, 10,
+                     [zoom](TForm& form) {
+                       auto* style = new TRVStyle(&form);
+                       TFontInfo heading;
+                       heading.Size = 14;
+                       heading.Style.Include(fsBold);
+                       const int bold = style->AddTextStyle(heading);
+                       auto* editor = new TRVEdit(&form);
+                       editor->SetStyle(style);
+                       editor->AddNL("Angebot Nr. 4711", bold, 0);
+                       editor->AddNL("", 0, 0);
+                       editor->AddNL("Sehr geehrte Damen und Herren,", 0, 0);
+                       for (int i = 0; i < 40; ++i)
+                         editor->AddNL(Utf8ToAnsi("wir bieten Ihnen die Rollos in den gewünschten "
+                                                  "Maßen an; Lieferung und Montage sind im Preis "
+                                                  "enthalten. Position ") +
+                                           std::to_string(i + 1) + ".",
+                                       0, 0);
+                       editor->AddNL(Utf8ToAnsi("Mit freundlichen Grüßen"), 0, 0);
+                       editor->Format();
+                       HeaderInfo()->Text = "- &p -";
+                       FooterInfo()->Text = "Seite &p von &P";
+                       FooterInfo()->Alignment = 1;
+                       auto* print = new TRVPrint(&form);
+                       print->AssignSource(editor);
+                       print->OnPagePrepaint = TRVPagePrepaintEvent(
+                           print, [print](TObject*, int pageNo, TCanvas* canvas, bool, const TRect&,
+                                          const TRect& area) {
+                             DrawHeaderFooter(canvas, pageNo, print->PagesCount(), area);
+                           });
+                       print->FormatPages();
+                       auto* preview = new TfrmRVPreview(&form, "Tahoma");
+                       preview->SetPrint(print);
+                       preview->SetPageSetup([] { return false; });
+                       preview->SetPageNo(2);
+                       preview->SetZoom(zoom);
+                       preview->Show();
+                     },
+                     grabForm});
   shots.push_back({"TfrmRVPageSetup", "margins-and-header", 10, 10,
                    [](TForm& form) {
                      auto* print = new TRVPrint(&form);
