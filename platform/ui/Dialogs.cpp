@@ -1175,9 +1175,17 @@ bool TPrinterSetupDialog::Execute() {
   auto* paperGroup = new QGroupBox(QText("Papier"), &dialog);
   auto* paperForm = new QFormLayout(paperGroup);
   auto* paper = new QComboBox(paperGroup);
-  for (const char* name : {"A4", "A5", "A3", "Letter", "Legal"})
-    paper->addItem(QText(name));
-  paper->setCurrentText(ui_bridge::ToQString(PrinterChoice().PaperName));
+  // The papers of the printer chosen in the dialog; the paper chosen before stays when it has it.
+  const auto fillPapers = [paper](const QString& printerName) {
+    const QString chosen =
+        paper->count() > 0 ? paper->currentText() : ui_bridge::ToQString(PrinterChoice().PaperName);
+    paper->clear();
+    for (const TPaper& p : Printer().PapersOf(ui_bridge::FromQString(printerName)))
+      paper->addItem(ui_bridge::ToQString(p.Name));
+    paper->setCurrentIndex(std::max(0, paper->findText(chosen, Qt::MatchFixedString)));
+  };
+  fillPapers(printers->currentText());
+  QObject::connect(printers, &QComboBox::currentTextChanged, paper, fillPapers);
   paperForm->addRow(QText("&Größe:"), paper);
   row->addWidget(paperGroup);
   auto* orientationGroup = new QGroupBox(QText("Orientierung"), &dialog);

@@ -196,10 +196,9 @@ std::vector<AnsiString> TPrinter::Bins() {
   return index < 0 ? std::vector<AnsiString>() : Queues()[static_cast<std::size_t>(index)].Bins;
 }
 
-std::vector<TPaper> TPrinter::Papers() {
-  const int index = PrinterIndex();
-  if (index >= 0 && !Queues()[static_cast<std::size_t>(index)].Papers.empty())
-    return Queues()[static_cast<std::size_t>(index)].Papers;
+std::vector<TPaper> TPrinter::PapersOf(const AnsiString& printerName) {
+  for (const TPrinterQueue& queue : Queues())
+    if (queue.Name == printerName && !queue.Papers.empty()) return queue.Papers;
   return StandardPapers();
 }
 

@@ -66,9 +66,10 @@ public:
   // The bins of the current printer, and the one chosen (empty: the printer's own choice).
   std::vector<AnsiString> Bins();
   AnsiString BinName;
-  // The papers of the current printer; the standard papers when it names none (or without
-  // printers).
-  std::vector<TPaper> Papers();
+  // The papers of the current printer (of the named one); the standard papers when it names
+  // none, or is none of the service's.
+  std::vector<TPaper> Papers() { return PapersOf(PrinterName()); }
+  std::vector<TPaper> PapersOf(const AnsiString& printerName);
   // The current paper and orientation (kept with the print dialogs' choice).
   AnsiString PaperName() const { return PrinterChoice().PaperName; }
   void SetPaperName(const AnsiString& value) { PrinterChoice().PaperName = value; }

@@ -1,5 +1,6 @@
 // The printer object against a print service of the test's own (a CUPS scheduler with a queue
 // that has paper bins and one that has none), and against services that cannot be reached.
+#include "platform/ui/ModalDriver.h"
 #include "platform/ui/Printers.h"
 #include "platform/ui/QtBridge.h"
 #include "tests/support/CupsScheduler.h"
@@ -107,7 +108,24 @@ TEST(PrintersTest, TheServiceListsItsQueuesWithTheirBins) {
   // A chosen printer the service no longer has falls back to its default.
   PrinterChoice().PrinterName = "Verschwunden";
   EXPECT_EQ(printer.PrinterName(), "Buero");
-  PrinterChoice().PrinterName.clear();
+
+  // The printer set-up dialog offers the papers of the printer chosen in it.
+  auto driver = TModalDriver::FromText(
+      "TPrinterSetupDialog: set Printer=Buero; set Paper=A5; set Printer=Ohne; expect Paper~A4; "
+      "click OK\n"
+      "TPrinterSetupDialog: set Printer=Buero; set Paper=A5; click OK\n");
+  driver->Install();
+  TPrinterSetupDialog setup(nullptr);
+  EXPECT_TRUE(setup.Execute());
+  EXPECT_EQ(PrinterChoice().PrinterName, "Ohne");
+  EXPECT_EQ(PrinterChoice().PaperName, "A4");
+  EXPECT_TRUE(setup.Execute());
+  EXPECT_EQ(PrinterChoice().PaperName, "A5");
+  EXPECT_DOUBLE_EQ(printer.PageSizeMM().WidthMM, 148);
+  driver->Uninstall();
+  for (const AnsiString& failure : driver->Failures())
+    ADD_FAILURE() << failure;
+  PrinterChoice() = TPrinterChoice();
   printer.Refresh();
 }
 
