@@ -135,6 +135,7 @@ bool PaperOfMedia(const char* media, TPaper& paper) {
   // the service's name.
   paper.Name = Utf8ToAnsi(found->ppd != nullptr ? found->ppd : media);
   paper.Size = {found->width / 100.0, found->length / 100.0};
+  paper.Media = Utf8ToAnsi(media);
   return true;
 }
 
@@ -228,6 +229,14 @@ int TPrinter::SubmitPdf(const std::string& nativePath, const AnsiString& title, 
   count = cupsAddOption("collate", collate ? "true" : "false", count, &options);
   const std::string bin = AnsiToUtf8(BinName);
   if (!bin.empty()) count = cupsAddOption("media-source", bin.c_str(), count, &options);
+  // The paper as the queue names it, so the printer takes that paper instead of fitting the
+  // pages onto its default one.
+  for (const TPaper& paper : Papers())
+    if (!paper.Media.empty() && SameText(paper.Name, PaperName())) {
+      const std::string media = AnsiToUtf8(paper.Media);
+      count = cupsAddOption("media", media.c_str(), count, &options);
+      break;
+    }
   const std::string title8 = AnsiToUtf8(title.empty() ? AnsiString("Dokument") : title);
   const int job = cupsPrintFile2(connection.http, AnsiToUtf8(name).c_str(), nativePath.c_str(),
                                  title8.c_str(), count, options);

@@ -18,10 +18,12 @@ struct TPaperSize {
   double HeightMM = 297;
 };
 
-// A paper a queue offers: the name people know it by and its size.
+// A paper a queue offers: the name people know it by, its size and the service's name for it
+// (empty for the standard papers).
 struct TPaper {
   AnsiString Name;
   TPaperSize Size;
+  AnsiString Media;
 };
 
 // One queue of the print service.
@@ -79,7 +81,7 @@ public:
   TPaperSize PageSizeMM() const;
 
   // Hands a finished PDF file to the current printer as one job of the given title, copies and
-  // collation (and the chosen bin). The job's number; 0 when the service refused it or is
+  // collation (and the chosen bin and paper). The job's number; 0 when the service refused it or is
   // unreachable (LastError tells why).
   int SubmitPdf(const std::string& nativePath, const AnsiString& title, int copies, bool collate);
   AnsiString LastError;

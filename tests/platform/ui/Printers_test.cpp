@@ -136,6 +136,7 @@ TEST(PrintersTest, AJobReachesTheQueueAndWithoutServiceNothingIsSent) {
   printer.Refresh();
   PrinterChoice().PrinterName = "Buero";
   printer.BinName = printer.Bins().empty() ? AnsiString() : printer.Bins().back();
+  printer.SetPaperName("A5");
   char pattern[] = "/tmp/jobs-XXXXXX";
   const std::string folder = mkdtemp(pattern);
   const std::string pdf = SmallPdf(folder);
@@ -148,7 +149,9 @@ TEST(PrintersTest, AJobReachesTheQueueAndWithoutServiceNothingIsSent) {
   EXPECT_NE(arguments.find("collate"), std::string::npos) << arguments;
   EXPECT_NE(arguments.find("media-source=" + std::string(printer.BinName)), std::string::npos)
       << arguments;
+  EXPECT_NE(arguments.find("media=iso_a5_148x210mm"), std::string::npos) << arguments;
   printer.BinName.clear();
+  printer.SetPaperName("A4");
   PrinterChoice().PrinterName.clear();
   {
     ServerOverride gone(folder + "/kein.sock");
