@@ -837,12 +837,20 @@ int DrawText(HDC dc, const AnsiString& text, TRect& rect, unsigned format, AnsiS
   int saved = SaveDC(dc);
   if (!(format & DT_NOCLIP)) IntersectClipRect(dc, rect.Left, rect.Top, rect.Right, rect.Bottom);
   const bool opaque = dc->Current.BkMode == OPAQUE;
+  // Lines wholly outside the clip are not drawn: a long text painted in a small window (a
+  // scrolled message) costs its visible lines only. A glyph may reach a line beyond its own.
+  TRect visible;
+  const bool skipHidden = dc->Image != nullptr && dc->Current.Escapement == 0 &&
+                          GetClipBox(dc, visible) != ERROR_REGION;
   int y = top;
   QFontMetrics fm = Metrics(*dc);
   for (std::size_t i = 0; i < layout.Lines.size(); ++i, y += measure.LineHeight) {
     const auto& line = layout.Lines[i];
     // An edit control never shows a partly visible last line.
     if ((format & DT_EDITCONTROL) && i > 0 && y + measure.LineHeight > rect.Bottom) break;
+    if (skipHidden &&
+        (y + 2 * measure.LineHeight < visible.Top || y - measure.LineHeight > visible.Bottom))
+      continue;
     int x = rect.Left;
     if (format & DT_CENTER)
       x = rect.Left + (rect.Width() - line.Width) / 2;
