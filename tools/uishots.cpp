@@ -59,6 +59,7 @@
 #include <QtGui/QImage>
 #include <QtGui/QTextCursor>
 #include <QtGui/QTextDocument>
+#include <QtWidgets/QWidget>
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Streams.h"
@@ -1859,6 +1860,12 @@ const std::vector<Shot>& Shots() {
          auto* grip = new TSizeGripXP(&form);
          grip->SetTargetControl(&form);
        }},
+      {"TSizeGrip", "right-to-left", 160, 80,
+       [](TForm& form) {
+         form.Widget()->setLayoutDirection(Qt::RightToLeft);
+         auto* grip = new TSizeGrip(&form);
+         grip->SetTargetControl(&form);
+       }},
       {"TSplitterX", "between-panels", 240, 100,
        [](TForm& form) {
          auto* side = Place<TPanel>(form, 0, 0, 100, 100);
@@ -2036,6 +2043,17 @@ const std::vector<Shot>& Shots() {
              [] {
                MessageDlg(Utf8ToAnsi("Soll die Rasterdatei \"Preise 2024.xls\" ersetzt werden?"),
                           mtConfirmation, {mbYes, mbNo, mbCancel}, 0);
+             },
+             picture);
+       }},
+      {"MessageDlg", "long-text", 10, 10, [](TForm&) {},
+       [](TForm&, TBitmap& picture) {
+         GrabModalForm(
+             [] {
+               AnsiString text;
+               for (int i = 1; text.size() < 160 * 1024; ++i)
+                 text += "Zeile " + IntToStr(i) + ": Preis nicht gefunden in Spalte B\r\n";
+               MessageDlg(text, mtWarning, {mbOK}, 0);
              },
              picture);
        }},
