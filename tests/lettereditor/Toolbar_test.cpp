@@ -196,3 +196,42 @@ TEST_F(ToolbarTest, TextButtonShowsOnlyWithItsEvent) {
                   toolbar->fsTextBlock->Top() + 5);
   EXPECT_EQ(where, toolbar->fsTextBlock->ClientToScreen(Point(0, toolbar->fsTextBlock->Height())));
 }
+
+TEST_F(ToolbarTest, AClickPutsTheFocusIntoAFontBoxAndTypingThereApplies) {
+  TFToolbar* toolbar = Register(14);
+  editor->AddNL("Brieftext", 0, 0);
+  editor->Format();
+  editor->SelectAll();
+  TDCComboBox* size = toolbar->FontSize;
+  ui_input::Click(size, 8, size->Height() / 2);
+  ASSERT_TRUE(size->Focused());
+  ui_input::Key(size, VK_HOME);
+  ui_input::Key(size, VK_END, ui_input::Shift);
+  ui_input::Type(size, "14");
+  EXPECT_EQ(editor->Style()->TextStyles(editor->GetItemStyle(0)).Size, 14);
+  ui_input::Click(toolbar->FontName, 8, toolbar->FontName->Height() / 2);
+  EXPECT_TRUE(toolbar->FontName->Focused());
+}
+
+TEST_F(ToolbarTest, NarrowRowsPutTheFontBoxesBelowTheirToolBar) {
+  form->SetWidth(600);
+  TFToolbar* toolbar = Register(14);
+  // Every control of the formatting row lies inside the toolbar, on the screen.
+  const auto inside = [&](TControl* control) {
+    const TPoint topLeft = toolbar->ScreenToClient(control->ClientToScreen(Point(0, 0)));
+    return topLeft.X >= 0 && topLeft.Y >= 0 &&
+           topLeft.X + control->Width() <= toolbar->ClientWidth() &&
+           topLeft.Y + control->Height() <= toolbar->ClientHeight();
+  };
+  EXPECT_TRUE(toolbar->RowStacked(1));
+  EXPECT_TRUE(inside(toolbar->FontSize));
+  EXPECT_TRUE(inside(toolbar->FontName));
+  EXPECT_TRUE(inside(toolbar->TBToolbarFontA));
+  EXPECT_NE(PixelAt(toolbar->FontSize, toolbar->FontSize->Width() / 2, 3), clFuchsia);
+  const int narrowHeight = toolbar->Height();
+  form->SetWidth(760);
+  EXPECT_FALSE(toolbar->RowStacked(1));
+  EXPECT_TRUE(inside(toolbar->FontSize));
+  EXPECT_EQ(toolbar->Height(), narrowHeight - toolbar->PtopC->Height());
+  EXPECT_EQ(toolbar->FontName->Parent(), toolbar->PFont);
+}
