@@ -221,8 +221,21 @@ void TFToolbar::FillFontList(const std::vector<AnsiString>& families) {
     FontName->Items()->Add(name);
   if (FontName->Items()->Count() > 0) FontName->SetItemIndex(0);
   fontListFilled_ = true;
-  FontName->SetText(defaultFontName_);
-  FontSize->SetText(IntToStr(defaultFontSize_));
+  // The boxes show the font at the caret of the editor this toolbar serves; the default font only
+  // while there is none (the text a user clicks into must not seem to change its font).
+  TRVEdit* editor = nullptr;
+  if (TRVEdit* current = controller_ != nullptr ? CurrentEditor() : nullptr)
+    for (const auto& entry : EditorRegistry())
+      if (entry->Editor == current && entry->Toolbar == this) editor = current;
+  const TRVStyle* sheet = editor != nullptr ? editor->Style() : nullptr;
+  const int styleNo = editor != nullptr ? editor->CurTextStyleNo() : -1;
+  if (sheet != nullptr && styleNo >= 0 && styleNo < sheet->TextStyleCount()) {
+    FontName->SetText(sheet->TextStyles(styleNo).FontName);
+    FontSize->SetText(IntToStr(sheet->TextStyles(styleNo).Size));
+  } else {
+    FontName->SetText(defaultFontName_);
+    FontSize->SetText(IntToStr(defaultFontSize_));
+  }
   if (controller_ != nullptr) controller_->UpdatingToolbar = updating;
 }
 

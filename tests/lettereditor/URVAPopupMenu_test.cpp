@@ -123,8 +123,8 @@ TEST_F(ContextMenuTest, TheKeyboardOpensTheMenuAtTheCaret) {
     editor->SetSelectionBounds(0, position, 0, position);
     const TRect caret = editor->PositionRect(editor->TextCursor().position());
     TPoint opened{-1, -1};
-    ui_hooks::MenuOpened = [&](HMENU, TWinControl*) {
-      opened = ExistingController()->RVAPopupMenu->PopupPoint();
+    ui_hooks::MenuOpened = [&](HMENU, TWinControl* window) {
+      opened = Point(window->Left(), window->Top());
       EndMenu();
     };
     ui_input::Key(editor, c.key, c.modifiers);

@@ -6,9 +6,11 @@
 #include "platform/rtl/CodePages.h"
 #include "platform/ui/Forms.h"
 #include "tests/platform/ui/support/UiInput.h"
+#include "tests/support/TestPictures.h"
 #include "tests/support/TestPlatformServices.h"
 
 #include <QtCore/QBuffer>
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QMimeData>
@@ -73,13 +75,7 @@ protected:
 };
 
 QByteArray Png() {
-  QImage image(8, 8, QImage::Format_RGB32);
-  image.fill(Qt::green);
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return png;
+  return PngBytes(8, 8, Qt::green);
 }
 
 } // namespace

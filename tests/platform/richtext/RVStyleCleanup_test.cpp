@@ -63,7 +63,7 @@ TEST(RVStyleCleanup, UnusedStylesGoAndTheItemsKeepTheirLook) {
   TRVDocument doc(&sheet);
   doc.AddNL("Anfang", under, right);
   doc.AddNL("Punkt", 0, 0);
-  doc.SetListMarker(doc.ItemCount() - 2, numbered, 0);
+  doc.SetListMarker(doc.ItemCount() - 1, numbered, 0);
   TRVTableItemInfo* table = doc.AddTable(1, 1, 0);
   table->Cells(0, 0)->Clear();
   table->Cells(0, 0)->AddNL("Zelle", strike, right);
@@ -82,7 +82,7 @@ TEST(RVStyleCleanup, UnusedStylesGoAndTheItemsKeepTheirLook) {
   EXPECT_EQ(sheet.TextStyles(2).NextStyleNo, 1); // underline now names italic by its new number
   EXPECT_TRUE(sheet.ListStyles(0).IsEqual(TRVStyle::MakeList(true)));
   EXPECT_EQ(Look(doc, sheet), before);
-  table = doc.GetTable(2);
+  table = doc.GetTable(3);
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(Look(*table->Cells(0, 0), sheet), cellBefore);
   int listNo = -1, level = -1, start = 0;

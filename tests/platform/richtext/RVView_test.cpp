@@ -3,11 +3,10 @@
 #include "platform/richtext/RVView.h"
 #include "platform/ui/Forms.h"
 #include "tests/platform/ui/support/UiInput.h"
+#include "tests/support/TestPictures.h"
 #include "tests/support/TestPlatformServices.h"
 
-#include <QtCore/QBuffer>
 #include <QtCore/QCoreApplication>
-#include <QtGui/QImage>
 #include <QtGui/QTextCursor>
 #include <QtGui/QTextDocument>
 #include <QtGui/QWheelEvent>
@@ -195,11 +194,7 @@ TEST_F(ViewTest, ItemHintsShowTheLinkTargetAndThePictureHintUnderTheMouse) {
   TFontInfo jump;
   jump.Jump = true;
   const int jumpNo = view->Style()->AddTextStyle(jump);
-  QImage image(24, 24, QImage::Format_RGB32);
-  image.fill(Qt::blue);
-  QByteArray png;
-  QBuffer buffer(&png);
-  image.save(&buffer, "PNG");
+  const QByteArray png = PngBytes(24, 24, Qt::blue);
   view->AddNL("Vorher ", 0, 0);
   view->AddNL("Verweis", jumpNo, -1, "https://example.org/brief");
   view->AddNL(" dann ", 0, -1);
