@@ -324,11 +324,14 @@ void TFToolbar::FitRows() {
   }
   const int after = RowsHeight();
   if (after == before) return;
-  TWinControl* parent = Parent();
-  const bool parentFollows = parent != nullptr && parent->ControlCount() == 1 &&
-                             parent->ClientHeight() == Height() && Tag() == 0;
   SetHeight(after);
-  if (parentFollows) parent->SetClientHeight(after);
+  // A parent that holds the toolbar alone grows and shrinks with it (unless option bit 8 sizes
+  // it anyway). A resize comes inside the parent's own layout, which would set the old height
+  // again: the parent changes once that is done.
+  if (Tag() == 0 && HandleAllocated()) {
+    if (pendingGrowth_ == 0) PostMessage(Handle(), kFitParentMessage, 0, 0);
+    pendingGrowth_ += after - before;
+  }
 }
 
 void TFToolbar::PFontResize(TObject*) {
@@ -440,6 +443,13 @@ void TFToolbar::EnabledChanged() {
 }
 
 void TFToolbar::Dispatch(TMessage& message) {
+  if (message.Msg == kFitParentMessage) {
+    TWinControl* parent = Parent();
+    if (parent != nullptr && parent->ControlCount() == 1 && Tag() == 0 && pendingGrowth_ != 0)
+      parent->SetClientHeight(std::max(0, parent->ClientHeight() + pendingGrowth_));
+    pendingGrowth_ = 0;
+    return;
+  }
   TCustomPanel::Dispatch(message);
   if (message.Msg == CM_ENABLEDCHANGED) EnabledChanged();
   if (message.Msg == CM_SHOWINGCHANGED && Showing()) FormShow();

@@ -76,7 +76,7 @@ public:
   // A row too narrow for its tool bar and what stands beside it (the font boxes, the table bar)
   // puts the tool bar above the rest, so that every control stays reachable; wide enough again,
   // the row is one line. The toolbar's height follows, and so does a parent that holds the
-  // toolbar alone and was as high as it.
+  // toolbar alone.
   void FitRows();
   bool RowStacked(int row) const { return rows_[row].Stacked; }
 
@@ -122,6 +122,8 @@ private:
   };
   RowFit rows_[2]; // PUndo_Edit_Table, PtopC
   bool fitting_ = false;
+  int pendingGrowth_ = 0; // what the parent grows by once its layout is done
+  static constexpr unsigned kFitParentMessage = WM_USER + 0x131;
   int RowsHeight() const;
 };
 
