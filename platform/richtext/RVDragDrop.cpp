@@ -110,7 +110,9 @@ public:
     case QEvent::DragMove: {
       auto* move = static_cast<QDragMoveEvent*>(event);
       if (editor_->CanAcceptDrop(*move->mimeData())) {
-        move->setDropAction(g_dragSource == editor_ ? Qt::MoveAction : Qt::CopyAction);
+        move->setDropAction(g_dragSource == editor_ && !(move->modifiers() & Qt::ControlModifier)
+                                ? Qt::MoveAction
+                                : Qt::CopyAction);
         move->accept();
       } else {
         move->ignore();
@@ -122,7 +124,9 @@ public:
       const QPoint global =
           static_cast<QWidget*>(parent())->mapToGlobal(drop->position().toPoint());
       const TPoint client = editor_->ScreenToClient(Point(global.x(), global.y()));
-      const bool move = g_dragSource == editor_ && drop->dropAction() == Qt::MoveAction;
+      // Within the editor the text moves, unless Ctrl asks for a copy.
+      const bool move = g_dragSource == editor_ && !(drop->modifiers() & Qt::ControlModifier) &&
+                        !editor_->ReadOnly();
       if (editor_->DropData(*drop->mimeData(), client.X, client.Y, move)) {
         if (g_dragSource == editor_) g_droppedIntoSource = true;
         drop->setDropAction(move ? Qt::MoveAction : Qt::CopyAction);
@@ -261,9 +265,15 @@ void TRVEdit::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   dragPending_ = false;
   if (button == mbLeft && !shift.Contains(ssShift) && !shift.Contains(ssDouble) &&
       !Options.Contains(rvoDisallowDrag) && SelectionExists()) {
-    const int position = PositionAt(x, y, true);
+    // The caret position nearest the press, on the line pressed, between the selection's ends.
+    const int position = PositionAt(x, y);
     const QTextCursor& c = TextCursor();
-    if (position >= c.selectionStart() && position < c.selectionEnd()) {
+    const int start = c.selectionStart(), end = c.selectionEnd();
+    const TRect at = PositionRect(position);
+    const bool inside = y >= at.Top && y < at.Bottom &&
+                        ((position > start && position < end) ||
+                         (position == start && x >= at.Left) || (position == end && x <= at.Left));
+    if (inside) {
       // A press inside the selection may start a drag: the selection stays until it is clear.
       dragPending_ = true;
       dragX_ = x;
