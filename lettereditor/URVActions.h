@@ -308,6 +308,28 @@ void SetStyleConversionHandler(TCustomRVEdit* editor, const TRVStyleConversionEv
                                TrvAction* action);
 void SetParaStyleConversionHandler(TCustomRVEdit* editor,
                                    const TRVParaStyleConversionEvent& handler, TrvAction* action);
+// Runs the editor's text-style (paragraph-style) conversion with handler installed for action;
+// the handlers installed before come back afterwards, also on failure.
+void ApplyStyleConversionWith(TCustomRVEdit* editor, const TRVStyleConversionEvent& handler,
+                              TrvAction* action, int userData);
+void ApplyParaStyleConversionWith(TCustomRVEdit* editor, const TRVParaStyleConversionEvent& handler,
+                                  TrvAction* action, int userData);
+// The sheet of the editor that asks a conversion of style styleNo (paraNo), and that editor; nullptr
+// when the style stays as it is: unknown, protected, or (for the next typed text only) a text
+// style that does not switch automatically.
+TRVStyle* TextStyleToConvert(TObject* sender, int styleNo, bool appliedToText,
+                             TCustomRVEdit*& editor);
+TRVStyle* ParaStyleToConvert(TObject* sender, int paraNo, TCustomRVEdit*& editor);
+// The number of a text style like info for action: OnStyleNeeded's choice, else preferStyleNo when
+// equal, else an equal style of the sheet, else a new one (taking nextStyleNo when setNext),
+// announced by OnAddStyle.
+int FindOrAddTextStyleFor(TrvAction* action, TRVStyle* style, TFontInfo& info, int preferStyleNo,
+                          int nextStyleNo = -1, bool setNext = false);
+// The number of a paragraph style like converted (within the limits): paraNo when equal to it,
+// else an equal style, else a new one. withEvents: OnStyleNeeded chooses first and OnAddStyle
+// announces a new style.
+int FindOrAddParaStyleFor(TrvAction* action, TRVStyle* style, int paraNo,
+                          const TParaInfo& converted, bool withEvents);
 void ConvertItemsToUnicode(TCustomRVData& data);
 void ConvertDocumentToUnicode(TCustomRVEdit* editor);
 // The dialog title of a file action: its DialogTitle, else its caption message without "&"

@@ -258,6 +258,14 @@ void TFRVController::FormCreate() {
   InstallPackForms();
   ActionsModule = new TrvActionsResource(GetControllerOwner());
   Watch(ActionsModule);
+  // The module belongs to the provider's form, but its shortcuts serve every registered editor
+  // on whatever form it stands (a table cell's editor is the editor's child).
+  ActionsModule->ActionList1->ServesControl = [](TWinControl* focused) {
+    for (TControl* c = focused; c != nullptr; c = c->Parent())
+      for (const auto& entry : TheRegistry().Entries)
+        if (entry->Editor == c) return true;
+    return false;
+  };
   RVAPopupMenu = new TRVAPopupMenu(this);
   RVAPopupMenu->SetName("RVAPopupMenu");
   RVAPopupMenu->OnPopup = TNotifyEvent(this, &TFRVController::RVAPopupMenuPopup);

@@ -356,6 +356,12 @@ public:
   // After every change of the content.
   TEvent<void(TObject*)> OnChange;
 
+  // Removes the text, paragraph and list styles of the sheet that nothing in the document uses
+  // (style 0 of each kind stays, and so does every style a kept style names as its next one);
+  // the items take the new numbers. The undo history knows the old numbers and is cleared; the
+  // modified flag stays as it was (RVStyleCleanup.cpp). The sheet must be this document's alone.
+  void DeleteUnusedStyles(bool textStyles, bool paraStyles, bool listStyles);
+
   // Drops the item indexes; for code that changes the QTextDocument directly.
   void ItemsChanged();
   // An estimate of the document's laid-out height in pixels at the narrowest layout width, made

@@ -557,6 +557,7 @@ void TRVView::MouseMove(TShiftState shift, int x, int y) {
     }
   } else {
     SetHoveredLink(LinkAt(PositionAt(x, y, true)));
+    if (Options.Contains(rvoShowItemHints)) UpdateItemHint(x, y);
   }
   TScrollingWinControl::MouseMove(shift, x, y);
 }
