@@ -3,6 +3,8 @@
 #include "platform/richtext/RVTable.h"
 #include "platform/rtl/CodePages.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <iconv.h>
 
 #include <algorithm>
@@ -32,7 +34,9 @@ bool IsSystemColor(TColor color) {
 
 class RtfWriter {
 public:
-  explicit RtfWriter(const TRVDocument& document) : doc_(document), style_(*document.Style()) {}
+  RtfWriter(const TRVDocument& document, TRVRTFOptions options)
+      : doc_(document), style_(*document.Style()),
+        duplicateUnicode_(options.Contains(rvrtfDuplicateUnicode)) {}
 
   std::string Write() {
     WriteContainer(doc_, false);
@@ -72,7 +76,7 @@ private:
     return static_cast<int>(colors_.size());
   }
 
-  static void AppendText(std::string& out, const WideString& text) {
+  void AppendText(std::string& out, const WideString& text) const {
     for (char16_t ch : text) {
       if (ch == '\\' || ch == '{' || ch == '}') {
         out += '\\';
@@ -83,13 +87,17 @@ private:
         out += static_cast<char>(ch);
       } else {
         AnsiChar a;
-        if (ch >= 0x80 && WideCharToAnsi(ch, a) && a != '?') {
+        const bool inCodePage = ch >= 0x80 && WideCharToAnsi(ch, a) && a != '?';
+        if (!inCodePage || duplicateUnicode_)
+          out += "\\u" + std::to_string(static_cast<std::int16_t>(ch));
+        if (inCodePage) {
+          // With \uN before it, this is the stand-in (\uc1) that readers without Unicode take.
           const auto b = static_cast<unsigned char>(a);
           out += "\\'";
           out += kHexDigits[b >> 4];
           out += kHexDigits[b & 15];
         } else {
-          out += "\\u" + std::to_string(static_cast<std::int16_t>(ch)) + "?";
+          out += "?";
         }
       }
     }
@@ -174,7 +182,15 @@ private:
       kind = "\\dibitmap0";
       bytes = bytes.mid(14); // RTF carries the bitmap without its file header
     } else {
-      return; // a class RTF has no blip for
+      // RTF has no blip for GIF (nor for other classes): the picture goes out as PNG.
+      QImage image;
+      if (!image.loadFromData(bytes)) return;
+      QByteArray png;
+      QBuffer buffer(&png);
+      buffer.open(QIODevice::WriteOnly);
+      if (!image.save(&buffer, "PNG")) return;
+      bytes = png;
+      kind = "\\pngblip";
     }
     body_ += "{\\pict" + kind;
     if (picture.Width > 0) body_ += "\\picwgoal" + std::to_string(picture.Width * kTwipsPerPixel);
@@ -313,6 +329,7 @@ private:
   std::vector<TColor> colors_;
   std::set<int> lists_;
   std::string body_;
+  bool duplicateUnicode_;
 };
 
 // ---- reading ----------------------------------------------------------------------------------
@@ -449,8 +466,8 @@ struct FontEntry {
 
 class RtfReader {
 public:
-  RtfReader(TRVDocument& document, const std::string& rtf)
-      : doc_(document), style_(*document.Style()), rtf_(rtf) {}
+  RtfReader(TRVDocument& document, const std::string& rtf, TRVReaderUnicode unicode)
+      : doc_(document), style_(*document.Style()), rtf_(rtf), unicode_(unicode) {}
 
   void Read() {
     groups_.push_back(GroupState());
@@ -785,6 +802,8 @@ private:
     } else if (w == "rdblquote") {
       Char(0x201D);
     } else if (w == "u") {
+      // Without Unicode the stand-ins that follow are the text.
+      if (unicode_ == rvruNoUnicode) return;
       Char(static_cast<char16_t>(static_cast<std::uint16_t>(p)));
       skipLeft_ = s.SkipChars;
     } else if (w == "uc") {
@@ -1239,6 +1258,7 @@ private:
   TRVDocument& doc_;
   TRVStyle& style_;
   const std::string& rtf_;
+  TRVReaderUnicode unicode_;
   size_t pos_ = 0;
   std::vector<GroupState> groups_;
   int skipLeft_ = 0;
@@ -1281,8 +1301,8 @@ private:
 
 } // namespace
 
-std::string SaveRTFToString(const TRVDocument& document) {
-  return RtfWriter(document).Write();
+std::string SaveRTFToString(const TRVDocument& document, TRVRTFOptions options) {
+  return RtfWriter(document, options).Write();
 }
 
 // The reader builds the content in a document without layout (Qt would lay out every appended
@@ -1290,7 +1310,7 @@ std::string SaveRTFToString(const TRVDocument& document) {
 // into the document in one step.
 class RtfFormatIO {
 public:
-  static bool Load(TRVDocument& target, const std::string& rtf) {
+  static bool Load(TRVDocument& target, const std::string& rtf, TRVReaderUnicode unicode) {
     TRVStyle sheet(nullptr);
     sheet.AssignStyles(*target.Style());
     TRVDocument scratch(&sheet, TRVDocument::Detached{});
@@ -1303,7 +1323,7 @@ public:
     scratch.RightMargin = target.RightMargin, scratch.BottomMargin = target.BottomMargin;
     scratch.MinTextWidth = target.MinTextWidth, scratch.MaxTextWidth = target.MaxTextWidth;
     scratch.BiDiMode = target.BiDiMode;
-    RtfReader(scratch, rtf).Read();
+    RtfReader(scratch, rtf, unicode).Read();
     scratch.ItemsChanged();
     const TRVFReaderStyleMode mode = target.RVFTextStylesReadMode;
     const TRVFOptions options = target.RVFOptions;
@@ -1316,7 +1336,7 @@ public:
   }
 };
 
-bool LoadRTFFromString(TRVDocument& document, const std::string& rtf) {
+bool LoadRTFFromString(TRVDocument& document, const std::string& rtf, TRVReaderUnicode unicode) {
   if (rtf.compare(0, 5, "{\\rtf") != 0) return false;
-  return RtfFormatIO::Load(document, rtf);
+  return RtfFormatIO::Load(document, rtf, unicode);
 }

@@ -18,9 +18,14 @@
 
 #include <string>
 
-// The document as RTF text.
-std::string SaveRTFToString(const TRVDocument& document);
+// The document as RTF text. Characters outside 7-bit ASCII go out as \'hh in Windows-1252 where
+// it has them and as \uN (with "?" for readers without Unicode) where it has not; with
+// rvrtfDuplicateUnicode every such character is \uN followed by its code-page form.
+std::string SaveRTFToString(const TRVDocument& document, TRVRTFOptions options = {});
 // Replaces the document's content by the RTF text. False (and the document unchanged) when the
 // text is no RTF (it must begin with "{\rtf") or holds more than the document format's limits
 // allow (LastError tells).
-bool LoadRTFFromString(TRVDocument& document, const std::string& rtf);
+// unicode: rvruMixed reads \uN and skips its stand-ins, rvruNoUnicode reads only the code-page
+// stand-ins, rvruOnlyUnicode is rvruMixed with every text style made a Unicode one.
+bool LoadRTFFromString(TRVDocument& document, const std::string& rtf,
+                       TRVReaderUnicode unicode = rvruMixed);
