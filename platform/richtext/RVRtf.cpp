@@ -1,5 +1,6 @@
 #include "platform/richtext/RVRtf.h"
 
+#include "platform/richtext/RVLimits.h"
 #include "platform/richtext/RVTable.h"
 #include "platform/rtl/CodePages.h"
 
@@ -13,12 +14,14 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 
 namespace {
 
 constexpr int kTwipsPerPixel = 15; // 1440 twips per inch at 96 pixels per inch
 constexpr int kMaxLength = 10000;  // the model's largest length in pixels
+using rv_limits::kMaxTableDepth;
 
 int TwipsToPixels(long long twips) {
   return static_cast<int>(std::clamp<long long>(twips / kTwipsPerPixel, -kMaxLength, kMaxLength));
@@ -39,7 +42,7 @@ public:
         duplicateUnicode_(options.Contains(rvrtfDuplicateUnicode)) {}
 
   std::string Write() {
-    WriteContainer(doc_, false);
+    WriteContainer(doc_, 0);
     std::string out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl";
     for (size_t i = 0; i < fonts_.size(); ++i) {
       out += "{\\f" + std::to_string(i) + "\\fnil\\fcharset0 ";
@@ -103,11 +106,13 @@ private:
     }
   }
 
-  void WriteParagraphStart(const TCustomRVData& data, int itemNo, bool inCell) {
+  // depth: 0 outside tables, 1 in a cell of a table of the document, 2 and more in nested ones.
+  void WriteParagraphStart(const TCustomRVData& data, int itemNo, int depth) {
     const TParaInfo& para =
         style_.ParaStyles(std::clamp(data.GetItemPara(itemNo), 0, style_.ParaStyleCount() - 1));
     body_ += "\\pard\\plain";
-    if (inCell) body_ += "\\intbl";
+    if (depth > 0) body_ += "\\intbl";
+    if (depth > 1) body_ += "\\itap" + std::to_string(depth);
     static const char* const kAlign[] = {"\\ql", "\\qr", "\\qc", "\\qj"};
     body_ += kAlign[std::clamp(static_cast<int>(para.Alignment), 0, 3)];
     auto number = [&](const char* word, int pixels) {
@@ -205,42 +210,59 @@ private:
     body_ += '}';
   }
 
-  void WriteTable(const TRVTableItemInfo& table) {
-    const int rows = table.RowCount(), cols = table.ColCount();
-    for (int r = 0; r < rows; ++r) {
-      body_ += "\\trowd\\trgaph75";
-      int right = 0;
-      for (int c = 0; c < cols; ++c) {
-        TRVTableCellData* owner = table.CellAt(r, c);
-        if (owner != nullptr) {
-          const bool top = owner->Row() == r, left = owner->Col() == c;
-          if (top && left) {
-            if (owner->ColSpan() > 1) body_ += "\\clmgf";
-            if (owner->RowSpan() > 1) body_ += "\\clvmgf";
-          } else {
-            if (!left) body_ += "\\clmrg";
-            if (!top) body_ += "\\clvmrg";
-          }
+  // A table at depth 1 gives each row's properties before its cells and ends rows with \row; a
+  // nested one ends cells with \nestcell and gives the row's properties after them, in the
+  // nested-table destination that ends with \nestrow.
+  void WriteRowDefs(const TRVTableItemInfo& table, int r) {
+    body_ += "\\trowd\\trgaph75";
+    int right = 0;
+    for (int c = 0; c < table.ColCount(); ++c) {
+      TRVTableCellData* owner = table.CellAt(r, c);
+      if (owner != nullptr) {
+        const bool top = owner->Row() == r, left = owner->Col() == c;
+        if (top && left) {
+          if (owner->ColSpan() > 1) body_ += "\\clmgf";
+          if (owner->RowSpan() > 1) body_ += "\\clvmgf";
+        } else {
+          if (!left) body_ += "\\clmrg";
+          if (!top) body_ += "\\clvmrg";
         }
-        right += 1500;
-        body_ += "\\cellx" + std::to_string(right);
       }
-      body_ += '\n';
-      for (int c = 0; c < cols; ++c) {
+      right += 1500;
+      body_ += "\\cellx" + std::to_string(right);
+    }
+  }
+
+  void WriteTable(const TRVTableItemInfo& table, int depth) {
+    const char* const cellEnd = depth > 1 ? "\\nestcell " : "\\cell ";
+    for (int r = 0; r < table.RowCount(); ++r) {
+      if (depth == 1) {
+        WriteRowDefs(table, r);
+        body_ += '\n';
+      }
+      for (int c = 0; c < table.ColCount(); ++c) {
         TRVTableCellData* cell = table.Cells(r, c);
         if (cell == nullptr) {
-          body_ += "\\pard\\intbl\\cell ";
+          body_ += "\\pard\\intbl";
+          if (depth > 1) body_ += "\\itap" + std::to_string(depth);
+          body_ += cellEnd;
           continue;
         }
-        WriteContainer(*cell, true);
-        body_ += "\\cell ";
+        WriteContainer(*cell, depth);
+        body_ += cellEnd;
       }
-      body_ += "\\row\n";
+      if (depth == 1) {
+        body_ += "\\row\n";
+      } else {
+        body_ += "{\\*\\nesttableprops";
+        WriteRowDefs(table, r);
+        body_ += "\\nestrow}{\\nonesttables\\par}\n";
+      }
     }
   }
 
   // Paragraphs end with \par; in a cell the last one ends with the cell's \cell instead.
-  void WriteContainer(const TCustomRVData& data, bool inCell) {
+  void WriteContainer(const TCustomRVData& data, int depth) {
     const int count = data.ItemCount();
     bool open = false;
     for (int i = 0; i < count; ++i) {
@@ -248,24 +270,12 @@ private:
       if (kind == rvsTable) {
         if (open) body_ += "\\par\n";
         open = false;
-        if (inCell) {
-          // Nested tables keep their text as paragraphs of the cell.
-          TRVTableItemInfo* nested = data.GetTable(i);
-          for (int r = 0; r < nested->RowCount(); ++r)
-            for (int c = 0; c < nested->ColCount(); ++c)
-              if (TRVTableCellData* cell = nested->Cells(r, c)) {
-                if (open) body_ += "\\par\n";
-                WriteContainer(*cell, true);
-                open = true;
-              }
-          continue;
-        }
-        WriteTable(*data.GetTable(i));
+        WriteTable(*data.GetTable(i), depth + 1);
         continue;
       }
       if (data.IsParaStart(i)) {
         if (open) body_ += "\\par\n";
-        WriteParagraphStart(data, i, inCell);
+        WriteParagraphStart(data, i, depth);
         open = true;
       }
       if (kind >= 0)
@@ -273,8 +283,12 @@ private:
       else if (kind == rvsPicture || kind == rvsHotPicture)
         WritePicture(data, i);
     }
-    if (open && !inCell) body_ += "\\par\n";
-    if (!open && inCell) body_ += "\\pard\\intbl ";
+    if (open && depth == 0) body_ += "\\par\n";
+    if (!open && depth > 0) {
+      body_ += "\\pard\\intbl";
+      if (depth > 1) body_ += "\\itap" + std::to_string(depth);
+      body_ += ' ';
+    }
   }
 
   void WriteListTables(std::string& out) {
@@ -415,6 +429,7 @@ struct ParaState {
   int First = 0, Left = 0, Right = 0, Before = 0, After = 0, LineSpacing = 100;
   bool PageBreakBefore = false;
   bool InTable = false;
+  int Depth = 1; // \itap: the table nesting of a paragraph in a table
   int List = 0, Level = 0;
 };
 
@@ -435,6 +450,7 @@ struct GroupState {
   ParaState Para;
   Destination Dest = Destination::Normal;
   int SkipChars = 1; // \uc
+  bool NestedTableProps = false;
 };
 
 struct Run {
@@ -444,10 +460,14 @@ struct Run {
   TRVPictureData Picture;
 };
 
+struct TableRow;
+
+// A paragraph, or a table nested in a cell (then only Table counts).
 struct Paragraph {
   ParaState Para;
   CharState EndChar;
   std::vector<Run> Runs;
+  std::shared_ptr<std::vector<TableRow>> Table;
 };
 
 struct CellDef {
@@ -457,6 +477,14 @@ struct CellDef {
 struct TableRow {
   std::vector<CellDef> Defs;
   std::vector<std::vector<Paragraph>> Cells;
+};
+
+// A table being read: the paragraphs of its open cell, the cells of its open row, its rows.
+struct TableBuild {
+  std::vector<Paragraph> CellParagraphs;
+  std::vector<std::vector<Paragraph>> RowCells;
+  std::vector<CellDef> RowDefs;
+  std::vector<TableRow> Rows;
 };
 
 struct FontEntry {
@@ -635,14 +663,17 @@ private:
 
     // Destinations.
     static const std::set<std::string> kSkipped = {
-        "info",      "stylesheet", "header",       "footer",
-        "headerl",   "headerr",    "headerf",      "footerl",
-        "footerr",   "footerf",    "listtext",     "pntext",
-        "pntxta",    "pntxtb",     "footnote",     "objdata",
-        "objclass",  "nonshppict", "xmlnstbl",     "rsidtbl",
-        "themedata", "datastore",  "latentstyles", "colorschememapping",
-        "generator", "pgdsctbl",   "annotation",   "atnid",
-        "atnauthor", "bkmkstart",  "bkmkend",      "nesttableprops"};
+        "info",      "stylesheet",  "header",     "footer",    "headerl",      "headerr",
+        "headerf",   "footerl",     "footerr",    "footerf",   "listtext",     "pntext",
+        "pntxta",    "pntxtb",      "footnote",   "objdata",   "objclass",     "nonshppict",
+        "xmlnstbl",  "rsidtbl",     "themedata",  "datastore", "latentstyles", "colorschememapping",
+        "generator", "pgdsctbl",    "annotation", "atnid",     "atnauthor",    "bkmkstart",
+        "bkmkend",   "nonesttables"};
+    if (w == "nesttableprops") {
+      // The row properties of a nested table: read as those of the paragraph's table level.
+      s.NestedTableProps = true;
+      return;
+    }
     if (w == "fonttbl") {
       s.Dest = Destination::FontTable;
       return;
@@ -781,6 +812,9 @@ private:
       para.PageBreakBefore = true;
     } else if (w == "intbl") {
       para.InTable = true;
+    } else if (w == "itap") {
+      para.InTable = p > 0;
+      para.Depth = std::clamp(p, 1, kMaxTableDepth);
     } else if (w == "ls") {
       para.List = p;
     } else if (w == "ilvl") {
@@ -813,9 +847,9 @@ private:
     } else if (w == "ansicpg") {
       codePage_ = p;
     } else if (w == "trowd") {
-      rowDefs_.clear();
+      Level(DefsDepth()).RowDefs.clear();
     } else if (w == "cellx") {
-      rowDefs_.push_back(pendingDef_);
+      Level(DefsDepth()).RowDefs.push_back(pendingDef_);
       pendingDef_ = CellDef();
     } else if (w == "clmgf") {
       pendingDef_.MergeFirst = true;
@@ -826,11 +860,13 @@ private:
     } else if (w == "clvmrg") {
       pendingDef_.VMerged = true;
     } else if (w == "cell") {
-      EndCell();
-    } else if (w == "nestcell" || w == "nestrow") {
-      Paragraph(); // nested tables keep their text as paragraphs of the cell
+      EndCell(1);
+    } else if (w == "nestcell") {
+      EndCell(std::max(2, para.Depth));
     } else if (w == "row") {
-      EndRow();
+      EndRow(1);
+    } else if (w == "nestrow") {
+      EndRow(std::max(2, para.Depth));
     }
   }
 
@@ -1104,12 +1140,37 @@ private:
     EndParagraph();
   }
 
+  // The table level that \trowd and \cellx describe: a nested table's in its properties group.
+  int DefsDepth() { return State().NestedTableProps ? std::max(2, State().Para.Depth) : 1; }
+
+  TableBuild& Level(int depth) {
+    depth = std::clamp(depth, 1, kMaxTableDepth);
+    if (levels_.size() < static_cast<size_t>(depth)) levels_.resize(static_cast<size_t>(depth));
+    return levels_[static_cast<size_t>(depth) - 1];
+  }
+
+  // Tables nested deeper than depth are complete: each goes into its enclosing cell.
+  void CloseNested(int depth) {
+    while (levels_.size() > static_cast<size_t>(std::max(depth, 1))) {
+      TableBuild& inner = levels_.back();
+      if (!inner.RowCells.empty()) EndRowOf(inner);
+      auto rows = std::make_shared<std::vector<TableRow>>(std::move(inner.Rows));
+      levels_.pop_back();
+      if (rows->empty()) continue;
+      ::Paragraph holder;
+      holder.Table = std::move(rows);
+      levels_.back().CellParagraphs.push_back(std::move(holder));
+    }
+  }
+
   // Paragraph properties are those in force at the paragraph's end.
   void EndParagraph() {
     current_.Para = State().Para;
     current_.EndChar = State().Char;
     if (current_.Para.InTable) {
-      cellParagraphs_.push_back(std::move(current_));
+      const int depth = std::clamp(current_.Para.Depth, 1, kMaxTableDepth);
+      CloseNested(depth);
+      Level(depth).CellParagraphs.push_back(std::move(current_));
     } else {
       FlushTable();
       if (pageBreak_) current_.Para.PageBreakBefore = true;
@@ -1119,40 +1180,61 @@ private:
     current_ = ::Paragraph();
   }
 
-  void EndCell() {
+  void EndCell(int depth) {
     FlushBytes();
+    depth = std::clamp(depth, 1, kMaxTableDepth);
+    CloseNested(depth);
     // The cell's last paragraph ends with the cell.
     current_.Para = State().Para;
     current_.Para.InTable = true;
     current_.EndChar = State().Char;
-    cellParagraphs_.push_back(std::move(current_));
+    TableBuild& level = Level(depth);
+    level.CellParagraphs.push_back(std::move(current_));
     current_ = ::Paragraph();
-    rowCells_.push_back(std::move(cellParagraphs_));
-    cellParagraphs_.clear();
+    level.RowCells.push_back(std::move(level.CellParagraphs));
+    level.CellParagraphs.clear();
   }
 
-  void EndRow() {
-    FlushBytes();
-    if (!current_.Runs.empty()) EndCell();
+  static void EndRowOf(TableBuild& level) {
     TableRow row;
-    row.Defs = rowDefs_;
-    row.Cells = std::move(rowCells_);
-    rowCells_.clear();
-    if (!row.Cells.empty()) table_.push_back(std::move(row));
+    row.Defs = level.RowDefs;
+    row.Cells = std::move(level.RowCells);
+    level.RowCells.clear();
+    if (!row.Cells.empty()) level.Rows.push_back(std::move(row));
+  }
+
+  void EndRow(int depth) {
+    FlushBytes();
+    depth = std::clamp(depth, 1, kMaxTableDepth);
+    if (!current_.Runs.empty()) EndCell(depth);
+    CloseNested(depth);
+    EndRowOf(Level(depth));
   }
 
   void FlushTable() {
-    if (!rowCells_.empty()) EndRow();
-    if (table_.empty()) return;
+    if (levels_.empty()) return;
+    CloseNested(1);
+    TableBuild& top = levels_.front();
+    if (!top.CellParagraphs.empty()) {
+      // Paragraphs of a cell that never ended: the cell ends with them.
+      top.RowCells.push_back(std::move(top.CellParagraphs));
+      top.CellParagraphs.clear();
+    }
+    if (!top.RowCells.empty()) EndRowOf(top);
     std::vector<TableRow> rows;
-    rows.swap(table_);
+    rows.swap(top.Rows);
+    levels_.clear();
+    if (!rows.empty()) BuildTable(doc_, rows);
+  }
+
+  void BuildTable(TCustomRVData& target, std::vector<TableRow>& rows) {
     size_t cols = 0;
     for (const TableRow& row : rows)
       cols = std::max({cols, row.Cells.size(), row.Defs.size()});
     cols = std::min<size_t>(cols, 64);
     const int rowCount = static_cast<int>(std::min<size_t>(rows.size(), 10000));
     TRVTableItemInfo* table =
-        doc_.AddTable(rowCount, static_cast<int>(cols), ParaStyleOf(ParaState()));
+        target.AddTable(rowCount, static_cast<int>(cols), ParaStyleOf(ParaState()));
     auto def = [&](int r, size_t c) {
       return c < rows[static_cast<size_t>(r)].Defs.size() ? rows[static_cast<size_t>(r)].Defs[c]
                                                           : CellDef();
@@ -1236,6 +1318,10 @@ private:
   }
 
   void Emit(TCustomRVData& target, const ::Paragraph& p) {
+    if (p.Table) {
+      BuildTable(target, *p.Table);
+      return;
+    }
     const int para = ParaStyleOf(p.Para);
     bool start = true;
     for (const Run& run : p.Runs) {
@@ -1292,11 +1378,9 @@ private:
 
   ::Paragraph current_;
   bool pageBreak_ = false;
-  std::vector<::Paragraph> cellParagraphs_;
-  std::vector<std::vector<::Paragraph>> rowCells_;
-  std::vector<CellDef> rowDefs_;
+  // The tables being read, by nesting level (the document's own table first).
+  std::vector<TableBuild> levels_;
   CellDef pendingDef_;
-  std::vector<TableRow> table_;
 };
 
 } // namespace

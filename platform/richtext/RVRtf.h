@@ -5,8 +5,8 @@
 // Written: the font and colour tables, character properties (font, size, bold, italic,
 // underline, strike-out, colours, raised and lowered text), paragraph properties (alignment,
 // indents, spacing), page breaks, lists (list table, \ls and \ilvl), hyperlinks as HYPERLINK
-// fields, PNG, JPEG and bitmap pictures, tables with merged cells; characters outside 7-bit
-// ASCII as \'hh (Windows-1252) or \u with a "?" stand-in.
+// fields, PNG, JPEG and bitmap pictures (other classes, GIF among them, as PNG), tables with merged
+// cells and tables nested in cells (\itap, \nestcell, \nestrow, \nesttableprops).
 // Read: the same, with \'hh decoded in the code page of the font's character set (or the
 // document's \ansicpg), \uN with \ucN stand-ins skipped; unknown control words and ignorable
 // destinations are skipped, so no text of another program's file is lost.
