@@ -9,6 +9,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/ModalDriver.h"
 #include "tests/platform/ui/support/UiInput.h"
+#include "tests/shared/ChildProcess.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -190,6 +191,22 @@ TEST_F(ExportActionTest, TheModuleHoldsTheNamedExportAfterAnUnnamedOne) {
   EXPECT_NE(first, named);
   EXPECT_EQ(first->ImagePrefix, "img");
   EXPECT_TRUE(first->SaveOptions.Empty());
+}
+
+TEST_F(ExportActionTest, TheCommandLineToolExportsHtmlByExtension) {
+  std::ofstream(Path("brief.rtf"), std::ios::binary)
+      << "{\\rtf1\\ansi Sehr {\\b geehrte} Frau M\\'fcller\\par}";
+  ChildOptions options;
+  options.Environment = {"QT_QPA_PLATFORM=offscreen"};
+  options.TimeLimit = std::chrono::seconds(60);
+  const ChildRun run = RunChild(
+      {std::string(RP_BIN_DIR) + "/letteredit", "--save-as", Path("brief.html"), Path("brief.rtf")},
+      options);
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  const std::string page = Read("brief.html");
+  EXPECT_NE(page.find("<meta charset=\"utf-8\">"), std::string::npos) << page;
+  EXPECT_NE(page.find("Frau Müller"), std::string::npos) << page;
+  EXPECT_NE(page.find(">geehrte</span>"), std::string::npos) << page;
 }
 
 } // namespace
