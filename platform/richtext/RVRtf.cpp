@@ -3,6 +3,7 @@
 #include "platform/richtext/RVLimits.h"
 #include "platform/richtext/RVTable.h"
 #include "platform/rtl/CodePages.h"
+#include "platform/rtl/Exceptions.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -472,6 +474,7 @@ struct Paragraph {
 
 struct CellDef {
   bool MergeFirst = false, Merged = false, VMergeFirst = false, VMerged = false;
+  int Right = 0; // \cellx: the cell's right edge
 };
 
 struct TableRow {
@@ -849,6 +852,7 @@ private:
     } else if (w == "trowd") {
       Level(DefsDepth()).RowDefs.clear();
     } else if (w == "cellx") {
+      pendingDef_.Right = p;
       Level(DefsDepth()).RowDefs.push_back(pendingDef_);
       pendingDef_ = CellDef();
     } else if (w == "clmgf") {
@@ -1227,40 +1231,100 @@ private:
     if (!rows.empty()) BuildTable(doc_, rows);
   }
 
+  // A cell of a row placed on the table's grid of columns.
+  struct PlacedCell {
+    size_t Col, Span; // Span 0: joined to the cell before it (\clmrg)
+    CellDef Def;
+    const std::vector<::Paragraph>* Content;
+  };
+
+  // The columns are the distinct right edges of all rows' cells, as word processors lay tables
+  // out: a cell whose edges enclose several columns spans them (a row of fewer, wider cells).
+  // Rows without usable edges place their cells one per column.
+  static std::vector<std::vector<PlacedCell>> PlaceCells(const std::vector<TableRow>& rows,
+                                                         size_t& cols) {
+    std::vector<int> edges;
+    bool grid = true;
+    for (const TableRow& row : rows) {
+      if (row.Defs.size() < row.Cells.size()) grid = false;
+      int previous = INT_MIN;
+      for (const CellDef& d : row.Defs) {
+        if (d.Right <= previous) grid = false;
+        previous = d.Right;
+        edges.push_back(d.Right);
+      }
+    }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    grid = grid && !edges.empty();
+    std::vector<std::vector<PlacedCell>> placed(rows.size());
+    cols = grid ? edges.size() : 0;
+    for (size_t r = 0; r < rows.size(); ++r) {
+      const TableRow& row = rows[r];
+      const size_t count = std::max(row.Cells.size(), row.Defs.size());
+      int left = INT_MIN;
+      for (size_t k = 0; k < count; ++k) {
+        const CellDef d = k < row.Defs.size() ? row.Defs[k] : CellDef();
+        PlacedCell cell{k, 1, d, k < row.Cells.size() ? &row.Cells[k] : nullptr};
+        if (grid) {
+          cell.Col = static_cast<size_t>(std::upper_bound(edges.begin(), edges.end(), left) -
+                                         edges.begin());
+          const auto end = static_cast<size_t>(
+              std::lower_bound(edges.begin(), edges.end(), d.Right) - edges.begin());
+          cell.Span = end >= cell.Col ? end - cell.Col + 1 : 1;
+          left = d.Right;
+        }
+        if (d.Merged) {
+          for (size_t b = placed[r].size(); b-- > 0;)
+            if (placed[r][b].Span > 0) {
+              placed[r][b].Span = cell.Col + cell.Span - placed[r][b].Col;
+              break;
+            }
+          cell.Span = 0;
+        }
+        placed[r].push_back(cell);
+        if (!grid) cols = std::max(cols, k + 1);
+      }
+    }
+    return placed;
+  }
+
   void BuildTable(TCustomRVData& target, std::vector<TableRow>& rows) {
     size_t cols = 0;
-    for (const TableRow& row : rows)
-      cols = std::max({cols, row.Cells.size(), row.Defs.size()});
-    cols = std::min<size_t>(cols, 64);
+    const std::vector<std::vector<PlacedCell>> placed = PlaceCells(rows, cols);
+    cols = std::clamp<size_t>(cols, 1, 64);
     const int rowCount = static_cast<int>(std::min<size_t>(rows.size(), 10000));
     TRVTableItemInfo* table =
         target.AddTable(rowCount, static_cast<int>(cols), ParaStyleOf(ParaState()));
-    auto def = [&](int r, size_t c) {
-      return c < rows[static_cast<size_t>(r)].Defs.size() ? rows[static_cast<size_t>(r)].Defs[c]
-                                                          : CellDef();
-    };
     for (int r = 0; r < rowCount; ++r)
-      for (size_t c = 0; c < cols && c < rows[static_cast<size_t>(r)].Cells.size(); ++c) {
-        TRVTableCellData* cell = table->Cells(r, static_cast<int>(c));
-        const CellDef d = def(r, c);
-        if (cell == nullptr || d.Merged || d.VMerged) continue; // covered once merged
-        for (const ::Paragraph& p : rows[static_cast<size_t>(r)].Cells[c])
-          Emit(*cell, p);
+      for (const PlacedCell& p : placed[static_cast<size_t>(r)]) {
+        if (p.Span == 0 || p.Def.VMerged || p.Col >= cols || p.Content == nullptr) continue;
+        TRVTableCellData* cell = table->Cells(r, static_cast<int>(p.Col));
+        if (cell == nullptr) continue; // covered once merged
+        for (const ::Paragraph& paragraph : *p.Content)
+          Emit(*cell, paragraph);
       }
     // Merges last: the covered cells are empty, so nothing moves.
+    auto continues = [&](int r, size_t col) {
+      for (const PlacedCell& p : placed[static_cast<size_t>(r)])
+        if (p.Col == col && p.Span > 0) return p.Def.VMerged;
+      return false;
+    };
     for (int r = 0; r < rowCount; ++r)
-      for (size_t c = 0; c < cols; ++c) {
-        const CellDef d = def(r, c);
-        if (d.Merged || d.VMerged) continue;
-        int colSpan = 1, rowSpan = 1;
-        if (d.MergeFirst)
-          while (c + static_cast<size_t>(colSpan) < cols &&
-                 def(r, c + static_cast<size_t>(colSpan)).Merged)
-            ++colSpan;
-        if (d.VMergeFirst)
-          while (r + rowSpan < rowCount && def(r + rowSpan, c).VMerged)
+      for (const PlacedCell& p : placed[static_cast<size_t>(r)]) {
+        if (p.Span == 0 || p.Def.VMerged || p.Col >= cols) continue;
+        const int colSpan = static_cast<int>(std::min(p.Span, cols - p.Col));
+        int rowSpan = 1;
+        if (p.Def.VMergeFirst)
+          while (r + rowSpan < rowCount && continues(r + rowSpan, p.Col))
             ++rowSpan;
-        if (colSpan > 1 || rowSpan > 1) table->MergeCells(r, static_cast<int>(c), rowSpan, colSpan);
+        if (colSpan == 1 && rowSpan == 1) continue;
+        // Merges of a damaged file may overlap: the later one does not take place.
+        try {
+          if (table->Cells(r, static_cast<int>(p.Col)) != nullptr)
+            table->MergeCells(r, static_cast<int>(p.Col), rowSpan, colSpan);
+        } catch (const Exception&) {
+        }
       }
   }
 
