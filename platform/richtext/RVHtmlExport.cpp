@@ -198,14 +198,17 @@ private:
   int ParaNo(int paraNo) const { return std::clamp(paraNo, 0, style_.ParaStyleCount() - 1); }
 
   // ---- paragraphs and lists ----
+  // An item stays open until the next item of its list, so that a deeper list nests inside it.
   struct OpenList {
     int List;
     int Level;
     bool Ordered;
+    bool ItemOpen = false;
   };
 
   void CloseLists(std::size_t keep) {
     while (lists_.size() > keep) {
+      if (lists_.back().ItemOpen) body_ += "</li>\n";
       body_ += lists_.back().Ordered ? "</ol>\n" : "</ul>\n";
       lists_.pop_back();
     }
@@ -253,6 +256,9 @@ private:
                         : std::string(" type=\"") + (ordered ? "1" : "disc") + "\"";
           body_ += ">\n";
           lists_.push_back({list, level, ordered});
+        } else if (lists_.back().ItemOpen) {
+          body_ += "</li>\n";
+          lists_.back().ItemOpen = false;
         }
         body_ += "<li";
         if (start >= 0) body_ += " value=\"" + std::to_string(start) + "\"";
@@ -482,7 +488,11 @@ private:
   void EndParagraph() {
     if (paraTag_.empty()) return;
     if (paraEmpty_) body_ += "&nbsp;";
-    body_ += "</" + paraTag_ + ">\n";
+    if (paraTag_ == "li")
+      lists_.back().ItemOpen = true;
+    else
+      body_ += "</" + paraTag_ + ">";
+    body_ += "\n";
     paraTag_.clear();
   }
 

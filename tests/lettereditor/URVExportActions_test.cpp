@@ -10,8 +10,8 @@
 #include "platform/ui/ModalDriver.h"
 #include "tests/platform/ui/support/UiInput.h"
 #include "tests/shared/ChildProcess.h"
+#include "tests/support/PictureBytes.h"
 
-#include <QBuffer>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -23,16 +23,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-QByteArray Png() {
-  QImage image(2, 2, QImage::Format_RGB32);
-  image.fill(Qt::blue);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
-}
 
 class ExportActionTest : public ::testing::Test {
 protected:
@@ -79,7 +69,7 @@ protected:
     const int l = style->FindOrAddTextStyle(link);
     editor->RVData().AddNLW(u"Grüße <Müller> & Söhne", 0, 0);
     editor->RVData().AddNL("Netz", l, 0, "example.org");
-    editor->RVData().AddPictureEx("Logo", {"TPngImage", Png(), 0, 0}, 0);
+    editor->RVData().AddPictureEx("Logo", {"TPngImage", PngBytes(2, 2, Qt::blue), 0, 0}, 0);
     editor->Format();
   }
 

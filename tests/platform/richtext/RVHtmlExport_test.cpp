@@ -3,6 +3,7 @@
 #include "platform/richtext/RVTable.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
+#include "tests/support/PictureBytes.h"
 
 #include <QFile>
 #include <QImage>
@@ -13,14 +14,8 @@
 
 namespace {
 
-QByteArray PngBytes() {
-  QImage image(3, 2, QImage::Format_RGB32);
-  image.fill(Qt::red);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
+QByteArray RedPng() {
+  return PngBytes(3, 2, Qt::red);
 }
 
 // A letter with every kind of content the page carries.
@@ -60,7 +55,7 @@ void FillLetter(TRVDocument& doc) {
   TRVTableItemInfo* inner = t->Cells(1, 2)->AddTable(1, 1);
   inner->Cells(0, 0)->Clear();
   inner->Cells(0, 0)->AddNL("innen", 0, 0);
-  doc.AddPictureEx("Logo", {"TPngImage", PngBytes(), 0, 0}, 0);
+  doc.AddPictureEx("Logo", {"TPngImage", RedPng(), 0, 0}, 0);
   doc.AddBreak();
 }
 
@@ -95,9 +90,13 @@ TEST(RVHtmlExport, BothFormsEscapeTextAndCarryStructure) {
     EXPECT_LT(ul, page.find("</ul>"));
     EXPECT_LT(page.find("</ul>"), page.find(">zwei<"));
     EXPECT_LT(page.find(">zwei<"), page.find("</ol>"));
+    // The deeper list stands inside the item before it.
+    const std::size_t eins = page.find(">eins<");
+    EXPECT_EQ(page.substr(eins, ul - eins).find("</li>"), std::string::npos);
+    EXPECT_LT(page.find("</li>\n</ul>\n</li>\n<li"), page.find(">zwei<"));
     ASSERT_EQ(pictures.size(), 1u);
     EXPECT_EQ(pictures[0].FileName, "img1.png");
-    EXPECT_EQ(pictures[0].Bytes, PngBytes());
+    EXPECT_EQ(pictures[0].Bytes, RedPng());
     if (css) {
       EXPECT_NE(page.find(".rvts1 { "), std::string::npos);
       EXPECT_NE(page.find("font-weight:bold;"), std::string::npos);
@@ -177,7 +176,7 @@ TEST(RVHtmlExport, SaveWritesPicturesBesideThePageWithoutOverwritingOthers) {
   ASSERT_TRUE(dir.isValid());
   const std::string root = dir.path().toStdString();
   TRVDocument doc;
-  doc.AddPictureEx("", {"TPngImage", PngBytes(), 0, 0}, 0);
+  doc.AddPictureEx("", {"TPngImage", RedPng(), 0, 0}, 0);
   const QImage bmp(4, 4, QImage::Format_RGB32);
   QByteArray bmpBytes;
   {
@@ -212,7 +211,7 @@ TEST(RVHtmlExport, SaveWritesPicturesBesideThePageWithoutOverwritingOthers) {
   ASSERT_TRUE(SaveHTML(doc, page, params));
   kept.close();
   ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-  EXPECT_EQ(kept.readAll(), PngBytes());
+  EXPECT_EQ(kept.readAll(), RedPng());
 
   // A page that cannot be written reports it.
   EXPECT_FALSE(SaveHTML(doc, FromNativePath(root + "/missing/folder/x.html"), params));
