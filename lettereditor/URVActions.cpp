@@ -839,6 +839,8 @@ TrvActionsResource::TrvActionsResource(TComponent* owner) : TComponent(owner) {
   // Unnamed partners created before the list: a partner found by class is the first of them.
   for (int i = 0; i < 4; ++i)
     new TrvActionSaveAs(this);
+  auto* unnamedExport = new TrvActionExport(this);
+  unnamedExport->ImagePrefix = "img";
 
   ImageList1 = new TImageList(this);
   ImageList1->SetName("ImageList1");
@@ -857,6 +859,9 @@ TrvActionsResource::TrvActionsResource(TComponent* owner) : TComponent(owner) {
   rvActionSave1 = MakeAction<TrvActionSave>(this, "rvActionSave1", "RVE File", tiSave, ctrl | 'S');
   rvActionSaveAs1 = MakeAction<TrvActionSaveAs>(this, "rvActionSaveAs1", "RVE File", tiSaveAs);
   rvActionSaveAs1->DialogTitle = "Save As";
+  rvActionExport1 = MakeAction<TrvActionExport>(this, "rvActionExport1", "RVE File", -1);
+  rvActionExport1->DialogTitle = "Export";
+  rvActionExport1->SaveOptions = TRVSaveOptions{rvsoForceNonTextCSS};
   rvActionInsertFile1 =
       MakeAction<TrvActionInsertFile>(this, "rvActionInsertFile1", "RVE Insert", tiInsertFile);
 

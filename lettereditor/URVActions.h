@@ -8,6 +8,7 @@
 // a table cell works on the editor that holds the table; the state queries go to the innermost
 // editor (the cell's), which the editor's own calls answer.
 #include "platform/richtext/RVEdit.h"
+#include "platform/richtext/RVHtmlExport.h"
 #include "platform/rvpack/RVAMessages.h"
 #include "platform/ui/ActnList.h"
 #include "platform/ui/Dialogs.h"
@@ -494,6 +495,32 @@ public:
   bool InsertFile(TCustomRVEdit* editor, const AnsiString& fileName, TrvFileImportFilter format,
                   int customFilterIndex);
 };
+
+// Export (URVExportActions.cpp): writes a copy of the document in any export format; the
+// document keeps its file name, registry record and modified flag.
+class TrvActionExport : public TrvActionCustomFileIO {
+  RP_DECLARE_CLASS(TrvActionExport)
+public:
+  explicit TrvActionExport(TComponent* owner);
+  TrvFileExportFilterSet Filter = TrvFileExportFilterSet::FromBits(255);
+  AnsiString FileTitle;
+  AnsiString ImagePrefix = "img";
+  TRVSaveOptions SaveOptions;
+  bool CreateDirectoryForHTMLImages = true;
+  AnsiString CustomFilter;
+  void PerformOnTarget(TObject* target) override;
+  // Writes the copy; False on failure (nothing shown).
+  bool ExportFile(TCustomRVEdit* editor, const AnsiString& fileName, TrvFileExportFilter format,
+                  int customFilterIndex);
+  // The last exported file's name (remembered with AutoUpdateFileName).
+  const AnsiString& LastFileName() const { return lastFileName_; }
+};
+
+// The folder of an HTML page's pictures: "<name>.files" beside it (a number appended while a
+// file of that name is in the way), created when `create`; its last name component, or empty
+// without `create` or when it cannot be made (the pictures then go beside the page).
+// `created` tells whether this call made the folder.
+AnsiString HtmlImagesFolder(const AnsiString& fileName, bool create, bool& created);
 
 // Writes the editor's document in a save format (RVF, ANSI or Unicode text); False on failure.
 bool SaveEditorDocument(TCustomRVEdit* editor, const AnsiString& fileName,
@@ -1778,6 +1805,7 @@ public:
   TrvActionOpen* rvActionOpen1 = nullptr;
   TrvActionSave* rvActionSave1 = nullptr;
   TrvActionSaveAs* rvActionSaveAs1 = nullptr;
+  TrvActionExport* rvActionExport1 = nullptr;
   TrvActionInsertFile* rvActionInsertFile1 = nullptr;
   TrvActionUndo* rvActionUndo1 = nullptr;
   TrvActionRedo* rvActionRedo1 = nullptr;

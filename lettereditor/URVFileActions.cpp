@@ -65,11 +65,12 @@ WideString DecodeUnicodeText(const AnsiString& bytes) {
 // RTF replaces the editor's document; a file that is no RTF leaves it as it was.
 bool LoadRTFFile(TCustomRVEdit* editor, const AnsiString& fileName) {
   AnsiString bytes;
-  return ReadWholeFile(fileName, bytes) && LoadRTFFromString(editor->RVData(), bytes);
+  return ReadWholeFile(fileName, bytes) &&
+         LoadRTFFromString(editor->RVData(), bytes, editor->RTFReadProperties.UnicodeMode);
 }
 
 bool SaveRTFFile(TCustomRVEdit* editor, const AnsiString& fileName) {
-  const std::string rtf = SaveRTFToString(editor->RVData());
+  const std::string rtf = SaveRTFToString(editor->RVData(), editor->RTFOptions);
   return WriteWholeFile(fileName, rtf.data(), rtf.size());
 }
 

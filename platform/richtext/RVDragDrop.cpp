@@ -158,7 +158,7 @@ bool TRVEdit::InsertRTF(const std::string& rtf) {
   TRVStyle sheet(nullptr);
   sheet.AssignStyles(*Style());
   TRVDocument scratch(&sheet);
-  if (!LoadRTFFromString(scratch, rtf)) return false;
+  if (!LoadRTFFromString(scratch, rtf, RTFReadProperties.UnicodeMode)) return false;
   const QByteArray bytes = scratch.SaveRVFToBytes();
   TStringStream stream(AnsiString(bytes.constData(), static_cast<std::size_t>(bytes.size())));
   return InsertRVFFromStream(stream);
