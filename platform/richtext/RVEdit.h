@@ -202,9 +202,16 @@ public:
   // editor answer for it.
   TCustomRVData& Cell() const { return RVData().CaretData(); }
   TCustomRVData& ItemData() const override { return Cell(); }
+  // The cell editor is never shown: the cell's keys arrive through the editor that holds the
+  // table, with the caret in the cell. Focusing the cell editor focuses that editor.
+  bool CanFocus() override { return editor_->CanFocus(); }
+  void SetFocus() override { editor_->SetFocus(); }
 
 protected:
   bool Edit(const std::function<void()>& change) override { return editor_->Edit(change); }
+  // Keys sent to the cell editor's own window move the caret as that editor would.
+  void KeyDown(std::uint16_t& key, TShiftState shift) override { editor_->KeyDown(key, shift); }
+  void KeyPress(char& key) override { editor_->KeyPress(key); }
 
 private:
   TRVEdit* editor_;

@@ -1,6 +1,7 @@
 // Our document format ("RVF Format" to the user), plain text files and the clipboard's private
 // type. The format is described in README.md beside this file; keep the two in step.
 #include "platform/richtext/RVDocument.h"
+#include "platform/richtext/RVPictures.h"
 #include "platform/richtext/RVLimits.h"
 #include "platform/richtext/RVTable.h"
 #include "platform/rtl/CodePages.h"
@@ -842,7 +843,7 @@ bool TRVDocument::LoadRVFFromBytes(const QByteArray& bytes) {
   MinTextWidth = loaded.MinTextWidth, MaxTextWidth = loaded.MaxTextWidth;
   BiDiMode = loaded.BiDiMode;
   doc_->setUndoRedoEnabled(true);
-  doc_->clearUndoRedoStacks();
+  ForgetHistory();
   doc_->setModified(false);
   OnChange(EventSender);
   return true;
@@ -897,6 +898,8 @@ bool TRVDocument::InsertRVFFromBytes(const QByteArray& bytes) {
     MakeRealParagraph(cursor_);
     cursor_.insertFragment(fragment);
   });
+  // The pictures came with the text: they stay while the text (or its undo) may show them.
+  pictures_->Sweep(/*dropUnused=*/false);
   return true;
 }
 
@@ -1027,7 +1030,7 @@ bool TRVDocument::LoadText(const AnsiString& fileName, int styleNo, int paraNo) 
   if (!TextFits(text, styleNo, paraNo)) return false;
   Clear();
   AddTextNLW(text, styleNo, paraNo, paraNo);
-  doc_->clearUndoRedoStacks();
+  ForgetHistory();
   doc_->setModified(false);
   return true;
 }
@@ -1047,7 +1050,7 @@ bool TRVDocument::LoadTextW(const AnsiString& fileName, int styleNo, int paraNo)
   if (!TextFits(text, styleNo, paraNo)) return false;
   Clear();
   AddTextNLW(text, styleNo, paraNo, paraNo);
-  doc_->clearUndoRedoStacks();
+  ForgetHistory();
   doc_->setModified(false);
   return true;
 }

@@ -459,8 +459,15 @@ void PaintTableGrids(QPainter& painter, const TRVDocument& document, const QRect
   painter.save();
   painter.setPen(pen);
   painter.setBrush(Qt::NoBrush);
+  // Only tables that reach into the positions shown in the clip are measured: asking the layout
+  // for every table's rectangle costs more than painting on long documents.
+  QAbstractTextDocumentLayout* layout = doc->documentLayout();
+  const int first = layout->hitTest(QPointF(0, std::max(0.0, clip.top() - 2)), Qt::FuzzyHit);
+  const int last = layout->hitTest(QPointF(0, clip.bottom() + 2), Qt::FuzzyHit);
   for (QTextTable* qt : tables) {
-    if (!doc->documentLayout()->frameBoundingRect(qt).intersects(clip)) continue;
+    if (first >= 0 && last >= 0 && (qt->lastPosition() < first || qt->firstPosition() > last))
+      continue;
+    if (!layout->frameBoundingRect(qt).intersects(clip)) continue;
     TRVTableItemInfo* table = document.TableInfo(qt);
     if (table == nullptr) continue;
     const bool noBorders = table->CellBorderWidth() == 0;

@@ -35,7 +35,8 @@ constexpr int ListStartFrom = QTextFormat::UserProperty + 8; // -1: continue the
 // appended to the cell takes its place instead of following it.
 constexpr int CellStart = QTextFormat::UserProperty + 9;
 constexpr int PictureClass = QTextFormat::UserProperty + 10; // QString: graphic class name
-constexpr int PictureBytes = QTextFormat::UserProperty + 11; // QByteArray: the original bytes
+// long long: the picture whose bytes are shown (RVPictures.h); the bytes never sit in a format
+constexpr int PictureId = QTextFormat::UserProperty + 11;
 constexpr int PictureWidth = QTextFormat::UserProperty + 12; // shown size in pixels, 0 = natural
 constexpr int PictureHeight = QTextFormat::UserProperty + 13;
 constexpr int VAlign = QTextFormat::UserProperty + 14;       // TRVVAlign
