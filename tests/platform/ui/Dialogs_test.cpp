@@ -10,6 +10,7 @@
 #include "platform/ui/ModalDriver.h"
 #include "platform/ui/StdCtrls.h"
 #include "tests/platform/ui/support/UiInput.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,13 +18,7 @@
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-
 namespace {
-
-namespace fs = std::filesystem;
 
 AnsiString FailureText(const TModalDriver& driver) {
   AnsiString text;
@@ -39,12 +34,9 @@ AnsiString FailureText(const TModalDriver& driver) {
 class DialogsTest : public ::testing::Test {
 protected:
   DialogsTest() {
-    char pattern[] = "/tmp/dialogs-XXXXXX";
-    folder_ = mkdtemp(pattern);
     for (const char* name : {"a.txt", "b.csv"})
-      std::ofstream(folder_ + "/" + name) << "x";
+      folder_.Write(name, "x");
   }
-  ~DialogsTest() override { fs::remove_all(folder_); }
 
   TModalDriver& Drive(const std::string& rules) {
     driver_ = TModalDriver::FromText(rules);
@@ -53,13 +45,13 @@ protected:
     driver_->Install();
     return *driver_;
   }
-  std::string Folder() const { return folder_; }
-  AnsiString SystemFolder() const { return FromNativePath(folder_); }
-  AnsiString SystemFile(const char* name) const { return FromNativePath(folder_ + "/" + name); }
+  std::string Folder() const { return folder_.Native(); }
+  AnsiString SystemFolder() const { return FromNativePath(folder_.Native()); }
+  AnsiString SystemFile(const char* name) const { return FromNativePath(Folder() + "/" + name); }
   std::vector<AnsiString> Captured;
 
 private:
-  std::string folder_;
+  TestFolder folder_;
   std::unique_ptr<TModalDriver> driver_;
 };
 
