@@ -12,6 +12,7 @@
 #include "platform/ui/ActnList.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ExtCtrls.h"
+#include "platform/ui/ImgList.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/ToolBars.h"
 #include "platform/ui/Windows.h"
@@ -344,7 +345,13 @@ void TFToolbar::fsTextBlockClick(TObject*) {
   TextBlockEvent(fsTextBlock, where, 0);
 }
 
-void TFToolbar::TBXItemSmartTableClick(TObject*) {}
+void TFToolbar::TBXItemSmartTableClick(TObject*) {
+  TRVEdit* editor = CurrentEditor();
+  if (controller_ == nullptr || controller_->ActionsModule == nullptr || editor == nullptr) return;
+  TPoint at{};
+  GetCursorPos(at);
+  controller_->ActionsModule->rvActionInsertTable1->ShowTableSizePopup(editor, at.X, at.Y);
+}
 
 bool TFToolbar::FontBoxesAct() const {
   return controller_ != nullptr && CurrentEditor() != nullptr && !controller_->UpdatingToolbar;
@@ -475,6 +482,16 @@ void BindToolbarActions(TFToolbar* toolbar, TFRVController* controller,
       bar->SetImages(module->ImageList1);
   for (const char* name : kEditButtons)
     toolbar->AddActionButton(toolbar->TBToolbarEdit, name);
+  if (module != nullptr && toolbar->TBXItemSmartTable == nullptr) {
+    auto* smart = new TToolButton(toolbar);
+    smart->SetName("TBXItemSmartTable");
+    smart->SetParent(toolbar->TBToolbarTables);
+    smart->SetImageIndex(tiTableQuickInsert);
+    smart->SetHint(Utf8ToAnsi("Tabelle schnell einfügen"));
+    smart->SetShowHint(true);
+    smart->OnClick = TNotifyEvent(toolbar, &TFToolbar::TBXItemSmartTableClick);
+    toolbar->TBXItemSmartTable = smart;
+  }
   for (const char* name : kTableButtons)
     toolbar->AddActionButton(toolbar->TBToolbarTables, name);
   for (const char* name : kFontButtons)

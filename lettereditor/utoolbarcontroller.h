@@ -51,6 +51,8 @@ public:
   TPanel* PUndo_Edit_Table = nullptr;
   TToolBar* TBToolbarEdit = nullptr;
   TToolBar* TBToolbarTables = nullptr;
+  // The table bar's first button: the quick-insert grid (made when the actions are bound).
+  TToolButton* TBXItemSmartTable = nullptr;
   TPanel* PtopC = nullptr;
   TToolBar* TBToolbarFontA = nullptr;
   TPanel* PFont = nullptr;

@@ -1635,6 +1635,40 @@ std::vector<Shot> PictureDialogShots() {
                      dialog->Show();
                    },
                    grabForm});
+  // The table's pages on the item-property form, and a table drawn with rules.
+  static TRVDocument tableSample;
+  const auto tableItemForm = [](TForm& form, bool rules) {
+    RegisterTableItemPropPage();
+    tableSample.Clear();
+    TRVTableItemInfo* t = tableSample.AddTable(2, 3, 0);
+    t->SetColor(static_cast<TColor>(0xCCFFCC));
+    t->SetVRuleWidth(1);
+    t->SetHRuleWidth(2);
+    t->SetHRuleColor(clNavy);
+    t->SetHOutermostRule(true);
+    auto* dialog = new TfrmRVItemProp(&form, "Tahoma");
+    dialog->SetItem(tableSample, 0);
+    if (rules)
+      dialog->PageControl->SetActivePage(
+          dynamic_cast<TTabSheet*>(dialog->FindComponent("tsRules")));
+    dialog->Show();
+  };
+  shots.push_back({"TfrmRVItemProp", "table-page", 10, 10,
+                   [=](TForm& form) { tableItemForm(form, false); }, grabForm});
+  shots.push_back({"TfrmRVItemProp", "rules-page", 10, 10,
+                   [=](TForm& form) { tableItemForm(form, true); }, grabForm});
+  shots.push_back({"TRVTableItemInfo", "rules", 560, 200, [=](TForm& form) {
+                     tableEditor(form, false);
+                     auto* editor = dynamic_cast<TRVEdit*>(form.Controls(0));
+                     TRVTableItemInfo* t = editor->RVData().GetTable(1);
+                     t->SetCellHSpacing(6);
+                     t->SetVRuleWidth(1);
+                     t->SetVRuleColor(clGray);
+                     t->SetHRuleWidth(2);
+                     t->SetHRuleColor(clNavy);
+                     t->SetHOutermostRule(true);
+                     editor->Format();
+                   }});
   return shots;
 }
 

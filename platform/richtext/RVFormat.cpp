@@ -445,7 +445,13 @@ public:
                   {"bestWidth", t.BestWidth()},
                   {"headingRows", std::clamp(t.HeadingRowCount(), 0, t.RowCount())},
                   {"options", static_cast<int>(t.Options().Bits())},
-                  {"printOptions", static_cast<int>(t.PrintOptions().Bits())}};
+                  {"printOptions", static_cast<int>(t.PrintOptions().Bits())},
+                  {"vRuleWidth", t.VRuleWidth()},
+                  {"vRuleColor", t.VRuleColor()},
+                  {"hRuleWidth", t.HRuleWidth()},
+                  {"hRuleColor", t.HRuleColor()},
+                  {"vOutermostRule", t.VOutermostRule()},
+                  {"hOutermostRule", t.HOutermostRule()}};
     // A cell's span as the grid has it: after rows or columns went in or out around merged cells,
     // Qt's grid can give a cell places beyond the span it reports, and the file must list what
     // the grid holds.
@@ -684,9 +690,18 @@ public:
         {"bestWidth", RVProp::TableBestWidth, -kMaxLength, kMaxLength},
         {"headingRows", RVProp::TableHeadingRowCount, 0, rows},
         {"options", RVProp::TableOptions},
-        {"printOptions", RVProp::TablePrintOptions}};
+        {"printOptions", RVProp::TablePrintOptions},
+        {"vRuleWidth", RVProp::TableVRuleWidth, 0, kMaxLength},
+        {"vRuleColor", RVProp::TableVRuleColor},
+        {"hRuleWidth", RVProp::TableHRuleWidth, 0, kMaxLength},
+        {"hRuleColor", RVProp::TableHRuleColor}};
     for (const NumberKey& key : props)
       if (o.contains(QLatin1String(key.name))) tf.setProperty(key.id, key.Read(o));
+    // The rules came after the first files: a file without them has none.
+    if (o.contains(QLatin1String("vOutermostRule")))
+      tf.setProperty(RVProp::TableVOutermostRule, Bool(o, "vOutermostRule", false) ? 1 : 0);
+    if (o.contains(QLatin1String("hOutermostRule")))
+      tf.setProperty(RVProp::TableHOutermostRule, Bool(o, "hOutermostRule", false) ? 1 : 0);
     if (!tag.empty()) tf.setProperty(RVProp::Tag, Q(tag));
     QJsonArray cells = Arr(o, "cells");
     // The writer lists every cell that no merged cell covers, so the listed cells cover the grid

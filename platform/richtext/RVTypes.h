@@ -68,6 +68,14 @@ constexpr int TableBestWidth = QTextFormat::UserProperty + 44; // >0 pixels, <0 
 constexpr int TableHeadingRowCount = QTextFormat::UserProperty + 45;
 constexpr int TableCellPadding = QTextFormat::UserProperty + 46;
 constexpr int TableBorderWidth = QTextFormat::UserProperty + 47;
+// The rules between columns (V) and rows (H): widths in pixels, colours, and whether they also
+// run along the table's outer edges (0 or 1).
+constexpr int TableVRuleWidth = QTextFormat::UserProperty + 80;
+constexpr int TableVRuleColor = QTextFormat::UserProperty + 81;
+constexpr int TableHRuleWidth = QTextFormat::UserProperty + 82;
+constexpr int TableHRuleColor = QTextFormat::UserProperty + 83;
+constexpr int TableVOutermostRule = QTextFormat::UserProperty + 84;
+constexpr int TableHOutermostRule = QTextFormat::UserProperty + 85;
 // Table cells (on the cell's QTextTableCellFormat).
 constexpr int CellColor = QTextFormat::UserProperty + 50;
 constexpr int CellVAlign = QTextFormat::UserProperty + 51;         // TRVCellVAlign

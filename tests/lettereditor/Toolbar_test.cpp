@@ -7,9 +7,12 @@
 #include "lettereditor/URVActions.h"
 #include "lettereditor/uRVController.h"
 #include "platform/richtext/RVEdit.h"
+#include "platform/richtext/RVTable.h"
+#include "platform/rvpack/RVTableForms.h"
 #include "platform/rtl/Files.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/ImgList.h"
 #include "platform/ui/ToolBars.h"
 #include "tests/support/TestFolder.h"
 #include "tests/platform/ui/support/UiInput.h"
@@ -267,4 +270,58 @@ TEST_F(ToolbarTest, NarrowRowsPutTheFontBoxesBelowTheirToolBar) {
   EXPECT_TRUE(inside(toolbar->FontSize));
   EXPECT_EQ(toolbar->Height(), narrowHeight - toolbar->PtopC->Height());
   EXPECT_EQ(toolbar->FontName->Parent(), toolbar->PFont);
+}
+
+// The table row (option bit 3) shows the table pictures, normal on enabled buttons and embossed
+// grey on disabled ones, and its first button opens the quick-insert grid at the mouse.
+TEST_F(ToolbarTest, TableRowShowsItsPicturesAndOpensTheQuickInsertGrid) {
+  TFToolbar* bar = Register(14);
+  ASSERT_NE(bar->TBXItemSmartTable, nullptr);
+  TrvActionsResource* module = bar->Controller()->ActionsModule;
+  for (TrvAction* action : std::initializer_list<TrvAction*>{module->rvActionInsertTable1,
+                                                             module->rvActionTableMergeCells1})
+    action->RefreshEnabled(editor);
+  QCoreApplication::processEvents();
+  const auto shows = [&](TControl* button, TToolbarImage image, bool enabled) {
+    TBitmap icon;
+    DrawToolbarImage(image, &icon);
+    TBitmap shot;
+    GrabWindow(panel, shot);
+    const int left = (button->Width() - 16) / 2, top = (button->Height() - 16) / 2;
+    int opaque = 0;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) {
+        const TColor colour = icon.Canvas()->Pixels(x, y);
+        if (colour == clFuchsia) continue;
+        const TPoint at = panel->ScreenToClient(button->ClientToScreen(Point(left + x, top + y)));
+        const TColor expected = enabled ? colour : ColorToRGB(clBtnShadow);
+        if (shot.Canvas()->Pixels(at.X, at.Y) != expected) return false;
+        ++opaque;
+      }
+    return opaque > 20;
+  };
+  EXPECT_TRUE(shows(bar->TBXItemSmartTable, tiTableQuickInsert, true));
+  EXPECT_TRUE(shows(bar->ActionButton("f_rvActionInsertTable1"), tiInsertTable, true));
+  EXPECT_TRUE(shows(bar->ActionButton("f_rvActionTableMergeCells1"), tiTableMergeCells, false));
+  EXPECT_FALSE(shows(bar->ActionButton("f_rvActionTableMergeCells1"), tiTableMergeCells, true));
+
+  // A click on the first button: the grid opens where the mouse is, and a click in it inserts.
+  TToolButton* smart = bar->TBXItemSmartTable;
+  const TPoint centre = smart->ClientToScreen(Point(smart->Width() / 2, smart->Height() / 2));
+  services->Cursor = centre;
+  ui_input::Click(bar->TBToolbarTables, smart->Left() + smart->Width() / 2,
+                  smart->Top() + smart->Height() / 2);
+  TfrmRVTableSize* grid = module->rvActionInsertTable1->TableSizePopup();
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(grid->Left(), centre.X);
+  EXPECT_EQ(grid->Top(), centre.Y);
+  const int cell = TfrmRVTableSize::CellSize;
+  const int x = grid->pb->Left() + cell + cell / 2, y = grid->pb->Top() + cell * 2 + cell / 2;
+  ui_input::MouseMove(grid, x, y);
+  ui_input::Click(grid, x, y);
+  EXPECT_EQ(module->rvActionInsertTable1->TableSizePopup(), nullptr);
+  ASSERT_EQ(editor->RVData().TableCount(), 1);
+  EXPECT_EQ(editor->RVData().GetTable(0)->RowCount(), 3);
+  EXPECT_EQ(editor->RVData().GetTable(0)->ColCount(), 2);
+  QCoreApplication::processEvents();
 }
