@@ -179,7 +179,8 @@ void TrvActionPaste::RefreshEnabled(TObject* target) {
     return;
   }
   TCustomRVEdit* editor = GetControl(target);
-  SetEnabled(editor != nullptr && !editor->ReadOnly() && editor->CanPaste());
+  SetEnabled(editor != nullptr && !editor->ReadOnly() &&
+             (editor->CanPaste() || ClipboardHasImportableHtml()));
 }
 void TrvActionPaste::PerformOnTarget(TObject* target) {
   if (TObject* plain = PlainTarget(target)) {
@@ -188,9 +189,13 @@ void TrvActionPaste::PerformOnTarget(TObject* target) {
   }
   TCustomRVEdit* editor = GetControl(target);
   if (editor == nullptr) return;
-  // HTML alone on the clipboard goes through the HTML importer, which this program does not
-  // have yet; every other content is the editor's own paste.
-  editor->Paste();
+  THtmlPictureImport pictures(this, editor);
+  // HTML goes through the importer only when nothing else the editor reads is there: a page
+  // copied together with its plain text pastes the text.
+  if (ClipboardHasImportableHtml() && !ClipboardHasPlainFormats())
+    InsertHtml(editor, nullptr);
+  else
+    editor->Paste();
 }
 
 RP_IMPLEMENT_CLASS(TrvActionPasteSpecial, TrvActionPaste) {}
@@ -212,6 +217,10 @@ void TrvActionPasteSpecial::PerformOnTarget(TObject* target) {
     names.push_back(RVAControlPanelValues().RVFLocalizable ? RVAMessage(221)
                                                            : RVAControlPanelValues().RVFormatTitle);
     codes.push_back(1);
+  }
+  if (ClipboardHasImportableHtml()) {
+    names.push_back("HTML Format");
+    codes.push_back(7);
   }
   if (clipboard->HasFormat(CF_TEXT)) {
     names.push_back(RVAMessage(433));
@@ -243,6 +252,11 @@ void TrvActionPasteSpecial::PerformOnTarget(TObject* target) {
   case 5:
     inner->PastePicture();
     break;
+  case 7: {
+    THtmlPictureImport pictures(this, editor);
+    InsertHtml(editor, nullptr);
+    break;
+  }
   default:
     break;
   }

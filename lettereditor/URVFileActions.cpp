@@ -336,6 +336,13 @@ void TrvActionOpen::LoadFile(TCustomRVEdit* editor, const AnsiString& fileName,
       ok = RVAEvents().DoCustomFileOperation(this, editor, fileName, 0, stored, customFilterIndex);
       break;
     }
+    case ffiHTML: {
+      THtmlPictureImport pictures(this, editor);
+      AnsiString bytes;
+      ok = ReadWholeFile(fileName, bytes) && LoadHtmlFile(editor, fileName, bytes);
+      stored = ffeHTMLCSS;
+      break;
+    }
     default:
       // HTML and the converters come with the other formats.
       stored = ffeRTF;
@@ -612,6 +619,10 @@ bool TrvActionInsertFile::InsertFile(TCustomRVEdit* editor, const AnsiString& fi
     return true;
   case ffiRTF:
     return inner->InsertRTF(bytes);
+  case ffiHTML: {
+    THtmlPictureImport pictures(this, editor);
+    return InsertHtmlFile(editor, fileName, bytes);
+  }
   default:
     return false;
   }

@@ -10,6 +10,7 @@
 #include "platform/richtext/RVTable.h"
 #include "platform/rtl/Files.h"
 #include "lettereditor/URVPackForms.h"
+#include "platform/richtext/RVHtmlImport.h"
 #include "platform/richtext/RVPrint.h"
 #include "platform/richtext/RVRuler.h"
 #include "platform/spell/RVSpell3.h"
@@ -241,6 +242,13 @@ TFRVController::TFRVController(TComponent* owner) : TForm(owner) {
   RVPrint1->SetMargins(20, 20, 20, 20);
   RVAControlPanel->SetRVPrint(RVPrint1);
   RVAControlPanel->SetLanguage("German");
+  // The HTML importer of paste and the file actions.
+  auto* RvHtmlImporter1 = new TRvHtmlImporter(this);
+  RvHtmlImporter1->SetName("RvHtmlImporter1");
+  RvHtmlImporter1->DefaultFontName = "Tahoma";
+  RvHtmlImporter1->DefaultCFontName = "Tahoma";
+  RvHtmlImporter1->DefaultFontSize = 10;
+  RVAControlPanel->SetRVHTMLImporter(RvHtmlImporter1);
   DLLTimer = new TTimer(this);
   DLLTimer->SetName("DLLTimer");
   DLLTimer->SetEnabled(false);

@@ -41,6 +41,11 @@ using TRVWriteHyperlinkEvent =
     TEvent<void(TObject* Sender, int id, TCustomRVData* RVData, int ItemNo,
                 TRVSaveFormat SaveFormat, AnsiString& Target, AnsiString& Extras)>;
 
+// The picture a document of another format refers to: Location as the document gives it, the
+// size it declares (0 when none). The handler supplies the picture or leaves Graphic empty.
+using TRVImportPictureEvent = TEvent<void(TObject* Sender, const AnsiString& Location, int Width,
+                                          int Height, std::unique_ptr<TGraphic>& Graphic)>;
+
 // How RTF reading treats text and styles.
 struct TRVRTFReadProperties {
   TRVReaderUnicode UnicodeMode = rvruMixed;
@@ -218,6 +223,9 @@ public:
   TRVWriteHyperlinkEvent OnWriteHyperlink;
   // The selection changed.
   TNotifyEvent OnSelect;
+  // Pictures of imported HTML, and the flag set when one could not be had.
+  TRVImportPictureEvent OnImportPicture;
+  bool PictureError = false;
 
   void Dispatch(TMessage& message) override;
 
