@@ -41,6 +41,11 @@ using TRVWriteHyperlinkEvent =
     TEvent<void(TObject* Sender, int id, TCustomRVData* RVData, int ItemNo,
                 TRVSaveFormat SaveFormat, AnsiString& Target, AnsiString& Extras)>;
 
+// The picture a document of another format refers to: Location as the document gives it, the
+// size it declares (0 when none). The handler supplies the picture or leaves Graphic empty.
+using TRVImportPictureEvent = TEvent<void(TObject* Sender, const AnsiString& Location, int Width,
+                                          int Height, std::unique_ptr<TGraphic>& Graphic)>;
+
 // How RTF reading treats text and styles.
 struct TRVRTFReadProperties {
   TRVReaderUnicode UnicodeMode = rvruMixed;
@@ -183,6 +188,9 @@ public:
   bool GetJumpTarget(int id, AnsiString& target) const;
   // The link under the mouse (-1 for none).
   int HoveredLink() const { return hoveredLink_; }
+  // What the mouse shows over the item at a document position with rvoShowItemHints: the item's
+  // "hint" extra property, else a link's target; empty elsewhere (RVItemHints.cpp).
+  AnsiString ItemHintAt(int position) const;
 
   bool SelectionExists() const { return document_->SelectionExists(); }
   AnsiString GetSelText() const;
@@ -215,6 +223,9 @@ public:
   TRVWriteHyperlinkEvent OnWriteHyperlink;
   // The selection changed.
   TNotifyEvent OnSelect;
+  // Pictures of imported HTML, and the flag set when one could not be had.
+  TRVImportPictureEvent OnImportPicture;
+  bool PictureError = false;
 
   void Dispatch(TMessage& message) override;
 
@@ -265,6 +276,9 @@ private:
   std::unique_ptr<TControlCanvas> canvas_;
   int hoveredLink_ = -1;
   int pressedLink_ = -1;
+  // The item hint shown as the control's hint, and the mouse moving over the items.
+  AnsiString itemHint_;
+  void UpdateItemHint(int x, int y);
   bool showPageBreaks_ = true;
   std::vector<int> softPageBreaks_;
   void DrawSoftPageBreaks(QPainter& painter, const QRectF& clip);

@@ -1,0 +1,890 @@
+#include "platform/richtext/RVHtmlImport.h"
+
+#include "platform/richtext/RVGraphics.h"
+#include "platform/richtext/RVLimits.h"
+#include "platform/richtext/RVTable.h"
+#include "platform/rtl/CodePages.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/Streams.h"
+#include "platform/ui/Clipbrd.h"
+#include "platform/ui/QtBridge.h"
+
+#include <QByteArray>
+#include <QFont>
+#include <QStringDecoder>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextList>
+#include <QTextTable>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace {
+
+// Deep enough for every page a person or a word processor writes; Qt's parser takes about
+// 80 ms for 1,000 nested tags and grows with the square of the depth.
+constexpr int kMaxTagNesting = 128;
+// Picture files read for a page without a picture handler.
+constexpr std::int64_t kMaxPictureFileSize = 64LL * 1024 * 1024;
+
+TColor ToTColor(const QColor& c) {
+  return static_cast<TColor>(c.red()) | (static_cast<TColor>(c.green()) << 8) |
+         (static_cast<TColor>(c.blue()) << 16);
+}
+
+// A brush's colour; "transparent" (no alpha) is no colour.
+bool Painted(const QBrush& brush) {
+  return brush.style() != Qt::NoBrush && brush.color().alpha() > 0;
+}
+
+int Rounded(double value) {
+  if (!std::isfinite(value)) return 0;
+  return static_cast<int>(std::lround(std::clamp(value, -1e6, 1e6)));
+}
+
+bool IsVoidElement(const QString& name) {
+  static const char* const kVoid[] = {"area",  "base",  "br",       "col",   "embed", "hr",
+                                      "img",   "input", "link",     "meta",  "param", "source",
+                                      "track", "wbr",   "basefont", "frame", "keygen"};
+  for (const char* v : kVoid)
+    if (name == QLatin1String(v)) return true;
+  return false;
+}
+
+bool IsRawTextElement(const QString& name) {
+  return name == QLatin1String("script") || name == QLatin1String("style") ||
+         name == QLatin1String("textarea") || name == QLatin1String("title");
+}
+
+bool IsMarker(QChar c) {
+  return c.unicode() == kHtmlFragmentStart || c.unicode() == kHtmlFragmentEnd;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Pre-pass and decoding
+
+QString LimitHtmlNesting(const QString& html, int maxDepth) {
+  struct Open {
+    QString Name;
+    bool Dropped;
+  };
+  std::vector<Open> stack;
+  int kept = 0;
+  QString out;
+  out.reserve(html.size());
+  const qsizetype n = html.size();
+  qsizetype i = 0;
+  auto pop = [&] {
+    if (!stack.back().Dropped) --kept;
+    stack.pop_back();
+  };
+  while (i < n) {
+    const qsizetype lt = html.indexOf(QLatin1Char('<'), i);
+    if (lt < 0) {
+      out += QStringView(html).mid(i);
+      break;
+    }
+    out += QStringView(html).mid(i, lt - i);
+    i = lt;
+    if (QStringView(html).mid(i, 4) == QLatin1String("<!--")) {
+      const qsizetype close = html.indexOf(QLatin1String("-->"), i + 4);
+      const qsizetype end = close < 0 ? n : close + 3;
+      out += QStringView(html).mid(i, end - i);
+      i = end;
+      continue;
+    }
+    qsizetype j = i + 1;
+    const bool closing = j < n && html[j] == QLatin1Char('/');
+    if (closing) ++j;
+    const qsizetype nameStart = j;
+    while (j < n && (html[j].isLetterOrNumber() || html[j] == QLatin1Char('-') ||
+                     html[j] == QLatin1Char(':')))
+      ++j;
+    if (j == nameStart) {
+      if (!closing && j < n && (html[j] == QLatin1Char('!') || html[j] == QLatin1Char('?'))) {
+        const qsizetype close = html.indexOf(QLatin1Char('>'), j);
+        const qsizetype end = close < 0 ? n : close + 1;
+        out += QStringView(html).mid(i, end - i);
+        i = end;
+      } else {
+        out += html[i]; // a lone "<" is text
+        ++i;
+      }
+      continue;
+    }
+    const QString name = html.mid(nameStart, j - nameStart).toLower();
+    QChar quote;
+    while (j < n) {
+      const QChar d = html[j];
+      if (quote.isNull()) {
+        if (d == QLatin1Char('"') || d == QLatin1Char('\''))
+          quote = d;
+        else if (d == QLatin1Char('>'))
+          break;
+      } else if (d == quote) {
+        quote = QChar();
+      }
+      ++j;
+    }
+    const qsizetype end = j < n ? j + 1 : n;
+    const QStringView tag = QStringView(html).mid(i, end - i);
+    i = end;
+    if (closing) {
+      auto it =
+          std::find_if(stack.rbegin(), stack.rend(), [&](const Open& o) { return o.Name == name; });
+      if (it == stack.rend()) {
+        out += tag;
+        continue;
+      }
+      const bool dropped = it->Dropped;
+      const auto keep = static_cast<std::size_t>(stack.rend() - it) - 1;
+      while (stack.size() > keep)
+        pop();
+      if (!dropped) out += tag;
+      continue;
+    }
+    // The closings HTML implies, so that a run of unclosed paragraphs or cells is no nesting.
+    auto topIs = [&](std::initializer_list<const char*> names) {
+      if (stack.empty()) return false;
+      for (const char* n2 : names)
+        if (stack.back().Name == QLatin1String(n2)) return true;
+      return false;
+    };
+    if (name == QLatin1String("p") || name == QLatin1String("li") || name == QLatin1String("dt") ||
+        name == QLatin1String("dd") || name == QLatin1String("option")) {
+      if (topIs({"p"}) || (name != QLatin1String("p") && topIs({name.toLatin1().constData()})))
+        pop();
+    } else if (name == QLatin1String("td") || name == QLatin1String("th")) {
+      if (topIs({"td", "th"})) pop();
+    } else if (name == QLatin1String("tr")) {
+      if (topIs({"td", "th"})) pop();
+      if (topIs({"tr"})) pop();
+    }
+    const bool selfClosing = tag.size() >= 2 && tag[tag.size() - 2] == QLatin1Char('/');
+    if (IsVoidElement(name) || selfClosing) {
+      out += tag;
+      continue;
+    }
+    const bool drop = kept >= maxDepth;
+    stack.push_back({name, drop});
+    if (!drop) {
+      ++kept;
+      out += tag;
+    }
+    if (IsRawTextElement(name)) {
+      const qsizetype close = html.indexOf(QLatin1String("</") + name, i, Qt::CaseInsensitive);
+      const qsizetype rawEnd = close < 0 ? n : close;
+      if (!drop) out += QStringView(html).mid(i, rawEnd - i);
+      i = rawEnd;
+    }
+  }
+  return out;
+}
+
+QString DecodeHtmlBytes(const std::string& bytes) {
+  auto starts = [&](const char* prefix) { return bytes.rfind(prefix, 0) == 0; };
+  if (starts("\xEF\xBB\xBF")) return QString::fromUtf8(bytes.data() + 3, bytes.size() - 3);
+  if (starts("\xFF\xFE") || starts("\xFE\xFF")) {
+    QStringDecoder decoder(starts("\xFF\xFE") ? QStringConverter::Utf16LE
+                                              : QStringConverter::Utf16BE);
+    return decoder(QByteArrayView(bytes.data() + 2, static_cast<qsizetype>(bytes.size() - 2)));
+  }
+  // The charset the page declares, among the first bytes.
+  std::string head = bytes.substr(0, 4096);
+  std::transform(head.begin(), head.end(), head.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::size_t at = head.find("charset=");
+  if (at != std::string::npos) {
+    std::size_t p = at + 8;
+    while (p < head.size() && (head[p] == '"' || head[p] == '\'' || head[p] == ' '))
+      ++p;
+    std::string charset;
+    while (p < head.size() &&
+           (std::isalnum(static_cast<unsigned char>(head[p])) || head[p] == '-' || head[p] == '_'))
+      charset += head[p++];
+    if (charset == "windows-1252" || charset == "iso-8859-1" || charset == "latin1" ||
+        charset == "cp1252" || charset == "iso-8859-15")
+      return QString::fromStdU16String(AnsiToWide(bytes));
+  }
+  QStringDecoder utf8(QStringConverter::Utf8);
+  QString text = utf8(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  if (!utf8.hasError()) return text;
+  return QString::fromStdU16String(AnsiToWide(bytes));
+}
+
+namespace {
+
+bool InsideTag(const std::string& page, std::size_t offset) {
+  const std::size_t lt = page.rfind('<', offset == 0 ? 0 : offset - 1);
+  if (offset == 0 || lt == std::string::npos) return false;
+  const std::size_t gt = page.rfind('>', offset - 1);
+  return gt == std::string::npos || gt < lt;
+}
+
+long long HeaderValue(const std::string& header, const char* key) {
+  const std::size_t at = header.find(key);
+  if (at == std::string::npos) return -1;
+  std::size_t p = at + std::char_traits<char>::length(key);
+  if (p >= header.size() || header[p] != ':') return -1;
+  ++p;
+  long long value = 0;
+  bool any = false;
+  while (p < header.size() && std::isdigit(static_cast<unsigned char>(header[p]))) {
+    value = value * 10 + (header[p++] - '0');
+    any = true;
+    if (value > (1LL << 40)) return -1;
+  }
+  return any ? value : -1;
+}
+
+const std::string kStartMark = "\xEE\x80\x80"; // kHtmlFragmentStart in UTF-8
+const std::string kEndMark = "\xEE\x80\x81";   // kHtmlFragmentEnd
+
+} // namespace
+
+QString ClipboardHtmlToPage(const std::string& data, bool& hasFragment) {
+  hasFragment = false;
+  std::string bytes = data;
+  // Some programs put UTF-16 on the clipboard.
+  if ((bytes.size() >= 2 && ((static_cast<unsigned char>(bytes[0]) == 0xFF &&
+                              static_cast<unsigned char>(bytes[1]) == 0xFE) ||
+                             (bytes[0] != '\0' && bytes[1] == '\0'))))
+    bytes = DecodeHtmlBytes(bytes[0] == '\xFF' ? bytes : "\xFF\xFE" + bytes).toStdString();
+  std::size_t begin = 0, end = bytes.size();
+  long long fragStart = -1, fragEnd = -1;
+  if (bytes.rfind("Version:", 0) == 0) {
+    const std::size_t lt = bytes.find('<');
+    const std::string header = bytes.substr(0, lt == std::string::npos ? bytes.size() : lt);
+    const long long startHtml = HeaderValue(header, "StartHTML");
+    const long long endHtml = HeaderValue(header, "EndHTML");
+    begin = startHtml >= static_cast<long long>(header.size()) &&
+                    startHtml <= static_cast<long long>(bytes.size())
+                ? static_cast<std::size_t>(startHtml)
+                : header.size();
+    if (endHtml > static_cast<long long>(begin) && endHtml <= static_cast<long long>(bytes.size()))
+      end = static_cast<std::size_t>(endHtml);
+    fragStart = HeaderValue(header, "StartFragment");
+    fragEnd = HeaderValue(header, "EndFragment");
+  }
+  std::string page = bytes.substr(begin, end - begin);
+  auto usable = [&](long long offset) {
+    if (offset < static_cast<long long>(begin) || offset > static_cast<long long>(end))
+      return false;
+    const auto at = static_cast<std::size_t>(offset) - begin;
+    // Not inside a tag, not inside a character.
+    return !InsideTag(page, at) &&
+           (at == page.size() || (static_cast<unsigned char>(page[at]) & 0xC0) != 0x80);
+  };
+  if (fragStart >= 0 && fragEnd >= fragStart && usable(fragStart) && usable(fragEnd)) {
+    const auto s = static_cast<std::size_t>(fragStart) - begin;
+    const auto e = static_cast<std::size_t>(fragEnd) - begin;
+    page = page.substr(0, s) + kStartMark + page.substr(s, e - s) + kEndMark + page.substr(e);
+    hasFragment = true;
+  } else {
+    std::string lower = page;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::size_t s = lower.find("<!--startfragment-->");
+    const std::size_t e = lower.find("<!--endfragment-->");
+    if (s != std::string::npos && e != std::string::npos && e > s) {
+      const std::size_t afterStart = s + 20;
+      page = page.substr(0, afterStart) + kStartMark + page.substr(afterStart, e - afterStart) +
+             kEndMark + page.substr(e);
+      hasFragment = true;
+    }
+  }
+  return QString::fromUtf8(page.data(), static_cast<qsizetype>(page.size()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The reader: Qt's document onto the model
+
+namespace {
+
+class HtmlReader {
+public:
+  HtmlReader(TRVDocument& document, TRVHtmlImportSettings& settings)
+      : doc_(document), style_(*document.Style()), settings_(settings) {}
+
+  void Read(QTextDocument& source) { ReadRange(doc_, source.rootFrame()->begin(), 0); }
+
+  bool FragmentFound() const { return fragmentStart_.has_value() && fragmentEnd_.has_value(); }
+  // The fragment's bounds in the built document.
+  int FragmentStart() const { return fragmentStart_->position(); }
+  int FragmentEnd() const { return fragmentEnd_->position() + fragmentEndShift_; }
+
+private:
+  void ReadRange(TCustomRVData& target, QTextFrame::iterator it, int depth) {
+    std::vector<QTextFrame::iterator> parts;
+    for (; !it.atEnd(); ++it)
+      parts.push_back(it);
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+      if (QTextFrame* frame = parts[k].currentFrame()) {
+        if (auto* table = qobject_cast<QTextTable*>(frame))
+          ReadTable(target, table, depth);
+        else
+          ReadRange(target, frame->begin(), depth);
+        continue;
+      }
+      // Qt keeps an empty block before a table and after the last one: no paragraph of the page.
+      const QTextBlock block = parts[k].currentBlock();
+      const bool empty = block.length() <= 1 && block.textList() == nullptr;
+      const bool beforeFrame = k + 1 < parts.size() && parts[k + 1].currentFrame() != nullptr;
+      const bool lastAfterFrame =
+          k + 1 == parts.size() && k > 0 && parts[k - 1].currentFrame() != nullptr;
+      if (empty && (beforeFrame || lastAfterFrame)) continue;
+      ReadBlock(target, block, depth);
+    }
+  }
+
+  // ---- paragraphs
+
+  void ReadBlock(TCustomRVData& target, const QTextBlock& block, int depth) {
+    const QTextBlockFormat bf = block.blockFormat();
+    const QString text = block.text();
+    if (!text.isEmpty() && std::all_of(text.begin(), text.end(), IsMarker)) {
+      // Markers between paragraphs: no paragraph of their own.
+      for (QChar c : text)
+        Marker(target, c);
+      return;
+    }
+    if (bf.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth)) {
+      target.AddBreak();
+      AfterEmit(target, -1);
+      return;
+    }
+    paraNo_ = ParaStyleOf(bf, block.textList() != nullptr);
+    paraOpen_ = false;
+    paraLength_ = 0;
+    parasInBlock_ = 0;
+    const bool pageBreak =
+        depth == 0 &&
+        (pageBreakNext_ || (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore));
+    pageBreakNext_ = depth == 0 && (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysAfter);
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      if (!fragment.isValid()) continue;
+      const QTextCharFormat cf = fragment.charFormat();
+      if (cf.isImageFormat()) {
+        ReadImage(target, cf.toImageFormat());
+        continue;
+      }
+      int styleNo = TextStyleOf(cf, fragment.charFormatIndex());
+      AnsiString tag = LinkTag(cf);
+      if (!tag.empty()) ReadLink(styleNo, tag);
+      const QString t = fragment.text();
+      qsizetype from = 0;
+      for (qsizetype k = 0; k <= t.size(); ++k) {
+        const bool atEnd = k == t.size();
+        const QChar c = atEnd ? QChar() : t[k];
+        if (!atEnd && !IsMarker(c) && c != QChar::LineSeparator && c != QChar::ParagraphSeparator &&
+            c != QChar::ObjectReplacementCharacter)
+          continue;
+        if (k > from) Text(target, t.mid(from, k - from), styleNo, tag);
+        from = k + 1;
+        if (atEnd) break;
+        if (IsMarker(c)) {
+          Marker(target, c);
+        } else if (c != QChar::ObjectReplacementCharacter) {
+          // The model has no line break inside a paragraph: the line goes on in a new one.
+          if (!paraOpen_) Text(target, QString(), styleNo, tag);
+          paraOpen_ = false;
+          paraLength_ = 0;
+        }
+      }
+    }
+    if (!paraOpen_) Text(target, QString(), TextStyleOf(block.charFormat(), -1), AnsiString());
+    QTextList* list = block.textList();
+    if (!pageBreak && list == nullptr) return;
+    // Counting the items builds the container's index again; only these two need it.
+    int first = target.GetFirstParaItem(target.ItemCount() - 1);
+    for (int k = 1; k < parasInBlock_ && first > 0; ++k)
+      first = target.GetFirstParaItem(first - 1);
+    if (pageBreak) target.SetPageBreaksBeforeItems(first, true);
+    if (list != nullptr) {
+      const int level = std::clamp(list->format().indent() - 1, 0, 8);
+      target.SetListMarker(first, ListStyleOf(list->format().style()), level, -1);
+    }
+  }
+
+  void Text(TCustomRVData& target, QString text, int styleNo, const AnsiString& tag) {
+    do {
+      // A paragraph longer than the model allows goes on in the next one.
+      const qsizetype room = rv_limits::kMaxParagraphLength - paraLength_;
+      if (paraOpen_ && room <= 0) {
+        paraOpen_ = false;
+        paraLength_ = 0;
+        continue;
+      }
+      const QString part = text.left(std::max<qsizetype>(room, 0));
+      text.remove(0, part.size());
+      const bool starts = !paraOpen_;
+      target.AddNLW(part.toStdU16String(), styleNo, starts ? paraNo_ : -1, tag);
+      if (starts) ++parasInBlock_;
+      paraOpen_ = true;
+      paraLength_ += part.size();
+      AfterEmit(target, static_cast<int>(part.size()));
+    } while (!text.isEmpty());
+  }
+
+  void Object(TCustomRVData& target) {
+    if (!paraOpen_) ++parasInBlock_;
+    paraOpen_ = true;
+    paraLength_ += 1;
+    AfterEmit(target, -1);
+  }
+
+  // ---- fragment markers: cursors in the built document, which follow later changes. The end
+  // cursor stands on the fragment's last character (a cursor at the insertion point would move
+  // with what is appended after it).
+
+  void Marker(TCustomRVData& target, QChar c) {
+    if (c.unicode() == kHtmlFragmentStart) {
+      if (!fragmentStart_) startPending_ = true;
+      return;
+    }
+    if (fragmentEnd_ || target.ItemCount() == 0) return;
+    const int last = target.ItemCount() - 1;
+    const int end = target.ItemOffsetToPosition(last, target.GetOffsAfterItem(last));
+    fragmentEnd_.emplace(doc_.TextDocument());
+    fragmentEnd_->setPosition(std::max(0, end - 1));
+    fragmentEndShift_ = end > 0 ? 1 : 0;
+  }
+
+  // length < 0: the last item is an object (a picture, break or table), which starts there.
+  void AfterEmit(TCustomRVData& target, int length) {
+    if (!startPending_) return;
+    startPending_ = false;
+    const int last = target.ItemCount() - 1;
+    const int start =
+        length < 0 ? target.ItemOffsetToPosition(last, 0)
+                   : target.ItemOffsetToPosition(last, target.GetOffsAfterItem(last)) - length;
+    fragmentStart_.emplace(doc_.TextDocument());
+    fragmentStart_->setPosition(std::max(0, start));
+  }
+
+  // ---- pictures
+
+  // The caller may rewrite a link's target and choose its style.
+  void ReadLink(int& styleNo, AnsiString& tag) {
+    if (!settings_.OnReadHyperlink.Assigned()) return;
+    int newStyle = styleNo;
+    AnsiString newTag = tag, name;
+    settings_.OnReadHyperlink(settings_.Sender, tag, AnsiString(), rvlfHTML, newStyle, newTag,
+                              name);
+    if (newStyle >= 0 && newStyle < style_.TextStyleCount()) styleNo = newStyle;
+    tag = newTag;
+  }
+
+  void ReadImage(TCustomRVData& target, const QTextImageFormat& f) {
+    // Relative locations start from the page's folder; addresses with a scheme stay as they are.
+    AnsiString location = ui_bridge::FromQString(f.name());
+    const bool relative = !location.empty() && location.find(':') == AnsiString::npos &&
+                          location[0] != '/' && location[0] != '\\';
+    if (relative && !settings_.BasePath.empty())
+      location = IncludeTrailingPathDelimiter(settings_.BasePath) + location;
+    const int width = rv_limits::ClampExtent(Rounded(f.width()));
+    const int height = rv_limits::ClampExtent(Rounded(f.height()));
+    TRVPictureData picture;
+    bool ok = false;
+    if (f.name().startsWith(QLatin1String("data:"), Qt::CaseInsensitive)) {
+      ok = DataPicture(f.name(), picture);
+    } else if (settings_.OnImportPicture.Assigned()) {
+      std::unique_ptr<TGraphic> graphic;
+      try {
+        settings_.OnImportPicture(settings_.Sender, location, width, height, graphic);
+        if (graphic != nullptr) ok = MakePicture(GraphicBytes(graphic.get()), picture);
+      } catch (const Exception&) {
+        ok = false;
+      }
+    } else {
+      ok = FilePicture(location, picture);
+    }
+    if (!ok) {
+      settings_.PictureError = true;
+      return;
+    }
+    picture.Width = width;
+    picture.Height = height;
+    AnsiString tag = LinkTag(f);
+    if (!tag.empty()) {
+      int unused = 0;
+      ReadLink(unused, tag);
+    }
+    const int paraNo = paraOpen_ ? -1 : paraNo_;
+    if (!tag.empty())
+      target.AddHotPicture(AnsiString(), picture, paraNo, rvvaBaseline, tag);
+    else
+      target.AddPictureEx(AnsiString(), picture, paraNo);
+    Object(target);
+  }
+
+  static bool MakePicture(const std::string& bytes, TRVPictureData& picture) {
+    std::unique_ptr<TGraphic> graphic = GraphicFromBytes(bytes);
+    if (graphic == nullptr) return false;
+    picture.ClassName = graphic->ClassName();
+    picture.Bytes = QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    return true;
+  }
+
+  // Pictures inside the page ("data:image/png;base64,...").
+  static bool DataPicture(const QString& uri, TRVPictureData& picture) {
+    const qsizetype comma = uri.indexOf(QLatin1Char(','));
+    if (comma < 0 || !uri.left(comma).contains(QLatin1String(";base64"), Qt::CaseInsensitive))
+      return false;
+    const QByteArray bytes = QByteArray::fromBase64(uri.mid(comma + 1).toLatin1());
+    return MakePicture(bytes.toStdString(), picture);
+  }
+
+  static bool FilePicture(const AnsiString& location, TRVPictureData& picture) {
+    AnsiString path = location;
+    for (const char* prefix : {"file:///", "file://"})
+      if (path.rfind(prefix, 0) == 0) {
+        path = path.substr(std::char_traits<char>::length(prefix));
+        if (path.size() > 1 && path[1] != ':') path = "/" + path;
+        break;
+      }
+    if (path.empty() || path.find("://") != AnsiString::npos) return false;
+    try {
+      if (!IsRegularFile(path)) return false;
+      TFileStream stream(path, fmOpenRead | fmShareDenyWrite);
+      const std::int64_t size = stream.Size();
+      if (size <= 0 || size > kMaxPictureFileSize) return false;
+      std::string bytes(static_cast<std::size_t>(size), '\0');
+      stream.ReadBuffer(bytes.data(), size);
+      return MakePicture(bytes, picture);
+    } catch (const Exception&) {
+      return false;
+    }
+  }
+
+  // ---- tables
+
+  void ReadTable(TCustomRVData& target, QTextTable* source, int depth) {
+    const int rows = source->rows(), cols = source->columns();
+    const long long cells = static_cast<long long>(rows) * cols;
+    TRVTableItemInfo* table = nullptr;
+    if (rows > 0 && cols > 0 && depth < rv_limits::kMaxTableDepth &&
+        cells <= rv_limits::kMaxTableCells && tables_ < rv_limits::kMaxTables &&
+        cells_ + cells <= rv_limits::kMaxDocumentCells) {
+      try {
+        table = target.AddTable(rows, cols, 0);
+      } catch (const rv_limits::ERVLimitError&) {
+        table = nullptr;
+      }
+    }
+    if (table == nullptr) {
+      // Beyond the limits the cells' content comes in as paragraphs.
+      for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+          const QTextTableCell cell = source->cellAt(r, c);
+          if (cell.row() == r && cell.column() == c) ReadRange(target, cell.begin(), depth);
+        }
+      return;
+    }
+    ++tables_;
+    cells_ += cells;
+    Object(target);
+    const QTextTableFormat tf = source->format();
+    const int border = rv_limits::ClampExtent(Rounded(tf.border()));
+    table->SetBorderWidth(border);
+    table->SetCellBorderWidth(border > 0 ? 1 : 0);
+    table->SetCellPadding(rv_limits::ClampExtent(Rounded(tf.cellPadding())));
+    table->SetCellHSpacing(rv_limits::ClampExtent(Rounded(tf.cellSpacing())));
+    table->SetCellVSpacing(rv_limits::ClampExtent(Rounded(tf.cellSpacing())));
+    if (Painted(tf.background())) table->SetColor(ToTColor(tf.background().color()));
+    const QTextLength width = tf.width();
+    if (width.type() == QTextLength::PercentageLength)
+      table->SetBestWidth(-std::clamp(Rounded(width.rawValue()), 1, 100));
+    else if (width.type() == QTextLength::FixedLength)
+      table->SetBestWidth(std::clamp(Rounded(width.rawValue()), 1, rv_limits::kMaxLength));
+    struct Span {
+      int Row, Col, Rows, Cols;
+    };
+    std::vector<Span> spans;
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < cols; ++c) {
+        const QTextTableCell cell = source->cellAt(r, c);
+        if (cell.row() != r || cell.column() != c) continue;
+        TRVTableCellData* data = table->Cells(r, c);
+        if (data == nullptr) continue;
+        ReadRange(*data, cell.begin(), depth + 1);
+        if (cell.rowSpan() > 1 || cell.columnSpan() > 1)
+          spans.push_back(
+              {r, c, std::min(cell.rowSpan(), rows - r), std::min(cell.columnSpan(), cols - c)});
+      }
+    // Merges last: the covered cells are empty, so nothing moves.
+    for (const Span& s : spans)
+      table->MergeCells(s.Row, s.Col, s.Rows, s.Cols);
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < cols; ++c) {
+        const QTextTableCell cell = source->cellAt(r, c);
+        const QBrush background = cell.format().background();
+        TRVTableCellData* data = table->Cells(r, c);
+        if (cell.row() == r && cell.column() == c && data != nullptr && Painted(background))
+          data->SetColor(ToTColor(background.color()));
+      }
+  }
+
+  // ---- styles
+
+  AnsiString LinkTag(const QTextCharFormat& cf) const {
+    if (!cf.isAnchor() || cf.anchorHref().isEmpty()) return AnsiString();
+    return ui_bridge::FromQString(cf.anchorHref());
+  }
+
+  AnsiString FontNameOf(const QTextCharFormat& cf) const {
+    if (cf.fontFixedPitch()) return settings_.DefaultCFontName;
+    // Qt keeps a CSS font list as one entry at times ("Arial, sans-serif").
+    QStringList families;
+    for (const QString& entry : cf.fontFamilies().toStringList())
+      families += entry.split(QLatin1Char(','));
+    for (QString family : families) {
+      family = family.trimmed();
+      family.remove(QLatin1Char('"'));
+      family.remove(QLatin1Char('\''));
+      if (family.isEmpty()) continue;
+      const QString lower = family.toLower();
+      if (lower == QLatin1String("monospace")) return settings_.DefaultCFontName;
+      if (lower == QLatin1String("sans-serif")) return settings_.DefaultFontName;
+      if (lower == QLatin1String("serif")) return "Times New Roman";
+      // Font names of the platform are at most 31 characters.
+      return ui_bridge::FromQString(family.left(31));
+    }
+    return settings_.DefaultFontName;
+  }
+
+  int TextStyleOf(const QTextCharFormat& cf, int formatIndex) {
+    const bool link = cf.isAnchor() && !cf.anchorHref().isEmpty();
+    if (formatIndex >= 0 && !link) {
+      auto cached = textStyles_.find(formatIndex);
+      if (cached != textStyles_.end()) return cached->second;
+    }
+    TFontInfo font;
+    font.FontName = FontNameOf(cf);
+    double size = settings_.DefaultFontSize;
+    if (cf.hasProperty(QTextFormat::FontPointSize))
+      size = cf.fontPointSize();
+    else if (cf.hasProperty(QTextFormat::FontPixelSize))
+      size = cf.intProperty(QTextFormat::FontPixelSize) * 72.0 / 96.0;
+    // A size of its own counts over Qt's steps of <font size> and the headings.
+    else if (cf.hasProperty(QTextFormat::FontSizeAdjustment)) {
+      static const double kSteps[7] = {0.7, 0.8, 1.0, 1.2, 1.5, 2.0, 2.4};
+      size *= kSteps[std::clamp(cf.intProperty(QTextFormat::FontSizeAdjustment) + 2, 0, 6)];
+    }
+    font.Size = rv_limits::ClampFontSize(std::max(1, Rounded(size)));
+    if (cf.hasProperty(QTextFormat::FontWeight) && cf.fontWeight() >= QFont::DemiBold)
+      font.Style.Include(fsBold);
+    if (cf.fontItalic()) font.Style.Include(fsItalic);
+    if (cf.fontUnderline()) font.Style.Include(fsUnderline);
+    if (cf.fontStrikeOut()) font.Style.Include(fsStrikeOut);
+    if (cf.fontOverline()) font.StyleEx.Include(rvfsOverline);
+    if (cf.fontCapitalization() == QFont::AllUppercase) font.StyleEx.Include(rvfsAllCaps);
+    if (cf.verticalAlignment() == QTextCharFormat::AlignSuperScript) font.VShift = 50;
+    if (cf.verticalAlignment() == QTextCharFormat::AlignSubScript) font.VShift = -50;
+    if (Painted(cf.foreground())) font.Color = ToTColor(cf.foreground().color());
+    if (Painted(cf.background())) font.BackColor = ToTColor(cf.background().color());
+    font.Jump = link;
+    font = WithinLimits(font);
+    constexpr TRVFontInfoProperties kIgnored{rvfiStyleName,  rvfiNextStyleNo, rvfiUnicode,
+                                             rvfiJumpCursor, rvfiHoverColor,  rvfiHoverBackColor,
+                                             rvfiCharset,    rvfiProtection,  rvfiBiDiMode};
+    int styleNo = style_.FindTextStyle(font, kIgnored);
+    if (styleNo < 0) styleNo = style_.AddTextStyle(font);
+    if (formatIndex >= 0 && !link) textStyles_[formatIndex] = styleNo;
+    return styleNo;
+  }
+
+  int ParaStyleOf(const QTextBlockFormat& bf, bool inList) {
+    TParaInfo para;
+    const Qt::Alignment align = bf.alignment() & Qt::AlignHorizontal_Mask;
+    if (align & Qt::AlignRight)
+      para.Alignment = rvaRight;
+    else if (align & Qt::AlignHCenter)
+      para.Alignment = rvaCenter;
+    else if (align & Qt::AlignJustify)
+      para.Alignment = rvaJustify;
+    // A list's indents are the list style's.
+    if (!inList) {
+      para.LeftIndent = rv_limits::ClampLength(Rounded(bf.leftMargin() + bf.indent() * 40.0));
+      para.FirstIndent = rv_limits::ClampLength(Rounded(bf.textIndent()));
+    }
+    para.RightIndent = rv_limits::ClampLength(Rounded(bf.rightMargin()));
+    para.SpaceBefore = rv_limits::ClampExtent(Rounded(bf.topMargin()));
+    para.SpaceAfter = rv_limits::ClampExtent(Rounded(bf.bottomMargin()));
+    if (bf.lineHeightType() == QTextBlockFormat::ProportionalHeight)
+      para.LineSpacing = std::clamp(Rounded(bf.lineHeight()), 50, 1000);
+    if (Painted(bf.background())) para.Background.Color = ToTColor(bf.background().color());
+    return style_.FindOrAddParaStyle(WithinLimits(para));
+  }
+
+  int ListStyleOf(QTextListFormat::Style style) {
+    auto cached = listStyles_.find(style);
+    if (cached != listStyles_.end()) return cached->second;
+    TRVListType type = rvlstBullet;
+    switch (style) {
+    case QTextListFormat::ListDecimal:
+      type = rvlstDecimal;
+      break;
+    case QTextListFormat::ListLowerAlpha:
+      type = rvlstLowerAlpha;
+      break;
+    case QTextListFormat::ListUpperAlpha:
+      type = rvlstUpperAlpha;
+      break;
+    case QTextListFormat::ListLowerRoman:
+      type = rvlstLowerRoman;
+      break;
+    case QTextListFormat::ListUpperRoman:
+      type = rvlstUpperRoman;
+      break;
+    default:
+      break;
+    }
+    TRVListInfo info = TRVStyle::MakeList(type != rvlstBullet);
+    for (TRVListLevel& level : info.Levels) {
+      level.ListType = type;
+      if (style == QTextListFormat::ListCircle) level.FormatString = "o";
+      if (style == QTextListFormat::ListSquare) level.FormatString = "\xA7";
+      if (style == QTextListFormat::ListCircle) level.Font.FontName = "Courier New";
+      if (style == QTextListFormat::ListSquare) level.Font.FontName = "Wingdings";
+    }
+    const int found = style_.FindListStyle(info);
+    const int listNo = found >= 0 ? found : style_.AddListStyle(info);
+    listStyles_[style] = listNo;
+    return listNo;
+  }
+
+  TRVDocument& doc_;
+  TRVStyle& style_;
+  TRVHtmlImportSettings& settings_;
+  std::map<int, int> textStyles_;
+  std::map<int, int> listStyles_;
+  int paraNo_ = 0;
+  bool paraOpen_ = false;
+  qsizetype paraLength_ = 0;
+  int parasInBlock_ = 0;
+  bool pageBreakNext_ = false;
+  long long tables_ = 0, cells_ = 0;
+  bool startPending_ = false;
+  std::optional<QTextCursor> fragmentStart_, fragmentEnd_;
+  int fragmentEndShift_ = 0;
+};
+
+} // namespace
+
+// The reader builds the content in a document without layout and hands it over in our own
+// format, whose reader checks the limits and moves it into the document in one step.
+class HtmlFormatIO {
+public:
+  static bool Load(TRVDocument& target, const QString& html, TRVHtmlImportSettings& settings,
+                   bool fragmentOnly) {
+    QTextDocument source;
+    QFont font(ui_bridge::ToQString(settings.DefaultFontName));
+    font.setPointSize(std::clamp(settings.DefaultFontSize, 1, rv_limits::kMaxFontSize));
+    source.setDefaultFont(font);
+    source.setHtml(LimitHtmlNesting(html, kMaxTagNesting));
+
+    TRVStyle sheet(nullptr);
+    sheet.AssignStyles(*target.Style());
+    TRVDocument scratch(&sheet, TRVDocument::Detached{});
+    scratch.DocProperties() = target.DocProperties();
+    scratch.SetColor(target.Color());
+    scratch.BackgroundPicture() = target.BackgroundPicture();
+    scratch.SetBackgroundStyle(target.BackgroundStyle());
+    scratch.LeftMargin = target.LeftMargin, scratch.TopMargin = target.TopMargin;
+    scratch.RightMargin = target.RightMargin, scratch.BottomMargin = target.BottomMargin;
+    scratch.MinTextWidth = target.MinTextWidth, scratch.MaxTextWidth = target.MaxTextWidth;
+    scratch.BiDiMode = target.BiDiMode;
+    HtmlReader reader(scratch, settings);
+    try {
+      reader.Read(source);
+    } catch (const rv_limits::ERVLimitError& e) {
+      target.lastError_ = e.Message();
+      return false;
+    }
+    scratch.ItemsChanged();
+    QByteArray bytes;
+    if (fragmentOnly && reader.FragmentFound() && reader.FragmentEnd() > reader.FragmentStart()) {
+      scratch.Cursor().setPosition(reader.FragmentStart());
+      scratch.Cursor().setPosition(reader.FragmentEnd(), QTextCursor::KeepAnchor);
+      bytes = scratch.SaveRVFToBytes(true);
+    } else {
+      bytes = scratch.SaveRVFToBytes();
+    }
+    const TRVFReaderStyleMode mode = target.RVFTextStylesReadMode;
+    const TRVFOptions options = target.RVFOptions;
+    target.RVFTextStylesReadMode = rvf_sInsertMerge;
+    target.RVFOptions = scratch.RVFOptions;
+    const bool loaded = target.LoadRVFFromBytes(bytes);
+    target.RVFTextStylesReadMode = mode;
+    target.RVFOptions = options;
+    return loaded;
+  }
+};
+
+bool LoadHtmlIntoDocument(TRVDocument& document, const QString& html,
+                          TRVHtmlImportSettings& settings, bool fragmentOnly) {
+  return HtmlFormatIO::Load(document, html, settings, fragmentOnly);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The importer component
+
+RP_IMPLEMENT_CLASS(TRvHtmlImporter, TComponent) {}
+
+TRvHtmlImporter::TRvHtmlImporter(TComponent* owner) : TComponent(owner) {}
+
+TRvHtmlImporter::~TRvHtmlImporter() {
+  SetRVData(nullptr);
+}
+
+void TRvHtmlImporter::SetRVData(TRVView* value) {
+  if (view_ == value) return;
+  if (view_ != nullptr) view_->RemoveFreeNotification(this);
+  view_ = value;
+  if (view_ != nullptr) view_->FreeNotification(this);
+}
+
+void TRvHtmlImporter::Notification(TComponent* component, TOperation operation) {
+  TComponent::Notification(component, operation);
+  if (operation == opRemove && component == view_) view_ = nullptr;
+}
+
+bool TRvHtmlImporter::Load(const QString& html, bool fragmentOnly) {
+  if (view_ == nullptr) return false;
+  TRVHtmlImportSettings settings;
+  settings.DefaultFontName = DefaultFontName;
+  settings.DefaultCFontName = DefaultCFontName;
+  settings.DefaultFontSize = DefaultFontSize;
+  settings.BasePath = BasePath;
+  settings.Sender = view_;
+  settings.OnImportPicture = view_->OnImportPicture;
+  settings.OnReadHyperlink = view_->OnReadHyperlink;
+  const bool loaded = LoadHtmlIntoDocument(view_->RVData(), html, settings, fragmentOnly);
+  if (settings.PictureError) view_->PictureError = true;
+  return loaded;
+}
+
+bool TRvHtmlImporter::LoadHtml(const std::string& bytes) {
+  return Load(DecodeHtmlBytes(bytes), false);
+}
+
+bool TRvHtmlImporter::LoadHtml(const QString& html) {
+  return Load(html, false);
+}
+
+bool TRvHtmlImporter::LoadFromClipboard() {
+  const AnsiString data = Clipboard()->GetBytes(RegisterClipboardFormat("HTML Format"));
+  if (data.empty()) return false;
+  bool hasFragment = false;
+  const QString page = ClipboardHtmlToPage(data, hasFragment);
+  return Load(page, hasFragment);
+}

@@ -1,0 +1,345 @@
+#include "platform/richtext/RVHtmlImport.h"
+
+#include "platform/richtext/RVGraphics.h"
+#include "platform/richtext/RVLimits.h"
+#include "platform/richtext/RVTable.h"
+#include "platform/rtl/CodePages.h"
+#include "platform/rtl/Files.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string ReadFixture(const char* name) {
+  QFile file(QStringLiteral(RP_TEST_DIR "/fixtures/html/") + QString::fromLatin1(name));
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+  return file.readAll().toStdString();
+}
+
+QByteArray PngBytes(int w, int h) {
+  QImage image(w, h, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+// The text of a container, paragraphs on lines of their own, cells in brackets.
+std::string Text(const TCustomRVData& d) {
+  std::string s;
+  for (int i = 0; i < d.ItemCount(); ++i) {
+    if (d.IsParaStart(i) && i > 0) s += "\n";
+    const int kind = d.GetItemStyle(i);
+    if (kind >= 0) s += WideToUtf8(d.GetItemTextW(i));
+    if (kind == rvsPicture || kind == rvsHotPicture) s += "[pic]";
+    if (kind == rvsBreak) s += "[hr]";
+    if (TRVTableItemInfo* t = d.GetTable(i)) {
+      s += "[table";
+      for (int r = 0; r < t->RowCount(); ++r)
+        for (int c = 0; c < t->ColCount(); ++c)
+          if (TRVTableCellData* cell = t->Cells(r, c)) s += " (" + Text(*cell) + ")";
+      s += "]";
+    }
+  }
+  return s;
+}
+
+// The first text item holding `text`, or -1.
+int ItemWith(const TCustomRVData& d, const std::string& text) {
+  for (int i = 0; i < d.ItemCount(); ++i)
+    if (d.GetItemStyle(i) >= 0 && WideToUtf8(d.GetItemTextW(i)).find(text) != std::string::npos)
+      return i;
+  return -1;
+}
+
+struct HtmlDoc {
+  TRVStyle sheet{nullptr};
+  TRVDocument doc{&sheet};
+  TRVHtmlImportSettings settings;
+  bool Load(const QString& html, bool fragment = false) {
+    return LoadHtmlIntoDocument(doc, html, settings, fragment);
+  }
+  const TFontInfo& Font(const std::string& text) {
+    const int item = ItemWith(doc, text);
+    EXPECT_GE(item, 0) << text;
+    return sheet.TextStyles(doc.GetItemStyle(std::max(item, 0)));
+  }
+  const TParaInfo& Para(const std::string& text) {
+    const int item = ItemWith(doc, text);
+    EXPECT_GE(item, 0) << text;
+    return sheet.ParaStyles(doc.GetItemPara(std::max(item, 0)));
+  }
+};
+
+// A page as a word processor exports it: style sheet classes, lists of paragraphs, a table with
+// a merged heading row, a link, a page break, a rule and a relative picture.
+TEST(HtmlImport, WordProcessorExportMapsTextStylesListsAndTables) {
+  QTemporaryDir dir;
+  QFile png(dir.filePath("logo.png"));
+  ASSERT_TRUE(png.open(QIODevice::WriteOnly));
+  png.write(PngBytes(4, 2));
+  png.close();
+  HtmlDoc h;
+  h.settings.BasePath = dir.path().toStdString();
+  ASSERT_TRUE(h.Load(DecodeHtmlBytes(ReadFixture("letter-export.html"))));
+  EXPECT_FALSE(h.settings.PictureError);
+
+  const std::string text = Text(h.doc);
+  for (const char* expected :
+       {"Preisliste Süd", "München, 3. März", "Sehr geehrte Frau Müller,",
+        "wie besprochen die Preise im Überblick:", "Erste Zeile", "Zweite Zeile", "Unterpunkt",
+        "(Kopf über zwei Spalten)", "(A1) (B1 & mehr)", "Seite zwei mit Schreibmaschine.", "[hr]",
+        "[pic] Ende."})
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << " in\n" << text;
+
+  EXPECT_EQ(h.Font("Preisliste").FontName, "Liberation Sans");
+  EXPECT_EQ(h.Font("Preisliste").Size, 18);
+  EXPECT_TRUE(h.Font("Preisliste").Style.Contains(fsBold));
+  EXPECT_EQ(h.Font("Sehr geehrte").FontName, "Liberation Serif");
+  EXPECT_EQ(h.Font("Sehr geehrte").Size, 12);
+  EXPECT_TRUE(h.Font("Frau").Style.Contains(fsBold));
+  EXPECT_TRUE(h.Font("Müller").Style.Contains(fsItalic));
+  EXPECT_TRUE(h.Font("Preise").Style.Contains(fsUnderline));
+  EXPECT_EQ(h.Font("besprochen").Color, static_cast<TColor>(0x1E21C9));
+  EXPECT_EQ(h.Font("Schreibmaschine").FontName, "Courier New");
+  EXPECT_TRUE(h.Font("Überblick").Jump);
+  EXPECT_EQ(h.doc.GetItemTag(ItemWith(h.doc, "Überblick")), "https://example.org/preise?x=1&y=2");
+  EXPECT_EQ(h.Para("München").Alignment, rvaRight);
+  EXPECT_EQ(h.Para("Sehr geehrte").LineSpacing, 115);
+  EXPECT_TRUE(h.doc.PageBreaksBeforeItems(ItemWith(h.doc, "Seite zwei")));
+  // The line break goes on in a paragraph of the same style.
+  EXPECT_TRUE(h.doc.IsParaStart(ItemWith(h.doc, "wie ")));
+  EXPECT_EQ(h.doc.GetItemPara(ItemWith(h.doc, "wie ")), h.doc.GetItemPara(ItemWith(h.doc, "Sehr")));
+
+  // Numbered items, and the bullet one level deeper.
+  auto listOf = [&](const std::string& text, int& level) {
+    const int marker = ItemWith(h.doc, text) - 1;
+    EXPECT_EQ(h.doc.GetItemStyle(marker), rvsListMarker) << text;
+    int list = -1, start = 0;
+    h.doc.GetListMarkerInfo(marker, list, level, start);
+    return h.sheet.ListStyles(list).Levels.at(static_cast<size_t>(level)).ListType;
+  };
+  int level = -1;
+  EXPECT_EQ(listOf("Erste Zeile", level), rvlstDecimal);
+  EXPECT_EQ(level, 0);
+  EXPECT_EQ(listOf("Unterpunkt", level), rvlstBullet);
+  EXPECT_EQ(level, 1);
+
+  TRVTableItemInfo* table = nullptr;
+  for (int i = 0; i < h.doc.ItemCount() && table == nullptr; ++i)
+    table = h.doc.GetTable(i);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->RowCount(), 2);
+  EXPECT_EQ(table->ColCount(), 2);
+  EXPECT_EQ(table->Cells(0, 1), nullptr); // covered by the merged heading
+  EXPECT_EQ(table->BestWidth(), -100);
+  // (Qt's parser gives a cell the background of its one paragraph, which the page's style sheet
+  // makes transparent there; a cell colour of its own comes in.)
+  HtmlDoc coloured;
+  ASSERT_TRUE(coloured.Load("<table><tr><td bgcolor=\"#dddddd\">x</td><td>y</td></tr></table>"));
+  ASSERT_NE(coloured.doc.GetTable(0), nullptr);
+  EXPECT_EQ(coloured.doc.GetTable(0)->Cells(0, 0)->Color(), static_cast<TColor>(0xDDDDDD));
+  EXPECT_EQ(coloured.doc.GetTable(0)->Cells(0, 1)->Color(), clNone);
+
+  const int picture = ItemWith(h.doc, " Ende.") - 1;
+  ASSERT_EQ(h.doc.GetItemStyle(picture), rvsPicture);
+  EXPECT_EQ(h.doc.GetPictureInfo(picture).ClassName, "TPngImage");
+  EXPECT_EQ(h.doc.GetPictureInfo(picture).Width, 20);
+  EXPECT_EQ(h.doc.GetPictureInfo(picture).Height, 10);
+
+  // What came in saves and opens again, the same.
+  TRVStyle sheet2(nullptr);
+  TRVDocument copy(&sheet2);
+  ASSERT_TRUE(copy.LoadRVFFromBytes(h.doc.SaveRVFToBytes()));
+  EXPECT_EQ(Text(copy), text);
+  EXPECT_EQ(sheet2.TextStyleCount(), h.sheet.TextStyleCount());
+
+  // A second import finds the styles of the first.
+  const int textStyles = h.sheet.TextStyleCount(), paraStyles = h.sheet.ParaStyleCount(),
+            listStyles = h.sheet.ListStyleCount();
+  ASSERT_TRUE(h.Load(DecodeHtmlBytes(ReadFixture("letter-export.html"))));
+  EXPECT_EQ(h.sheet.TextStyleCount(), textStyles);
+  EXPECT_EQ(h.sheet.ParaStyleCount(), paraStyles);
+  EXPECT_EQ(h.sheet.ListStyleCount(), listStyles);
+}
+
+TEST(HtmlImport, PicturesGoThroughTheEventAndMissingOnesSetTheFlag) {
+  HtmlDoc h;
+  std::vector<std::string> asked;
+  h.settings.OnImportPicture =
+      TRVImportPictureEvent(nullptr, [&](TObject*, const AnsiString& location, int w, int hgt,
+                                         std::unique_ptr<TGraphic>& graphic) {
+        asked.push_back(location + " " + std::to_string(w) + "x" + std::to_string(hgt));
+        if (location == "http://host/a.png") {
+          const QByteArray png = PngBytes(3, 3);
+          graphic = GraphicFromBytes(png.toStdString());
+        }
+      });
+  const QString page = "<p><img src=\"http://host/a.png\" width=\"30\">"
+                       "<a href=\"x.html\"><img src=\"gone.gif\" width=\"120\" height=\"80\"></a>"
+                       "<img src=\"data:image/png;base64," +
+                       QString::fromLatin1(PngBytes(2, 2).toBase64()) + "\"></p>";
+  ASSERT_TRUE(h.Load(page));
+  EXPECT_EQ(asked, (std::vector<std::string>{"http://host/a.png 30x0", "gone.gif 120x80"}));
+  EXPECT_TRUE(h.settings.PictureError);
+  EXPECT_EQ(Text(h.doc), "[pic][pic]"); // the data picture needs no event
+
+  // Without a handler a picture that is not there is left out, with the flag.
+  HtmlDoc plain;
+  ASSERT_TRUE(plain.Load("<p>a<img src=\"/no/such/file.png\">b</p>"));
+  EXPECT_TRUE(plain.settings.PictureError);
+  EXPECT_EQ(Text(plain.doc), "ab");
+}
+
+TEST(HtmlImport, TheLinkEventRewritesTargetsAndChoosesTheStyle) {
+  HtmlDoc h;
+  h.settings.OnReadHyperlink = TRVReadHyperlinkEvent(
+      nullptr, [](TObject*, const AnsiString& target, const AnsiString&, TRVLoadFormat format,
+                  int& styleNo, AnsiString& tag, AnsiString&) {
+        EXPECT_EQ(format, rvlfHTML);
+        tag = "goto:" + target;
+        if (target == "b") styleNo = 0;
+      });
+  ASSERT_TRUE(h.Load("<p><a href=\"a\">eins</a> <a href=\"b\">zwei</a></p>"));
+  EXPECT_EQ(h.doc.GetItemTag(ItemWith(h.doc, "eins")), "goto:a");
+  EXPECT_TRUE(h.Font("eins").Jump);
+  EXPECT_EQ(h.doc.GetItemStyle(ItemWith(h.doc, "zwei")), 0);
+}
+
+// The clipboard's description header: byte offsets of the page and the fragment.
+std::string ClipboardData(const std::string& before, const std::string& fragment,
+                          const std::string& after, long long shiftFragment = 0) {
+  const std::string header = "Version:0.9\r\nStartHTML:0000000000\r\nEndHTML:0000000000\r\n"
+                             "StartFragment:0000000000\r\nEndFragment:0000000000\r\n";
+  auto put = [](std::string& s, const char* key, long long v) {
+    const std::size_t at = s.find(key) + std::strlen(key) + 1;
+    const std::string digits = std::to_string(v);
+    s.replace(at + 10 - digits.size(), digits.size(), digits);
+  };
+  std::string data = header + before + fragment + after;
+  put(data, "StartHTML", static_cast<long long>(header.size()));
+  put(data, "EndHTML", static_cast<long long>(data.size()));
+  put(data, "StartFragment", static_cast<long long>(header.size() + before.size()) + shiftFragment);
+  put(data, "EndFragment", static_cast<long long>(header.size() + before.size() + fragment.size()));
+  return data;
+}
+
+TEST(HtmlImport, ClipboardFragmentMarkersSelectWhatComesIn) {
+  const std::string before = "<html><body><p>Davor</p><!--StartFragment-->";
+  const std::string fragment = "<p>Grüße <b>fett</b></p><p>zweite</p>";
+  const std::string after = "<!--EndFragment--><p>Danach</p></body></html>";
+  struct Case {
+    const char* name;
+    std::string data;
+    bool fragment;
+    std::string text;
+  } cases[] = {
+      {"header offsets", ClipboardData(before, fragment, after), true, "Grüße fett\nzweite"},
+      // Offsets inside a tag are no usable bounds: the comments mark the fragment.
+      {"offset inside a tag", ClipboardData(before, fragment, after, 2), true,
+       "Grüße fett\nzweite"},
+      {"no header", before + fragment + after, true, "Grüße fett\nzweite"},
+      {"no markers", "<p>alles</p><p>da</p>", false, "alles\nda"},
+      {"offsets beyond the data",
+       "Version:0.9\r\nStartHTML:5\r\nEndHTML:999999\r\nStartFragment:888888\r\n"
+       "EndFragment:999999\r\n<p>ganz</p>",
+       false, "ganz"},
+  };
+  for (const Case& c : cases) {
+    bool hasFragment = false;
+    const QString page = ClipboardHtmlToPage(c.data, hasFragment);
+    EXPECT_EQ(hasFragment, c.fragment) << c.name;
+    HtmlDoc h;
+    ASSERT_TRUE(h.Load(page, hasFragment)) << c.name;
+    EXPECT_EQ(Text(h.doc), c.text) << c.name;
+  }
+  // UTF-16 from a browser, without a header.
+  const QString utf16 = QStringLiteral("<p>breit ä</p>");
+  std::string wide(reinterpret_cast<const char*>(utf16.utf16()),
+                   static_cast<std::size_t>(utf16.size()) * 2);
+  bool hasFragment = true;
+  HtmlDoc h;
+  ASSERT_TRUE(h.Load(ClipboardHtmlToPage(wide, hasFragment), hasFragment));
+  EXPECT_EQ(Text(h.doc), "breit ä");
+}
+
+TEST(HtmlImport, FileBytesAreDecodedByMarkCharsetOrContent) {
+  struct Case {
+    std::string bytes;
+    const char* text;
+  } cases[] = {
+      {"<meta charset=\"windows-1252\"><p>M\xFC"
+       "ller</p>",
+       "Müller"},
+      {"<p>M\xC3\xBCller</p>", "Müller"},
+      {"<p>M\xFCller ohne Angabe</p>", "Müller ohne Angabe"},
+      {std::string("\xFF\xFE<\0p\0>\0\xFC\0", 10), "ü"},
+  };
+  for (const Case& c : cases) {
+    HtmlDoc h;
+    ASSERT_TRUE(h.Load(DecodeHtmlBytes(c.bytes)));
+    EXPECT_EQ(Text(h.doc), c.text);
+  }
+}
+
+// Pages that try to break the reader: none hangs or crashes, and whatever comes in keeps the
+// document limits, so it saves and opens again.
+TEST(HtmlImport, HostilePagesStayWithinTheLimits) {
+  QString nested;
+  for (int i = 0; i < 100000; ++i)
+    nested += QStringLiteral("<div>");
+  nested += QStringLiteral("tief");
+  HtmlDoc deep;
+  ASSERT_TRUE(deep.Load(nested));
+  EXPECT_EQ(Text(deep.doc), "tief");
+
+  QString tables;
+  for (int i = 0; i < 20; ++i)
+    tables += QStringLiteral("<table><tr><td>");
+  tables += QStringLiteral("innen");
+  HtmlDoc nestedTables;
+  ASSERT_TRUE(nestedTables.Load(tables));
+  EXPECT_LE(nestedTables.doc.TableNesting(), rv_limits::kMaxTableDepth);
+  EXPECT_NE(Text(nestedTables.doc).find("innen"), std::string::npos);
+
+  HtmlDoc bogus;
+  ASSERT_TRUE(bogus.Load(
+      "<p style=\"font-size:99999pt; margin-left:-1000000000px; line-height:100000%\">riesig</p>"
+      "<table width=\"99999999\" cellpadding=\"99999999\" border=\"99999999\"><tr>"
+      "<td colspan=\"100000\" rowspan=\"100000\">z</td></tr></table>"
+      "<p><img src=\"data:image/png;base64," +
+      QString::fromLatin1(PngBytes(1, 1).toBase64()) + "\" width=\"99999999\" height=\"-5\"></p>"));
+  EXPECT_EQ(bogus.Font("riesig").Size, rv_limits::kMaxFontSize);
+  EXPECT_GE(bogus.Para("riesig").LeftIndent, -rv_limits::kMaxLength);
+  TRVStyle sheet(nullptr);
+  TRVDocument copy(&sheet);
+  EXPECT_TRUE(copy.LoadRVFFromBytes(bogus.doc.SaveRVFToBytes())) << copy.LastError();
+  EXPECT_EQ(Text(copy), Text(bogus.doc));
+
+  // Ten megabytes of one word: refused with the user's message, or in paragraphs the model
+  // takes; never a paragraph beyond the limit.
+  HtmlDoc word;
+  const bool loaded = word.Load("<p>" + QString(10 * 1000 * 1000, QLatin1Char('w')) + "</p>");
+  if (loaded)
+    EXPECT_LE(word.doc.LongestParagraph(), rv_limits::kMaxParagraphLength);
+  else
+    EXPECT_FALSE(word.doc.LastError().empty());
+}
+
+TEST(HtmlImport, NestingLimitKeepsTextAndStructureOfOrdinaryPages) {
+  EXPECT_EQ(LimitHtmlNesting("<div><div><b>x</b></div></div>", 2), "<div><div>x</div></div>");
+  EXPECT_EQ(LimitHtmlNesting("<p>a<p>b<p>c", 1), "<p>a<p>b<p>c");
+  EXPECT_EQ(LimitHtmlNesting("<script>if (a<b) {}</script>x", 0), "x");
+  EXPECT_EQ(LimitHtmlNesting("a < b <!-- <div> --> <br/> <img src='>'>", 0),
+            "a < b <!-- <div> --> <br/> <img src='>'>");
+}
+
+} // namespace
