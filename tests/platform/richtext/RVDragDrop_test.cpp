@@ -6,7 +6,7 @@
 #include "platform/rtl/CodePages.h"
 #include "platform/ui/Forms.h"
 #include "tests/platform/ui/support/UiInput.h"
-#include "tests/support/TestPictures.h"
+#include "tests/support/PictureBytes.h"
 #include "tests/support/TestPlatformServices.h"
 
 #include <QtCore/QBuffer>

@@ -7,7 +7,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Streams.h"
 #include "platform/ui/Forms.h"
-#include "tests/support/TestPictures.h"
+#include "tests/support/PictureBytes.h"
 #include "tests/platform/ui/support/UiInput.h"
 #include "tests/shared/ChildProcess.h"
 #include "tests/support/TestPlatformServices.h"
@@ -28,7 +28,7 @@ namespace {
 using namespace rv_limits;
 
 QByteArray Png(int width, int height) {
-  return PngBytes(width, height);
+  return PngBytes(width, height, Qt::darkCyan);
 }
 
 QByteArray Document(const QByteArray& items, const QByteArray& styles = {}) {
