@@ -10,7 +10,7 @@
 #include "platform/ui/ModalDriver.h"
 #include "tests/platform/ui/support/UiInput.h"
 #include "tests/shared/ChildProcess.h"
-#include "tests/support/TestPictures.h"
+#include "tests/support/PictureBytes.h"
 
 #include <QImage>
 

@@ -3,7 +3,7 @@
 #include "platform/richtext/RVTable.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
-#include "tests/support/TestPictures.h"
+#include "tests/support/PictureBytes.h"
 
 #include <QFile>
 #include <QImage>
