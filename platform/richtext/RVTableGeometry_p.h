@@ -11,9 +11,10 @@ struct TableGeometry {
   struct Cell {
     int Row, Col, Rows, Cols;
     QRectF Text; // the cell's laid-out content
+    double TopBorder = 0;
   };
   // Document coordinates of each column's left and right edge and each row's top and bottom
-  // edge (the cells' padding included, the spacing between cells not).
+  // edge (the cells' padding and own borders included, the spacing between cells not).
   std::vector<double> ColLeft, ColRight, RowTop, RowBottom;
   std::vector<Cell> Cells; // the main cells, row by row
   bool Empty() const { return Cells.empty(); }

@@ -388,16 +388,22 @@ TableGeometry MeasureTable(const QTextTable& table, double padding, double spaci
       }
       const Span s = SpanOf(cell);
       g.Cells.push_back({s.Row, s.Col, s.Rows, s.Cols, text});
-      if (colLeft[c] < 0 || text.left() - padding < colLeft[c]) colLeft[c] = text.left() - padding;
+      // A cell's own border lies outside its padding: the cell ends there, not at the padding.
+      const QTextTableCellFormat own = cell.format().toTableCellFormat();
+      g.Cells.back().TopBorder = own.topBorder();
+      const double left = text.left() - padding - own.leftBorder();
+      if (colLeft[c] < 0 || left < colLeft[c]) colLeft[c] = left;
       const int lastCol = s.Col + s.Cols - 1, lastRow = s.Row + s.Rows - 1;
-      colRight[lastCol] = std::max(colRight[lastCol], text.right() + padding);
-      rowBottom[lastRow] = std::max(rowBottom[lastRow], text.bottom() + padding);
+      colRight[lastCol] = std::max(colRight[lastCol], text.right() + padding + own.rightBorder());
+      rowBottom[lastRow] =
+          std::max(rowBottom[lastRow], text.bottom() + padding + own.bottomBorder());
     }
   std::vector<double> rowTop(rows + 1);
   rowTop[0] = frame.top() + inner + spacing;
-  // The first row starts where its highest text does, less the padding.
+  // The first row starts where its highest text does, less the padding and the border.
   for (const TableGeometry::Cell& f : g.Cells)
-    if (f.Row == 0 && f.Text.top() - padding < rowTop[0]) rowTop[0] = f.Text.top() - padding;
+    if (f.Row == 0 && f.Text.top() - padding - f.TopBorder < rowTop[0])
+      rowTop[0] = f.Text.top() - padding - f.TopBorder;
   for (int r = 0; r < rows; ++r) {
     if (rowBottom[r] < rowTop[r]) rowBottom[r] = rowTop[r];
     rowTop[r + 1] = rowBottom[r] + spacing;
