@@ -10,7 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -340,6 +342,34 @@ TEST(HtmlImport, NestingLimitKeepsTextAndStructureOfOrdinaryPages) {
   EXPECT_EQ(LimitHtmlNesting("<script>if (a<b) {}</script>x", 0), "x");
   EXPECT_EQ(LimitHtmlNesting("a < b <!-- <div> --> <br/> <img src='>'>", 0),
             "a < b <!-- <div> --> <br/> <img src='>'>");
+}
+
+// Pages a word processor wrote (see fixtures/corpus/README.md): every word Qt reads from them
+// comes in, with the picture beside the page, the tables, and a document that opens again.
+TEST(HtmlImport, CorpusPagesOfAWordProcessorLoseNoText) {
+  for (const char* name : {"brief.html", "tabelle.html"}) {
+    QFile file(QStringLiteral(RP_TEST_DIR "/fixtures/corpus/") + QString::fromLatin1(name));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    const QString page = DecodeHtmlBytes(file.readAll().toStdString());
+    HtmlDoc h;
+    h.settings.BasePath = RP_TEST_DIR "/fixtures/corpus";
+    ASSERT_TRUE(h.Load(page)) << name;
+    EXPECT_FALSE(h.settings.PictureError) << name;
+    const std::string text = Text(h.doc);
+    EXPECT_NE(text.find("[table"), std::string::npos) << name;
+    QTextDocument qt;
+    qt.setHtml(page);
+    for (const QString& word :
+         qt.toPlainText().split(QRegularExpression("\\s+"), Qt::SkipEmptyParts)) {
+      const QString w = QString(word).remove(QChar::ObjectReplacementCharacter);
+      if (w.isEmpty()) continue;
+      EXPECT_NE(text.find(w.toStdString()), std::string::npos) << name << ": " << w.toStdString();
+    }
+    TRVStyle sheet(nullptr);
+    TRVDocument copy(&sheet);
+    ASSERT_TRUE(copy.LoadRVFFromBytes(h.doc.SaveRVFToBytes())) << name;
+    EXPECT_EQ(Text(copy), text) << name;
+  }
 }
 
 } // namespace
