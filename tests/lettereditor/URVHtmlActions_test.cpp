@@ -3,16 +3,17 @@
 // the pictures of imported HTML (relative files, web pictures fetched once, missing ones).
 #include "lettereditor/URVActions.h"
 #include "lettereditor/URVPackForms.h"
-#include "lettereditor/httpImage.h"
 #include "tests/lettereditor/support/LocalHttpServer.h"
 
 #include "platform/richtext/RVGraphics.h"
 #include "platform/richtext/RVHtmlImport.h"
 #include "platform/rtl/CodePages.h"
+#include "platform/rtl/Files.h"
 #include "platform/ui/Clipbrd.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/ModalDriver.h"
 #include "tests/platform/ui/support/UiInput.h"
+#include "tests/shared/ChildProcess.h"
 
 #include <QtCore/QBuffer>
 #include <QtGui/QImage>
@@ -222,6 +223,27 @@ TEST_F(HtmlActionsTest, WebPicturesAreFetchedOncePerOperation) {
   EXPECT_EQ(downloads, (std::vector<std::string>{"+" + url, "-" + url, "+" + url, "-" + wrapped}));
   EXPECT_FALSE(editor->PictureError);
   panel->SetOnDownload(nullptr);
+}
+
+// The program's own importer (the controller's, with its settings) serves the command line.
+TEST_F(HtmlActionsTest, TheCommandLineToolConvertsAPageIntoTheDocumentFormat) {
+  Write("seite.html", "<h1>Titel</h1><p>Text mit <b>fett</b></p>"
+                      "<table border=\"1\"><tr><td>a</td><td>b</td></tr></table>");
+  ChildOptions options;
+  options.Environment = {"QT_QPA_PLATFORM=offscreen"};
+  options.TimeLimit = std::chrono::seconds(60);
+  const ChildRun run = RunChild(
+      {std::string(RP_BIN_DIR) + "/letteredit", "--save-as", Path("seite.rvf"), Path("seite.html")},
+      options);
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  TRVDocument doc;
+  ASSERT_TRUE(doc.LoadRVF(FromNativePath(Path("seite.rvf"))));
+  ASSERT_GE(doc.ItemCount(), 4);
+  EXPECT_EQ(WideToUtf8(doc.GetItemTextW(0)), "Titel");
+  const TFontInfo& title = doc.Style()->TextStyles(doc.GetItemStyle(0));
+  EXPECT_EQ(title.FontName, "Tahoma");
+  EXPECT_EQ(title.Size, 20); // the heading's step over the default size 10
+  EXPECT_NE(doc.GetTable(doc.ItemCount() - 1), nullptr);
 }
 
 } // namespace
