@@ -14,6 +14,14 @@ function(rp_unit_library name)
   endif()
 endfunction()
 
+# The tests' own code (test programs, test support libraries) is compiled without optimisation in
+# the test build: most of CI's compile time went into optimising the assertion macros of the test
+# files, and a test runs no faster for it. The libraries under test keep the build's level, so
+# the sanitizers see the product code as it is built.
+function(rp_test_code target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
+endfunction()
+
 # One test program per test folder; every *_test.cpp in it is part of it. TOOLS names the
 # programs its tests run as processes, so that building the test program builds them too. A
 # folder that holds the tests of two targets names one program's files in TESTS and leaves them
@@ -41,6 +49,7 @@ function(rp_test_folder name)
     return()
   endif()
   add_executable(${name} ${sources})
+  rp_test_code(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} testkit leaksuppressions GTest::gtest
     GTest::gmock GTest::gtest_main)
   if(ARG_TOOLS)

@@ -251,6 +251,16 @@ void TDCCustomEdit::Dispatch(TMessage& m) {
   case DCM_POPUP:
   case DCM_QUERYERROR:
     return;
+  case WM_DESTROY:
+    // Any edit's window going frees the application's balloon: it may be this window's child,
+    // or speak for a field that is going with the same form.
+    if (g_balloonOwner != nullptr) {
+      g_balloonOwner->HideErrorHint();
+    } else if (g_balloon) {
+      RemoveBalloonHook();
+      g_balloon.reset();
+    }
+    break;
   case WM_CHAR:
     if (DoKeyPress(m)) return;
     if (HandleReturnOrEscape(m)) return;

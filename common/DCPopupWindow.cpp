@@ -127,6 +127,14 @@ void TDCPopupWindow::Dispatch(TMessage& m) {
     return;
   case WM_NCPAINT:
     return; // the popup has no frame of its own
+  case CM_SHOWINGCHANGED:
+    // Showing again (its form shown again, say): the owner may have moved meanwhile.
+    TCustomControl::Dispatch(m);
+    if (shown_ && Showing()) {
+      const int side = PlacePopup(this, placement_, popupRect_, ownerControl_, clamp_);
+      if (side != -1) SetPopupSide(side);
+    }
+    return;
   default:
     break;
   }

@@ -1,8 +1,10 @@
 #include "common/IEditTools.h"
 
 #include "platform/rtl/Convert.h"
+#include "platform/rtl/NumberText.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/Menus.h"
 
 #include <algorithm>
 #include <cstring>
@@ -498,17 +500,23 @@ void SetStyle(TFont* font, TFontStyle style, bool on) {
 bool LoadPicture(TCanvas* canvas, const AnsiString& source, char kind, int percent,
                  TCustomImageList* images) {
   TBitmap picture;
-  // An image list index would start with a digit; without an image list component in this
-  // system there is nothing to take it from.
-  if (images && !source.empty() && source[0] >= '0' && source[0] <= '9') return false;
-  if (!LoadGlyphResource(source, &picture)) return false;
+  // A source starting with a digit is an index into the image list, when there is one.
+  const bool fromList = images && !source.empty() && source[0] >= '0' && source[0] <= '9';
+  const int index = fromList ? StrToIntDef(source, -1) : -1;
+  if (fromList && (index < 0 || index >= images->Count())) return false;
+  if (!fromList && !LoadGlyphResource(source, &picture)) return false;
+  const int width = fromList ? images->Width() : picture.Width();
+  const int height = fromList ? images->Height() : picture.Height();
   TBitmap* work = EditToolsWorkBitmap();
   const TColor background = canvas->Brush()->Color();
   work->SetPixelFormat(pf24bit);
-  work->SetSize(picture.Width(), picture.Height());
+  work->SetSize(width, height);
   work->Canvas()->Brush()->SetColor(background);
-  work->Canvas()->FillRect({0, 0, picture.Width(), picture.Height()});
-  work->Canvas()->Draw(0, 0, &picture);
+  work->Canvas()->FillRect({0, 0, width, height});
+  if (fromList)
+    images->Draw(work->Canvas(), 0, 0, index);
+  else
+    work->Canvas()->Draw(0, 0, &picture);
   switch (kind) {
   case 'd': {
     const std::uint32_t corner = work->PixelRGB(0, 0);

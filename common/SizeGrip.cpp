@@ -2,6 +2,8 @@
 
 #include "platform/ui/Forms.h"
 
+#include <QtWidgets/QWidget>
+
 namespace {
 constexpr int GripSize = 15;
 
@@ -97,10 +99,11 @@ void TSizeGrip::InvalidateGrip() {
     InvalidateRect(target_->Handle(), &gripRect_, true);
 }
 
-// The platform puts the vertical scroll bar on the left for right-to-left reading; this layer
-// reads left to right only.
+// The vertical scroll bar goes on the left for right-to-left reading, which the layer takes from
+// the window's layout direction (Qt places its scroll bars by it too).
 bool TSizeGrip::RightToLeftScrollBar() const {
-  return false;
+  QWidget* widget = target_ != nullptr ? target_->Widget() : nullptr;
+  return widget != nullptr && widget->layoutDirection() == Qt::RightToLeft;
 }
 
 TRect TSizeGrip::CalcGripRect() {
@@ -117,6 +120,9 @@ void TSizeGrip::PaintGrip(HDC dc, const TRect& rect) {
   const TColor light = clBtnHighlight, dark = clBtnShadow;
   const TColor mid = Average(target_->Color(), dark);
   const int R = rect.Right, B = rect.Bottom;
+  // The grip in the bottom-left corner is the bottom-right one mirrored.
+  const bool mirrored = RightToLeftScrollBar();
+  const auto X = [&](int x) { return mirrored ? rect.Left + rect.Right - 1 - x : x; };
   if (style_ == sgsClassic) {
     TCanvas canvas;
     canvas.SetHandle(dc);
@@ -125,8 +131,8 @@ void TSizeGrip::PaintGrip(HDC dc, const TRect& rect) {
     for (auto [a, colour] : lines) {
       canvas.Pen()->SetColor(colour);
       for (int step = 0; step <= 8; step += 4) {
-        canvas.MoveTo(R - a - step, B - 1);
-        canvas.LineTo(R, B - a - step - 1);
+        canvas.MoveTo(X(R - a - step), B - 1);
+        canvas.LineTo(X(R), B - a - step - 1);
       }
     }
     canvas.SetHandle(nullptr);
@@ -136,13 +142,13 @@ void TSizeGrip::PaintGrip(HDC dc, const TRect& rect) {
                          {R - 12, B - 4}, {R - 8, B - 4}, {R - 4, B - 4}};
   const COLORREF d = ColorToRGB(dark), m = ColorToRGB(mid), l = ColorToRGB(light);
   for (TPoint p : dots) {
-    SetPixel(dc, p.X, p.Y, d);
-    SetPixel(dc, p.X + 1, p.Y, d);
-    SetPixel(dc, p.X, p.Y + 1, d);
-    SetPixel(dc, p.X + 1, p.Y + 1, m);
-    SetPixel(dc, p.X + 2, p.Y + 1, l);
-    SetPixel(dc, p.X + 1, p.Y + 2, l);
-    SetPixel(dc, p.X + 2, p.Y + 2, l);
+    SetPixel(dc, X(p.X), p.Y, d);
+    SetPixel(dc, X(p.X + 1), p.Y, d);
+    SetPixel(dc, X(p.X), p.Y + 1, d);
+    SetPixel(dc, X(p.X + 1), p.Y + 1, m);
+    SetPixel(dc, X(p.X + 2), p.Y + 1, l);
+    SetPixel(dc, X(p.X + 1), p.Y + 2, l);
+    SetPixel(dc, X(p.X + 2), p.Y + 2, l);
   }
 }
 

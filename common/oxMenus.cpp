@@ -621,8 +621,17 @@ TStrings* ToxMenuItem::Lines() {
 // ---------------------------------------------------------------------------------------------
 // Caption lines
 
-std::vector<AnsiString> TMenuStrings::Split() const {
-  AnsiString caption = item_->Caption();
+AnsiString TCaptionStrings::ReadCaption() const {
+  return control_ != nullptr ? control_->Caption() : AnsiString();
+}
+
+void TCaptionStrings::StoreCaption(const AnsiString& caption) {
+  // Writing the text tells the control (the text-changed notification) when it differs.
+  if (control_ != nullptr) control_->SetText(caption);
+}
+
+std::vector<AnsiString> TCaptionStrings::Split() const {
+  AnsiString caption = ReadCaption();
   if (caption.size() > 255) caption.resize(255);
   std::vector<AnsiString> lines;
   if (caption.empty()) return lines;
@@ -637,7 +646,7 @@ std::vector<AnsiString> TMenuStrings::Split() const {
   return lines;
 }
 
-void TMenuStrings::Join(const std::vector<AnsiString>& lines) {
+void TCaptionStrings::Join(const std::vector<AnsiString>& lines) {
   AnsiString text;
   for (std::size_t i = 0; i < lines.size(); ++i)
     text += lines[i] + (i + 1 < lines.size() ? "\r\n" : "");
@@ -652,38 +661,38 @@ void TMenuStrings::Join(const std::vector<AnsiString>& lines) {
       caption += text[i];
     }
   }
-  item_->SetCaption(caption);
+  StoreCaption(caption);
 }
 
-AnsiString TMenuStrings::Get(int index) const {
+AnsiString TCaptionStrings::Get(int index) const {
   const auto lines = Split();
   if (index < 0 || index >= static_cast<int>(lines.size())) return AnsiString();
   return lines[static_cast<std::size_t>(index)];
 }
 
-int TMenuStrings::GetCount() const {
+int TCaptionStrings::GetCount() const {
   return static_cast<int>(Split().size());
 }
 
-void TMenuStrings::Clear() {
-  item_->SetCaption("");
+void TCaptionStrings::Clear() {
+  StoreCaption("");
 }
 
-void TMenuStrings::Delete(int index) {
+void TCaptionStrings::Delete(int index) {
   auto lines = Split();
   if (index < 0 || index >= static_cast<int>(lines.size())) return;
   lines.erase(lines.begin() + index);
   Join(lines);
 }
 
-void TMenuStrings::Insert(int index, const AnsiString& s) {
+void TCaptionStrings::Insert(int index, const AnsiString& s) {
   auto lines = Split();
   index = std::clamp(index, 0, static_cast<int>(lines.size()));
   lines.insert(lines.begin() + index, s);
   Join(lines);
 }
 
-void TMenuStrings::Put(int index, const AnsiString& s) {
+void TCaptionStrings::Put(int index, const AnsiString& s) {
   auto lines = Split();
   if (index < 0 || index >= static_cast<int>(lines.size())) return;
   lines[static_cast<std::size_t>(index)] = s;

@@ -249,10 +249,13 @@ private:
   bool refreshing_ = false;
 };
 
-// A string-list view of a menu item's caption whose lines are joined by "||".
-class TMenuStrings : public TStrings {
+// A string-list view of a caption whose lines are joined by "||": reading splits the caption (at
+// most 255 characters) at every "||"; writing rejoins the lines, each line break becoming "||"
+// except one at the very end. This class works on a control's text and tells the control its
+// text changed; TMenuStrings works on a menu item's caption.
+class TCaptionStrings : public TStrings {
 public:
-  explicit TMenuStrings(TMenuItem* item) : item_(item) {}
+  explicit TCaptionStrings(TControl* control) : control_(control) {}
   AnsiString Get(int index) const override;
   int GetCount() const override;
   void Clear() override;
@@ -260,9 +263,25 @@ public:
   void Insert(int index, const AnsiString& s) override;
   void Put(int index, const AnsiString& s) override;
 
+protected:
+  virtual AnsiString ReadCaption() const;
+  virtual void StoreCaption(const AnsiString& caption);
+
 private:
   std::vector<AnsiString> Split() const;
   void Join(const std::vector<AnsiString>& lines);
+  TControl* control_;
+};
+
+class TMenuStrings : public TCaptionStrings {
+public:
+  explicit TMenuStrings(TMenuItem* item) : TCaptionStrings(nullptr), item_(item) {}
+
+protected:
+  AnsiString ReadCaption() const override { return item_->Caption(); }
+  void StoreCaption(const AnsiString& caption) override { item_->SetCaption(caption); }
+
+private:
   TMenuItem* item_;
 };
 

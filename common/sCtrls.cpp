@@ -2,6 +2,7 @@
 
 #include "platform/ui/Forms.h"
 #include "platform/ui/Published.h"
+#include "platform/ui/StoredProps.h"
 
 namespace {
 constexpr int BoxSize = 12;
@@ -403,6 +404,9 @@ RP_IMPLEMENT_CLASS(TsCheckBox, TsCustomCheckBox) {
              {"tmOpaque", "tmSemiTransparent", "tmTransparent"});
   c.Property("VerticalAlignment", &T::VerticalAlignment, &T::SetVerticalAlignment,
              "TVerticalAlignment", {"vaTop", "vaBottom", "vaCenter"});
+  RegisterStoredTest(T::StaticClass(), "VerticalAlignment", [](TObject* instance) {
+    return dynamic_cast<T&>(*instance).IsVerticalAlignmentStored();
+  });
   c.Property("Visible", &T::Visible, &T::SetVisible);
   c.Property("WordWrap", &T::WordWrap, &T::SetWordWrap);
   c.Property("Anchors", &T::Anchors, &T::SetAnchors, "TAnchors",

@@ -587,6 +587,91 @@ void SetParaStyleConversionHandler(TCustomRVEdit* editor,
   ForEditorChain(editor, [&](TCustomRVEdit* e) { e->OnParaStyleConversion = handler; });
 }
 
+namespace {
+template <class Event, class Install, class Apply>
+void ApplyConversionWith(TCustomRVEdit* editor, Event TCustomRVEdit::*field, const Event& handler,
+                         TrvAction* action, Install install, Apply apply) {
+  if (editor == nullptr || editor->Style() == nullptr) return;
+  const Event previous = editor->*field;
+  install(editor, handler, action);
+  struct Restore {
+    TCustomRVEdit* Editor;
+    const Event& Previous;
+    Install Put;
+    ~Restore() { Put(Editor, Previous, nullptr); }
+  } restore{editor, previous, install};
+  apply(editor);
+}
+} // namespace
+
+void ApplyStyleConversionWith(TCustomRVEdit* editor, const TRVStyleConversionEvent& handler,
+                              TrvAction* action, int userData) {
+  ApplyConversionWith(editor, &TCustomRVEdit::OnStyleConversion, handler, action,
+                      SetStyleConversionHandler,
+                      [userData](TCustomRVEdit* e) { e->ApplyStyleConversion(userData); });
+}
+
+void ApplyParaStyleConversionWith(TCustomRVEdit* editor, const TRVParaStyleConversionEvent& handler,
+                                  TrvAction* action, int userData) {
+  ApplyConversionWith(editor, &TCustomRVEdit::OnParaStyleConversion, handler, action,
+                      SetParaStyleConversionHandler,
+                      [userData](TCustomRVEdit* e) { e->ApplyParaStyleConversion(userData); });
+}
+
+TRVStyle* TextStyleToConvert(TObject* sender, int styleNo, bool appliedToText,
+                             TCustomRVEdit*& editor) {
+  editor = dynamic_cast<TCustomRVEdit*>(sender);
+  if (editor == nullptr || editor->Style() == nullptr) return nullptr;
+  TRVStyle* style = editor->Style();
+  if (styleNo < 0 || styleNo >= style->TextStyleCount()) return nullptr;
+  const TFontInfo& current = style->TextStyles(styleNo);
+  if (current.Protection.Contains(rvprStyleProtect)) return nullptr;
+  if (!appliedToText && current.Protection.Contains(rvprDoNotAutoSwitch)) return nullptr;
+  return style;
+}
+
+TRVStyle* ParaStyleToConvert(TObject* sender, int paraNo, TCustomRVEdit*& editor) {
+  editor = dynamic_cast<TCustomRVEdit*>(sender);
+  if (editor == nullptr || editor->Style() == nullptr) return nullptr;
+  TRVStyle* style = editor->Style();
+  if (paraNo < 0 || paraNo >= style->ParaStyleCount()) return nullptr;
+  if (style->ParaStyles(paraNo).Options.Contains(rvpaoStyleProtect)) return nullptr;
+  return style;
+}
+
+int FindOrAddTextStyleFor(TrvAction* action, TRVStyle* style, TFontInfo& info, int preferStyleNo,
+                          int nextStyleNo, bool setNext) {
+  int styleNo = RVAEvents().DoStyleNeeded(action, style, &info);
+  if (styleNo >= 0 && styleNo < style->TextStyleCount()) return styleNo;
+  const TRVFontInfoProperties ignore{rvfiStyleName};
+  if (preferStyleNo >= 0 && preferStyleNo < style->TextStyleCount() &&
+      style->TextStyles(preferStyleNo).IsEqual(info, ignore))
+    return preferStyleNo;
+  styleNo = style->FindTextStyle(info, ignore);
+  if (styleNo >= 0) return styleNo;
+  if (setNext) info.NextStyleNo = nextStyleNo;
+  styleNo = style->AddTextStyle(info);
+  RVAEvents().DoAddStyle(action, &style->TextStyles(styleNo));
+  return styleNo;
+}
+
+int FindOrAddParaStyleFor(TrvAction* action, TRVStyle* style, int paraNo,
+                          const TParaInfo& converted, bool withEvents) {
+  if (withEvents) {
+    // The events know text styles only: a handler sees the sheet, not the paragraph.
+    const int chosen = RVAEvents().DoStyleNeeded(action, style, nullptr);
+    if (chosen >= 0 && chosen < style->ParaStyleCount()) return chosen;
+  }
+  const TParaInfo within = WithinLimits(converted);
+  if (within.IsEqual(style->ParaStyles(paraNo))) return paraNo;
+  int found = style->FindParaStyle(within);
+  if (found < 0) {
+    found = style->AddParaStyle(within);
+    if (withEvents) RVAEvents().DoAddStyle(action, nullptr);
+  }
+  return found;
+}
+
 void ConvertItemsToUnicode(TCustomRVData& data) {
   // The model keeps every text as Unicode; the text styles carry the flag the formats write.
   for (int i = 0; i < data.ItemCount(); ++i)
@@ -754,6 +839,8 @@ TrvActionsResource::TrvActionsResource(TComponent* owner) : TComponent(owner) {
   // Unnamed partners created before the list: a partner found by class is the first of them.
   for (int i = 0; i < 4; ++i)
     new TrvActionSaveAs(this);
+  auto* unnamedExport = new TrvActionExport(this);
+  unnamedExport->ImagePrefix = "img";
 
   ImageList1 = new TImageList(this);
   ImageList1->SetName("ImageList1");
@@ -772,6 +859,9 @@ TrvActionsResource::TrvActionsResource(TComponent* owner) : TComponent(owner) {
   rvActionSave1 = MakeAction<TrvActionSave>(this, "rvActionSave1", "RVE File", tiSave, ctrl | 'S');
   rvActionSaveAs1 = MakeAction<TrvActionSaveAs>(this, "rvActionSaveAs1", "RVE File", tiSaveAs);
   rvActionSaveAs1->DialogTitle = "Save As";
+  rvActionExport1 = MakeAction<TrvActionExport>(this, "rvActionExport1", "RVE File", -1);
+  rvActionExport1->DialogTitle = "Export";
+  rvActionExport1->SaveOptions = TRVSaveOptions{rvsoForceNonTextCSS};
   rvActionInsertFile1 =
       MakeAction<TrvActionInsertFile>(this, "rvActionInsertFile1", "RVE Insert", tiInsertFile);
 

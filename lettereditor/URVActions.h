@@ -8,6 +8,7 @@
 // a table cell works on the editor that holds the table; the state queries go to the innermost
 // editor (the cell's), which the editor's own calls answer.
 #include "platform/richtext/RVEdit.h"
+#include "platform/richtext/RVHtmlExport.h"
 #include "platform/rvpack/RVAMessages.h"
 #include "platform/ui/ActnList.h"
 #include "platform/ui/Dialogs.h"
@@ -311,6 +312,28 @@ void SetStyleConversionHandler(TCustomRVEdit* editor, const TRVStyleConversionEv
                                TrvAction* action);
 void SetParaStyleConversionHandler(TCustomRVEdit* editor,
                                    const TRVParaStyleConversionEvent& handler, TrvAction* action);
+// Runs the editor's text-style (paragraph-style) conversion with handler installed for action;
+// the handlers installed before come back afterwards, also on failure.
+void ApplyStyleConversionWith(TCustomRVEdit* editor, const TRVStyleConversionEvent& handler,
+                              TrvAction* action, int userData);
+void ApplyParaStyleConversionWith(TCustomRVEdit* editor, const TRVParaStyleConversionEvent& handler,
+                                  TrvAction* action, int userData);
+// The sheet of the editor that asks a conversion of style styleNo (paraNo), and that editor; nullptr
+// when the style stays as it is: unknown, protected, or (for the next typed text only) a text
+// style that does not switch automatically.
+TRVStyle* TextStyleToConvert(TObject* sender, int styleNo, bool appliedToText,
+                             TCustomRVEdit*& editor);
+TRVStyle* ParaStyleToConvert(TObject* sender, int paraNo, TCustomRVEdit*& editor);
+// The number of a text style like info for action: OnStyleNeeded's choice, else preferStyleNo when
+// equal, else an equal style of the sheet, else a new one (taking nextStyleNo when setNext),
+// announced by OnAddStyle.
+int FindOrAddTextStyleFor(TrvAction* action, TRVStyle* style, TFontInfo& info, int preferStyleNo,
+                          int nextStyleNo = -1, bool setNext = false);
+// The number of a paragraph style like converted (within the limits): paraNo when equal to it,
+// else an equal style, else a new one. withEvents: OnStyleNeeded chooses first and OnAddStyle
+// announces a new style.
+int FindOrAddParaStyleFor(TrvAction* action, TRVStyle* style, int paraNo,
+                          const TParaInfo& converted, bool withEvents);
 void ConvertItemsToUnicode(TCustomRVData& data);
 void ConvertDocumentToUnicode(TCustomRVEdit* editor);
 // The dialog title of a file action: its DialogTitle, else its caption message without "&"
@@ -476,6 +499,31 @@ public:
                   int customFilterIndex);
 };
 
+// Export (URVExportActions.cpp): writes a copy of the document in any export format; the
+// document keeps its file name, registry record and modified flag.
+class TrvActionExport : public TrvActionCustomFileIO {
+  RP_DECLARE_CLASS(TrvActionExport)
+public:
+  explicit TrvActionExport(TComponent* owner);
+  TrvFileExportFilterSet Filter = TrvFileExportFilterSet::FromBits(255);
+  AnsiString FileTitle;
+  AnsiString ImagePrefix = "img";
+  TRVSaveOptions SaveOptions;
+  bool CreateDirectoryForHTMLImages = true;
+  AnsiString CustomFilter;
+  void PerformOnTarget(TObject* target) override;
+  // Writes the copy; False on failure (nothing shown).
+  bool ExportFile(TCustomRVEdit* editor, const AnsiString& fileName, TrvFileExportFilter format,
+                  int customFilterIndex);
+  // The last exported file's name (remembered with AutoUpdateFileName).
+  const AnsiString& LastFileName() const { return lastFileName_; }
+};
+
+// The folder of an HTML page's pictures: "<name>.files" beside it (a number appended while a
+// file of that name is in the way), created when `create`; its last name component, or empty
+// without `create` or when it cannot be made (the pictures then go beside the page).
+// `created` tells whether this call made the folder.
+AnsiString HtmlImagesFolder(const AnsiString& fileName, bool create, bool& created);
 // HTML coming in (URVHtmlActions.cpp): the picture import of imported HTML, installed for one
 // operation on an editor that has no picture-import handler of its own, with the picture cache.
 void ImportHtmlPicture(TObject* Sender, const AnsiString& Location, int Width, int Height,
@@ -1790,6 +1838,7 @@ public:
   TrvActionOpen* rvActionOpen1 = nullptr;
   TrvActionSave* rvActionSave1 = nullptr;
   TrvActionSaveAs* rvActionSaveAs1 = nullptr;
+  TrvActionExport* rvActionExport1 = nullptr;
   TrvActionInsertFile* rvActionInsertFile1 = nullptr;
   TrvActionUndo* rvActionUndo1 = nullptr;
   TrvActionRedo* rvActionRedo1 = nullptr;

@@ -139,45 +139,19 @@ TrvActionFontCustomColor::TrvActionFontCustomColor(TComponent* owner)
     : TrvActionCustomColor(owner) {}
 
 void TrvActionFontCustomColor::ApplyColor(TCustomRVEdit* editor, int userData) {
-  if (editor == nullptr || editor->Style() == nullptr) return;
-  const TRVStyleConversionEvent previous = editor->OnStyleConversion;
-  SetStyleConversionHandler(
-      editor, TRVStyleConversionEvent(this, &TrvActionFontCustomColor::StyleConversion), this);
-  struct Restore {
-    TCustomRVEdit* Editor;
-    const TRVStyleConversionEvent& Previous;
-    ~Restore() { SetStyleConversionHandler(Editor, Previous, nullptr); }
-  } restore{editor, previous};
-  editor->ApplyStyleConversion(userData);
+  ApplyStyleConversionWith(
+      editor, TRVStyleConversionEvent(this, &TrvActionFontCustomColor::StyleConversion), this,
+      userData);
 }
 
 void TrvActionFontCustomColor::StyleConversion(TObject* sender, int styleNo, int userData,
                                                bool appliedToText, int& newStyleNo) {
-  auto* editor = dynamic_cast<TCustomRVEdit*>(sender);
-  if (editor == nullptr || editor->Style() == nullptr) return;
-  TRVStyle* style = editor->Style();
-  if (styleNo < 0 || styleNo >= style->TextStyleCount()) return;
-  const TFontInfo& current = style->TextStyles(styleNo);
-  if (current.Protection.Contains(rvprStyleProtect)) return;
-  if (!appliedToText && current.Protection.Contains(rvprDoNotAutoSwitch)) return;
-  TFontInfo copy = current;
+  TCustomRVEdit* editor = nullptr;
+  TRVStyle* style = TextStyleToConvert(sender, styleNo, appliedToText, editor);
+  if (style == nullptr) return;
+  TFontInfo copy = style->TextStyles(styleNo);
   SetStyleColor(editor, copy, userData, styleNo);
-  int found = RVAEvents().DoStyleNeeded(this, style, &copy);
-  if (found >= 0 && found < style->TextStyleCount()) {
-    newStyleNo = found;
-    return;
-  }
-  const TRVFontInfoProperties ignore{rvfiStyleName};
-  if (style->TextStyles(styleNo).IsEqual(copy, ignore)) {
-    newStyleNo = styleNo;
-    return;
-  }
-  found = style->FindTextStyle(copy, ignore);
-  if (found < 0) {
-    found = style->AddTextStyle(copy);
-    RVAEvents().DoAddStyle(this, &style->TextStyles(found));
-  }
-  newStyleNo = found;
+  newStyleNo = FindOrAddTextStyleFor(this, style, copy, styleNo);
 }
 
 RP_IMPLEMENT_CLASS(TrvActionFontColor, TrvActionFontCustomColor) {}
@@ -229,36 +203,19 @@ TrvActionParaCustomColor::TrvActionParaCustomColor(TComponent* owner)
     : TrvActionCustomColor(owner) {}
 
 void TrvActionParaCustomColor::ApplyColor(TCustomRVEdit* editor, int userData) {
-  if (editor == nullptr || editor->Style() == nullptr) return;
-  const TRVParaStyleConversionEvent previous = editor->OnParaStyleConversion;
-  SetParaStyleConversionHandler(
-      editor, TRVParaStyleConversionEvent(this, &TrvActionParaCustomColor::StyleConversion), this);
-  struct Restore {
-    TCustomRVEdit* Editor;
-    const TRVParaStyleConversionEvent& Previous;
-    ~Restore() { SetParaStyleConversionHandler(Editor, Previous, nullptr); }
-  } restore{editor, previous};
-  editor->ApplyParaStyleConversion(userData);
+  ApplyParaStyleConversionWith(
+      editor, TRVParaStyleConversionEvent(this, &TrvActionParaCustomColor::StyleConversion), this,
+      userData);
 }
 
 void TrvActionParaCustomColor::StyleConversion(TObject* sender, int styleNo, int userData,
                                                int& newStyleNo) {
-  auto* editor = dynamic_cast<TCustomRVEdit*>(sender);
-  if (editor == nullptr || editor->Style() == nullptr) return;
-  TRVStyle* style = editor->Style();
-  if (styleNo < 0 || styleNo >= style->ParaStyleCount()) return;
-  const TParaInfo& current = style->ParaStyles(styleNo);
-  if (current.Options.Contains(rvpaoStyleProtect)) return;
-  TParaInfo copy = current;
+  TCustomRVEdit* editor = nullptr;
+  TRVStyle* style = ParaStyleToConvert(sender, styleNo, editor);
+  if (style == nullptr) return;
+  TParaInfo copy = style->ParaStyles(styleNo);
   SetStyleColor(editor, copy, userData, styleNo);
-  copy = WithinLimits(copy);
-  if (current.IsEqual(copy)) {
-    newStyleNo = styleNo;
-    return;
-  }
-  int found = style->FindParaStyle(copy);
-  if (found < 0) found = style->AddParaStyle(copy);
-  newStyleNo = found;
+  newStyleNo = FindOrAddParaStyleFor(this, style, styleNo, copy, false);
 }
 
 RP_IMPLEMENT_CLASS(TrvActionParaColor, TrvActionParaCustomColor) {}

@@ -9,6 +9,7 @@
 #include "lettereditor/uRVController.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/ScopeGuard.h"
+#include "platform/spell/RVSpell3.h"
 #include "platform/ui/Forms.h"
 
 #include <memory>
@@ -57,6 +58,15 @@ void TFRVController::BindSpellDialogs() {
     RVSpell31ShowEditCustomDictionaryDialog(sender, owner, dictionary);
   };
   RVSpell31->OnShowEndMessage = [this](TRVSpell3& sender) { RVSpell31ShowEndMessage(sender); };
+  RVSpell31->OnConfigurationChanged = [this](TRVSpell3&) { ApplyLiveSpellingOption(); };
+}
+
+void TFRVController::ApplyLiveSpellingOption() {
+  // An editor whose toolbar hides the spelling button stays without live spelling.
+  for (const auto& entry : EditorRegistry())
+    if (entry->Editor != nullptr)
+      SetEditorLiveSpelling(entry->Editor,
+                            entry->Toolbar == nullptr || (entry->Options & tboSpellButton) != 0);
 }
 
 void TFRVController::RVSpell31CreateSpellDialog(TRVSpell3& sender, TComponent*& spellForm,

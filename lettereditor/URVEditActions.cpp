@@ -305,45 +305,22 @@ void TrvActionTextStyles::PerformOnTarget(TObject* target) {
 }
 
 void TrvActionTextStyles::ApplyToEditor(TCustomRVEdit* editor, int userData) {
-  if (editor == nullptr || editor->Style() == nullptr) return;
-  const TRVStyleConversionEvent previous = editor->OnStyleConversion;
-  SetStyleConversionHandler(
-      editor, TRVStyleConversionEvent(this, &TrvActionTextStyles::StyleConversion), this);
-  struct Restore {
-    TCustomRVEdit* Editor;
-    const TRVStyleConversionEvent& Previous;
-    ~Restore() { SetStyleConversionHandler(Editor, Previous, nullptr); }
-  } restore{editor, previous};
-  editor->ApplyStyleConversion(userData);
+  ApplyStyleConversionWith(
+      editor, TRVStyleConversionEvent(this, &TrvActionTextStyles::StyleConversion), this, userData);
 }
 
 int TrvActionTextStyles::FindOrAddStyle(TRVStyle* style, TFontInfo& info, int preferStyleNo,
                                         int nextStyleNo, bool setNext) {
   info.Size = ClampFontSize(info.Size);
-  int styleNo = RVAEvents().DoStyleNeeded(this, style, &info);
-  if (styleNo >= 0 && styleNo < style->TextStyleCount()) return styleNo;
-  const TRVFontInfoProperties ignore{rvfiStyleName};
-  if (preferStyleNo >= 0 && preferStyleNo < style->TextStyleCount() &&
-      style->TextStyles(preferStyleNo).IsEqual(info, ignore))
-    return preferStyleNo;
-  styleNo = style->FindTextStyle(info, ignore);
-  if (styleNo >= 0) return styleNo;
-  if (setNext) info.NextStyleNo = nextStyleNo;
-  styleNo = style->AddTextStyle(info);
-  RVAEvents().DoAddStyle(this, &style->TextStyles(styleNo));
-  return styleNo;
+  return FindOrAddTextStyleFor(this, style, info, preferStyleNo, nextStyleNo, setNext);
 }
 
 void TrvActionTextStyles::StyleConversion(TObject* sender, int styleNo, int userData,
                                           bool appliedToText, int& newStyleNo) {
-  auto* editor = dynamic_cast<TCustomRVEdit*>(sender);
-  if (editor == nullptr || editor->Style() == nullptr) return;
-  TRVStyle* style = editor->Style();
-  if (styleNo < 0 || styleNo >= style->TextStyleCount()) return;
-  const TFontInfo& current = style->TextStyles(styleNo);
-  if (current.Protection.Contains(rvprStyleProtect)) return;
-  if (!appliedToText && current.Protection.Contains(rvprDoNotAutoSwitch)) return;
-  TFontInfo copy = current;
+  TCustomRVEdit* editor = nullptr;
+  TRVStyle* style = TextStyleToConvert(sender, styleNo, appliedToText, editor);
+  if (style == nullptr) return;
+  TFontInfo copy = style->TextStyles(styleNo);
   ConvertFont(editor, copy, userData, styleNo);
   newStyleNo = FindOrAddStyle(style, copy, styleNo, -1, false);
 }

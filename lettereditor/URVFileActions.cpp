@@ -65,24 +65,13 @@ WideString DecodeUnicodeText(const AnsiString& bytes) {
 // RTF replaces the editor's document; a file that is no RTF leaves it as it was.
 bool LoadRTFFile(TCustomRVEdit* editor, const AnsiString& fileName) {
   AnsiString bytes;
-  return ReadWholeFile(fileName, bytes) && LoadRTFFromString(editor->RVData(), bytes);
+  return ReadWholeFile(fileName, bytes) &&
+         LoadRTFFromString(editor->RVData(), bytes, editor->RTFReadProperties.UnicodeMode);
 }
 
 bool SaveRTFFile(TCustomRVEdit* editor, const AnsiString& fileName) {
-  const std::string rtf = SaveRTFToString(editor->RVData());
+  const std::string rtf = SaveRTFToString(editor->RVData(), editor->RTFOptions);
   return WriteWholeFile(fileName, rtf.data(), rtf.size());
-}
-
-// RTF at the caret: read into a scratch document on a copy of the editor's sheet, then inserted
-// in our own format, which merges the styles and makes the insertion one undo step.
-bool InsertRTF(TCustomRVEdit* editor, const AnsiString& rtf) {
-  TRVStyle sheet(nullptr);
-  sheet.AssignStyles(*editor->Style());
-  TRVDocument scratch(&sheet);
-  if (!LoadRTFFromString(scratch, rtf)) return false;
-  const QByteArray bytes = scratch.SaveRVFToBytes();
-  TStringStream stream(AnsiString(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-  return editor->InsertRVFFromStream(stream);
 }
 
 void ShowError(int messageID) {
@@ -172,6 +161,14 @@ void DecodeFilterIndex(const std::vector<int>& codes, int index, Format converte
   }
   format = static_cast<Format>(code);
 }
+
+// After New and Open the styles the previous document left in the sheet go, unless the panel
+// says otherwise; the editor shows the renumbered items at once.
+void DeleteUnusedStylesIfWanted(TCustomRVEdit* editor) {
+  if (!RVAControlPanelValues().AutoDeleteUnusedStyles) return;
+  editor->RVData().DeleteUnusedStyles(true, true, true);
+  editor->Invalidate();
+}
 } // namespace
 
 void DecodeOpenFilterIndex(const std::vector<int>& codes, int index, TrvFileImportFilter& format,
@@ -256,6 +253,7 @@ void TrvActionNew::PerformOnTarget(TObject* target) {
   ResetDocument(editor);
   editor->Format();
   RVAEvents().DoMarginsChanged(this, editor);
+  DeleteUnusedStylesIfWanted(editor);
   const TRVAControlPanelValues& v = RVAControlPanelValues();
   save->RegisterDocument(editor, v.DefaultFileName, false, false, false, 0, v.DefaultFileFormat);
   editor->OnCurTextStyleChanged(editor);
@@ -364,6 +362,7 @@ void TrvActionOpen::LoadFile(TCustomRVEdit* editor, const AnsiString& fileName,
   }
   editor->Format();
   RVAEvents().DoMarginsChanged(this, editor);
+  DeleteUnusedStylesIfWanted(editor);
   OnOpenFile(this, editor, fileName, format, customFilterIndex);
   editor->OnCurTextStyleChanged(editor);
   editor->OnCurParaStyleChanged(editor);
@@ -619,7 +618,7 @@ bool TrvActionInsertFile::InsertFile(TCustomRVEdit* editor, const AnsiString& fi
       inner->InsertText(bytes);
     return true;
   case ffiRTF:
-    return InsertRTF(inner, bytes);
+    return inner->InsertRTF(bytes);
   case ffiHTML: {
     THtmlPictureImport pictures(this, editor);
     return InsertHtmlFile(editor, fileName, bytes);

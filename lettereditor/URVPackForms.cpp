@@ -11,6 +11,7 @@
 #include "lettereditor/URVActionPropertyHyperLink.h"
 #include "platform/rvpack/RVBackForm.h"
 #include "platform/rvpack/RVItemPropForm.h"
+#include "platform/rvpack/RVTableForms.h"
 
 void InstallPackForms() {
   RVAShowFontForm = [](TRVFontFormData& data) {
@@ -90,6 +91,7 @@ void InstallPackForms() {
 
 void InstallObjectForms() {
   RegisterHyperlinkPropertyForm();
+  RegisterTableItemPropPage();
   const auto openPicture = [](AnsiString& fileName) {
     return OSOpenPicture("PartPictures.Template", "Part.Pictures.Dir", false, fileName, 1);
   };

@@ -72,46 +72,19 @@ void TrvActionParaStyles::PerformOnTarget(TObject* target) {
 }
 
 void TrvActionParaStyles::ApplyToEditor(TCustomRVEdit* editor, int userData) {
-  if (editor == nullptr || editor->Style() == nullptr) return;
-  const TRVParaStyleConversionEvent previous = editor->OnParaStyleConversion;
-  SetParaStyleConversionHandler(
-      editor, TRVParaStyleConversionEvent(this, &TrvActionParaStyles::StyleConversion), this);
-  struct Restore {
-    TCustomRVEdit* Editor;
-    const TRVParaStyleConversionEvent& Previous;
-    ~Restore() { SetParaStyleConversionHandler(Editor, Previous, nullptr); }
-  } restore{editor, previous};
-  editor->ApplyParaStyleConversion(userData);
+  ApplyParaStyleConversionWith(
+      editor, TRVParaStyleConversionEvent(this, &TrvActionParaStyles::StyleConversion), this,
+      userData);
 }
 
 void TrvActionParaStyles::StyleConversion(TObject* sender, int paraNo, int userData,
                                           int& newParaNo) {
-  auto* editor = dynamic_cast<TCustomRVEdit*>(sender);
-  if (editor == nullptr || editor->Style() == nullptr) return;
-  TRVStyle* style = editor->Style();
-  if (paraNo < 0 || paraNo >= style->ParaStyleCount()) return;
-  const TParaInfo& current = style->ParaStyles(paraNo);
-  if (current.Options.Contains(rvpaoStyleProtect)) return;
-  TParaInfo copy = current;
+  TCustomRVEdit* editor = nullptr;
+  TRVStyle* style = ParaStyleToConvert(sender, paraNo, editor);
+  if (style == nullptr) return;
+  TParaInfo copy = style->ParaStyles(paraNo);
   ConvertPara(editor, copy, userData, paraNo);
-  // The events know text styles only: a handler sees the sheet, not the paragraph.
-  int found = RVAEvents().DoStyleNeeded(this, style, nullptr);
-  if (found >= 0 && found < style->ParaStyleCount()) {
-    newParaNo = found;
-    return;
-  }
-  const TParaInfo within = WithinLimits(copy);
-  if (within.IsEqual(current)) {
-    newParaNo = paraNo;
-    return;
-  }
-  found = style->FindParaStyle(within);
-  if (found < 0) {
-    TParaInfo added = within;
-    found = style->AddParaStyle(added);
-    RVAEvents().DoAddStyle(this, nullptr);
-  }
-  newParaNo = found;
+  newParaNo = FindOrAddParaStyleFor(this, style, paraNo, copy, true);
 }
 
 // Checked paragraph values

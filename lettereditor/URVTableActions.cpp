@@ -8,9 +8,11 @@
 #include "platform/richtext/RVLimits.h"
 #include "platform/richtext/RVTable.h"
 #include "platform/rvpack/RVAMessages.h"
+#include "platform/rvpack/RVItemPropForm.h"
 #include "platform/rvpack/RVTableForms.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/ImgList.h"
 #include "platform/ui/Menus.h"
 
 #include <QtGui/QAbstractTextDocumentLayout>
@@ -234,6 +236,12 @@ void TrvActionInsertTable::ApplyTableSettings(TRVTableItemInfo* table, int bestW
   table->SetCellBorderStyle(CellBorderStyle);
   table->SetCellVSpacing(CellVSpacing);
   table->SetCellHSpacing(CellHSpacing);
+  table->SetVRuleWidth(VRuleWidth);
+  table->SetVRuleColor(VRuleColor);
+  table->SetHRuleWidth(HRuleWidth);
+  table->SetHRuleColor(HRuleColor);
+  table->SetVOutermostRule(VOutermostRule);
+  table->SetHOutermostRule(HOutermostRule);
   if (ReadTablesBorderless(SettingsPrefix)) {
     table->SetBorderWidth(0);
     table->SetCellBorderWidth(0);
@@ -551,15 +559,17 @@ bool TrvActionTableSelectCell::CanDoTableAction(TCustomRVEdit*, TRVTableItemInfo
   return table->GetEditedCell(row, col) != nullptr;
 }
 
-bool TrvActionTableProperties::DoTableAction(TCustomRVEdit* editor, TRVTableItemInfo* table, int) {
-  TfrmRVTableProp form(nullptr, RVAControlPanelValues().DialogFontName);
-  form.Table->ColorDialog = RVAColorDialog();
-  form.Table->Load(*table);
-  if (form.ShowModal() != mrOk) return false;
-  UndoGroup group(editor);
-  table->BeginUpdate();
-  form.Table->Apply(*table);
-  table->EndUpdate();
+bool TrvActionTableProperties::DoTableAction(TCustomRVEdit* editor, TRVTableItemInfo* table,
+                                             int itemNo) {
+  RegisterTableItemPropPage();
+  TfrmRVItemProp form(nullptr, RVAControlPanelValues().DialogFontName);
+  form.ColorDialog = RVAColorDialog();
+  form.GraphicFilter = BackgroundGraphicFilter;
+  if (!form.SetItem(ContainerOf(editor->RVData(), table->QtTable()), itemNo) ||
+      form.ShowModal() != mrOk)
+    return false;
+  // One undo step for every value the form writes.
+  form.Apply(editor);
   return true;
 }
 bool TrvActionTableProperties::CanDoTableAction(TCustomRVEdit*, TRVTableItemInfo*, int) {
@@ -751,26 +761,27 @@ void TrvActionTableGrid::ExecuteTarget(TObject*) {
 // ---------------------------------------------------------------------------------------------
 
 void CreateTableActions(TrvActionsResource* m) {
-  m->rvActionInsertTable1 = MakeAction<TrvActionInsertTable>(m, "rvActionInsertTable1", -1);
+  m->rvActionInsertTable1 =
+      MakeAction<TrvActionInsertTable>(m, "rvActionInsertTable1", tiInsertTable);
   m->rvActionInsertTable1->SetCategory("RVE Insert");
-  m->rvActionTableInsertRowsAbove1 =
-      MakeAction<TrvActionTableInsertRowsAbove>(m, "rvActionTableInsertRowsAbove1", -1);
-  m->rvActionTableInsertRowsBelow1 =
-      MakeAction<TrvActionTableInsertRowsBelow>(m, "rvActionTableInsertRowsBelow1", -1);
-  m->rvActionTableInsertColLeft1 =
-      MakeAction<TrvActionTableInsertColLeft>(m, "rvActionTableInsertColLeft1", -1);
-  m->rvActionTableInsertColRight1 =
-      MakeAction<TrvActionTableInsertColRight>(m, "rvActionTableInsertColRight1", -1);
+  m->rvActionTableInsertRowsAbove1 = MakeAction<TrvActionTableInsertRowsAbove>(
+      m, "rvActionTableInsertRowsAbove1", tiTableInsertRowsAbove);
+  m->rvActionTableInsertRowsBelow1 = MakeAction<TrvActionTableInsertRowsBelow>(
+      m, "rvActionTableInsertRowsBelow1", tiTableInsertRowsBelow);
+  m->rvActionTableInsertColLeft1 = MakeAction<TrvActionTableInsertColLeft>(
+      m, "rvActionTableInsertColLeft1", tiTableInsertColLeft);
+  m->rvActionTableInsertColRight1 = MakeAction<TrvActionTableInsertColRight>(
+      m, "rvActionTableInsertColRight1", tiTableInsertColRight);
   m->rvActionTableDeleteRows1 =
-      MakeAction<TrvActionTableDeleteRows>(m, "rvActionTableDeleteRows1", -1);
+      MakeAction<TrvActionTableDeleteRows>(m, "rvActionTableDeleteRows1", tiTableDeleteRows);
   m->rvActionTableDeleteCols1 =
-      MakeAction<TrvActionTableDeleteCols>(m, "rvActionTableDeleteCols1", -1);
+      MakeAction<TrvActionTableDeleteCols>(m, "rvActionTableDeleteCols1", tiTableDeleteCols);
   m->rvActionTableDeleteTable1 =
-      MakeAction<TrvActionTableDeleteTable>(m, "rvActionTableDeleteTable1", -1);
+      MakeAction<TrvActionTableDeleteTable>(m, "rvActionTableDeleteTable1", tiTableDeleteTable);
   m->rvActionTableMergeCells1 =
-      MakeAction<TrvActionTableMergeCells>(m, "rvActionTableMergeCells1", -1);
+      MakeAction<TrvActionTableMergeCells>(m, "rvActionTableMergeCells1", tiTableMergeCells);
   m->rvActionTableSplitCells1 =
-      MakeAction<TrvActionTableSplitCells>(m, "rvActionTableSplitCells1", -1);
+      MakeAction<TrvActionTableSplitCells>(m, "rvActionTableSplitCells1", tiTableSplitCells);
   m->rvActionTableSelectTable1 = MakeAction<TrvActionTableSelectTable>(
       m, "rvActionTableSelectTable1", -1,
       static_cast<TShortCut>(static_cast<TShortCut>(scAlt) | static_cast<TShortCut>(VK_CLEAR)));
@@ -791,16 +802,16 @@ void CreateTableActions(TrvActionsResource* m) {
   m->rvActionTableProperties1 =
       MakeAction<TrvActionTableProperties>(m, "rvActionTableProperties1", -1);
   m->rvActionTableGrid1 = MakeAction<TrvActionTableGrid>(m, "rvActionTableGrid1", -1);
-  m->rvActionTableCellLeftBorder1 =
-      MakeAction<TrvActionTableCellLeftBorder>(m, "rvActionTableCellLeftBorder1", -1);
-  m->rvActionTableCellRightBorder1 =
-      MakeAction<TrvActionTableCellRightBorder>(m, "rvActionTableCellRightBorder1", -1);
-  m->rvActionTableCellTopBorder1 =
-      MakeAction<TrvActionTableCellTopBorder>(m, "rvActionTableCellTopBorder1", -1);
-  m->rvActionTableCellBottomBorder1 =
-      MakeAction<TrvActionTableCellBottomBorder>(m, "rvActionTableCellBottomBorder1", -1);
-  m->rvActionTableCellAllBorders1 =
-      MakeAction<TrvActionTableCellAllBorders>(m, "rvActionTableCellAllBorders1", -1);
-  m->rvActionTableCellNoBorders1 =
-      MakeAction<TrvActionTableCellNoBorders>(m, "rvActionTableCellNoBorders1", -1);
+  m->rvActionTableCellLeftBorder1 = MakeAction<TrvActionTableCellLeftBorder>(
+      m, "rvActionTableCellLeftBorder1", tiTableCellLeftBorder);
+  m->rvActionTableCellRightBorder1 = MakeAction<TrvActionTableCellRightBorder>(
+      m, "rvActionTableCellRightBorder1", tiTableCellRightBorder);
+  m->rvActionTableCellTopBorder1 = MakeAction<TrvActionTableCellTopBorder>(
+      m, "rvActionTableCellTopBorder1", tiTableCellTopBorder);
+  m->rvActionTableCellBottomBorder1 = MakeAction<TrvActionTableCellBottomBorder>(
+      m, "rvActionTableCellBottomBorder1", tiTableCellBottomBorder);
+  m->rvActionTableCellAllBorders1 = MakeAction<TrvActionTableCellAllBorders>(
+      m, "rvActionTableCellAllBorders1", tiTableCellAllBorders);
+  m->rvActionTableCellNoBorders1 = MakeAction<TrvActionTableCellNoBorders>(
+      m, "rvActionTableCellNoBorders1", tiTableCellNoBorders);
 }

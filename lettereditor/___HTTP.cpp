@@ -97,7 +97,7 @@ struct T___HTTPRun {
   T___CustomHTTP* Component = nullptr; // touched on the GUI thread only
 
   std::string Url;
-  std::string Accept, Agent, Referer, PostData;
+  std::string Accept, Agent, Referer, PostData, CAFile;
   std::vector<std::string> HeaderLines;
   bool Post = false;
   std::string User, Password;
@@ -394,6 +394,7 @@ void T___HTTPRun::FetchFromNetwork() {
   // Certificates and host names are always checked, whatever the options ask.
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!CAFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, CAFile.c_str());
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, Options.Contains(ioNoAutoRedirect) ? 0L : 1L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 20L);
   curl_easy_setopt(curl, CURLOPT_USERAGENT, Agent.c_str());
@@ -563,6 +564,7 @@ bool T___CustomHTTP::Read(bool wait) {
   run->Accept = AnsiToUtf8(AcceptTypes);
   run->Agent = AnsiToUtf8(Agent);
   run->Referer = AnsiToUtf8(Referer);
+  if (!CAFile.empty()) run->CAFile = ToNativePath(CAFile);
   run->PostData = AnsiToUtf8(POSTData);
   for (int i = 0; i < AddHeaders.Count(); ++i)
     if (!AddHeaders.Strings(i).empty())

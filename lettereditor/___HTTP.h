@@ -117,6 +117,9 @@ public:
   AnsiString Agent = "Revariz 8472";
   TStringList AddHeaders;
   AnsiString Referer;
+  // The certificate authorities HTTPS servers are checked against: a PEM file, or the system's
+  // store when empty. The checks themselves are never switched off.
+  AnsiString CAFile;
   AnsiString POSTData;
   TacRequestMethod RequestMethod = rmAutoDetect;
   T___HTTPProxy Proxy;

@@ -266,6 +266,14 @@ void TFRVController::FormCreate() {
   InstallPackForms();
   ActionsModule = new TrvActionsResource(GetControllerOwner());
   Watch(ActionsModule);
+  // The module belongs to the provider's form, but its shortcuts serve every registered editor
+  // on whatever form it stands (a table cell's editor is the editor's child).
+  ActionsModule->ActionList1->ServesControl = [](TWinControl* focused) {
+    for (TControl* c = focused; c != nullptr; c = c->Parent())
+      for (const auto& entry : TheRegistry().Entries)
+        if (entry->Editor == c) return true;
+    return false;
+  };
   RVAPopupMenu = new TRVAPopupMenu(this);
   RVAPopupMenu->SetName("RVAPopupMenu");
   RVAPopupMenu->OnPopup = TNotifyEvent(this, &TFRVController::RVAPopupMenuPopup);
@@ -357,8 +365,7 @@ TFRVController* RegisterEditors(const std::vector<TRVEdit*>& editors,
     TheRegistry().Entries.push_back(std::make_unique<TRVED>(style, editor, options, hook, host,
                                                             rulers, toolbar, textBlockEvent));
     controller->RVAControlPanel->SetDefaultControl(editor);
-    editor->OnSpellingCheck =
-        ControllerHandler<decltype(editor->OnSpellingCheck)>(&TFRVController::EditorSpellingCheck);
+    controller->SetEditorLiveSpelling(editor, true);
     editor->OnCurTextStyleChanged =
         ControllerHandler<TNotifyEvent>(&TFRVController::EditorCurTextStyleChanged);
     editor->OnJump = ControllerHandler<TJumpEvent>(&TFRVController::EditorJump);
@@ -407,12 +414,7 @@ void ActivateEditor(TWinControl* control) {
     if (TFToolbar* toolbar = g_activeToolbar) {
       toolbar->SetEnabled(true);
       SetToolbarOptions(toolbar, match->Options);
-      if ((match->Options & tboSpellButton) != 0)
-        match->Editor->OnSpellingCheck =
-            ControllerHandler<decltype(match->Editor->OnSpellingCheck)>(
-                &TFRVController::EditorSpellingCheck);
-      else
-        match->Editor->OnSpellingCheck = nullptr;
+      controller->SetEditorLiveSpelling(match->Editor, (match->Options & tboSpellButton) != 0);
       if (match->ToolbarHost != nullptr) toolbar->SetParent(match->ToolbarHost);
       toolbar->SetAlign(alTop);
       toolbar->SetTop(match->Editor->Top() - toolbar->Height());
@@ -465,6 +467,23 @@ void TFRVController::ScreenActiveFormChange(TObject*) {
 
 void TFRVController::EditorSpellingCheck(TObject*, const AnsiString& word, int, bool& misspelled) {
   misspelled = !RVSpell31->IsWordValid(word);
+}
+
+void TFRVController::SetEditorLiveSpelling(TRVEdit* editor, bool wanted) {
+  const bool on =
+      wanted && RVSpell31 != nullptr && RVSpell31->Configuration().Options.Contains(soLiveSpelling);
+  const bool was = static_cast<bool>(editor->OnSpellingCheck);
+  if (on)
+    editor->OnSpellingCheck =
+        ControllerHandler<decltype(editor->OnSpellingCheck)>(&TFRVController::EditorSpellingCheck);
+  else
+    editor->OnSpellingCheck = nullptr;
+  if (on == was) return;
+  // Marks made before the switch may be stale: they go now and come back from a fresh check.
+  if (on)
+    editor->ClearLiveSpellingResults();
+  else
+    editor->Invalidate();
 }
 
 void TFRVController::EditorCurTextStyleChanged(TObject*) {

@@ -96,6 +96,11 @@ public:
                                                const AnsiString& customDictionary);
   void RVSpell31ShowEndMessage(TRVSpell3& sender);
   void BindSpellDialogs();
+  // Live spelling of an editor: on when wanted and the spell configuration's live-spelling option
+  // is set, else off (no marks, no background check).
+  void SetEditorLiveSpelling(TRVEdit* editor, bool wanted);
+  // Follows a change of that option in every registered editor at once.
+  void ApplyLiveSpellingOption();
 
 protected:
   void FormCreate();

@@ -12,6 +12,7 @@
 #include "platform/ui/ActnList.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ExtCtrls.h"
+#include "platform/ui/ImgList.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/ToolBars.h"
 #include "platform/ui/Windows.h"
@@ -221,8 +222,21 @@ void TFToolbar::FillFontList(const std::vector<AnsiString>& families) {
     FontName->Items()->Add(name);
   if (FontName->Items()->Count() > 0) FontName->SetItemIndex(0);
   fontListFilled_ = true;
-  FontName->SetText(defaultFontName_);
-  FontSize->SetText(IntToStr(defaultFontSize_));
+  // The boxes show the font at the caret of the editor this toolbar serves; the default font only
+  // while there is none (the text a user clicks into must not seem to change its font).
+  TRVEdit* editor = nullptr;
+  if (TRVEdit* current = controller_ != nullptr ? CurrentEditor() : nullptr)
+    for (const auto& entry : EditorRegistry())
+      if (entry->Editor == current && entry->Toolbar == this) editor = current;
+  const TRVStyle* sheet = editor != nullptr ? editor->Style() : nullptr;
+  const int styleNo = editor != nullptr ? editor->CurTextStyleNo() : -1;
+  if (sheet != nullptr && styleNo >= 0 && styleNo < sheet->TextStyleCount()) {
+    FontName->SetText(sheet->TextStyles(styleNo).FontName);
+    FontSize->SetText(IntToStr(sheet->TextStyles(styleNo).Size));
+  } else {
+    FontName->SetText(defaultFontName_);
+    FontSize->SetText(IntToStr(defaultFontSize_));
+  }
   if (controller_ != nullptr) controller_->UpdatingToolbar = updating;
 }
 
@@ -258,7 +272,67 @@ void TFToolbar::MPOPPopup(TObject*) {
 }
 
 void TFToolbar::FormResize(TObject*) {
+  FitRows();
   if (Tag() == 1 && Parent() != nullptr) Parent()->SetHeight(summedHeight_);
+}
+
+int TFToolbar::RowsHeight() const {
+  int height = 0;
+  for (TControl* row : std::initializer_list<TControl*>{PMainMenu, PUndo_Edit_Table, PtopC})
+    if (row->Visible()) height += row->Height();
+  return height;
+}
+
+void TFToolbar::FitRows() {
+  if (fitting_ || ClientWidth() <= 0) return;
+  fitting_ = true;
+  struct Done {
+    bool& Flag;
+    ~Done() { Flag = false; }
+  } done{fitting_};
+  // What must stand beside a row's tool bar, in pixels.
+  const auto besides = [&](TWinControl* row) {
+    if (PFont->Parent() == row && PFont->Visible()) return FontSize->Left() + FontSize->Width() + 2;
+    if (row == PUndo_Edit_Table && TBToolbarTables->Visible()) {
+      int buttons = 0;
+      for (int i = 0; i < TBToolbarTables->ButtonCount(); ++i)
+        if (TBToolbarTables->Buttons(i)->Visible()) ++buttons;
+      return buttons * TBToolbarTables->ButtonWidth() + 4;
+    }
+    return 0;
+  };
+  const int before = RowsHeight();
+  const std::pair<TPanel*, TToolBar*> rows[2] = {{PUndo_Edit_Table, TBToolbarEdit},
+                                                 {PtopC, TBToolbarFontA}};
+  for (int i = 0; i < 2; ++i) {
+    auto [row, bar] = rows[i];
+    RowFit& fit = rows_[i];
+    const int leftWidth = fit.Stacked ? fit.LeftWidth : bar->Width();
+    const int need = besides(row);
+    const bool stack = need > 0 && leftWidth + need > ClientWidth();
+    if (stack == fit.Stacked) continue;
+    const int single = fit.Stacked ? row->Height() / 2 : row->Height();
+    fit.Stacked = stack;
+    if (stack) {
+      fit.LeftWidth = bar->Width();
+      bar->SetAlign(alTop);
+      bar->SetHeight(single);
+    } else {
+      bar->SetAlign(alLeft);
+      bar->SetWidth(fit.LeftWidth);
+    }
+    row->SetHeight(stack ? 2 * single : single);
+  }
+  const int after = RowsHeight();
+  if (after == before) return;
+  SetHeight(after);
+  // A parent that holds the toolbar alone grows and shrinks with it (unless option bit 8 sizes
+  // it anyway). A resize comes inside the parent's own layout, which would set the old height
+  // again: the parent changes once that is done.
+  if (Tag() == 0 && HandleAllocated()) {
+    if (pendingGrowth_ == 0) PostMessage(Handle(), kFitParentMessage, 0, 0);
+    pendingGrowth_ += after - before;
+  }
 }
 
 void TFToolbar::PFontResize(TObject*) {
@@ -271,7 +345,13 @@ void TFToolbar::fsTextBlockClick(TObject*) {
   TextBlockEvent(fsTextBlock, where, 0);
 }
 
-void TFToolbar::TBXItemSmartTableClick(TObject*) {}
+void TFToolbar::TBXItemSmartTableClick(TObject*) {
+  TRVEdit* editor = CurrentEditor();
+  if (controller_ == nullptr || controller_->ActionsModule == nullptr || editor == nullptr) return;
+  TPoint at{};
+  GetCursorPos(at);
+  controller_->ActionsModule->rvActionInsertTable1->ShowTableSizePopup(editor, at.X, at.Y);
+}
 
 bool TFToolbar::FontBoxesAct() const {
   return controller_ != nullptr && CurrentEditor() != nullptr && !controller_->UpdatingToolbar;
@@ -370,6 +450,13 @@ void TFToolbar::EnabledChanged() {
 }
 
 void TFToolbar::Dispatch(TMessage& message) {
+  if (message.Msg == kFitParentMessage) {
+    TWinControl* parent = Parent();
+    if (parent != nullptr && parent->ControlCount() == 1 && Tag() == 0 && pendingGrowth_ != 0)
+      parent->SetClientHeight(std::max(0, parent->ClientHeight() + pendingGrowth_));
+    pendingGrowth_ = 0;
+    return;
+  }
   TCustomPanel::Dispatch(message);
   if (message.Msg == CM_ENABLEDCHANGED) EnabledChanged();
   if (message.Msg == CM_SHOWINGCHANGED && Showing()) FormShow();
@@ -395,6 +482,16 @@ void BindToolbarActions(TFToolbar* toolbar, TFRVController* controller,
       bar->SetImages(module->ImageList1);
   for (const char* name : kEditButtons)
     toolbar->AddActionButton(toolbar->TBToolbarEdit, name);
+  if (module != nullptr && toolbar->TBXItemSmartTable == nullptr) {
+    auto* smart = new TToolButton(toolbar);
+    smart->SetName("TBXItemSmartTable");
+    smart->SetParent(toolbar->TBToolbarTables);
+    smart->SetImageIndex(tiTableQuickInsert);
+    smart->SetHint(Utf8ToAnsi("Tabelle schnell einfügen"));
+    smart->SetShowHint(true);
+    smart->OnClick = TNotifyEvent(toolbar, &TFToolbar::TBXItemSmartTableClick);
+    toolbar->TBXItemSmartTable = smart;
+  }
   for (const char* name : kTableButtons)
     toolbar->AddActionButton(toolbar->TBToolbarTables, name);
   for (const char* name : kFontButtons)
@@ -446,13 +543,9 @@ void SetToolbarOptions(TFToolbar* toolbar, std::uint16_t options) {
     if (toolbar->FontSize->Text() != size) toolbar->FontSize->SetText(size);
     if (controller != nullptr) controller->UpdatingToolbar = updating;
   }
-  // The toolbar is as high as its visible rows (the form's AutoSize).
-  int rows = 0;
-  for (TControl* row :
-       {static_cast<TControl*>(toolbar->PMainMenu),
-        static_cast<TControl*>(toolbar->PUndo_Edit_Table), static_cast<TControl*>(toolbar->PtopC)})
-    if (row->Visible()) rows += row->Height();
-  toolbar->SetHeight(rows);
+  // The rows fit the width; the toolbar is as high as its visible rows (the form's AutoSize).
+  toolbar->FitRows();
+  toolbar->SetHeight(toolbar->RowsHeight());
   if (bit(tboSizeParent)) {
     toolbar->summedHeight_ =
         (toolbar->PMainMenu->Visible() ? toolbar->PMainMenu->Height() : 0) +

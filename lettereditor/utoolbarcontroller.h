@@ -51,6 +51,8 @@ public:
   TPanel* PUndo_Edit_Table = nullptr;
   TToolBar* TBToolbarEdit = nullptr;
   TToolBar* TBToolbarTables = nullptr;
+  // The table bar's first button: the quick-insert grid (made when the actions are bound).
+  TToolButton* TBXItemSmartTable = nullptr;
   TPanel* PtopC = nullptr;
   TToolBar* TBToolbarFontA = nullptr;
   TPanel* PFont = nullptr;
@@ -73,6 +75,12 @@ public:
   // shows the default font; ScreenFontFamilies() the first time the toolbar shows.
   void FillFontList(const std::vector<AnsiString>& families);
   bool FontListFilled() const { return fontListFilled_; }
+  // A row too narrow for its tool bar and what stands beside it (the font boxes, the table bar)
+  // puts the tool bar above the rest, so that every control stays reachable; wide enough again,
+  // the row is one line. The toolbar's height follows, and so does a parent that holds the
+  // toolbar alone.
+  void FitRows();
+  bool RowStacked(int row) const { return rows_[row].Stacked; }
 
   void Dispatch(TMessage& message) override;
   // The controller may go before the toolbar (it dies with the provider's dialog).
@@ -110,6 +118,15 @@ private:
   AnsiString defaultFontName_ = "Tahoma";
   int defaultFontSize_ = 10;
   std::map<AnsiString, TToolButton*> buttons_;
+  struct RowFit {
+    bool Stacked = false;
+    int LeftWidth = 0; // the tool bar's width beside the rest
+  };
+  RowFit rows_[2]; // PUndo_Edit_Table, PtopC
+  bool fitting_ = false;
+  int pendingGrowth_ = 0; // what the parent grows by once its layout is done
+  static constexpr unsigned kFitParentMessage = WM_USER + 0x131;
+  int RowsHeight() const;
 };
 
 void BindToolbarActions(TFToolbar* toolbar, TFRVController* controller,

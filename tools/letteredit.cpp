@@ -14,7 +14,8 @@
 //              (kind, style number, text, tag, list and paragraph numbers, a picture's class,
 //              size, alignment and spacing, a line's width and colour) and its text, paragraph
 //              and list styles
-//   --save-as  saves through the file actions' save-as routine (format by extension)
+//   --save-as  saves through the file actions' save-as routine (format by extension; .htm and
+//              .html through the export action's routine)
 //   --print    prints through the print actions' routine, with the header and footer, into a
 //              PDF file; says how many pages ("pages: N"); a document without pages writes none
 //   --header, --footer  the header's (footer's) text for --print (default "- &p -", none)
@@ -354,7 +355,15 @@ int main(int argc, char** argv) {
       }
     }
     if (show) form.ShowModal();
-    if (!saveAs.empty()) {
+    const AnsiString saveExt = LowerCase(ExtractFileExt(FromNativePath(saveAs)));
+    if (saveExt == ".htm" || saveExt == ".html") {
+      // HTML is no save format: the export action's routine writes the page (with CSS).
+      if (!actions->rvActionExport1->ExportFile(form.Editor, FromNativePath(saveAs), ffeHTMLCSS,
+                                                0)) {
+        std::fprintf(stderr, "letteredit: cannot save %s\n", saveAs.c_str());
+        result = 1;
+      }
+    } else if (!saveAs.empty()) {
       // The save-as routine after its dialog: the document takes the new name and format and is
       // saved under it.
       TrvActionSave* save = actions->rvActionSave1;

@@ -59,6 +59,7 @@
 #include <QtGui/QImage>
 #include <QtGui/QTextCursor>
 #include <QtGui/QTextDocument>
+#include <QtWidgets/QWidget>
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Streams.h"
@@ -1437,44 +1438,48 @@ std::vector<Shot> PrintingShots() {
       }
     throw Exception("no form to grab");
   };
-  shots.push_back({"TfrmRVPreview", "page-with-header-and-footer", 10, 10,
-                   [](TForm& form) {
-                     auto* style = new TRVStyle(&form);
-                     TFontInfo heading;
-                     heading.Size = 14;
-                     heading.Style.Include(fsBold);
-                     const int bold = style->AddTextStyle(heading);
-                     auto* editor = new TRVEdit(&form);
-                     editor->SetStyle(style);
-                     editor->AddNL("Angebot Nr. 4711", bold, 0);
-                     editor->AddNL("", 0, 0);
-                     editor->AddNL("Sehr geehrte Damen und Herren,", 0, 0);
-                     for (int i = 0; i < 40; ++i)
-                       editor->AddNL(Utf8ToAnsi("wir bieten Ihnen die Rollos in den gewünschten "
-                                                "Maßen an; Lieferung und Montage sind im Preis "
-                                                "enthalten. Position ") +
-                                         std::to_string(i + 1) + ".",
-                                     0, 0);
-                     editor->AddNL(Utf8ToAnsi("Mit freundlichen Grüßen"), 0, 0);
-                     editor->Format();
-                     HeaderInfo()->Text = "- &p -";
-                     FooterInfo()->Text = "Seite &p von &P";
-                     FooterInfo()->Alignment = 1;
-                     auto* print = new TRVPrint(&form);
-                     print->AssignSource(editor);
-                     print->OnPagePrepaint = TRVPagePrepaintEvent(
-                         print, [print](TObject*, int pageNo, TCanvas* canvas, bool, const TRect&,
-                                        const TRect& area) {
-                           DrawHeaderFooter(canvas, pageNo, print->PagesCount(), area);
-                         });
-                     print->FormatPages();
-                     auto* preview = new TfrmRVPreview(&form, "Tahoma");
-                     preview->SetPrint(print);
-                     preview->SetPageSetup([] { return false; });
-                     preview->SetPageNo(2);
-                     preview->Show();
-                   },
-                   grabForm});
+  // The whole sheet, and at 100 % where the sheet is larger than the window and scrolls.
+  for (const auto& [state, zoom] : {std::pair<const char*, int>{"page-with-header-and-footer", 0},
+                                    std::pair<const char*, int>{"zoomed-scrolling", 100}})
+    shots.push_back({"TfrmRVPreview", state, 10, 10,
+                     [zoom](TForm& form) {
+                       auto* style = new TRVStyle(&form);
+                       TFontInfo heading;
+                       heading.Size = 14;
+                       heading.Style.Include(fsBold);
+                       const int bold = style->AddTextStyle(heading);
+                       auto* editor = new TRVEdit(&form);
+                       editor->SetStyle(style);
+                       editor->AddNL("Angebot Nr. 4711", bold, 0);
+                       editor->AddNL("", 0, 0);
+                       editor->AddNL("Sehr geehrte Damen und Herren,", 0, 0);
+                       for (int i = 0; i < 40; ++i)
+                         editor->AddNL(Utf8ToAnsi("wir bieten Ihnen die Rollos in den gewünschten "
+                                                  "Maßen an; Lieferung und Montage sind im Preis "
+                                                  "enthalten. Position ") +
+                                           std::to_string(i + 1) + ".",
+                                       0, 0);
+                       editor->AddNL(Utf8ToAnsi("Mit freundlichen Grüßen"), 0, 0);
+                       editor->Format();
+                       HeaderInfo()->Text = "- &p -";
+                       FooterInfo()->Text = "Seite &p von &P";
+                       FooterInfo()->Alignment = 1;
+                       auto* print = new TRVPrint(&form);
+                       print->AssignSource(editor);
+                       print->OnPagePrepaint = TRVPagePrepaintEvent(
+                           print, [print](TObject*, int pageNo, TCanvas* canvas, bool, const TRect&,
+                                          const TRect& area) {
+                             DrawHeaderFooter(canvas, pageNo, print->PagesCount(), area);
+                           });
+                       print->FormatPages();
+                       auto* preview = new TfrmRVPreview(&form, "Tahoma");
+                       preview->SetPrint(print);
+                       preview->SetPageSetup([] { return false; });
+                       preview->SetPageNo(2);
+                       preview->SetZoom(zoom);
+                       preview->Show();
+                     },
+                     grabForm});
   shots.push_back({"TfrmRVPageSetup", "margins-and-header", 10, 10,
                    [](TForm& form) {
                      auto* print = new TRVPrint(&form);
@@ -1630,6 +1635,40 @@ std::vector<Shot> PictureDialogShots() {
                      dialog->Show();
                    },
                    grabForm});
+  // The table's pages on the item-property form, and a table drawn with rules.
+  static TRVDocument tableSample;
+  const auto tableItemForm = [](TForm& form, bool rules) {
+    RegisterTableItemPropPage();
+    tableSample.Clear();
+    TRVTableItemInfo* t = tableSample.AddTable(2, 3, 0);
+    t->SetColor(static_cast<TColor>(0xCCFFCC));
+    t->SetVRuleWidth(1);
+    t->SetHRuleWidth(2);
+    t->SetHRuleColor(clNavy);
+    t->SetHOutermostRule(true);
+    auto* dialog = new TfrmRVItemProp(&form, "Tahoma");
+    dialog->SetItem(tableSample, 0);
+    if (rules)
+      dialog->PageControl->SetActivePage(
+          dynamic_cast<TTabSheet*>(dialog->FindComponent("tsRules")));
+    dialog->Show();
+  };
+  shots.push_back({"TfrmRVItemProp", "table-page", 10, 10,
+                   [=](TForm& form) { tableItemForm(form, false); }, grabForm});
+  shots.push_back({"TfrmRVItemProp", "rules-page", 10, 10,
+                   [=](TForm& form) { tableItemForm(form, true); }, grabForm});
+  shots.push_back({"TRVTableItemInfo", "rules", 560, 200, [=](TForm& form) {
+                     tableEditor(form, false);
+                     auto* editor = dynamic_cast<TRVEdit*>(form.Controls(0));
+                     TRVTableItemInfo* t = editor->RVData().GetTable(1);
+                     t->SetCellHSpacing(6);
+                     t->SetVRuleWidth(1);
+                     t->SetVRuleColor(clGray);
+                     t->SetHRuleWidth(2);
+                     t->SetHRuleColor(clNavy);
+                     t->SetHOutermostRule(true);
+                     editor->Format();
+                   }});
   return shots;
 }
 
@@ -1855,6 +1894,12 @@ const std::vector<Shot>& Shots() {
          auto* grip = new TSizeGripXP(&form);
          grip->SetTargetControl(&form);
        }},
+      {"TSizeGrip", "right-to-left", 160, 80,
+       [](TForm& form) {
+         form.Widget()->setLayoutDirection(Qt::RightToLeft);
+         auto* grip = new TSizeGrip(&form);
+         grip->SetTargetControl(&form);
+       }},
       {"TSplitterX", "between-panels", 240, 100,
        [](TForm& form) {
          auto* side = Place<TPanel>(form, 0, 0, 100, 100);
@@ -2032,6 +2077,17 @@ const std::vector<Shot>& Shots() {
              [] {
                MessageDlg(Utf8ToAnsi("Soll die Rasterdatei \"Preise 2024.xls\" ersetzt werden?"),
                           mtConfirmation, {mbYes, mbNo, mbCancel}, 0);
+             },
+             picture);
+       }},
+      {"MessageDlg", "long-text", 10, 10, [](TForm&) {},
+       [](TForm&, TBitmap& picture) {
+         GrabModalForm(
+             [] {
+               AnsiString text;
+               for (int i = 1; text.size() < 160 * 1024; ++i)
+                 text += "Zeile " + IntToStr(i) + ": Preis nicht gefunden in Spalte B\r\n";
+               MessageDlg(text, mtWarning, {mbOK}, 0);
              },
              picture);
        }},

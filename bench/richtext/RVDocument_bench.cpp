@@ -2,7 +2,9 @@
 // index is built (target under 10 us), on a plain 10,000-item document and on one with tables
 // whose cells hold the caret; rebuilding the index after one typed character; loading a long
 // document from our format.
+#include "bench/richtext/LetterContent.h"
 #include "platform/richtext/RVDocument.h"
+#include "platform/richtext/RVPictures.h"
 #include "platform/richtext/RVTable.h"
 
 #include <QtCore/QBuffer>
@@ -14,10 +16,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <malloc.h>
 #include <random>
 
 namespace {
+
+using namespace letter_content;
 
 // Paragraphs of four items (plain, bold, plain text and a picture): 10,000 items in 2,500
 // paragraphs, about 200 pages of letter text.
@@ -146,102 +153,101 @@ void BM_SaveLongDocument(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveLongDocument)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// The same letter content built two ways, side by side: through the model's public calls (as the
-// importers build documents) and straight into a plain QTextDocument. 45 pages: 600 paragraphs
-// of two styles, 30 tables of 4 x 3 cells with two items each, 30 pictures.
-QByteArray BenchPicture() {
-  static const QByteArray bytes = [] {
-    QImage image(120, 80, QImage::Format_RGB32);
-    image.fill(Qt::darkBlue);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
-  }();
-  return bytes;
+double Milliseconds(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
 }
 
-constexpr const char* kSentence = "Der Rasterpreis ergibt sich aus Breite und Hoehe des Artikels; ";
-
-void BuildThroughModel(TRVDocument& doc) {
-  TFontInfo bold;
-  bold.Style.Include(fsBold);
-  const int b = doc.Style()->FindOrAddTextStyle(bold);
-  const TRVPictureData picture{"TPngImage", BenchPicture(), 0, 0};
-  for (int i = 0; i < 600; ++i) {
-    doc.AddNL(kSentence, 0, 0);
-    doc.AddNL("fett gesetzt", b, -1);
-    doc.AddNL(" und weiter im Text der Zeile.", 0, -1);
-    if (i % 20 == 0) {
-      TRVTableItemInfo* t = doc.AddTable(4, 3);
-      for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 3; ++c) {
-          TRVTableCellData* cell = t->Cells(r, c);
-          cell->AddNL("Zelle ", 0, 0);
-          cell->AddNL(std::to_string(r * 3 + c), b, -1);
-        }
-      doc.AddPictureEx("bild", picture, 0);
+// Both roads in every iteration, so that the ratio compares like with like on a busy machine
+// (target: the model within 2x of Qt).
+void BM_BuildLetterRatio(benchmark::State& state) {
+  double model = 0, qt = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    {
+      QTextDocument doc;
+      BuildWithQt(doc);
+      benchmark::DoNotOptimize(doc.blockCount());
     }
-  }
-}
-
-void BuildWithQt(QTextDocument& doc) {
-  QTextCursor c(&doc);
-  QTextCharFormat plain, bold;
-  bold.setFontWeight(QFont::Bold);
-  QTextImageFormat image;
-  doc.addResource(QTextDocument::ImageResource, QUrl("bild"), QImage::fromData(BenchPicture()));
-  image.setName("bild");
-  for (int i = 0; i < 600; ++i) {
-    if (i > 0) c.insertBlock();
-    c.insertText(kSentence, plain);
-    c.insertText("fett gesetzt", bold);
-    c.insertText(" und weiter im Text der Zeile.", plain);
-    if (i % 20 == 0) {
-      QTextTable* t = c.insertTable(4, 3);
-      for (int r = 0; r < 4; ++r)
-        for (int col = 0; col < 3; ++col) {
-          QTextCursor cell = t->cellAt(r, col).firstCursorPosition();
-          cell.insertText("Zelle ", plain);
-          cell.insertText(QString::number(r * 3 + col), bold);
-        }
-      c.movePosition(QTextCursor::End);
-      c.insertBlock();
-      c.insertImage(image);
+    auto t1 = std::chrono::steady_clock::now();
+    {
+      TRVDocument doc;
+      BuildThroughModel(doc);
+      benchmark::DoNotOptimize(doc.ItemCount());
     }
+    auto t2 = std::chrono::steady_clock::now();
+    qt += Milliseconds(t1 - t0);
+    model += Milliseconds(t2 - t1);
   }
+  state.counters["qtMs"] = qt / state.iterations();
+  state.counters["modelMs"] = model / state.iterations();
+  state.counters["ratio"] = model / qt;
 }
+BENCHMARK(BM_BuildLetterRatio)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The heap a built letter holds, each road in a fresh process of its own (this program started
+// again with --heap-road), measured as the growth of the allocator's bytes in use once the
+// one-time set-up of both roads is done. Target: the model within 2x of Qt plus the bytes of
+// its pictures.
+constexpr const char* kHeapRoad = "--heap-road=";
 
 std::size_t HeapInUse() {
   return mallinfo2().uordblks;
 }
 
-void BM_BuildLetterThroughModel(benchmark::State& state) {
-  std::size_t heap = 0;
-  for (auto _ : state) {
-    const std::size_t before = HeapInUse();
-    TRVDocument doc;
-    BuildThroughModel(doc);
-    benchmark::DoNotOptimize(doc.ItemCount());
-    heap = HeapInUse() - before;
+int RunHeapRoad(const std::string& road) {
+  {
+    // The first document of each kind sets up what every later one shares (fonts, formats,
+    // image readers, the sheet's defaults).
+    QTextDocument warmQt;
+    BuildWithQt(warmQt, 21);
+    TRVDocument warmModel;
+    BuildThroughModel(warmModel, 21);
   }
-  state.counters["heapKB"] = static_cast<double>(heap) / 1024;
-}
-BENCHMARK(BM_BuildLetterThroughModel)->Unit(benchmark::kMillisecond);
-
-void BM_BuildLetterWithQt(benchmark::State& state) {
-  std::size_t heap = 0;
-  for (auto _ : state) {
-    const std::size_t before = HeapInUse();
+  const std::size_t before = HeapInUse();
+  long long pictureBytes = 0;
+  std::size_t held = 0;
+  if (road == "qt") {
     QTextDocument doc;
     BuildWithQt(doc);
-    benchmark::DoNotOptimize(doc.blockCount());
-    heap = HeapInUse() - before;
+    held = HeapInUse() - before;
+  } else {
+    const long long picturesBefore = rv_pictures::LiveBytes();
+    TRVDocument doc;
+    BuildThroughModel(doc);
+    held = HeapInUse() - before;
+    pictureBytes = rv_pictures::LiveBytes() - picturesBefore;
   }
-  state.counters["heapKB"] = static_cast<double>(heap) / 1024;
+  std::printf("%zu %lld\n", held, pictureBytes);
+  return 0;
 }
-BENCHMARK(BM_BuildLetterWithQt)->Unit(benchmark::kMillisecond);
+
+bool HeapOfRoad(const char* self, const char* road, double& heap, double& pictures) {
+  const std::string command = std::string("'") + self + "' " + kHeapRoad + road;
+  FILE* child = popen(command.c_str(), "r");
+  if (child == nullptr) return false;
+  unsigned long long h = 0;
+  long long p = 0;
+  const bool read = std::fscanf(child, "%llu %lld", &h, &p) == 2;
+  const bool ok = pclose(child) == 0 && read;
+  heap = static_cast<double>(h);
+  pictures = static_cast<double>(p);
+  return ok;
+}
+
+const char* g_self = nullptr;
+
+void BM_LetterHeapRatio(benchmark::State& state) {
+  double qt = 0, model = 0, pictures = 0, unused = 0;
+  for (auto _ : state) {
+    if (!HeapOfRoad(g_self, "qt", qt, unused) || !HeapOfRoad(g_self, "model", model, pictures))
+      state.SkipWithError("a heap road failed");
+  }
+  state.counters["qtKB"] = qt / 1024;
+  state.counters["modelKB"] = model / 1024;
+  state.counters["pictureKB"] = pictures / 1024;
+  state.counters["ratio"] = (model - pictures) / qt;
+}
+BENCHMARK(BM_LetterHeapRatio)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_SaveLetterThroughModel(benchmark::State& state) {
   TRVDocument doc;
@@ -287,4 +293,12 @@ BENCHMARK(BM_InsertDocumentWith100000Styles)->Unit(benchmark::kMillisecond)->Ite
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  g_self = argv[0];
+  if (argc == 2 && std::strncmp(argv[1], kHeapRoad, std::strlen(kHeapRoad)) == 0)
+    return RunHeapRoad(argv[1] + std::strlen(kHeapRoad));
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -2,6 +2,7 @@
 // does this when it opens), and the editor on a 200-page document (8,000 paragraphs of two to three lines in an 800-pixel
 // window; the "pages" counter is the height in A4 pages of 1,123 pixels): typing one character through the layer's key pipeline and repainting what changed
 // (target: under 5 ms), and a full repaint of the window for comparison.
+#include "bench/richtext/LetterContent.h"
 #include "platform/richtext/RVEdit.h"
 #include "platform/rtl/Streams.h"
 #include "tools/support/HelpDocument.h"
@@ -9,11 +10,17 @@
 #include "tests/platform/ui/support/UiInput.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QTextEdit>
 #include <QtGui/QTextBlock>
 #include <QtGui/QTextCursor>
 #include <QtGui/QTextDocument>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
 
 namespace {
 
@@ -116,6 +123,82 @@ void BM_TypeInNestedCell(benchmark::State& state) {
   form.Hide();
 }
 BENCHMARK(BM_TypeInNestedCell)->DenseRange(2, 6, 2)->Unit(benchmark::kMillisecond);
+
+// A keystroke on a 175-page letter (the benchmark letter's paragraphs, tables and pictures,
+// 8,000 paragraphs) in an 800 x 600 window, side by side with a plain QTextEdit on the same
+// content in the same run: the key, one item query at the caret (the toolbar asks for the
+// caret's styles), the repaint of what changed. Each iteration times 100 keystrokes (a key, then
+// Backspace) of each; the counters are the medians (target: the model under 2 ms).
+constexpr int kLongLetterParagraphs = 8000;
+
+double MedianMs(std::vector<double> times) {
+  std::sort(times.begin(), times.end());
+  return times.empty() ? 0 : times[times.size() / 2];
+}
+
+void BM_KeystrokeOnLongLetter(benchmark::State& state) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 800, 600);
+  auto* editor = new TRVEdit(&form);
+  editor->SetParent(&form);
+  editor->SetAlign(alClient);
+  {
+    // Built without a view (a shown document is laid out on every appended paragraph), moved in
+    // through our format.
+    TRVDocument built;
+    letter_content::BuildThroughModel(built, kLongLetterParagraphs);
+    editor->RVData().LoadRVFFromBytes(built.SaveRVFToBytes());
+  }
+  editor->ClearUndo();
+  form.Show();
+  editor->SetFocus();
+  editor->Format();
+  editor->TextCursor().setPosition(editor->TextDocument()->characterCount() / 2);
+  editor->ScrollToCaret();
+  QCoreApplication::processEvents();
+  editor->Update();
+
+  QTextEdit qt;
+  qt.resize(800, 600);
+  letter_content::BuildWithQt(*qt.document(), kLongLetterParagraphs);
+  qt.document()->clearUndoRedoStacks();
+  qt.show();
+  QTextCursor middle(qt.document());
+  middle.setPosition(qt.document()->characterCount() / 2);
+  qt.setTextCursor(middle);
+  qt.ensureCursorVisible();
+  QCoreApplication::processEvents();
+
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> model, plain;
+  for (auto _ : state) {
+    for (int i = 0; i < 100; ++i) {
+      const int key = i % 2 == 0 ? int('X') : int(VK_BACK);
+      auto t0 = Clock::now();
+      ui_input::Key(editor, key);
+      benchmark::DoNotOptimize(editor->GetCurrentItemNo());
+      editor->Update();
+      auto t1 = Clock::now();
+      const Qt::Key qtKey = i % 2 == 0 ? Qt::Key_X : Qt::Key_Backspace;
+      QKeyEvent press(QEvent::KeyPress, qtKey, Qt::NoModifier,
+                      i % 2 == 0 ? QStringLiteral("x") : QString());
+      QCoreApplication::sendEvent(&qt, &press);
+      QKeyEvent release(QEvent::KeyRelease, qtKey, Qt::NoModifier);
+      QCoreApplication::sendEvent(&qt, &release);
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+      auto t2 = Clock::now();
+      model.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+      plain.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+    }
+  }
+  state.counters["modelMedianMs"] = MedianMs(model);
+  state.counters["qtMedianMs"] = MedianMs(plain);
+  state.counters["ratio"] = MedianMs(model) / MedianMs(plain);
+  state.counters["pages"] = editor->DocumentHeight() / 1123.0;
+  qt.hide();
+  form.Hide();
+}
+BENCHMARK(BM_KeystrokeOnLongLetter)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -1,6 +1,8 @@
 // RTF on a 50-page letter (2,000 paragraphs of mixed styles with a link and a picture now and
 // then, and a 3x3 table every 40 paragraphs): reading the file into the model and writing its
-// text (what a conversion to text does), and writing the model as RTF.
+// text (what a conversion to text does), writing the model as RTF, and exporting it as HTML
+// (both forms, pictures collected in memory).
+#include "platform/richtext/RVHtmlExport.h"
 #include "platform/richtext/RVRtf.h"
 #include "platform/richtext/RVTable.h"
 
@@ -61,6 +63,22 @@ void BM_WriteRtf(benchmark::State& state) {
     benchmark::DoNotOptimize(SaveRTFToString(source));
 }
 BENCHMARK(BM_WriteRtf)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+void BM_WriteHtml(benchmark::State& state) {
+  TRVDocument source;
+  FillLetter(source, 2000);
+  TRVHtmlSaveParams params;
+  params.Css = state.range(0) != 0;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::vector<TRVHtmlPicture> pictures;
+    const std::string page = SaveHTMLToString(source, params, &pictures);
+    bytes = page.size();
+    benchmark::DoNotOptimize(page.data());
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_WriteHtml)->ArgName("css")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

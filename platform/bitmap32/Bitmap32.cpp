@@ -1,5 +1,6 @@
 #include "platform/bitmap32/Bitmap32.h"
 
+#include "platform/bitmap32/Resample_p.h"
 #include "platform/bitmap32/Vips_p.h"
 #include "platform/ui/DeviceContext.h"
 
@@ -76,6 +77,10 @@ QImage ResampleImage(const QImage& source, int width, int height, TStretchFilter
   if (result.isNull() || source.isNull()) return result;
   const QImage in = ToArgb(source);
   if (in.size() == result.size()) return in.copy();
+  // The image library enlarges with its bicubic interpolator whatever the kernel: the two cubic
+  // filters that are no interpolators of its own enlarge here.
+  if ((filter == sfSpline || filter == sfMitchell) && width >= in.width() && height >= in.height())
+    return bitmap32_resample::Enlarge(in, width, height, filter);
   bitmap32_vips::Image vin = bitmap32_vips::Wrap(in);
   VipsImage* out = nullptr;
   const double hscale = static_cast<double>(width) / in.width();

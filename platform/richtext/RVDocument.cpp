@@ -4,6 +4,7 @@
 #include "platform/richtext/RVLimits.h"
 #include "platform/richtext/RVLists.h"
 #include "platform/richtext/RVPaint.h"
+#include "platform/richtext/RVPictures.h"
 #include "platform/richtext/RVTable.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
@@ -19,6 +20,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
@@ -153,7 +156,8 @@ double ObjectHeightOf(const QTextCharFormat& format) {
     const int w = format.intProperty(RVProp::PictureWidth);
     const int h = format.intProperty(RVProp::PictureHeight);
     if (h > 0) return h;
-    const QSize natural = PictureNaturalSize(format.property(RVProp::PictureBytes).toByteArray());
+    const QSize natural =
+        PictureNaturalSize(rv_pictures::BytesOf(format.property(RVProp::PictureId).toLongLong()));
     if (natural.isEmpty()) return 20;
     return w > 0 ? double(natural.height()) * w / natural.width() : natural.height();
   }
@@ -166,9 +170,19 @@ double ObjectHeightOf(const QTextCharFormat& format) {
   }
 }
 
-double EstimateBlock(const QTextBlock& block) {
-  const QTextBlockFormat bf = block.blockFormat();
-  double lineHeight = LineHeightOf(block.charFormat(), bf);
+// A text fragment (by its position) about to take another format, whole or in part.
+struct Restyle {
+  QTextCharFormat format;
+  bool whole;
+};
+using Restyles = std::map<int, Restyle>;
+
+// The estimate of a block shown with the paragraph format bf, its empty text in blockChars and
+// the restyled fragments in their new format; a fragment restyled in part counts with the
+// larger of both, so that the estimate stays above the truth.
+double EstimateBlockAs(const QTextBlock& block, const QTextBlockFormat& bf,
+                       const QTextCharFormat& blockChars, const Restyles& restyled) {
+  double lineHeight = LineHeightOf(blockChars, bf);
   double width = 0, objects = 0;
   for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
     const QTextFragment f = it.fragment();
@@ -178,11 +192,22 @@ double EstimateBlock(const QTextBlock& block) {
       objects += f.length() * ObjectHeightOf(cf);
       continue;
     }
-    lineHeight = std::max(lineHeight, LineHeightOf(cf, bf));
-    width += f.length() * CharWidthOf(cf);
+    double height = LineHeightOf(cf, bf), charWidth = CharWidthOf(cf);
+    if (auto r = restyled.find(f.position()); r != restyled.end()) {
+      const double newHeight = LineHeightOf(r->second.format, bf);
+      const double newWidth = CharWidthOf(r->second.format);
+      height = r->second.whole ? newHeight : std::max(height, newHeight);
+      charWidth = r->second.whole ? newWidth : std::max(charWidth, newWidth);
+    }
+    lineHeight = std::max(lineHeight, height);
+    width += f.length() * charWidth;
   }
   const double lines = std::max(1.0, std::ceil(width / rv_limits::kMinLayoutWidth));
   return SpacingOf(bf) + lines * lineHeight + objects;
+}
+
+double EstimateBlock(const QTextBlock& block) {
+  return EstimateBlockAs(block, block.blockFormat(), block.charFormat(), {});
 }
 
 // The room of table rows beyond their cells' content, in all tables below `frame`.
@@ -326,6 +351,13 @@ void TRVDocument::CheckGrowth(double height) {
   heightEstimate_ += height;
 }
 
+void TRVDocument::CheckRestyle(double growth) {
+  // A bigger font or more space can make the document too tall as well as new content can;
+  // the estimate is made again, since the restyled parts were counted at their old size.
+  heightEstimate_ = -1;
+  if (growth > 0) CheckGrowth(growth);
+}
+
 void TRVDocument::CheckNewTable(const QTextCursor& at, long long rows, long long cols, int nesting,
                                 long long cells, long long tables) const {
   using namespace rv_limits;
@@ -349,6 +381,8 @@ void TRVDocument::Edit(const std::function<void()>& f) {
   }
   block.endEditBlock();
   ++generation_;
+  // Undo steps that a new step cut off may have left pictures nothing shows.
+  pictures_->CheckPostponed();
   OnChange(EventSender);
 }
 
@@ -371,8 +405,8 @@ const std::vector<TCustomRVData::Item>& TCustomRVData::Items() const {
   return items_;
 }
 
-void TCustomRVData::BuildIndex(std::vector<Item>& items) const {
-  // A document uses few distinct formats: what an item needs of one is read once per build.
+// A document uses few distinct formats: what an item needs of one is read once per build.
+struct TCustomRVData::IndexCaches {
   struct CharInfo {
     bool object;
     int kind;
@@ -383,17 +417,10 @@ void TCustomRVData::BuildIndex(std::vector<Item>& items) const {
   };
   std::unordered_map<int, CharInfo> chars;
   std::unordered_map<int, BlockInfo> blocks;
-  auto charInfo = [&](const QTextFragment& fragment) -> const CharInfo& {
-    int index = fragment.charFormatIndex();
-    auto it = chars.find(index);
-    if (it != chars.end()) return it->second;
-    QTextCharFormat format = fragment.charFormat();
-    bool object = format.objectType() != QTextFormat::NoObject;
-    int kind = object ? format.intProperty(RVProp::ItemKind) : StyleOf(format);
-    if (object && kind == 0) kind = rvsPicture;
-    return chars.emplace(index, CharInfo{object, kind, format.stringProperty(RVProp::Tag)})
-        .first->second;
-  };
+};
+
+void TCustomRVData::BuildIndex(std::vector<Item>& items) const {
+  IndexCaches caches;
   for (QTextFrame::iterator it = Begin(); !it.atEnd(); ++it) {
     if (QTextFrame* frame = it.currentFrame()) {
       if (auto* table = qobject_cast<QTextTable*>(frame))
@@ -402,53 +429,71 @@ void TCustomRVData::BuildIndex(std::vector<Item>& items) const {
       continue;
     }
     QTextBlock block = it.currentBlock();
-    if (!block.isValid()) continue;
-    auto found = blocks.find(block.blockFormatIndex());
-    if (found == blocks.end()) {
-      QTextBlockFormat format = block.blockFormat();
-      found = blocks
-                  .emplace(block.blockFormatIndex(),
-                           BlockInfo{format.boolProperty(RVProp::Placeholder),
-                                     format.hasProperty(RVProp::ListNo) &&
-                                         format.intProperty(RVProp::ListNo) >= 0})
-                  .first;
-    }
-    if (found->second.placeholder && block.length() <= 1) continue;
-    std::size_t first = items.size();
-    int blockPosition = block.position();
-    if (found->second.list) items.push_back({rvsListMarker, blockPosition, 0, true, nullptr});
-    bool lastIsText = false;
-    const QString* lastTag = nullptr;
-    // Fragments of a block follow each other without gaps.
-    int position = blockPosition;
-    for (QTextBlock::iterator f = block.begin(); !f.atEnd(); ++f) {
-      QTextFragment fragment = f.fragment();
-      if (!fragment.isValid()) continue;
-      const CharInfo& info = charInfo(fragment);
-      int length = fragment.length();
-      int next = position + length;
-      if (info.object) {
-        for (int i = 0; i < length; ++i)
-          items.push_back({info.kind, position + i, 1, false, nullptr});
-        lastIsText = false;
-        position = next;
-        continue;
-      }
-      if (lastIsText && items.back().Kind == info.kind && info.tag == *lastTag &&
-          items.back().Start + items.back().Length == position) {
-        items.back().Length += length;
-      } else {
-        items.push_back({info.kind, position, length, false, nullptr});
-      }
-      lastIsText = true;
-      lastTag = &info.tag;
-      position = next;
-    }
-    bool onlyMarker = items.size() == first + 1 && items.back().Kind == rvsListMarker;
-    if (items.size() == first || onlyMarker)
-      items.push_back({StyleOf(block.charFormat()), blockPosition, 0, false, nullptr});
-    items[first].ParaStart = true;
+    if (block.isValid()) IndexBlock(block, items, &caches);
   }
+}
+
+void TCustomRVData::IndexBlock(const QTextBlock& block, std::vector<Item>& items,
+                               IndexCaches* shared) const {
+  IndexCaches local;
+  IndexCaches& caches = shared != nullptr ? *shared : local;
+  auto charInfo = [&](const QTextFragment& fragment) -> const IndexCaches::CharInfo& {
+    int index = fragment.charFormatIndex();
+    auto it = caches.chars.find(index);
+    if (it != caches.chars.end()) return it->second;
+    QTextCharFormat format = fragment.charFormat();
+    bool object = format.objectType() != QTextFormat::NoObject;
+    int kind = object ? format.intProperty(RVProp::ItemKind) : StyleOf(format);
+    if (object && kind == 0) kind = rvsPicture;
+    return caches.chars
+        .emplace(index, IndexCaches::CharInfo{object, kind, format.stringProperty(RVProp::Tag)})
+        .first->second;
+  };
+  auto found = caches.blocks.find(block.blockFormatIndex());
+  if (found == caches.blocks.end()) {
+    QTextBlockFormat format = block.blockFormat();
+    found = caches.blocks
+                .emplace(block.blockFormatIndex(),
+                         IndexCaches::BlockInfo{format.boolProperty(RVProp::Placeholder),
+                                                format.hasProperty(RVProp::ListNo) &&
+                                                    format.intProperty(RVProp::ListNo) >= 0})
+                .first;
+  }
+  if (found->second.placeholder && block.length() <= 1) return;
+  std::size_t first = items.size();
+  int blockPosition = block.position();
+  if (found->second.list) items.push_back({rvsListMarker, blockPosition, 0, true, nullptr});
+  bool lastIsText = false;
+  const QString* lastTag = nullptr;
+  // Fragments of a block follow each other without gaps.
+  int position = blockPosition;
+  for (QTextBlock::iterator f = block.begin(); !f.atEnd(); ++f) {
+    QTextFragment fragment = f.fragment();
+    if (!fragment.isValid()) continue;
+    const IndexCaches::CharInfo& info = charInfo(fragment);
+    int length = fragment.length();
+    int next = position + length;
+    if (info.object) {
+      for (int i = 0; i < length; ++i)
+        items.push_back({info.kind, position + i, 1, false, nullptr});
+      lastIsText = false;
+      position = next;
+      continue;
+    }
+    if (lastIsText && items.back().Kind == info.kind && info.tag == *lastTag &&
+        items.back().Start + items.back().Length == position) {
+      items.back().Length += length;
+    } else {
+      items.push_back({info.kind, position, length, false, nullptr});
+    }
+    lastIsText = true;
+    lastTag = &info.tag;
+    position = next;
+  }
+  bool onlyMarker = items.size() == first + 1 && items.back().Kind == rvsListMarker;
+  if (items.size() == first || onlyMarker)
+    items.push_back({StyleOf(block.charFormat()), blockPosition, 0, false, nullptr});
+  items[first].ParaStart = true;
 }
 
 int TCustomRVData::ItemCount() const {
@@ -667,7 +712,7 @@ TRVPictureData TCustomRVData::GetPictureInfo(int itemNo) const {
   if (format.objectType() != RVObject::Picture) throw EConvertError("The item is no picture");
   TRVPictureData picture;
   picture.ClassName = QToAnsi(format.stringProperty(RVProp::PictureClass));
-  picture.Bytes = format.property(RVProp::PictureBytes).toByteArray();
+  picture.Bytes = rv_pictures::BytesOf(format.property(RVProp::PictureId).toLongLong());
   picture.Width = format.intProperty(RVProp::PictureWidth);
   picture.Height = format.intProperty(RVProp::PictureHeight);
   return picture;
@@ -677,11 +722,9 @@ void TCustomRVData::SetPictureInfo(int itemNo, const TRVPictureData& picture) {
   QTextCharFormat format = ObjectFormat(itemNo);
   if (format.objectType() != RVObject::Picture) throw EConvertError("The item is no picture");
   format.setProperty(RVProp::PictureClass, AnsiToQ(picture.ClassName));
-  format.setProperty(RVProp::PictureBytes, picture.Bytes);
   format.setProperty(RVProp::PictureWidth, rv_limits::ClampExtent(picture.Width));
   format.setProperty(RVProp::PictureHeight, rv_limits::ClampExtent(picture.Height));
-  owner_->CheckGrowth(ObjectHeightOf(format));
-  SetObjectFormat(itemNo, format);
+  owner_->ReplacePicture(itemNo, *this, format, picture.Bytes);
 }
 
 TRVBreakData TCustomRVData::GetBreakInfo(int itemNo) const {
@@ -812,13 +855,14 @@ void TCustomRVData::AppendObject(const QTextCharFormat& format, int paraNo) {
 namespace rv_detail {
 
 QTextCharFormat PictureFormat(const AnsiString& name, const TRVPictureData& picture,
-                              TRVVAlign vAlign, const AnsiString& tag, bool hot) {
+                              long long pictureId, TRVVAlign vAlign, const AnsiString& tag,
+                              bool hot) {
   QTextCharFormat format;
   format.setObjectType(RVObject::Picture);
   format.setProperty(RVProp::ItemKind, hot ? rvsHotPicture : rvsPicture);
   format.setProperty(RVProp::ItemName, AnsiToQ(name));
   format.setProperty(RVProp::PictureClass, AnsiToQ(picture.ClassName));
-  format.setProperty(RVProp::PictureBytes, picture.Bytes);
+  format.setProperty(RVProp::PictureId, pictureId);
   format.setProperty(RVProp::PictureWidth, rv_limits::ClampExtent(picture.Width));
   format.setProperty(RVProp::PictureHeight, rv_limits::ClampExtent(picture.Height));
   SetObjectVAlign(format, vAlign);
@@ -856,12 +900,16 @@ QTextCharFormat ControlFormat(const AnsiString& name, const TRVControlData& cont
 
 void TCustomRVData::AddPictureEx(const AnsiString& name, const TRVPictureData& picture, int paraNo,
                                  TRVVAlign vAlign, const AnsiString& tag) {
-  AppendObject(rv_detail::PictureFormat(name, picture, vAlign, tag, false), paraNo);
+  AppendObject(rv_detail::PictureFormat(name, picture, owner_->HoldPicture(picture.Bytes), vAlign,
+                                        tag, false),
+               paraNo);
 }
 
 void TCustomRVData::AddHotPicture(const AnsiString& name, const TRVPictureData& picture, int paraNo,
                                   TRVVAlign vAlign, const AnsiString& tag) {
-  AppendObject(rv_detail::PictureFormat(name, picture, vAlign, tag, true), paraNo);
+  AppendObject(rv_detail::PictureFormat(name, picture, owner_->HoldPicture(picture.Bytes), vAlign,
+                                        tag, true),
+               paraNo);
 }
 
 void TCustomRVData::AddBreakEx(const TRVBreakData& breakData, const AnsiString& tag) {
@@ -1041,6 +1089,32 @@ void TCustomRVData::Clear() {
 
 const char* const TRVDocument::RVFMimeType = "application/x-rasterpreise-rvf";
 
+struct TRVDocument::FormatCache {
+  const TRVStyle* sheet = nullptr;
+  std::vector<std::optional<std::pair<TFontInfo, QTextCharFormat>>> text;
+  std::vector<std::optional<std::pair<TParaInfo, QTextBlockFormat>>> para;
+};
+
+namespace {
+
+// The cached format of a style while the sheet still has the style it was made from; else
+// made again by make. Only the first styles are kept: letters use a few, and a sheet of
+// thousands would hold as many formats for good.
+constexpr int kCachedStyles = 256;
+
+template <class Info, class Format, class Same, class Make>
+Format CachedFormat(std::vector<std::optional<std::pair<Info, Format>>>& cache, int number,
+                    const Info& info, Same same, Make make) {
+  if (number >= kCachedStyles) return make();
+  if (cache.size() <= static_cast<std::size_t>(number))
+    cache.resize(static_cast<std::size_t>(number) + 1);
+  auto& slot = cache[static_cast<std::size_t>(number)];
+  if (!slot || !same(slot->first, info)) slot.emplace(info, make());
+  return slot->second;
+}
+
+} // namespace
+
 TRVDocument::TRVDocument(TRVStyle* style)
     : TCustomRVData(this),
       doc_((ui_bridge::EnsureApplication(), std::make_unique<QTextDocument>())), style_(style) {
@@ -1048,6 +1122,7 @@ TRVDocument::TRVDocument(TRVStyle* style)
     ownStyle_ = std::make_unique<TRVStyle>(nullptr);
     style_ = ownStyle_.get();
   }
+  pictures_ = std::make_shared<rv_pictures::TAnchors>(doc_.get());
   doc_->setUndoRedoEnabled(true);
   ConnectDocument();
   cursor_ = QTextCursor(doc_.get());
@@ -1058,6 +1133,7 @@ TRVDocument::TRVDocument(TRVStyle* style, Detached)
     : TCustomRVData(this),
       doc_((ui_bridge::EnsureApplication(), std::make_unique<QTextDocument>())), style_(style) {
   guard_ = std::make_unique<QObject>();
+  pictures_ = std::make_shared<rv_pictures::TAnchors>(doc_.get());
   doc_->setUndoRedoEnabled(false);
   cursor_ = QTextCursor(doc_.get());
   Clear();
@@ -1134,6 +1210,7 @@ TRVDocument::~TRVDocument() {
   cursor_ = QTextCursor();
   groupCursor_ = QTextCursor();
   tables_.clear();
+  pictures_->Detach();
   doc_.reset();
 }
 
@@ -1153,17 +1230,39 @@ void TRVDocument::ItemsChanged() {
 }
 
 void TRVDocument::SetStyle(TRVStyle* style) {
+  TRVStyle* const previous = style_;
   style_ = style ? style : ownStyle_ ? ownStyle_.get() : nullptr;
   if (!style_) {
     ownStyle_ = std::make_unique<TRVStyle>(nullptr);
     style_ = ownStyle_.get();
   }
-  RefreshFormats();
+  try {
+    RefreshFormats();
+  } catch (const rv_limits::ERVLimitError&) {
+    style_ = previous; // the document stays as it is shown
+    throw;
+  }
+}
+
+TRVDocument::FormatCache& TRVDocument::Formats() const {
+  if (!formats_) formats_ = std::make_unique<FormatCache>();
+  if (formats_->sheet != style_) *formats_ = FormatCache{style_, {}, {}};
+  return *formats_;
 }
 
 QTextCharFormat TRVDocument::CharFormatOfStyle(int styleNo) const {
   // A number outside the sheet is style 0, also in what the document keeps and saves.
   if (styleNo < 0 || styleNo >= style_->TextStyleCount()) styleNo = 0;
+  const TFontInfo& info = std::as_const(*style_).TextStyles(styleNo);
+  return CachedFormat(
+      Formats().text, styleNo, info,
+      [](const TFontInfo& a, const TFontInfo& b) {
+        return a.FontName == b.FontName && a.IsEqual(b);
+      },
+      [&] { return MakeCharFormat(styleNo); });
+}
+
+QTextCharFormat TRVDocument::MakeCharFormat(int styleNo) const {
   const TFontInfo fi = WithinLimits(std::as_const(*style_).TextStyles(styleNo));
   QTextCharFormat f;
   f.setFontFamilies(QStringList{AnsiToQ(fi.FontName)});
@@ -1190,6 +1289,14 @@ QTextCharFormat TRVDocument::CharFormatOfStyle(int styleNo) const {
 
 QTextBlockFormat TRVDocument::BlockFormatOfPara(int paraNo) const {
   if (paraNo < 0 || paraNo >= style_->ParaStyleCount()) paraNo = 0;
+  const TParaInfo& info = std::as_const(*style_).ParaStyles(paraNo);
+  return CachedFormat(
+      Formats().para, paraNo, info,
+      [](const TParaInfo& a, const TParaInfo& b) { return a.IsEqual(b); },
+      [&] { return MakeBlockFormat(paraNo); });
+}
+
+QTextBlockFormat TRVDocument::MakeBlockFormat(int paraNo) const {
   const TParaInfo pi = WithinLimits(std::as_const(*style_).ParaStyles(paraNo));
   QTextBlockFormat b;
   switch (pi.Alignment) {
@@ -1273,20 +1380,27 @@ void TRVDocument::RefreshFormats() {
   std::vector<Change> changes;
   std::vector<std::pair<int, QTextBlockFormat>> blocks;
   std::vector<std::pair<int, QTextCharFormat>> blockChars;
+  double growth = 0;
   for (QTextBlock b = doc_->begin(); b.isValid(); b = b.next()) {
     blocks.push_back({b.position(), ComposeBlockFormat(b.blockFormat(), b.blockFormat().intProperty(
                                                                             RVProp::ParaNo))});
     QTextCharFormat bc = CharFormatOfStyle(StyleOf(b.charFormat()));
     CopyItemProperties(b.charFormat(), bc);
     blockChars.push_back({b.position(), bc});
+    Restyles restyled;
     for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
       QTextFragment f = it.fragment();
       if (!f.isValid() || f.charFormat().objectType() != QTextFormat::NoObject) continue;
       QTextCharFormat nf = CharFormatOfStyle(StyleOf(f.charFormat()));
       CopyItemProperties(f.charFormat(), nf);
-      if (nf != f.charFormat()) changes.push_back({f.position(), f.position() + f.length(), nf});
+      if (nf == f.charFormat()) continue;
+      changes.push_back({f.position(), f.position() + f.length(), nf});
+      restyled.emplace(f.position(), Restyle{nf, true});
     }
+    growth += EstimateBlockAs(b, blocks.back().second, bc, restyled) - EstimateBlock(b);
   }
+  // A sheet whose styles grew is refused before the document shows it.
+  CheckRestyle(growth);
   Edit([&] {
     QTextCursor c(doc_.get());
     for (auto& [pos, format] : blocks) {
@@ -1304,7 +1418,7 @@ void TRVDocument::RefreshFormats() {
     }
   });
   // The new look is the sheet's, not an edit: it cannot be undone.
-  doc_->clearUndoRedoStacks();
+  ForgetHistory();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1483,6 +1597,7 @@ void TRVDocument::InsertTextW(const WideString& text) {
   CheckParagraph(LongestLine(ToQ(text), cursor_.block().length() - 1));
   CheckGrowth(EstimateText(ToQ(text), format, cursor_.blockFormat()));
   std::vector<QString> lines = SplitLines(ToQ(text));
+  const EditSpot spot = lines.size() == 1 ? SpotBeforeEdit() : EditSpot{};
   Edit([&] {
     if (cursor_.hasSelection()) cursor_.removeSelectedText();
     MakeRealParagraph(cursor_);
@@ -1497,6 +1612,7 @@ void TRVDocument::InsertTextW(const WideString& text) {
       if (!line.isEmpty()) cursor_.insertText(line, format);
     }
   });
+  FollowEdit(spot);
 }
 
 void TRVDocument::InsertText(const AnsiString& text) {
@@ -1541,12 +1657,14 @@ void TRVDocument::InsertObjectAtCaret(const QTextCharFormat& format) {
 
 void TRVDocument::InsertPicture(const AnsiString& name, const TRVPictureData& picture,
                                 TRVVAlign vAlign) {
-  InsertObjectAtCaret(rv_detail::PictureFormat(name, picture, vAlign, {}, false));
+  InsertObjectAtCaret(
+      rv_detail::PictureFormat(name, picture, HoldPicture(picture.Bytes), vAlign, {}, false));
 }
 
 void TRVDocument::InsertHotPicture(const AnsiString& name, const TRVPictureData& picture,
                                    TRVVAlign vAlign) {
-  InsertObjectAtCaret(rv_detail::PictureFormat(name, picture, vAlign, {}, true));
+  InsertObjectAtCaret(
+      rv_detail::PictureFormat(name, picture, HoldPicture(picture.Bytes), vAlign, {}, true));
 }
 
 void TRVDocument::InsertControl(const AnsiString& name, const TRVControlData& control,
@@ -1656,6 +1774,7 @@ void TRVDocument::DeleteChar(bool forward) {
     DeleteSelection();
     return;
   }
+  const EditSpot spot = SpotBeforeEdit();
   Edit([&] {
     QTextBlockFormat bf = cursor_.blockFormat();
     if (!forward && cursor_.atBlockStart() && bf.hasProperty(RVProp::ListNo)) {
@@ -1672,6 +1791,7 @@ void TRVDocument::DeleteChar(bool forward) {
     else
       cursor_.deletePreviousChar();
   });
+  FollowEdit(spot);
 }
 
 void TRVDocument::ConvertTextStyles(const std::function<int(int, bool)>& convert) {
@@ -1683,11 +1803,11 @@ void TRVDocument::ConvertTextStyles(const std::function<int(int, bool)>& convert
     const bool emptyParagraph = cursor_.block().length() <= 1;
     int style = convert(StyleForTyping(), emptyParagraph);
     if (emptyParagraph) {
-      Edit([&] {
-        QTextCharFormat bc = CharFormatOfStyle(style);
-        CopyItemProperties(cursor_.blockCharFormat(), bc);
-        SetBlockStyleFormat(cursor_, bc);
-      });
+      QTextCharFormat bc = CharFormatOfStyle(style);
+      CopyItemProperties(cursor_.blockCharFormat(), bc);
+      const QTextBlock b = cursor_.block();
+      CheckRestyle(EstimateBlockAs(b, b.blockFormat(), bc, {}) - EstimateBlock(b));
+      Edit([&] { SetBlockStyleFormat(cursor_, bc); });
     }
     SetTypingStyle(style);
     return;
@@ -1698,6 +1818,7 @@ void TRVDocument::ConvertTextStyles(const std::function<int(int, bool)>& convert
   };
   std::vector<Change> changes;
   std::vector<std::pair<int, QTextCharFormat>> emptyBlocks;
+  double growth = 0;
   for (auto [from, to] : ranges) {
     for (QTextBlock b = doc_->findBlock(from); b.isValid() && b.position() <= to; b = b.next()) {
       if (b.length() <= 1) {
@@ -1705,9 +1826,11 @@ void TRVDocument::ConvertTextStyles(const std::function<int(int, bool)>& convert
           QTextCharFormat nf = CharFormatOfStyle(convert(StyleOf(b.charFormat()), true));
           CopyItemProperties(b.charFormat(), nf);
           emptyBlocks.push_back({b.position(), nf});
+          growth += EstimateBlockAs(b, b.blockFormat(), nf, {}) - EstimateBlock(b);
         }
         continue;
       }
+      Restyles restyled;
       for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
         QTextFragment f = it.fragment();
         if (!f.isValid() || f.charFormat().objectType() != QTextFormat::NoObject) continue;
@@ -1719,9 +1842,14 @@ void TRVDocument::ConvertTextStyles(const std::function<int(int, bool)>& convert
         QTextCharFormat nf = CharFormatOfStyle(now);
         CopyItemProperties(f.charFormat(), nf);
         changes.push_back({a, e, nf});
+        restyled.emplace(f.position(),
+                         Restyle{nf, a == f.position() && e == f.position() + f.length()});
       }
+      if (!restyled.empty())
+        growth += EstimateBlockAs(b, b.blockFormat(), b.charFormat(), restyled) - EstimateBlock(b);
     }
   }
+  CheckRestyle(growth);
   Edit([&] {
     QTextCursor c(doc_.get());
     for (const Change& ch : changes) {
@@ -1761,14 +1889,18 @@ void TRVDocument::ConvertParaStyles(const std::function<int(int)>& convert) {
   auto ranges = SelectionRanges();
   if (ranges.empty()) ranges.push_back({cursor_.position(), cursor_.position()});
   std::vector<std::pair<int, QTextBlockFormat>> changes;
+  double growth = 0;
   for (auto [from, to] : ranges)
     for (QTextBlock b = doc_->findBlock(from); b.isValid() && b.position() <= to; b = b.next()) {
       QTextBlockFormat old = b.blockFormat();
       int oldNo = old.hasProperty(RVProp::ParaNo) ? old.intProperty(RVProp::ParaNo) : 0;
       int now = convert(oldNo);
-      if (now != oldNo || !old.hasProperty(RVProp::ParaNo))
+      if (now != oldNo || !old.hasProperty(RVProp::ParaNo)) {
         changes.push_back({b.position(), ComposeBlockFormat(old, now)});
+        growth += EstimateBlockAs(b, changes.back().second, b.charFormat(), {}) - EstimateBlock(b);
+      }
     }
+  CheckRestyle(growth);
   Edit([&] {
     QTextCursor c(doc_.get());
     for (auto& [pos, format] : changes) {
@@ -1880,7 +2012,39 @@ bool TRVDocument::CanRedo() const {
   return doc_->isRedoAvailable();
 }
 void TRVDocument::ClearUndo() {
+  ForgetHistory();
+}
+
+void TRVDocument::ForgetHistory() {
   doc_->clearUndoRedoStacks();
+  pictures_->Sweep();
+}
+
+long long TRVDocument::HoldPicture(const QByteArray& bytes) {
+  if (bytes.isEmpty()) return 0;
+  const rv_pictures::TPictureRef picture = rv_pictures::Make(bytes);
+  pictures_->Hold(picture);
+  return picture->Id();
+}
+
+void TRVDocument::ReplacePicture(int itemNo, TCustomRVData& data, QTextCharFormat format,
+                                 const QByteArray& bytes) {
+  const long long oldId = format.property(RVProp::PictureId).toLongLong();
+  const rv_pictures::TPictureRef before = rv_pictures::Find(oldId);
+  if (before ? before->Bytes() == bytes : bytes.isEmpty()) {
+    CheckGrowth(ObjectHeightOf(format));
+    data.SetObjectFormat(itemNo, format);
+    return;
+  }
+  const rv_pictures::TPictureRef after = bytes.isEmpty() ? nullptr : rv_pictures::Make(bytes);
+  format.setProperty(RVProp::PictureId, after ? after->Id() : 0);
+  CheckGrowth(ObjectHeightOf(format));
+  pictures_->Hold(after);
+  Edit([&] {
+    data.SetObjectFormat(itemNo, format);
+    rv_pictures::RecordReplacement(doc_.get(), pictures_, before, after);
+  });
+  pictures_->ReleaseUnused({oldId});
 }
 
 void TRVDocument::BeginUndoGroup(TRVUndoType type) {
@@ -1921,6 +2085,6 @@ void TRVDocument::Clear() {
   typingStyle_ = -1;
   ++generation_;
   heightEstimate_ = 0;
-  doc_->clearUndoRedoStacks();
+  ForgetHistory();
   doc_->setModified(false);
 }

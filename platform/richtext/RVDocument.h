@@ -20,6 +20,7 @@
 #include "platform/rtl/Strings.h"
 
 #include <QByteArray>
+#include <QPointer>
 #include <QString>
 #include <QTextCursor>
 #include <QTextFrame>
@@ -33,10 +34,14 @@
 class QTextDocument;
 class QTextFrame;
 class QTextTable;
+class QTextBlock;
 class QMimeData;
 class TStream;
 class TRVDocument;
 class TRVTableItemInfo;
+namespace rv_pictures {
+class TAnchors;
+}
 
 // A picture as the model keeps it: the graphic class's name and the original bytes.
 struct TRVPictureData {
@@ -185,6 +190,9 @@ protected:
   const std::vector<Item>& Items() const;
   const Item& ItemAt(int itemNo) const;
   void BuildIndex(std::vector<Item>& items) const;
+  // Appends the items of one of the container's blocks (RVDocument.cpp).
+  struct IndexCaches;
+  void IndexBlock(const QTextBlock& block, std::vector<Item>& items, IndexCaches* caches) const;
   QTextCursor EndCursor() const;
   // Appends a new paragraph (reusing an empty placeholder block) or continues the last one;
   // returns a cursor at the end of that paragraph.
@@ -356,6 +364,12 @@ public:
   // After every change of the content.
   TEvent<void(TObject*)> OnChange;
 
+  // Removes the text, paragraph and list styles of the sheet that nothing in the document uses
+  // (style 0 of each kind stays, and so does every style a kept style names as its next one);
+  // the items take the new numbers. The undo history knows the old numbers and is cleared; the
+  // modified flag stays as it was (RVStyleCleanup.cpp). The sheet must be this document's alone.
+  void DeleteUnusedStyles(bool textStyles, bool paraStyles, bool listStyles);
+
   // Drops the item indexes; for code that changes the QTextDocument directly.
   void ItemsChanged();
   // An estimate of the document's laid-out height in pixels at the narrowest layout width, made
@@ -449,4 +463,34 @@ private:
   int typingStylePos_ = -1;
   unsigned typingStyleGen_ = 0;
   mutable std::map<QTextTable*, std::unique_ptr<TRVTableItemInfo>> tables_;
+
+  // Pictures (RVPictures.h): the ones the text may use are held here, a replaced one also by
+  // its undo step, so that it is freed once neither the text nor the history can show it.
+  std::shared_ptr<rv_pictures::TAnchors> pictures_;
+  long long HoldPicture(const QByteArray& bytes);
+  void ReplacePicture(int itemNo, TCustomRVData& data, QTextCharFormat format,
+                      const QByteArray& bytes);
+  // Clears the undo history; then only the text holds pictures.
+  void ForgetHistory();
+  // Typing and deleting a character change one paragraph of the document or one of its tables:
+  // the document's item index follows such an edit instead of being built again
+  // (RVItemIndex.cpp). The spot is taken before the edit, followed after it.
+  struct EditSpot {
+    bool indexed = false;
+    unsigned generation = 0;
+    int blockStart = 0, blockLength = 0, blockCount = 0, characters = 0, tableStart = -1;
+    QPointer<QTextTable> table;
+  };
+  EditSpot SpotBeforeEdit() const;
+  void FollowEdit(const EditSpot& spot);
+  // The formats of the sheet's styles as last made, each with the style it was made from: a
+  // document is built from a few styles over and over (RVDocument.cpp).
+  struct FormatCache;
+  mutable std::unique_ptr<FormatCache> formats_;
+  FormatCache& Formats() const;
+  QTextCharFormat MakeCharFormat(int styleNo) const;
+  QTextBlockFormat MakeBlockFormat(int paraNo) const;
+  // Raises ERVLimitError when restyling that makes the document `growth` pixels taller would
+  // take it past the height limit.
+  void CheckRestyle(double growth);
 };

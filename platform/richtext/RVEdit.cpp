@@ -11,6 +11,8 @@
 #include <QtGui/QTextCursor>
 #include <QtGui/QTextDocument>
 
+#include <algorithm>
+
 RP_IMPLEMENT_CLASS(TRVEdit, TRVView) {
   c.Property("ReadOnly", &TRVEdit::ReadOnly, &TRVEdit::SetReadOnly);
   c.Event("OnChange", "TNotifyEvent", &TRVEdit::OnChange);
@@ -374,6 +376,19 @@ void TRVEdit::Dispatch(TMessage& m) {
       DestroyCaret();
       caretCreated_ = false;
     }
+    return;
+  case WM_CONTEXTMENU:
+    // Asked by the keyboard (-1, -1): the menu stands below the caret, where the user works,
+    // rather than at the window's corner.
+    if (m.XPos() == -1 && m.YPos() == -1) {
+      TRVEdit* top = TopLevelEditor();
+      const TRect caret = top->PositionRect(top->TextCursor().position());
+      const TPoint at = top->ClientToScreen(
+          Point(std::clamp(caret.Left, 0, std::max(0, top->ClientWidth() - 1)),
+                std::clamp(caret.Bottom, 0, std::max(0, top->ClientHeight() - 1))));
+      m.LParam = MakeLParam(at.X, at.Y);
+    }
+    TRVView::Dispatch(m);
     return;
   default:
     TRVView::Dispatch(m);

@@ -5,6 +5,9 @@
 #include "platform/richtext/RVSearch.h"
 #include "platform/richtext/RVView.h"
 
+#include <string>
+
+class QMimeData;
 class TRVTableInplaceEdit;
 class TRVEdit;
 class TRVLiveSpelling;
@@ -123,6 +126,17 @@ public:
 
   void Dispatch(TMessage& message) override;
 
+  // --- drag and drop (RVDragDrop.cpp). A drop brings what AcceptDragDropFormats names: the
+  // document format, RTF, text, a picture, a link's address, files (pictures, documents in our
+  // format or RTF, text files). The selection can be dragged out, or moved within the editor,
+  // unless rvoDisallowDrag.
+  bool CanAcceptDrop(const QMimeData& data) const;
+  // The drop at a client point; move takes the dragged selection of this editor away (one undo
+  // step with the insertion). False when nothing was taken.
+  bool DropData(const QMimeData& data, int x, int y, bool move);
+  // RTF at the caret (replacing the selection), its styles merged into the sheet; one undo step.
+  bool InsertRTF(const std::string& rtf);
+
   // --- live spelling (RVLiveSpell.cpp). While OnSpellingCheck is assigned the editor checks its
   // paragraphs in the background, a few milliseconds at a time so that typing never waits, and
   // draws a wavy line under each misspelt word; a changed paragraph is checked again, the word
@@ -149,6 +163,10 @@ protected:
   void KeyDown(std::uint16_t& key, TShiftState shift) override;
   void KeyPress(char& key) override;
   void CaretMoved() override;
+  void CreateWnd() override;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
   // Runs a change of the document and, when it changed anything, the notifications after it.
   virtual bool Edit(const std::function<void()>& change);
 
@@ -166,6 +184,10 @@ private:
   void UpdateCaret();
   bool caretCreated_ = false;
   TRVTableInplaceEdit* inplace_ = nullptr; // owned as a component, made on first need
+  // A left press inside the selection: a drag once the mouse moves far enough, else a click.
+  bool dragPending_ = false;
+  int dragX_ = 0, dragY_ = 0;
+  void StartDrag();
 };
 
 // The editor of a table cell: a hidden child of the editor that holds the table, on the same
@@ -180,9 +202,16 @@ public:
   // editor answer for it.
   TCustomRVData& Cell() const { return RVData().CaretData(); }
   TCustomRVData& ItemData() const override { return Cell(); }
+  // The cell editor is never shown: the cell's keys arrive through the editor that holds the
+  // table, with the caret in the cell. Focusing the cell editor focuses that editor.
+  bool CanFocus() override { return editor_->CanFocus(); }
+  void SetFocus() override { editor_->SetFocus(); }
 
 protected:
   bool Edit(const std::function<void()>& change) override { return editor_->Edit(change); }
+  // Keys sent to the cell editor's own window move the caret as that editor would.
+  void KeyDown(std::uint16_t& key, TShiftState shift) override { editor_->KeyDown(key, shift); }
+  void KeyPress(char& key) override { editor_->KeyPress(key); }
 
 private:
   TRVEdit* editor_;

@@ -1,6 +1,7 @@
 // Our document format ("RVF Format" to the user), plain text files and the clipboard's private
 // type. The format is described in README.md beside this file; keep the two in step.
 #include "platform/richtext/RVDocument.h"
+#include "platform/richtext/RVPictures.h"
 #include "platform/richtext/RVLimits.h"
 #include "platform/richtext/RVTable.h"
 #include "platform/rtl/CodePages.h"
@@ -444,7 +445,13 @@ public:
                   {"bestWidth", t.BestWidth()},
                   {"headingRows", std::clamp(t.HeadingRowCount(), 0, t.RowCount())},
                   {"options", static_cast<int>(t.Options().Bits())},
-                  {"printOptions", static_cast<int>(t.PrintOptions().Bits())}};
+                  {"printOptions", static_cast<int>(t.PrintOptions().Bits())},
+                  {"vRuleWidth", t.VRuleWidth()},
+                  {"vRuleColor", t.VRuleColor()},
+                  {"hRuleWidth", t.HRuleWidth()},
+                  {"hRuleColor", t.HRuleColor()},
+                  {"vOutermostRule", t.VOutermostRule()},
+                  {"hOutermostRule", t.HOutermostRule()}};
     // A cell's span as the grid has it: after rows or columns went in or out around merged cells,
     // Qt's grid can give a cell places beyond the span it reports, and the file must list what
     // the grid holds.
@@ -683,9 +690,18 @@ public:
         {"bestWidth", RVProp::TableBestWidth, -kMaxLength, kMaxLength},
         {"headingRows", RVProp::TableHeadingRowCount, 0, rows},
         {"options", RVProp::TableOptions},
-        {"printOptions", RVProp::TablePrintOptions}};
+        {"printOptions", RVProp::TablePrintOptions},
+        {"vRuleWidth", RVProp::TableVRuleWidth, 0, kMaxLength},
+        {"vRuleColor", RVProp::TableVRuleColor},
+        {"hRuleWidth", RVProp::TableHRuleWidth, 0, kMaxLength},
+        {"hRuleColor", RVProp::TableHRuleColor}};
     for (const NumberKey& key : props)
       if (o.contains(QLatin1String(key.name))) tf.setProperty(key.id, key.Read(o));
+    // The rules came after the first files: a file without them has none.
+    if (o.contains(QLatin1String("vOutermostRule")))
+      tf.setProperty(RVProp::TableVOutermostRule, Bool(o, "vOutermostRule", false) ? 1 : 0);
+    if (o.contains(QLatin1String("hOutermostRule")))
+      tf.setProperty(RVProp::TableHOutermostRule, Bool(o, "hOutermostRule", false) ? 1 : 0);
     if (!tag.empty()) tf.setProperty(RVProp::Tag, Q(tag));
     QJsonArray cells = Arr(o, "cells");
     // The writer lists every cell that no merged cell covers, so the listed cells cover the grid
@@ -842,7 +858,7 @@ bool TRVDocument::LoadRVFFromBytes(const QByteArray& bytes) {
   MinTextWidth = loaded.MinTextWidth, MaxTextWidth = loaded.MaxTextWidth;
   BiDiMode = loaded.BiDiMode;
   doc_->setUndoRedoEnabled(true);
-  doc_->clearUndoRedoStacks();
+  ForgetHistory();
   doc_->setModified(false);
   OnChange(EventSender);
   return true;
@@ -897,6 +913,8 @@ bool TRVDocument::InsertRVFFromBytes(const QByteArray& bytes) {
     MakeRealParagraph(cursor_);
     cursor_.insertFragment(fragment);
   });
+  // The pictures came with the text: they stay while the text (or its undo) may show them.
+  pictures_->Sweep(/*dropUnused=*/false);
   return true;
 }
 
@@ -1027,7 +1045,7 @@ bool TRVDocument::LoadText(const AnsiString& fileName, int styleNo, int paraNo) 
   if (!TextFits(text, styleNo, paraNo)) return false;
   Clear();
   AddTextNLW(text, styleNo, paraNo, paraNo);
-  doc_->clearUndoRedoStacks();
+  ForgetHistory();
   doc_->setModified(false);
   return true;
 }
@@ -1047,7 +1065,7 @@ bool TRVDocument::LoadTextW(const AnsiString& fileName, int styleNo, int paraNo)
   if (!TextFits(text, styleNo, paraNo)) return false;
   Clear();
   AddTextNLW(text, styleNo, paraNo, paraNo);
-  doc_->clearUndoRedoStacks();
+  ForgetHistory();
   doc_->setModified(false);
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/richtext/RVGraphics.h"
 #include "platform/richtext/RVObjects.h"
+#include "platform/richtext/RVPictures.h"
 #include "platform/richtext/RVTypes.h"
 #include "platform/ui/DeviceContext.h"
 
@@ -102,11 +103,15 @@ public:
   }
 
 private:
+  static QByteArray BytesOf(const QTextFormat& format) {
+    return rv_pictures::BytesOf(format.property(RVProp::PictureId).toLongLong());
+  }
+
   static QSizeF PictureSize(const QTextFormat& format) {
     const int w = format.intProperty(RVProp::PictureWidth);
     const int h = format.intProperty(RVProp::PictureHeight);
     if (w > 0 && h > 0) return QSizeF(w, h);
-    const QSize natural = PictureNaturalSize(format.property(RVProp::PictureBytes).toByteArray());
+    const QSize natural = PictureNaturalSize(BytesOf(format));
     if (natural.isEmpty()) return QSizeF(20, 20);
     if (w > 0) return QSizeF(w, double(natural.height()) * w / natural.width());
     if (h > 0) return QSizeF(double(natural.width()) * h / natural.height(), h);
@@ -115,7 +120,7 @@ private:
 
   static void DrawPicture(QPainter* painter, const QRectF& rect, const QTextFormat& format) {
     const QSize shown(std::max(1, qRound(rect.width())), std::max(1, qRound(rect.height())));
-    const QImage image = DisplayPicture(format.property(RVProp::PictureBytes).toByteArray(), shown);
+    const QImage image = DisplayPicture(BytesOf(format), shown);
     if (image.isNull()) {
       painter->setPen(QColor(128, 128, 128));
       painter->drawRect(rect.adjusted(0, 0, -1, -1));

@@ -2,6 +2,7 @@
 
 #include "platform/richtext/RVPaint.h"
 #include "platform/richtext/RVParaBorders.h"
+#include "platform/richtext/RVTable.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/ui/DeviceContext.h"
 #include "platform/ui/Printers.h"
@@ -299,6 +300,7 @@ void TRVPrint::DrawPage(int pageNo, QPainter& painter, bool preview) {
     DrawParagraphBorders(painter, *layout_, *style, context.clip);
     DrawListMarkers(painter, *layout_, *style, context.clip, source_->Font()->Color());
   }
+  PaintTableRules(painter, *layout_, context.clip);
   painter.restore();
 }
 

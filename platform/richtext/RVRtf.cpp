@@ -1,23 +1,30 @@
 #include "platform/richtext/RVRtf.h"
 
+#include "platform/richtext/RVLimits.h"
 #include "platform/richtext/RVScratch_p.h"
 #include "platform/richtext/RVTable.h"
 #include "platform/rtl/CodePages.h"
+#include "platform/rtl/Exceptions.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <iconv.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 
 namespace {
 
 constexpr int kTwipsPerPixel = 15; // 1440 twips per inch at 96 pixels per inch
 constexpr int kMaxLength = 10000;  // the model's largest length in pixels
+using rv_limits::kMaxTableDepth;
 
 int TwipsToPixels(long long twips) {
   return static_cast<int>(std::clamp<long long>(twips / kTwipsPerPixel, -kMaxLength, kMaxLength));
@@ -33,10 +40,12 @@ bool IsSystemColor(TColor color) {
 
 class RtfWriter {
 public:
-  explicit RtfWriter(const TRVDocument& document) : doc_(document), style_(*document.Style()) {}
+  RtfWriter(const TRVDocument& document, TRVRTFOptions options)
+      : doc_(document), style_(*document.Style()),
+        duplicateUnicode_(options.Contains(rvrtfDuplicateUnicode)) {}
 
   std::string Write() {
-    WriteContainer(doc_, false);
+    WriteContainer(doc_, 0);
     std::string out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl";
     for (size_t i = 0; i < fonts_.size(); ++i) {
       out += "{\\f" + std::to_string(i) + "\\fnil\\fcharset0 ";
@@ -73,7 +82,7 @@ private:
     return static_cast<int>(colors_.size());
   }
 
-  static void AppendText(std::string& out, const WideString& text) {
+  void AppendText(std::string& out, const WideString& text) const {
     for (char16_t ch : text) {
       if (ch == '\\' || ch == '{' || ch == '}') {
         out += '\\';
@@ -84,23 +93,29 @@ private:
         out += static_cast<char>(ch);
       } else {
         AnsiChar a;
-        if (ch >= 0x80 && WideCharToAnsi(ch, a) && a != '?') {
+        const bool inCodePage = ch >= 0x80 && WideCharToAnsi(ch, a) && a != '?';
+        if (!inCodePage || duplicateUnicode_)
+          out += "\\u" + std::to_string(static_cast<std::int16_t>(ch));
+        if (inCodePage) {
+          // With \uN before it, this is the stand-in (\uc1) that readers without Unicode take.
           const auto b = static_cast<unsigned char>(a);
           out += "\\'";
           out += kHexDigits[b >> 4];
           out += kHexDigits[b & 15];
         } else {
-          out += "\\u" + std::to_string(static_cast<std::int16_t>(ch)) + "?";
+          out += "?";
         }
       }
     }
   }
 
-  void WriteParagraphStart(const TCustomRVData& data, int itemNo, bool inCell) {
+  // depth: 0 outside tables, 1 in a cell of a table of the document, 2 and more in nested ones.
+  void WriteParagraphStart(const TCustomRVData& data, int itemNo, int depth) {
     const TParaInfo& para =
         style_.ParaStyles(std::clamp(data.GetItemPara(itemNo), 0, style_.ParaStyleCount() - 1));
     body_ += "\\pard\\plain";
-    if (inCell) body_ += "\\intbl";
+    if (depth > 0) body_ += "\\intbl";
+    if (depth > 1) body_ += "\\itap" + std::to_string(depth);
     static const char* const kAlign[] = {"\\ql", "\\qr", "\\qc", "\\qj"};
     body_ += kAlign[std::clamp(static_cast<int>(para.Alignment), 0, 3)];
     auto number = [&](const char* word, int pixels) {
@@ -175,7 +190,15 @@ private:
       kind = "\\dibitmap0";
       bytes = bytes.mid(14); // RTF carries the bitmap without its file header
     } else {
-      return; // a class RTF has no blip for
+      // RTF has no blip for GIF (nor for other classes): the picture goes out as PNG.
+      QImage image;
+      if (!image.loadFromData(bytes)) return;
+      QByteArray png;
+      QBuffer buffer(&png);
+      buffer.open(QIODevice::WriteOnly);
+      if (!image.save(&buffer, "PNG")) return;
+      bytes = png;
+      kind = "\\pngblip";
     }
     body_ += "{\\pict" + kind;
     if (picture.Width > 0) body_ += "\\picwgoal" + std::to_string(picture.Width * kTwipsPerPixel);
@@ -190,42 +213,59 @@ private:
     body_ += '}';
   }
 
-  void WriteTable(const TRVTableItemInfo& table) {
-    const int rows = table.RowCount(), cols = table.ColCount();
-    for (int r = 0; r < rows; ++r) {
-      body_ += "\\trowd\\trgaph75";
-      int right = 0;
-      for (int c = 0; c < cols; ++c) {
-        TRVTableCellData* owner = table.CellAt(r, c);
-        if (owner != nullptr) {
-          const bool top = owner->Row() == r, left = owner->Col() == c;
-          if (top && left) {
-            if (owner->ColSpan() > 1) body_ += "\\clmgf";
-            if (owner->RowSpan() > 1) body_ += "\\clvmgf";
-          } else {
-            if (!left) body_ += "\\clmrg";
-            if (!top) body_ += "\\clvmrg";
-          }
+  // A table at depth 1 gives each row's properties before its cells and ends rows with \row; a
+  // nested one ends cells with \nestcell and gives the row's properties after them, in the
+  // nested-table destination that ends with \nestrow.
+  void WriteRowDefs(const TRVTableItemInfo& table, int r) {
+    body_ += "\\trowd\\trgaph75";
+    int right = 0;
+    for (int c = 0; c < table.ColCount(); ++c) {
+      TRVTableCellData* owner = table.CellAt(r, c);
+      if (owner != nullptr) {
+        const bool top = owner->Row() == r, left = owner->Col() == c;
+        if (top && left) {
+          if (owner->ColSpan() > 1) body_ += "\\clmgf";
+          if (owner->RowSpan() > 1) body_ += "\\clvmgf";
+        } else {
+          if (!left) body_ += "\\clmrg";
+          if (!top) body_ += "\\clvmrg";
         }
-        right += 1500;
-        body_ += "\\cellx" + std::to_string(right);
       }
-      body_ += '\n';
-      for (int c = 0; c < cols; ++c) {
+      right += 1500;
+      body_ += "\\cellx" + std::to_string(right);
+    }
+  }
+
+  void WriteTable(const TRVTableItemInfo& table, int depth) {
+    const char* const cellEnd = depth > 1 ? "\\nestcell " : "\\cell ";
+    for (int r = 0; r < table.RowCount(); ++r) {
+      if (depth == 1) {
+        WriteRowDefs(table, r);
+        body_ += '\n';
+      }
+      for (int c = 0; c < table.ColCount(); ++c) {
         TRVTableCellData* cell = table.Cells(r, c);
         if (cell == nullptr) {
-          body_ += "\\pard\\intbl\\cell ";
+          body_ += "\\pard\\intbl";
+          if (depth > 1) body_ += "\\itap" + std::to_string(depth);
+          body_ += cellEnd;
           continue;
         }
-        WriteContainer(*cell, true);
-        body_ += "\\cell ";
+        WriteContainer(*cell, depth);
+        body_ += cellEnd;
       }
-      body_ += "\\row\n";
+      if (depth == 1) {
+        body_ += "\\row\n";
+      } else {
+        body_ += "{\\*\\nesttableprops";
+        WriteRowDefs(table, r);
+        body_ += "\\nestrow}{\\nonesttables\\par}\n";
+      }
     }
   }
 
   // Paragraphs end with \par; in a cell the last one ends with the cell's \cell instead.
-  void WriteContainer(const TCustomRVData& data, bool inCell) {
+  void WriteContainer(const TCustomRVData& data, int depth) {
     const int count = data.ItemCount();
     bool open = false;
     for (int i = 0; i < count; ++i) {
@@ -233,24 +273,12 @@ private:
       if (kind == rvsTable) {
         if (open) body_ += "\\par\n";
         open = false;
-        if (inCell) {
-          // Nested tables keep their text as paragraphs of the cell.
-          TRVTableItemInfo* nested = data.GetTable(i);
-          for (int r = 0; r < nested->RowCount(); ++r)
-            for (int c = 0; c < nested->ColCount(); ++c)
-              if (TRVTableCellData* cell = nested->Cells(r, c)) {
-                if (open) body_ += "\\par\n";
-                WriteContainer(*cell, true);
-                open = true;
-              }
-          continue;
-        }
-        WriteTable(*data.GetTable(i));
+        WriteTable(*data.GetTable(i), depth + 1);
         continue;
       }
       if (data.IsParaStart(i)) {
         if (open) body_ += "\\par\n";
-        WriteParagraphStart(data, i, inCell);
+        WriteParagraphStart(data, i, depth);
         open = true;
       }
       if (kind >= 0)
@@ -258,8 +286,12 @@ private:
       else if (kind == rvsPicture || kind == rvsHotPicture)
         WritePicture(data, i);
     }
-    if (open && !inCell) body_ += "\\par\n";
-    if (!open && inCell) body_ += "\\pard\\intbl ";
+    if (open && depth == 0) body_ += "\\par\n";
+    if (!open && depth > 0) {
+      body_ += "\\pard\\intbl";
+      if (depth > 1) body_ += "\\itap" + std::to_string(depth);
+      body_ += ' ';
+    }
   }
 
   void WriteListTables(std::string& out) {
@@ -314,6 +346,7 @@ private:
   std::vector<TColor> colors_;
   std::set<int> lists_;
   std::string body_;
+  bool duplicateUnicode_;
 };
 
 // ---- reading ----------------------------------------------------------------------------------
@@ -399,6 +432,7 @@ struct ParaState {
   int First = 0, Left = 0, Right = 0, Before = 0, After = 0, LineSpacing = 100;
   bool PageBreakBefore = false;
   bool InTable = false;
+  int Depth = 1; // \itap: the table nesting of a paragraph in a table
   int List = 0, Level = 0;
 };
 
@@ -419,6 +453,7 @@ struct GroupState {
   ParaState Para;
   Destination Dest = Destination::Normal;
   int SkipChars = 1; // \uc
+  bool NestedTableProps = false;
 };
 
 struct Run {
@@ -428,19 +463,32 @@ struct Run {
   TRVPictureData Picture;
 };
 
+struct TableRow;
+
+// A paragraph, or a table nested in a cell (then only Table counts).
 struct Paragraph {
   ParaState Para;
   CharState EndChar;
   std::vector<Run> Runs;
+  std::shared_ptr<std::vector<TableRow>> Table;
 };
 
 struct CellDef {
   bool MergeFirst = false, Merged = false, VMergeFirst = false, VMerged = false;
+  int Right = 0; // \cellx: the cell's right edge
 };
 
 struct TableRow {
   std::vector<CellDef> Defs;
   std::vector<std::vector<Paragraph>> Cells;
+};
+
+// A table being read: the paragraphs of its open cell, the cells of its open row, its rows.
+struct TableBuild {
+  std::vector<Paragraph> CellParagraphs;
+  std::vector<std::vector<Paragraph>> RowCells;
+  std::vector<CellDef> RowDefs;
+  std::vector<TableRow> Rows;
 };
 
 struct FontEntry {
@@ -450,8 +498,8 @@ struct FontEntry {
 
 class RtfReader {
 public:
-  RtfReader(TRVDocument& document, const std::string& rtf)
-      : doc_(document), style_(*document.Style()), rtf_(rtf) {}
+  RtfReader(TRVDocument& document, const std::string& rtf, TRVReaderUnicode unicode)
+      : doc_(document), style_(*document.Style()), rtf_(rtf), unicode_(unicode) {}
 
   void Read() {
     groups_.push_back(GroupState());
@@ -619,14 +667,17 @@ private:
 
     // Destinations.
     static const std::set<std::string> kSkipped = {
-        "info",      "stylesheet", "header",       "footer",
-        "headerl",   "headerr",    "headerf",      "footerl",
-        "footerr",   "footerf",    "listtext",     "pntext",
-        "pntxta",    "pntxtb",     "footnote",     "objdata",
-        "objclass",  "nonshppict", "xmlnstbl",     "rsidtbl",
-        "themedata", "datastore",  "latentstyles", "colorschememapping",
-        "generator", "pgdsctbl",   "annotation",   "atnid",
-        "atnauthor", "bkmkstart",  "bkmkend",      "nesttableprops"};
+        "info",      "stylesheet",  "header",     "footer",    "headerl",      "headerr",
+        "headerf",   "footerl",     "footerr",    "footerf",   "listtext",     "pntext",
+        "pntxta",    "pntxtb",      "footnote",   "objdata",   "objclass",     "nonshppict",
+        "xmlnstbl",  "rsidtbl",     "themedata",  "datastore", "latentstyles", "colorschememapping",
+        "generator", "pgdsctbl",    "annotation", "atnid",     "atnauthor",    "bkmkstart",
+        "bkmkend",   "nonesttables"};
+    if (w == "nesttableprops") {
+      // The row properties of a nested table: read as those of the paragraph's table level.
+      s.NestedTableProps = true;
+      return;
+    }
     if (w == "fonttbl") {
       s.Dest = Destination::FontTable;
       return;
@@ -765,6 +816,9 @@ private:
       para.PageBreakBefore = true;
     } else if (w == "intbl") {
       para.InTable = true;
+    } else if (w == "itap") {
+      para.InTable = p > 0;
+      para.Depth = std::clamp(p, 1, kMaxTableDepth);
     } else if (w == "ls") {
       para.List = p;
     } else if (w == "ilvl") {
@@ -786,6 +840,8 @@ private:
     } else if (w == "rdblquote") {
       Char(0x201D);
     } else if (w == "u") {
+      // Without Unicode the stand-ins that follow are the text.
+      if (unicode_ == rvruNoUnicode) return;
       Char(static_cast<char16_t>(static_cast<std::uint16_t>(p)));
       skipLeft_ = s.SkipChars;
     } else if (w == "uc") {
@@ -795,9 +851,10 @@ private:
     } else if (w == "ansicpg") {
       codePage_ = p;
     } else if (w == "trowd") {
-      rowDefs_.clear();
+      Level(DefsDepth()).RowDefs.clear();
     } else if (w == "cellx") {
-      rowDefs_.push_back(pendingDef_);
+      pendingDef_.Right = p;
+      Level(DefsDepth()).RowDefs.push_back(pendingDef_);
       pendingDef_ = CellDef();
     } else if (w == "clmgf") {
       pendingDef_.MergeFirst = true;
@@ -808,11 +865,13 @@ private:
     } else if (w == "clvmrg") {
       pendingDef_.VMerged = true;
     } else if (w == "cell") {
-      EndCell();
-    } else if (w == "nestcell" || w == "nestrow") {
-      Paragraph(); // nested tables keep their text as paragraphs of the cell
+      EndCell(1);
+    } else if (w == "nestcell") {
+      EndCell(std::max(2, para.Depth));
     } else if (w == "row") {
-      EndRow();
+      EndRow(1);
+    } else if (w == "nestrow") {
+      EndRow(std::max(2, para.Depth));
     }
   }
 
@@ -1086,12 +1145,37 @@ private:
     EndParagraph();
   }
 
+  // The table level that \trowd and \cellx describe: a nested table's in its properties group.
+  int DefsDepth() { return State().NestedTableProps ? std::max(2, State().Para.Depth) : 1; }
+
+  TableBuild& Level(int depth) {
+    depth = std::clamp(depth, 1, kMaxTableDepth);
+    if (levels_.size() < static_cast<size_t>(depth)) levels_.resize(static_cast<size_t>(depth));
+    return levels_[static_cast<size_t>(depth) - 1];
+  }
+
+  // Tables nested deeper than depth are complete: each goes into its enclosing cell.
+  void CloseNested(int depth) {
+    while (levels_.size() > static_cast<size_t>(std::max(depth, 1))) {
+      TableBuild& inner = levels_.back();
+      if (!inner.RowCells.empty()) EndRowOf(inner);
+      auto rows = std::make_shared<std::vector<TableRow>>(std::move(inner.Rows));
+      levels_.pop_back();
+      if (rows->empty()) continue;
+      ::Paragraph holder;
+      holder.Table = std::move(rows);
+      levels_.back().CellParagraphs.push_back(std::move(holder));
+    }
+  }
+
   // Paragraph properties are those in force at the paragraph's end.
   void EndParagraph() {
     current_.Para = State().Para;
     current_.EndChar = State().Char;
     if (current_.Para.InTable) {
-      cellParagraphs_.push_back(std::move(current_));
+      const int depth = std::clamp(current_.Para.Depth, 1, kMaxTableDepth);
+      CloseNested(depth);
+      Level(depth).CellParagraphs.push_back(std::move(current_));
     } else {
       FlushTable();
       if (pageBreak_) current_.Para.PageBreakBefore = true;
@@ -1101,66 +1185,147 @@ private:
     current_ = ::Paragraph();
   }
 
-  void EndCell() {
+  void EndCell(int depth) {
     FlushBytes();
+    depth = std::clamp(depth, 1, kMaxTableDepth);
+    CloseNested(depth);
     // The cell's last paragraph ends with the cell.
     current_.Para = State().Para;
     current_.Para.InTable = true;
     current_.EndChar = State().Char;
-    cellParagraphs_.push_back(std::move(current_));
+    TableBuild& level = Level(depth);
+    level.CellParagraphs.push_back(std::move(current_));
     current_ = ::Paragraph();
-    rowCells_.push_back(std::move(cellParagraphs_));
-    cellParagraphs_.clear();
+    level.RowCells.push_back(std::move(level.CellParagraphs));
+    level.CellParagraphs.clear();
   }
 
-  void EndRow() {
-    FlushBytes();
-    if (!current_.Runs.empty()) EndCell();
+  static void EndRowOf(TableBuild& level) {
     TableRow row;
-    row.Defs = rowDefs_;
-    row.Cells = std::move(rowCells_);
-    rowCells_.clear();
-    if (!row.Cells.empty()) table_.push_back(std::move(row));
+    row.Defs = level.RowDefs;
+    row.Cells = std::move(level.RowCells);
+    level.RowCells.clear();
+    if (!row.Cells.empty()) level.Rows.push_back(std::move(row));
+  }
+
+  void EndRow(int depth) {
+    FlushBytes();
+    depth = std::clamp(depth, 1, kMaxTableDepth);
+    if (!current_.Runs.empty()) EndCell(depth);
+    CloseNested(depth);
+    EndRowOf(Level(depth));
   }
 
   void FlushTable() {
-    if (!rowCells_.empty()) EndRow();
-    if (table_.empty()) return;
+    if (levels_.empty()) return;
+    CloseNested(1);
+    TableBuild& top = levels_.front();
+    if (!top.CellParagraphs.empty()) {
+      // Paragraphs of a cell that never ended: the cell ends with them.
+      top.RowCells.push_back(std::move(top.CellParagraphs));
+      top.CellParagraphs.clear();
+    }
+    if (!top.RowCells.empty()) EndRowOf(top);
     std::vector<TableRow> rows;
-    rows.swap(table_);
+    rows.swap(top.Rows);
+    levels_.clear();
+    if (!rows.empty()) BuildTable(doc_, rows);
+  }
+
+  // A cell of a row placed on the table's grid of columns.
+  struct PlacedCell {
+    size_t Col, Span; // Span 0: joined to the cell before it (\clmrg)
+    CellDef Def;
+    const std::vector<::Paragraph>* Content;
+  };
+
+  // The columns are the distinct right edges of all rows' cells, as word processors lay tables
+  // out: a cell whose edges enclose several columns spans them (a row of fewer, wider cells).
+  // Rows without usable edges place their cells one per column.
+  static std::vector<std::vector<PlacedCell>> PlaceCells(const std::vector<TableRow>& rows,
+                                                         size_t& cols) {
+    std::vector<int> edges;
+    bool grid = true;
+    for (const TableRow& row : rows) {
+      if (row.Defs.size() < row.Cells.size()) grid = false;
+      int previous = INT_MIN;
+      for (const CellDef& d : row.Defs) {
+        if (d.Right <= previous) grid = false;
+        previous = d.Right;
+        edges.push_back(d.Right);
+      }
+    }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    grid = grid && !edges.empty();
+    std::vector<std::vector<PlacedCell>> placed(rows.size());
+    cols = grid ? edges.size() : 0;
+    for (size_t r = 0; r < rows.size(); ++r) {
+      const TableRow& row = rows[r];
+      const size_t count = std::max(row.Cells.size(), row.Defs.size());
+      int left = INT_MIN;
+      for (size_t k = 0; k < count; ++k) {
+        const CellDef d = k < row.Defs.size() ? row.Defs[k] : CellDef();
+        PlacedCell cell{k, 1, d, k < row.Cells.size() ? &row.Cells[k] : nullptr};
+        if (grid) {
+          cell.Col = static_cast<size_t>(std::upper_bound(edges.begin(), edges.end(), left) -
+                                         edges.begin());
+          const auto end = static_cast<size_t>(
+              std::lower_bound(edges.begin(), edges.end(), d.Right) - edges.begin());
+          cell.Span = end >= cell.Col ? end - cell.Col + 1 : 1;
+          left = d.Right;
+        }
+        if (d.Merged) {
+          for (size_t b = placed[r].size(); b-- > 0;)
+            if (placed[r][b].Span > 0) {
+              placed[r][b].Span = cell.Col + cell.Span - placed[r][b].Col;
+              break;
+            }
+          cell.Span = 0;
+        }
+        placed[r].push_back(cell);
+        if (!grid) cols = std::max(cols, k + 1);
+      }
+    }
+    return placed;
+  }
+
+  void BuildTable(TCustomRVData& target, std::vector<TableRow>& rows) {
     size_t cols = 0;
-    for (const TableRow& row : rows)
-      cols = std::max({cols, row.Cells.size(), row.Defs.size()});
-    cols = std::min<size_t>(cols, 64);
+    const std::vector<std::vector<PlacedCell>> placed = PlaceCells(rows, cols);
+    cols = std::clamp<size_t>(cols, 1, 64);
     const int rowCount = static_cast<int>(std::min<size_t>(rows.size(), 10000));
     TRVTableItemInfo* table =
-        doc_.AddTable(rowCount, static_cast<int>(cols), ParaStyleOf(ParaState()));
-    auto def = [&](int r, size_t c) {
-      return c < rows[static_cast<size_t>(r)].Defs.size() ? rows[static_cast<size_t>(r)].Defs[c]
-                                                          : CellDef();
-    };
+        target.AddTable(rowCount, static_cast<int>(cols), ParaStyleOf(ParaState()));
     for (int r = 0; r < rowCount; ++r)
-      for (size_t c = 0; c < cols && c < rows[static_cast<size_t>(r)].Cells.size(); ++c) {
-        TRVTableCellData* cell = table->Cells(r, static_cast<int>(c));
-        const CellDef d = def(r, c);
-        if (cell == nullptr || d.Merged || d.VMerged) continue; // covered once merged
-        for (const ::Paragraph& p : rows[static_cast<size_t>(r)].Cells[c])
-          Emit(*cell, p);
+      for (const PlacedCell& p : placed[static_cast<size_t>(r)]) {
+        if (p.Span == 0 || p.Def.VMerged || p.Col >= cols || p.Content == nullptr) continue;
+        TRVTableCellData* cell = table->Cells(r, static_cast<int>(p.Col));
+        if (cell == nullptr) continue; // covered once merged
+        for (const ::Paragraph& paragraph : *p.Content)
+          Emit(*cell, paragraph);
       }
     // Merges last: the covered cells are empty, so nothing moves.
+    auto continues = [&](int r, size_t col) {
+      for (const PlacedCell& p : placed[static_cast<size_t>(r)])
+        if (p.Col == col && p.Span > 0) return p.Def.VMerged;
+      return false;
+    };
     for (int r = 0; r < rowCount; ++r)
-      for (size_t c = 0; c < cols; ++c) {
-        const CellDef d = def(r, c);
-        if (d.Merged || d.VMerged) continue;
-        int colSpan = 1, rowSpan = 1;
-        if (d.MergeFirst)
-          while (c + static_cast<size_t>(colSpan) < cols &&
-                 def(r, c + static_cast<size_t>(colSpan)).Merged)
-            ++colSpan;
-        if (d.VMergeFirst)
-          while (r + rowSpan < rowCount && def(r + rowSpan, c).VMerged)
+      for (const PlacedCell& p : placed[static_cast<size_t>(r)]) {
+        if (p.Span == 0 || p.Def.VMerged || p.Col >= cols) continue;
+        const int colSpan = static_cast<int>(std::min(p.Span, cols - p.Col));
+        int rowSpan = 1;
+        if (p.Def.VMergeFirst)
+          while (r + rowSpan < rowCount && continues(r + rowSpan, p.Col))
             ++rowSpan;
-        if (colSpan > 1 || rowSpan > 1) table->MergeCells(r, static_cast<int>(c), rowSpan, colSpan);
+        if (colSpan == 1 && rowSpan == 1) continue;
+        // Merges of a damaged file may overlap: the later one does not take place.
+        try {
+          if (table->Cells(r, static_cast<int>(p.Col)) != nullptr)
+            table->MergeCells(r, static_cast<int>(p.Col), rowSpan, colSpan);
+        } catch (const Exception&) {
+        }
       }
   }
 
@@ -1218,6 +1383,10 @@ private:
   }
 
   void Emit(TCustomRVData& target, const ::Paragraph& p) {
+    if (p.Table) {
+      BuildTable(target, *p.Table);
+      return;
+    }
     const int para = ParaStyleOf(p.Para);
     bool start = true;
     for (const Run& run : p.Runs) {
@@ -1240,6 +1409,7 @@ private:
   TRVDocument& doc_;
   TRVStyle& style_;
   const std::string& rtf_;
+  TRVReaderUnicode unicode_;
   size_t pos_ = 0;
   std::vector<GroupState> groups_;
   int skipLeft_ = 0;
@@ -1273,31 +1443,29 @@ private:
 
   ::Paragraph current_;
   bool pageBreak_ = false;
-  std::vector<::Paragraph> cellParagraphs_;
-  std::vector<std::vector<::Paragraph>> rowCells_;
-  std::vector<CellDef> rowDefs_;
+  // The tables being read, by nesting level (the document's own table first).
+  std::vector<TableBuild> levels_;
   CellDef pendingDef_;
-  std::vector<TableRow> table_;
 };
 
 } // namespace
 
-std::string SaveRTFToString(const TRVDocument& document) {
-  return RtfWriter(document).Write();
+std::string SaveRTFToString(const TRVDocument& document, TRVRTFOptions options) {
+  return RtfWriter(document, options).Write();
 }
 
 class RtfFormatIO {
 public:
-  static bool Load(TRVDocument& target, const std::string& rtf) {
+  static bool Load(TRVDocument& target, const std::string& rtf, TRVReaderUnicode unicode) {
     TRVStyle sheet(nullptr);
     std::unique_ptr<TRVDocument> scratch = RVScratchIO::Scratch(sheet, target);
-    RtfReader(*scratch, rtf).Read();
+    RtfReader(*scratch, rtf, unicode).Read();
     scratch->ItemsChanged();
     return RVScratchIO::Handover(target, *scratch, scratch->SaveRVFToBytes());
   }
 };
 
-bool LoadRTFFromString(TRVDocument& document, const std::string& rtf) {
+bool LoadRTFFromString(TRVDocument& document, const std::string& rtf, TRVReaderUnicode unicode) {
   if (rtf.compare(0, 5, "{\\rtf") != 0) return false;
-  return RtfFormatIO::Load(document, rtf);
+  return RtfFormatIO::Load(document, rtf, unicode);
 }

@@ -176,6 +176,10 @@ public:
   void ResetTextStyles(); // one default style, "Normal"
   void ResetParaStyles(); // one default style
   void ClearListStyles();
+  // Keeps the styles whose entry in a map is not -1, at the number the entry gives (the kept
+  // ones in their order, from 0); next-style numbers follow their styles (RVStyleCleanup.cpp).
+  void KeepStyles(const std::vector<int>& textMap, const std::vector<int>& paraMap,
+                  const std::vector<int>& listMap);
   // Replaces the whole sheet by a copy of `source`'s styles and colours.
   void AssignStyles(const TRVStyle& source);
 

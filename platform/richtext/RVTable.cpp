@@ -232,6 +232,8 @@ void TRVTableItemInfo::SetProperty(int id, int value) {
   case RVProp::TableCellHSpacing:
   case RVProp::TableCellVSpacing:
   case RVProp::TableCellPadding:
+  case RVProp::TableVRuleWidth:
+  case RVProp::TableHRuleWidth:
     value = rv_limits::ClampExtent(value);
     break;
   case RVProp::TableBestWidth:
@@ -243,6 +245,10 @@ void TRVTableItemInfo::SetProperty(int id, int value) {
     break;
   case RVProp::TableHeadingRowCount:
     value = std::clamp(value, 0, RowCount());
+    break;
+  case RVProp::TableVOutermostRule:
+  case RVProp::TableHOutermostRule:
+    value = value != 0 ? 1 : 0;
     break;
   default:
     break;
@@ -364,6 +370,43 @@ TRVTablePrintOptions TRVTableItemInfo::PrintOptions() const {
 }
 void TRVTableItemInfo::SetPrintOptions(TRVTablePrintOptions v) {
   SetProperty(RVProp::TablePrintOptions, static_cast<int>(v.Bits()));
+}
+
+int TRVTableItemInfo::VRuleWidth() const {
+  return Property(RVProp::TableVRuleWidth, 0);
+}
+void TRVTableItemInfo::SetVRuleWidth(int v) {
+  SetProperty(RVProp::TableVRuleWidth, v);
+}
+TColor TRVTableItemInfo::VRuleColor() const {
+  return Property(RVProp::TableVRuleColor, clWindowText);
+}
+void TRVTableItemInfo::SetVRuleColor(TColor v) {
+  SetProperty(RVProp::TableVRuleColor, v);
+}
+int TRVTableItemInfo::HRuleWidth() const {
+  return Property(RVProp::TableHRuleWidth, 0);
+}
+void TRVTableItemInfo::SetHRuleWidth(int v) {
+  SetProperty(RVProp::TableHRuleWidth, v);
+}
+TColor TRVTableItemInfo::HRuleColor() const {
+  return Property(RVProp::TableHRuleColor, clWindowText);
+}
+void TRVTableItemInfo::SetHRuleColor(TColor v) {
+  SetProperty(RVProp::TableHRuleColor, v);
+}
+bool TRVTableItemInfo::VOutermostRule() const {
+  return Property(RVProp::TableVOutermostRule, 0) != 0;
+}
+void TRVTableItemInfo::SetVOutermostRule(bool v) {
+  SetProperty(RVProp::TableVOutermostRule, v ? 1 : 0);
+}
+bool TRVTableItemInfo::HOutermostRule() const {
+  return Property(RVProp::TableHOutermostRule, 0) != 0;
+}
+void TRVTableItemInfo::SetHOutermostRule(bool v) {
+  SetProperty(RVProp::TableHOutermostRule, v ? 1 : 0);
 }
 
 namespace {

@@ -119,6 +119,20 @@ public:
   void SetOptions(TRVTableOptions value);
   TRVTablePrintOptions PrintOptions() const;
   void SetPrintOptions(TRVTablePrintOptions value);
+  // Rules: lines in the middle of the spacing between columns (V) and rows (H), broken where a
+  // merged cell spans over them; the outermost ones run along the outer cells as well.
+  int VRuleWidth() const;
+  void SetVRuleWidth(int value);
+  TColor VRuleColor() const;
+  void SetVRuleColor(TColor value);
+  int HRuleWidth() const;
+  void SetHRuleWidth(int value);
+  TColor HRuleColor() const;
+  void SetHRuleColor(TColor value);
+  bool VOutermostRule() const;
+  void SetVOutermostRule(bool value);
+  bool HOutermostRule() const;
+  void SetHOutermostRule(bool value);
 
   // Selected cells when the document's selection lies inside this table.
   bool GetSelectedCells(int& topRow, int& leftCol, int& rowCount, int& colCount) const;
@@ -203,3 +217,6 @@ TPenStyle TableGridStyle();
 void SetTableGridStyle(TPenStyle value);
 // Draws the grid of every such table of document within clip (document coordinates).
 void PaintTableGrids(QPainter& painter, const TRVDocument& document, const QRectF& clip);
+// Draws the rules of every table of a laid-out document within clip (document coordinates); the
+// views and the printed pages alike.
+void PaintTableRules(QPainter& painter, const QTextDocument& document, const QRectF& clip);

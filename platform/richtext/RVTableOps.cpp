@@ -3,6 +3,7 @@
 #include "platform/richtext/RVTable.h"
 
 #include "platform/richtext/RVLimits.h"
+#include "platform/richtext/RVTableGeometry_p.h"
 #include "platform/ui/DeviceContext.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -11,6 +12,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 namespace {
@@ -362,24 +364,20 @@ void TRVTableItemInfo::UnmergeSelectedCells(bool unmergeRows, bool unmergeCols) 
 
 // --- the grid of borderless tables
 
-std::vector<QRectF> TRVTableItemInfo::CellRects() const {
-  QAbstractTextDocumentLayout* layout = table_->document()->documentLayout();
-  if (layout == nullptr) return {};
-  const QRectF frame = layout->frameBoundingRect(table_);
-  if (frame.isEmpty()) return {};
-  const int rows = RowCount(), cols = ColCount();
-  const double padding = CellPadding(), spacing = CellHSpacing();
+TableGeometry MeasureTable(const QTextTable& table, double padding, double spacing, double inner) {
+  TableGeometry g;
+  QAbstractTextDocumentLayout* layout = table.document()->documentLayout();
+  if (layout == nullptr) return g;
+  auto* qt = const_cast<QTextTable*>(&table);
+  const QRectF frame = layout->frameBoundingRect(qt);
+  if (frame.isEmpty()) return g;
+  const int rows = table.rows(), cols = table.columns();
   // A cell's text spans the width of its cell (less the padding); the rows end below the
   // tallest text of the cells that end in them.
   std::vector<double> colLeft(cols + 1, -1), colRight(cols, -1), rowBottom(rows, -1);
-  struct Found {
-    Span S;
-    QRectF Text;
-  };
-  std::vector<Found> found;
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < cols; ++c) {
-      const QTextTableCell cell = table_->cellAt(r, c);
+      const QTextTableCell cell = table.cellAt(r, c);
       if (cell.row() != r || cell.column() != c) continue;
       QRectF text;
       for (QTextFrame::iterator it = cell.begin(); !it.atEnd(); ++it) {
@@ -389,18 +387,17 @@ std::vector<QRectF> TRVTableItemInfo::CellRects() const {
         text = text.isNull() ? part : text.united(part);
       }
       const Span s = SpanOf(cell);
-      found.push_back({s, text});
+      g.Cells.push_back({s.Row, s.Col, s.Rows, s.Cols, text});
       if (colLeft[c] < 0 || text.left() - padding < colLeft[c]) colLeft[c] = text.left() - padding;
       const int lastCol = s.Col + s.Cols - 1, lastRow = s.Row + s.Rows - 1;
       colRight[lastCol] = std::max(colRight[lastCol], text.right() + padding);
       rowBottom[lastRow] = std::max(rowBottom[lastRow], text.bottom() + padding);
     }
-  const double inner = BorderWidth() + BorderHSpacing();
   std::vector<double> rowTop(rows + 1);
   rowTop[0] = frame.top() + inner + spacing;
   // The first row starts where its highest text does, less the padding.
-  for (const Found& f : found)
-    if (f.S.Row == 0 && f.Text.top() - padding < rowTop[0]) rowTop[0] = f.Text.top() - padding;
+  for (const TableGeometry::Cell& f : g.Cells)
+    if (f.Row == 0 && f.Text.top() - padding < rowTop[0]) rowTop[0] = f.Text.top() - padding;
   for (int r = 0; r < rows; ++r) {
     if (rowBottom[r] < rowTop[r]) rowBottom[r] = rowTop[r];
     rowTop[r + 1] = rowBottom[r] + spacing;
@@ -408,12 +405,28 @@ std::vector<QRectF> TRVTableItemInfo::CellRects() const {
   // Rows whose cells all come from above end where the next row starts.
   for (int c = 0; c < cols; ++c)
     if (colLeft[c] < 0) colLeft[c] = c > 0 ? colRight[c - 1] + spacing : frame.left() + inner;
+  // Columns in which no cell ends (merged cells span over them) end where the next one starts.
+  for (int c = cols - 1; c >= 0; --c)
+    if (colRight[c] < colLeft[c])
+      colRight[c] = c + 1 < cols ? std::max(colLeft[c], colLeft[c + 1] - spacing) : colLeft[c];
+  rowTop.pop_back();
+  colLeft.pop_back();
+  g.ColLeft = std::move(colLeft);
+  g.ColRight = std::move(colRight);
+  g.RowTop = std::move(rowTop);
+  g.RowBottom = std::move(rowBottom);
+  return g;
+}
+
+std::vector<QRectF> TRVTableItemInfo::CellRects() const {
+  const TableGeometry g =
+      MeasureTable(*table_, CellPadding(), CellHSpacing(), BorderWidth() + BorderHSpacing());
   std::vector<QRectF> rects;
-  for (const Found& f : found) {
-    const double right = colRight[f.S.Col + f.S.Cols - 1];
-    rects.emplace_back(QPointF(colLeft[f.S.Col], rowTop[f.S.Row]),
+  for (const TableGeometry::Cell& f : g.Cells) {
+    const double right = g.ColRight[f.Col + f.Cols - 1];
+    rects.emplace_back(QPointF(g.ColLeft[f.Col], g.RowTop[f.Row]),
                        QPointF(std::max(right, f.Text.right()),
-                               std::max(rowBottom[f.S.Row + f.S.Rows - 1], f.Text.bottom())));
+                               std::max(g.RowBottom[f.Row + f.Rows - 1], f.Text.bottom())));
   }
   return rects;
 }
@@ -459,8 +472,15 @@ void PaintTableGrids(QPainter& painter, const TRVDocument& document, const QRect
   painter.save();
   painter.setPen(pen);
   painter.setBrush(Qt::NoBrush);
+  // Only tables that reach into the positions shown in the clip are measured: asking the layout
+  // for every table's rectangle costs more than painting on long documents.
+  QAbstractTextDocumentLayout* layout = doc->documentLayout();
+  const int first = layout->hitTest(QPointF(0, std::max(0.0, clip.top() - 2)), Qt::FuzzyHit);
+  const int last = layout->hitTest(QPointF(0, clip.bottom() + 2), Qt::FuzzyHit);
   for (QTextTable* qt : tables) {
-    if (!doc->documentLayout()->frameBoundingRect(qt).intersects(clip)) continue;
+    if (first >= 0 && last >= 0 && (qt->lastPosition() < first || qt->firstPosition() > last))
+      continue;
+    if (!layout->frameBoundingRect(qt).intersects(clip)) continue;
     TRVTableItemInfo* table = document.TableInfo(qt);
     if (table == nullptr) continue;
     const bool noBorders = table->CellBorderWidth() == 0;
@@ -479,4 +499,85 @@ void PaintTableGrids(QPainter& painter, const TRVDocument& document, const QRect
       }
   }
   painter.restore();
+}
+
+// --- rules
+
+namespace {
+
+int FormatInt(const QTextTableFormat& format, int id, int fallback) {
+  return format.hasProperty(id) ? format.intProperty(id) : fallback;
+}
+
+// One table's rules; the lines stand in the middle of the spacing, so the outermost ones lie
+// halfway between the outer cells and the table's border.
+void PaintRules(QPainter& painter, const QTextTable& table) {
+  const QTextTableFormat format = table.format();
+  const int vWidth = FormatInt(format, RVProp::TableVRuleWidth, 0);
+  const int hWidth = FormatInt(format, RVProp::TableHRuleWidth, 0);
+  if (vWidth <= 0 && hWidth <= 0) return;
+  const double spacing = format.cellSpacing();
+  const TableGeometry g =
+      MeasureTable(table, format.cellPadding(), spacing, format.border() + format.padding());
+  if (g.Empty()) return;
+  const bool vOuter = FormatInt(format, RVProp::TableVOutermostRule, 0) != 0;
+  const bool hOuter = FormatInt(format, RVProp::TableHOutermostRule, 0) != 0;
+  const int rows = table.rows(), cols = table.columns();
+  // The lines between neighbours, and the outer ones only where asked for.
+  const auto xBetween = [&](int c) { // the line left of column c (c = cols: right of the last)
+    if (c == 0) return g.ColLeft[0] - spacing / 2;
+    if (c == cols) return g.ColRight[cols - 1] + spacing / 2;
+    return (g.ColRight[c - 1] + g.ColLeft[c]) / 2;
+  };
+  const auto yBetween = [&](int r) {
+    if (r == 0) return g.RowTop[0] - spacing / 2;
+    if (r == rows) return g.RowBottom[rows - 1] + spacing / 2;
+    return (g.RowBottom[r - 1] + g.RowTop[r]) / 2;
+  };
+  const double top = hOuter ? yBetween(0) : g.RowTop[0];
+  const double bottom = hOuter ? yBetween(rows) : g.RowBottom[rows - 1];
+  const double left = vOuter ? xBetween(0) : g.ColLeft[0];
+  const double right = vOuter ? xBetween(cols) : g.ColRight[cols - 1];
+  const auto same = [&](int r1, int c1, int r2, int c2) {
+    const QTextTableCell a = table.cellAt(r1, c1), b = table.cellAt(r2, c2);
+    return a.row() == b.row() && a.column() == b.column();
+  };
+  painter.save();
+  painter.setPen(Qt::NoPen);
+  if (vWidth > 0) {
+    const QColor colour = ui_graphics::ToQColor(
+        static_cast<TColor>(FormatInt(format, RVProp::TableVRuleColor, clWindowText)));
+    for (int c = vOuter ? 0 : 1; c <= (vOuter ? cols : cols - 1); ++c) {
+      const double x = std::floor(xBetween(c) - vWidth / 2.0);
+      for (int r = 0; r < rows; ++r) {
+        // A merged cell spanning over the line breaks it.
+        if (c > 0 && c < cols && same(r, c - 1, r, c)) continue;
+        const double y0 = r == 0 ? top : yBetween(r), y1 = r == rows - 1 ? bottom : yBetween(r + 1);
+        painter.fillRect(QRectF(x, std::floor(y0), vWidth, std::ceil(y1) - std::floor(y0)), colour);
+      }
+    }
+  }
+  if (hWidth > 0) {
+    const QColor colour = ui_graphics::ToQColor(
+        static_cast<TColor>(FormatInt(format, RVProp::TableHRuleColor, clWindowText)));
+    for (int r = hOuter ? 0 : 1; r <= (hOuter ? rows : rows - 1); ++r) {
+      const double y = std::floor(yBetween(r) - hWidth / 2.0);
+      for (int c = 0; c < cols; ++c) {
+        if (r > 0 && r < rows && same(r - 1, c, r, c)) continue;
+        const double x0 = c == 0 ? left : xBetween(c), x1 = c == cols - 1 ? right : xBetween(c + 1);
+        painter.fillRect(QRectF(std::floor(x0), y, std::ceil(x1) - std::floor(x0), hWidth), colour);
+      }
+    }
+  }
+  painter.restore();
+}
+
+} // namespace
+
+void PaintTableRules(QPainter& painter, const QTextDocument& document, const QRectF& clip) {
+  std::vector<QTextTable*> tables;
+  CollectTables(document.rootFrame(), tables);
+  for (QTextTable* table : tables)
+    if (document.documentLayout()->frameBoundingRect(table).intersects(clip))
+      PaintRules(painter, *table);
 }

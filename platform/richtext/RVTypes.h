@@ -35,7 +35,8 @@ constexpr int ListStartFrom = QTextFormat::UserProperty + 8; // -1: continue the
 // appended to the cell takes its place instead of following it.
 constexpr int CellStart = QTextFormat::UserProperty + 9;
 constexpr int PictureClass = QTextFormat::UserProperty + 10; // QString: graphic class name
-constexpr int PictureBytes = QTextFormat::UserProperty + 11; // QByteArray: the original bytes
+// long long: the picture whose bytes are shown (RVPictures.h); the bytes never sit in a format
+constexpr int PictureId = QTextFormat::UserProperty + 11;
 constexpr int PictureWidth = QTextFormat::UserProperty + 12; // shown size in pixels, 0 = natural
 constexpr int PictureHeight = QTextFormat::UserProperty + 13;
 constexpr int VAlign = QTextFormat::UserProperty + 14;       // TRVVAlign
@@ -67,6 +68,14 @@ constexpr int TableBestWidth = QTextFormat::UserProperty + 44; // >0 pixels, <0 
 constexpr int TableHeadingRowCount = QTextFormat::UserProperty + 45;
 constexpr int TableCellPadding = QTextFormat::UserProperty + 46;
 constexpr int TableBorderWidth = QTextFormat::UserProperty + 47;
+// The rules between columns (V) and rows (H): widths in pixels, colours, and whether they also
+// run along the table's outer edges (0 or 1).
+constexpr int TableVRuleWidth = QTextFormat::UserProperty + 80;
+constexpr int TableVRuleColor = QTextFormat::UserProperty + 81;
+constexpr int TableHRuleWidth = QTextFormat::UserProperty + 82;
+constexpr int TableHRuleColor = QTextFormat::UserProperty + 83;
+constexpr int TableVOutermostRule = QTextFormat::UserProperty + 84;
+constexpr int TableHOutermostRule = QTextFormat::UserProperty + 85;
 // Table cells (on the cell's QTextTableCellFormat).
 constexpr int CellColor = QTextFormat::UserProperty + 50;
 constexpr int CellVAlign = QTextFormat::UserProperty + 51;         // TRVCellVAlign

@@ -484,6 +484,7 @@ void TRVView::Paint(TCanvas* canvas) {
     if (Options.Contains(rvoShowSpecialCharacters))
       DrawSpecialCharacters(p, RVData(), context.clip, clGray);
     PaintTableGrids(p, RVData(), context.clip);
+    PaintTableRules(p, doc, context.clip);
     if (showPageBreaks_) DrawPageBreaks(p, context.clip);
     if (!softPageBreaks_.empty()) DrawSoftPageBreaks(p, context.clip);
   });
@@ -557,6 +558,7 @@ void TRVView::MouseMove(TShiftState shift, int x, int y) {
     }
   } else {
     SetHoveredLink(LinkAt(PositionAt(x, y, true)));
+    if (Options.Contains(rvoShowItemHints)) UpdateItemHint(x, y);
   }
   TScrollingWinControl::MouseMove(shift, x, y);
 }

@@ -188,6 +188,9 @@ public:
   bool GetJumpTarget(int id, AnsiString& target) const;
   // The link under the mouse (-1 for none).
   int HoveredLink() const { return hoveredLink_; }
+  // What the mouse shows over the item at a document position with rvoShowItemHints: the item's
+  // "hint" extra property, else a link's target; empty elsewhere (RVItemHints.cpp).
+  AnsiString ItemHintAt(int position) const;
 
   bool SelectionExists() const { return document_->SelectionExists(); }
   AnsiString GetSelText() const;
@@ -273,6 +276,9 @@ private:
   std::unique_ptr<TControlCanvas> canvas_;
   int hoveredLink_ = -1;
   int pressedLink_ = -1;
+  // The item hint shown as the control's hint, and the mouse moving over the items.
+  AnsiString itemHint_;
+  void UpdateItemHint(int x, int y);
   bool showPageBreaks_ = true;
   std::vector<int> softPageBreaks_;
   void DrawSoftPageBreaks(QPainter& painter, const QRectF& clip);

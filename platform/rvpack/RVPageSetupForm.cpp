@@ -146,8 +146,8 @@ bool TfrmRVPageSetup::SetUp(TRVPrint* print) {
   margins_[3] = print->BottomMarginMM();
   ShowMargins();
   cmbPaper->Items()->Clear();
-  for (const AnsiString& name : StandardPaperNames())
-    cmbPaper->Items()->Add(name);
+  for (const TPaper& paper : Printer().Papers())
+    cmbPaper->Items()->Add(paper.Name);
   cmbPaper->SetItemIndex(std::max(0, cmbPaper->Items()->IndexOf(Printer().PaperName())));
   cmbBin->Items()->Clear();
   cmbBin->Items()->Add("Automatisch");

@@ -4,6 +4,7 @@
 #include "platform/rtl/CodePages.h"
 #include "platform/ui/DeviceContext.h"
 #include "platform/ui/ExtCtrls.h"
+#include "platform/ui/ScrollingControls.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/Windows.h"
 
@@ -66,13 +67,13 @@ TfrmRVPreview::TfrmRVPreview(TComponent* owner, const AnsiString& dialogFontName
   for (TButton* b : {btnFirst, btnPrior, btnNext, btnLast, btnPageSetup, btnPrint})
     b->OnClick = TNotifyEvent(this, &TfrmRVPreview::ButtonClick);
   btnPageSetup->SetVisible(false);
-  pnlPage = Place<TPanel>(this, this, "pnlPage", 0, 37, 640, 563);
+  pnlPage = Place<TScrollBox>(this, this, "pnlPage", 0, 37, 640, 563);
   pnlPage->SetAlign(alClient);
-  pnlPage->SetCaption("");
-  pnlPage->SetBevelOuter(bvNone);
+  pnlPage->SetBorderStyle(bsNone);
   pnlPage->SetColor(clAppWorkSpace);
+  pnlPage->VertScrollBar()->SetIncrement(40);
+  pnlPage->HorzScrollBar()->SetIncrement(40);
   pbPage = Place<TPaintBox>(pnlPage, this, "pbPage", 0, 0, 640, 563);
-  pbPage->SetAlign(alClient);
   pbPage->OnPaint = TNotifyEvent(this, &TfrmRVPreview::PaintPage);
   OnKeyDown = TKeyEvent(this, &TfrmRVPreview::KeysDown);
   OnResize = TNotifyEvent(this, &TfrmRVPreview::Resized);
@@ -89,6 +90,7 @@ void TfrmRVPreview::SetPrint(TRVPrint* print) {
 void TfrmRVPreview::SetPageNo(int value) {
   const int count = print_ != nullptr ? print_->PagesCount() : 0;
   pageNo_ = std::clamp(value, 1, std::max(1, count));
+  pnlPage->VertScrollBar()->SetPosition(0); // a new page is shown from its head
   ShowPage();
 }
 
@@ -96,7 +98,7 @@ void TfrmRVPreview::SetZoom(int value) {
   zoom_ = std::clamp(value, 0, 400);
   const auto* found = std::find(std::begin(kZooms), std::end(kZooms), zoom_);
   if (found != std::end(kZooms)) cmbZoom->SetItemIndex(static_cast<int>(found - kZooms));
-  pbPage->Invalidate();
+  LayOutPage();
 }
 
 void TfrmRVPreview::SetPrintEnabled(bool value) {
@@ -116,6 +118,23 @@ void TfrmRVPreview::ShowPage() {
   btnPrior->SetEnabled(pageNo_ > 1);
   btnNext->SetEnabled(pageNo_ < count);
   btnLast->SetEnabled(pageNo_ < count);
+  LayOutPage();
+}
+
+void TfrmRVPreview::LayOutPage() {
+  // Twice: a scroll bar that comes or goes changes the visible area.
+  for (int pass = 0; pass < 2; ++pass) {
+    int width = pnlPage->ClientWidth(), height = pnlPage->ClientHeight();
+    if (zoom_ > 0 && print_ != nullptr && print_->PagesCount() > 0) {
+      const TRect page = print_->PageRect();
+      const double scale = zoom_ / 100.0;
+      width = std::max(width, static_cast<int>(std::ceil(page.Width() * scale)) + 2 * kBorder + 4);
+      height =
+          std::max(height, static_cast<int>(std::ceil(page.Height() * scale)) + 2 * kBorder + 4);
+    }
+    if (pbPage->Width() != width || pbPage->Height() != height)
+      pbPage->SetBounds(pbPage->Left(), pbPage->Top(), width, height);
+  }
   pbPage->Invalidate();
 }
 
@@ -166,7 +185,7 @@ void TfrmRVPreview::ButtonClick(TObject* sender) {
 void TfrmRVPreview::ZoomChange(TObject*) {
   const int index = cmbZoom->ItemIndex();
   if (index >= 0 && index < static_cast<int>(std::size(kZooms))) zoom_ = kZooms[index];
-  pbPage->Invalidate();
+  LayOutPage();
 }
 
 void TfrmRVPreview::KeysDown(TObject*, std::uint16_t& key, TShiftState) {
@@ -192,5 +211,5 @@ void TfrmRVPreview::KeysDown(TObject*, std::uint16_t& key, TShiftState) {
 }
 
 void TfrmRVPreview::Resized(TObject*) {
-  pbPage->Invalidate();
+  LayOutPage();
 }

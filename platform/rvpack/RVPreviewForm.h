@@ -10,6 +10,7 @@ class TComboBox;
 class TLabel;
 class TPaintBox;
 class TPanel;
+class TScrollBox;
 class TRVPrint;
 
 class TfrmRVPreview : public TForm {
@@ -42,7 +43,8 @@ public:
   TButton* btnPageSetup = nullptr;
   TButton* btnPrint = nullptr;
   TButton* btnClose = nullptr;
-  TPanel* pnlPage = nullptr;
+  // The sheet's area: it scrolls when a zoom makes the sheet larger than the window.
+  TScrollBox* pnlPage = nullptr;
   TPaintBox* pbPage = nullptr;
 
 private:
@@ -52,6 +54,8 @@ private:
   void ZoomChange(TObject* sender);
   void KeysDown(TObject* sender, std::uint16_t& key, TShiftState shift);
   void Resized(TObject* sender);
+  // Sizes the paint box to the sheet at the zoom (at least the visible area) and repaints.
+  void LayOutPage();
   double Scale() const;
 
   TRVPrint* print_ = nullptr;

@@ -380,7 +380,7 @@ const char* const kBorderStyles[] = {"Erhaben", "Vertieft", "Einfarbig", "Erhabe
                                      "Vertieft, farbig"};
 } // namespace
 
-TRVTablePropPage::TRVTablePropPage(TTabSheet* sheet) {
+TRVTablePropPage::TRVTablePropPage(TTabSheet* sheet, TTabSheet* rulesSheet) {
   auto* gbWidth = Place<TGroupBox>(sheet, "gbTableWidth", 8, 8, 360, 92);
   gbWidth->SetCaption("Breite");
   rbWidthAuto = Place<TRadioButton>(gbWidth, "rbWidthAuto", 10, 18, 200, 17);
@@ -423,6 +423,50 @@ TRVTablePropPage::TRVTablePropPage(TTabSheet* sheet) {
   for (TEdit* box : {seWidthPercent, seWidthFixed, seBorderWidth, seCellBorderWidth, seCellPadding,
                      seCellSpacing, seBorderSpacing, seHeadingRows})
     box->OnExit = TNotifyEvent(nullptr, [this](TObject* s) { Bound(s); });
+  if (rulesSheet == nullptr) return;
+  struct RuleGroup {
+    const char *group, *caption, *width, *shape, *button, *outer;
+    int top;
+    TEdit** box;
+    TShape** colourShape;
+    TButton** colourButton;
+    TCheckBox** outermost;
+    TColor* colour;
+  };
+  const RuleGroup groups[] = {
+      {"gbVRules", "Senkrechte Linien zwischen den Spalten", "seVRuleWidth", "shVRuleColor",
+       "btnVRuleColor", "cbVOutermostRule", 8, &seVRuleWidth, &shVRuleColor, &btnVRuleColor,
+       &cbVOutermostRule, &vRuleColor_},
+      {"gbHRules", "Waagerechte Linien zwischen den Zeilen", "seHRuleWidth", "shHRuleColor",
+       "btnHRuleColor", "cbHOutermostRule", 120, &seHRuleWidth, &shHRuleColor, &btnHRuleColor,
+       &cbHOutermostRule, &hRuleColor_}};
+  for (const RuleGroup& g : groups) {
+    auto* box = Place<TGroupBox>(rulesSheet, g.group, 8, g.top, 360, 104);
+    box->SetCaption(Utf8ToAnsi(g.caption));
+    *g.box = NumberBox(box, g.width, 150, 20, 50);
+    PlaceLabel(box, (std::string("lbl") + (g.width + 2)).c_str(), 10, 24, 136,
+               "&Breite (Pixel, 0 = keine):", *g.box);
+    (*g.box)->OnExit = TNotifyEvent(nullptr, [this](TObject* s) { Bound(s); });
+    *g.colourShape = Place<TShape>(box, g.shape, 150, 48, 50, 21);
+    *g.colourButton = Place<TButton>(box, g.button, 210, 46, 120, 25);
+    (*g.colourButton)->SetCaption("F&arbe...");
+    TShape* shape = *g.colourShape;
+    TColor* colour = g.colour;
+    (*g.colourButton)->OnClick =
+        TNotifyEvent(nullptr, [this, shape, colour](TObject*) { RuleColorClick(shape, *colour); });
+    PlaceLabel(box, (std::string("lbl") + (g.shape + 2)).c_str(), 10, 52, 136, "Farbe:");
+    *g.outermost = Place<TCheckBox>(box, g.outer, 10, 78, 330, 17);
+    (*g.outermost)->SetCaption(Utf8ToAnsi("Auch am äußeren &Rand der Tabelle"));
+  }
+}
+
+void TRVTablePropPage::RuleColorClick(TShape* shape, TColor& colour) {
+  TColorDialog own(nullptr);
+  TColorDialog* dialog = ColorDialog != nullptr ? ColorDialog : &own;
+  dialog->SetColor(colour == clNone ? clWindowText : colour);
+  if (!dialog->Execute()) return;
+  colour = dialog->Color();
+  shape->Brush()->SetColor(colour);
 }
 
 void TRVTablePropPage::Load(const TRVTableItemInfo& t) {
@@ -444,6 +488,15 @@ void TRVTablePropPage::Load(const TRVTableItemInfo& t) {
   color_ = t.Color();
   cbTransparent->SetChecked(color_ == clNone);
   shColor->Brush()->SetColor(color_ == clNone ? clWindow : color_);
+  if (seVRuleWidth == nullptr) return;
+  seVRuleWidth->SetText(IntToStr(std::clamp(t.VRuleWidth(), 0, 100)));
+  seHRuleWidth->SetText(IntToStr(std::clamp(t.HRuleWidth(), 0, 100)));
+  vRuleColor_ = t.VRuleColor();
+  hRuleColor_ = t.HRuleColor();
+  shVRuleColor->Brush()->SetColor(vRuleColor_ == clNone ? clWindowText : vRuleColor_);
+  shHRuleColor->Brush()->SetColor(hRuleColor_ == clNone ? clWindowText : hRuleColor_);
+  cbVOutermostRule->SetChecked(t.VOutermostRule());
+  cbHOutermostRule->SetChecked(t.HOutermostRule());
 }
 
 void TRVTablePropPage::Apply(TRVTableItemInfo& t) const {
@@ -469,6 +522,13 @@ void TRVTablePropPage::Apply(TRVTableItemInfo& t) const {
   t.SetBorderVSpacing(borderSpacing);
   t.SetHeadingRowCount(Read(seHeadingRows, 0, t.RowCount(), 0));
   t.SetColor(cbTransparent->Checked() ? clNone : color_);
+  if (seVRuleWidth == nullptr) return;
+  t.SetVRuleWidth(Read(seVRuleWidth, 0, 100, 0));
+  t.SetVRuleColor(vRuleColor_);
+  t.SetVOutermostRule(cbVOutermostRule->Checked());
+  t.SetHRuleWidth(Read(seHRuleWidth, 0, 100, 0));
+  t.SetHRuleColor(hRuleColor_);
+  t.SetHOutermostRule(cbHOutermostRule->Checked());
 }
 
 void TRVTablePropPage::ColorClick(TObject*) {
@@ -490,7 +550,8 @@ void TRVTablePropPage::Bound(TObject* sender) {
     Rebound(box, 1, rv_limits::kMaxLength, 400);
   else if (box == seHeadingRows)
     Rebound(box, 0, rows_, 0);
-  else if (box == seBorderWidth || box == seCellBorderWidth)
+  else if (box == seBorderWidth || box == seCellBorderWidth || box == seVRuleWidth ||
+           box == seHRuleWidth)
     Rebound(box, 0, 100, 0);
   else
     Rebound(box, 0, 1000, 0);
@@ -506,8 +567,12 @@ TfrmRVTableProp::TfrmRVTableProp(TComponent* owner, const AnsiString& dialogFont
   tsTable->SetName("tsTable");
   tsTable->SetPageControl(PageControl);
   tsTable->SetCaption("Tabelle");
+  tsRules = new TTabSheet(this);
+  tsRules->SetName("tsRules");
+  tsRules->SetPageControl(PageControl);
+  tsRules->SetCaption("Linien");
   PageControl->SetActivePage(tsTable);
-  Table = new TRVTablePropPage(tsTable);
+  Table = new TRVTablePropPage(tsTable, tsRules);
   Buttons(this, 392, 386, btnOk, btnCancel);
   DoCreate();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The action pack's table forms: a number (TfrmInteger), a new table (TfrmInsTable), splitting
 // cells (TfrmRVSplit), the quick-insert grid (TfrmRVTableSize) and the table's properties
-// (TRVTablePropPage on TfrmRVTableProp). Every number box is held to at least 1 and to what the
+// (TRVTablePropPage on TfrmRVTableProp and on the item-property form). Every number box is held to at least 1 and to what the
 // document format accepts, so no value of a form makes a document that cannot be read again.
 #include "platform/richtext/RVTypes.h"
 #include "platform/ui/Forms.h"
@@ -151,8 +151,9 @@ private:
 
 class TRVTablePropPage {
 public:
-  // Builds the page's controls on sheet (owned by the sheet's owner).
-  explicit TRVTablePropPage(TTabSheet* sheet);
+  // Builds the page's controls on sheet (owned by the sheet's owner), the rules' on rulesSheet
+  // when given.
+  explicit TRVTablePropPage(TTabSheet* sheet, TTabSheet* rulesSheet = nullptr);
   void Load(const TRVTableItemInfo& table);
   // Writes every value to the table (each setter is one change; the caller groups them).
   void Apply(TRVTableItemInfo& table) const;
@@ -174,13 +175,28 @@ public:
   TEdit* seCellSpacing = nullptr;
   TEdit* seBorderSpacing = nullptr;
   TEdit* seHeadingRows = nullptr;
+  // The rules (on the rules sheet).
+  TEdit* seVRuleWidth = nullptr;
+  TShape* shVRuleColor = nullptr;
+  TButton* btnVRuleColor = nullptr;
+  TCheckBox* cbVOutermostRule = nullptr;
+  TEdit* seHRuleWidth = nullptr;
+  TShape* shHRuleColor = nullptr;
+  TButton* btnHRuleColor = nullptr;
+  TCheckBox* cbHOutermostRule = nullptr;
 
 private:
   void ColorClick(TObject* sender);
+  void RuleColorClick(TShape* shape, TColor& colour);
+  TColor vRuleColor_ = clWindowText, hRuleColor_ = clWindowText;
   void Bound(TObject* sender);
   TColor color_ = clNone;
   int rows_ = 1;
 };
+
+// Offers the table's pages ("Tabelle", "Linien") on the item-property form (TfrmRVItemProp) for
+// table items; once per process, however often it is called.
+void RegisterTableItemPropPage();
 
 class TfrmRVTableProp : public TForm {
   RP_DECLARE_CLASS(TfrmRVTableProp)
@@ -189,6 +205,7 @@ public:
   ~TfrmRVTableProp() override;
   TPageControl* PageControl = nullptr;
   TTabSheet* tsTable = nullptr;
+  TTabSheet* tsRules = nullptr;
   TRVTablePropPage* Table = nullptr;
   TButton* btnOk = nullptr;
   TButton* btnCancel = nullptr;

@@ -211,6 +211,8 @@ public:
   std::function<void(TRVSpell3& sender, TComponent* owner, const AnsiString& dictionary)>
       OnShowEditCustomDictionaryDialog;
   std::function<void(TRVSpell3& sender)> OnShowEndMessage;
+  // The configuration was changed and saved through a dialog (the editors follow its options).
+  std::function<void(TRVSpell3& sender)> OnConfigurationChanged;
   // The check with the spelling dialog: the dialog is created, the check runs, the end message
   // follows unless the user cancelled, the dialog is released. The check type is the caller's
   // choice of what to check; the session already is that.

@@ -141,6 +141,7 @@ void TConfigurationDialogCtrl::ApplyConfiguration() {
   if (spell_ == nullptr) return;
   spell_->SaveConfiguration();
   spell_->ReloadDictionaries();
+  if (spell_->OnConfigurationChanged) spell_->OnConfigurationChanged(*spell_);
 }
 
 bool TConfigurationDialogCtrl::ActiveCustomExists() const {

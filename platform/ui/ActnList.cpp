@@ -88,7 +88,9 @@ bool DispatchActionShortCut(TWinControl* focused, TShortCut shortCut) {
     for (TCustomActionList* list : lists) {
       if (!alive(list)) continue;
       TCustomForm* listForm = FormOf(list);
-      if (pass == 0 ? (listForm == nullptr || listForm != form) : listForm != nullptr) continue;
+      const bool own = (listForm != nullptr && listForm == form) ||
+                       (focused != nullptr && list->ServesControl && list->ServesControl(focused));
+      if (pass == 0 ? !own : listForm != nullptr) continue;
       if (list->IsShortCut(shortCut)) return true;
     }
   return false;

@@ -12,6 +12,7 @@
 // host's loop switches it off and refreshes its actions itself.
 #include "platform/ui/Menus.h"
 
+#include <functional>
 #include <vector>
 
 class TBasicAction;
@@ -219,6 +220,9 @@ public:
   TActionEvent OnExecute;
   TActionEvent OnUpdate;
   TNotifyEvent OnChange;
+  // Controls on other forms whose keys this list takes as those of its own form (a data module
+  // whose actions serve editors wherever they stand); unassigned: its own form only.
+  std::function<bool(TWinControl* focused)> ServesControl;
 
   void Notification(TComponent* component, TOperation operation) override;
 

@@ -11,8 +11,10 @@
 #include "platform/ui/BridgeWidget.h"
 #include "platform/ui/DeviceContext.h"
 #include "platform/ui/ExtCtrls.h"
+#include "platform/ui/FileListTexts.h"
 #include "platform/ui/KeyPipeline.h"
 #include "platform/ui/QtBridge.h"
+#include "platform/ui/ScrollingControls.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/Windows.h"
 
@@ -565,6 +567,9 @@ bool ExecuteQtFileDialog(TFileDialogRequest& request) {
   ParentedDialog<FileDialog> owned(DialogParent(), request, filters);
   FileDialog& dialog = *owned;
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  // Sizes, type names and dates in German, as the rest of the product writes them; Qt's own
+  // follow the process's locale and the type database's language.
+  dialog.setProxyModel(new file_list_texts::GermanFileListModel(&dialog));
   // The platform's prompts are asked in accept(), through the message box the driver answers.
   dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -1175,9 +1180,17 @@ bool TPrinterSetupDialog::Execute() {
   auto* paperGroup = new QGroupBox(QText("Papier"), &dialog);
   auto* paperForm = new QFormLayout(paperGroup);
   auto* paper = new QComboBox(paperGroup);
-  for (const char* name : {"A4", "A5", "A3", "Letter", "Legal"})
-    paper->addItem(QText(name));
-  paper->setCurrentText(ui_bridge::ToQString(PrinterChoice().PaperName));
+  // The papers of the printer chosen in the dialog; the paper chosen before stays when it has it.
+  const auto fillPapers = [paper](const QString& printerName) {
+    const QString chosen =
+        paper->count() > 0 ? paper->currentText() : ui_bridge::ToQString(PrinterChoice().PaperName);
+    paper->clear();
+    for (const TPaper& p : Printer().PapersOf(ui_bridge::FromQString(printerName)))
+      paper->addItem(ui_bridge::ToQString(p.Name));
+    paper->setCurrentIndex(std::max(0, paper->findText(chosen, Qt::MatchFixedString)));
+  };
+  fillPapers(printers->currentText());
+  QObject::connect(printers, &QComboBox::currentTextChanged, paper, fillPapers);
   paperForm->addRow(QText("&Größe:"), paper);
   row->addWidget(paperGroup);
   auto* orientationGroup = new QGroupBox(QText("Orientierung"), &dialog);
@@ -1551,12 +1564,36 @@ TForm* CreateMessageDialog(const AnsiString& msg, TMsgDlgType dlgType, TMsgDlgBu
     TypeIcon(dlgType, *image->Picture()->Bitmap());
     left += iconSize + spacing;
   }
+  // A text taller than three quarters of the screen (or with a word wider than the text's
+  // width) scrolls in a box of that size, so the buttons stay on the screen and the window is
+  // never larger than the screen.
+  const int scrollBar = GetSystemMetrics(SM_CXVSCROLL);
+  const int maxTextHeight =
+      std::max(100, Screen()->Height() * 3 / 4 - (2 * margin + spacing + 4 + buttonHeight));
+  TSize textArea{textRect.Width() + 1, textRect.Height()};
+  TWinControl* textParent = form.get();
+  int textLeft = left, textTop = margin;
+  if (textArea.cx > maxText + 1 || textArea.cy > maxTextHeight) {
+    auto* box = new TScrollBox(form.get());
+    box->SetName("MessageScroll");
+    box->SetParent(form.get());
+    box->SetBorderStyle(bsNone);
+    const bool wide = textArea.cx > maxText + 1, tall = textArea.cy > maxTextHeight;
+    textArea.cx = std::min(textArea.cx, maxText + 1) + (tall ? scrollBar : 0);
+    textArea.cy = std::min(textArea.cy, maxTextHeight) + (wide ? scrollBar : 0);
+    box->SetBounds(left, margin, textArea.cx, textArea.cy);
+    box->VertScrollBar()->SetIncrement(MeasureText(*form, "X", 0, DT_SINGLELINE).Height());
+    textParent = box;
+    textLeft = textTop = 0;
+  }
   auto* label = new TLabel(form.get());
   label->SetName("Message");
-  label->SetParent(form.get());
+  label->SetParent(textParent);
   label->SetShowAccelChar(false);
   label->SetWordWrap(true);
-  label->SetBounds(left, margin, textRect.Width() + 1, textRect.Height());
+  // Sized here from the measure above: a label sizing itself would lay the text out again.
+  label->SetAutoSize(false);
+  label->SetBounds(textLeft, textTop, textRect.Width() + 1, textRect.Height());
   label->SetCaption(msg);
 
   std::vector<const ButtonKind*> kinds;
@@ -1568,8 +1605,8 @@ TForm* CreateMessageDialog(const AnsiString& msg, TMsgDlgType dlgType, TMsgDlgBu
       buttonsWidth += std::max(75, extent.Width() + 16) + buttonGap;
     }
   if (!kinds.empty()) buttonsWidth -= buttonGap;
-  const int textBottom = margin + std::max(textRect.Height(), dlgType != mtCustom ? iconSize : 0);
-  const int width = std::max(left + textRect.Width(), buttonsWidth) + margin;
+  const int textBottom = margin + std::max(textArea.cy, dlgType != mtCustom ? iconSize : 0);
+  const int width = std::max(left + textArea.cx - 1, buttonsWidth) + margin;
   const int buttonTop = textBottom + spacing + 4;
   form->SetClientWidth(std::max(width, 2 * margin + buttonsWidth));
   form->SetClientHeight(buttonTop + buttonHeight + margin);

@@ -10,6 +10,7 @@
 #include <QtGui/QTransform>
 
 #include <algorithm>
+#include <memory>
 #include <cmath>
 
 using ui_graphics::ToQColor;
@@ -809,6 +810,48 @@ bool TextOut(HDC dc, int x, int y, const AnsiString& text) {
   return true;
 }
 
+namespace {
+
+// A long text that is measured and painted again and again (a long message measured, then
+// painted at every expose and scroll) is laid out once: the last long layout is kept with what
+// it depends on. Short texts are laid out afresh, which costs less than comparing them.
+std::shared_ptr<const text_layout::Layout> LaidOut(const TDeviceContext& dc, const AnsiString& text,
+                                                   int width, unsigned format,
+                                                   const text_layout::Measure& measure) {
+  struct Kept {
+    AnsiString Text;
+    int Width = 0;
+    unsigned Format = 0;
+    QFont Font;
+    bool Symbol = false;
+    int LineHeight = 0, AveCharWidth = 0;
+    std::shared_ptr<const text_layout::Layout> Layout;
+  };
+  static thread_local Kept kept;
+  constexpr std::size_t kLong = 16 * 1024;
+  if (text.size() < kLong)
+    return std::make_shared<const text_layout::Layout>(
+        text_layout::LayoutText(text, width, format, measure));
+  const bool same = kept.Layout != nullptr && kept.Width == width && kept.Format == format &&
+                    kept.Symbol == dc.Current.SymbolFont && kept.LineHeight == measure.LineHeight &&
+                    kept.AveCharWidth == measure.AveCharWidth && kept.Font == dc.Current.Font &&
+                    kept.Text == text;
+  if (!same) {
+    kept.Layout = std::make_shared<const text_layout::Layout>(
+        text_layout::LayoutText(text, width, format, measure));
+    kept.Text = text;
+    kept.Width = width;
+    kept.Format = format;
+    kept.Font = dc.Current.Font;
+    kept.Symbol = dc.Current.SymbolFont;
+    kept.LineHeight = measure.LineHeight;
+    kept.AveCharWidth = measure.AveCharWidth;
+  }
+  return kept.Layout;
+}
+
+} // namespace
+
 int DrawText(HDC dc, const AnsiString& text, TRect& rect, unsigned format, AnsiString* modified) {
   if (dc == nullptr) return 0;
   rect = Coordinates(rect);
@@ -818,7 +861,9 @@ int DrawText(HDC dc, const AnsiString& text, TRect& rect, unsigned format, AnsiS
   measure.Width = [dc](std::string_view run) { return TextWidthOf(*dc, run); };
   measure.LineHeight = tm.tmHeight + ((format & DT_EXTERNALLEADING) ? tm.tmExternalLeading : 0);
   measure.AveCharWidth = tm.tmAveCharWidth;
-  text_layout::Layout layout = text_layout::LayoutText(text, rect.Width(), format, measure);
+  const std::shared_ptr<const text_layout::Layout> laidOut =
+      LaidOut(*dc, text, rect.Width(), format, measure);
+  const text_layout::Layout& layout = *laidOut;
   if ((format & DT_MODIFYSTRING) && modified != nullptr) *modified = layout.Modified;
 
   const bool single = (format & DT_SINGLELINE) != 0;
@@ -837,12 +882,20 @@ int DrawText(HDC dc, const AnsiString& text, TRect& rect, unsigned format, AnsiS
   int saved = SaveDC(dc);
   if (!(format & DT_NOCLIP)) IntersectClipRect(dc, rect.Left, rect.Top, rect.Right, rect.Bottom);
   const bool opaque = dc->Current.BkMode == OPAQUE;
+  // Lines wholly outside the clip are not drawn: a long text painted in a small window (a
+  // scrolled message) costs its visible lines only. A glyph may reach a line beyond its own.
+  TRect visible;
+  const bool skipHidden = dc->Image != nullptr && dc->Current.Escapement == 0 &&
+                          GetClipBox(dc, visible) != ERROR_REGION;
   int y = top;
   QFontMetrics fm = Metrics(*dc);
   for (std::size_t i = 0; i < layout.Lines.size(); ++i, y += measure.LineHeight) {
     const auto& line = layout.Lines[i];
     // An edit control never shows a partly visible last line.
     if ((format & DT_EDITCONTROL) && i > 0 && y + measure.LineHeight > rect.Bottom) break;
+    if (skipHidden &&
+        (y + 2 * measure.LineHeight < visible.Top || y - measure.LineHeight > visible.Bottom))
+      continue;
     int x = rect.Left;
     if (format & DT_CENTER)
       x = rect.Left + (rect.Width() - line.Width) / 2;

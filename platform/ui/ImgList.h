@@ -32,6 +32,24 @@ enum TToolbarImage {
   tiFontShrinkOnePoint,
   tiHyperlink,
   tiPicture,
+  // the table actions and the quick-insert grid
+  tiInsertTable,
+  tiTableQuickInsert,
+  tiTableInsertRowsAbove,
+  tiTableInsertRowsBelow,
+  tiTableInsertColLeft,
+  tiTableInsertColRight,
+  tiTableDeleteRows,
+  tiTableDeleteCols,
+  tiTableMergeCells,
+  tiTableSplitCells,
+  tiTableCellLeftBorder,
+  tiTableCellRightBorder,
+  tiTableCellTopBorder,
+  tiTableCellBottomBorder,
+  tiTableCellAllBorders,
+  tiTableCellNoBorders,
+  tiTableDeleteTable,
   tiToolbarImageCount
 };
 

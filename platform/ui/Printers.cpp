@@ -3,6 +3,7 @@
 #include "platform/rtl/CodePages.h"
 
 #include <cups/cups.h>
+#include <cups/pwg.h>
 
 #include <algorithm>
 #include <chrono>
@@ -39,6 +40,20 @@ std::vector<AnsiString> Texts(ipp_attribute_t* attribute) {
   for (int i = 0; i < ippGetCount(attribute); ++i)
     if (const char* text = ippGetString(attribute, i, nullptr)) texts.push_back(Utf8ToAnsi(text));
   return texts;
+}
+
+std::vector<TPaper> Papers(ipp_attribute_t* attribute) {
+  std::vector<TPaper> papers;
+  for (int i = 0; i < ippGetCount(attribute); ++i) {
+    TPaper paper;
+    const char* media = ippGetString(attribute, i, nullptr);
+    if (media == nullptr || !PaperOfMedia(media, paper)) continue;
+    // Borderless and other variants of a size share its name: the first one stands for it.
+    if (std::none_of(papers.begin(), papers.end(),
+                     [&](const TPaper& p) { return SameText(p.Name, paper.Name); }))
+      papers.push_back(paper);
+  }
+  return papers;
 }
 
 AnsiString DefaultQueueName(http_t* http) {
@@ -84,7 +99,7 @@ std::vector<TPrinterQueue> QueryPrinterQueues(int timeoutMs) {
     else if (std::strcmp(name, "media-source-supported") == 0)
       queue.Bins = Texts(a);
     else if (std::strcmp(name, "media-supported") == 0)
-      queue.Papers = Texts(a);
+      queue.Papers = Papers(a);
     else if (std::strcmp(name, "copies-supported") == 0) {
       int lower = 0;
       queue.MaxCopies = ippGetRange(a, 0, &lower);
@@ -98,23 +113,38 @@ std::vector<TPrinterQueue> QueryPrinterQueues(int timeoutMs) {
   return queues;
 }
 
-TPaperSize PaperSizeOf(const AnsiString& paperName) {
-  struct Paper {
-    const char* Name;
-    double Width, Height;
-  };
-  static const Paper kPapers[] = {{"A4", 210, 297},
-                                  {"A5", 148, 210},
-                                  {"A3", 297, 420},
-                                  {"Letter", 215.9, 279.4},
-                                  {"Legal", 215.9, 355.6}};
-  for (const Paper& p : kPapers)
-    if (SameText(paperName, p.Name)) return {p.Width, p.Height};
-  return {};
+namespace {
+
+const std::vector<TPaper>& StandardPapers() {
+  static const std::vector<TPaper> papers{{"A4", {210, 297}},
+                                          {"A5", {148, 210}},
+                                          {"A3", {297, 420}},
+                                          {"Letter", {215.9, 279.4}},
+                                          {"Legal", {215.9, 355.6}}};
+  return papers;
 }
 
-std::vector<AnsiString> StandardPaperNames() {
-  return {"A4", "A5", "A3", "Letter", "Legal"};
+} // namespace
+
+bool PaperOfMedia(const char* media, TPaper& paper) {
+  pwg_media_t* found = pwgMediaForPWG(media);
+  if (found == nullptr) found = pwgMediaForLegacy(media);
+  if (found == nullptr) found = pwgMediaForPPD(media);
+  if (found == nullptr || found->width <= 0 || found->length <= 0) return false;
+  // The driver's short name ("A4", "Letter") is the one people know; a size without one keeps
+  // the service's name.
+  paper.Name = Utf8ToAnsi(found->ppd != nullptr ? found->ppd : media);
+  paper.Size = {found->width / 100.0, found->length / 100.0};
+  paper.Media = Utf8ToAnsi(media);
+  return true;
+}
+
+TPaperSize PaperSizeOf(const AnsiString& paperName) {
+  for (const TPaper& p : Printer().Papers())
+    if (SameText(paperName, p.Name)) return p.Size;
+  for (const TPaper& p : StandardPapers())
+    if (SameText(paperName, p.Name)) return p.Size;
+  return {};
 }
 
 void TPrinter::Refresh() {
@@ -167,6 +197,12 @@ std::vector<AnsiString> TPrinter::Bins() {
   return index < 0 ? std::vector<AnsiString>() : Queues()[static_cast<std::size_t>(index)].Bins;
 }
 
+std::vector<TPaper> TPrinter::PapersOf(const AnsiString& printerName) {
+  for (const TPrinterQueue& queue : Queues())
+    if (queue.Name == printerName && !queue.Papers.empty()) return queue.Papers;
+  return StandardPapers();
+}
+
 TPaperSize TPrinter::PageSizeMM() const {
   TPaperSize size = PaperSizeOf(PaperName());
   if (Orientation() == poLandscape) std::swap(size.WidthMM, size.HeightMM);
@@ -193,6 +229,14 @@ int TPrinter::SubmitPdf(const std::string& nativePath, const AnsiString& title, 
   count = cupsAddOption("collate", collate ? "true" : "false", count, &options);
   const std::string bin = AnsiToUtf8(BinName);
   if (!bin.empty()) count = cupsAddOption("media-source", bin.c_str(), count, &options);
+  // The paper as the queue names it, so the printer takes that paper instead of fitting the
+  // pages onto its default one.
+  for (const TPaper& paper : Papers())
+    if (!paper.Media.empty() && SameText(paper.Name, PaperName())) {
+      const std::string media = AnsiToUtf8(paper.Media);
+      count = cupsAddOption("media", media.c_str(), count, &options);
+      break;
+    }
   const std::string title8 = AnsiToUtf8(title.empty() ? AnsiString("Dokument") : title);
   const int job = cupsPrintFile2(connection.http, AnsiToUtf8(name).c_str(), nativePath.c_str(),
                                  title8.c_str(), count, options);

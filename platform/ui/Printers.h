@@ -12,6 +12,20 @@
 
 #include <vector>
 
+// A paper by its name ("A4", "A5", "Letter", "Legal"): width and height in millimetres, portrait.
+struct TPaperSize {
+  double WidthMM = 210;
+  double HeightMM = 297;
+};
+
+// A paper a queue offers: the name people know it by, its size and the service's name for it
+// (empty for the standard papers).
+struct TPaper {
+  AnsiString Name;
+  TPaperSize Size;
+  AnsiString Media;
+};
+
 // One queue of the print service.
 struct TPrinterQueue {
   AnsiString Name;
@@ -20,8 +34,8 @@ struct TPrinterQueue {
   bool Network = false;
   // The paper bins (media sources) in the order the service lists them; empty when it names none.
   std::vector<AnsiString> Bins;
-  // The papers the queue offers (media names).
-  std::vector<AnsiString> Papers;
+  // The papers the queue offers, in the service's order, each name once.
+  std::vector<TPaper> Papers;
   // The most copies the queue makes of a job itself (0 when it does not say).
   int MaxCopies = 0;
 };
@@ -30,15 +44,12 @@ struct TPrinterQueue {
 // within timeoutMs) gives an empty list; nothing raises.
 std::vector<TPrinterQueue> QueryPrinterQueues(int timeoutMs = 1000);
 
-// A paper by its name ("A4", "A5", "Letter", "Legal"): width and height in millimetres, portrait.
-// Unknown names give A4.
-struct TPaperSize {
-  double WidthMM = 210;
-  double HeightMM = 297;
-};
+// The size of a paper by its name: the current printer's paper of that name, else a standard
+// paper; unknown names give A4.
 TPaperSize PaperSizeOf(const AnsiString& paperName);
-// The paper names the page set-up offers.
-std::vector<AnsiString> StandardPaperNames();
+// A paper by the service's media name ("iso_a5_148x210mm", "na_letter_8.5x11in", "A4"): its
+// common name and size; false for a name that says no size.
+bool PaperOfMedia(const char* media, TPaper& paper);
 
 class TPrinter {
 public:
@@ -57,6 +68,10 @@ public:
   // The bins of the current printer, and the one chosen (empty: the printer's own choice).
   std::vector<AnsiString> Bins();
   AnsiString BinName;
+  // The papers of the current printer (of the named one); the standard papers when it names
+  // none, or is none of the service's.
+  std::vector<TPaper> Papers() { return PapersOf(PrinterName()); }
+  std::vector<TPaper> PapersOf(const AnsiString& printerName);
   // The current paper and orientation (kept with the print dialogs' choice).
   AnsiString PaperName() const { return PrinterChoice().PaperName; }
   void SetPaperName(const AnsiString& value) { PrinterChoice().PaperName = value; }
@@ -66,7 +81,7 @@ public:
   TPaperSize PageSizeMM() const;
 
   // Hands a finished PDF file to the current printer as one job of the given title, copies and
-  // collation (and the chosen bin). The job's number; 0 when the service refused it or is
+  // collation (and the chosen bin and paper). The job's number; 0 when the service refused it or is
   // unreachable (LastError tells why).
   int SubmitPdf(const std::string& nativePath, const AnsiString& title, int copies, bool collate);
   AnsiString LastError;

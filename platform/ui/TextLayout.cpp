@@ -32,16 +32,23 @@ std::vector<std::string_view> Paragraphs(std::string_view text) {
 
 // Greedy wrapping at blanks. A word wider than the rectangle stays whole on a line of its own:
 // the platform never breaks inside a word.
+// Measuring the whole line again for every word would cost the square of the line's length; the
+// line's width is instead summed from its words, and measured whole only where the sum comes
+// near the limit (the pieces' rounding may differ from the whole by a pixel each) or a tab makes
+// a piece's width depend on where it starts.
 std::vector<std::string_view> Wrap(std::string_view paragraph, int width, unsigned format,
                                    const Measure& m) {
   std::vector<std::string_view> lines;
   std::size_t pos = 0;
   const std::size_t n = paragraph.size();
+  const bool tabs = (format & DT_EXPANDTABS) != 0;
   while (true) {
     std::size_t lineStart = pos;
     std::size_t lineEnd = pos; // end of the last word that fits
     std::size_t scan = pos;
     bool any = false;
+    int sum = 0, pieces = 0; // the width of [lineStart, lineEnd) as measured piece by piece
+    bool exactOnly = false;  // a tab on the line: its pieces' widths depend on their place
     while (scan < n) {
       std::size_t wordStart = scan;
       while (wordStart < n && IsBlank(paragraph[wordStart]))
@@ -54,8 +61,20 @@ std::vector<std::string_view> Wrap(std::string_view paragraph, int width, unsign
         if (!any) lineEnd = n;
         break;
       }
-      int w = LineWidth(paragraph.substr(lineStart, wordEnd - lineStart), format, m);
+      const std::size_t pieceStart = any ? lineEnd : lineStart;
+      const std::string_view piece = paragraph.substr(pieceStart, wordEnd - pieceStart);
+      if (tabs && piece.find('\t') != std::string_view::npos) exactOnly = true;
+      int w = 0;
+      if (!exactOnly) {
+        w = sum + m.Width(piece);
+        ++pieces;
+      }
+      if (exactOnly || w > width - pieces - 1) {
+        w = LineWidth(paragraph.substr(lineStart, wordEnd - lineStart), format, m);
+        pieces = 0;
+      }
       if (any && w > width) break;
+      sum = w;
       lineEnd = wordEnd;
       any = true;
       scan = wordEnd;

@@ -175,6 +175,30 @@ TEST_F(ChoiceEditTest, EnterMovesToTheNextFieldSkippingReadOnlyOnes) {
   EXPECT_TRUE(b->Focused());
 }
 
+TEST_F(ChoiceEditTest, AnyFieldsWindowGoingFreesTheBalloon) {
+  TDCChoiceEdit* edit = AddEdit(10);
+  TDCChoiceEdit* other = AddEdit(40);
+  edit->SetCanEmpty(false);
+  edit->SetButtonExist(false);
+  form.Show();
+  edit->SetFocus();
+  Key(Qt::Key_Tab, "\t");
+  ASSERT_NE(TDCCustomEdit::ErrorBalloon(), nullptr);
+  // The other field's window goes (its parent changes): the balloon goes with it.
+  other->SetParent(nullptr);
+  EXPECT_EQ(TDCCustomEdit::ErrorBalloon(), nullptr);
+  EXPECT_EQ(TDCCustomEdit::ErrorBalloonOwner(), nullptr);
+  EXPECT_FALSE(edit->ErrorShown());
+  other->SetParent(&form);
+  // Leaving the field again shows it again, and the field's own window going frees it too.
+  edit->SetFocus();
+  Key(Qt::Key_Tab, "\t");
+  ASSERT_NE(TDCCustomEdit::ErrorBalloon(), nullptr);
+  edit->SetParent(nullptr);
+  EXPECT_EQ(TDCCustomEdit::ErrorBalloon(), nullptr);
+  edit->SetParent(&form);
+}
+
 TEST_F(ChoiceEditTest, EmptyFieldKeepsTheFocusWithAGermanMessage) {
   TDCChoiceEdit* edit = AddEdit(10);
   TDCChoiceEdit* other = AddEdit(40);

@@ -113,6 +113,26 @@ TEST_F(PopupTest, BalloonShapeTextAndPointer) {
   delete balloon;
 }
 
+TEST_F(PopupTest, PopupFollowsItsOwnerWhenShowingAgain) {
+  auto* popup = new TDCPopupWindow(edit);
+  popup->SetParent(edit);
+  popup->SetBounds(0, 0, 80, 40);
+  popup->SetPlacement(PlaceBelow);
+  popup->Popup();
+  TRect field;
+  GetWindowRect(edit->Handle(), field);
+  EXPECT_EQ(popup->Top(), field.Bottom);
+  // The form goes away, moves and comes back: the popup shows below the field's new place.
+  form.Hide();
+  form.SetBounds(150, 200, 400, 300);
+  form.Show();
+  ASSERT_TRUE(popup->Showing());
+  GetWindowRect(edit->Handle(), field);
+  EXPECT_EQ(popup->Left(), field.Left);
+  EXPECT_EQ(popup->Top(), field.Bottom);
+  delete popup;
+}
+
 TEST_F(PopupTest, BalloonNearTheDesktopBottomLosesItsPointer) {
   form.SetBounds(0, 740, 400, 28);
   auto* balloon = new TDCMessageWindow(edit);

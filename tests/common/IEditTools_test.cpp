@@ -1,6 +1,7 @@
 // Drawing and measuring routines of the choice edits: clamping, escaped captions, glyph filters.
 #include "common/IEditTools.h"
 
+#include "platform/ui/Menus.h"
 #include "tests/support/TestPlatformServices.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +121,34 @@ TEST_F(EscapedTextTest, DrawsBoldFragmentsBolder) {
   // The third letter is plain again: same ink as the first.
   const int third = a + Width("H", {fsBold});
   EXPECT_EQ(inkIn("H/bH/b0H", third, third + a), inkIn("H/bH/b0H", 0, a));
+}
+
+TEST_F(EscapedTextTest, PicturesFromAnImageList) {
+  TImageList images(nullptr);
+  images.SetWidth(10);
+  images.SetHeight(12);
+  TBitmap red;
+  red.SetPixelFormat(pf24bit);
+  red.SetSize(10, 12);
+  red.Canvas()->Brush()->SetColor(clRed);
+  red.Canvas()->FillRect({0, 0, 10, 12});
+  images.AddMasked(&red, clFuchsia);
+  // The index's picture takes its place in the line (and raises it with /ip); an index the
+  // list does not have, or no list, draws nothing.
+  EXPECT_EQ(DrawEscapedText(canvas, "a/im{0}b", {0, 0, 200, 60}, &images, DT_SINGLELINE, false),
+            (TSize{Width("a") + 10 + Width("b"), LineHeight()}));
+  EXPECT_EQ(DrawEscapedText(canvas, "/ip{0}", {0, 0, 200, 60}, &images, DT_SINGLELINE, false),
+            (TSize{10, 12}));
+  EXPECT_EQ(DrawEscapedText(canvas, "a/im{3}", {0, 0, 200, 60}, &images, DT_SINGLELINE, false).cx,
+            Width("a"));
+  EXPECT_EQ(DrawEscapedText(canvas, "a/im{0}", {0, 0, 200, 60}, nullptr, DT_SINGLELINE, false).cx,
+            Width("a"));
+  canvas->Brush()->SetColor(clWhite);
+  canvas->FillRect({0, 0, 200, 60});
+  DrawEscapedText(canvas, "a/im{0}", {0, 0, 200, 60}, &images, DT_SINGLELINE | DT_NOPREFIX, true);
+  const int x = Width("a");
+  EXPECT_EQ(bitmap.PixelRGB(x + 5, 6), 0xFF0000u);
+  EXPECT_EQ(bitmap.PixelRGB(x + 12, 6), 0xFFFFFFu);
 }
 
 TEST(IEditTools, FilterKindsOnPixels) {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QtWidgets/QWidget>
+
 namespace {
 
 class SizeGripTest : public ::testing::Test {
@@ -111,6 +113,32 @@ TEST_F(SizeGripTest, ClassicLinesAndDottedLook) {
   for (const Case& c : cases) {
     grip->SetStyle(c.Style);
     EXPECT_EQ(Pixel(R - c.Dx, B - c.Dy), c.Colour) << c.Style << " " << c.Dx << "," << c.Dy;
+  }
+}
+
+// Right-to-left reading puts the scroll bar, and so the grip, in the bottom-left corner: the
+// corner answers the bottom-left sizing hit test and shows the mirrored grip.
+TEST_F(SizeGripTest, RightToLeftGripSitsBottomLeft) {
+  panel->Widget()->setLayoutDirection(Qt::RightToLeft);
+  auto* grip = new TSizeGrip(panel);
+  const int R = panel->ClientWidth(), B = panel->ClientHeight();
+  EXPECT_EQ(HitTest(3, B - 1), HTBOTTOMLEFT);
+  EXPECT_EQ(HitTest(R - 4, B - 1), HTCLIENT);
+  const std::uint32_t dark = ui_input::Rgb(clBtnShadow), light = ui_input::Rgb(clBtnHighlight);
+  const std::uint32_t face = ui_input::Rgb(clBtnFace);
+  // A pixel at distance d from the right edge in the normal grip lies at d - 1 from the left.
+  struct Case {
+    TSizeGripStyle Style;
+    int Dx, Dy;
+    std::uint32_t Colour;
+  } cases[] = {
+      {sgsClassic, 2, 1, dark}, {sgsClassic, 1, 4, light}, {sgsClassic, 1, 1, face},
+      {sgsWinXP, 4, 4, dark},   {sgsWinXP, 2, 2, light},   {sgsWinXP, 12, 12, face},
+  };
+  for (const Case& c : cases) {
+    grip->SetStyle(c.Style);
+    EXPECT_EQ(Pixel(c.Dx - 1, B - c.Dy), c.Colour) << c.Style << " " << c.Dx << "," << c.Dy;
+    EXPECT_EQ(Pixel(R - c.Dx, B - c.Dy), face) << "nothing at the right";
   }
 }
 

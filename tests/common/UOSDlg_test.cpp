@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QRegularExpression>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QHeaderView>
@@ -160,11 +161,33 @@ TEST_F(OSDlgTest, TheDetailsShowSizeTypeAndDateWhole) {
       }
       ++checked;
     }
+    // What the columns say is German whatever the process's locale: a.txt holds one byte.
+    const QAbstractItemModel* model = details->model();
+    EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Größe"));
+    EXPECT_EQ(model->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Änderungsdatum"));
+    for (int row = 0; row < rows; ++row) {
+      const auto text = [&](int column) {
+        return model->index(row, column, details->rootIndex()).data().toString();
+      };
+      if (text(0) == QStringLiteral("a.txt")) {
+        EXPECT_EQ(text(1), QStringLiteral("1 Byte"));
+        EXPECT_EQ(text(2), QStringLiteral("Textdokument"));
+        EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^\d\d\.\d\d\.\d{4} \d\d:\d\d$)"))
+                        .match(text(3))
+                        .hasMatch())
+            << text(3).toStdString();
+        ++checked;
+      } else if (text(0) == QStringLiteral("sub")) {
+        EXPECT_EQ(text(1), QString());
+        EXPECT_EQ(text(2), QStringLiteral("Dateiordner"));
+        ++checked;
+      }
+    }
   };
   AnsiString fileName;
   EXPECT_FALSE(
       OSOpenSaveFile("", "", kFilter, fileName, "", nullptr, nullptr, false, dir.System(), ""));
-  EXPECT_EQ(checked, 3);
+  EXPECT_EQ(checked, 5);
   EXPECT_EQ(Failures(), "");
 }
 

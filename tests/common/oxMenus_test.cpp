@@ -3,6 +3,7 @@
 #include "common/oxMenus.h"
 
 #include "platform/ui/Forms.h"
+#include "platform/ui/StdCtrls.h"
 #include "tests/support/TestPlatformServices.h"
 #include "tests/platform/ui/support/UiInput.h"
 
@@ -173,6 +174,27 @@ TEST_F(OxMenusTest, CaptionLinesAreJoinedByDoubleBars) {
   EXPECT_EQ(item->Caption(), "Eins||Zwei");
   lines->Clear();
   EXPECT_EQ(item->Caption(), "");
+}
+
+TEST_F(OxMenusTest, ControlCaptionLinesTellTheControl) {
+  auto* label = new TLabel(&form);
+  label->SetParent(&form);
+  label->SetAutoSize(true);
+  label->SetCaption("Eins");
+  const int narrow = label->Width();
+  TCaptionStrings lines(label);
+  lines.Add("Zwei");
+  lines.Insert(0, "Null");
+  EXPECT_EQ(label->Caption(), "Null||Eins||Zwei");
+  // The label sized itself to the new text: it was told of the change.
+  EXPECT_GT(label->Width(), narrow);
+  lines.SetText("A\r\nB\nC\r\n");
+  EXPECT_EQ(label->Caption(), "A||B||C");
+  EXPECT_EQ(lines.Count(), 3);
+  EXPECT_EQ(lines.Strings(2), "C");
+  lines.Clear();
+  EXPECT_EQ(label->Caption(), "");
+  EXPECT_EQ(lines.Count(), 0);
 }
 
 } // namespace

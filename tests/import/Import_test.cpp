@@ -12,6 +12,7 @@
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Streams.h"
 #include "tests/import/support/TableRecords.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -39,17 +40,14 @@ AnsiString Fixture(const char* name) {
 // A file in a folder of its own that goes away with the test.
 class TempFile {
 public:
-  TempFile(const std::string& name, const std::string& content)
-      : dir_(fs::temp_directory_path() / ("import_test_" + std::to_string(getpid()))),
-        path_(dir_ / name) {
-    fs::create_directories(dir_);
-    std::ofstream(path_, std::ios::binary) << content;
+  TempFile(const std::string& name, const std::string& content) : name_(name) {
+    folder_.Write(name, content);
   }
-  ~TempFile() { fs::remove_all(dir_); }
-  AnsiString Path() const { return SystemPath(path_); }
+  AnsiString Path() const { return folder_.System() + name_; }
 
 private:
-  fs::path dir_, path_;
+  TestFolder folder_;
+  std::string name_;
 };
 
 // The grid-price dialog's import: a memory table KM and the workbook import on one form,

@@ -3,6 +3,7 @@
 #include "import/CompoundFile.h"
 #include "import/SMXLS.h"
 #include "tests/import/support/BiffBuilder.h"
+#include "tests/support/TestFolder.h"
 
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
@@ -904,12 +905,10 @@ TEST(SMXLSFiles, FileNamesAndKindsOfFiles) {
   EXPECT_EQ(ErrorOf([&] { reader.LoadFromFile(AnsiString("/nonexistent/x.xls")); }),
             "File is not exists.");
 
-  const std::filesystem::path dir = std::filesystem::temp_directory_path();
+  const TestFolder dir;
   const auto write = [&](const char* name, const Bytes& bytes) {
-    const std::filesystem::path path = dir / name;
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return FromNativePath(path.string());
+    dir.Write(name, std::string(bytes.begin(), bytes.end()));
+    return dir.System() + name;
   };
   Bytes number;
   PutDouble(number, 4.5);
@@ -931,8 +930,6 @@ TEST(SMXLSFiles, FileNamesAndKindsOfFiles) {
   stream.Write(bytes.data(), int64_t(bytes.size()));
   stream.SetPosition(0);
   EXPECT_THROW(reader.LoadFromStream(stream), compound::ECompoundFileError);
-  std::filesystem::remove(ToNativePath(plain));
-  std::filesystem::remove(ToNativePath(xlsx));
 }
 
 TEST(SMXLSFiles, EncryptedWorkbookAsksForThePasswordAndFails) {

@@ -129,6 +129,45 @@ TEST_F(ControllerTest, ShortcutsWorkWhileTheEditorHasTheFocus) {
   EXPECT_TRUE(a->editor->Style()->TextStyles(a->editor->GetItemStyle(1)).Style.Contains(fsBold));
 }
 
+TEST_F(ControllerTest, ShortcutsWorkInTheFormOfEveryRegisteredEditor) {
+  // The module belongs to the provider's form; the editors stand on forms of their own, as the
+  // setup dialog's help pane may. An editor nobody registered gets none of the module's keys.
+  a = std::make_unique<EditorForm>(0, "FormA");
+  b = std::make_unique<EditorForm>(480, "FormB");
+  Register(*a);
+  EditorForm plain(240, "FormPlain");
+  b->form->Show();
+  b->editor->SetFocus();
+  ui_input::Type(b->editor, "Hallo");
+  ui_input::Key(b->editor, 'A', ui_input::Ctrl);
+  ui_input::Key(b->editor, 'B', ui_input::Ctrl);
+  EXPECT_FALSE(b->editor->Style()->TextStyles(b->editor->GetItemStyle(0)).Style.Contains(fsBold));
+
+  Register(*b);
+  b->editor->SetFocus();
+  ui_input::Key(b->editor, 'A', ui_input::Ctrl);
+  ui_input::Key(b->editor, 'B', ui_input::Ctrl);
+  ASSERT_EQ(b->editor->ItemCount(), 1);
+  EXPECT_TRUE(b->editor->Style()->TextStyles(b->editor->GetItemStyle(0)).Style.Contains(fsBold));
+  // In a table cell the cell's editor has the focus; the keys still reach the module.
+  b->editor->InsertTable(1, 1);
+  ui_input::Type(b->editor, "Zelle");
+  ui_input::Key(b->editor, VK_LEFT, ui_input::Shift);
+  ui_input::Key(b->editor, 'I', ui_input::Ctrl);
+  TCustomRVData& cell = b->editor->RVData().CaretData();
+  ASSERT_NE(&cell, &b->editor->RVData());
+  const int last = cell.ItemCount() - 1;
+  EXPECT_TRUE(b->editor->Style()->TextStyles(cell.GetItemStyle(last)).Style.Contains(fsItalic));
+
+  plain.form->Show();
+  plain.editor->SetFocus();
+  ui_input::Type(plain.editor, "frei");
+  ui_input::Key(plain.editor, 'A', ui_input::Ctrl);
+  ui_input::Key(plain.editor, 'B', ui_input::Ctrl);
+  EXPECT_FALSE(
+      plain.editor->Style()->TextStyles(plain.editor->GetItemStyle(0)).Style.Contains(fsBold));
+}
+
 TEST_F(ControllerTest, TwoEditorsSwitchTheCurrentEditorToolbarAndContextMenu) {
   a = std::make_unique<EditorForm>(0, "FormA");
   b = std::make_unique<EditorForm>(480, "FormB");

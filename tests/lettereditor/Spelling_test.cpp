@@ -1,5 +1,6 @@
 // Spelling in a registered letter editor: the live marks, the context menu's suggestions, "ignore"
 // and "add", the spelling dialog walking the document, and the configuration dialogs.
+#include "common/sCtrls.h"
 #include "lettereditor/Uad3CustomDictionariesDialog.h"
 #include "lettereditor/Uad3ConfigurationDialog.h"
 #include "lettereditor/USpellConfig.h"
@@ -23,9 +24,13 @@
 #include "tests/support/TestPlatformServices.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QTimer>
 #include <QtGui/QTextDocument>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
 
 namespace {
 
@@ -82,6 +87,19 @@ protected:
   int Find(const char* word) {
     return static_cast<int>(editor->TextDocument()->toPlainText().indexOf(QString::fromUtf8(word)));
   }
+  // Red pixels of the editor's picture in the strip under a word (where its wave is drawn).
+  int RedBelow(const char* word) {
+    TBitmap shot;
+    GrabWindow(editor, shot);
+    const int length = static_cast<int>(std::strlen(word));
+    const TRect from = editor->PositionRect(Find(word));
+    const TRect to = editor->PositionRect(Find(word) + length);
+    int red = 0;
+    for (int x = from.Left; x < to.Left; ++x)
+      for (int y = from.Bottom - 6; y < from.Bottom + 2; ++y)
+        if (ui_input::ClientPixel(shot, editor, x, y) == static_cast<TColor>(0x0000FF)) ++red;
+    return red;
+  }
   AnsiString DocumentText() {
     return ui_bridge::FromQString(editor->TextDocument()->toPlainText());
   }
@@ -136,20 +154,9 @@ TEST_F(SpellingTest, MisspeltWordsAreMarkedAndDrawnUnderlined) {
   // Marks are no change of the document.
   EXPECT_FALSE(editor->Modified());
   EXPECT_FALSE(editor->CanUndo());
-  TBitmap shot;
-  GrabWindow(editor, shot);
   // A red wave under the misspelt word, none under a correct one.
-  const auto redBelow = [&](const char* word, int length) {
-    const TRect from = editor->PositionRect(Find(word));
-    const TRect to = editor->PositionRect(Find(word) + length);
-    int red = 0;
-    for (int x = from.Left; x < to.Left; ++x)
-      for (int y = from.Bottom - 6; y < from.Bottom + 2; ++y)
-        if (ui_input::ClientPixel(shot, editor, x, y) == static_cast<TColor>(0x0000FF)) ++red;
-    return red;
-  };
-  EXPECT_GT(redBelow("Anfrrage", 8), 10);
-  EXPECT_EQ(redBelow("Angebot", 7), 0);
+  EXPECT_GT(RedBelow("Anfrrage"), 10);
+  EXPECT_EQ(RedBelow("Angebot"), 0);
 }
 
 TEST_F(SpellingTest, TypedWordsAreJudgedOnceTheCaretLeavesThemAndEditsAreCheckedAgain) {
@@ -274,6 +281,63 @@ TEST_F(SpellingTest, OptionsDialogOffersTenOptionsAndClicksChangeTheConfiguratio
             static_cast<int>(spell->Configuration().Options.Bits()));
   // Words in capitals are checked now.
   EXPECT_FALSE(spell->IsWordValid("ABCDEFQ"));
+}
+
+TEST_F(SpellingTest, TheLiveSpellingOptionSwitchesTheMarksOffAndOnAtOnce) {
+  SettleSpelling();
+  ASSERT_EQ(MarkedWords().size(), 2u);
+  ASSERT_GT(RedBelow("Anfrrage"), 10);
+  // The options dialog, where the user clicks the first box ("Rechtschreibung während der
+  // Eingabe prüfen"); then() looks at the letter behind it before the dialog closes.
+  const auto clickLiveSpelling = [&](const std::function<void()>& then) {
+    bool acted = false;
+    ui_hooks::FormShown = [&](TCustomForm* shown, bool) {
+      auto* dialog = dynamic_cast<TFSpellCheckConfigDialog*>(shown);
+      if (dialog == nullptr || acted) return;
+      acted = true;
+      QTimer::singleShot(0, [&, dialog] {
+        TsCheckBox* live = dialog->Options[0];
+        EXPECT_NE(live->Caption().find("Eingabe"), AnsiString::npos) << live->Caption();
+        ui_input::Click(live, 6, live->Height() / 2);
+        SettleSpelling();
+        then();
+        ui_input::Click(dialog->CloseButton, 5, 5);
+      });
+    };
+    ExistingController()->RVSpell31ShowConfigDialog(*spell, form.get());
+    ui_hooks::FormShown = nullptr;
+    EXPECT_TRUE(acted);
+  };
+  clickLiveSpelling([&] {
+    EXPECT_FALSE(spell->Configuration().Options.Contains(soLiveSpelling));
+    EXPECT_TRUE(MarkedWords().empty());
+    EXPECT_EQ(RedBelow("Anfrrage"), 0);
+  });
+  // Nothing is checked in the background any more: a new misspelling stays unmarked.
+  ui_input::Click(editor, 5, 5);
+  ui_input::Key(editor, VK_END, ui_input::Ctrl);
+  ui_input::Type(editor, " Fehlerr ");
+  SettleSpelling();
+  ASSERT_NE(Find("Fehlerr"), -1);
+  EXPECT_TRUE(MarkedWords().empty());
+  EXPECT_EQ(RedBelow("Fehlerr"), 0);
+  clickLiveSpelling([&] {
+    EXPECT_TRUE(spell->Configuration().Options.Contains(soLiveSpelling));
+    EXPECT_EQ(MarkedWords(), (std::vector<AnsiString>{"Anfrrage", "habben", "Fehlerr"}));
+    EXPECT_GT(RedBelow("Anfrrage"), 10);
+    EXPECT_GT(RedBelow("Fehlerr"), 10);
+  });
+
+  // Off in the saved configuration: an editor registered afterwards starts without live marks.
+  spell->Configuration().Options.Exclude(soLiveSpelling);
+  ExistingController()->ApplyLiveSpellingOption();
+  TRVEdit* second = new TRVEdit(form.get());
+  second->SetParent(form.get());
+  TRulerPair rulers;
+  RegisterEditors({second}, {}, {}, {}, rulers, nullptr, form.get(), TTextBlockEvent(), nullptr);
+  EXPECT_FALSE(second->OnSpellingCheck.Assigned());
+  EXPECT_FALSE(editor->OnSpellingCheck.Assigned());
+  spell->Configuration().Options.Include(soLiveSpelling);
 }
 
 TEST_F(SpellingTest, DictionaryListShowsTheWordListAndEditOpensItWithTheDesktop) {

@@ -7,9 +7,12 @@
 #include "lettereditor/URVActions.h"
 #include "lettereditor/uRVController.h"
 #include "platform/richtext/RVEdit.h"
+#include "platform/richtext/RVTable.h"
+#include "platform/rvpack/RVTableForms.h"
 #include "platform/rtl/Files.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/ImgList.h"
 #include "platform/ui/ToolBars.h"
 #include "tests/support/TestFolder.h"
 #include "tests/platform/ui/support/UiInput.h"
@@ -175,7 +178,35 @@ TEST_F(ToolbarTest, FamilyNamesAreListedWhole) {
   ASSERT_EQ(toolbar->FontName->Items()->Count(), 5);
   EXPECT_EQ(toolbar->FontName->Items()->Strings(0), longName); // whole, not cut to 32
   EXPECT_EQ(toolbar->FontName->Items()->Strings(3), "beta");
-  EXPECT_EQ(toolbar->FontName->Text(), "Tahoma"); // the default font shows first
+  // The caret's font shows, not the toolbar's default (the editor's text is in Arial).
+  EXPECT_EQ(toolbar->FontName->Text(), "Arial");
+}
+
+TEST_F(ToolbarTest, TheFontBoxesShowTheFontOfTheTextClickedInto) {
+  TFontInfo tahoma, courier;
+  tahoma.FontName = "Tahoma";
+  courier.FontName = "Courier New";
+  courier.Size = 14;
+  const int tahomaNo = editor->Style()->AddTextStyle(tahoma);
+  const int courierNo = editor->Style()->AddTextStyle(courier);
+  editor->AddNL("Courier am Anfang", courierNo, 0);
+  editor->AddNL("Arial", 0, 0);
+  editor->AddNL("Tahoma eingerichtet", tahomaNo, 0);
+  editor->Format();
+  editor->SetSelectionBounds(0, 1, 0, 1);
+  TFToolbar* toolbar = Register(14);
+  // First shown with the caret at the start: the caret's font, not the default one.
+  EXPECT_EQ(toolbar->FontName->Text(), "Courier New");
+  EXPECT_EQ(toolbar->FontSize->Text(), "14");
+  struct Case {
+    int item;
+    const char* font;
+  };
+  for (const Case& c : {Case{2, "Tahoma"}, Case{1, "Arial"}, Case{2, "Tahoma"}}) {
+    const TRect at = editor->PositionRect(editor->RVData().ItemOffsetToPosition(c.item, 3));
+    ui_input::Click(editor, at.Left, (at.Top + at.Bottom) / 2);
+    EXPECT_EQ(toolbar->FontName->Text(), c.font);
+  }
 }
 
 TEST_F(ToolbarTest, TextButtonShowsOnlyWithItsEvent) {
@@ -195,4 +226,102 @@ TEST_F(ToolbarTest, TextButtonShowsOnlyWithItsEvent) {
   ui_input::Click(toolbar->PFont, toolbar->fsTextBlock->Left() + 5,
                   toolbar->fsTextBlock->Top() + 5);
   EXPECT_EQ(where, toolbar->fsTextBlock->ClientToScreen(Point(0, toolbar->fsTextBlock->Height())));
+}
+
+TEST_F(ToolbarTest, AClickPutsTheFocusIntoAFontBoxAndTypingThereApplies) {
+  TFToolbar* toolbar = Register(14);
+  editor->AddNL("Brieftext", 0, 0);
+  editor->Format();
+  editor->SelectAll();
+  ui_input::Click(toolbar->FontName, 8, toolbar->FontName->Height() / 2);
+  EXPECT_TRUE(toolbar->FontName->Focused());
+  // Leaving a font box gives the editor the focus back; from there the size box takes it.
+  ui_input::Click(editor, 5, 5);
+  ASSERT_TRUE(editor->Focused());
+  editor->SelectAll();
+  TDCComboBox* size = toolbar->FontSize;
+  ui_input::Click(size, 8, size->Height() / 2);
+  ASSERT_TRUE(size->Focused());
+  ui_input::Key(size, VK_HOME);
+  ui_input::Key(size, VK_END, ui_input::Shift);
+  ui_input::Type(size, "14");
+  EXPECT_EQ(editor->Style()->TextStyles(editor->GetItemStyle(0)).Size, 14);
+}
+
+TEST_F(ToolbarTest, NarrowRowsPutTheFontBoxesBelowTheirToolBar) {
+  form->SetWidth(600);
+  TFToolbar* toolbar = Register(14);
+  // Every control of the formatting row lies inside the toolbar, on the screen.
+  const auto inside = [&](TControl* control) {
+    const TPoint topLeft = toolbar->ScreenToClient(
+        control->Parent()->ClientToScreen(Point(control->Left(), control->Top())));
+    return topLeft.X >= 0 && topLeft.Y >= 0 &&
+           topLeft.X + control->Width() <= toolbar->ClientWidth() &&
+           topLeft.Y + control->Height() <= toolbar->ClientHeight();
+  };
+  EXPECT_TRUE(toolbar->RowStacked(1));
+  EXPECT_TRUE(inside(toolbar->FontSize));
+  EXPECT_TRUE(inside(toolbar->FontName));
+  EXPECT_TRUE(inside(toolbar->TBToolbarFontA));
+  EXPECT_NE(PixelAt(toolbar->FontSize, toolbar->FontSize->Width() / 2, 3), clFuchsia);
+  const int narrowHeight = toolbar->Height();
+  form->SetWidth(760);
+  EXPECT_FALSE(toolbar->RowStacked(1));
+  EXPECT_TRUE(inside(toolbar->FontSize));
+  EXPECT_EQ(toolbar->Height(), narrowHeight - toolbar->PtopC->Height());
+  EXPECT_EQ(toolbar->FontName->Parent(), toolbar->PFont);
+}
+
+// The table row (option bit 3) shows the table pictures, normal on enabled buttons and embossed
+// grey on disabled ones, and its first button opens the quick-insert grid at the mouse.
+TEST_F(ToolbarTest, TableRowShowsItsPicturesAndOpensTheQuickInsertGrid) {
+  TFToolbar* bar = Register(14);
+  ASSERT_NE(bar->TBXItemSmartTable, nullptr);
+  TrvActionsResource* module = bar->Controller()->ActionsModule;
+  for (TrvAction* action : std::initializer_list<TrvAction*>{module->rvActionInsertTable1,
+                                                             module->rvActionTableMergeCells1})
+    action->RefreshEnabled(editor);
+  QCoreApplication::processEvents();
+  const auto shows = [&](TControl* button, TToolbarImage image, bool enabled) {
+    TBitmap icon;
+    DrawToolbarImage(image, &icon);
+    TBitmap shot;
+    GrabWindow(panel, shot);
+    const int left = (button->Width() - 16) / 2, top = (button->Height() - 16) / 2;
+    int opaque = 0;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) {
+        const TColor colour = icon.Canvas()->Pixels(x, y);
+        if (colour == clFuchsia) continue;
+        const TPoint at = panel->ScreenToClient(button->ClientToScreen(Point(left + x, top + y)));
+        const TColor expected = enabled ? colour : ColorToRGB(clBtnShadow);
+        if (shot.Canvas()->Pixels(at.X, at.Y) != expected) return false;
+        ++opaque;
+      }
+    return opaque > 20;
+  };
+  EXPECT_TRUE(shows(bar->TBXItemSmartTable, tiTableQuickInsert, true));
+  EXPECT_TRUE(shows(bar->ActionButton("f_rvActionInsertTable1"), tiInsertTable, true));
+  EXPECT_TRUE(shows(bar->ActionButton("f_rvActionTableMergeCells1"), tiTableMergeCells, false));
+  EXPECT_FALSE(shows(bar->ActionButton("f_rvActionTableMergeCells1"), tiTableMergeCells, true));
+
+  // A click on the first button: the grid opens where the mouse is, and a click in it inserts.
+  TToolButton* smart = bar->TBXItemSmartTable;
+  const TPoint centre = smart->ClientToScreen(Point(smart->Width() / 2, smart->Height() / 2));
+  services->Cursor = centre;
+  ui_input::Click(bar->TBToolbarTables, smart->Left() + smart->Width() / 2,
+                  smart->Top() + smart->Height() / 2);
+  TfrmRVTableSize* grid = module->rvActionInsertTable1->TableSizePopup();
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(grid->Left(), centre.X);
+  EXPECT_EQ(grid->Top(), centre.Y);
+  const int cell = TfrmRVTableSize::CellSize;
+  const int x = grid->pb->Left() + cell + cell / 2, y = grid->pb->Top() + cell * 2 + cell / 2;
+  ui_input::MouseMove(grid, x, y);
+  ui_input::Click(grid, x, y);
+  EXPECT_EQ(module->rvActionInsertTable1->TableSizePopup(), nullptr);
+  ASSERT_EQ(editor->RVData().TableCount(), 1);
+  EXPECT_EQ(editor->RVData().GetTable(0)->RowCount(), 3);
+  EXPECT_EQ(editor->RVData().GetTable(0)->ColCount(), 2);
+  QCoreApplication::processEvents();
 }

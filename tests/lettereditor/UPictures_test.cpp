@@ -15,6 +15,7 @@
 #include "common/uUserMode.h"
 #include "platform/richtext/RVEdit.h"
 #include "platform/richtext/RVGraphics.h"
+#include "platform/richtext/RVTable.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
 #include "platform/ui/Menus.h"
@@ -475,4 +476,51 @@ TEST_F(PicturesTest, ContextMenuOffersThePictureCommandsOverAPicture) {
   EXPECT_EQ(*(at + 2), "Bild schreddern..");
   entries = entriesAt(2, 1); // on text
   EXPECT_EQ(std::find(entries.begin(), entries.end(), "Bild drehen.."), entries.end());
+}
+
+// A picture in a table cell: the command works on the cell's item, and one undo gives it back.
+TEST_F(PicturesTest, RotateCommandTurnsAPictureInATableCellAsOneUndoStep) {
+  TBitmap halves;
+  halves.SetPixelFormat(pf24bit);
+  halves.SetSize(40, 20);
+  halves.Canvas()->Brush()->SetColor(clRed);
+  halves.Canvas()->FillRect(TRect{0, 0, 20, 20});
+  halves.Canvas()->Brush()->SetColor(clBlue);
+  halves.Canvas()->FillRect(TRect{20, 0, 40, 20});
+  std::unique_ptr<TGraphic> png = CreateGraphic("TPngImage");
+  png->Assign(&halves);
+  TRVTableItemInfo* table = editor->AddTable(1, 2, 0);
+  TRVPictureData data;
+  data.ClassName = "TPngImage";
+  const std::string bytes = GraphicBytes(png.get());
+  data.Bytes = QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  TRVTableCellData* cell = table->Cells(0, 0);
+  cell->AddPictureEx("Zellbild", data, 0, rvvaAbsMiddle);
+  table->Cells(0, 1)->AddNL("Text", 0, 0);
+  editor->AddNL("Ende", 0, 0);
+  editor->Format();
+  editor->ClearUndo();
+  table->EditCell(0, 0);
+  const auto leftColour = [&] {
+    const TRVPictureData shown = cell->GetPictureInfo(0);
+    std::unique_ptr<TGraphic> graphic = GraphicFromBytes(
+        std::string(shown.Bytes.constData(), static_cast<std::size_t>(shown.Bytes.size())));
+    TBitmap bitmap;
+    bitmap.Assign(graphic.get());
+    return bitmap.Canvas()->Pixels(2, 10);
+  };
+  ASSERT_EQ(leftColour(), clRed);
+  Drive("TRotateDlg: key D; key D; click FBok\n");
+  PictureRotate().Execute(nullptr);
+  EXPECT_EQ(Failures(), "");
+  ASSERT_EQ(cell->GetItemStyle(0), rvsPicture);
+  EXPECT_EQ(cell->GetPictureInfo(0).ClassName, "TBitmap");
+  EXPECT_EQ(leftColour(), clBlue); // half a turn
+  EXPECT_EQ(cell->GetItemName(0), "Zellbild");
+  EXPECT_EQ(cell->GetItemVAlign(0), rvvaAbsMiddle);
+  EXPECT_EQ(editor->RVData().ItemCount(), 2); // the table and the paragraph after it, unchanged
+  editor->Undo();
+  EXPECT_EQ(cell->GetPictureInfo(0).ClassName, "TPngImage");
+  EXPECT_EQ(leftColour(), clRed);
+  EXPECT_FALSE(editor->CanUndo());
 }

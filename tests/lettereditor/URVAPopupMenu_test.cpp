@@ -109,3 +109,29 @@ TEST_F(ContextMenuTest, EntriesFollowTheCaretSituation) {
     EXPECT_EQ(has("&Kopieren").find("(grey)") == std::string::npos, c.selFrom != c.selTo);
   }
 }
+
+TEST_F(ContextMenuTest, TheKeyboardOpensTheMenuAtTheCaret) {
+  struct Case {
+    const char* keys;
+    int key;
+    unsigned modifiers;
+  };
+  const Case cases[] = {{"Shift+F10", VK_F10, ui_input::Shift}, {"menu key", VK_APPS, 0}};
+  int position = 12;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    editor->SetSelectionBounds(0, position, 0, position);
+    const TRect caret = editor->PositionRect(editor->TextCursor().position());
+    TPoint opened{-1, -1};
+    ui_hooks::MenuOpened = [&](HMENU, TWinControl* window) {
+      opened = Point(window->Left(), window->Top());
+      EndMenu();
+    };
+    ui_input::Key(editor, c.key, c.modifiers);
+    ui_hooks::MenuOpened = nullptr;
+    EXPECT_EQ(opened.X, editor->ClientToScreen(Point(caret.Left, caret.Bottom)).X);
+    EXPECT_EQ(opened.Y, editor->ClientToScreen(Point(caret.Left, caret.Bottom)).Y);
+    EXPECT_GT(caret.Left, 20); // not the corner
+    position += 6;
+  }
+}

@@ -495,3 +495,62 @@ TEST_F(ActionsTest, TheEditorReportsItsCurrentStyleAndHonoursItsMouseOptions) {
 }
 
 } // namespace
+
+// The owner-drawn samples of the border dialogs, on pixels: a bitmap painted red first shows
+// what the drawing covers and what it leaves alone.
+TEST(OwnerDrawnSamples, LineWidthItemDrawsACentredLineClippedToItsRectangle) {
+  for (bool selected : {false, true}) {
+    SCOPED_TRACE(selected ? "selected" : "plain");
+    TBitmap bitmap;
+    bitmap.SetSize(60, 30);
+    bitmap.Canvas()->Brush()->SetColor(clRed);
+    bitmap.Canvas()->FillRect(Rect(0, 0, 60, 30));
+    DrawLineWidthItem(bitmap.Canvas(), Rect(5, 5, 45, 21), 2, clBlue, selected);
+    TCanvas& c = *bitmap.Canvas();
+    // Pen width 3 at the integer middle 13: rows 12 to 14, across the whole item.
+    for (int y : {12, 13, 14})
+      for (int x : {8, 25, 42})
+        EXPECT_EQ(c.Pixels(x, y), clBlue) << x << "," << y;
+    EXPECT_EQ(c.Pixels(25, 10), ColorToRGB(clWindow));
+    EXPECT_EQ(c.Pixels(25, 16), ColorToRGB(clWindow));
+    // The line runs 3 pixels past the item on both sides, but the clip keeps it inside.
+    EXPECT_EQ(c.Pixels(4, 13), clRed);
+    EXPECT_EQ(c.Pixels(45, 13), clRed);
+    EXPECT_EQ(c.Pixels(25, 4), clRed);
+    // The highlight frame: two pixels inside the item's edge.
+    const TColor frame = selected ? ColorToRGB(clHighlight) : ColorToRGB(clWindow);
+    EXPECT_EQ(c.Pixels(5, 8), frame);
+    EXPECT_EQ(c.Pixels(6, 8), frame);
+    EXPECT_EQ(c.Pixels(44, 8), frame);
+    EXPECT_EQ(c.Pixels(20, 20), frame);
+    EXPECT_EQ(c.Pixels(7, 8), ColorToRGB(clWindow));
+  }
+}
+
+TEST(OwnerDrawnSamples, BorderWidthItemDrawsCountPlusOneRingsInTwoColours) {
+  struct Case {
+    int count;
+    bool selected;
+  };
+  for (const Case& k : {Case{0, false}, Case{1, false}, Case{2, true}}) {
+    SCOPED_TRACE(k.count);
+    TBitmap bitmap;
+    bitmap.SetSize(60, 40);
+    bitmap.Canvas()->Brush()->SetColor(clRed);
+    bitmap.Canvas()->FillRect(Rect(0, 0, 60, 40));
+    DrawBorderWidthItem(bitmap.Canvas(), Rect(5, 5, 45, 31), k.count, clBlue, clGreen, k.selected);
+    TCanvas& c = *bitmap.Canvas();
+    // Rings from 4 pixels inside the item: left and top blue, right and bottom green.
+    for (int ring = 0; ring <= k.count; ++ring) {
+      SCOPED_TRACE(ring);
+      EXPECT_EQ(c.Pixels(9 + ring, 18), clBlue);
+      EXPECT_EQ(c.Pixels(25, 9 + ring), clBlue);
+      EXPECT_EQ(c.Pixels(41 - ring, 18), clGreen);
+      EXPECT_EQ(c.Pixels(25, 27 - ring), clGreen);
+    }
+    EXPECT_EQ(c.Pixels(10 + k.count, 18), ColorToRGB(clWindow)); // inside the last ring
+    EXPECT_EQ(c.Pixels(8, 18), ColorToRGB(clWindow));
+    EXPECT_EQ(c.Pixels(5, 18), k.selected ? ColorToRGB(clHighlight) : ColorToRGB(clWindow));
+    EXPECT_EQ(c.Pixels(4, 18), clRed);
+  }
+}

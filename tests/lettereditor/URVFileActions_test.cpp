@@ -370,3 +370,58 @@ TEST_F(FileActionsTest, FiltersListTheEntriesOfTheirSetsInOrder) {
 }
 
 } // namespace
+
+TEST_F(FileActionsTest, OpenAndNewDropTheStylesTheDocumentDoesNotUse) {
+  // A letter written with a bold second style, saved, then the sheet grows with styles that the
+  // next document does not use.
+  TFontInfo bold;
+  bold.Style.Include(fsBold);
+  bold.Size = 14;
+  const int boldNo = style->AddTextStyle(bold);
+  editor->AddNL("Sehr ", 0, 0);
+  editor->AddNL("geehrte", boldNo, -1);
+  editor->Format();
+  ASSERT_TRUE(editor->SaveRVF(Path("brief.rvf")));
+  const std::string look = Runs(editor->RVData(), *style);
+  TFontInfo italic;
+  italic.Style.Include(fsItalic);
+  style->AddTextStyle(italic);
+  style->AddParaStyle(TParaInfo{});
+  style->ParaStyles(1).Alignment = rvaCenter;
+  style->AddListStyle(TRVStyle::MakeList(true));
+  editor->Clear();
+  editor->SetModified(false);
+
+  Drive("TOpenDialog: set FileName=" + Path("brief.rvf") + "; set FilterIndex=1; click OK\n");
+  module->rvActionOpen1->Execute();
+  ASSERT_TRUE(driver_->Succeeded());
+  EXPECT_EQ(style->TextStyleCount(), 2);
+  EXPECT_EQ(style->ParaStyleCount(), 1);
+  EXPECT_EQ(style->ListStyleCount(), 0);
+  EXPECT_EQ(Runs(editor->RVData(), *style), look);
+  EXPECT_FALSE(editor->Modified());
+  EXPECT_FALSE(editor->CanUndo());
+
+  // Typing, undo and redo work on the renumbered document; it saves and opens again alike.
+  ui_input::Key(editor, VK_END, Ctrl);
+  ui_input::Type(editor, "X");
+  ui_input::Key(editor, 'Z', Ctrl);
+  EXPECT_EQ(Runs(editor->RVData(), *style), look);
+  ui_input::Key(editor, 'Y', Ctrl);
+  Drive("");
+  ui_input::Key(editor, 'S', Ctrl);
+  EXPECT_FALSE(editor->Modified());
+  Drive("TOpenDialog: set FileName=" + Path("brief.rvf") + "; set FilterIndex=1; click OK\n");
+  module->rvActionOpen1->Execute();
+  EXPECT_EQ(Runs(editor->RVData(), *style), look.substr(0, look.size() - 5) + "X[b14]");
+
+  // New keeps style 0 only; switched off, the sheet keeps what it has.
+  RVAControlPanelValues().AutoDeleteUnusedStyles = false;
+  style->AddTextStyle(italic);
+  Drive("");
+  ui_input::Key(editor, 'N', Ctrl);
+  EXPECT_EQ(style->TextStyleCount(), 3);
+  RVAControlPanelValues().AutoDeleteUnusedStyles = true;
+  ui_input::Key(editor, 'N', Ctrl);
+  EXPECT_EQ(style->TextStyleCount(), 1);
+}

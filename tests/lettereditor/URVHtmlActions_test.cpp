@@ -14,9 +14,8 @@
 #include "platform/ui/ModalDriver.h"
 #include "tests/platform/ui/support/UiInput.h"
 #include "tests/shared/ChildProcess.h"
+#include "tests/support/PictureBytes.h"
 
-#include <QtCore/QBuffer>
-#include <QtGui/QImage>
 #include <QtGui/QTextDocument>
 
 #include <gtest/gtest.h>
@@ -29,16 +28,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using ui_input::Ctrl;
-
-std::string PngBytes(int w, int h) {
-  QImage image(w, h, QImage::Format_RGB32);
-  image.fill(Qt::blue);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes.toStdString();
-}
 
 // The clipboard's "HTML Format" as a browser writes it: the header's byte offsets point at the
 // page and at the fragment between the markers.
@@ -167,7 +156,7 @@ TEST_F(HtmlActionsTest, PasteSpecialOffersHtmlFormatAndInsertsTheChosenEntry) {
 
 TEST_F(HtmlActionsTest, OpenAndInsertFileReadHtmlWithPicturesBesideTheFile) {
   fs::create_directories(Path("bilder"));
-  Write("bilder/logo.png", PngBytes(5, 4));
+  Write("bilder/logo.png", PngBytes(5, 4, Qt::blue).toStdString());
   Write("brief.htm", "<html><head><meta charset=\"windows-1252\"></head><body>"
                      "<p align=\"center\">Gr\xFC\xDF Gott <img src=\"bilder/logo.png\"></p>"
                      "<p><img src=\"fehlt.png\" width=\"40\" height=\"30\"></p></body></html>");
@@ -206,7 +195,7 @@ TEST_F(HtmlActionsTest, WebPicturesAreFetchedOncePerOperation) {
   LocalHttpServer server;
   LocalHttpAnswer png;
   png.ContentType = "image/png";
-  png.Body = PngBytes(3, 3);
+  png.Body = PngBytes(3, 3, Qt::blue).toStdString();
   server.Answer("/bild.png", png);
   std::vector<std::string> downloads;
   panel->SetOnDownload(TRVADownloadEvent(nullptr, [&](TrvAction* action, const AnsiString& s) {

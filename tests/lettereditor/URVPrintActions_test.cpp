@@ -10,19 +10,25 @@
 #include "platform/rvpack/RVPreviewForm.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/ModalDriver.h"
+#include "platform/ui/ScrollingControls.h"
 #include "platform/ui/Printers.h"
 #include "platform/ui/StdCtrls.h"
 #include "tests/platform/ui/support/UiInput.h"
 #include "tests/support/CupsScheduler.h"
 #include "tests/support/TestPlatformServices.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QStandardPaths>
+#include <QtCore/QTimer>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -51,6 +57,7 @@ protected:
     ResetHeaderFooter();
   }
   void TearDown() override {
+    ui_hooks::FormShown = nullptr;
     form.Hide();
     if (driver_) driver_->Uninstall();
     fs::remove_all(folder_);
@@ -114,6 +121,49 @@ protected:
                                      "595", "-H", "56", QString::fromStdString(file), "-"});
     return text.remove(' ').remove('\n').remove('\f');
   }
+
+  // Acts on the first form of class Form that shows, from inside its modal loop, as a user at
+  // the keyboard and mouse would.
+  template <class Form> void WhenShown(std::function<void(Form&)> act) {
+    ui_hooks::FormShown = [act, done = false](TCustomForm* shown, bool) mutable {
+      auto* form = dynamic_cast<Form*>(shown);
+      if (form == nullptr || std::exchange(done, true)) return;
+      QTimer::singleShot(0, [form, act] { act(*form); });
+    };
+  }
+  // Clicks into a box, selects its text and types a new one.
+  static void Retype(TWinControl* box, const char* text) {
+    ui_input::Click(box, 5, box->Height() / 2);
+    ui_input::Key(box, 'A', ui_input::Ctrl);
+    ui_input::Type(box, text);
+  }
+  static void ClickMiddle(TWinControl* control) {
+    ui_input::Click(control, control->Width() / 2, control->Height() / 2);
+  }
+  // Page 1 of a PDF file as poppler reads it: the page's size and the top left corner of its
+  // first word, in points.
+  struct FirstWord {
+    double PageWidth = 0, PageHeight = 0, Left = -1, Top = -1;
+  };
+  static FirstWord FirstWordOf(const std::string& file) {
+    const QString html =
+        Run("pdftotext", {"-bbox", "-f", "1", "-l", "1", QString::fromStdString(file), "-"});
+    FirstWord first;
+    const QRegularExpressionMatch page =
+        QRegularExpression(R"re(<page width="([\d.]+)" height="([\d.]+)")re").match(html);
+    const QRegularExpressionMatch word =
+        QRegularExpression(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)")re").match(html);
+    if (page.hasMatch()) {
+      first.PageWidth = page.captured(1).toDouble();
+      first.PageHeight = page.captured(2).toDouble();
+    }
+    if (word.hasMatch()) {
+      first.Left = word.captured(1).toDouble();
+      first.Top = word.captured(2).toDouble();
+    }
+    return first;
+  }
+  static double Points(double mm) { return mm * 72 / 25.4; }
 
   std::vector<AnsiString> Captured;
   std::string folder_;
@@ -263,6 +313,182 @@ TEST_F(PrintActionsTest, PageSetupAppliesMarginsPaperHeaderAndStartPage) {
   Drive("TfrmRVPageSetup: set edLeft=1; click btnOk\n");
   EXPECT_TRUE(module->rvActionPageSetup1->RunDialog());
   EXPECT_NEAR(print->LeftMarginMM(), 25.4, 1e-9);
+}
+
+TEST_F(PrintActionsTest, PageSetupByKeysAndClicksReachesThePrintout) {
+  if (!HasPoppler()) GTEST_SKIP() << "poppler-utils (pdftotext, pdfinfo) are not installed";
+  AddLines(5);
+  HeaderInfo()->Text = "";
+  WhenShown<TfrmRVPageSetup>([](TfrmRVPageSetup& setup) {
+    Retype(setup.edLeft, "35");
+    Retype(setup.edTop, "30");
+    ClickMiddle(setup.rbLandscape);
+    // Return presses the default button (OK).
+    ui_input::Key(&setup, VK_RETURN);
+  });
+  ASSERT_TRUE(module->rvActionPageSetup1->RunDialog());
+  EXPECT_DOUBLE_EQ(print->LeftMarginMM(), 35);
+  EXPECT_DOUBLE_EQ(print->TopMarginMM(), 30);
+  EXPECT_EQ(Printer().Orientation(), poLandscape);
+
+  // The print routine of letteredit --print: a landscape sheet, the text at the new margins.
+  AnsiString error;
+  const std::string pdf = Path("quer.pdf");
+  ASSERT_EQ(module->rvActionQuickPrint1->PrintEditor(editor, "Quer", 1, false, pdf, error), 1)
+      << error;
+  const FirstWord first = FirstWordOf(pdf);
+  EXPECT_NEAR(first.PageWidth, Points(297), 1);
+  EXPECT_NEAR(first.PageHeight, Points(210), 1);
+  EXPECT_NEAR(first.Left, Points(35), 2);
+  EXPECT_GE(first.Top, Points(30) - 1);
+  EXPECT_LE(first.Top, Points(30) + 6);
+  Printer().SetOrientation(poPortrait);
+}
+
+TEST_F(PrintActionsTest, ThePreviewPageShowsHeaderFooterAndBodyWithinTheMargins) {
+  AddLines(150);
+  HeaderInfo()->Text = "Brief an Kunden"; // the same on every page, centred
+  FooterInfo()->Text = "Seite &p von &P"; // the page number, at the left
+  FooterInfo()->Alignment = 0;
+  std::vector<QImage> shots; // the preview's page area showing pages 2 and 3
+  bool scrolls = false;
+  WhenShown<TfrmRVPreview>([&shots, &scrolls, this](TfrmRVPreview& preview) {
+    // The user makes the window large enough for a whole page at 100 %.
+    preview.SetClientWidth(840);
+    preview.SetClientHeight(1210);
+    QCoreApplication::processEvents();
+    preview.cmbZoom->SetFocus();
+    for (int i = 0; i < 3; ++i) // "Ganze Seite", 50, 75, 100 %
+      ui_input::Key(preview.cmbZoom, VK_DOWN);
+    EXPECT_EQ(preview.Zoom(), 100);
+    for (int page = 2; page <= 3; ++page) {
+      ClickMiddle(preview.btnNext);
+      EXPECT_EQ(preview.PageNo(), page);
+      TBitmap shot;
+      GrabWindow(preview.pnlPage, shot);
+      QImage image(shot.Width(), shot.Height(), QImage::Format_RGB32);
+      for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+          image.setPixel(x, y, 0xFF000000u | shot.PixelRGB(x, y));
+      shots.push_back(image);
+    }
+    // At 200 % the sheet is larger than the window: the area scrolls down to its foot.
+    preview.cmbZoom->SetFocus();
+    ui_input::Key(preview.cmbZoom, VK_DOWN);
+    ui_input::Key(preview.cmbZoom, VK_DOWN);
+    EXPECT_EQ(preview.Zoom(), 200);
+    TControlScrollBar* bar = preview.pnlPage->VertScrollBar();
+    scrolls = bar->IsScrollBarVisible() && bar->Range() >= 2 * print->PageRect().Height();
+    ClickMiddle(preview.btnClose);
+  });
+  module->rvActionPrintPreview1->ExecuteTarget(editor);
+  EXPECT_TRUE(scrolls);
+  ASSERT_EQ(shots.size(), 2u);
+  // The sheet is the white rectangle on the grey workspace; at 100 % it has the page's size.
+  const QImage& third = shots[1];
+  int left = -1, top = -1;
+  for (int y = 0; y < third.height() && top < 0; ++y)
+    for (int x = 0; x < third.width(); ++x)
+      if ((third.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF) {
+        left = x;
+        top = y;
+        break;
+      }
+  ASSERT_GE(left, 0);
+  const TRect page = print->PageRect(), area = print->PrintAreaRect();
+  ASSERT_LE(top + page.Height(), third.height());
+  // Dark pixels of a band of the sheet (page pixels): count and extent.
+  struct Ink {
+    int Count = 0, Left = 1 << 20, Right = -1, Top = 1 << 20;
+  };
+  const auto inkIn = [&](const QImage& shot, int x1, int y1, int x2, int y2) {
+    Ink ink;
+    for (int y = std::max(0, y1); y < std::min(page.Height(), y2); ++y)
+      for (int x = std::max(0, x1); x < std::min(page.Width(), x2); ++x)
+        if (qGray(shot.pixel(left + x, top + y)) < 128) {
+          ++ink.Count;
+          ink.Left = std::min(ink.Left, x);
+          ink.Right = std::max(ink.Right, x);
+          ink.Top = std::min(ink.Top, y);
+        }
+    return ink;
+  };
+  const int gap = 96 / 20 + 30; // the header's gap plus a line
+  const Ink header = inkIn(third, 0, area.Top - gap, page.Width(), area.Top);
+  const Ink footer = inkIn(third, 0, area.Bottom, page.Width(), area.Bottom + gap);
+  const Ink body = inkIn(third, 0, area.Top, page.Width(), area.Bottom);
+  ASSERT_GT(header.Count, 0);
+  ASSERT_GT(footer.Count, 0);
+  ASSERT_GT(body.Count, 0);
+  // The header centred over the print area, the footer at its left, the body's lines starting at
+  // the left margin with the first line at the top margin.
+  EXPECT_NEAR((header.Left + header.Right) / 2.0, (area.Left + area.Right) / 2.0, 3);
+  EXPECT_NEAR(footer.Left, area.Left, 2);
+  EXPECT_NEAR(body.Left, area.Left, 2);
+  EXPECT_GE(body.Top, area.Top);
+  EXPECT_LE(body.Top, area.Top + 8);
+  // Nothing in the margins beside the print area, nor above the header or below the footer.
+  EXPECT_EQ(inkIn(third, 0, 0, area.Left - 1, page.Height()).Count, 0);
+  EXPECT_EQ(inkIn(third, area.Right + 1, 0, page.Width(), page.Height()).Count, 0);
+  EXPECT_EQ(inkIn(third, 0, 0, page.Width(), area.Top - gap).Count, 0);
+  EXPECT_EQ(inkIn(third, 0, area.Bottom + gap, page.Width(), page.Height()).Count, 0);
+  // Page 2 shows the same header but another page number in its footer.
+  const QImage& second = shots[0];
+  const auto band = [&](const QImage& shot, int y1, int y2) {
+    return shot.copy(left + area.Left, top + y1, area.Width(), y2 - y1);
+  };
+  EXPECT_EQ(band(second, area.Top - gap, area.Top), band(third, area.Top - gap, area.Top));
+  EXPECT_NE(band(second, area.Bottom, area.Bottom + gap),
+            band(third, area.Bottom, area.Bottom + gap));
+}
+
+TEST_F(PrintActionsTest, PageSetupOffersThePapersAndBinsOfTheChosenPrinter) {
+  CupsScheduler cups({{"Buero", true, true}, {"Ohne", false, false}});
+  if (!cups.Running()) GTEST_SKIP() << cups.Why();
+  Printer().Refresh();
+  const auto items = [](TComboBox* box) {
+    std::vector<AnsiString> texts;
+    for (int i = 0; i < box->Items()->Count(); ++i)
+      texts.push_back(box->Items()->Strings(i));
+    std::sort(texts.begin(), texts.end());
+    return texts;
+  };
+  PrinterChoice().PrinterName = "Ohne";
+  {
+    TfrmRVPageSetup setup(nullptr, "Tahoma");
+    ASSERT_TRUE(setup.SetUp(print));
+    EXPECT_EQ(items(setup.cmbPaper), (std::vector<AnsiString>{"A4", "Letter"}));
+    EXPECT_FALSE(setup.cmbBin->Enabled()); // only "Automatisch"
+  }
+  PrinterChoice().PrinterName = "Buero";
+  WhenShown<TfrmRVPageSetup>([&](TfrmRVPageSetup& setup) {
+    EXPECT_EQ(items(setup.cmbPaper), (std::vector<AnsiString>{"A4", "A5", "Letter"}));
+    EXPECT_EQ(setup.cmbBin->Items()->Count(), 4);
+    // The keyboard walks the papers to A5 and the bins to the last one.
+    setup.cmbPaper->SetFocus();
+    ui_input::Key(setup.cmbPaper, VK_HOME);
+    while (setup.cmbPaper->Text() != "A5" &&
+           setup.cmbPaper->ItemIndex() + 1 < setup.cmbPaper->Items()->Count())
+      ui_input::Key(setup.cmbPaper, VK_DOWN);
+    ui_input::Key(setup.cmbPaper, VK_TAB);
+    ui_input::Key(setup.cmbBin, VK_END);
+    ClickMiddle(setup.btnOk);
+  });
+  ASSERT_TRUE(module->rvActionPageSetup1->RunDialog());
+  EXPECT_EQ(Printer().PaperName(), "A5");
+  EXPECT_EQ(Printer().BinName, Printer().Bins().back());
+  EXPECT_DOUBLE_EQ(Printer().PageSizeMM().WidthMM, 148);
+  EXPECT_DOUBLE_EQ(Printer().PageSizeMM().HeightMM, 210);
+  if (HasPoppler()) {
+    AddLines(3);
+    AnsiString error;
+    const std::string pdf = Path("a5.pdf");
+    ASSERT_EQ(module->rvActionQuickPrint1->PrintEditor(editor, "A5", 1, false, pdf, error), 1);
+    const FirstWord first = FirstWordOf(pdf);
+    EXPECT_NEAR(first.PageWidth, Points(148), 1);
+    EXPECT_NEAR(first.PageHeight, Points(210), 1);
+  }
+  Printer().SetPaperName("A4");
 }
 
 TEST_F(PrintActionsTest, PrintingReachesTheQueueWithCopiesAndThePrintersList) {

@@ -265,6 +265,15 @@ TEST_F(TableActionsTest, MergeAndSplitThroughTheActionsAreOneUndoStepEach) {
   EXPECT_TRUE(Run(module->rvActionTableSplitCells1));
   ExpectDriven();
   EXPECT_EQ(Current()->ColCount(), 4);
+  const std::string split = Text();
+  // The whole split is one step each way.
+  editor->Undo();
+  EXPECT_EQ(Current()->ColCount(), 2);
+  EXPECT_EQ(Current()->QtTable()->cellAt(0, 1).columnSpan(), 1);
+  editor->Redo();
+  EXPECT_EQ(Current()->ColCount(), 4);
+  EXPECT_EQ(Current()->QtTable()->cellAt(0, 1).columnSpan(), 3);
+  EXPECT_EQ(Text(), split);
   editor->Undo();
   EXPECT_EQ(Current()->ColCount(), 2);
 }
@@ -420,19 +429,35 @@ TEST_F(TableActionsTest, QuickInsertGridInsertsItsSizeOrNothingWhenTheEditorIsGo
   QCoreApplication::processEvents();
 }
 
+// With the caret in a cell the table's pages come up on the item-property form; OK writes
+// everything, rules included, as one undo step.
 TEST_F(TableActionsTest, TablePropertiesApplyAsOneStep) {
   TRVTableItemInfo* t = Table(2, 2);
-  Drive("TfrmRVTableProp: set seBorderWidth=3; set seCellPadding=5; click rbWidthFixed; "
-        "set seWidthFixed=99999; key Return\n");
+  Drive("TfrmRVItemProp: expect tsTable~Tabelle; expect tsRules~Linien; set seBorderWidth=3; "
+        "set seCellPadding=5; click rbWidthFixed; set seWidthFixed=99999; set seVRuleWidth=2; "
+        "set seHRuleWidth=4; click cbHOutermostRule; key Return\n");
   EXPECT_TRUE(Run(module->rvActionTableProperties1));
   ExpectDriven();
   EXPECT_EQ(t->BorderWidth(), 3);
   EXPECT_EQ(t->CellPadding(), 5);
   EXPECT_EQ(t->BestWidth(), rv_limits::kMaxLength);
+  EXPECT_EQ(t->VRuleWidth(), 2);
+  EXPECT_EQ(t->HRuleWidth(), 4);
+  EXPECT_FALSE(t->VOutermostRule());
+  EXPECT_TRUE(t->HOutermostRule());
   editor->Undo();
   EXPECT_EQ(t->BorderWidth(), 1);
   EXPECT_EQ(t->CellPadding(), 2);
   EXPECT_EQ(t->BestWidth(), 0);
+  EXPECT_EQ(t->VRuleWidth(), 0);
+  EXPECT_EQ(t->HRuleWidth(), 0);
+  EXPECT_FALSE(t->HOutermostRule());
+
+  // Cancel changes nothing.
+  Drive("TfrmRVItemProp: set seBorderWidth=7; key Escape\n");
+  Run(module->rvActionTableProperties1);
+  ExpectDriven();
+  EXPECT_EQ(t->BorderWidth(), 1);
 }
 
 TEST_F(TableActionsTest, TableFormsHoldTheirNumbersToWhatTheFormatAccepts) {

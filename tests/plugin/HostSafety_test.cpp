@@ -31,7 +31,7 @@ const std::string kLibrary = std::string(RP_LIB_DIR) + "/librasterpreise.so";
 // UserMode.INI holds them.
 PriceRun RunPrice(const std::vector<const char*>& script, const std::string& rules,
                   const std::string& settings = {}) {
-  PluginTestFolder folder;
+  TestFolder folder;
   folder.Write("request.txt", "Verinfo=V5\nEXPRESSION=" + BrJoined(script) + "\n");
   folder.Write("rules.txt", rules + "\n");
   std::string host = kHost;
@@ -259,7 +259,7 @@ TEST(HostSafety, ARunsAllocationsAreRefusedPastItsMemoryBudget) {
 // A pipe, /dev/zero or a folder are no rules file: "cannot be read" (exit 2) before anything
 // runs, never a wait or an allocation failure.
 TEST(HostSafety, DriveRulesThatAreNoRegularFileCannotBeRead) {
-  PluginTestFolder folder;
+  TestFolder folder;
   const std::string pipe = folder.Native() + "/rules.pipe";
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
   for (const std::string& rules : {pipe, std::string("/dev/zero"), folder.Native()}) {
@@ -274,7 +274,7 @@ TEST(HostSafety, DriveRulesThatAreNoRegularFileCannotBeRead) {
 
 // A script's own file reads of something that is no regular file fail with an error at once.
 TEST(HostSafety, ScriptFileReadsOfAPipeFailInsteadOfWaiting) {
-  PluginTestFolder folder;
+  TestFolder folder;
   const std::string pipe = folder.Native() + "/data.pipe";
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
   const std::string load = "  L.LoadFromFile('" + pipe + "');";

@@ -256,7 +256,7 @@ TEST(ExportGuard, EvenAnObjectOutsideTheExceptionClassesStaysInside) {
 
 TEST_F(Exports, AnExceptionBeepsAndAnswersFalseWithTheBufferUntouched) {
   // The template folder cannot be created below a plain file.
-  PluginTestFolder folder;
+  TestFolder folder;
   folder.Write("kein-ordner", "x");
   const AnsiString request = "Verinfo=V5\r\nConnectPath=" + folder.System() +
                              "kein-ordner\r\nEXPRESSION={file://a.TXT}\r\n";
@@ -358,7 +358,7 @@ TEST_F(Exports, FourthCallAnswersAnEmptyTextWhenTheScriptMadeAnOutput) {
 }
 
 TEST_F(Exports, ALinkedTemplateRunsThroughTheExport) {
-  PluginTestFolder folder;
+  TestFolder folder;
   folder.Write("Quorvel001_Templates/T.TXT",
                "EXPRESSION=begin<br>  OutPut('aus Vorlage', a_parttext1);<br>end.\r\n");
   const ExportCall call =

@@ -214,7 +214,7 @@ protected:
                                                "<br>" + linkLine);
   }
 
-  PluginTestFolder folder;
+  TestFolder folder;
   RecordingRunner runner;
 };
 
@@ -328,7 +328,7 @@ TEST(ExpressionBaseRun, CompileErrorsGoIntoTheResultWithoutUnitPrefix) {
 
 TEST(ExpressionBaseRun, AUsedUnitThatIsNoPlainFileCountsAsMissing) {
   // A named pipe nobody writes to would block the compile for good.
-  PluginTestFolder folder;
+  TestFolder folder;
   ASSERT_EQ(mkfifo((folder.Native() + "/rohr.pas").c_str(), 0600), 0);
   RecordingRunner runner;
   // The unit that cannot be read fails the compile, with the file error as its message.
@@ -378,7 +378,7 @@ TEST(ExpressionBaseRun, TheTimeLimitIsTheUserSettingAndModalLoopsPauseIt) {
       {"", 60000}, {"Script.TimeLimit=7\r\n", 7000}, {"Script.TimeLimit=0\r\n", 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.settings);
-    PluginTestFolder folder;
+    TestFolder folder;
     folder.Write("UserMode.INI", std::string("[MODE]\r\n") + c.settings);
     SetHostFolder(folder.System());
     RecordingRunner runner;

@@ -48,7 +48,7 @@ gridbook::Rows FlatGrid() {
 // The platform's own services: the file dialogs show, and the driver answers them.
 class GridSetup : public ::testing::Test {
 protected:
-  PluginTestFolder folder;
+  TestFolder folder;
   std::unique_ptr<TModalDriver> driver;
 
   void SetUp() override {
@@ -378,7 +378,7 @@ TEST_F(HelpPane, ItsContextMenuCopiesAndSelectsAll) {
 // ---- the fault mended in the grid-folder test ----------------------------------------------------
 
 TEST(IsInGridFolder, ExistingFilesCompareByIdentityOthersByText) {
-  PluginTestFolder folder;
+  TestFolder folder;
   folder.Write("RASTERFILES/a.xls", "a");
   folder.Write("other/a.xls", "a");
   fs::create_directory_symlink(folder.Native() + "/RASTERFILES", folder.Native() + "/linked");

@@ -63,7 +63,7 @@ int CaretLine(TExpressionSetup& form) {
 
 class SetupForm : public ::testing::Test {
 protected:
-  PluginTestFolder folder;
+  TestFolder folder;
   TStringList request;
   std::unique_ptr<TExpressionSetup> form;
   std::unique_ptr<TModalDriver> driver;

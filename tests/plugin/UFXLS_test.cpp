@@ -111,7 +111,7 @@ gridbook::Rows SmallGrid() {
 class GridDialog : public ::testing::Test {
 protected:
   TTestPlatformServices::Installed services = TTestPlatformServices::Install();
-  PluginTestFolder folder;
+  TestFolder folder;
 
   // The preview keeps its placement in the user settings beside the host.
   void SetUp() override { SetHostFolder(folder.System()); }
@@ -403,7 +403,7 @@ TEST_F(GridDialog, AFileThatIsNoWorkbookGivesAnEmptyGrid) {
 class GridPriceCall : public ::testing::Test {
 protected:
   TTestPlatformServices::Installed services = TTestPlatformServices::Install();
-  PluginTestFolder folder;
+  TestFolder folder;
 
   void TearDown() override { SetHostFolder(""); }
   void SetUp() override {

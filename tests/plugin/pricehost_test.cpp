@@ -125,7 +125,7 @@ TEST(PriceHost, SimpleRequestAnswersWithTheResponseList) {
 }
 
 TEST(PriceHost, RequestsInUtf8Or1252WithAnyLineEndsMeetTheSameAnswer) {
-  PluginTestFolder folder;
+  TestFolder folder;
   const std::string lines[] = {"Verinfo=V5", "Bezeichnung1=Größe",
                                "EXPRESSION=begin OutPut(PartText1, a_parttext1); end."};
   std::string utf8Lf, ansiCrLf;
@@ -166,7 +166,7 @@ TEST(PriceHost, RequestsInUtf8Or1252WithAnyLineEndsMeetTheSameAnswer) {
 }
 
 TEST(PriceHost, SetupBaseOpensTheScriptDialogDrivenByRules) {
-  PluginTestFolder folder;
+  TestFolder folder;
   folder.Write("request.txt",
                "Verinfo=V5\nPRICE=12\nEXPRESSION=begin OutPut('5', a_stock); end.\n");
   folder.Write("empty.txt", "Verinfo=V5\n");
@@ -198,7 +198,7 @@ TEST(PriceHost, SetupBaseOpensTheScriptDialogDrivenByRules) {
 }
 
 TEST(PriceHost, NoOutputPrintsFalseAndTheUntouchedRequest) {
-  PluginTestFolder folder;
+  TestFolder folder;
   folder.Write("r.txt", "Verinfo=V5\nEXPRESSION=begin end.\n");
   const ChildRun run = RunHost({"price", folder.Native() + "/r.txt"});
   EXPECT_EQ(run.ExitCode, 1);
@@ -212,7 +212,7 @@ TEST(PriceHost, HelpPrintsTheUsageAndExitsWithZero) {
 }
 
 TEST(PriceHost, DriveRulesThatCannotBeUsedAreReportedBeforeTheLibraryLoads) {
-  PluginTestFolder folder;
+  TestFolder folder;
   folder.Write("bad-rules.txt", "TFXLS set DB=1000\n");
   const struct {
     std::string Rules;
@@ -239,7 +239,7 @@ TEST(PriceHost, DriveRulesThatCannotBeUsedAreReportedBeforeTheLibraryLoads) {
 }
 
 TEST(PriceHost, AFailedScriptIsReportedWithItsPositionAndTheAnswerStaysFalse) {
-  PluginTestFolder folder;
+  TestFolder folder;
   folder.Write("compile.txt", "Verinfo=V5\nEXPRESSION=var i: Integer; begin i := 'x'; end.\n");
   folder.Write("run.txt", "Verinfo=V5\nEXPRESSION=var i: Integer;<br>begin<br>  OutPut('1', "
                           "a_stock);<br>  i := 0;<br>  i := 10 div i;<br>end.\n");
@@ -267,7 +267,7 @@ TEST(PriceHost, AFailedScriptIsReportedWithItsPositionAndTheAnswerStaysFalse) {
 }
 
 TEST(PriceHost, EveryCallKindLeavesNothingBehindAtUnload) {
-  PluginTestFolder folder;
+  TestFolder folder;
   folder.Write("rules.txt", "TFSB_BOX: result 1\n*: result 2\n");
   folder.Write("old.txt", "Verinfo=V4\nPRICE=5\n");
   folder.Write("ok.txt", "Verinfo=V5\nEXPRESSION=begin OutPut('1', a_stock); end.\n");
@@ -288,7 +288,7 @@ TEST(PriceHost, EveryCallKindLeavesNothingBehindAtUnload) {
 }
 
 TEST(PriceHost, TheVersionMessageIsAnsweredByTheDriveRules) {
-  PluginTestFolder folder;
+  TestFolder folder;
   folder.Write("rules.txt", "TFSB_BOX: capture; result 1\n");
   folder.Write("old.txt", "Verinfo=V4\nPRICE=5\n");
   const ChildRun run =
@@ -303,7 +303,7 @@ TEST(PriceHost, TheVersionMessageIsAnsweredByTheDriveRules) {
 }
 
 TEST(PriceHost, WithoutDisplayOrRulesAMessageIsClosedAndReportedInsteadOfWaiting) {
-  PluginTestFolder folder;
+  TestFolder folder;
   folder.Write("old.txt", "Verinfo=V4\nPRICE=5\n");
   // No display and no rules file: nobody could answer the version message. The time limit ends
   // a hang, which the test would see.
@@ -375,7 +375,7 @@ TEST_P(GridPriceHost, RunsAnswerAlikeForEveryBiffVersion) {
   };
   {
     const int version = GetParam();
-    PluginTestFolder folder;
+    TestFolder folder;
     const auto book = gridbook::Workbook(gridbook::PriceGrid(10, 10), version);
     folder.Write("RASTERFILES/Raster.xls", std::string(book.begin(), book.end()));
     // The preview keeps its placement in the user settings beside the host: a host of its own

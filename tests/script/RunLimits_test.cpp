@@ -1,6 +1,7 @@
 // What a run may take: its time (the script's TimeLimit, less the time the user has in dialogs),
 // the size of a single string, array or list, and the objects it leaves behind.
 #include "ScriptRunSupport.h"
+#include "tests/support/TestFolder.h"
 
 #include "platform/rtl/Handles.h"
 #include "platform/rtl/StringLists.h"
@@ -133,17 +134,15 @@ TEST(RunLimits, ValuesBeyond256MiBAreOutOfMemory) {
     EXPECT_EQ(last, c.reported) << c.source;
   }
   // The same lines from a file are refused before the list takes them.
-  const std::filesystem::path file =
-      std::filesystem::temp_directory_path() / ("runlimits-" + std::to_string(::getpid()) + ".txt");
-  std::ofstream(file, std::ios::binary) << std::string(std::size_t{8} << 20, '\n');
+  const TestFolder folder;
+  folder.Write("lines.txt", std::string(std::size_t{8} << 20, '\n'));
   script_test::ScriptOutcome loaded = RunScriptIn(
       "PascalScript",
       "var l: TStringList; begin l := TStringList.Create; l.Add('kept');\r\n"
       "  try l.LoadFromFile(FileName); finally Check(l.Text); l.Free; end; end.",
       [&](TfsScript& script) {
-        script.DeclareScriptConst("FileName", "String", Variant(Utf8ToAnsi(file.string())));
+        script.DeclareScriptConst("FileName", "String", Variant(folder.System() + "lines.txt"));
       });
-  std::filesystem::remove(file);
   EXPECT_EQ(loaded.error, outOfMemory);
   ASSERT_EQ(loaded.values.size(), 1u);
   EXPECT_EQ(AnsiToUtf8(VarToStr(loaded.values[0])), "kept\r\n");

@@ -26,7 +26,9 @@ class CupsScheduler {
 public:
   struct Queue {
     std::string Name;
-    bool Bins = false;    // a driver with three paper bins ("Upper", "Lower", "Manual")
+    // A driver with three paper bins ("Upper", "Lower", "Manual") and a third paper (A5 beside
+    // A4 and Letter).
+    bool Bins = false;
     bool Default = false; // the service's default queue
   };
 
@@ -188,8 +190,14 @@ private:
     close(fd);
     return ok;
   }
-  // A small driver description that passes PDF through unchanged; with bins it offers three.
+  // A small driver description that passes PDF through unchanged; with bins it offers three,
+  // and A5 as well.
   static std::string Driver(bool bins) {
+    const std::string a5 = bins ? "*PageSize A5/A5: \"<</PageSize[420 595]>>setpagedevice\"\n" : "";
+    const std::string a5Region =
+        bins ? "*PageRegion A5/A5: \"<</PageSize[420 595]>>setpagedevice\"\n" : "";
+    const std::string a5Area =
+        bins ? "*ImageableArea A5/A5: \"0 0 420 595\"\n*PaperDimension A5/A5: \"420 595\"\n" : "";
     std::string ppd =
         "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n"
         "*LanguageVersion: English\n*LanguageEncoding: ISOLatin1\n*PCFileName: \"TEST.PPD\"\n"
@@ -200,15 +208,18 @@ private:
         "*TTRasterizer: Type42\n*cupsFilter: \"application/pdf 0 passthrough\"\n"
         "*OpenUI *PageSize/Media Size: PickOne\n*OrderDependency: 10 AnySetup *PageSize\n"
         "*DefaultPageSize: A4\n*PageSize A4/A4: \"<</PageSize[595 842]>>setpagedevice\"\n"
-        "*PageSize Letter/Letter: \"<</PageSize[612 792]>>setpagedevice\"\n"
+        "*PageSize Letter/Letter: \"<</PageSize[612 792]>>setpagedevice\"\n" +
+        a5 +
         "*CloseUI: *PageSize\n*OpenUI *PageRegion: PickOne\n"
         "*OrderDependency: 10 AnySetup *PageRegion\n*DefaultPageRegion: A4\n"
         "*PageRegion A4/A4: \"<</PageSize[595 842]>>setpagedevice\"\n"
-        "*PageRegion Letter/Letter: \"<</PageSize[612 792]>>setpagedevice\"\n"
+        "*PageRegion Letter/Letter: \"<</PageSize[612 792]>>setpagedevice\"\n" +
+        a5Region +
         "*CloseUI: *PageRegion\n*DefaultImageableArea: A4\n"
         "*ImageableArea A4/A4: \"0 0 595 842\"\n*ImageableArea Letter/Letter: \"0 0 612 792\"\n"
         "*DefaultPaperDimension: A4\n*PaperDimension A4/A4: \"595 842\"\n"
-        "*PaperDimension Letter/Letter: \"612 792\"\n";
+        "*PaperDimension Letter/Letter: \"612 792\"\n" +
+        a5Area;
     if (bins)
       ppd += "*OpenUI *InputSlot/Papierzufuhr: PickOne\n*OrderDependency: 20 AnySetup *InputSlot\n"
              "*DefaultInputSlot: Upper\n*InputSlot Upper/Oberer Schacht: \"\"\n"

@@ -12,6 +12,9 @@ TestFolder::TestFolder() {
 
 TestFolder::~TestFolder() {
   std::error_code ignored;
+  // A test that made the folder read-only to provoke a write error must not leave it behind.
+  std::filesystem::permissions(native_, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ignored);
   std::filesystem::remove_all(native_, ignored);
 }
 

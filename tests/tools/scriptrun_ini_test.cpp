@@ -1,12 +1,11 @@
 // Scripts of several processes share one INI file: each process's changes survive the others'.
 #include "tests/shared/ChildProcess.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
-#include <algorithm>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -15,9 +14,8 @@
 namespace {
 
 TEST(ScriptIniFile, ConcurrentProcessesKeepEveryKey) {
-  char pattern[] = "/tmp/scriptrun_ini_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string folder = pattern;
+  const TestFolder scratch;
+  const std::string& folder = scratch.Native();
   constexpr int kWriters = 4;
   constexpr int kKeys = 200;
   // Each writer enters its own keys one call at a time, every call a read and a rewrite of the
@@ -67,12 +65,7 @@ TEST(ScriptIniFile, ConcurrentProcessesKeepEveryKey) {
   EXPECT_EQ(read.ExitCode, 0) << read.Err;
   EXPECT_EQ(read.Out, "0\n") << "keys lost";
   // Nothing is left beside the file.
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"read.pas", "shared.ini", "write.pas"}));
-  std::filesystem::remove_all(folder);
+  EXPECT_EQ(scratch.Names(), (std::vector<std::string>{"read.pas", "shared.ini", "write.pas"}));
 }
 
 } // namespace

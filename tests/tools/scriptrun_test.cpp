@@ -1,5 +1,6 @@
 // The script runner as a real process: exit codes, the error line formats and UTF-8 output.
 #include "tests/shared/ChildProcess.h"
+#include "tests/support/TestFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -27,27 +28,14 @@ ChildRun RunTool(const std::vector<std::string>& args, const std::string& folder
 
 class ScriptRunTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/scriptrun_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override {
-    for (const std::string& file : files_)
-      std::remove(file.c_str());
-    rmdir(folder_.c_str());
-  }
   // Writes the bytes (already Windows-1252 where they are not ASCII) as a file in the folder.
   std::string Write(const std::string& name, const std::string& bytes) {
-    const std::string path = folder_ + "/" + name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    files_.push_back(path);
+    folder_.Write(name, bytes);
     return name;
   }
-  ChildRun Tool(const std::vector<std::string>& args) { return RunTool(args, folder_); }
+  ChildRun Tool(const std::vector<std::string>& args) { return RunTool(args, folder_.Native()); }
 
-  std::string folder_;
-  std::vector<std::string> files_;
+  TestFolder folder_;
 };
 
 TEST_F(ScriptRunTest, RunsAndPrintsUtf8) {
@@ -156,7 +144,7 @@ TEST_F(ScriptRunTest, AModalFormWithoutDisplayIsClosedAndReported) {
                                                 "  F.Free;\n"
                                                 "end.\n");
   const ChildRun run = RunChild({std::string(RP_BIN_DIR) + "/scriptrun", script},
-                                {.Folder = folder_,
+                                {.Folder = folder_.Native(),
                                  .Environment = {"DISPLAY", "WAYLAND_DISPLAY", "RASTERPREISE_DRIVE",
                                                  "QT_QPA_PLATFORM=offscreen"},
                                  .TimeLimit = std::chrono::seconds(60)});

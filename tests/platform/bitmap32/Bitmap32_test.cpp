@@ -59,10 +59,9 @@ TEST(Bitmap32Test, FiltersOnUniformStepAndSizeFixtures) {
     bool Overshoots;       // rings beyond the levels at the step
   } expectations[] = {{sfNearest, true, false},
                       {sfLinear, false, false},
-                      {sfSpline, false, true},
+                      // The cubic B-spline has no negative lobes.
+                      {sfSpline, false, false},
                       {sfLanczos, false, true},
-                      // Enlarging, the library samples Mitchell's and the spline's filters
-                      // with its bicubic interpolator.
                       {sfMitchell, false, true}};
   for (const Expectation& e : expectations) {
     SCOPED_TRACE(e.Filter);
@@ -97,6 +96,39 @@ TEST(Bitmap32Test, FiltersOnUniformStepAndSizeFixtures) {
   // Nearest keeps the blocks of a doubled picture.
   EXPECT_EQ(Greens(Stretched(*Row({0, 255, 0}), sfNearest, 6, 1)),
             (std::vector<int>{0, 0, 255, 255, 0, 0}));
+}
+
+// Enlarged with their own kernels, each output pixel weighing the four nearest source pixels:
+// for 0 | 255 doubled, the centres fall a quarter pixel beside the source's, and the values are
+// 255 x (K(0.75) + K(1.75)) and so on, worked out from the kernels' definitions.
+TEST(Bitmap32Test, SplineAndMitchellEnlargeWithTheirOwnKernels) {
+  const struct {
+    TStretchFilter Filter;
+    std::vector<int> Expected;
+  } cases[] = {{sfSpline, {18, 81, 174, 237}}, {sfMitchell, {0, 62, 193, 255}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Filter);
+    EXPECT_EQ(Greens(Stretched(*Row({0, 255}), c.Filter, 4, 1)), c.Expected);
+    // The same down a column: the filter works in both directions alike.
+    TBitmap32 column(1, 2);
+    column.SetPixel(0, 0, Color32(0, 0, 0));
+    column.SetPixel(0, 1, Color32(255, 255, 255));
+    const std::unique_ptr<TBitmap32> tall = Stretched(column, c.Filter, 1, 4);
+    std::vector<int> down;
+    for (int y = 0; y < 4; ++y)
+      down.push_back(GreenComponent(tall->Pixel(0, y)));
+    EXPECT_EQ(down, c.Expected);
+  }
+  // A transparent pixel lends no colour to its neighbours: red beside transparent stays red.
+  TBitmap32 edge(2, 1);
+  edge.SetPixel(0, 0, Color32(255, 0, 0));
+  edge.SetPixel(1, 0, 0);
+  const std::unique_ptr<TBitmap32> wide = Stretched(edge, sfMitchell, 8, 1);
+  for (int x = 0; x < 8; ++x)
+    if (AlphaComponent(wide->Pixel(x, 0)) > 8) {
+      EXPECT_GE(RedComponent(wide->Pixel(x, 0)), 250);
+      EXPECT_LE(GreenComponent(wide->Pixel(x, 0)), 2);
+    }
 }
 
 TEST(Bitmap32Test, QuarterTurnsMoveEveryPixelExactly) {

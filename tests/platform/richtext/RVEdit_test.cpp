@@ -398,3 +398,56 @@ TEST_F(EditTest, PastingPlainTextKeepsEveryUnicodeCharacter) {
   ui_input::Key(editor, 'V', Ctrl);
   EXPECT_EQ(Text(), text);
 }
+
+// The cell editor takes the keys through the editor that holds the table; once the caret leaves
+// the table, or the table goes, no cell editor answers and the one handed out earlier answers
+// for the document.
+TEST_F(StyledEditTest, TheCellEditorFollowsTheCaretAndOutlivesItsTable) {
+  editor->AddNL("vor", 0, 0);
+  TRVTableItemInfo* table = editor->AddTable(1, 2);
+  table->Cells(0, 1)->AddNL("Zelle", 0, -1);
+  editor->AddNL("nach", 0, 0);
+  editor->Format();
+  other->SetFocus();
+
+  const int at = Text().indexOf(QStringLiteral("Zelle"));
+  const TRect r = editor->PositionRect(at + 5);
+  ui_input::Click(editor, r.Left + 1, (r.Top + r.Bottom) / 2);
+  EXPECT_TRUE(editor->Focused());
+  TRVTableInplaceEdit* cell = editor->InplaceEditor();
+  ASSERT_NE(cell, nullptr);
+  // Focusing the innermost editor (as the letter editor does after a dialog) keeps the keys
+  // in the cell.
+  other->SetFocus();
+  ASSERT_TRUE(cell->CanFocus());
+  cell->SetFocus();
+  EXPECT_TRUE(editor->Focused());
+  EXPECT_EQ(form.ActiveControl(), editor);
+  ui_input::Type(editor, "ab");
+  EXPECT_EQ(cell->GetItemText(cell->GetCurrentItemNo()), "Zelleab");
+  // A key sent to the cell editor's own window works on the same caret.
+  ui_input::Key(cell, VK_LEFT);
+  ui_input::Key(editor, VK_BACK);
+  EXPECT_EQ(cell->GetItemText(0), "Zelleb");
+
+  // Out of the table with the keys, and back.
+  ui_input::Key(editor, VK_END, Ctrl);
+  EXPECT_EQ(editor->InplaceEditor(), nullptr);
+  ui_input::Click(editor, r.Left + 1, (r.Top + r.Bottom) / 2);
+  ASSERT_EQ(editor->InplaceEditor(), cell);
+
+  // The table deleted while the caret is in it: undo its making, with the keys.
+  editor->ClearUndo();
+  ui_input::Key(editor, VK_HOME, Ctrl);
+  editor->InsertTable(2, 2);
+  ASSERT_NE(editor->InplaceEditor(), nullptr);
+  ui_input::Type(editor, "x");
+  ui_input::Key(editor, 'Z', Ctrl);
+  ui_input::Key(editor, 'Z', Ctrl);
+  EXPECT_EQ(Text().count(QChar(u'x')), 0);
+  EXPECT_EQ(editor->InplaceEditor(), nullptr);
+  EXPECT_EQ(cell->ItemCount(), editor->ItemCount());
+  EXPECT_EQ(cell->GetCurrentItemNo(), editor->GetCurrentItemNo());
+  ui_input::Type(editor, "y");
+  EXPECT_EQ(editor->GetItemText(editor->GetCurrentItemNo()).find('y') != std::string::npos, true);
+}

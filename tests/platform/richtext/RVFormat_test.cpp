@@ -290,6 +290,8 @@ TEST(RVFormat, DamagedInputFailsAndKeepsTheDocument) {
       R"({"rows":1,"cols":1,"cells":[{"row":0,"col":0,"rowSpan":2147483647}]})",
       R"({"rows":1,"cols":1,"cellPadding":2147483647,"cells":[{"row":0,"col":0}]})",
       R"({"rows":1,"cols":1,"borderWidth":-2147483647,"cells":[{"row":0,"col":0}]})",
+      R"({"rows":1,"cols":1,"vRuleWidth":-1,"cells":[{"row":0,"col":0}]})",
+      R"({"rows":1,"cols":1,"hOutermostRule":1,"cells":[{"row":0,"col":0}]})",
   };
   // Lengths far beyond any page, which overflowed the layout's arithmetic or kept it busy for
   // minutes: the rest of a document around the item list.
@@ -524,3 +526,31 @@ TEST(RVFormat, PlainTextLoadsAndSavesInBothEncodings) {
 }
 
 } // namespace
+
+// The rules came into the format after its first files: they travel with the table, and a file
+// without them opens with none.
+TEST(RVFormat, TableRulesTravelAndOlderFilesHaveNone) {
+  TRVDocument source;
+  TRVTableItemInfo* t = source.AddTable(2, 2);
+  t->SetVRuleWidth(3);
+  t->SetVRuleColor(clRed);
+  t->SetHRuleWidth(2);
+  t->SetHRuleColor(clBlue);
+  t->SetVOutermostRule(true);
+  const auto rules = [](const TRVTableItemInfo& table) {
+    return std::to_string(table.VRuleWidth()) + " " + std::to_string(table.VRuleColor()) + " " +
+           std::to_string(table.HRuleWidth()) + " " + std::to_string(table.HRuleColor()) + " " +
+           std::to_string(table.VOutermostRule()) + std::to_string(table.HOutermostRule());
+  };
+  TRVDocument copy;
+  ASSERT_TRUE(copy.LoadRVFFromBytes(source.SaveRVFToBytes()));
+  ASSERT_EQ(copy.GetItemStyle(0), rvsTable);
+  EXPECT_EQ(rules(*copy.GetTable(0)), rules(*t));
+  EXPECT_EQ(rules(*copy.GetTable(0)), "3 255 2 16711680 10");
+  TRVDocument old;
+  ASSERT_TRUE(old.LoadRVFFromBytes(
+      R"({"format":"rvf-document","version":1,"items":[{"kind":-60,"table":{"rows":1,"cols":2,)"
+      R"("cells":[{"row":0,"col":0},{"row":0,"col":1}]}}]})"));
+  EXPECT_EQ(rules(*old.GetTable(0)),
+            "0 " + std::to_string(clWindowText) + " 0 " + std::to_string(clWindowText) + " 00");
+}

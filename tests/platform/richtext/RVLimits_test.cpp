@@ -7,6 +7,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Streams.h"
 #include "platform/ui/Forms.h"
+#include "tests/support/TestPictures.h"
 #include "tests/platform/ui/support/UiInput.h"
 #include "tests/shared/ChildProcess.h"
 #include "tests/support/TestPlatformServices.h"
@@ -27,13 +28,7 @@ namespace {
 using namespace rv_limits;
 
 QByteArray Png(int width, int height) {
-  QImage image(width, height, QImage::Format_RGB32);
-  image.fill(Qt::darkCyan);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
+  return PngBytes(width, height);
 }
 
 QByteArray Document(const QByteArray& items, const QByteArray& styles = {}) {

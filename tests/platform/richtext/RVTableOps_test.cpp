@@ -350,3 +350,64 @@ TEST_F(TableOpsTest, BorderlessTablesShowTheGridInTheChosenStyle) {
   editor->Format();
   EXPECT_FALSE(gridAt());
 }
+
+// Rules stand in the middle of the spacing between columns and rows, are broken where a merged
+// cell spans over them, and run along the outer cells only when asked for.
+TEST_F(TableOpsTest, RulesAreDrawnBetweenCellsAndBrokenByMergedCells) {
+  SetTableGridStyle(psClear);
+  TRVTableItemInfo* t = Table(2, 3);
+  t->BeginUpdate();
+  t->SetBorderWidth(0);
+  t->SetCellBorderWidth(0);
+  t->SetCellHSpacing(8);
+  t->SetVRuleWidth(2);
+  t->SetVRuleColor(clRed);
+  t->SetHRuleWidth(2);
+  t->SetHRuleColor(clBlue);
+  for (int c = 0; c < 3; ++c)
+    t->Cells(0, c)->SetBestWidth(60);
+  t->EndUpdate();
+  t->MergeCells(0, 0, 1, 2);
+  editor->Format();
+  const std::vector<QRectF> rects = t->CellRects();
+  ASSERT_EQ(rects.size(), 5u); // row 0: the merged cell and one more; row 1: three
+  const QRectF &wide = rects[0], &right0 = rects[1], &a = rects[2], &b = rects[3], &c = rects[4];
+  TBitmap picture;
+  const auto colourNear = [&](double x, double y, TColor colour) {
+    const int px = static_cast<int>(x) + editor->LeftMargin();
+    const int py = static_cast<int>(y) + editor->TopMargin();
+    for (int dx = -1; dx <= 1; ++dx)
+      for (int dy = -1; dy <= 1; ++dy)
+        if (ui_input::ClientPixel(picture, editor, px + dx, py + dy) == ColorToRGB(colour))
+          return true;
+    return false;
+  };
+  const auto grab = [&] {
+    editor->Repaint();
+    GrabWindow(editor, picture);
+  };
+  grab();
+  // Between the columns of the second row; in the first row only where no merged cell spans.
+  EXPECT_TRUE(colourNear((a.right() + b.left()) / 2, a.center().y(), clRed));
+  EXPECT_TRUE(colourNear((b.right() + c.left()) / 2, b.center().y(), clRed));
+  EXPECT_TRUE(colourNear((wide.right() + right0.left()) / 2, wide.center().y(), clRed));
+  EXPECT_FALSE(colourNear((a.right() + b.left()) / 2, wide.center().y(), clRed));
+  // Between the rows, across every column.
+  for (const QRectF& cell : {a, b, c})
+    EXPECT_TRUE(colourNear(cell.center().x(), (wide.bottom() + cell.top()) / 2, clBlue));
+  // Nothing along the outer cells until the outermost rules are asked for.
+  const double outerLeft = a.left() - 4, outerTop = wide.top() - 4;
+  EXPECT_FALSE(colourNear(outerLeft, a.center().y(), clRed));
+  EXPECT_FALSE(colourNear(a.center().x(), outerTop, clBlue));
+  t->SetVOutermostRule(true);
+  t->SetHOutermostRule(true);
+  editor->Format();
+  grab();
+  EXPECT_TRUE(colourNear(outerLeft, a.center().y(), clRed));
+  EXPECT_TRUE(colourNear(a.center().x(), outerTop, clBlue));
+  // Width 0: no rule at all.
+  t->SetVRuleWidth(0);
+  editor->Format();
+  grab();
+  EXPECT_FALSE(colourNear((b.right() + c.left()) / 2, b.center().y(), clRed));
+}

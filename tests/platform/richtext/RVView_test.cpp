@@ -3,6 +3,7 @@
 #include "platform/richtext/RVView.h"
 #include "platform/ui/Forms.h"
 #include "tests/platform/ui/support/UiInput.h"
+#include "tests/support/TestPictures.h"
 #include "tests/support/TestPlatformServices.h"
 
 #include <QtCore/QCoreApplication>
@@ -186,6 +187,43 @@ TEST_F(ViewTest, LinksAnswerHoverAndClickInDocumentOrder) {
   ui_input::MouseMove(view, 3, 3);
   EXPECT_EQ(view->HoveredLink(), -1);
   EXPECT_EQ(hovers, (std::vector<int>{1, -1}));
+}
+
+TEST_F(ViewTest, ItemHintsShowTheLinkTargetAndThePictureHintUnderTheMouse) {
+  auto services = TTestPlatformServices::Install();
+  TFontInfo jump;
+  jump.Jump = true;
+  const int jumpNo = view->Style()->AddTextStyle(jump);
+  const QByteArray png = PngBytes(24, 24, Qt::blue);
+  view->AddNL("Vorher ", 0, 0);
+  view->AddNL("Verweis", jumpNo, -1, "https://example.org/brief");
+  view->AddNL(" dann ", 0, -1);
+  view->RVData().AddPictureEx("bild", TRVPictureData{"TPngImage", png, 0, 0}, -1);
+  view->RVData().SetItemExtraProperty(3, "hint", QStringLiteral("Ein blaues Bild"));
+  view->Format();
+  const QString text = view->TextDocument()->toPlainText();
+  const int link = text.indexOf(QStringLiteral("Verweis"));
+  const int picture = text.indexOf(QStringLiteral(" dann ")) + 6;
+  auto shown = [&] {
+    services->Advance(static_cast<unsigned>(Application()->HintPause()));
+    THintWindow* hint = Application()->HintWindow();
+    return hint != nullptr ? hint->Caption() : AnsiString("(none)");
+  };
+
+  const TPoint plain = MiddleOf(1, 5), onLink = MiddleOf(link + 1, link + 6);
+  ui_input::MouseMove(view, plain.X, plain.Y);
+  EXPECT_EQ(shown(), "(none)");
+  ui_input::MouseMove(view, onLink.X, onLink.Y);
+  EXPECT_EQ(shown(), "https://example.org/brief");
+  const TRect pictureRect = view->PositionRect(picture);
+  ui_input::MouseMove(view, pictureRect.Left + 8, pictureRect.Bottom - 6);
+  EXPECT_EQ(shown(), "Ein blaues Bild");
+  ui_input::MouseMove(view, plain.X, plain.Y);
+  EXPECT_EQ(shown(), "(none)");
+
+  view->Options.Exclude(rvoShowItemHints);
+  ui_input::MouseMove(view, onLink.X, onLink.Y);
+  EXPECT_EQ(shown(), "(none)");
 }
 
 // The paper is the style sheet's colour, whatever the parent's; a page break shows as a line

@@ -4,6 +4,8 @@
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Streams.h"
 
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -137,16 +139,20 @@ public:
     }
     sheet.AddListStyle(TRVStyle::MakeList(true));
     sheet.AddListStyle(TRVStyle::MakeList(false));
-    FillData(doc, doc, true);
+    FillData(doc, doc, 0);
   }
 
 private:
-  void FillData(TRVDocument& doc, TCustomRVData& d, bool top) {
+  // depth: 0 for the document, 1 for a cell of its tables, 2 for a cell of a nested table.
+  void FillData(TRVDocument& doc, TCustomRVData& d, int depth) {
+    const bool top = depth == 0;
     TRVStyle& sheet = *doc.Style();
     const int items = Range(4, top ? 40 : 5);
     for (int i = 0; i < items; ++i) {
       const int para = Chance(3) || d.ItemCount() == 0 ? Range(0, sheet.ParaStyleCount() - 1) : -1;
-      switch (Range(0, top ? 7 : 3)) {
+      int kind = Range(0, top ? 7 : 3);
+      if (depth == 1 && Chance(6)) kind = 6; // a table nested in a cell
+      switch (kind) {
       case 0:
       case 1:
         d.AddNLW(Text(), Range(0, sheet.TextStyleCount() - 2), para);
@@ -184,7 +190,7 @@ private:
             if (TRVTableCellData* cell = t->Cells(r, c))
               if (Chance(2)) {
                 cell->Clear();
-                FillData(doc, *cell, false);
+                FillData(doc, *cell, depth + 1);
               }
         // RTF has no mark between two tables (word processors join them as well).
         d.AddNLW(Text(), 0, 0);
@@ -322,10 +328,89 @@ TEST(Rtf, NoRtfLeavesTheDocumentAndDamagedRtfNeverCrashes) {
        {"{\\rtf1\\bin999999999 x}", "{\\rtf1\\u-99999999999?x}",
         "{\\rtf1\\fs-5 a\\fs99999999 b\\li-9999999999 c\\par}",
         "{\\rtf1\\trowd\\cellx1\\row\\row\\cell\\cell\\pard x}",
+        "{\\rtf1\\intbl\\itap99 a\\nestcell\\nestrow\\itap3 b\\nestrow\\cell\\itap0 c\\par}",
+        "{\\rtf1\\itap2\\intbl a\\nestcell{\\*\\nesttableprops\\trowd\\cellx9\\nestrow}}",
         "{\\rtf1{\\*\\listtable{\\list{\\listlevel\\leveltext\\'ff;}}}\\ls1 a\\par}"}) {
     TRVDocument d;
     EXPECT_TRUE(LoadRTFFromString(d, nasty)) << nasty;
   }
+}
+
+TEST(Rtf, TablesNestedInCellsKeepTheirPlace) {
+  // As word processors write them: the inner rows' properties follow their cells, and a stand-in
+  // paragraph for readers without nesting follows each inner row.
+  const char* rtf = "{\\rtf1\\ansi\n\\trowd\\cellx3000\\cellx6000\n"
+                    "\\pard\\intbl vor\\par\n"
+                    "\\pard\\intbl\\itap2 A\\nestcell B\\nestcell{\\*\\nesttableprops\\trowd"
+                    "\\cellx1000\\cellx2000\\nestrow}{\\nonesttables\\par}\n"
+                    "\\pard\\intbl\\itap2 C\\nestcell D\\nestcell{\\*\\nesttableprops\\trowd"
+                    "\\cellx1000\\cellx2000\\nestrow}{\\nonesttables\\par}\n"
+                    "\\pard\\intbl\\itap1 nach\\cell zwei\\cell\\row\n\\pard Ende\\par}";
+  TRVDocument doc;
+  ASSERT_TRUE(LoadRTFFromString(doc, rtf));
+  ASSERT_EQ(doc.ItemCount(), 2);
+  TRVTableItemInfo* outer = doc.GetTable(0);
+  ASSERT_NE(outer, nullptr);
+  EXPECT_EQ(outer->RowCount() * 10 + outer->ColCount(), 12);
+  TRVTableCellData* first = outer->Cells(0, 0);
+  ASSERT_EQ(first->ItemCount(), 3);
+  EXPECT_EQ(first->GetItemText(0), "vor");
+  EXPECT_EQ(first->GetItemText(2), "nach");
+  TRVTableItemInfo* inner = first->GetTable(1);
+  ASSERT_NE(inner, nullptr);
+  ASSERT_EQ(inner->RowCount() * 10 + inner->ColCount(), 22);
+  EXPECT_EQ(inner->Cells(0, 0)->GetItemText(0) + inner->Cells(0, 1)->GetItemText(0) +
+                inner->Cells(1, 0)->GetItemText(0) + inner->Cells(1, 1)->GetItemText(0),
+            "ABCD");
+  EXPECT_EQ(outer->Cells(0, 1)->GetItemText(0), "zwei");
+  EXPECT_EQ(doc.GetItemText(1), "Ende");
+
+  // Written again with the nesting marks, and read back the same.
+  const std::string written = SaveRTFToString(doc);
+  for (const char* mark : {"\\itap2", "\\nestcell", "\\nesttableprops", "\\nestrow"})
+    EXPECT_NE(written.find(mark), std::string::npos) << mark;
+  TRVDocument again;
+  ASSERT_TRUE(LoadRTFFromString(again, written));
+  EXPECT_EQ(Difference(Describe(again), Describe(doc)), "");
+}
+
+TEST(Rtf, UnicodeModesOfWritingAndReading) {
+  TRVDocument doc;
+  doc.AddNLW(u"Grü\u65e5", 0, 0);
+  const std::string plain = SaveRTFToString(doc);
+  EXPECT_NE(plain.find("Gr\\'fc\\u26085?"), std::string::npos) << plain;
+  const std::string both = SaveRTFToString(doc, TRVRTFOptions{rvrtfDuplicateUnicode});
+  EXPECT_NE(both.find("Gr\\u252\\'fc\\u26085?"), std::string::npos) << both;
+  struct Case {
+    const std::string* rtf;
+    TRVReaderUnicode mode;
+    const char16_t* text;
+  } cases[] = {
+      {&plain, rvruMixed, u"Grü\u65e5"},      {&both, rvruMixed, u"Grü\u65e5"},
+      {&both, rvruOnlyUnicode, u"Grü\u65e5"}, {&both, rvruNoUnicode, u"Grü?"},
+      {&plain, rvruNoUnicode, u"Grü?"},
+  };
+  for (const Case& c : cases) {
+    TRVDocument read;
+    ASSERT_TRUE(LoadRTFFromString(read, *c.rtf, c.mode));
+    EXPECT_EQ(read.GetItemTextW(0), c.text) << *c.rtf << " mode " << c.mode;
+  }
+}
+
+TEST(Rtf, GifPicturesGoOutAsPng) {
+  // A 1 x 1 GIF.
+  const unsigned char gif[] = {'G', 'I',  'F',  '8',  '9', 'a', 1, 0,    1, 0, 0x80, 0,
+                               0,   0xff, 0xff, 0xff, 0,   0,   0, ',',  0, 0, 0,    0,
+                               1,   0,    1,    0,    0,   2,   2, 0x44, 1, 0, ';'};
+  TRVDocument doc;
+  doc.AddPictureEx(
+      "", {"TGIFImage", QByteArray(reinterpret_cast<const char*>(gif), sizeof gif), 0, 0}, 0);
+  TRVDocument read;
+  ASSERT_TRUE(LoadRTFFromString(read, SaveRTFToString(doc)));
+  ASSERT_EQ(read.ItemCount(), 1);
+  const TRVPictureData picture = read.GetPictureInfo(0);
+  EXPECT_EQ(picture.ClassName, "TPngImage");
+  EXPECT_EQ(QImage::fromData(picture.Bytes, "PNG").size(), QSize(1, 1));
 }
 
 } // namespace

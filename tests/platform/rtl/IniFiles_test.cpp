@@ -4,12 +4,11 @@
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StringLists.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,26 +18,11 @@ namespace fs = std::filesystem;
 
 class IniFileTest : public ::testing::Test {
 protected:
-  IniFileTest() {
-    char pattern[] = "/tmp/inifile-XXXXXX";
-    folder_ = mkdtemp(pattern);
-  }
-  ~IniFileTest() override {
-    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(folder_);
-  }
-  std::string Native(const char* name) const { return folder_ + "/" + name; }
+  std::string Native(const char* name) const { return folder_.Native() + "/" + name; }
   AnsiString Path(const char* name) const { return FromNativePath(Native(name)); }
-  std::string Bytes(const char* name) const {
-    std::ifstream in(Native(name), std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-  }
-  void Put(const char* name, const std::string& bytes) const {
-    std::ofstream(Native(name), std::ios::binary) << bytes;
-  }
-  std::string folder_;
+  std::string Bytes(const char* name) const { return folder_.Read(name); }
+  void Put(const char* name, const std::string& bytes) const { folder_.Write(name, bytes); }
+  TestFolder folder_;
 };
 
 std::vector<AnsiString> Lines(TStrings& strings) {

@@ -2,30 +2,19 @@
 
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 
 namespace {
 
 class StreamFolder : public testing::Test {
 protected:
-  void SetUp() override {
-    std::string pattern = std::filesystem::temp_directory_path().string() + "/rtlstreamXXXXXX";
-    native_ = mkdtemp(pattern.data());
-    base_ = FromNativePath(native_) + "\\";
-  }
-  void TearDown() override { std::filesystem::remove_all(native_); }
-  std::string ReadNative(const std::string& relative) {
-    std::ifstream in(native_ + "/" + relative, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  std::string native_;
-  AnsiString base_;
+  std::string ReadNative(const std::string& relative) { return folder_.Read(relative); }
+  TestFolder folder_;
+  const AnsiString base_ = folder_.System();
 };
 
 AnsiString ReadRest(TStream& stream) {

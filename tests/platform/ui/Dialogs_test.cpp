@@ -5,10 +5,12 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StringLists.h"
 #include "platform/ui/BridgeWidget.h"
+#include "platform/ui/FileListTexts.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/ModalDriver.h"
 #include "platform/ui/StdCtrls.h"
 #include "tests/platform/ui/support/UiInput.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +18,7 @@
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-
 namespace {
-
-namespace fs = std::filesystem;
 
 AnsiString FailureText(const TModalDriver& driver) {
   AnsiString text;
@@ -38,12 +34,9 @@ AnsiString FailureText(const TModalDriver& driver) {
 class DialogsTest : public ::testing::Test {
 protected:
   DialogsTest() {
-    char pattern[] = "/tmp/dialogs-XXXXXX";
-    folder_ = mkdtemp(pattern);
     for (const char* name : {"a.txt", "b.csv"})
-      std::ofstream(folder_ + "/" + name) << "x";
+      folder_.Write(name, "x");
   }
-  ~DialogsTest() override { fs::remove_all(folder_); }
 
   TModalDriver& Drive(const std::string& rules) {
     driver_ = TModalDriver::FromText(rules);
@@ -52,13 +45,13 @@ protected:
     driver_->Install();
     return *driver_;
   }
-  std::string Folder() const { return folder_; }
-  AnsiString SystemFolder() const { return FromNativePath(folder_); }
-  AnsiString SystemFile(const char* name) const { return FromNativePath(folder_ + "/" + name); }
+  std::string Folder() const { return folder_.Native(); }
+  AnsiString SystemFolder() const { return FromNativePath(folder_.Native()); }
+  AnsiString SystemFile(const char* name) const { return FromNativePath(Folder() + "/" + name); }
   std::vector<AnsiString> Captured;
 
 private:
-  std::string folder_;
+  TestFolder folder_;
   std::unique_ptr<TModalDriver> driver_;
 };
 
@@ -115,6 +108,35 @@ TEST_F(DialogsTest, OpenDialogFieldsFiltersAndCapture) {
   ASSERT_FALSE(Captured.empty());
   EXPECT_EQ(Captured[0], "TOpenDialog \"Raster laden\"");
   EXPECT_NE(std::find(Captured.begin(), Captured.end(), "  FilterIndex: 1"), Captured.end());
+}
+
+TEST(FileListTexts, SizesTypesAndDatesInGerman) {
+  using namespace file_list_texts;
+  const std::pair<qint64, const char*> sizes[] = {{0, "0 Bytes"},
+                                                  {1, "1 Byte"},
+                                                  {1023, "1.023 Bytes"},
+                                                  {1024, "1 KB"},
+                                                  {1025, "2 KB"},
+                                                  {12 * 1024, "12 KB"},
+                                                  {9999 * 1024, "9.999 KB"},
+                                                  {10000 * 1024, "9,8 MB"},
+                                                  {3LL << 30, "3,0 GB"},
+                                                  {12LL << 40, "12.288,0 GB"}};
+  for (const auto& [bytes, text] : sizes)
+    EXPECT_EQ(SizeText(bytes).toStdString(), text) << bytes;
+  const std::tuple<const char*, bool, const char*> types[] = {
+      {"Raster.XLS", false, "Excel-Arbeitsmappe"},
+      {"a.txt", false, "Textdokument"},
+      {"daten.abc", false, "ABC-Datei"},
+      {"Makefile", false, "Datei"},
+      {".profile", false, "Datei"},
+      {"punkt.", false, "Datei"},
+      {"ordner.xls", true, "Dateiordner"}};
+  for (const auto& [name, folder, text] : types)
+    EXPECT_EQ(TypeText(QString::fromUtf8(name), folder).toStdString(), text) << name;
+  EXPECT_EQ(DateText(QDateTime(QDate(2024, 3, 5), QTime(7, 9, 59))).toStdString(),
+            "05.03.2024 07:09");
+  EXPECT_EQ(DateText(QDateTime()), QString());
 }
 
 TEST_F(DialogsTest, FileChecksAskThroughTheMessageBox) {
@@ -416,6 +438,31 @@ TEST_F(DialogsTest, EscapeClosesAMessageBoxWithoutAButtonForIt) {
     std::unique_ptr<TForm> form(CreateMessageDialog("Hinweis", mtInformation, c.Buttons));
     ui_bridge::PostCall([&] { ui_input::Key(form.get(), VK_ESCAPE); });
     EXPECT_EQ(form->ShowModal(), c.Result);
+  }
+}
+
+// A message of 160 KB (a long log, and one paragraph without line breaks) opens at once, stays
+// on the screen with its text scrollable, and closes by a key sent where the focus is.
+TEST_F(DialogsTest, HugeMessageStaysOnTheScreenAndClosesByKey) {
+  AnsiString lines, paragraph;
+  for (int i = 0; lines.size() < 160 * 1024; ++i)
+    lines += "Zeile " + IntToStr(i) + ": Preis nicht gefunden in Spalte B der Tabelle\r\n";
+  lines += "Ende";
+  while (paragraph.size() < 160 * 1024)
+    paragraph += "Wort ";
+  for (const AnsiString* text : {&lines, &paragraph}) {
+    std::unique_ptr<TForm> form(CreateMessageDialog(*text, mtWarning, {mbOK}));
+    ui_bridge::PostCall([&] {
+      form->Repaint();
+      TWinControl* focused = FindControl(GetFocus());
+      ASSERT_NE(focused, nullptr);
+      ui_input::Key(focused, VK_RETURN);
+    });
+    EXPECT_EQ(form->ShowModal(), mrOk);
+    EXPECT_LE(form->Height(), Screen()->Height());
+    EXPECT_LE(form->Width(), Screen()->Width());
+    // The whole text is there to scroll to, its last line included.
+    EXPECT_EQ(TModalDriver::TextOf(TModalDriver::FindByName(form.get(), "Message")), *text);
   }
 }
 

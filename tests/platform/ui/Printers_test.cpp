@@ -1,5 +1,6 @@
 // The printer object against a print service of the test's own (a CUPS scheduler with a queue
 // that has paper bins and one that has none), and against services that cannot be reached.
+#include "platform/ui/ModalDriver.h"
 #include "platform/ui/Printers.h"
 #include "platform/ui/QtBridge.h"
 #include "tests/support/CupsScheduler.h"
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <map>
 #include <thread>
 
 namespace {
@@ -80,19 +83,49 @@ TEST(PrintersTest, TheServiceListsItsQueuesWithTheirBins) {
   EXPECT_EQ(ohne.Name, "Ohne");
   EXPECT_FALSE(ohne.IsDefault);
   EXPECT_TRUE(ohne.Bins.empty());
+  // The papers each driver offers, with their sizes.
+  const auto papers = [](const TPrinterQueue& queue) {
+    std::map<AnsiString, std::pair<long, long>> sizes;
+    for (const TPaper& p : queue.Papers)
+      sizes[p.Name] = {std::lround(p.Size.WidthMM * 10), std::lround(p.Size.HeightMM * 10)};
+    return sizes;
+  };
+  using Sizes = std::map<AnsiString, std::pair<long, long>>;
+  EXPECT_EQ(papers(buero),
+            (Sizes{{"A4", {2100, 2970}}, {"A5", {1480, 2100}}, {"Letter", {2159, 2794}}}));
+  EXPECT_EQ(papers(ohne), (Sizes{{"A4", {2100, 2970}}, {"Letter", {2159, 2794}}}));
 
   TPrinter& printer = Printer();
   printer.Refresh();
   PrinterChoice().PrinterName.clear();
   EXPECT_EQ(printer.PrinterName(), "Buero"); // the service's default
   EXPECT_EQ(printer.Bins(), buero.Bins);
+  EXPECT_EQ(printer.Papers().size(), 3u);
   printer.SetPrinterIndex(printer.PrinterIndex() == 0 ? 1 : 0);
   EXPECT_EQ(printer.PrinterName(), "Ohne");
   EXPECT_TRUE(printer.Bins().empty());
+  EXPECT_EQ(printer.Papers().size(), 2u);
   // A chosen printer the service no longer has falls back to its default.
   PrinterChoice().PrinterName = "Verschwunden";
   EXPECT_EQ(printer.PrinterName(), "Buero");
-  PrinterChoice().PrinterName.clear();
+
+  // The printer set-up dialog offers the papers of the printer chosen in it.
+  auto driver = TModalDriver::FromText(
+      "TPrinterSetupDialog: set Printer=Buero; set Paper=A5; set Printer=Ohne; expect Paper~A4; "
+      "click OK\n"
+      "TPrinterSetupDialog: set Printer=Buero; set Paper=A5; click OK\n");
+  driver->Install();
+  TPrinterSetupDialog setup(nullptr);
+  EXPECT_TRUE(setup.Execute());
+  EXPECT_EQ(PrinterChoice().PrinterName, "Ohne");
+  EXPECT_EQ(PrinterChoice().PaperName, "A4");
+  EXPECT_TRUE(setup.Execute());
+  EXPECT_EQ(PrinterChoice().PaperName, "A5");
+  EXPECT_DOUBLE_EQ(printer.PageSizeMM().WidthMM, 148);
+  driver->Uninstall();
+  for (const AnsiString& failure : driver->Failures())
+    ADD_FAILURE() << failure;
+  PrinterChoice() = TPrinterChoice();
   printer.Refresh();
 }
 
@@ -103,6 +136,7 @@ TEST(PrintersTest, AJobReachesTheQueueAndWithoutServiceNothingIsSent) {
   printer.Refresh();
   PrinterChoice().PrinterName = "Buero";
   printer.BinName = printer.Bins().empty() ? AnsiString() : printer.Bins().back();
+  printer.SetPaperName("A5");
   char pattern[] = "/tmp/jobs-XXXXXX";
   const std::string folder = mkdtemp(pattern);
   const std::string pdf = SmallPdf(folder);
@@ -115,7 +149,9 @@ TEST(PrintersTest, AJobReachesTheQueueAndWithoutServiceNothingIsSent) {
   EXPECT_NE(arguments.find("collate"), std::string::npos) << arguments;
   EXPECT_NE(arguments.find("media-source=" + std::string(printer.BinName)), std::string::npos)
       << arguments;
+  EXPECT_NE(arguments.find("media=iso_a5_148x210mm"), std::string::npos) << arguments;
   printer.BinName.clear();
+  printer.SetPaperName("A4");
   PrinterChoice().PrinterName.clear();
   {
     ServerOverride gone(folder + "/kein.sock");
@@ -147,6 +183,25 @@ TEST(PrintersTest, PaperSizesByName) {
     const TPaperSize size = PaperSizeOf(c.Name);
     EXPECT_DOUBLE_EQ(size.WidthMM, c.Width) << c.Name;
     EXPECT_DOUBLE_EQ(size.HeightMM, c.Height) << c.Name;
+  }
+  struct Media {
+    const char* Media;
+    bool Known;
+    const char* Name;
+    double Width, Height;
+  } media[] = {{"iso_a5_148x210mm", true, "A5", 148, 210},
+               {"na_letter_8.5x11in", true, "Letter", 215.9, 279.4},
+               {"A4", true, "A4", 210, 297},
+               {"custom_90x140mm_90x140mm", true, "90x140mm", 90, 140},
+               {"kein-papier", false, "", 0, 0},
+               {"", false, "", 0, 0}};
+  for (const Media& m : media) {
+    TPaper paper;
+    ASSERT_EQ(PaperOfMedia(m.Media, paper), m.Known) << m.Media;
+    if (!m.Known) continue;
+    EXPECT_EQ(paper.Name, m.Name);
+    EXPECT_NEAR(paper.Size.WidthMM, m.Width, 0.01) << m.Media;
+    EXPECT_NEAR(paper.Size.HeightMM, m.Height, 0.01) << m.Media;
   }
   Printer().SetPaperName("A5");
   Printer().SetOrientation(poLandscape);

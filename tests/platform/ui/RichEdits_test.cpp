@@ -5,13 +5,13 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Forms.h"
 #include "tests/platform/ui/support/UiInput.h"
+#include "tests/support/TestFolder.h"
 #include "tests/support/TestPlatformServices.h"
 
 #include <QtWidgets/QWidget>
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -24,10 +24,7 @@ protected:
     edit = Add();
     form.Show();
   }
-  void TearDown() override {
-    form.Hide();
-    std::filesystem::remove_all(folder);
-  }
+  void TearDown() override { form.Hide(); }
   TRichEdit* Add() {
     auto* e = new TRichEdit(&form);
     e->SetParent(&form);
@@ -40,10 +37,7 @@ protected:
                     *p == '\n' ? int(VK_RETURN) : std::toupper(static_cast<unsigned char>(*p)),
                     std::isupper(static_cast<unsigned char>(*p)) ? unsigned(ui_input::Shift) : 0u);
   }
-  AnsiString File(const char* name) {
-    std::filesystem::create_directories(folder);
-    return (folder / name).string();
-  }
+  AnsiString File(const char* name) { return folder.Native() + "/" + name; }
   static std::string Read(const AnsiString& file) {
     std::ifstream in(file, std::ios::binary);
     std::stringstream s;
@@ -54,8 +48,7 @@ protected:
   TTestPlatformServices::Installed services = TTestPlatformServices::Install();
   TForm form{nullptr};
   TRichEdit* edit = nullptr;
-  std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("richedit-test-" + std::to_string(::getpid()));
+  TestFolder folder;
 };
 
 TEST_F(RichEditTest, TypingAndSelectingReportThemselves) {

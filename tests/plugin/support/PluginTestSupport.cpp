@@ -9,12 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <random>
-
-namespace fs = std::filesystem;
 
 namespace {
 // The tests run with the library loaded, as the host does before its first call, and the letter
@@ -29,37 +24,6 @@ public:
 [[maybe_unused]] ::testing::Environment* const loadedLibrary =
     ::testing::AddGlobalTestEnvironment(new LoadedLibrary);
 } // namespace
-
-PluginTestFolder::PluginTestFolder() {
-  std::random_device random;
-  for (;;) {
-    fs::path candidate = fs::temp_directory_path() / ("plugin-test-" + std::to_string(random()) +
-                                                      "-" + std::to_string(random()));
-    if (fs::create_directory(candidate)) {
-      native_ = candidate.string();
-      return;
-    }
-  }
-}
-
-PluginTestFolder::~PluginTestFolder() {
-  std::error_code ignored;
-  fs::remove_all(native_, ignored);
-}
-
-AnsiString PluginTestFolder::System() const {
-  return IncludeTrailingPathDelimiter(FromNativePath(native_));
-}
-
-void PluginTestFolder::Write(const std::string& relative, const std::string& bytes) const {
-  fs::path path = fs::path(native_) / relative;
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-bool PluginTestFolder::Exists(const std::string& relative) const {
-  return fs::exists(fs::path(native_) / relative);
-}
 
 AnsiString RequestText(const std::vector<const char*>& utf8Lines) {
   AnsiString text;

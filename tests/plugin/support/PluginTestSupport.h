@@ -1,28 +1,12 @@
 #pragma once
-// Shared helpers of the plug-in tests: a fresh folder per test, request texts, and calling an
+// Shared helpers of the plug-in tests: request texts, and calling an
 // export the way the host does (one big buffer, checked for untouched bytes afterwards).
 #include "platform/rtl/Strings.h"
+#include "tests/support/TestFolder.h"
 
 #include <initializer_list>
 #include <string>
 #include <vector>
-
-class PluginTestFolder {
-public:
-  PluginTestFolder();
-  ~PluginTestFolder();
-  PluginTestFolder(const PluginTestFolder&) = delete;
-  PluginTestFolder& operator=(const PluginTestFolder&) = delete;
-
-  // UTF-8 path without, and system path (1252, "\") with a trailing delimiter.
-  const std::string& Native() const { return native_; }
-  AnsiString System() const;
-  void Write(const std::string& relative, const std::string& bytes) const;
-  bool Exists(const std::string& relative) const;
-
-private:
-  std::string native_;
-};
 
 // The lines, each followed by CR LF, as the host writes a request list.
 AnsiString RequestText(const std::vector<const char*>& utf8Lines);

@@ -7,12 +7,9 @@
 #include "script/bindings/fs_iguiunits.h"
 #include "tests/script/bindings/DriverFailures.h"
 #include "tests/script/ScriptRunSupport.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 
 namespace {
 
@@ -24,11 +21,8 @@ class DialogsIniRttiTest : public ::testing::Test {
 protected:
   DialogsIniRttiTest() {
     UseScriptGuiUnits();
-    std::string pattern = std::filesystem::temp_directory_path().string() + "/scriptdlgXXXXXX";
-    folder_ = mkdtemp(pattern.data());
-    std::ofstream(folder_ + "/a.txt") << "x";
+    folder_.Write("a.txt", "x");
   }
-  ~DialogsIniRttiTest() override { std::filesystem::remove_all(folder_); }
 
   TModalDriver& Drive(const std::string& rules) {
     driver_ = TModalDriver::FromText(rules);
@@ -39,16 +33,13 @@ protected:
   // The folder as scripts name it (a Windows-style path).
   std::function<void(TfsScript&)> DeclareFolder() {
     return [this](TfsScript& script) {
-      script.DeclareScriptConst("Folder", "String", Variant(FromNativePath(folder_) + "\\"));
+      script.DeclareScriptConst("Folder", "String", Variant(folder_.System()));
     };
   }
-  std::string ReadNative(const std::string& name) const {
-    std::ifstream in(folder_ + "/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string ReadNative(const std::string& name) const { return folder_.Read(name); }
 
   TApplication* application = Application();
-  std::string folder_;
+  TestFolder folder_;
   std::unique_ptr<TModalDriver> driver_;
 };
 

@@ -1,0 +1,105 @@
+#!/usr/bin/python3
+"""A 50-page letter in RTF, converted whole process against whole process in the same run.
+
+The letter (2,000 paragraphs of mixed styles with umlauts, a link every 10 paragraphs and a
+3 x 3 table every 40, about 50 pages) is written here in the style of a word processor's file.
+Each converter reads it and writes its text, and (where it can) an HTML page:
+  ours       letteredit --save-as OUT.txt / OUT.html IN.rtf (the file actions' own routines)
+  unrtf      unrtf --text / --html IN.rtf
+  pandoc     pandoc -f rtf -t plain / -t html IN.rtf
+  LibreOffice soffice --headless --convert-to txt / html IN.rtf
+Best wall time of RUNS runs (default 3) after one warm-up; ratios are ours / theirs. Tools that
+are not installed are left out (they are Debian packages for the benchmark only: unrtf, pandoc,
+libreoffice-writer-nogui).
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+BUILD = os.environ.get("RP_BUILD_DIR", os.path.join(ROOT, "build-bench"))
+LETTEREDIT = os.environ.get("LETTEREDIT", os.path.join(BUILD, "bin", "letteredit"))
+RUNS = int(os.environ.get("RUNS", "3"))
+
+
+def letter_rtf(paragraphs=2000):
+    out = [r"{\rtf1\ansi\ansicpg1252\deff0{\fonttbl{\f0\fswiss\fcharset0 Arial;}"
+           r"{\f1\froman\fcharset0 Times New Roman;}}{\colortbl;\red0\green0\blue255;}"
+           "\n\\pard\\plain\\f0\\fs20 "]
+    for i in range(paragraphs):
+        indent = r"\li360" if i % 3 == 0 else ""
+        out.append(r"\pard%s\plain\f0\fs20 Sehr geehrte Damen und Herren, der Rasterpreis f\'fcr "
+                   r"Breite und H\'f6he ergibt sich {\b aus der Tabelle} des Artikels %d; die "
+                   r"Preise gelten ab sofort." % (indent, i))
+        if i % 10 == 0:
+            out.append(r"{\field{\*\fldinst HYPERLINK ""http://example.org/%d""}"
+                       r"{\fldrslt {\cf1\ul N\'e4heres}}}" % i)
+        out.append("\\par\n")
+        if i % 40 == 39:
+            for r in range(3):
+                out.append(r"\trowd\trgaph108\cellx3000\cellx6000\cellx9000" + "\n")
+                for c in range(3):
+                    out.append(r"\pard\intbl Zelle %d\cell " % (r * 3 + c))
+                out.append("\\row\n")
+    out.append("}")
+    return "".join(out)
+
+
+def best_time(argv, cwd, env=None):
+    subprocess.run(argv, cwd=cwd, env=env, check=True, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+    best = None
+    for _ in range(RUNS):
+        start = time.perf_counter()
+        subprocess.run(argv, cwd=cwd, env=env, check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        elapsed = time.perf_counter() - start
+        best = elapsed if best is None else min(best, elapsed)
+    return best
+
+
+def main():
+    if not os.access(LETTEREDIT, os.X_OK):
+        print("compare.py: %s not found (build with ./dev bench)" % LETTEREDIT, file=sys.stderr)
+        return 1
+    work = tempfile.mkdtemp()
+    try:
+        source = os.path.join(work, "brief.rtf")
+        with open(source, "w", encoding="cp1252") as f:
+            f.write(letter_rtf())
+        env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+        profile = "-env:UserInstallation=file://" + os.path.join(work, "lo-profile")
+        tools = {
+            "ours": ([LETTEREDIT, "--save-as", os.path.join(work, "o.txt"), source],
+                     [LETTEREDIT, "--save-as", os.path.join(work, "o.html"), source]),
+            "unrtf": (["unrtf", "--text", source], ["unrtf", "--html", source]),
+            "pandoc": (["pandoc", "-f", "rtf", "-t", "plain", "-o", "p.txt", source],
+                       ["pandoc", "-f", "rtf", "-t", "html", "-o", "p.html", source]),
+            "LibreOffice": (["soffice", profile, "--headless", "--convert-to", "txt", "--outdir",
+                             os.path.join(work, "lo"), source],
+                            ["soffice", profile, "--headless", "--convert-to", "html",
+                             "--outdir", os.path.join(work, "lo"), source]),
+        }
+        print("RTF letter: %d bytes, 2,000 paragraphs; best of %d runs" %
+              (os.path.getsize(source), RUNS))
+        results = {}
+        for name, (text_argv, html_argv) in tools.items():
+            if name != "ours" and shutil.which(text_argv[0]) is None:
+                print("  %-12s not installed" % name)
+                continue
+            results[name] = (best_time(text_argv, work, env), best_time(html_argv, work, env))
+        ours = results["ours"]
+        print("  %-12s %10s %10s %12s %12s" % ("", "RTF->text", "RTF->HTML", "ours/text", "ours/HTML"))
+        for name, (text, html) in results.items():
+            print("  %-12s %9.3fs %9.3fs %12.2f %12.2f" %
+                  (name, text, html, ours[0] / text, ours[1] / html))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
