@@ -4,7 +4,8 @@
 // The whole letter editor in one window, for people and tests: a form (TLetterEditForm) with
 // one rich-text editor named "Editor", registered with the editor controller (in library mode,
 // as the plug-in runs it) with a formatting toolbar and the context menu.
-//   FILE       opened through the file actions (the document format ".rvf", RTF ".rtf", or text)
+//   FILE       opened through the file actions (the document format ".rvf", RTF ".rtf", HTML
+//              ".htm"/".html", or text)
 //   --toolbar  the toolbar's option word (default 14)
 //   --drive    a rules file for the GUI layer's modal driver: the form and every dialog are
 //              answered by its rules ("TLetterEditForm: set Editor=Sehr geehrte; key Ctrl+B;
@@ -89,9 +90,10 @@ public:
 
 RP_IMPLEMENT_CLASS(TLetterEditForm, TForm) {}
 
-// The file actions' formats by extension: the document format, RTF, else text.
+// The file actions' formats by extension: the document format, RTF, HTML, else text.
 TrvFileOpenFilter OpenFormat(const std::string& file) {
   const AnsiString ext = LowerCase(ExtractFileExt(FromNativePath(file)));
+  if (ext == ".htm" || ext == ".html") return ffiHTML;
   return ext == ".rvf" ? ffiRVF : ext == ".rtf" ? ffiRTF : ffiTextAuto;
 }
 TrvFileSaveFilter SaveFormat(const std::string& file) {

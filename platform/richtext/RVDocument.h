@@ -403,7 +403,7 @@ private:
   friend class TRVTableCellData;
   friend class RVFormatIO;
   friend class RtfFormatIO;
-  friend class HtmlFormatIO;
+  friend class RVScratchIO;
   // A document that is only built and read (loading, inserting, copying): without a layout,
   // Qt does no layout work on each change.
   struct Detached {};

@@ -2,6 +2,7 @@
 
 #include "platform/richtext/RVGraphics.h"
 #include "platform/richtext/RVLimits.h"
+#include "platform/richtext/RVScratch_p.h"
 #include "platform/richtext/RVTable.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
@@ -728,26 +729,15 @@ private:
   int ListStyleOf(QTextListFormat::Style style) {
     auto cached = listStyles_.find(style);
     if (cached != listStyles_.end()) return cached->second;
+    static const std::pair<QTextListFormat::Style, TRVListType> kNumbered[] = {
+        {QTextListFormat::ListDecimal, rvlstDecimal},
+        {QTextListFormat::ListLowerAlpha, rvlstLowerAlpha},
+        {QTextListFormat::ListUpperAlpha, rvlstUpperAlpha},
+        {QTextListFormat::ListLowerRoman, rvlstLowerRoman},
+        {QTextListFormat::ListUpperRoman, rvlstUpperRoman}};
     TRVListType type = rvlstBullet;
-    switch (style) {
-    case QTextListFormat::ListDecimal:
-      type = rvlstDecimal;
-      break;
-    case QTextListFormat::ListLowerAlpha:
-      type = rvlstLowerAlpha;
-      break;
-    case QTextListFormat::ListUpperAlpha:
-      type = rvlstUpperAlpha;
-      break;
-    case QTextListFormat::ListLowerRoman:
-      type = rvlstLowerRoman;
-      break;
-    case QTextListFormat::ListUpperRoman:
-      type = rvlstUpperRoman;
-      break;
-    default:
-      break;
-    }
+    for (const auto& [qtStyle, listType] : kNumbered)
+      if (qtStyle == style) type = listType;
     TRVListInfo info = TRVStyle::MakeList(type != rvlstBullet);
     for (TRVListLevel& level : info.Levels) {
       level.ListType = type;
@@ -780,59 +770,39 @@ private:
 
 } // namespace
 
-// The reader builds the content in a document without layout and hands it over in our own
-// format, whose reader checks the limits and moves it into the document in one step.
-class HtmlFormatIO {
-public:
-  static bool Load(TRVDocument& target, const QString& html, TRVHtmlImportSettings& settings,
-                   bool fragmentOnly) {
-    QTextDocument source;
-    QFont font(ui_bridge::ToQString(settings.DefaultFontName));
-    font.setPointSize(std::clamp(settings.DefaultFontSize, 1, rv_limits::kMaxFontSize));
-    source.setDefaultFont(font);
-    source.setHtml(LimitHtmlNesting(html, kMaxTagNesting));
+namespace {
 
-    TRVStyle sheet(nullptr);
-    sheet.AssignStyles(*target.Style());
-    TRVDocument scratch(&sheet, TRVDocument::Detached{});
-    scratch.DocProperties() = target.DocProperties();
-    scratch.SetColor(target.Color());
-    scratch.BackgroundPicture() = target.BackgroundPicture();
-    scratch.SetBackgroundStyle(target.BackgroundStyle());
-    scratch.LeftMargin = target.LeftMargin, scratch.TopMargin = target.TopMargin;
-    scratch.RightMargin = target.RightMargin, scratch.BottomMargin = target.BottomMargin;
-    scratch.MinTextWidth = target.MinTextWidth, scratch.MaxTextWidth = target.MaxTextWidth;
-    scratch.BiDiMode = target.BiDiMode;
-    HtmlReader reader(scratch, settings);
-    try {
-      reader.Read(source);
-    } catch (const rv_limits::ERVLimitError& e) {
-      target.lastError_ = e.Message();
-      return false;
-    }
-    scratch.ItemsChanged();
-    QByteArray bytes;
-    if (fragmentOnly && reader.FragmentFound() && reader.FragmentEnd() > reader.FragmentStart()) {
-      scratch.Cursor().setPosition(reader.FragmentStart());
-      scratch.Cursor().setPosition(reader.FragmentEnd(), QTextCursor::KeepAnchor);
-      bytes = scratch.SaveRVFToBytes(true);
-    } else {
-      bytes = scratch.SaveRVFToBytes();
-    }
-    const TRVFReaderStyleMode mode = target.RVFTextStylesReadMode;
-    const TRVFOptions options = target.RVFOptions;
-    target.RVFTextStylesReadMode = rvf_sInsertMerge;
-    target.RVFOptions = scratch.RVFOptions;
-    const bool loaded = target.LoadRVFFromBytes(bytes);
-    target.RVFTextStylesReadMode = mode;
-    target.RVFOptions = options;
-    return loaded;
+bool LoadHtml(TRVDocument& target, const QString& html, TRVHtmlImportSettings& settings,
+              bool fragmentOnly) {
+  QTextDocument source;
+  QFont font(ui_bridge::ToQString(settings.DefaultFontName));
+  font.setPointSize(std::clamp(settings.DefaultFontSize, 1, rv_limits::kMaxFontSize));
+  source.setDefaultFont(font);
+  source.setHtml(LimitHtmlNesting(html, kMaxTagNesting));
+
+  TRVStyle sheet(nullptr);
+  std::unique_ptr<TRVDocument> scratch = RVScratchIO::Scratch(sheet, target);
+  HtmlReader reader(*scratch, settings);
+  try {
+    reader.Read(source);
+  } catch (const rv_limits::ERVLimitError& e) {
+    RVScratchIO::Refuse(target, e.Message());
+    return false;
   }
-};
+  scratch->ItemsChanged();
+  if (fragmentOnly && reader.FragmentFound() && reader.FragmentEnd() > reader.FragmentStart()) {
+    scratch->Cursor().setPosition(reader.FragmentStart());
+    scratch->Cursor().setPosition(reader.FragmentEnd(), QTextCursor::KeepAnchor);
+    return RVScratchIO::Handover(target, *scratch, scratch->SaveRVFToBytes(true));
+  }
+  return RVScratchIO::Handover(target, *scratch, scratch->SaveRVFToBytes());
+}
+
+} // namespace
 
 bool LoadHtmlIntoDocument(TRVDocument& document, const QString& html,
                           TRVHtmlImportSettings& settings, bool fragmentOnly) {
-  return HtmlFormatIO::Load(document, html, settings, fragmentOnly);
+  return LoadHtml(document, html, settings, fragmentOnly);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "platform/richtext/RVRtf.h"
 
 #include "platform/richtext/RVLimits.h"
+#include "platform/richtext/RVScratch_p.h"
 #include "platform/richtext/RVTable.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
@@ -1453,34 +1454,14 @@ std::string SaveRTFToString(const TRVDocument& document, TRVRTFOptions options) 
   return RtfWriter(document, options).Write();
 }
 
-// The reader builds the content in a document without layout (Qt would lay out every appended
-// paragraph of a shown document at once) and hands it over in our own format, which moves it
-// into the document in one step.
 class RtfFormatIO {
 public:
   static bool Load(TRVDocument& target, const std::string& rtf, TRVReaderUnicode unicode) {
     TRVStyle sheet(nullptr);
-    sheet.AssignStyles(*target.Style());
-    TRVDocument scratch(&sheet, TRVDocument::Detached{});
-    // What RTF does not carry stays as the document has it.
-    scratch.DocProperties() = target.DocProperties();
-    scratch.SetColor(target.Color());
-    scratch.BackgroundPicture() = target.BackgroundPicture();
-    scratch.SetBackgroundStyle(target.BackgroundStyle());
-    scratch.LeftMargin = target.LeftMargin, scratch.TopMargin = target.TopMargin;
-    scratch.RightMargin = target.RightMargin, scratch.BottomMargin = target.BottomMargin;
-    scratch.MinTextWidth = target.MinTextWidth, scratch.MaxTextWidth = target.MaxTextWidth;
-    scratch.BiDiMode = target.BiDiMode;
-    RtfReader(scratch, rtf, unicode).Read();
-    scratch.ItemsChanged();
-    const TRVFReaderStyleMode mode = target.RVFTextStylesReadMode;
-    const TRVFOptions options = target.RVFOptions;
-    target.RVFTextStylesReadMode = rvf_sInsertMerge;
-    target.RVFOptions = scratch.RVFOptions;
-    const bool loaded = target.LoadRVFFromBytes(scratch.SaveRVFToBytes());
-    target.RVFTextStylesReadMode = mode;
-    target.RVFOptions = options;
-    return loaded;
+    std::unique_ptr<TRVDocument> scratch = RVScratchIO::Scratch(sheet, target);
+    RtfReader(*scratch, rtf, unicode).Read();
+    scratch->ItemsChanged();
+    return RVScratchIO::Handover(target, *scratch, scratch->SaveRVFToBytes());
   }
 };
 

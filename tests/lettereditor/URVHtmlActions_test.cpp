@@ -3,19 +3,19 @@
 // the pictures of imported HTML (relative files, web pictures fetched once, missing ones).
 #include "lettereditor/URVActions.h"
 #include "lettereditor/URVPackForms.h"
-#include "lettereditor/httpImage.h"
 #include "tests/lettereditor/support/LocalHttpServer.h"
 
 #include "platform/richtext/RVGraphics.h"
 #include "platform/richtext/RVHtmlImport.h"
 #include "platform/rtl/CodePages.h"
+#include "platform/rtl/Files.h"
 #include "platform/ui/Clipbrd.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/ModalDriver.h"
 #include "tests/platform/ui/support/UiInput.h"
+#include "tests/shared/ChildProcess.h"
+#include "tests/support/PictureBytes.h"
 
-#include <QtCore/QBuffer>
-#include <QtGui/QImage>
 #include <QtGui/QTextDocument>
 
 #include <gtest/gtest.h>
@@ -28,16 +28,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using ui_input::Ctrl;
-
-std::string PngBytes(int w, int h) {
-  QImage image(w, h, QImage::Format_RGB32);
-  image.fill(Qt::blue);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes.toStdString();
-}
 
 // The clipboard's "HTML Format" as a browser writes it: the header's byte offsets point at the
 // page and at the fragment between the markers.
@@ -166,7 +156,7 @@ TEST_F(HtmlActionsTest, PasteSpecialOffersHtmlFormatAndInsertsTheChosenEntry) {
 
 TEST_F(HtmlActionsTest, OpenAndInsertFileReadHtmlWithPicturesBesideTheFile) {
   fs::create_directories(Path("bilder"));
-  Write("bilder/logo.png", PngBytes(5, 4));
+  Write("bilder/logo.png", PngBytes(5, 4, Qt::blue).toStdString());
   Write("brief.htm", "<html><head><meta charset=\"windows-1252\"></head><body>"
                      "<p align=\"center\">Gr\xFC\xDF Gott <img src=\"bilder/logo.png\"></p>"
                      "<p><img src=\"fehlt.png\" width=\"40\" height=\"30\"></p></body></html>");
@@ -205,7 +195,7 @@ TEST_F(HtmlActionsTest, WebPicturesAreFetchedOncePerOperation) {
   LocalHttpServer server;
   LocalHttpAnswer png;
   png.ContentType = "image/png";
-  png.Body = PngBytes(3, 3);
+  png.Body = PngBytes(3, 3, Qt::blue).toStdString();
   server.Answer("/bild.png", png);
   std::vector<std::string> downloads;
   panel->SetOnDownload(TRVADownloadEvent(nullptr, [&](TrvAction* action, const AnsiString& s) {
@@ -222,6 +212,27 @@ TEST_F(HtmlActionsTest, WebPicturesAreFetchedOncePerOperation) {
   EXPECT_EQ(downloads, (std::vector<std::string>{"+" + url, "-" + url, "+" + url, "-" + wrapped}));
   EXPECT_FALSE(editor->PictureError);
   panel->SetOnDownload(nullptr);
+}
+
+// The program's own importer (the controller's, with its settings) serves the command line.
+TEST_F(HtmlActionsTest, TheCommandLineToolConvertsAPageIntoTheDocumentFormat) {
+  Write("seite.html", "<h1>Titel</h1><p>Text mit <b>fett</b></p>"
+                      "<table border=\"1\"><tr><td>a</td><td>b</td></tr></table>");
+  ChildOptions options;
+  options.Environment = {"QT_QPA_PLATFORM=offscreen"};
+  options.TimeLimit = std::chrono::seconds(60);
+  const ChildRun run = RunChild(
+      {std::string(RP_BIN_DIR) + "/letteredit", "--save-as", Path("seite.rvf"), Path("seite.html")},
+      options);
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  TRVDocument doc;
+  ASSERT_TRUE(doc.LoadRVF(FromNativePath(Path("seite.rvf"))));
+  ASSERT_GE(doc.ItemCount(), 4);
+  EXPECT_EQ(WideToUtf8(doc.GetItemTextW(0)), "Titel");
+  const TFontInfo& title = doc.Style()->TextStyles(doc.GetItemStyle(0));
+  EXPECT_EQ(title.FontName, "Tahoma");
+  EXPECT_EQ(title.Size, 20); // the heading's step over the default size 10
+  EXPECT_NE(doc.GetTable(doc.ItemCount() - 1), nullptr);
 }
 
 } // namespace

@@ -5,8 +5,8 @@
 #include "platform/richtext/RVTable.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
+#include "tests/support/PictureBytes.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -22,16 +22,6 @@ std::string ReadFixture(const char* name) {
   QFile file(QStringLiteral(RP_TEST_DIR "/fixtures/html/") + QString::fromLatin1(name));
   EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
   return file.readAll().toStdString();
-}
-
-QByteArray PngBytes(int w, int h) {
-  QImage image(w, h, QImage::Format_RGB32);
-  image.fill(Qt::red);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
 }
 
 // The text of a container, paragraphs on lines of their own, cells in brackets.
@@ -87,7 +77,7 @@ TEST(HtmlImport, WordProcessorExportMapsTextStylesListsAndTables) {
   QTemporaryDir dir;
   QFile png(dir.filePath("logo.png"));
   ASSERT_TRUE(png.open(QIODevice::WriteOnly));
-  png.write(PngBytes(4, 2));
+  png.write(PngBytes(4, 2, Qt::red));
   png.close();
   HtmlDoc h;
   h.settings.BasePath = dir.path().toStdString();
@@ -181,14 +171,14 @@ TEST(HtmlImport, PicturesGoThroughTheEventAndMissingOnesSetTheFlag) {
                                          std::unique_ptr<TGraphic>& graphic) {
         asked.push_back(location + " " + std::to_string(w) + "x" + std::to_string(hgt));
         if (location == "http://host/a.png") {
-          const QByteArray png = PngBytes(3, 3);
+          const QByteArray png = PngBytes(3, 3, Qt::red);
           graphic = GraphicFromBytes(png.toStdString());
         }
       });
   const QString page = "<p><img src=\"http://host/a.png\" width=\"30\">"
                        "<a href=\"x.html\"><img src=\"gone.gif\" width=\"120\" height=\"80\"></a>"
                        "<img src=\"data:image/png;base64," +
-                       QString::fromLatin1(PngBytes(2, 2).toBase64()) + "\"></p>";
+                       QString::fromLatin1(PngBytes(2, 2, Qt::red).toBase64()) + "\"></p>";
   ASSERT_TRUE(h.Load(page));
   EXPECT_EQ(asked, (std::vector<std::string>{"http://host/a.png 30x0", "gone.gif 120x80"}));
   EXPECT_TRUE(h.settings.PictureError);
@@ -318,7 +308,8 @@ TEST(HtmlImport, HostilePagesStayWithinTheLimits) {
       "<table width=\"99999999\" cellpadding=\"99999999\" border=\"99999999\"><tr>"
       "<td colspan=\"100000\" rowspan=\"100000\">z</td></tr></table>"
       "<p><img src=\"data:image/png;base64," +
-      QString::fromLatin1(PngBytes(1, 1).toBase64()) + "\" width=\"99999999\" height=\"-5\"></p>"));
+      QString::fromLatin1(PngBytes(1, 1, Qt::red).toBase64()) +
+      "\" width=\"99999999\" height=\"-5\"></p>"));
   EXPECT_EQ(bogus.Font("riesig").Size, rv_limits::kMaxFontSize);
   EXPECT_GE(bogus.Para("riesig").LeftIndent, -rv_limits::kMaxLength);
   TRVStyle sheet(nullptr);

@@ -1,0 +1,22 @@
+#pragma once
+// Readers of other formats (RTF, HTML) build their content in a scratch document without a
+// layout (Qt would lay out every appended paragraph of a shown document at once) and hand it over
+// in our own format, whose reader checks the document limits and moves the content into the
+// target in one step.
+#include "platform/richtext/RVDocument.h"
+
+#include <memory>
+
+class RVScratchIO {
+public:
+  // A document without layout on `sheet` (made a copy of the target's sheet) that keeps what the
+  // other format does not carry (properties, background, margins, widths) as the target has it.
+  static std::unique_ptr<TRVDocument> Scratch(TRVStyle& sheet, const TRVDocument& target);
+  // Replaces the target's content by `bytes` (our format, written from the scratch), the
+  // scratch's styles merged into the target's sheet. False (LastError tells) as its reader says.
+  static bool Handover(TRVDocument& target, const TRVDocument& scratch, const QByteArray& bytes);
+  // A reader that gave up: the target keeps its content and tells why.
+  static void Refuse(TRVDocument& target, const AnsiString& message) {
+    target.lastError_ = message;
+  }
+};
