@@ -176,6 +176,8 @@ void TRVTableItemInfo::DeleteRows(int index, int count) {
         const QTextTableCell cell = table_->cellAt(r, c);
         if (cell.row() == r && cell.column() == c && r + cell.rowSpan() > index + count)
           table_->splitCell(r, c, 1, cell.columnSpan());
+        else if (cell.column() == c && cell.row() < index)
+          table_->splitCell(cell.row(), c, index - cell.row(), cell.columnSpan());
       }
     table_->removeRows(index, count);
   });
@@ -191,6 +193,10 @@ void TRVTableItemInfo::DeleteCols(int index, int count) {
         const QTextTableCell cell = table_->cellAt(r, c);
         if (cell.row() == r && cell.column() == c && c + cell.columnSpan() > index + count)
           table_->splitCell(r, c, cell.rowSpan(), 1);
+        // A cell merged from the left over the removed columns ends before them: Qt would
+        // shorten it without removing the places, and leave holes in the grid.
+        else if (cell.row() == r && cell.column() < index)
+          table_->splitCell(r, cell.column(), cell.rowSpan(), index - cell.column());
       }
     table_->removeColumns(index, count);
   });

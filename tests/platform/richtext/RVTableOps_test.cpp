@@ -411,3 +411,20 @@ TEST_F(TableOpsTest, RulesAreDrawnBetweenCellsAndBrokenByMergedCells) {
   grab();
   EXPECT_FALSE(colourNear((b.right() + c.left()) / 2, b.center().y(), clRed));
 }
+
+// Deleting the places a cell merged from before covers: Qt shortened the cell but kept the
+// places, and the next deletion met holes in the grid and crashed in Qt.
+TEST(TableDeletion, PlacesCoveredOnlyByACellMergedFromBeforeGoWithoutHoles) {
+  for (const bool columns : {true, false}) {
+    TRVStyle sheet(nullptr);
+    TRVDocument doc(&sheet);
+    TRVTableItemInfo* t = columns ? doc.AddTable(1, 3, 0) : doc.AddTable(3, 1, 0);
+    columns ? t->MergeCells(0, 0, 1, 3) : t->MergeCells(0, 0, 3, 1);
+    for (int i = 0; i < 2; ++i)
+      columns ? t->DeleteCols(1, 1) : t->DeleteRows(1, 1);
+    EXPECT_EQ(columns ? t->ColCount() : t->RowCount(), 1) << columns;
+    TRVStyle copySheet(nullptr);
+    TRVDocument copy(&copySheet);
+    EXPECT_TRUE(copy.LoadRVFFromBytes(doc.SaveRVFToBytes())) << columns;
+  }
+}
