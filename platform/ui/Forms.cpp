@@ -513,10 +513,16 @@ int TCustomForm::ShowModal() {
   Screen()->SetCursor(savedCursor);
   // The form that was active before gets the focus back.
   if (previousForm != nullptr && previousForm != this && previousForm->Showing()) {
-    previousForm->Perform(WM_ACTIVATE, WA_ACTIVE, 0);
-    // A form without controls had the focus itself: activating it gave it back already.
-    if (previousFocus != nullptr && previousFocus != previousForm && previousFocus->CanFocus())
+    // A window manager hands the activation over on its own time: a box answered before it
+    // noticed leaves the form believing it never lost the focus, and activating it again does
+    // nothing. The window is activated, and the focus set where it was unless it is there.
+    SetForegroundWindow(previousForm->Handle());
+    TWinControl* target = previousForm;
+    if (previousFocus != nullptr && previousFocus != previousForm && previousFocus->CanFocus()) {
       previousFocus->SetFocus();
+      target = previousFocus;
+    }
+    if (GetFocus() != target->Handle() && target->CanFocus()) ::SetFocus(target->Handle());
   }
   return result;
 }
