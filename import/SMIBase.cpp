@@ -5,6 +5,7 @@
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/VariantKinds.h"
 
 #include <algorithm>
 #include <array>
@@ -66,7 +67,9 @@ AnsiString SafeText(const Variant& value) {
 
 // The emptiness test of the row loop without making the text of a number.
 bool HasEmptyText(const Variant& value) {
-  switch (value.Type()) {
+  const std::uint16_t type = value.Type();
+  if (IsIntegerKind(type) || IsFloatKind(type)) return false;
+  switch (type) {
   case varEmpty:
   case varNull:
     return true;
@@ -74,17 +77,9 @@ bool HasEmptyText(const Variant& value) {
     return value.RawString().empty();
   case varOleStr:
     return value.RawWideString().empty();
-  case varSmallint:
-  case varInteger:
-  case varSingle:
-  case varDouble:
   case varCurrency:
+  case varDate:
   case varBoolean:
-  case varShortInt:
-  case varByte:
-  case varWord:
-  case varLongWord:
-  case varInt64:
     return false;
   default:
     return SafeText(value).empty();
