@@ -923,8 +923,8 @@ TVarBytesField::TVarBytesField(TComponent* owner) : TBinaryField(owner) {
 }
 
 RP_IMPLEMENT_CLASS(TBlobField, TField) {
-  c.Property("BlobType", &TBlobField::BlobType, &TBlobField::SetBlobType, "TBlobType",
-             data_detail::FieldTypeEnumNames());
+  c.Property("BlobType", &TBlobField::BlobType, &TBlobField::SetBlobType,
+             kFieldTypeNames.As("TBlobType"));
   c.Property("Size", &TBlobField::Size, &TBlobField::SetSize);
   c.Property("BlobSize", &TBlobField::BlobSize);
 }

@@ -491,19 +491,18 @@ public:
   // A property read by getter and written by setter (nullptr: read-only). Getter and setter are
   // member functions of T or callables taking T& (and the value). The kind comes from the
   // getter's value type: bool (Boolean), char, char16_t, integers, int64, floating point,
-  // AnsiString, WideString, Variant, enumerations and TSet<> (both need typeName and names),
+  // AnsiString, WideString, Variant, enumerations and TSet<> (both need their name table),
   // pointers to TObject descendants (tkClass).
   template <class G, class S = std::nullptr_t>
   TClassBuilder& Property(std::string_view name, G getter, S setter = nullptr) {
-    return Property(name, getter, setter, std::string_view(), {});
+    static_assert(!NeedsNameTable<G>(), "an enumeration or set property needs its name table");
+    return Described(name, getter, setter, std::string_view(), {});
   }
-  // The same with the property's type name (e.g. "TColor" for an int, "TDateTime" for a double)
-  // and, for enumerations and sets, the value names by ordinal.
+  // The same with the property's type name (e.g. "TColor" for an int, "TDateTime" for a double).
   template <class G, class S>
-  TClassBuilder& Property(std::string_view name, G getter, S setter, std::string_view typeName,
-                          std::initializer_list<const char*> names = {}) {
-    return Described(name, getter, setter, typeName,
-                     std::vector<AnsiString>(names.begin(), names.end()));
+  TClassBuilder& Property(std::string_view name, G getter, S setter, std::string_view typeName) {
+    static_assert(!NeedsNameTable<G>(), "an enumeration or set property needs its name table");
+    return Described(name, getter, setter, typeName, {});
   }
   // An enumeration or set property whose type name and value names come from the enumeration's
   // name table (EnumNames.h).
@@ -516,6 +515,10 @@ public:
   }
 
 private:
+  template <class G> static constexpr bool NeedsNameTable() {
+    using V = std::decay_t<std::invoke_result_t<G, T&>>;
+    return std::is_enum_v<V> || rtl_detail::IsSet<V>::value;
+  }
   template <class G, class S>
   TClassBuilder& Described(std::string_view name, G getter, S setter, std::string_view typeName,
                            std::vector<AnsiString> names) {

@@ -754,20 +754,14 @@ RP_IMPLEMENT_CLASS(TForm, TCustomForm) {
   ui_published::Look(c);
   ui_published::MouseEvents(c);
   c.Property("ActiveControl", &TForm::ActiveControl, &TForm::SetActiveControl);
-  c.Property("BorderStyle", &TForm::BorderStyle, &TForm::SetBorderStyle, "TFormBorderStyle",
-             {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"});
-  c.Property("BorderIcons", &TForm::BorderIcons, &TForm::SetBorderIcons, "TBorderIcons",
-             {"biSystemMenu", "biMinimize", "biMaximize", "biHelp"});
+  c.Property("BorderStyle", &TForm::BorderStyle, &TForm::SetBorderStyle, kFormBorderStyleNames);
+  c.Property("BorderIcons", &TForm::BorderIcons, &TForm::SetBorderIcons, kBorderIconsNames);
   c.Property("ClientHeight", &TForm::ClientHeight, &TForm::SetClientHeight);
   c.Property("ClientWidth", &TForm::ClientWidth, &TForm::SetClientWidth);
   c.Property("Constraints", &TForm::Constraints, &TForm::SetConstraints);
-  c.Property("FormStyle", &TForm::FormStyle, &TForm::SetFormStyle, "TFormStyle",
-             {"fsNormal", "fsMDIChild", "fsMDIForm", "fsStayOnTop"});
-  c.Property("Position", &TForm::Position, &TForm::SetPosition, "TPosition",
-             {"poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly", "poScreenCenter",
-              "poDesktopCenter", "poMainFormCenter", "poOwnerFormCenter"});
-  c.Property("WindowState", &TForm::WindowState, &TForm::SetWindowState, "TWindowState",
-             {"wsNormal", "wsMinimized", "wsMaximized"});
+  c.Property("FormStyle", &TForm::FormStyle, &TForm::SetFormStyle, kFormStyleNames);
+  c.Property("Position", &TForm::Position, &TForm::SetPosition, kPositionNames);
+  c.Property("WindowState", &TForm::WindowState, &TForm::SetWindowState, kWindowStateNames);
   c.template Event<void(TObject*)>("OnActivate", "TNotifyEvent", &TForm::OnActivate);
   c.template Event<void(TObject*, TCloseAction&)>("OnClose", "TCloseEvent", &TForm::OnClose);
   c.template Event<void(TObject*, bool&)>("OnCloseQuery", "TCloseQueryEvent", &TForm::OnCloseQuery);

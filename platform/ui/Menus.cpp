@@ -303,8 +303,7 @@ TImageList::TImageList(TComponent* owner) : TCustomImageList(owner) {}
 
 RP_IMPLEMENT_CLASS(TMenuItem, TComponent) {
   c.Property("AutoCheck", &TMenuItem::AutoCheck, &TMenuItem::SetAutoCheck);
-  c.Property("Break", &TMenuItem::Break, &TMenuItem::SetBreak, "TMenuBreak",
-             {"mbNone", "mbBreak", "mbBarBreak"});
+  c.Property("Break", &TMenuItem::Break, &TMenuItem::SetBreak, kMenuBreakNames);
   c.Property("Caption", &TMenuItem::Caption, &TMenuItem::SetCaption, "TCaption");
   c.Property("Checked", &TMenuItem::Checked, &TMenuItem::SetChecked);
   c.Property("Default", &TMenuItem::Default, &TMenuItem::SetDefault);
@@ -808,11 +807,10 @@ HWND PopupListWindow() {
 RP_IMPLEMENT_CLASS(TPopupMenu, TMenu) {
   c.Property("Images", &TPopupMenu::Images, &TPopupMenu::SetImages);
   c.Property("OwnerDraw", &TPopupMenu::OwnerDraw, &TPopupMenu::SetOwnerDraw);
-  c.Property("Alignment", &TPopupMenu::Alignment, &TPopupMenu::SetAlignment, "TPopupAlignment",
-             {"paLeft", "paRight", "paCenter"});
+  c.Property("Alignment", &TPopupMenu::Alignment, &TPopupMenu::SetAlignment, kPopupAlignmentNames);
   c.Property("AutoPopup", &TPopupMenu::AutoPopup, &TPopupMenu::SetAutoPopup);
-  c.Property("TrackButton", &TPopupMenu::TrackButton, &TPopupMenu::SetTrackButton, "TTrackButton",
-             {"tbRightButton", "tbLeftButton"});
+  c.Property("TrackButton", &TPopupMenu::TrackButton, &TPopupMenu::SetTrackButton,
+             kTrackButtonNames);
   c.template Event<void(TObject*)>("OnPopup", "TNotifyEvent", &TPopupMenu::OnPopup);
 }
 

@@ -61,13 +61,9 @@ void UseUnit() {}
 
 TFunctions::TFunctions(TfsScript* script) : TfsRTTIModule(script) {
   TfsScript& s = *script;
-  s.DeclareScriptEnumSet("TButtonSet", "nbFirst, nbPrior, nbNext, nbLast, nbInsert, nbDelete, "
-                                       "nbEdit, nbPost, nbCancel, nbRefresh");
-  s.DeclareScriptEnum("TColumnButtonStyle", "cbsAuto, cbsEllipsis, cbsNone");
-  s.DeclareScriptEnumSet("TDBGridOptions",
-                         "dgEditing, dgAlwaysShowEditor, dgTitles, dgIndicator, dgColumnResize, "
-                         "dgColLines, dgRowLines, dgTabs, dgRowSelect, dgAlwaysShowSelection, "
-                         "dgConfirmDelete, dgCancelOnExit, dgMultiSelect");
+  s.DeclareScriptEnumSet(kButtonSetNames);
+  s.DeclareScriptEnum(kColumnButtonStyleNames);
+  s.DeclareScriptEnumSet(kDBGridOptionsNames);
 
   DeclareClass(s, TDBEdit::StaticClass(), "TWinControl");
   DeclareClass(s, TDBText::StaticClass(), "TGraphicControl");

@@ -130,17 +130,11 @@ void UseUnit() {}
 
 TFunctions::TFunctions(TfsScript* script) : TfsRTTIModule(script) {
   TfsScript& s = *script;
-  s.DeclareScriptEnum(
-      "TFieldType",
-      "ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency, ftBCD, "
-      "ftDate, ftTime, ftDateTime, ftBytes, ftVarBytes, ftAutoInc, ftBlob, ftMemo, ftGraphic, "
-      "ftFmtMemo, ftParadoxOle, ftDBaseOle, ftTypedBinary, ftCursor, ftFixedChar, ftWideString, "
-      "ftLargeint, ftADT, ftArray, ftReference, ftDataSet, ftOraBlob, ftOraClob, ftVariant, "
-      "ftInterface, ftIDispatch, ftGuid, ftTimeStamp, ftFMTBcd");
-  s.DeclareScriptEnum("TBlobStreamMode", "bmRead, bmWrite, bmReadWrite");
-  s.DeclareScriptEnumSet("TLocateOptions", "loCaseInsensitive, loPartialKey");
-  s.DeclareScriptEnumSet("TFilterOptions", "foCaseInsensitive, foNoPartialCompare");
-  s.DeclareScriptEnum("TParamType", "ptUnknown, ptInput, ptOutput, ptInputOutput, ptResult");
+  s.DeclareScriptEnum(kFieldTypeNames);
+  s.DeclareScriptEnum(kBlobStreamModeNames);
+  s.DeclareScriptEnumSet(kLocateOptionsNames);
+  s.DeclareScriptEnumSet(kFilterOptionsNames);
+  s.DeclareScriptEnum(kParamTypeNames);
   s.DeclareScriptType("TBookmark", fvtVariant);
 
   DeclareClass(s, TField::StaticClass(), "TComponent")

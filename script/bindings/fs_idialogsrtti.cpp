@@ -59,28 +59,15 @@ void UseUnit() {}
 
 TFunctions::TFunctions(TfsScript* script) : TfsRTTIModule(script) {
   TfsScript& s = *script;
-  s.DeclareScriptEnumSet(
-      "TOpenOptions",
-      "ofReadOnly, ofOverwritePrompt, ofHideReadOnly, ofNoChangeDir, ofShowHelp, ofNoValidate, "
-      "ofAllowMultiSelect, ofExtensionDifferent, ofPathMustExist, ofFileMustExist, "
-      "ofCreatePrompt, ofShareAware, ofNoReadOnlyReturn, ofNoTestFileCreate, ofNoNetworkButton, "
-      "ofNoLongNames, ofOldStyleDialog, ofNoDereferenceLinks, ofEnableIncludeNotify, "
-      "ofEnableSizing");
-  s.DeclareScriptEnum("TFileEditStyle", "fsEdit, fsComboBox");
-  s.DeclareScriptEnumSet("TColorDialogOptions",
-                         "cdFullOpen, cdPreventFullOpen, cdShowHelp, cdSolidColor, cdAnyColor");
-  s.DeclareScriptEnumSet(
-      "TFontDialogOptions",
-      "fdAnsiOnly, fdTrueTypeOnly, fdEffects, fdFixedPitchOnly, fdForceFontExist, fdNoFaceSel, "
-      "fdNoOEMFonts, fdNoSimulations, fdNoSizeSel, fdNoStyleSel, fdNoVectorFonts, fdShowHelp, "
-      "fdWysiwyg, fdLimitSize, fdScalableOnly, fdApplyButton");
-  s.DeclareScriptEnum("TFontDialogDevice", "fdScreen, fdPrinter, fdBoth");
-  s.DeclareScriptEnum("TPrintRange", "prAllPages, prSelection, prPageNums");
-  s.DeclareScriptEnumSet("TPrintDialogOptions", "poPrintToFile, poPageNums, poSelection, "
-                                                "poWarning, poHelp, poDisablePrintToFile");
-  s.DeclareScriptEnum("TMsgDlgType", "mtWarning, mtError, mtInformation, mtConfirmation, mtCustom");
-  s.DeclareScriptEnumSet("TMsgDlgButtons", "mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, "
-                                           "mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp");
+  s.DeclareScriptEnumSet(kOpenOptionsNames);
+  s.DeclareScriptEnum(kFileEditStyleNames);
+  s.DeclareScriptEnumSet(kColorDialogOptionsNames);
+  s.DeclareScriptEnumSet(kFontDialogOptionsNames);
+  s.DeclareScriptEnum(kFontDialogDeviceNames);
+  s.DeclareScriptEnum(kPrintRangeNames);
+  s.DeclareScriptEnumSet(kPrintDialogOptionsNames);
+  s.DeclareScriptEnum(kMsgDlgTypeNames);
+  s.DeclareScriptEnumSet(kMsgDlgButtonsNames);
 
   DeclareClass(s, TCommonDialog::StaticClass(), "TComponent")
       .Method("function Execute: Boolean", CommonDialogExecute);

@@ -160,39 +160,33 @@ namespace fs_iextctrlsrtti {
 
 TFunctions::TFunctions(TfsScript* script) : TfsRTTIModule(script) {
   TfsScript& s = *script;
-  s.DeclareScriptEnum("TShapeType",
-                      "stRectangle, stSquare, stRoundRect, stRoundSquare, stEllipse, stCircle");
-  s.DeclareScriptEnum("TBevelStyle", "bsLowered, bsRaised");
-  s.DeclareScriptEnum("TBevelShape", "bsBox, bsFrame, bsTopLine, bsBottomLine, bsLeftLine, "
-                                     "bsRightLine, bsSpacer");
-  s.DeclareScriptEnum("TResizeStyle", "rsNone, rsLine, rsUpdate, rsPattern");
-  s.DeclareScriptEnum("TButtonLayout", "blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom");
-  s.DeclareScriptEnum("TButtonState", "bsUp, bsDisabled, bsDown, bsExclusive");
-  s.DeclareScriptEnum("TButtonStyle", "bsAutoDetect, bsWin31, bsNew");
-  s.DeclareScriptEnum("TBitBtnKind", "bkCustom, bkOK, bkCancel, bkHelp, bkYes, bkNo, bkClose, "
-                                     "bkAbort, bkRetry, bkIgnore, bkAll");
+  s.DeclareScriptEnum(kShapeTypeNames);
+  s.DeclareScriptEnum(kBevelStyleNames);
+  s.DeclareScriptEnum(kBevelShapeNames);
+  s.DeclareScriptEnum(kResizeStyleNames);
+  s.DeclareScriptEnum(kButtonLayoutNames);
+  s.DeclareScriptEnum(kButtonStateNames);
+  s.DeclareScriptEnum(kButtonStyleNames);
+  s.DeclareScriptEnum(kBitBtnKindNames);
   s.DeclareScriptType("TNumGlyphs", fvtInt);
-  s.DeclareScriptEnum("TTabPosition", "tpTop, tpBottom, tpLeft, tpRight");
-  s.DeclareScriptEnum("TTabStyle", "tsTabs, tsButtons, tsFlatButtons");
-  s.DeclareScriptEnum("TStatusPanelStyle", "psText, psOwnerDraw");
-  s.DeclareScriptEnum("TStatusPanelBevel", "pbNone, pbLowered, pbRaised");
-  s.DeclareScriptEnum("TSortType", "stNone, stData, stText, stBoth");
-  s.DeclareScriptEnum("TTrackBarOrientation", "trHorizontal, trVertical");
-  s.DeclareScriptEnum("TTickMark", "tmBottomRight, tmTopLeft, tmBoth");
-  s.DeclareScriptEnum("TTickStyle", "tsNone, tsAuto, tsManual");
-  s.DeclareScriptEnum("TProgressBarOrientation", "pbHorizontal, pbVertical");
-  s.DeclareScriptEnum("TIconArrangement", "iaTop, iaLeft");
-  s.DeclareScriptEnum("TListArrangement", "arAlignBottom, arAlignLeft, arAlignRight, arAlignTop, "
-                                          "arDefault, arSnapToGrid");
-  s.DeclareScriptEnum("TViewStyle", "vsIcon, vsSmallIcon, vsList, vsReport");
-  s.DeclareScriptEnum("TToolButtonStyle", "tbsButton, tbsCheck, tbsDropDown, tbsSeparator, "
-                                          "tbsDivider");
-  s.DeclareScriptEnum("TDateTimeKind", "dtkDate, dtkTime");
-  s.DeclareScriptEnum("TDTDateMode", "dmComboBox, dmUpDown");
-  s.DeclareScriptEnum("TDTDateFormat", "dfShort, dfLong");
-  s.DeclareScriptEnum("TDTCalAlignment", "dtaLeft, dtaRight");
-  s.DeclareScriptEnum("TCalDayOfWeek", "dowMonday, dowTuesday, dowWednesday, dowThursday, "
-                                       "dowFriday, dowSaturday, dowSunday, dowLocaleDefault");
+  s.DeclareScriptEnum(kTabPositionNames);
+  s.DeclareScriptEnum(kTabStyleNames);
+  s.DeclareScriptEnum(kStatusPanelStyleNames);
+  s.DeclareScriptEnum(kStatusPanelBevelNames);
+  s.DeclareScriptEnum(kSortTypeNames);
+  s.DeclareScriptEnum(kTrackBarOrientationNames);
+  s.DeclareScriptEnum(kTickMarkNames);
+  s.DeclareScriptEnum(kTickStyleNames);
+  s.DeclareScriptEnum(kProgressBarOrientationNames);
+  s.DeclareScriptEnum(kIconArrangementNames);
+  s.DeclareScriptEnum(kListArrangementNames);
+  s.DeclareScriptEnum(kViewStyleNames);
+  s.DeclareScriptEnum(kToolButtonStyleNames);
+  s.DeclareScriptEnum(kDateTimeKindNames);
+  s.DeclareScriptEnum(kDTDateModeNames);
+  s.DeclareScriptEnum(kDTDateFormatNames);
+  s.DeclareScriptEnum(kDTCalAlignmentNames);
+  s.DeclareScriptEnum(kCalDayOfWeekNames);
 
   DeclareClass(s, TShape::StaticClass(), "TGraphicControl");
   DeclareClass(s, TPaintBox::StaticClass(), "TGraphicControl")
