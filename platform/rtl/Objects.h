@@ -41,6 +41,7 @@
 // owner (TComponent*), collection items with their collection (TCollection*), other classes
 // with their default constructor; abstract classes and classes without a suitable constructor
 // have no factory.
+#include "platform/rtl/EnumNames.h"
 #include "platform/rtl/Events.h"
 #include "platform/rtl/Handles.h"
 #include "platform/rtl/Strings.h"
@@ -501,12 +502,29 @@ public:
   template <class G, class S>
   TClassBuilder& Property(std::string_view name, G getter, S setter, std::string_view typeName,
                           std::initializer_list<const char*> names = {}) {
+    return Described(name, getter, setter, typeName,
+                     std::vector<AnsiString>(names.begin(), names.end()));
+  }
+  // An enumeration or set property whose type name and value names come from the enumeration's
+  // name table (EnumNames.h).
+  template <class G, class S, class E>
+  TClassBuilder& Property(std::string_view name, G getter, S setter, const TEnumNames<E>& names) {
+    using V = std::decay_t<std::invoke_result_t<G, T&>>;
+    static_assert(std::is_same_v<V, E> || std::is_same_v<V, TSet<E>>,
+                  "the name table belongs to another enumeration");
+    return Described(name, getter, setter, names.TypeName(), names.Names());
+  }
+
+private:
+  template <class G, class S>
+  TClassBuilder& Described(std::string_view name, G getter, S setter, std::string_view typeName,
+                           std::vector<AnsiString> names) {
     using V = std::decay_t<std::invoke_result_t<G, T&>>;
     TPropInfo info;
     info.Name = AnsiString(name);
     rtl_detail::DescribeValueType<V>(info);
     if (!typeName.empty()) info.TypeName = AnsiString(typeName);
-    if (names.size() != 0) info.EnumNames.assign(names.begin(), names.end());
+    if (!names.empty()) info.EnumNames = std::move(names);
     if constexpr (std::is_enum_v<V> || rtl_detail::IsSet<V>::value)
       if (info.EnumNames.empty() || info.TypeName.empty())
         rtl_detail::RaiseIncompleteDescription(info.Name);
@@ -532,6 +550,7 @@ public:
     return Add(std::move(info));
   }
 
+public:
   // An event property held in a public data member of T (TEvent<...>).
   template <class Sig>
   TClassBuilder& Event(std::string_view name, std::string_view typeName, TEvent<Sig> T::*member) {

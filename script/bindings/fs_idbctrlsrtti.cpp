@@ -12,9 +12,6 @@ Variant Done() {
   return Variant(0);
 }
 
-Variant CheckBoxChecked(TObject* self) {
-  return Variant(As<TDBCheckBox>(self).Checked());
-}
 Variant ComboBoxText(TObject* self) {
   return Variant(As<TDBComboBox>(self).Text());
 }
@@ -74,8 +71,7 @@ TFunctions::TFunctions(TfsScript* script) : TfsRTTIModule(script) {
 
   DeclareClass(s, TDBEdit::StaticClass(), "TWinControl");
   DeclareClass(s, TDBText::StaticClass(), "TGraphicControl");
-  DeclareClass(s, TDBCheckBox::StaticClass(), "TWinControl")
-      .Property("Checked", "Boolean", CheckBoxChecked);
+  DeclareClass(s, TDBCheckBox::StaticClass(), "TWinControl");
   DeclareClass(s, TDBComboBox::StaticClass(), "TCustomComboBox")
       .Property("Text", "String", ComboBoxText);
   DeclareClass(s, TDBListBox::StaticClass(), "TCustomListBox");

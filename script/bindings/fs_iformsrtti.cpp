@@ -143,12 +143,6 @@ Variant FormShowModal(TObject* self, TfsMethodHelper&) {
 Variant FormCanvas(TObject* self) {
   return Handle(As<TCustomForm>(self).Canvas());
 }
-Variant FormModalResult(TObject* self) {
-  return Variant(As<TCustomForm>(self).ModalResult());
-}
-void FormSetModalResult(TObject* self, const Variant& value) {
-  As<TCustomForm>(self).SetModalResult(Integer(value));
-}
 Variant ApplicationMinimize(TObject* self, TfsMethodHelper&) {
   As<TApplication>(self).Minimize();
   return Done();
@@ -315,8 +309,7 @@ TFunctions::TFunctions(TfsScript* script) : TfsRTTIModule(script) {
       .Event("OnShow", TfsNotifyEvent::Create)
       .Event("OnClose", TfsCloseEvent::Create)
       .Event("OnCloseQuery", TfsCloseQueryEvent::Create)
-      .Property("Canvas", "TCanvas", FormCanvas)
-      .Property("ModalResult", "Integer", FormModalResult, FormSetModalResult);
+      .Property("Canvas", "TCanvas", FormCanvas);
   DeclareClass(s, TForm::StaticClass(), "TCustomForm");
   DeclareClass(s, TDataModule::StaticClass(), "TComponent");
   DeclareClass(s, TApplication::StaticClass(), "TComponent")

@@ -11,6 +11,7 @@
 #include "tests/platform/ui/support/UiInput.h"
 #include "tests/shared/ChildProcess.h"
 #include "tests/support/PictureBytes.h"
+#include "tests/support/TestFolder.h"
 
 #include <QImage>
 
@@ -27,8 +28,6 @@ namespace {
 class ExportActionTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    char pattern[] = "/tmp/exportaction-XXXXXX";
-    folder_ = mkdtemp(pattern);
     form.SetBounds(100, 100, 500, 360);
     style = new TRVStyle(&form);
     editor = new TRVEdit(&form);
@@ -41,7 +40,6 @@ protected:
   void TearDown() override {
     form.Hide();
     if (driver_) driver_->Uninstall();
-    fs::remove_all(folder_);
   }
   void Drive(const std::string& rules) {
     if (driver_) driver_->Uninstall();
@@ -73,7 +71,8 @@ protected:
     editor->Format();
   }
 
-  std::string folder_;
+  const TestFolder home_;
+  const std::string folder_ = home_.Native();
   std::unique_ptr<TModalDriver> driver_;
   TForm form{nullptr};
   TRVStyle* style = nullptr;

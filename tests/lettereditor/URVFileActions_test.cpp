@@ -11,6 +11,7 @@
 #include "platform/ui/ModalDriver.h"
 #include "tests/platform/ui/support/UiInput.h"
 #include "tests/shared/ChildProcess.h"
+#include "tests/support/TestFolder.h"
 
 #include <QtGui/QTextDocument>
 
@@ -48,8 +49,6 @@ const char* const kLetterRtf = "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;
 class FileActionsTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    char pattern[] = "/tmp/fileactions-XXXXXX";
-    folder_ = mkdtemp(pattern);
     form.SetBounds(100, 100, 500, 360);
     style = new TRVStyle(&form);
     editor = new TRVEdit(&form);
@@ -68,7 +67,6 @@ protected:
   void TearDown() override {
     form.Hide();
     if (driver_) driver_->Uninstall();
-    fs::remove_all(folder_);
     RVAControlPanelValues() = TRVAControlPanelValues{};
   }
 
@@ -101,7 +99,8 @@ protected:
   };
   std::vector<Change> Changes;
   std::vector<AnsiString> Captured;
-  std::string folder_;
+  const TestFolder home_;
+  const std::string folder_ = home_.Native();
   std::unique_ptr<TModalDriver> driver_;
   TForm form{nullptr};
   TRVStyle* style = nullptr;

@@ -15,6 +15,7 @@
 #include "tests/platform/ui/support/UiInput.h"
 #include "tests/shared/ChildProcess.h"
 #include "tests/support/PictureBytes.h"
+#include "tests/support/TestFolder.h"
 
 #include <QtGui/QTextDocument>
 
@@ -49,8 +50,6 @@ std::string HtmlFormat(const std::string& fragment) {
 class HtmlActionsTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    char pattern[] = "/tmp/htmlactions-XXXXXX";
-    folder_ = mkdtemp(pattern);
     form.SetBounds(100, 100, 500, 360);
     style = new TRVStyle(&form);
     editor = new TRVEdit(&form);
@@ -66,7 +65,6 @@ protected:
     form.Hide();
     if (driver_) driver_->Uninstall();
     RVAShowListForm = nullptr;
-    fs::remove_all(folder_);
     RVAControlPanelValues() = TRVAControlPanelValues{};
     Clipboard()->Clear();
   }
@@ -103,7 +101,8 @@ protected:
     return kinds;
   }
 
-  std::string folder_;
+  const TestFolder home_;
+  const std::string folder_ = home_.Native();
   std::unique_ptr<TModalDriver> driver_;
   TForm form{nullptr};
   TRVStyle* style = nullptr;

@@ -15,6 +15,7 @@
 #include "platform/ui/StdCtrls.h"
 #include "tests/platform/ui/support/UiInput.h"
 #include "tests/support/CupsScheduler.h"
+#include "tests/support/TestFolder.h"
 #include "tests/support/TestPlatformServices.h"
 
 #include <QtCore/QCoreApplication>
@@ -37,8 +38,6 @@ namespace {
 class PrintActionsTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    char pattern[] = "/tmp/printactions-XXXXXX";
-    folder_ = mkdtemp(pattern);
     form.SetBounds(100, 100, 500, 360);
     style = new TRVStyle(&form);
     editor = new TRVEdit(&form);
@@ -60,7 +59,6 @@ protected:
     ui_hooks::FormShown = nullptr;
     form.Hide();
     if (driver_) driver_->Uninstall();
-    fs::remove_all(folder_);
     RVAControlPanelValues() = TRVAControlPanelValues{};
     ResetHeaderFooter();
     Printer().BinName.clear();
@@ -166,7 +164,8 @@ protected:
   static double Points(double mm) { return mm * 72 / 25.4; }
 
   std::vector<AnsiString> Captured;
-  std::string folder_;
+  const TestFolder home_;
+  const std::string folder_ = home_.Native();
   std::unique_ptr<TModalDriver> driver_;
   TForm form{nullptr};
   TRVStyle* style = nullptr;
@@ -560,9 +559,8 @@ TEST_F(PrintActionsTest, WithoutAPrintServiceTheListHasOnlyDefault) {
 
 // A print service that takes connections but never answers must not hold the library's load.
 TEST(PrinterListTest, AServiceThatDoesNotAnswerLeavesOnlyDefault) {
-  char pattern[] = "/tmp/silent-XXXXXX";
-  const std::string folder = mkdtemp(pattern);
-  const std::string path = folder + "/s.sock";
+  const TestFolder folder;
+  const std::string path = folder.Native() + "/s.sock";
   const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
@@ -580,7 +578,6 @@ TEST(PrinterListTest, AServiceThatDoesNotAnswerLeavesOnlyDefault) {
   ppFreePrinterList();
   Printer().Refresh();
   close(fd);
-  fs::remove_all(folder);
 }
 
 TEST(PrinterListTest, FindingPrintersByName) {
