@@ -37,19 +37,16 @@ TEST(QtText, ConvertsTheSystemTextByCharacter) {
   EXPECT_EQ(ui_bridge::ToQString(Utf8ToAnsi("Maß €")), QString::fromUtf8("Maß €"));
   struct Case {
     QString qt;
-    const char* expected; // 1252
+    const char* expected; // UTF-8 of the 1252 text
   } cases[] = {
-      {QString::fromUtf8("Größe"), "Gr\xF6\xDF"
-                                   "e"},
-      {QString::fromUtf8("€ Ω"), "\x80 ?"}, // Omega is no 1252 character
-      {QString::fromUtf8("a\xF0\x9F\x98\x80"
-                         "b"),
-       "a?b"},                                     // one "?" for a surrogate pair
-      {QString(QChar(0xD800)) + QChar('x'), "?x"}, // a lone surrogate
+      {QString::fromUtf16(u"Größe"), "Größe"},
+      {QString::fromUtf16(u"€ Ω"), "€ ?"},          // Omega is no 1252 character
+      {QString::fromUtf16(u"a\U0001F600b"), "a?b"}, // one "?" for a surrogate pair
+      {QString(QChar(0xD800)) + QChar('x'), "?x"},  // a lone surrogate
       {QString(), ""},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(ui_bridge::FromQString(c.qt), AnsiString(c.expected)) << c.qt.toStdString();
+    EXPECT_EQ(ui_bridge::FromQString(c.qt), Utf8ToAnsi(c.expected)) << c.qt.toStdString();
 }
 
 TEST_F(QtBridgeTest, MouseEventsBecomeMessagesAndClicks) {
