@@ -2,6 +2,7 @@
 #include "common/SB_htmlabel.h"
 
 #include "common/FileRoutines.h"
+#include "platform/rtl/HtmlText.h"
 #include "platform/rtl/Strings.h"
 #include "platform/ui/Published.h"
 #include "platform/ui/Windows.h"
@@ -838,25 +839,7 @@ bool Renderer::Tag(TextState& s, const std::string& tag, int& x, LineMetrics& li
 } // namespace
 
 AnsiString HTMLEscape(const AnsiString& text) {
-  AnsiString out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-    case '&':
-      out += "&amp;";
-      break;
-    case '<':
-      out += "&lt;";
-      break;
-    case '>':
-      out += "&gt;";
-      break;
-    default:
-      out += c;
-      break;
-    }
-  }
-  return out;
+  return EscapeHtml(text);
 }
 
 TColor HTMLColorByHex(const AnsiString& value) {

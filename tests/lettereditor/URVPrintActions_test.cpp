@@ -2,6 +2,7 @@
 // page set-up driven through the modal driver, printing through the print dialog and quick print
 // to a print service of the test's own, and the printer list the library builds at load.
 #include "lettereditor/URVPrintActions.h"
+#include "tests/lettereditor/support/EditorFixture.h"
 #include "lettereditor/XPrinters.h"
 #include "lettereditor/ppPrinterList.h"
 
@@ -15,7 +16,6 @@
 #include "platform/ui/StdCtrls.h"
 #include "tests/platform/ui/support/UiInput.h"
 #include "tests/support/CupsScheduler.h"
-#include "tests/support/TestFolder.h"
 #include "tests/support/TestPlatformServices.h"
 
 #include <QtCore/QCoreApplication>
@@ -35,31 +35,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class PrintActionsTest : public ::testing::Test {
+class PrintActionsTest : public LetterEditorFixture {
 protected:
+  PrintActionsTest() { WatchdogMilliseconds = 15000; }
   void SetUp() override {
-    form.SetBounds(100, 100, 500, 360);
-    style = new TRVStyle(&form);
-    editor = new TRVEdit(&form);
-    editor->SetParent(&form);
-    editor->SetBounds(0, 0, 480, 320);
-    editor->SetStyle(style);
+    LetterEditorFixture::SetUp();
     print = new TRVPrint(&form);
     print->SetName("RVPrint1");
     panel = new TRVAControlPanel(&form);
     panel->SetRVPrint(print);
     panel->SetDefaultControl(editor);
-    form.Show();
-    editor->SetFocus();
     Printer().SetPaperName("A4");
     Printer().SetOrientation(poPortrait);
     ResetHeaderFooter();
   }
   void TearDown() override {
     ui_hooks::FormShown = nullptr;
-    form.Hide();
-    if (driver_) driver_->Uninstall();
-    RVAControlPanelValues() = TRVAControlPanelValues{};
+    LetterEditorFixture::TearDown();
     ResetHeaderFooter();
     Printer().BinName.clear();
     PrinterChoice().PrinterName.clear();
@@ -74,20 +66,11 @@ protected:
     SetRVStartPageNo(1);
   }
 
-  TModalDriver& Drive(const std::string& rules) {
-    if (driver_) driver_->Uninstall();
-    driver_ = TModalDriver::FromText(rules);
-    driver_->CaptureSink = [this](const AnsiString& line) { Captured.push_back(line); };
-    driver_->WatchdogMilliseconds = 15000;
-    driver_->Install();
-    return *driver_;
-  }
   void AddLines(int count) {
     for (int i = 0; i < count; ++i)
       editor->AddNL("Zeile " + std::to_string(i + 1), 0, 0);
     editor->Format();
   }
-  std::string Path(const char* name) const { return folder_ + "/" + name; }
   static bool HasPoppler() {
     return !QStandardPaths::findExecutable("pdftotext").isEmpty() &&
            !QStandardPaths::findExecutable("pdfinfo").isEmpty();
@@ -163,16 +146,8 @@ protected:
   }
   static double Points(double mm) { return mm * 72 / 25.4; }
 
-  std::vector<AnsiString> Captured;
-  const TestFolder home_;
-  const std::string folder_ = home_.Native();
-  std::unique_ptr<TModalDriver> driver_;
-  TForm form{nullptr};
-  TRVStyle* style = nullptr;
-  TRVEdit* editor = nullptr;
   TRVPrint* print = nullptr;
   TRVAControlPanel* panel = nullptr;
-  TrvActionsResource* module = new TrvActionsResource(&form);
 };
 
 TEST(HeaderFooterTextTest, PlaceholdersExpand) {
