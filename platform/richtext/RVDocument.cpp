@@ -1168,9 +1168,8 @@ void TRVDocument::RenumberStyles(const std::vector<int>& textMap, const std::vec
       nf.setProperty(RVProp::StyleNo, mapped(textMap, StyleOf(nf)));
       changes.push_back({f.position(), f.position() + f.length(), nf});
     }
-    QTextCursor c(doc_.get());
-    c.setPosition(b.position());
-    if (QTextTable* t = c.currentTable())
+    // A cursor made on the block, unlike one moved there, does not lay the block out.
+    if (QTextTable* t = QTextCursor(b).currentTable())
       if (std::find(tables.begin(), tables.end(), t) == tables.end()) tables.push_back(t);
   }
   QTextCursor c(doc_.get());

@@ -2,6 +2,7 @@
 // type. The format is described in README.md beside this file; keep the two in step.
 #include "platform/richtext/RVDocument.h"
 #include "platform/richtext/RVPictures.h"
+#include "platform/richtext/RVScratch_p.h"
 #include "platform/richtext/RVLimits.h"
 #include "platform/richtext/RVTable.h"
 #include "platform/rtl/CodePages.h"
@@ -819,48 +820,7 @@ bool TRVDocument::LoadRVFFromBytes(const QByteArray& bytes) {
     lastError_ = AnsiString("damaged document: ") + e.what();
     return false;
   }
-  while (groupDepth_ > 0)
-    SetUndoGroupMode(false);
-  style_->AssignStyles(sheet);
-  // The content moves into our own QTextDocument: views keep theirs, with its layout, width and
-  // object handlers.
-  QTextCursor all(loaded.doc_.get());
-  all.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-  QTextDocumentFragment fragment = all.selection();
-  QTextBlock firstBlock = loaded.doc_->begin();
-  QTextBlockFormat firstFormat = firstBlock.blockFormat();
-  QTextCharFormat firstChars = firstBlock.charFormat();
-  Clear();
-  doc_->setUndoRedoEnabled(false);
-  {
-    QTextCursor c(doc_.get());
-    c.setBlockFormat(firstFormat);
-    c.setBlockCharFormat(firstChars);
-    c.insertFragment(fragment);
-    c.movePosition(QTextCursor::Start);
-    c.setBlockFormat(firstFormat);
-    // List membership does not travel with a fragment's first block.
-    for (QTextBlock b = doc_->begin(); b.isValid(); b = b.next())
-      if (b.blockFormat().hasProperty(RVProp::ListNo) && !b.textList()) {
-        QTextCursor lc(b);
-        ApplyListLook(lc);
-      }
-  }
-  ++generation_;
-  heightEstimate_ = -1;
-  cursor_ = QTextCursor(doc_.get());
-  docProperties_ = loaded.docProperties_;
-  color_ = loaded.color_;
-  background_ = loaded.background_;
-  backgroundStyle_ = loaded.backgroundStyle_;
-  LeftMargin = loaded.LeftMargin, TopMargin = loaded.TopMargin;
-  RightMargin = loaded.RightMargin, BottomMargin = loaded.BottomMargin;
-  MinTextWidth = loaded.MinTextWidth, MaxTextWidth = loaded.MaxTextWidth;
-  BiDiMode = loaded.BiDiMode;
-  doc_->setUndoRedoEnabled(true);
-  ForgetHistory();
-  doc_->setModified(false);
-  OnChange(EventSender);
+  RVScratchIO::TakeContent(*this, loaded, sheet);
   return true;
 }
 
