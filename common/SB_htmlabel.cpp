@@ -921,12 +921,9 @@ bool RenderHTML(TCanvas* canvas, const AnsiString& text, const TRect& rect, int 
 RP_IMPLEMENT_CLASS(TSBHTM, TCustomLabel) {
   ui_published::Geometry(c);
   c.Property("AutoSizing", &TSBHTM::AutoSizing, &TSBHTM::SetAutoSizing);
-  c.Property("AutoSizeType", &TSBHTM::AutoSizeType, &TSBHTM::SetAutoSizeType, "TAutoSizeType",
-             {"asVertical", "asHorizontal", "asBoth"});
-  c.Property("BevelInner", &TSBHTM::BevelInner, &TSBHTM::SetBevelInner, "TBevelCut",
-             {"bvNone", "bvLowered", "bvRaised", "bvSpace"});
-  c.Property("BevelOuter", &TSBHTM::BevelOuter, &TSBHTM::SetBevelOuter, "TBevelCut",
-             {"bvNone", "bvLowered", "bvRaised", "bvSpace"});
+  c.Property("AutoSizeType", &TSBHTM::AutoSizeType, &TSBHTM::SetAutoSizeType, kAutoSizeTypeNames);
+  c.Property("BevelInner", &TSBHTM::BevelInner, &TSBHTM::SetBevelInner, kBevelCutNames);
+  c.Property("BevelOuter", &TSBHTM::BevelOuter, &TSBHTM::SetBevelOuter, kBevelCutNames);
   c.Property("BevelWidth", &TSBHTM::BevelWidth, &TSBHTM::SetBevelWidth, "TBevelWidth");
   c.Property("BorderWidth", &TSBHTM::BorderWidth, &TSBHTM::SetBorderWidth, "TBorderWidth");
   c.Property("Font", &TSBHTM::Font, &TSBHTM::SetFont);

@@ -271,6 +271,9 @@ public:
 
   bool HandlesTarget(TObject* target) final { return AcceptsTarget(target); }
   void UpdateTarget(TObject* target) final { RefreshEnabled(target); }
+  // An update no target took (no active form, or one without an editor) still asks the
+  // action itself: it has an execute handler in library mode, which alone would enable it.
+  bool Update() override;
   void ExecuteTarget(TObject* target) final { PerformOnTarget(target); }
 
   // Items FirstItemNo..LastItemNo of data (sub-documents before their container), or only the

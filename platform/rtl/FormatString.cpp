@@ -36,194 +36,213 @@ AnsiString DecimalWithPrecision(std::int64_t value, bool isUnsigned, std::uint64
   return negative ? "-" + digits : digits;
 }
 
+// One "%" specifier: [index ":"] ["-"] [width] ["." precision] type.
+struct FormatSpec {
+  bool leftJustify = false;
+  int width = -1;
+  int precision = -1;
+  char type = 0; // upper case
+};
+
+// Walks the format text and hands out the arguments in the order the specifiers take them.
+class FormatReader {
+public:
+  FormatReader(const AnsiString& format, const TVarRec* args, std::size_t count)
+      : format_(format), args_(args), count_(count) {}
+
+  bool AtEnd() const { return i_ >= format_.size(); }
+  // The literal text up to the next specifier ("%%" included) goes to out; false at the end.
+  bool CopyLiteral(AnsiString& out);
+  FormatSpec ReadSpec();
+  const TVarRec& NextArgument() { return Argument(next_++); }
+
+private:
+  const TVarRec& Argument(std::size_t index) const {
+    if (index >= count_) RaiseConvert(SArgumentMissing(), format_);
+    return args_[index];
+  }
+  bool ReadNumber(int& number);
+
+  const AnsiString& format_;
+  const TVarRec* args_;
+  std::size_t count_;
+  std::size_t i_ = 0;
+  std::size_t next_ = 0;
+};
+
+bool FormatReader::CopyLiteral(AnsiString& out) {
+  const std::size_t n = format_.size();
+  while (i_ < n) {
+    char c = format_[i_++];
+    if (c != '%') {
+      out.push_back(c);
+      continue;
+    }
+    if (i_ >= n) RaiseInvalidFormat(format_);
+    if (format_[i_] != '%') return true;
+    out.push_back('%');
+    ++i_;
+  }
+  return false;
+}
+
+bool FormatReader::ReadNumber(int& number) {
+  const std::size_t n = format_.size();
+  // '*' takes the number from the argument list.
+  if (i_ < n && format_[i_] == '*') {
+    ++i_;
+    const TVarRec& arg = Argument(next_++);
+    if (arg.VType != vtInteger) RaiseInvalidFormat(format_);
+    number = arg.VInteger;
+    return true;
+  }
+  if (i_ >= n || format_[i_] < '0' || format_[i_] > '9') return false;
+  long long accumulated = 0;
+  while (i_ < n && format_[i_] >= '0' && format_[i_] <= '9') {
+    if (accumulated < 100000000) accumulated = accumulated * 10 + (format_[i_] - '0');
+    ++i_;
+  }
+  if (accumulated > 1000000) RaiseInvalidFormat(format_);
+  number = static_cast<int>(accumulated);
+  return true;
+}
+
+FormatSpec FormatReader::ReadSpec() {
+  const std::size_t n = format_.size();
+  FormatSpec spec;
+  int first = -1;
+  bool haveFirst = ReadNumber(first);
+  if (haveFirst && i_ < n && format_[i_] == ':') {
+    ++i_;
+    if (first < 0) RaiseInvalidFormat(format_);
+    next_ = static_cast<std::size_t>(first);
+    haveFirst = false;
+  }
+  if (i_ < n && format_[i_] == '-') {
+    spec.leftJustify = true;
+    ++i_;
+  }
+  if (haveFirst)
+    spec.width = first;
+  else
+    ReadNumber(spec.width);
+  if (i_ < n && format_[i_] == '.') {
+    ++i_;
+    if (!ReadNumber(spec.precision)) spec.precision = 0;
+  }
+  if (i_ >= n) RaiseInvalidFormat(format_);
+  spec.type = format_[i_++];
+  if (spec.type >= 'a' && spec.type <= 'z') spec.type = static_cast<char>(spec.type - 'a' + 'A');
+  if (std::string_view("DUXEFGNMSP").find(spec.type) == std::string_view::npos)
+    RaiseInvalidFormat(format_);
+  return spec;
+}
+
+// The integer of a "%d", "%u" or "%x" argument; isInt64 tells whether it has 64 bits.
+std::int64_t IntegerArgument(const AnsiString& format, const TVarRec& arg, bool& isInt64) {
+  isInt64 = arg.VType != vtInteger;
+  switch (arg.VType) {
+  case vtInteger:
+    return arg.VInteger;
+  case vtInt64:
+    return arg.VInt64;
+  case vtVariant:
+    return arg.VVariant->AsInt64();
+  default:
+    RaiseInvalidFormat(format);
+  }
+}
+
+// A 32-bit argument reads as unsigned 32 bits, so -1 gives FFFFFFFF.
+std::uint64_t UnsignedArgument(const AnsiString& format, const TVarRec& arg) {
+  bool isInt64;
+  std::int64_t value = IntegerArgument(format, arg, isInt64);
+  return isInt64 ? static_cast<std::uint64_t>(value)
+                 : static_cast<std::uint64_t>(static_cast<std::uint32_t>(value));
+}
+
+double FloatArgument(const AnsiString& format, const TVarRec& arg) {
+  switch (arg.VType) {
+  case vtExtended:
+    return arg.VExtended;
+  case vtCurrency:
+    return arg.VCurrency.ToDouble();
+  case vtVariant:
+    return arg.VVariant->AsDouble();
+  default:
+    RaiseInvalidFormat(format);
+  }
+}
+
+AnsiString StringArgument(const AnsiString& format, const TVarRec& arg) {
+  switch (arg.VType) {
+  case vtChar:
+    return AnsiString(1, arg.VChar);
+  case vtWideChar:
+    return WideToAnsi(std::u16string_view(&arg.VWideChar, 1));
+  case vtString:
+  case vtPChar:
+  case vtAnsiString:
+    return arg.VString;
+  case vtWideString:
+  case vtPWideChar:
+    return WideToAnsi(arg.VWideString);
+  case vtVariant:
+    return VarToStr(*arg.VVariant);
+  default:
+    RaiseInvalidFormat(format);
+  }
+}
+
+// The text of one argument under its specifier, before the width pads it.
+AnsiString FormatArgument(const AnsiString& format, const FormatSpec& spec, const TVarRec& arg) {
+  const int precision = spec.precision;
+  switch (spec.type) {
+  case 'D': {
+    bool isInt64;
+    return DecimalWithPrecision(IntegerArgument(format, arg, isInt64), false, 0, precision);
+  }
+  case 'U':
+    return DecimalWithPrecision(0, true, UnsignedArgument(format, arg), precision);
+  case 'X':
+    return HexText(UnsignedArgument(format, arg), precision);
+  case 'E':
+  case 'G': {
+    int digitsPrecision = (precision >= 0 && precision <= 18) ? precision : 15;
+    return FloatToStrF(FloatArgument(format, arg), spec.type == 'E' ? ffExponent : ffGeneral,
+                       digitsPrecision, 3);
+  }
+  case 'F':
+  case 'N':
+  case 'M': {
+    int decimals = precision >= 0 ? std::min(precision, 18)
+                                  : (spec.type == 'M' ? FormatSettings().CurrencyDecimals : 2);
+    TFloatFormat ff = spec.type == 'F' ? ffFixed : (spec.type == 'N' ? ffNumber : ffCurrency);
+    if (arg.VType == vtCurrency) return CurrToStrF(arg.VCurrency, ff, decimals);
+    return FloatToStrF(FloatArgument(format, arg), ff, 18, decimals);
+  }
+  case 'S': {
+    AnsiString piece = StringArgument(format, arg);
+    if (precision >= 0 && static_cast<std::size_t>(precision) < piece.size())
+      piece.resize(static_cast<std::size_t>(precision));
+    return piece;
+  }
+  default: // 'P'
+    if (arg.VType != vtPointer) RaiseInvalidFormat(format);
+    return HexText(reinterpret_cast<std::uintptr_t>(arg.VPointer), 8);
+  }
+}
+
 AnsiString FormatImpl(const AnsiString& format, const TVarRec* args, std::size_t count) {
   AnsiString out;
   out.reserve(format.size() + 16);
-  std::size_t next = 0;
-  std::size_t i = 0;
-  const std::size_t n = format.size();
-  auto argument = [&](std::size_t index) -> const TVarRec& {
-    if (index >= count) RaiseConvert(SArgumentMissing(), format);
-    return args[index];
-  };
-  auto readNumber = [&](int& number) -> bool {
-    // '*' takes the number from the argument list.
-    if (i < n && format[i] == '*') {
-      ++i;
-      const TVarRec& arg = argument(next++);
-      if (arg.VType != vtInteger) RaiseInvalidFormat(format);
-      number = arg.VInteger;
-      return true;
-    }
-    if (i >= n || format[i] < '0' || format[i] > '9') return false;
-    long long accumulated = 0;
-    while (i < n && format[i] >= '0' && format[i] <= '9') {
-      if (accumulated < 100000000) accumulated = accumulated * 10 + (format[i] - '0');
-      ++i;
-    }
-    if (accumulated > 1000000) RaiseInvalidFormat(format);
-    number = static_cast<int>(accumulated);
-    return true;
-  };
-
-  while (i < n) {
-    char c = format[i];
-    if (c != '%') {
-      out.push_back(c);
-      ++i;
-      continue;
-    }
-    ++i;
-    if (i >= n) RaiseInvalidFormat(format);
-    if (format[i] == '%') {
-      out.push_back('%');
-      ++i;
-      continue;
-    }
-    // [index ":"] ["-"] [width] ["." precision] type
-    int first = -1;
-    bool haveFirst = readNumber(first);
-    if (haveFirst && i < n && format[i] == ':') {
-      ++i;
-      if (first < 0) RaiseInvalidFormat(format);
-      next = static_cast<std::size_t>(first);
-      haveFirst = false;
-    }
-    bool leftJustify = false;
-    if (i < n && format[i] == '-') {
-      leftJustify = true;
-      ++i;
-    }
-    int width = -1;
-    if (haveFirst)
-      width = first;
-    else
-      readNumber(width);
-    int precision = -1;
-    if (i < n && format[i] == '.') {
-      ++i;
-      if (!readNumber(precision)) precision = 0;
-    }
-    if (i >= n) RaiseInvalidFormat(format);
-    char type = format[i];
-    if (type >= 'a' && type <= 'z') type = static_cast<char>(type - 'a' + 'A');
-    ++i;
-    if (std::string_view("DUXEFGNMSP").find(type) == std::string_view::npos)
-      RaiseInvalidFormat(format);
-    const TVarRec& arg = argument(next++);
-
-    AnsiString piece;
-    auto integerOf = [&](std::int64_t& value, bool& isInt64) {
-      isInt64 = false;
-      switch (arg.VType) {
-      case vtInteger:
-        value = arg.VInteger;
-        return;
-      case vtInt64:
-        value = arg.VInt64;
-        isInt64 = true;
-        return;
-      case vtVariant:
-        value = arg.VVariant->AsInt64();
-        isInt64 = true;
-        return;
-      default:
-        RaiseInvalidFormat(format);
-      }
-    };
-    auto floatOf = [&]() -> double {
-      switch (arg.VType) {
-      case vtExtended:
-        return arg.VExtended;
-      case vtCurrency:
-        return arg.VCurrency.ToDouble();
-      case vtVariant:
-        return arg.VVariant->AsDouble();
-      default:
-        RaiseInvalidFormat(format);
-      }
-    };
-    switch (type) {
-    case 'D': {
-      std::int64_t value;
-      bool isInt64;
-      integerOf(value, isInt64);
-      piece = DecimalWithPrecision(value, false, 0, precision);
-      break;
-    }
-    case 'U': {
-      std::int64_t value;
-      bool isInt64;
-      integerOf(value, isInt64);
-      std::uint64_t u = isInt64 ? static_cast<std::uint64_t>(value)
-                                : static_cast<std::uint64_t>(static_cast<std::uint32_t>(value));
-      piece = DecimalWithPrecision(0, true, u, precision);
-      break;
-    }
-    case 'X': {
-      std::int64_t value;
-      bool isInt64;
-      integerOf(value, isInt64);
-      std::uint64_t u = isInt64 ? static_cast<std::uint64_t>(value)
-                                : static_cast<std::uint64_t>(static_cast<std::uint32_t>(value));
-      piece = HexText(u, precision);
-      break;
-    }
-    case 'E':
-    case 'G': {
-      double value = floatOf();
-      int digitsPrecision = (precision >= 0 && precision <= 18) ? precision : 15;
-      piece = FloatToStrF(value, type == 'E' ? ffExponent : ffGeneral, digitsPrecision, 3);
-      break;
-    }
-    case 'F':
-    case 'N':
-    case 'M': {
-      int decimals = precision >= 0 ? std::min(precision, 18)
-                                    : (type == 'M' ? FormatSettings().CurrencyDecimals : 2);
-      TFloatFormat ff = type == 'F' ? ffFixed : (type == 'N' ? ffNumber : ffCurrency);
-      if (arg.VType == vtCurrency)
-        piece = CurrToStrF(arg.VCurrency, ff, decimals);
-      else
-        piece = FloatToStrF(floatOf(), ff, 18, decimals);
-      break;
-    }
-    case 'S': {
-      switch (arg.VType) {
-      case vtChar:
-        piece = AnsiString(1, arg.VChar);
-        break;
-      case vtWideChar:
-        piece = WideToAnsi(std::u16string_view(&arg.VWideChar, 1));
-        break;
-      case vtString:
-      case vtPChar:
-      case vtAnsiString:
-        piece = arg.VString;
-        break;
-      case vtWideString:
-      case vtPWideChar:
-        piece = WideToAnsi(arg.VWideString);
-        break;
-      case vtVariant:
-        piece = VarToStr(*arg.VVariant);
-        break;
-      default:
-        RaiseInvalidFormat(format);
-      }
-      if (precision >= 0 && static_cast<std::size_t>(precision) < piece.size())
-        piece.resize(static_cast<std::size_t>(precision));
-      break;
-    }
-    case 'P': {
-      if (arg.VType != vtPointer) RaiseInvalidFormat(format);
-      piece = HexText(reinterpret_cast<std::uintptr_t>(arg.VPointer), 8);
-      break;
-    }
-    }
-    if (width > 0 && static_cast<std::size_t>(width) > piece.size()) {
-      std::size_t pad = static_cast<std::size_t>(width) - piece.size();
-      if (leftJustify)
+  FormatReader reader(format, args, count);
+  while (reader.CopyLiteral(out)) {
+    FormatSpec spec = reader.ReadSpec();
+    AnsiString piece = FormatArgument(format, spec, reader.NextArgument());
+    if (spec.width > 0 && static_cast<std::size_t>(spec.width) > piece.size()) {
+      std::size_t pad = static_cast<std::size_t>(spec.width) - piece.size();
+      if (spec.leftJustify)
         piece.append(pad, ' ');
       else
         piece.insert(0, pad, ' ');

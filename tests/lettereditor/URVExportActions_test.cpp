@@ -27,7 +27,6 @@ namespace {
 
 class ExportActionTest : public LetterEditorFixture {
 protected:
-  ExportActionTest() : LetterEditorFixture("exportaction") {}
   // Export entries with the default filter: 1 document, 2 RTF, 3 ANSI text, 4 Unicode text,
   // 5 HTML with CSS, 6 simple HTML.
   void Export(const char* name, int filterIndex) {

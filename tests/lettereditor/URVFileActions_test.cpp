@@ -48,7 +48,6 @@ const char* const kLetterRtf = "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;
 
 class FileActionsTest : public LetterEditorFixture {
 protected:
-  FileActionsTest() : LetterEditorFixture("fileactions") {}
   void SetUp() override {
     LetterEditorFixture::SetUp();
     module->rvActionSave1->OnDocumentFileChange =

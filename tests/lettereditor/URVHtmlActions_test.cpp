@@ -49,7 +49,6 @@ std::string HtmlFormat(const std::string& fragment) {
 
 class HtmlActionsTest : public LetterEditorFixture {
 protected:
-  HtmlActionsTest() : LetterEditorFixture("htmlactions") {}
   void AddParts() override { panel->SetRVHTMLImporter(importer); }
   void TearDown() override {
     LetterEditorFixture::TearDown();

@@ -40,7 +40,6 @@ QByteArray MetafileBytes() {
 
 class PasteSpecialTest : public LetterEditorFixture {
 protected:
-  PasteSpecialTest() : LetterEditorFixture("pastespecial") {}
   void SetUp() override {
     LetterEditorFixture::SetUp();
     InstallPackForms();

@@ -37,7 +37,7 @@ namespace {
 
 class PrintActionsTest : public LetterEditorFixture {
 protected:
-  PrintActionsTest() : LetterEditorFixture("printactions") { WatchdogMilliseconds = 15000; }
+  PrintActionsTest() { WatchdogMilliseconds = 15000; }
   void AddParts() override {
     print = new TRVPrint(&form);
     print->SetName("RVPrint1");
@@ -536,9 +536,8 @@ TEST_F(PrintActionsTest, WithoutAPrintServiceTheListHasOnlyDefault) {
 
 // A print service that takes connections but never answers must not hold the library's load.
 TEST(PrinterListTest, AServiceThatDoesNotAnswerLeavesOnlyDefault) {
-  char pattern[] = "/tmp/silent-XXXXXX";
-  const std::string folder = mkdtemp(pattern);
-  const std::string path = folder + "/s.sock";
+  const TestFolder folder;
+  const std::string path = folder.Native() + "/s.sock";
   const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
@@ -556,7 +555,6 @@ TEST(PrinterListTest, AServiceThatDoesNotAnswerLeavesOnlyDefault) {
   ppFreePrinterList();
   Printer().Refresh();
   close(fd);
-  fs::remove_all(folder);
 }
 
 TEST(PrinterListTest, FindingPrintersByName) {

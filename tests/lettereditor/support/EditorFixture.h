@@ -6,12 +6,11 @@
 
 #include "platform/ui/Forms.h"
 #include "platform/ui/ModalDriver.h"
+#include "tests/support/TestFolder.h"
 
 #include <QtGui/QTextDocument>
 
 #include <gtest/gtest.h>
-
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -22,12 +21,7 @@
 
 class LetterEditorFixture : public ::testing::Test {
 protected:
-  // folderPrefix names the scratch folder under /tmp.
-  explicit LetterEditorFixture(const char* folderPrefix) : folderPrefix_(folderPrefix) {}
-
   void SetUp() override {
-    std::string pattern = "/tmp/" + folderPrefix_ + "-XXXXXX";
-    folder_ = mkdtemp(pattern.data());
     form.SetBounds(100, 100, 500, 360);
     style = new TRVStyle(&form);
     editor = new TRVEdit(&form);
@@ -42,7 +36,6 @@ protected:
   void TearDown() override {
     form.Hide();
     if (driver_) driver_->Uninstall();
-    std::filesystem::remove_all(folder_);
     RVAControlPanelValues() = TRVAControlPanelValues{};
   }
 
@@ -70,13 +63,11 @@ protected:
 
   int WatchdogMilliseconds = 10000;
   std::vector<AnsiString> Captured;
-  std::string folder_;
+  const TestFolder home_;
+  const std::string folder_ = home_.Native();
   std::unique_ptr<TModalDriver> driver_;
   TForm form{nullptr};
   TRVStyle* style = nullptr;
   TRVEdit* editor = nullptr;
   TrvActionsResource* module = new TrvActionsResource(&form);
-
-private:
-  std::string folderPrefix_;
 };
