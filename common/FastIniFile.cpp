@@ -825,8 +825,7 @@ bool TFastIniFile::ValueExists(const AnsiString& section, const AnsiString& iden
   return s && FindKey(*s, ident) >= 0;
 }
 
-void TFastIniFile::ListSectionKeys(const AnsiString& section, TStrings& strings,
-                                   bool withValues) {
+void TFastIniFile::ListSectionKeys(const AnsiString& section, TStrings& strings, bool withValues) {
   EnsureLoaded();
   strings.Clear();
   Section* s = FindSection(section);
