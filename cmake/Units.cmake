@@ -27,7 +27,7 @@ endfunction()
 # folder that holds the tests of two targets names one program's files in TESTS and leaves them
 # out of the other's with EXCLUDE.
 function(rp_test_folder name)
-  cmake_parse_arguments(ARG "" "" "LINKS;TOOLS;TESTS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "CASES_PER_GROUP" "LINKS;TOOLS;TESTS;EXCLUDE" ${ARGN})
   if(ARG_TESTS)
     list(TRANSFORM ARG_TESTS PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE tests)
   else()
@@ -63,4 +63,79 @@ function(rp_test_folder name)
     RP_LIB_DIR="${CMAKE_BINARY_DIR}/lib")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+  if(NOT ARG_CASES_PER_GROUP)
+    set(ARG_CASES_PER_GROUP ${RP_CASES_PER_GROUP})
+  endif()
+  rp_whole_program_tests(${name} ${ARG_CASES_PER_GROUP})
+endfunction()
+
+# CTest knows a test program's cases one by one (gtest discovery), so that `ctest -R Suite.Case`
+# runs one case. Every case then pays a whole program start (loading and relocating an
+# instrumented program with Qt), which on a small machine cost CI more than running the cases.
+# With RP_TEST_PROGRAMS set in ctest's environment (CI sets it), a program's cases run instead in
+# groups of RP_CASES_PER_GROUP (or the folder's CASES_PER_GROUP, where its cases run long), one
+# process per group (`test_ui/03`): the gtest output of a failing group names its failing cases,
+# a crash names the case that was running, and a group stays far inside the time limit however
+# many cases the program gets. The groups are chosen with a filter, not with gtest's sharding
+# variables, which the tests' own child processes would inherit.
+set(RP_CASES_PER_GROUP 10 CACHE STRING "Test cases per process when ctest runs whole programs")
+function(rp_whole_program_tests name per_group)
+  # gtest_discover_tests has just appended its own include file; this one takes its place and
+  # includes it only when ctest runs the cases one by one.
+  get_property(includes DIRECTORY PROPERTY TEST_INCLUDE_FILES)
+  list(POP_BACK includes discovery)
+  set(wrapper ${CMAKE_CURRENT_BINARY_DIR}/${name}_groups.cmake)
+  set(NAME ${name})
+  set(DIR ${CMAKE_CURRENT_BINARY_DIR})
+  set(DISCOVERY ${discovery})
+  string(CONFIGURE [==[
+if("$ENV{RP_TEST_PROGRAMS}" STREQUAL "")
+  include("@DISCOVERY@")
+  return()
+endif()
+set(program "$<TARGET_FILE:@NAME@>")
+set(properties WORKING_DIRECTORY "@DIR@" ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 300)
+execute_process(COMMAND "${program}" --gtest_list_tests OUTPUT_VARIABLE listing
+  RESULT_VARIABLE listed TIMEOUT 60)
+if(NOT listed EQUAL 0)
+  # The program's own run shows why it cannot list its cases.
+  add_test("@NAME@" "${program}")
+  set_tests_properties("@NAME@" PROPERTIES ${properties})
+  return()
+endif()
+# Only the names matter; what the listing prints after them (parameter values) could hold the
+# characters that CMake's lists treat specially.
+string(REGEX REPLACE "[][;]" "_" listing "${listing}")
+string(REPLACE "\n" ";" lines "${listing}")
+list(APPEND lines "#end")
+set(group "")
+set(count 0)
+set(number 0)
+foreach(line IN LISTS lines)
+  if(line MATCHES "^([^ #]+\\.)( *#.*)?$")
+    set(suite "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^  ([^ #]+)( *#.*)?$")
+    set(case "${suite}${CMAKE_MATCH_1}")
+    if(NOT case MATCHES "(^|\\.)DISABLED_")
+      string(APPEND group ":${case}")
+      math(EXPR count "${count} + 1")
+    endif()
+  endif()
+  if(count EQUAL @per_group@ OR (count GREATER 0 AND line STREQUAL "#end"))
+    string(SUBSTRING "${group}" 1 -1 filter)
+    set(test "@NAME@/${number}")
+    if(number LESS 10)
+      set(test "@NAME@/0${number}")
+    endif()
+    add_test("${test}" "${program}" "--gtest_filter=${filter}")
+    set_tests_properties("${test}" PROPERTIES ${properties})
+    math(EXPR number "${number} + 1")
+    set(group "")
+    set(count 0)
+  endif()
+endforeach()
+]==] content @ONLY)
+  file(GENERATE OUTPUT ${wrapper} CONTENT "${content}")
+  list(APPEND includes ${wrapper})
+  set_property(DIRECTORY PROPERTY TEST_INCLUDE_FILES ${includes})
 endfunction()

@@ -27,7 +27,7 @@ RP_IMPLEMENT_CLASS(TDBStringGrid, TCustomDBGrid) {
   ui_published::MouseEvents(c);
   ui_published::FocusAndKeys(c);
   c.Property("BorderStyle", &TDBStringGrid::BorderStyle, &TDBStringGrid::SetBorderStyle,
-             "TBorderStyle", {"bsNone", "bsSingle"});
+             kBorderStyleNames);
   c.Property("CellHTML", &TDBStringGrid::CellHTML, &TDBStringGrid::SetCellHTML);
   c.Property("Columns", &TDBStringGrid::Columns, &TDBStringGrid::SetColumns);
   c.Property("DataSource", &TDBStringGrid::DataSource, &TDBStringGrid::SetDataSource);

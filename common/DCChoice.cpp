@@ -15,8 +15,7 @@ RP_IMPLEMENT_CLASS(TDCParentEdit, TDCCustomMaskEdit) {}
 RP_IMPLEMENT_CLASS(TDCCustomChoiceEdit, TDCParentEdit) {
   using T = TDCCustomChoiceEdit;
   c.Property("Color", &T::Color, &T::SetColor, "TColor");
-  c.Property("DrawStyle", &T::DrawStyle, &T::SetDrawStyle, "TControlStyle",
-             {"fcsNormal", "fsFlat", "fsNone", "fsSingle"});
+  c.Property("DrawStyle", &T::DrawStyle, &T::SetDrawStyle, kControlStyleNames);
   c.Property("Visible", &T::Visible, &T::SetVisible);
 }
 RP_IMPLEMENT_CLASS(TDCChoiceEdit, TDCCustomChoiceEdit) {}

@@ -10,6 +10,8 @@
 // Frame style (property DrawStyle). The platform already has a TControlStyle (the set of
 // control style flags), so this unit's frame-style type carries the unit's prefix.
 enum TDCControlStyle { fcsNormal, fsFlat, fsNone, fsSingle };
+inline constexpr TEnumNames<TDCControlStyle> kControlStyleNames{
+    "TControlStyle", "fcsNormal, fsFlat, fsNone, fsSingle"};
 // Kind of the embedded button.
 enum TChoiceBtnStyle { btsForm, btsCombo, btsEllipsis, btsCustom };
 // Whether the embedded button acts as a drop-down button.

@@ -194,6 +194,17 @@ void TDCMessageWindow::Layout() {
                               maxWidth_ > 0 ? DT_WORDBREAK : DT_SINGLELINE, false);
   canvas.SetHandle(nullptr);
   ReleaseDC(nullptr, dc);
+  if (maxWidth_ > 0 && textSize_.cx > maxWidth_) {
+    // Measuring leaves the width unbounded and counts one line per line break: the wrapped
+    // size is that of the text broken at words within the maximum width, as Paint draws it.
+    TBitmap scratch;
+    scratch.SetSize(1, 1);
+    scratch.Canvas()->Font()->Assign(Font());
+    TRect wrapped{0, 0, maxWidth_, 0};
+    DrawText(scratch.Canvas()->Handle(), Caption(), wrapped,
+             DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    textSize_ = {std::min(wrapped.Width(), maxWidth_), wrapped.Height()};
+  }
   textSize_.cx += 2;
   int width = textSize_.cx + margins_.Left + margins_.Right;
   int height = textSize_.cy + margins_.Top + margins_.Bottom;
@@ -205,6 +216,7 @@ void TDCMessageWindow::Layout() {
     const TRect row = buttons_->GetBounds();
     height += row.Height() + 5;
     width = std::max(width, row.Width() + margins_.Left + margins_.Right);
+    PlaceButtonRow(row, std::max(textSize_.cy, icon ? icon_->Height() : 0));
   }
   switch (shape_) {
   case 0:
@@ -223,6 +235,19 @@ void TDCMessageWindow::Layout() {
   SetBounds(Left(), Top(), width, height);
   if (HandleAllocated()) SetWindowRgn(Handle(), CreateShapeRegion(), true);
   Invalidate();
+}
+
+void TDCMessageWindow::PlaceButtonRow(const TRect& row, int textHeight) {
+  // The row stands 5 pixels below the text; under a maximum width the wrapped text starts at the
+  // text origin, and so does the row, or its buttons would stand beside the narrowed balloon.
+  const TPoint origin = TextOrigin();
+  const int dx = maxWidth_ > 0 ? origin.X - row.Left : 0;
+  const int dy = origin.Y + textHeight + 5 - row.Top;
+  for (int i = 0; i < buttons_->Count(); ++i) {
+    TI_EditButton* button = buttons_->Items(i);
+    button->SetLeft(button->Left() + dx);
+    button->SetTop(button->Top() + dy);
+  }
 }
 
 HRGN TDCMessageWindow::CreateShapeRegion() const {
@@ -300,6 +325,8 @@ void TDCMessageWindow::Paint() {
   DrawEscapedText(c, Caption(), textRect, nullptr, DT_WORDBREAK | DT_END_ELLIPSIS | DT_NOPREFIX,
                   true);
   Canvas()->Draw(0, 0, &offscreen);
+  // The body covers the button row: it paints again on top.
+  buttons_->PaintAll();
 }
 
 void TDCMessageWindow::Popup() {

@@ -112,6 +112,8 @@ protected:
 private:
   void HideTimerFired(TObject* sender);
   TPoint TextOrigin() const;
+  // Moves the button row (its bounds given) below the text of the given height.
+  void PlaceButtonRow(const TRect& row, int textHeight);
   bool HasPointer() const { return shape_ == 2 && (Side() == 0 || Side() == 2 || Side() == 4); }
   TSize textSize_;
   std::unique_ptr<TI_EditButtons> buttons_;

@@ -279,6 +279,11 @@ TPoint TI_EditButton::GetCaptionOffset() {
   return shifted ? TPoint{1, 1} : TPoint{0, 0};
 }
 
+void TI_EditButton::HoverChanged(bool hovered) {
+  Paint();
+  OnHover(this, hovered);
+}
+
 void TI_EditButton::PaintFrame(TCanvas* canvas, const TRect& rect) {
   const std::uint8_t state = enabled_ ? state_ : std::uint8_t{EditButtonUp};
   const bool down = state == EditButtonDown || (allowToggle_ && down_);
@@ -533,10 +538,43 @@ bool TI_EditButtons::MouseEventAll(int x, int y, bool isMove, bool buttonDown) {
   bool changed = false;
   for (auto& b : buttons_)
     changed |= b->MouseEvent(x, y, isMove, buttonDown);
-  TI_EditButton* under = ButtonAt(x, y);
-  if (under) current_ = under;
-  hovered_ = under;
+  SetHovered(ButtonAt(x, y));
   return changed;
+}
+
+TPoint TI_EditButtons::ButtonPoint(const TI_EditButton& button, TPoint screen) {
+  if (!button.ScreenCoords()) return owner_->ScreenToClient(screen);
+  TRect window;
+  GetWindowRect(owner_->Handle(), window);
+  return {screen.X - window.Left, screen.Y - window.Top};
+}
+
+TI_EditButton* TI_EditButtons::ButtonAtScreen(TPoint screen) {
+  for (auto& b : buttons_) {
+    const TPoint p = ButtonPoint(*b, screen);
+    if (b->HitTest(p.X, p.Y)) return b.get();
+  }
+  return nullptr;
+}
+
+bool TI_EditButtons::MouseEventAtScreen(TPoint screen, bool isMove, bool buttonDown) {
+  if (owner_ && owner_->ComponentState().Contains(csDesigning)) return false;
+  bool changed = false;
+  for (auto& b : buttons_) {
+    const TPoint p = ButtonPoint(*b, screen);
+    changed |= b->MouseEvent(p.X, p.Y, isMove, buttonDown);
+  }
+  SetHovered(ButtonAtScreen(screen));
+  return changed;
+}
+
+void TI_EditButtons::SetHovered(TI_EditButton* under) {
+  if (under) current_ = under;
+  if (under == hovered_) return;
+  TI_EditButton* left = hovered_;
+  hovered_ = under;
+  if (left) left->HoverChanged(false);
+  if (under) under->HoverChanged(true);
 }
 
 void TI_EditButtons::ExcludeFromClip(HDC dc) {
@@ -565,33 +603,24 @@ void TI_EditButtons::UnhookOwner() {
   hooked_ = false;
 }
 
-TPoint TI_EditButtons::WindowPoint(const TMessage& message, bool nonClient) {
-  TPoint p{message.XPos(), message.YPos()};
-  if (nonClient) {
-    // Non-client mouse messages carry screen points.
-    TRect window;
-    GetWindowRect(owner_->Handle(), window);
-    return {p.X - window.Left, p.Y - window.Top};
-  }
-  const TRect insets = owner_->NonClientInsets();
-  return {p.X + insets.Left, p.Y + insets.Top};
+TPoint TI_EditButtons::ScreenPoint(const TMessage& message, bool nonClient) {
+  // Non-client mouse messages carry screen points, client ones client points.
+  const TPoint p{message.XPos(), message.YPos()};
+  return nonClient ? p : owner_->ClientToScreen(p);
 }
 
 void TI_EditButtons::OwnerWindowProc(TMessage& m) {
   switch (m.Msg) {
   case WM_NCHITTEST: {
     previous_(m);
-    TRect window;
-    GetWindowRect(owner_->Handle(), window);
-    if (ButtonAt(m.XPos() - window.Left, m.YPos() - window.Top)) m.Result = HTCLIENT;
+    if (ButtonAtScreen({m.XPos(), m.YPos()})) m.Result = HTCLIENT;
     return;
   }
   case WM_MOUSEMOVE:
   case WM_NCMOUSEMOVE: {
-    const TPoint p = WindowPoint(m, m.Msg == WM_NCMOUSEMOVE);
     const bool held =
         m.Msg == WM_MOUSEMOVE ? (m.WParam & MK_LBUTTON) != 0 : GetKeyState(VK_LBUTTON) < 0;
-    MouseEventAll(p.X, p.Y, true, held);
+    MouseEventAtScreen(ScreenPoint(m, m.Msg == WM_NCMOUSEMOVE), true, held);
     break;
   }
   case WM_LBUTTONDOWN:
@@ -602,13 +631,13 @@ void TI_EditButtons::OwnerWindowProc(TMessage& m) {
   case WM_NCLBUTTONUP: {
     const bool nonClient = m.Msg >= WM_NCMOUSEMOVE && m.Msg <= WM_NCLBUTTONDBLCLK;
     const bool press = m.Msg != WM_LBUTTONUP && m.Msg != WM_NCLBUTTONUP;
-    const TPoint p = WindowPoint(m, nonClient);
-    if (ButtonAt(p.X, p.Y) && !owner_->ComponentState().Contains(csDesigning)) {
-      MouseEventAll(p.X, p.Y, false, press);
+    const TPoint p = ScreenPoint(m, nonClient);
+    if (ButtonAtScreen(p) && !owner_->ComponentState().Contains(csDesigning)) {
+      MouseEventAtScreen(p, false, press);
       m.Result = 0;
       return;
     }
-    if (!press) MouseEventAll(p.X, p.Y, false, false);
+    if (!press) MouseEventAtScreen(p, false, false);
     break;
   }
   case WM_NCPAINT:

@@ -22,6 +22,7 @@ public:
   using TClickEvent = TEvent<void(TI_EditButton* Sender)>;
   using THitTestEvent = TEvent<void(TI_EditButton* Button, int X, int Y, bool& Hit)>;
   using TStateChangeEvent = TEvent<void(TI_EditButton* Button, std::uint8_t& NewState)>;
+  using THoverEvent = TEvent<void(TI_EditButton* Button, bool Hovered)>;
 
   explicit TI_EditButton(TWinControl* owner);
   ~TI_EditButton() override;
@@ -106,6 +107,8 @@ public:
   TClickEvent OnClick;
   THitTestEvent OnHitTest;
   TStateChangeEvent OnStateChange;
+  // The mouse came onto (True) or left (False) the button, told by its collection.
+  THoverEvent OnHover;
 
   bool HitTest(int x, int y);
   // A mouse event at (x, y) in owner window coordinates; True when the look changed (the
@@ -123,6 +126,8 @@ public:
   virtual void PaintFrame(TCanvas* canvas, const TRect& rect);
   virtual TPoint GetGlyphOffset();
   virtual TPoint GetCaptionOffset();
+  // The hover notification: repaints the button in its new look and fires OnHover.
+  virtual void HoverChanged(bool hovered);
 
 private:
   friend class TI_EditButtons;
@@ -192,6 +197,13 @@ public:
   TI_EditButton* FindAccelerator(char key);
   // Sends a mouse event (owner window coordinates) to every button; True when any changed.
   bool MouseEventAll(int x, int y, bool isMove, bool buttonDown);
+  // The same for a screen point, which each button sees in its own coordinates (ButtonPoint).
+  bool MouseEventAtScreen(TPoint screen, bool isMove, bool buttonDown);
+  // A screen point in the button's coordinates: relative to the owner's outer top-left when
+  // the button has ScreenCoords, else to the owner's client area.
+  TPoint ButtonPoint(const TI_EditButton& button, TPoint screen);
+  // The button under a screen point (nullptr: none).
+  TI_EditButton* ButtonAtScreen(TPoint screen);
   void ExcludeFromClip(HDC dc);
   void PaintAll(HRGN clipRegion = nullptr);
 
@@ -207,7 +219,8 @@ private:
   friend class TI_EditButton;
   void OwnerWindowProc(TMessage& message);
   TI_EditButton* ButtonAt(int x, int y);
-  TPoint WindowPoint(const TMessage& message, bool nonClient);
+  TPoint ScreenPoint(const TMessage& message, bool nonClient);
+  void SetHovered(TI_EditButton* under);
 
   TWinControl* owner_;
   std::vector<std::unique_ptr<TI_EditButton>> buttons_;

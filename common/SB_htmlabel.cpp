@@ -2,6 +2,7 @@
 #include "common/SB_htmlabel.h"
 
 #include "common/FileRoutines.h"
+#include "platform/rtl/HtmlText.h"
 #include "platform/rtl/Strings.h"
 #include "platform/ui/Published.h"
 #include "platform/ui/Windows.h"
@@ -894,25 +895,7 @@ bool Renderer::Tag(TextState& s, const std::string& tag, int& x, LineMetrics& li
 } // namespace
 
 AnsiString HTMLEscape(const AnsiString& text) {
-  AnsiString out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-    case '&':
-      out += "&amp;";
-      break;
-    case '<':
-      out += "&lt;";
-      break;
-    case '>':
-      out += "&gt;";
-      break;
-    default:
-      out += c;
-      break;
-    }
-  }
-  return out;
+  return EscapeHtml(text);
 }
 
 TColor HTMLColorByHex(const AnsiString& value) {
@@ -994,12 +977,9 @@ bool RenderHTML(TCanvas* canvas, const AnsiString& text, const TRect& rect, int 
 RP_IMPLEMENT_CLASS(TSBHTM, TCustomLabel) {
   ui_published::Geometry(c);
   c.Property("AutoSizing", &TSBHTM::AutoSizing, &TSBHTM::SetAutoSizing);
-  c.Property("AutoSizeType", &TSBHTM::AutoSizeType, &TSBHTM::SetAutoSizeType, "TAutoSizeType",
-             {"asVertical", "asHorizontal", "asBoth"});
-  c.Property("BevelInner", &TSBHTM::BevelInner, &TSBHTM::SetBevelInner, "TBevelCut",
-             {"bvNone", "bvLowered", "bvRaised", "bvSpace"});
-  c.Property("BevelOuter", &TSBHTM::BevelOuter, &TSBHTM::SetBevelOuter, "TBevelCut",
-             {"bvNone", "bvLowered", "bvRaised", "bvSpace"});
+  c.Property("AutoSizeType", &TSBHTM::AutoSizeType, &TSBHTM::SetAutoSizeType, kAutoSizeTypeNames);
+  c.Property("BevelInner", &TSBHTM::BevelInner, &TSBHTM::SetBevelInner, kBevelCutNames);
+  c.Property("BevelOuter", &TSBHTM::BevelOuter, &TSBHTM::SetBevelOuter, kBevelCutNames);
   c.Property("BevelWidth", &TSBHTM::BevelWidth, &TSBHTM::SetBevelWidth, "TBevelWidth");
   c.Property("BorderWidth", &TSBHTM::BorderWidth, &TSBHTM::SetBorderWidth, "TBorderWidth");
   c.Property("Font", &TSBHTM::Font, &TSBHTM::SetFont);

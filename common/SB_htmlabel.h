@@ -49,6 +49,8 @@ bool RenderHTML(TCanvas* canvas, const AnsiString& text, const TRect& rect, int 
                 bool measureOnly, const THTMLRenderSettings& settings, THTMLRenderResult& result);
 
 enum TAutoSizeType { asVertical, asHorizontal, asBoth };
+inline constexpr TEnumNames<TAutoSizeType> kAutoSizeTypeNames{"TAutoSizeType",
+                                                              "asVertical, asHorizontal, asBoth"};
 
 class TSBHTM : public TCustomLabel {
   RP_DECLARE_CLASS(TSBHTM)

@@ -3,6 +3,7 @@
 #include "common/SB_htmlabel.h"
 #include "common/UserPrompts.h"
 #include "import/ImpCnst.h"
+#include "platform/rtl/VariantKinds.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/ListBoxes.h"
@@ -66,25 +67,10 @@ constexpr int kCaptionWidth = 125;
 constexpr int kEditorLeft = 135;
 constexpr int kEditorWidth = 100;
 
-bool IsIntegerKind(const Variant& value) {
-  switch (value.Type()) {
-  case varSmallint:
-  case varInteger:
-  case varShortInt:
-  case varByte:
-  case varWord:
-  case varLongWord:
-  case varInt64:
-    return true;
-  default:
-    return false;
-  }
-}
-
 // The item a list or combo box editor selects for a parameter's value.
 int ItemIndexFor(const Variant& value, TStrings* items) {
   if (value.IsNull() || value.IsEmpty()) return 0;
-  if (IsIntegerKind(value)) return value.AsInteger();
+  if (IsIntegerKind(value.Type())) return value.AsInteger();
   return items->IndexOf(VarToStr(value));
 }
 

@@ -25,8 +25,7 @@ TCustomForm* OwningForm(TComponent* component) {
 RP_IMPLEMENT_CLASS(TSizeGrip, TComponent) {
   c.Property("Enabled", &TSizeGrip::Enabled, &TSizeGrip::SetEnabled);
   c.Property("TargetControl", &TSizeGrip::TargetControl, &TSizeGrip::SetTargetControl);
-  c.Property("Style", &TSizeGrip::Style, &TSizeGrip::SetStyle, "TSizeGripStyle",
-             {"sgsClassic", "sgsWinXP"});
+  c.Property("Style", &TSizeGrip::Style, &TSizeGrip::SetStyle, kSizeGripStyleNames);
 }
 
 TSizeGrip::TSizeGrip(TComponent* owner) : TComponent(owner) {

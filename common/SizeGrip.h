@@ -4,6 +4,8 @@
 #include "platform/ui/Controls.h"
 
 enum TSizeGripStyle { sgsClassic, sgsWinXP };
+inline constexpr TEnumNames<TSizeGripStyle> kSizeGripStyleNames{"TSizeGripStyle",
+                                                                "sgsClassic, sgsWinXP"};
 
 class TSizeGrip : public TComponent {
   RP_DECLARE_CLASS(TSizeGrip)

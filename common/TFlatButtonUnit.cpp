@@ -128,8 +128,8 @@ RP_IMPLEMENT_CLASS(TFlatButton, TCustomControl) {
   c.template Event<void(TObject*, bool&)>("OnDown", "TDownPressed", &T::OnDown);
   c.template Event<void(TWinControl*&, TWinControl*&, std::uint16_t, bool&)>(
       "OnSelectNext", "TSelectNext", &T::OnSelectNext);
-  c.Property("TransparentMode", &T::TransparentMode, &T::SetTransparentMode, "TTransparentMode",
-             {"tmAlways", "tmNotFocused", "tmNone"});
+  c.Property("TransparentMode", &T::TransparentMode, &T::SetTransparentMode,
+             TFlatButtonUnit::kTransparentModeNames);
   c.Property("Default", &T::Default, &T::SetDefault);
   c.Property("AllowAllUp", &T::AllowAllUp, &T::SetAllowAllUp);
   c.Property("Color", &T::Color, &T::SetColor, "TColor");
@@ -148,8 +148,7 @@ RP_IMPLEMENT_CLASS(TFlatButton, TCustomControl) {
   c.Property("Enabled", &T::Enabled, &T::SetEnabled);
   c.Property("Font", &T::Font, &T::SetFont);
   c.Property("Glyph", &T::Glyph, &T::SetGlyph);
-  c.Property("Layout", &T::Layout, &T::SetLayout, "TButtonLayout",
-             {"blGlyphLeft", "blGlyphRight", "blGlyphTop", "blGlyphBottom"});
+  c.Property("Layout", &T::Layout, &T::SetLayout, kButtonLayoutNames);
   c.Property("Margin", &T::Margin, &T::SetMargin);
   c.Property("NumGlyphs", &T::NumGlyphs, &T::SetNumGlyphs, "TNumGlyphs");
   c.Property("ParentFont", &T::ParentFont, &T::SetParentFont);
@@ -162,8 +161,7 @@ RP_IMPLEMENT_CLASS(TFlatButton, TCustomControl) {
   c.Property("ModalResult", &T::ModalResult, &T::SetModalResult, "TModalResult");
   c.Property("Visible", &T::Visible, &T::SetVisible);
   ui_published::MouseEvents(c);
-  c.Property("Anchors", &T::Anchors, &T::SetAnchors, "TAnchors",
-             {"akLeft", "akTop", "akRight", "akBottom"});
+  c.Property("Anchors", &T::Anchors, &T::SetAnchors, kAnchorsNames);
   c.Property("Constraints", &T::Constraints, &T::SetConstraints);
   c.Property("VKKey", &T::VKKey, &T::SetVKKey);
   c.template Event<void(TObject*, bool&)>("OnBeforeClick", "TBeforeClick", &T::OnBeforeClick);

@@ -12,7 +12,9 @@
 // TTransparentMode, so the type lives in the unit's namespace and only the values are global.
 namespace TFlatButtonUnit {
 enum TTransparentMode { tmAlways, tmNotFocused, tmNone };
-}
+inline constexpr TEnumNames<TTransparentMode> kTransparentModeNames{
+    "TTransparentMode", "tmAlways, tmNotFocused, tmNone"};
+} // namespace TFlatButtonUnit
 using enum TFlatButtonUnit::TTransparentMode;
 
 using TBeforeClick = TEvent<void(TObject* Sender, bool& Clicked)>;

@@ -83,8 +83,7 @@ void TRememberedWindow::Prepare(TFileDialogRequest& request) const {
 // ---- the dialog classes -----------------------------------------------------------------------
 
 #define RP_REMEMBERED_PROPERTIES(T)                                                                \
-  c.Property("DlgPosition", &T::DlgPosition, &T::SetDlgPosition, "TDlgPosition",                   \
-             {"dlgpoDefault", "dlgpoOwnerFormCenter", "dlgpoMainFormCenter"});                     \
+  c.Property("DlgPosition", &T::DlgPosition, &T::SetDlgPosition, kDlgPositionNames);               \
   c.Property("ShowDetails", &T::ShowDetails, &T::SetShowDetails)
 
 RP_IMPLEMENT_CLASS(TDDOpenDialog, TOpenDialog) {

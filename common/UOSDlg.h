@@ -15,6 +15,8 @@
 #include "platform/ui/Forms.h"
 
 enum TDlgPosition { dlgpoDefault, dlgpoOwnerFormCenter, dlgpoMainFormCenter };
+inline constexpr TEnumNames<TDlgPosition> kDlgPositionNames{
+    "TDlgPosition", "dlgpoDefault, dlgpoOwnerFormCenter, dlgpoMainFormCenter"};
 
 // The window handling the remembered dialogs share: when a form is known for the position mode
 // (the owner form for dlgpoOwnerFormCenter, the main form for dlgpoMainFormCenter), the dialog

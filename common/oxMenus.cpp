@@ -8,15 +8,6 @@
 // ---------------------------------------------------------------------------------------------
 // Gradient, banner, background
 
-namespace {
-const std::initializer_list<const char*> EffectNames = {"ox3Normal", "ox3Flat",   "ox3Raised",
-                                                        "ox3Inset",  "ox3Ridged", "ox3Grooved",
-                                                        "ox3Shadow", "ox3None",   "ox3Disabled"};
-const std::initializer_list<const char*> BackStyleNames = {"oxmSolid",          "oxmPictureClip",
-                                                           "oxmPictureStretch", "oxmPicturePattern",
-                                                           "oxmHorzGradient",   "oxmVertGradient"};
-} // namespace
-
 void TGradient::SetStartColor(TColor value) {
   if (startColor_ == value) return;
   startColor_ = value;
@@ -51,11 +42,11 @@ TColor TGradient::Band(int index) {
 RP_IMPLEMENT_CLASS(ToxBanner, TPersistent) {
   using T = ToxBanner;
   c.Property("Font", &T::Font, &T::SetFont);
-  c.Property("Style", &T::Style, &T::SetStyle, "ToxmBackStyle", BackStyleNames);
+  c.Property("Style", &T::Style, &T::SetStyle, kOxmBackStyleNames);
   c.Property("Picture", &T::Picture, &T::SetPicture);
   c.Property("Color", &T::Color, &T::SetColor, "TColor");
   c.Property("Gradient", &T::Gradient, &T::SetGradient, "TColor");
-  c.Property("Font3D", &T::Font3D, &T::SetFont3D, "T3DEffect", EffectNames);
+  c.Property("Font3D", &T::Font3D, &T::SetFont3D, k3DEffectNames);
   c.Property("Width", &T::Width, &T::SetWidth, "Word");
   c.Property("Vertical", &T::Vertical, &T::SetVertical);
   c.Property("Caption", &T::Caption, &T::SetCaption);
@@ -118,7 +109,7 @@ void ToxBanner::SetGradient(TColor value) {
 
 RP_IMPLEMENT_CLASS(ToxMenuBack, TPersistent) {
   using T = ToxMenuBack;
-  c.Property("Style", &T::Style, &T::SetStyle, "ToxmBackStyle", BackStyleNames);
+  c.Property("Style", &T::Style, &T::SetStyle, kOxmBackStyleNames);
   c.Property("Picture", &T::Picture, &T::SetPicture);
   c.Property("Gradient", &T::Gradient, &T::SetGradient, "TColor");
 }
@@ -358,17 +349,14 @@ RP_IMPLEMENT_CLASS(ToxPopupMenu, TPopupMenu) {
   using T = ToxPopupMenu;
   c.Property("ImageList", &T::ImageList, &T::SetImageList);
   c.Property("Font", &T::Font, &T::SetFont);
-  c.Property("Style", &T::Style, &T::SetStyle, "ToxmStyle", {"oxmNormal", "oxmWin95", "oxmWin97"});
-  c.Property(
-      "Options", &T::Options, &T::SetOptions, "ToxmOptions",
-      {"oxmCustomFont", "oxmBanner", "oxmBackground", "oxmMultiLine", "oxmUseTagAsImageIndex"});
+  c.Property("Style", &T::Style, &T::SetStyle, kOxmStyleNames);
+  c.Property("Options", &T::Options, &T::SetOptions, kOxmOptionsNames);
   c.Property("Color", &T::Color, &T::SetColor, "TColor");
   c.Property("Banner", &T::Banner, &T::SetBanner);
   c.Property("Caption", &T::Caption, &T::SetCaption);
-  c.Property("Font3D", &T::Font3D, &T::SetFont3D, "T3DEffect", EffectNames);
+  c.Property("Font3D", &T::Font3D, &T::SetFont3D, k3DEffectNames);
   c.Property("Background", &T::Background, &T::SetBackground);
-  c.Property("SelectionStyle", &T::SelectionStyle, &T::SetSelectionStyle, "ToxmSelectionStyle",
-             {"oxmNormSel", "oxmNoSel", "oxmRaisedSel", "oxmInsetSel"});
+  c.Property("SelectionStyle", &T::SelectionStyle, &T::SetSelectionStyle, kOxmSelectionStyleNames);
   c.Property("OwnerDraw", &T::MenuOwnerDraw, &T::SetMenuOwnerDraw);
   c.Property("Images", &T::Images, &T::SetImages);
 }
@@ -462,9 +450,9 @@ RP_IMPLEMENT_CLASS(ToxMenuItem, TMenuItem) {
   using T = ToxMenuItem;
   c.Property("SubMenuColor", &T::SubMenuColor, &T::SetSubMenuColor, "TColor");
   c.Property("Font", &T::Font, &T::SetFont);
-  c.Property("Font3D", &T::Font3D, &T::SetFont3D, "T3DEffect", EffectNames);
+  c.Property("Font3D", &T::Font3D, &T::SetFont3D, k3DEffectNames);
   c.Property("SubMenuFont", &T::SubMenuFont, &T::SetSubMenuFont);
-  c.Property("SubMenuFont3D", &T::SubMenuFont3D, &T::SetSubMenuFont3D, "T3DEffect", EffectNames);
+  c.Property("SubMenuFont3D", &T::SubMenuFont3D, &T::SetSubMenuFont3D, k3DEffectNames);
   c.Property("SubMenuBackground", &T::SubMenuBackground, &T::SetSubMenuBackground);
   c.Property("SubMenuBanner", &T::SubMenuBanner, &T::SetSubMenuBanner);
   c.Property("ParentSubMenuColor", &T::ParentSubMenuColor, &T::SetParentSubMenuColor);

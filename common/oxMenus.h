@@ -11,9 +11,14 @@
 #include <memory>
 
 enum ToxmStyle { oxmNormal, oxmWin95, oxmWin97 };
+inline constexpr TEnumNames<ToxmStyle> kOxmStyleNames{"ToxmStyle", "oxmNormal, oxmWin95, oxmWin97"};
 enum ToxmOption { oxmCustomFont, oxmBanner, oxmBackground, oxmMultiLine, oxmUseTagAsImageIndex };
+inline constexpr TEnumNames<ToxmOption> kOxmOptionsNames{
+    "ToxmOptions", "oxmCustomFont, oxmBanner, oxmBackground, oxmMultiLine, oxmUseTagAsImageIndex"};
 using ToxmOptions = TSet<ToxmOption>;
 enum ToxmSelectionStyle { oxmNormSel, oxmNoSel, oxmRaisedSel, oxmInsetSel };
+inline constexpr TEnumNames<ToxmSelectionStyle> kOxmSelectionStyleNames{
+    "ToxmSelectionStyle", "oxmNormSel, oxmNoSel, oxmRaisedSel, oxmInsetSel"};
 enum ToxmBackStyle {
   oxmSolid,
   oxmPictureClip,
@@ -22,6 +27,9 @@ enum ToxmBackStyle {
   oxmHorzGradient,
   oxmVertGradient
 };
+inline constexpr TEnumNames<ToxmBackStyle> kOxmBackStyleNames{
+    "ToxmBackStyle", "oxmSolid, oxmPictureClip, oxmPictureStretch, oxmPicturePattern, "
+                     "oxmHorzGradient, oxmVertGradient"};
 enum T3DEffect {
   ox3Normal,
   ox3Flat,
@@ -33,6 +41,9 @@ enum T3DEffect {
   ox3None,
   ox3Disabled
 };
+inline constexpr TEnumNames<T3DEffect> k3DEffectNames{
+    "T3DEffect", "ox3Normal, ox3Flat, ox3Raised, ox3Inset, ox3Ridged, ox3Grooved, ox3Shadow, "
+                 "ox3None, ox3Disabled"};
 
 // A two-colour gradient in 128 bands; its colour table is built on first use and after every
 // colour change.

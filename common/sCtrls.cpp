@@ -381,8 +381,7 @@ void TsCustomCheckBox::DrawBox(TCanvas* canvas, TRect r) {
 
 RP_IMPLEMENT_CLASS(TsCheckBox, TsCustomCheckBox) {
   using T = TsCheckBox;
-  c.Property("Alignment", &T::Alignment, &T::SetAlignment, "TLeftRight",
-             {"taLeftJustify", "taRightJustify", "taCenter"});
+  c.Property("Alignment", &T::Alignment, &T::SetAlignment, kLeftRightNames);
   c.Property("AllowGrayed", &T::AllowGrayed, &T::SetAllowGrayed);
   c.Property("AutoSize", &T::AutoSize, &T::SetAutoSize);
   c.Property("ButtonLike", &T::ButtonLike, &T::SetButtonLike);
@@ -395,22 +394,19 @@ RP_IMPLEMENT_CLASS(TsCheckBox, TsCustomCheckBox) {
   c.Property("FocusFrame", &T::FocusFrame, &T::SetFocusFrame);
   c.Property("ParentFont", &T::ParentFont, &T::SetParentFont);
   c.Property("ShowHint", &T::ShowHint, &T::SetShowHint);
-  c.Property("State", &T::State, &T::SetState, "TCheckBoxState",
-             {"cbUnchecked", "cbChecked", "cbGrayed"});
-  c.Property("Style", &T::Style, &T::SetStyle, "TsBWCCBoxStyle", {"bwsRaised", "bwsSunken"});
-  c.Property("TextAlignment", &T::TextAlignment, &T::SetTextAlignment, "TAlignment",
-             {"taLeftJustify", "taRightJustify", "taCenter"});
-  c.Property("TransparentMode", &T::TransparentMode, &T::SetTransparentMode, "TTransparentMode",
-             {"tmOpaque", "tmSemiTransparent", "tmTransparent"});
+  c.Property("State", &T::State, &T::SetState, kCheckBoxStateNames);
+  c.Property("Style", &T::Style, &T::SetStyle, sCtrls::kSBWCCBoxStyleNames);
+  c.Property("TextAlignment", &T::TextAlignment, &T::SetTextAlignment, kAlignmentNames);
+  c.Property("TransparentMode", &T::TransparentMode, &T::SetTransparentMode,
+             sCtrls::kTransparentModeNames);
   c.Property("VerticalAlignment", &T::VerticalAlignment, &T::SetVerticalAlignment,
-             "TVerticalAlignment", {"vaTop", "vaBottom", "vaCenter"});
+             sCtrls::kVerticalAlignmentNames);
   RegisterStoredTest(T::StaticClass(), "VerticalAlignment", [](TObject* instance) {
     return dynamic_cast<T&>(*instance).IsVerticalAlignmentStored();
   });
   c.Property("Visible", &T::Visible, &T::SetVisible);
   c.Property("WordWrap", &T::WordWrap, &T::SetWordWrap);
-  c.Property("Anchors", &T::Anchors, &T::SetAnchors, "TAnchors",
-             {"akLeft", "akTop", "akRight", "akBottom"});
+  c.Property("Anchors", &T::Anchors, &T::SetAnchors, kAnchorsNames);
   c.Property("Constraints", &T::Constraints, &T::SetConstraints);
   ui_published::FocusAndKeys(c);
   ui_published::MouseEvents(c);

@@ -9,8 +9,14 @@
 // TTransparentMode, so the types live in the unit's namespace and only the values are global.
 namespace sCtrls {
 enum TTransparentMode { tmOpaque, tmSemiTransparent, tmTransparent };
+inline constexpr TEnumNames<TTransparentMode> kTransparentModeNames{
+    "TTransparentMode", "tmOpaque, tmSemiTransparent, tmTransparent"};
 enum TVerticalAlignment { vaTop, vaBottom, vaCenter };
+inline constexpr TEnumNames<TVerticalAlignment> kVerticalAlignmentNames{
+    "TVerticalAlignment", "vaTop, vaBottom, vaCenter"};
 enum TsBWCCBoxStyle { bwsRaised, bwsSunken };
+inline constexpr TEnumNames<TsBWCCBoxStyle> kSBWCCBoxStyleNames{"TsBWCCBoxStyle",
+                                                                "bwsRaised, bwsSunken"};
 } // namespace sCtrls
 using enum sCtrls::TTransparentMode;
 using enum sCtrls::TVerticalAlignment;

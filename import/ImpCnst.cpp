@@ -2,48 +2,41 @@
 
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/MessageText.h"
 #include "platform/rtl/StringLists.h"
 
 // ---- texts --------------------------------------------------------------------------------------
-#define IMPCNST_TEXT(Name, Utf8)                                                                   \
-  const AnsiString& Name() {                                                                       \
-    static const AnsiString text = Utf8ToAnsi(Utf8);                                               \
-    return text;                                                                                   \
-  }
-
-IMPCNST_TEXT(SPropertyNotSpecified, "Die Eigenschaft %s wurde nicht spezifiziert.")
-IMPCNST_TEXT(SImportSucceeded, "Der Datenimport wurde erfolgreich beendet.")
-IMPCNST_TEXT(SImportFailed, "Fehler beim Datenimport.")
-IMPCNST_TEXT(SImportCancelled, "Datenimport wurde vom Benutzer abgebrochen.")
-IMPCNST_TEXT(STitleStatus, "Importiere...")
-IMPCNST_TEXT(SCannotCreateStatus, "Kann den Prozess-Dialog nicht erzeugen")
-IMPCNST_TEXT(SButtonOK, "&OK")
-IMPCNST_TEXT(SButtonCancel, "&Abbrechen")
-IMPCNST_TEXT(SStatusProcessed, "Bearbeitet:")
-IMPCNST_TEXT(SStatusErrors, "Fehler:")
-IMPCNST_TEXT(SStatusAdded, "Hinzugefügt:")
-IMPCNST_TEXT(SStatusUpdated, "Aktualisiert:")
-IMPCNST_TEXT(SStatusDeleted, "Gelöscht:")
-IMPCNST_TEXT(SStatusSkipped, "Überspringen")
-IMPCNST_TEXT(SBooleanTrue, "Wahr (True)")
-IMPCNST_TEXT(SBooleanFalse, "Falsch (False)")
-IMPCNST_TEXT(SParameterSettings, "Parameter-Einstellungen")
-IMPCNST_TEXT(STextPrefix, "Text")
-IMPCNST_TEXT(SDefaultSheetName, "Arbeitsblatt")
-IMPCNST_TEXT(SAllFilesFilter, "Alle Dateien (*.*)|*.*")
-IMPCNST_TEXT(SExcelTableFilter, "Excel Tabelle (*.xls)")
-IMPCNST_TEXT(SExcelFileFilter, "Excel Datei (*.xls)")
-IMPCNST_TEXT(SExcel12Filter, "Excel 12-Datei (*.xlsx)")
-IMPCNST_TEXT(SExcel12MacroFilter, "Excel 12-Datei mit Makros (*.xlsm)")
-IMPCNST_TEXT(SExcel12BinaryFilter, "Excel 12-Datei im Binärformat (*.xlsn)")
-IMPCNST_TEXT(SExcel12TemplateFilter, "Excel 12-Vorlage (*.xltx)")
-IMPCNST_TEXT(SExcel12MacroTemplateFilter, "Excel 12-Vorlage mit Makros (*.xltm)")
-IMPCNST_TEXT(SCategoryConstants, "Konstanten")
-IMPCNST_TEXT(SCategoryFunction, "Funktion")
-IMPCNST_TEXT(SCategoryAll, "<Alle>")
-IMPCNST_TEXT(SCategoryMathematical, "Mathematisch")
-
-#undef IMPCNST_TEXT
+RP_MESSAGE(SPropertyNotSpecified, "Die Eigenschaft %s wurde nicht spezifiziert.")
+RP_MESSAGE(SImportSucceeded, "Der Datenimport wurde erfolgreich beendet.")
+RP_MESSAGE(SImportFailed, "Fehler beim Datenimport.")
+RP_MESSAGE(SImportCancelled, "Datenimport wurde vom Benutzer abgebrochen.")
+RP_MESSAGE(STitleStatus, "Importiere...")
+RP_MESSAGE(SCannotCreateStatus, "Kann den Prozess-Dialog nicht erzeugen")
+RP_MESSAGE(SButtonOK, "&OK")
+RP_MESSAGE(SButtonCancel, "&Abbrechen")
+RP_MESSAGE(SStatusProcessed, "Bearbeitet:")
+RP_MESSAGE(SStatusErrors, "Fehler:")
+RP_MESSAGE(SStatusAdded, "Hinzugefügt:")
+RP_MESSAGE(SStatusUpdated, "Aktualisiert:")
+RP_MESSAGE(SStatusDeleted, "Gelöscht:")
+RP_MESSAGE(SStatusSkipped, "Überspringen")
+RP_MESSAGE(SBooleanTrue, "Wahr (True)")
+RP_MESSAGE(SBooleanFalse, "Falsch (False)")
+RP_MESSAGE(SParameterSettings, "Parameter-Einstellungen")
+RP_MESSAGE(STextPrefix, "Text")
+RP_MESSAGE(SDefaultSheetName, "Arbeitsblatt")
+RP_MESSAGE(SAllFilesFilter, "Alle Dateien (*.*)|*.*")
+RP_MESSAGE(SExcelTableFilter, "Excel Tabelle (*.xls)")
+RP_MESSAGE(SExcelFileFilter, "Excel Datei (*.xls)")
+RP_MESSAGE(SExcel12Filter, "Excel 12-Datei (*.xlsx)")
+RP_MESSAGE(SExcel12MacroFilter, "Excel 12-Datei mit Makros (*.xlsm)")
+RP_MESSAGE(SExcel12BinaryFilter, "Excel 12-Datei im Binärformat (*.xlsn)")
+RP_MESSAGE(SExcel12TemplateFilter, "Excel 12-Vorlage (*.xltx)")
+RP_MESSAGE(SExcel12MacroTemplateFilter, "Excel 12-Vorlage mit Makros (*.xltm)")
+RP_MESSAGE(SCategoryConstants, "Konstanten")
+RP_MESSAGE(SCategoryFunction, "Funktion")
+RP_MESSAGE(SCategoryAll, "<Alle>")
+RP_MESSAGE(SCategoryMathematical, "Mathematisch")
 
 // ---- TWideStrings -------------------------------------------------------------------------------
 RP_IMPLEMENT_CLASS(TWideStrings, TObject) {}

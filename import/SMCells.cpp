@@ -24,8 +24,7 @@ RP_IMPLEMENT_CLASS(TSMICell, TPersistent) {
       [](TSMICell& x, const Variant& v) { x.Value = v; });
   c.Property(
       "Alignment", [](TSMICell& x) { return x.Alignment; },
-      [](TSMICell& x, TAlignment v) { x.Alignment = v; }, "TAlignment",
-      {"taLeftJustify", "taRightJustify", "taCenter"});
+      [](TSMICell& x, TAlignment v) { x.Alignment = v; }, kAlignmentNames);
   c.Property(
       "FormatIndex", [](TSMICell& x) { return x.FormatIndex; },
       [](TSMICell& x, int v) { x.FormatIndex = v; });
@@ -67,12 +66,10 @@ RP_IMPLEMENT_CLASS(TSpreadSheetFile, TCustomSpreadSheetFile) {
   using F = TSpreadSheetFile;
   c.Property(
       "NameKind", [](F& x) { return x.NameKind; },
-      [](F& x, TSMIColumnNameKind v) { x.NameKind = v; }, "TSMIColumnNameKind",
-      {"nkAlphabet", "nkFieldName"});
+      [](F& x, TSMIColumnNameKind v) { x.NameKind = v; }, kSMIColumnNameKindNames);
   c.Property(
       "LoadRowStatutes", [](F& x) { return x.LoadRowStatutes; },
-      [](F& x, TSMIRowStatuses v) { x.LoadRowStatutes = v; }, "TSMIRowStatuses",
-      {"rsNormal", "rsDeleted", "rsError"});
+      [](F& x, TSMIRowStatuses v) { x.LoadRowStatutes = v; }, kSMIRowStatusesNames);
   c.Event("OnLoadProgress", "TOnLoadProgress", &F::OnLoadProgress);
   c.Property(
       "ParseBLOB", [](F& x) { return x.ParseBLOB; }, [](F& x, bool v) { x.ParseBLOB = v; });

@@ -27,8 +27,12 @@
 #include <new>
 
 enum TSMIRowStatus { rsNormal, rsDeleted, rsError };
+inline constexpr TEnumNames<TSMIRowStatus> kSMIRowStatusesNames{"TSMIRowStatuses",
+                                                                "rsNormal, rsDeleted, rsError"};
 using TSMIRowStatuses = TSet<TSMIRowStatus>;
 enum TSMIColumnNameKind { nkAlphabet, nkFieldName };
+inline constexpr TEnumNames<TSMIColumnNameKind> kSMIColumnNameKindNames{"TSMIColumnNameKind",
+                                                                        "nkAlphabet, nkFieldName"};
 
 // ---- cells and rows -----------------------------------------------------------------------------
 class TSMICell : public TPersistent {

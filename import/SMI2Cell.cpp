@@ -3,6 +3,7 @@
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/VariantKinds.h"
 
 #include <algorithm>
 #include <cctype>
@@ -280,25 +281,16 @@ void TDataImportFromCell::FillColumns() {
     if (detect) {
       Variant sample;
       GetCellValue(cells, c, rowFieldNames_, sample);
-      switch (sample.Type()) {
-      case varSmallint:
-      case varInteger:
+      const std::uint16_t kind = sample.Type();
+      // Every integer kind is an integer column (a Byte or Word cell is no text).
+      if (IsIntegerKind(kind))
         column->DataType = itInteger;
-        break;
-      case varSingle:
-      case varDouble:
-      case varCurrency:
+      else if (IsFloatKind(kind) || kind == varCurrency)
         column->DataType = itFloat;
-        break;
-      case varDate:
+      else if (kind == varDate)
         column->DataType = itDateTime;
-        break;
-      case varBoolean:
+      else if (kind == varBoolean)
         column->DataType = itBoolean;
-        break;
-      default:
-        break;
-      }
     }
     if (c < sheet->ColumnWidths()->Count()) column->Size = sheet->ColumnWidth(c) / 230;
   }

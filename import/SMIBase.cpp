@@ -5,6 +5,7 @@
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/VariantKinds.h"
 
 #include <algorithm>
 #include <array>
@@ -66,7 +67,9 @@ AnsiString SafeText(const Variant& value) {
 
 // The emptiness test of the row loop without making the text of a number.
 bool HasEmptyText(const Variant& value) {
-  switch (value.Type()) {
+  const std::uint16_t type = value.Type();
+  if (IsIntegerKind(type) || IsFloatKind(type)) return false;
+  switch (type) {
   case varEmpty:
   case varNull:
     return true;
@@ -74,17 +77,9 @@ bool HasEmptyText(const Variant& value) {
     return value.RawString().empty();
   case varOleStr:
     return value.RawWideString().empty();
-  case varSmallint:
-  case varInteger:
-  case varSingle:
-  case varDouble:
   case varCurrency:
+  case varDate:
   case varBoolean:
-  case varShortInt:
-  case varByte:
-  case varWord:
-  case varLongWord:
-  case varInt64:
     return false;
   default:
     return SafeText(value).empty();
@@ -230,8 +225,7 @@ TSMIDataType FieldTypeToDataType(TFieldType fieldType) {
 
 RP_IMPLEMENT_CLASS(TSMIDataFormats, TPersistent) {
   using T = TSMIDataFormats;
-  c.Property("DateOrder", &T::DateOrder, Setter(&T::DateOrder), "TSMIDateOrder",
-             {"doMDY", "doDMY", "doYMD", "doYDM", "doDYM", "doMYD"});
+  c.Property("DateOrder", &T::DateOrder, Setter(&T::DateOrder), kSMIDateOrderNames);
   c.Property("DateSeparator", &T::DateSeparator, Setter(&T::DateSeparator));
   c.Property("TimeSeparator", &T::TimeSeparator, Setter(&T::TimeSeparator));
   c.Property("FourDigitYear", &T::FourDigitYear, Setter(&T::FourDigitYear));
@@ -325,7 +319,7 @@ void TSMISQLFieldNameOptions::Assign(TPersistent* source) {
 RP_IMPLEMENT_CLASS(TSMISQLOptions, TPersistent) {
   using T = TSMISQLOptions;
   c.Property("FieldNameCharCase", &T::FieldNameCharCase, Setter(&T::FieldNameCharCase),
-             "TSMIFieldCharCase", {"ifcNormal", "ifcUpperCase", "ifcLowerCase", "ifcProper"});
+             kSMIFieldCharCaseNames);
   c.Property("SQLQuote", &T::SQLQuote, Setter(&T::SQLQuote));
   c.Property("SQLTerm", &T::SQLTerm, Setter(&T::SQLTerm));
   c.Property("FieldNameOptions", &T::FieldNameOptions, &T::SetFieldNameOptions);
@@ -358,10 +352,8 @@ RP_IMPLEMENT_CLASS(TSMIStatistic, TPersistent) {
   c.Property("TotalErrors", &T::TotalErrors, Setter(&T::TotalErrors));
   c.Property("TotalSkipped", &T::TotalSkipped, Setter(&T::TotalSkipped));
   c.Property("UpdateStep", &T::UpdateStep, Setter(&T::UpdateStep));
-  c.Property("LastAction", &T::LastAction, Setter(&T::LastAction), "TSMIAction",
-             {"iaUnknown", "iaAdd", "iaUpdate", "iaDelete"});
-  c.Property("Result", &T::Result, Setter(&T::Result), "TSMIResult",
-             {"irUnknown", "irExecuted", "irCanceled", "irFailed"});
+  c.Property("LastAction", &T::LastAction, Setter(&T::LastAction), kSMIActionNames);
+  c.Property("Result", &T::Result, Setter(&T::Result), kSMIResultNames);
 }
 
 void TSMIStatistic::Assign(TPersistent* source) {
@@ -391,13 +383,10 @@ void TSMIStatistic::Reset() {
 
 RP_IMPLEMENT_CLASS(TSMIColumn, TCollectionItem) {
   using T = TSMIColumn;
-  c.Property("Alignment", &T::Alignment, Setter(&T::Alignment), "TAlignment",
-             {"taLeftJustify", "taRightJustify", "taCenter"});
+  c.Property("Alignment", &T::Alignment, Setter(&T::Alignment), kAlignmentNames);
   c.Property("FieldName", &T::FieldName, Setter(&T::FieldName));
   c.Property("Caption", &T::Caption, Setter(&T::Caption));
-  c.Property("DataType", &T::DataType, Setter(&T::DataType), "TSMIDataType",
-             {"itString", "itInteger", "itFloat", "itDateTime", "itDate", "itTime", "itBoolean",
-              "itBLOB", "itMEMO", "itGraphic"});
+  c.Property("DataType", &T::DataType, Setter(&T::DataType), kSMIDataTypeNames);
   c.Property("Size", &T::Size, Setter(&T::Size));
   c.Property("Precision", &T::Precision, Setter(&T::Precision));
 }
@@ -519,30 +508,24 @@ RP_IMPLEMENT_CLASS(TDataImportBaseComponent, TComponent) {
   using T = TDataImportBaseComponent;
   c.Property("About", &T::About, &T::SetAbout);
   c.Property("AbortOnProblem", &T::AbortOnProblem, Setter(&T::AbortOnProblem));
-  c.Property("ActionKind", &T::ActionKind, Setter(&T::ActionKind), "TSMIActionKind",
-             {"akDatasetApply", "akGenerateSQL"});
+  c.Property("ActionKind", &T::ActionKind, Setter(&T::ActionKind), kSMIActionKindNames);
   c.Property("AnimatedStatus", &T::AnimatedStatus, Setter(&T::AnimatedStatus));
-  c.Property("CharacterSet", &T::CharacterSet, Setter(&T::CharacterSet), "TSMICharacterSet",
-             {"csiANSI_WINDOWS", "csiASCII_MSDOS", "csiEBCDIC", "csiMIXEDUTF8ANSI"});
+  c.Property("CharacterSet", &T::CharacterSet, Setter(&T::CharacterSet), kSMICharacterSetNames);
   c.Property("DataFormats", &T::DataFormats, &T::SetDataFormats);
   c.Property("DataSet", &T::DataSet, &T::SetDataSet);
   c.Property("DatasetKeys", &T::DatasetKeys, Setter(&T::DatasetKeys));
   c.Property("LoadCondition", &T::LoadCondition, &T::SetLoadCondition);
   c.Property("SQLOptions", &T::SQLOptions, &T::SetSQLOptions);
   c.Property("Mappings", &T::Mappings, &T::SetMappings);
-  c.Property("Mode", &T::Mode, Setter(&T::Mode), "TImportMode",
-             {"imAppend", "imUpdate", "imAppendUpdate", "imDelete", "imCopy", "imAppendNewOnly"});
-  c.Property("Options", &T::Options, Setter(&T::Options), "TSMIOptions",
-             {"soShowMessage", "soExtendedStatistic", "soSkipEmptyRow", "soUseAnimatedControl",
-              "soWaitCursor", "soAutoCloseStatistic"});
+  c.Property("Mode", &T::Mode, Setter(&T::Mode), kImportModeNames);
+  c.Property("Options", &T::Options, Setter(&T::Options), kSMIOptionsNames);
   c.Property("Parameters", &T::Parameters, &T::SetParameters);
   c.Property("TableName", &T::TableName, Setter(&T::TableName));
   c.Property("TitleStatus", &T::TitleStatus, Setter(&T::TitleStatus));
   c.Property("Statistic", &T::Statistic, &T::SetStatistic);
   c.Property("SpecificationDir", &T::SpecificationDir, Setter(&T::SpecificationDir));
   c.Property("UseDisplayNames", &T::UseDisplayNames, Setter(&T::UseDisplayNames));
-  c.Property("TrimSpaces", &T::TrimSpaces, Setter(&T::TrimSpaces), "TSMITrimSpaces",
-             {"tsNoTrim", "tsTrimRight", "tsTrimLeft", "tsTrimLeftRight"});
+  c.Property("TrimSpaces", &T::TrimSpaces, Setter(&T::TrimSpaces), kSMITrimSpacesNames);
   c.Property("CommitCount", &T::CommitCount, Setter(&T::CommitCount));
   c.Event("OnErrorEvent", "TErrorEvent", &T::OnErrorEvent);
   c.Event("OnGetCellParams", "TGetCellParamsEvent", &T::OnGetCellParams);

@@ -30,8 +30,14 @@ class TDataImportBaseComponent;
 class TStringField;
 
 enum TSMIActionKind { akDatasetApply, akGenerateSQL };
+inline constexpr TEnumNames<TSMIActionKind> kSMIActionKindNames{"TSMIActionKind",
+                                                                "akDatasetApply, akGenerateSQL"};
 enum TSMICharacterSet { csiANSI_WINDOWS, csiASCII_MSDOS, csiEBCDIC, csiMIXEDUTF8ANSI };
+inline constexpr TEnumNames<TSMICharacterSet> kSMICharacterSetNames{
+    "TSMICharacterSet", "csiANSI_WINDOWS, csiASCII_MSDOS, csiEBCDIC, csiMIXEDUTF8ANSI"};
 enum TImportMode { imAppend, imUpdate, imAppendUpdate, imDelete, imCopy, imAppendNewOnly };
+inline constexpr TEnumNames<TImportMode> kImportModeNames{
+    "TImportMode", "imAppend, imUpdate, imAppendUpdate, imDelete, imCopy, imAppendNewOnly"};
 enum TSMIOption {
   soShowMessage,
   soExtendedStatistic,
@@ -40,8 +46,13 @@ enum TSMIOption {
   soWaitCursor,
   soAutoCloseStatistic
 };
+inline constexpr TEnumNames<TSMIOption> kSMIOptionsNames{
+    "TSMIOptions", "soShowMessage, soExtendedStatistic, soSkipEmptyRow, soUseAnimatedControl, "
+                   "soWaitCursor, soAutoCloseStatistic"};
 using TSMIOptions = TSet<TSMIOption>;
 enum TSMITrimSpaces { tsNoTrim, tsTrimRight, tsTrimLeft, tsTrimLeftRight };
+inline constexpr TEnumNames<TSMITrimSpaces> kSMITrimSpacesNames{
+    "TSMITrimSpaces", "tsNoTrim, tsTrimRight, tsTrimLeft, tsTrimLeftRight"};
 enum TSMIDataType {
   itString,
   itInteger,
@@ -54,10 +65,21 @@ enum TSMIDataType {
   itMEMO,
   itGraphic
 };
+inline constexpr TEnumNames<TSMIDataType> kSMIDataTypeNames{
+    "TSMIDataType", "itString, itInteger, itFloat, itDateTime, itDate, itTime, itBoolean, itBLOB, "
+                    "itMEMO, itGraphic"};
 enum TSMIAction { iaUnknown, iaAdd, iaUpdate, iaDelete };
+inline constexpr TEnumNames<TSMIAction> kSMIActionNames{"TSMIAction",
+                                                        "iaUnknown, iaAdd, iaUpdate, iaDelete"};
 enum TSMIResult { irUnknown, irExecuted, irCanceled, irFailed };
+inline constexpr TEnumNames<TSMIResult> kSMIResultNames{
+    "TSMIResult", "irUnknown, irExecuted, irCanceled, irFailed"};
 enum TSMIDateOrder { doMDY, doDMY, doYMD, doYDM, doDYM, doMYD };
+inline constexpr TEnumNames<TSMIDateOrder> kSMIDateOrderNames{
+    "TSMIDateOrder", "doMDY, doDMY, doYMD, doYDM, doDYM, doMYD"};
 enum TSMIFieldCharCase { ifcNormal, ifcUpperCase, ifcLowerCase, ifcProper };
+inline constexpr TEnumNames<TSMIFieldCharCase> kSMIFieldCharCaseNames{
+    "TSMIFieldCharCase", "ifcNormal, ifcUpperCase, ifcLowerCase, ifcProper"};
 // A fixed underlying type, because a specification file may name a kind that does not exist:
 // the component then holds no valid kind (teNone) and no kind-specific behaviour applies.
 enum TTableTypeImport : int {

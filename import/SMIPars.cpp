@@ -1065,10 +1065,9 @@ RP_IMPLEMENT_CLASS(TSMIParameter, TCollectionItem) {
   c.Property("ParamPromptValues", &TSMIParameter::ParamPromptValues,
              &TSMIParameter::SetParamPromptValues);
   c.Property("ParameterEditor", &TSMIParameter::ParameterEditor, &TSMIParameter::SetParameterEditor,
-             "TSMIParameterEditor",
-             {"ipeEdit", "ipeMemo", "ipeCheckBox", "ipeCombobox", "ipeListBox"});
+             kSMIParameterEditorNames);
   c.Property("ParameterMode", &TSMIParameter::ParameterMode, &TSMIParameter::SetParameterMode,
-             "TSMIParameterMode", {"ipmCalculate", "ipmCalculateAndAsk", "ipmAsk"});
+             kSMIParameterModeNames);
   c.Property("Required", &TSMIParameter::Required, &TSMIParameter::SetRequired);
 }
 

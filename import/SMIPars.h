@@ -203,7 +203,11 @@ private:
 // ---- import parameters --------------------------------------------------------------------------
 
 enum TSMIParameterEditor { ipeEdit, ipeMemo, ipeCheckBox, ipeCombobox, ipeListBox };
+inline constexpr TEnumNames<TSMIParameterEditor> kSMIParameterEditorNames{
+    "TSMIParameterEditor", "ipeEdit, ipeMemo, ipeCheckBox, ipeCombobox, ipeListBox"};
 enum TSMIParameterMode { ipmCalculate, ipmCalculateAndAsk, ipmAsk };
+inline constexpr TEnumNames<TSMIParameterMode> kSMIParameterModeNames{
+    "TSMIParameterMode", "ipmCalculate, ipmCalculateAndAsk, ipmAsk"};
 
 class TSMIParameter : public TCollectionItem {
   RP_DECLARE_CLASS(TSMIParameter)

@@ -214,9 +214,7 @@ RP_IMPLEMENT_CLASS(TCustomMSExcel, TSpreadSheetFile) {
       [](F& x, TSMISummaryInformation* v) { x.SetSummaryInformation(v); });
   c.Property(
       "Version", [](F& x) { return x.Version; }, [](F& x, TExcelVersion v) { x.Version = v; },
-      "TExcelVersion",
-      {"evUnknown", "evExcel2", "evExcel3", "evExcel4", "evExcel5", "evExcel7", "evExcel8",
-       "evExcel9", "evExcel12"});
+      kExcelVersionNames);
   c.Property(
       "SheetIndex", [](F& x) { return x.SheetIndex; }, [](F& x, int v) { x.SheetIndex = v; });
   c.Property(

@@ -27,6 +27,9 @@ enum TExcelVersion {
   evExcel9,
   evExcel12
 };
+inline constexpr TEnumNames<TExcelVersion> kExcelVersionNames{
+    "TExcelVersion",
+    "evUnknown, evExcel2, evExcel3, evExcel4, evExcel5, evExcel7, evExcel8, evExcel9, evExcel12"};
 
 // One XF record: the list index is the XF index that cell records refer to.
 class TXLSFormat : public TObject {

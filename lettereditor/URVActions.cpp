@@ -444,6 +444,18 @@ void TrvAction::RefreshEnabled(TObject*) {
 
 void TrvAction::PerformOnTarget(TObject*) {}
 
+bool TrvAction::Update() {
+  const bool handled = TrvCustomAction::Update();
+  if (!handled && (ActionList() == nullptr || !ActionList()->Suspended())) {
+    try {
+      RefreshEnabled(nullptr);
+    } catch (const Exception&) {
+      SetEnabled(false);
+    }
+  }
+  return handled;
+}
+
 TCustomRVEdit* TrvAction::GetControl(TObject* target) {
   TObject* resolved = ResolveTarget(target);
   if (resolved == nullptr) return nullptr;

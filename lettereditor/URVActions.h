@@ -271,6 +271,9 @@ public:
 
   bool HandlesTarget(TObject* target) final { return AcceptsTarget(target); }
   void UpdateTarget(TObject* target) final { RefreshEnabled(target); }
+  // An update no target took (no active form, or one without an editor) still asks the
+  // action itself: it has an execute handler in library mode, which alone would enable it.
+  bool Update() override;
   void ExecuteTarget(TObject* target) final { PerformOnTarget(target); }
 
   // Items FirstItemNo..LastItemNo of data (sub-documents before their container), or only the
@@ -380,6 +383,20 @@ void DecodeOpenFilterIndex(const std::vector<int>& codes, int index, TrvFileImpo
                            int& customFilterIndex);
 void DecodeSaveFilterIndex(const std::vector<int>& codes, int index, TrvFileExportFilter& format,
                            int& customFilterIndex);
+// The file dialog of the file actions: an open dialog, or with Save a save dialog that asks
+// before overwriting. The start folder goes in unless a save dialog's name has a folder of its
+// own; FilterIndex 0 leaves the first entry chosen. False when cancelled; on OK the form below
+// the dialog is repainted and FileName and FilterIndex hold the choice.
+struct TFileActionDialog {
+  bool Save = false;
+  AnsiString Title;
+  AnsiString Filter;
+  int FilterIndex = 0;
+  AnsiString FileName;
+  AnsiString InitialDir;
+  AnsiString DefaultExt;
+};
+bool ExecuteFileDialog(TFileActionDialog& request);
 
 class TrvActionNew : public TrvAction {
   RP_DECLARE_CLASS(TrvActionNew)

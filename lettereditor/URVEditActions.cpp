@@ -208,29 +208,32 @@ void TrvActionPasteSpecial::PerformOnTarget(TObject* target) {
   if (editor == nullptr || !RVAShowListForm) return;
   SetClipboardFormatMimeType("RVF Format", TRVDocument::RVFMimeType);
   const unsigned rvf = RegisterClipboardFormat("RVF Format");
-  // The entries in the pack's order with their codes. Rich text and HTML need readers this
-  // program gets with the other formats; a metafile never is on Qt's clipboard.
+  const unsigned rtf = RegisterClipboardFormat("Rich Text Format");
+  TClipboard* clipboard = Clipboard();
+  // The entries in the pack's order with their codes, each only when the clipboard holds it.
+  struct Entry {
+    bool present;
+    AnsiString name;
+    int code;
+  };
+  const Entry entries[] = {
+      {clipboard->HasFormat(rvf),
+       RVAControlPanelValues().RVFLocalizable ? RVAMessage(221)
+                                              : RVAControlPanelValues().RVFormatTitle,
+       1},
+      {clipboard->HasFormat(rtf), RVAMessage(432), 2},
+      {ClipboardHasImportableHtml(), "HTML Format", 7},
+      {clipboard->HasFormat(CF_TEXT), RVAMessage(433), 3},
+      {clipboard->HasFormat(CF_UNICODETEXT), RVAMessage(434), 4},
+      {clipboard->HasFormat(CF_BITMAP), RVAMessage(435), 5},
+      {clipboard->HasFormat(CF_ENHMETAFILE), RVAMessage(436), 6},
+  };
   std::vector<AnsiString> names;
   std::vector<int> codes;
-  TClipboard* clipboard = Clipboard();
-  if (clipboard->HasFormat(rvf)) {
-    names.push_back(RVAControlPanelValues().RVFLocalizable ? RVAMessage(221)
-                                                           : RVAControlPanelValues().RVFormatTitle);
-    codes.push_back(1);
-  }
-  if (ClipboardHasImportableHtml()) {
-    names.push_back("HTML Format");
-    codes.push_back(7);
-  }
-  if (clipboard->HasFormat(CF_TEXT)) {
-    names.push_back(RVAMessage(433));
-    codes.push_back(3);
-    names.push_back(RVAMessage(434));
-    codes.push_back(4);
-  }
-  if (clipboard->HasFormat(CF_BITMAP)) {
-    names.push_back(RVAMessage(435));
-    codes.push_back(5);
+  for (const Entry& entry : entries) {
+    if (!entry.present) continue;
+    names.push_back(entry.name);
+    codes.push_back(entry.code);
   }
   if (names.empty()) return;
   int index = 0;
@@ -243,6 +246,11 @@ void TrvActionPasteSpecial::PerformOnTarget(TObject* target) {
     inner->InsertRVFFromStream(stream);
     break;
   }
+  case 2: {
+    THtmlPictureImport pictures(this, editor);
+    inner->InsertRTF(clipboard->GetBytes(rtf));
+    break;
+  }
   case 3:
     inner->InsertText(clipboard->AsText());
     break;
@@ -251,6 +259,9 @@ void TrvActionPasteSpecial::PerformOnTarget(TObject* target) {
     break;
   case 5:
     inner->PastePicture();
+    break;
+  case 6:
+    inner->PasteMetafile();
     break;
   case 7: {
     THtmlPictureImport pictures(this, editor);

@@ -83,25 +83,21 @@ void TrvActionExport::PerformOnTarget(TObject* target) {
   AnsiString filterText;
   std::vector<int> codes;
   BuildSaveFilter(Filter, RVAControlPanelValues().RVFFilter, CustomFilter, filterText, codes);
-  TSaveDialog dialog(Application());
-  dialog.SetTitle(CaptionToTitle(DialogTitle, 26));
-  dialog.SetFilter(filterText);
-  dialog.SetFilterIndex(filterIndex_);
-  dialog.SetDefaultExt(RVAControlPanelValues().DefaultExt);
-  const AnsiString name = ChangeFileExt(lastFileName_, "");
-  dialog.SetFileName(name);
-  if (name.empty()) dialog.SetInitialDir(InitialDir);
-  dialog.SetOptions(
-      {ofOverwritePrompt, ofHideReadOnly, ofPathMustExist, ofNoReadOnlyReturn, ofEnableSizing});
-  if (!dialog.Execute()) return;
-  if (TCustomForm* form = Screen()->ActiveCustomForm()) form->Repaint();
-  filterIndex_ = dialog.FilterIndex();
+  TFileActionDialog dialog{.Save = true,
+                           .Title = CaptionToTitle(DialogTitle, 26),
+                           .Filter = filterText,
+                           .FilterIndex = filterIndex_,
+                           .FileName = ChangeFileExt(lastFileName_, ""),
+                           .InitialDir = InitialDir,
+                           .DefaultExt = RVAControlPanelValues().DefaultExt};
+  if (!ExecuteFileDialog(dialog)) return;
+  filterIndex_ = dialog.FilterIndex;
   TrvFileExportFilter format;
   int customFilterIndex;
-  DecodeSaveFilterIndex(codes, dialog.FilterIndex() - 1, format, customFilterIndex);
-  if (!ExportFile(editor, dialog.FileName(), format, customFilterIndex)) {
+  DecodeSaveFilterIndex(codes, dialog.FilterIndex - 1, format, customFilterIndex);
+  if (!ExportFile(editor, dialog.FileName, format, customFilterIndex)) {
     RVAMessageBox(RVAMessage(225), RVAMessage(222), MB_OK | MB_ICONERROR);
     return;
   }
-  if (AutoUpdateFileName) lastFileName_ = dialog.FileName();
+  if (AutoUpdateFileName) lastFileName_ = dialog.FileName;
 }

@@ -114,6 +114,28 @@ void BuildOpenFilter(TrvFileImportFilterSet filter, const AnsiString& rvfFilter,
   }
 }
 
+bool ExecuteFileDialog(TFileActionDialog& request) {
+  std::unique_ptr<TOpenDialog> dialog = request.Save ? std::make_unique<TSaveDialog>(Application())
+                                                     : std::make_unique<TOpenDialog>(Application());
+  dialog->SetTitle(request.Title);
+  dialog->SetFilter(request.Filter);
+  if (request.FilterIndex > 0) dialog->SetFilterIndex(request.FilterIndex);
+  dialog->SetDefaultExt(request.DefaultExt);
+  dialog->SetFileName(request.FileName);
+  if (!request.Save || ExtractFilePath(request.FileName).empty())
+    dialog->SetInitialDir(request.InitialDir);
+  if (request.Save)
+    dialog->SetOptions(
+        {ofOverwritePrompt, ofHideReadOnly, ofPathMustExist, ofNoReadOnlyReturn, ofEnableSizing});
+  else
+    dialog->SetOptions({ofHideReadOnly, ofPathMustExist, ofFileMustExist, ofEnableSizing});
+  if (!dialog->Execute()) return false;
+  if (TCustomForm* form = Screen()->ActiveCustomForm()) form->Repaint();
+  request.FileName = dialog->FileName();
+  request.FilterIndex = dialog->FilterIndex();
+  return true;
+}
+
 void BuildSaveFilter(TrvFileExportFilterSet filter, const AnsiString& rvfFilter,
                      const AnsiString& customFilter, AnsiString& text, std::vector<int>& codes) {
   text.clear();
@@ -278,20 +300,17 @@ void TrvActionOpen::PerformOnTarget(TObject* target) {
   AnsiString filterText;
   std::vector<int> codes;
   BuildOpenFilter(Filter, RVAControlPanelValues().RVFFilter, CustomFilter, filterText, codes);
-  TOpenDialog dialog(Application());
-  dialog.SetTitle(CaptionToTitle(DialogTitle, 20));
-  dialog.SetFilter(filterText);
-  dialog.SetFilterIndex(filterIndex_);
-  dialog.SetInitialDir(InitialDir);
-  dialog.SetDefaultExt(RVAControlPanelValues().DefaultExt);
-  dialog.SetOptions({ofHideReadOnly, ofPathMustExist, ofFileMustExist, ofEnableSizing});
-  if (!dialog.Execute()) return;
-  if (TCustomForm* form = Screen()->ActiveCustomForm()) form->Repaint();
+  TFileActionDialog dialog{.Title = CaptionToTitle(DialogTitle, 20),
+                           .Filter = filterText,
+                           .FilterIndex = filterIndex_,
+                           .InitialDir = InitialDir,
+                           .DefaultExt = RVAControlPanelValues().DefaultExt};
+  if (!ExecuteFileDialog(dialog)) return;
   TrvFileImportFilter format;
   int customFilterIndex;
-  DecodeOpenFilterIndex(codes, dialog.FilterIndex() - 1, format, customFilterIndex);
-  filterIndex_ = dialog.FilterIndex();
-  LoadFile(editor, dialog.FileName(), format, customFilterIndex);
+  DecodeOpenFilterIndex(codes, dialog.FilterIndex - 1, format, customFilterIndex);
+  filterIndex_ = dialog.FilterIndex;
+  LoadFile(editor, dialog.FileName, format, customFilterIndex);
 }
 
 void TrvActionOpen::LoadFile(TCustomRVEdit* editor, const AnsiString& fileName,
@@ -551,31 +570,26 @@ void TrvActionSaveAs::PerformOnTarget(TObject* target) {
   AnsiString filterText;
   std::vector<int> codes;
   BuildSaveFilter(Filter, RVAControlPanelValues().RVFFilter, CustomFilter, filterText, codes);
-  TSaveDialog dialog(Application());
-  dialog.SetTitle(CaptionToTitle(DialogTitle, 24));
-  dialog.SetFilter(filterText);
-  dialog.SetDefaultExt(RVAControlPanelValues().DefaultExt);
-  dialog.SetOptions(
-      {ofOverwritePrompt, ofHideReadOnly, ofPathMustExist, ofNoReadOnlyReturn, ofEnableSizing});
-  AnsiString name;
+  TFileActionDialog dialog{.Save = true,
+                           .Title = CaptionToTitle(DialogTitle, 24),
+                           .Filter = filterText,
+                           .InitialDir = InitialDir,
+                           .DefaultExt = RVAControlPanelValues().DefaultExt};
   if (index >= 0) {
     const TrvaDocumentInfo& info = save->Documents(index);
-    name = ChangeFileExt(info.FileName, "");
-    dialog.SetFileName(name);
+    dialog.FileName = ChangeFileExt(info.FileName, "");
     auto it = std::find(codes.begin(), codes.end(), info.Format);
-    if (it != codes.end()) dialog.SetFilterIndex(1 + static_cast<int>(it - codes.begin()));
+    if (it != codes.end()) dialog.FilterIndex = 1 + static_cast<int>(it - codes.begin());
   }
-  if (ExtractFilePath(name).empty()) dialog.SetInitialDir(InitialDir);
-  if (!dialog.Execute()) return;
-  if (TCustomForm* form = Screen()->ActiveCustomForm()) form->Repaint();
+  if (!ExecuteFileDialog(dialog)) return;
   TrvFileExportFilter format;
   int customFilterIndex;
-  DecodeSaveFilterIndex(codes, dialog.FilterIndex() - 1, format, customFilterIndex);
+  DecodeSaveFilterIndex(codes, dialog.FilterIndex - 1, format, customFilterIndex);
   if (save->LostFormatWarning.Contains(format)) {
-    const AnsiString question = Format(RVAMessage(220), {ExtractFileName(dialog.FileName())});
+    const AnsiString question = Format(RVAMessage(220), {ExtractFileName(dialog.FileName)});
     if (RVAMessageBox(question, RVAMessage(219), MB_YESNO | MB_ICONQUESTION) != IDYES) return;
   }
-  save->RegisterDocument(editor, dialog.FileName(), true, true, true, customFilterIndex, format);
+  save->RegisterDocument(editor, dialog.FileName, true, true, true, customFilterIndex, format);
 }
 
 RP_IMPLEMENT_CLASS(TrvActionInsertFile, TrvActionCustomFileIO) {}
@@ -634,22 +648,20 @@ void TrvActionInsertFile::PerformOnTarget(TObject* target) {
   AnsiString filterText;
   std::vector<int> codes;
   BuildOpenFilter(Filter, RVAControlPanelValues().RVFFilter, CustomFilter, filterText, codes);
-  TOpenDialog dialog(Application());
-  dialog.SetTitle(CaptionToTitle(DialogTitle, 56));
-  dialog.SetFilter(filterText);
-  dialog.SetInitialDir(InitialDir);
-  dialog.SetFilterIndex(filterIndex_);
-  dialog.SetFileName(lastFileName_);
-  dialog.SetOptions({ofHideReadOnly, ofPathMustExist, ofFileMustExist, ofEnableSizing});
-  if (!dialog.Execute()) return;
-  filterIndex_ = dialog.FilterIndex();
+  TFileActionDialog dialog{.Title = CaptionToTitle(DialogTitle, 56),
+                           .Filter = filterText,
+                           .FilterIndex = filterIndex_,
+                           .FileName = lastFileName_,
+                           .InitialDir = InitialDir};
+  if (!ExecuteFileDialog(dialog)) return;
+  filterIndex_ = dialog.FilterIndex;
   TrvFileImportFilter format;
   int customFilterIndex;
-  DecodeOpenFilterIndex(codes, dialog.FilterIndex() - 1, format, customFilterIndex);
-  if (!InsertFile(editor, dialog.FileName(), format, customFilterIndex)) {
+  DecodeOpenFilterIndex(codes, dialog.FilterIndex - 1, format, customFilterIndex);
+  if (!InsertFile(editor, dialog.FileName, format, customFilterIndex)) {
     editor->Format();
     ShowError(223);
     return;
   }
-  if (AutoUpdateFileName) lastFileName_ = dialog.FileName();
+  if (AutoUpdateFileName) lastFileName_ = dialog.FileName;
 }

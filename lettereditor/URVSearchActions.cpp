@@ -7,6 +7,7 @@
 #include "platform/rtl/FormatString.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/ImgList.h"
+#include "platform/ui/QtBridge.h"
 
 #include <QTextCursor>
 #include <QTextDocument>
@@ -82,7 +83,7 @@ bool SearchStep(TFindDialog* dialog, TCustomRVEdit* editor) {
 bool SelectionIsFindText(TCustomRVEdit* editor, const AnsiString& findText, bool matchCase) {
   if (findText.empty()) return false;
   const QString selected = QString::fromStdU16String(editor->RVData().GetSelTextW());
-  const QString wanted = QString::fromStdU16String(AnsiToWide(findText));
+  const QString wanted = ui_bridge::ToQString(findText);
   return selected.compare(wanted, matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0;
 }
 

@@ -70,14 +70,12 @@ void DeleteTableItem(TCustomRVEdit* editor, TRVTableItemInfo* table) {
   editor->DeleteSelection();
 }
 
-template <class A>
-A* MakeAction(TrvActionsResource* module, const char* name, int imageIndex,
-              TShortCut shortCut = 0) {
+// A table action of the module's field's class, in the module's list.
+template <class A> A* MakeAction(TrvActionsResource* module, A*, const char* name, int imageIndex) {
   auto* action = new A(module);
   action->SetName(name);
   action->SetCategory("RVE Table");
   action->SetImageIndex(imageIndex);
-  action->SetShortCut(shortCut);
   action->SetActionList(module->ActionList1);
   action->Localize();
   return action;
@@ -439,32 +437,60 @@ bool TrvActionTableInsertColRight::DoTableAction(TCustomRVEdit*, TRVTableItemInf
   return true;
 }
 
-bool TrvActionTableDeleteRows::DoTableAction(TCustomRVEdit* editor, TRVTableItemInfo* table, int) {
+namespace {
+
+// Rows or columns of the selection, by one table of the table's operations.
+struct LineKind {
+  int (TRVTableItemInfo::*Count)() const;
+  void (TRVTableItemInfo::*DeleteSelected)();
+  void (TRVTableItemInfo::*Select)(int first, int count);
+};
+constexpr LineKind kRows{&TRVTableItemInfo::RowCount, &TRVTableItemInfo::DeleteSelectedRows,
+                         &TRVTableItemInfo::SelectRows};
+constexpr LineKind kCols{&TRVTableItemInfo::ColCount, &TRVTableItemInfo::DeleteSelectedCols,
+                         &TRVTableItemInfo::SelectCols};
+
+// The selected rows (columns) and their count; False without a selection.
+bool SelectedLines(TRVTableItemInfo* table, const LineKind& kind, int& first, int& count) {
   int top, left, cols, rows;
   if (!table->GetNormalizedSelectionBounds(true, top, left, cols, rows)) return false;
-  if (rows == table->RowCount()) {
+  const bool byRows = &kind == &kRows;
+  first = byRows ? top : left;
+  count = byRows ? rows : cols;
+  return true;
+}
+
+// Deleting every row (column) deletes the table.
+bool DeleteSelectedLines(TCustomRVEdit* editor, TRVTableItemInfo* table, const LineKind& kind) {
+  int first, count;
+  if (!SelectedLines(table, kind, first, count)) return false;
+  if (count == (table->*kind.Count)()) {
     DeleteTableItem(editor, table);
     return false;
   }
   UndoGroup group(editor);
-  table->DeleteSelectedRows();
+  (table->*kind.DeleteSelected)();
   table->DeleteEmptyRows();
   table->DeleteEmptyCols();
   return true;
 }
 
+bool SelectLines(TCustomRVEdit* editor, TRVTableItemInfo* table, const LineKind& kind) {
+  int first, count;
+  if (!SelectedLines(table, kind, first, count)) return false;
+  (table->*kind.Select)(first, count);
+  SelectionShown(editor);
+  return false;
+}
+
+} // namespace
+
+bool TrvActionTableDeleteRows::DoTableAction(TCustomRVEdit* editor, TRVTableItemInfo* table, int) {
+  return DeleteSelectedLines(editor, table, kRows);
+}
+
 bool TrvActionTableDeleteCols::DoTableAction(TCustomRVEdit* editor, TRVTableItemInfo* table, int) {
-  int top, left, cols, rows;
-  if (!table->GetNormalizedSelectionBounds(true, top, left, cols, rows)) return false;
-  if (cols == table->ColCount()) {
-    DeleteTableItem(editor, table);
-    return false;
-  }
-  UndoGroup group(editor);
-  table->DeleteSelectedCols();
-  table->DeleteEmptyRows();
-  table->DeleteEmptyCols();
-  return true;
+  return DeleteSelectedLines(editor, table, kCols);
 }
 
 bool TrvActionTableDeleteTable::DoTableAction(TCustomRVEdit* editor, TRVTableItemInfo* table, int) {
@@ -529,19 +555,11 @@ bool TrvActionTableSelectTable::CanDoTableAction(TCustomRVEdit*, TRVTableItemInf
 }
 
 bool TrvActionTableSelectRows::DoTableAction(TCustomRVEdit* editor, TRVTableItemInfo* table, int) {
-  int top, left, cols, rows;
-  if (!table->GetNormalizedSelectionBounds(true, top, left, cols, rows)) return false;
-  table->SelectRows(top, rows);
-  SelectionShown(editor);
-  return false;
+  return SelectLines(editor, table, kRows);
 }
 
 bool TrvActionTableSelectCols::DoTableAction(TCustomRVEdit* editor, TRVTableItemInfo* table, int) {
-  int top, left, cols, rows;
-  if (!table->GetNormalizedSelectionBounds(true, top, left, cols, rows)) return false;
-  table->SelectCols(left, cols);
-  SelectionShown(editor);
-  return false;
+  return SelectLines(editor, table, kCols);
 }
 
 bool TrvActionTableSelectCell::DoTableAction(TCustomRVEdit* editor, TRVTableItemInfo* table, int) {
@@ -761,57 +779,36 @@ void TrvActionTableGrid::ExecuteTarget(TObject*) {
 // ---------------------------------------------------------------------------------------------
 
 void CreateTableActions(TrvActionsResource* m) {
-  m->rvActionInsertTable1 =
-      MakeAction<TrvActionInsertTable>(m, "rvActionInsertTable1", tiInsertTable);
+  // The actions in the module's order: field (also the action's name) and toolbar picture.
+#define RV_TABLE_ACTION(Field, Image) m->Field = MakeAction(m, m->Field, #Field, Image)
+  RV_TABLE_ACTION(rvActionInsertTable1, tiInsertTable);
   m->rvActionInsertTable1->SetCategory("RVE Insert");
-  m->rvActionTableInsertRowsAbove1 = MakeAction<TrvActionTableInsertRowsAbove>(
-      m, "rvActionTableInsertRowsAbove1", tiTableInsertRowsAbove);
-  m->rvActionTableInsertRowsBelow1 = MakeAction<TrvActionTableInsertRowsBelow>(
-      m, "rvActionTableInsertRowsBelow1", tiTableInsertRowsBelow);
-  m->rvActionTableInsertColLeft1 = MakeAction<TrvActionTableInsertColLeft>(
-      m, "rvActionTableInsertColLeft1", tiTableInsertColLeft);
-  m->rvActionTableInsertColRight1 = MakeAction<TrvActionTableInsertColRight>(
-      m, "rvActionTableInsertColRight1", tiTableInsertColRight);
-  m->rvActionTableDeleteRows1 =
-      MakeAction<TrvActionTableDeleteRows>(m, "rvActionTableDeleteRows1", tiTableDeleteRows);
-  m->rvActionTableDeleteCols1 =
-      MakeAction<TrvActionTableDeleteCols>(m, "rvActionTableDeleteCols1", tiTableDeleteCols);
-  m->rvActionTableDeleteTable1 =
-      MakeAction<TrvActionTableDeleteTable>(m, "rvActionTableDeleteTable1", tiTableDeleteTable);
-  m->rvActionTableMergeCells1 =
-      MakeAction<TrvActionTableMergeCells>(m, "rvActionTableMergeCells1", tiTableMergeCells);
-  m->rvActionTableSplitCells1 =
-      MakeAction<TrvActionTableSplitCells>(m, "rvActionTableSplitCells1", tiTableSplitCells);
-  m->rvActionTableSelectTable1 = MakeAction<TrvActionTableSelectTable>(
-      m, "rvActionTableSelectTable1", -1,
+  RV_TABLE_ACTION(rvActionTableInsertRowsAbove1, tiTableInsertRowsAbove);
+  RV_TABLE_ACTION(rvActionTableInsertRowsBelow1, tiTableInsertRowsBelow);
+  RV_TABLE_ACTION(rvActionTableInsertColLeft1, tiTableInsertColLeft);
+  RV_TABLE_ACTION(rvActionTableInsertColRight1, tiTableInsertColRight);
+  RV_TABLE_ACTION(rvActionTableDeleteRows1, tiTableDeleteRows);
+  RV_TABLE_ACTION(rvActionTableDeleteCols1, tiTableDeleteCols);
+  RV_TABLE_ACTION(rvActionTableDeleteTable1, tiTableDeleteTable);
+  RV_TABLE_ACTION(rvActionTableMergeCells1, tiTableMergeCells);
+  RV_TABLE_ACTION(rvActionTableSplitCells1, tiTableSplitCells);
+  RV_TABLE_ACTION(rvActionTableSelectTable1, -1);
+  m->rvActionTableSelectTable1->SetShortCut(
       static_cast<TShortCut>(static_cast<TShortCut>(scAlt) | static_cast<TShortCut>(VK_CLEAR)));
-  m->rvActionTableSelectRows1 =
-      MakeAction<TrvActionTableSelectRows>(m, "rvActionTableSelectRows1", -1);
-  m->rvActionTableSelectCols1 =
-      MakeAction<TrvActionTableSelectCols>(m, "rvActionTableSelectCols1", -1);
-  m->rvActionTableSelectCell1 =
-      MakeAction<TrvActionTableSelectCell>(m, "rvActionTableSelectCell1", -1);
-  m->rvActionTableCellVAlignTop1 =
-      MakeAction<TrvActionTableCellVAlignTop>(m, "rvActionTableCellVAlignTop1", -1);
-  m->rvActionTableCellVAlignMiddle1 =
-      MakeAction<TrvActionTableCellVAlignMiddle>(m, "rvActionTableCellVAlignMiddle1", -1);
-  m->rvActionTableCellVAlignBottom1 =
-      MakeAction<TrvActionTableCellVAlignBottom>(m, "rvActionTableCellVAlignBottom1", -1);
-  m->rvActionTableCellVAlignDefault1 =
-      MakeAction<TrvActionTableCellVAlignDefault>(m, "rvActionTableCellVAlignDefault1", -1);
-  m->rvActionTableProperties1 =
-      MakeAction<TrvActionTableProperties>(m, "rvActionTableProperties1", -1);
-  m->rvActionTableGrid1 = MakeAction<TrvActionTableGrid>(m, "rvActionTableGrid1", -1);
-  m->rvActionTableCellLeftBorder1 = MakeAction<TrvActionTableCellLeftBorder>(
-      m, "rvActionTableCellLeftBorder1", tiTableCellLeftBorder);
-  m->rvActionTableCellRightBorder1 = MakeAction<TrvActionTableCellRightBorder>(
-      m, "rvActionTableCellRightBorder1", tiTableCellRightBorder);
-  m->rvActionTableCellTopBorder1 = MakeAction<TrvActionTableCellTopBorder>(
-      m, "rvActionTableCellTopBorder1", tiTableCellTopBorder);
-  m->rvActionTableCellBottomBorder1 = MakeAction<TrvActionTableCellBottomBorder>(
-      m, "rvActionTableCellBottomBorder1", tiTableCellBottomBorder);
-  m->rvActionTableCellAllBorders1 = MakeAction<TrvActionTableCellAllBorders>(
-      m, "rvActionTableCellAllBorders1", tiTableCellAllBorders);
-  m->rvActionTableCellNoBorders1 = MakeAction<TrvActionTableCellNoBorders>(
-      m, "rvActionTableCellNoBorders1", tiTableCellNoBorders);
+  RV_TABLE_ACTION(rvActionTableSelectRows1, -1);
+  RV_TABLE_ACTION(rvActionTableSelectCols1, -1);
+  RV_TABLE_ACTION(rvActionTableSelectCell1, -1);
+  RV_TABLE_ACTION(rvActionTableCellVAlignTop1, -1);
+  RV_TABLE_ACTION(rvActionTableCellVAlignMiddle1, -1);
+  RV_TABLE_ACTION(rvActionTableCellVAlignBottom1, -1);
+  RV_TABLE_ACTION(rvActionTableCellVAlignDefault1, -1);
+  RV_TABLE_ACTION(rvActionTableProperties1, -1);
+  RV_TABLE_ACTION(rvActionTableGrid1, -1);
+  RV_TABLE_ACTION(rvActionTableCellLeftBorder1, tiTableCellLeftBorder);
+  RV_TABLE_ACTION(rvActionTableCellRightBorder1, tiTableCellRightBorder);
+  RV_TABLE_ACTION(rvActionTableCellTopBorder1, tiTableCellTopBorder);
+  RV_TABLE_ACTION(rvActionTableCellBottomBorder1, tiTableCellBottomBorder);
+  RV_TABLE_ACTION(rvActionTableCellAllBorders1, tiTableCellAllBorders);
+  RV_TABLE_ACTION(rvActionTableCellNoBorders1, tiTableCellNoBorders);
+#undef RV_TABLE_ACTION
 }

@@ -5,6 +5,7 @@
 #include "common/sb.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/MessageText.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/ModalDriver.h"
 #include "platform/ui/PlatformServices.h"
@@ -226,28 +227,15 @@ const AnsiString& DefaultExpression() {
   return text;
 }
 
-const AnsiString& PriceVersionMessage() {
-  static const AnsiString text = Utf8ToAnsi("Ihre Korvex Version ist zu gering.\r\n"
-                                            "Eine Benutzung ist nur nach einem Update von Korvex "
-                                            "möglich.");
-  return text;
-}
+RP_MESSAGE(PriceVersionMessage, "Ihre Korvex Version ist zu gering.\r\n"
+                                "Eine Benutzung ist nur nach einem Update von Korvex möglich.")
 
-const AnsiString& SetupVersionMessage() {
-  static const AnsiString text =
-      Utf8ToAnsi("Ihre Korvex Version ist zu gering.\r\n"
-                 "Sie können die Funktion hier einstellen und testen.\r\n"
-                 "Eine Benutzung ist nur nach einem Update von Korvex "
-                 "möglich.");
-  return text;
-}
+RP_MESSAGE(SetupVersionMessage, "Ihre Korvex Version ist zu gering.\r\n"
+                                "Sie können die Funktion hier einstellen und testen.\r\n"
+                                "Eine Benutzung ist nur nach einem Update von Korvex möglich.")
 
-const AnsiString& ProviderDescription() {
-  static const AnsiString text =
-      Utf8ToAnsi("Mit dieser Funktion können <B>Rasterpreise aus XLS-Dateien (Eingabe Breite * "
-                 "Länge)</B> ermittelt werden.");
-  return text;
-}
+RP_MESSAGE(ProviderDescription, "Mit dieser Funktion können <B>Rasterpreise aus XLS-Dateien "
+                                "(Eingabe Breite * Länge)</B> ermittelt werden.")
 
 void ApplyDefaultExpression(TStrings* requestList) {
   if (Trim(requestList->Values("EXPRESSION")).empty())

@@ -94,6 +94,8 @@ struct ClassDeclarer {
     if (cls) cls->DeclareClassMethod(declaration, Bind(routine));
     return *this;
   }
+  // For what the class does not publish: a published property of the same name reaches scripts
+  // by itself and is found first.
   ClassDeclarer& Property(const char* name, const char* typeName, GetterRoutine get,
                           SetterRoutine set = nullptr) {
     if (!cls) return *this;

@@ -652,7 +652,7 @@ TFunctions::TFunctions(TfsScript* script) : TfsRTTIModule(script) {
   };
   for (const NamedValue& constant : constants)
     s.DeclareScriptConst(constant.Name, "Integer", Variant(constant.Value));
-  s.DeclareScriptEnum("TDuplicates", "dupIgnore, dupAccept, dupError");
+  s.DeclareScriptEnum(kDuplicatesNames);
   s.DeclareScriptEnum("TPrinterOrientation", "poPortrait, poLandscape");
 
   DeclareClass(s, TObject::StaticClass(), "")

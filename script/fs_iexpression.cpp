@@ -1,6 +1,7 @@
 #include "script/fs_iexpression.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/VariantKinds.h"
 #include "script/fs_iclasses.h"
 #include "script/fs_iilparser.h"
 #include "script/fs_itypes.h"
@@ -720,22 +721,15 @@ TfsOperandNode::TfsOperandNode(const Variant& value) {
   roles_ |= fsrOperand;
   directSource_ = this;
   StoredValue = value;
-  switch (value.Type()) {
-  case varBoolean:
+  const std::uint16_t type = value.Type();
+  if (type == varBoolean)
     TypeCode = fvtBool;
-    break;
-  case varSingle:
-  case varDouble:
-  case varCurrency:
+  else if (IsFloatKind(type) || type == varCurrency)
     TypeCode = fvtFloat;
-    break;
-  case varOleStr:
-  case varString:
+  else if (IsStringKind(type))
     TypeCode = fvtString;
-    break;
-  default:
-    TypeCode = fvtInt;
-  }
+  else
+    TypeCode = fvtInt; // the integers, and every other kind
 }
 
 TfsDesignatorNode::TfsDesignatorNode(TfsDesignator* designator)

@@ -6,6 +6,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Handles.h"
 #include "platform/rtl/QuickSort.h"
+#include "platform/rtl/VariantKinds.h"
 #include "script/fs_iclasses.h"
 #include "script/fs_iclassesrtti.h"
 #include "script/fs_iilparser.h"
@@ -30,30 +31,17 @@ void RaiseScriptError(std::string_view text) {
 }
 
 TObject* ValueToObject(const Variant& value) {
-  std::int64_t handle;
-  switch (value.Type()) {
-  case varEmpty:
-  case varNull:
-    return nullptr;
-  case varInteger:
-  case varSmallint:
-  case varShortInt:
-  case varByte:
-  case varWord:
-  case varLongWord:
-  case varInt64:
-    handle = value.AsInt64();
-    break;
-  default:
-    // A float, a text or a Boolean is never an object reference, even when its value would
-    // convert to the number of a live handle.
+  if (value.IsEmpty() || value.IsNull()) return nullptr;
+  // A float, a text or a Boolean is never an object reference, even when its value would
+  // convert to the number of a live handle.
+  if (!IsIntegerKind(value.Type()))
     RaiseScriptError(AnsiString(SClassRequired) + " (" +
                      (value.IsDouble()             ? "a number"
                       : value.Type() == varBoolean ? "a Boolean"
                       : value.IsString()           ? "a text"
                                                    : "a value") +
                      ", no object)");
-  }
+  const std::int64_t handle = value.AsInt64();
   if (handle == 0) return nullptr;
   if (handle < INT32_MIN || handle > INT32_MAX ||
       !IsLiveHandle(static_cast<TObjectHandle>(handle))) {

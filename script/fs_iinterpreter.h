@@ -521,6 +521,13 @@ public:
   // (DeclareScriptEnumSet: 1, 2, 4, ...). Added even when the names exist.
   void DeclareScriptEnum(const AnsiString& typeName, const AnsiString& names);
   void DeclareScriptEnumSet(const AnsiString& typeName, const AnsiString& names);
+  // The same from the enumeration's name table.
+  template <class E> void DeclareScriptEnum(const TEnumNames<E>& names) {
+    DeclareScriptEnum(AnsiString(names.TypeName()), AnsiString(names.List()));
+  }
+  template <class E> void DeclareScriptEnumSet(const TEnumNames<E>& names) {
+    DeclareScriptEnumSet(AnsiString(names.TypeName()), AnsiString(names.List()));
+  }
   // A method built from its declaration text; added even when the name exists, so the newest
   // declaration is the one called. Description defaults to the method's name.
   TfsMethodHelper* DeclareScriptMethod(const AnsiString& declaration, ScriptMethodHandler handler,

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/VariantKinds.h"
 #include "script/fs_ibasic.h"
 #include "script/fs_icpp.h"
 #include "script/fs_ijs.h"
@@ -162,34 +163,28 @@ std::vector<TVarRec> VariantToVarRecArray(const Variant& values) {
   for (std::int32_t i = 0; i <= high; ++i) {
     Variant v = values.GetElement({i});
     TVarRec rec;
-    switch (v.Type()) {
-    case varSmallint:
-    case varInteger:
-    case varByte:
-      rec = TVarRec(v.AsInteger());
-      break;
-    case varSingle:
-    case varDouble:
-    case varCurrency:
-    case varDate:
+    const std::uint16_t type = v.Type();
+    if (IsIntegerKind(type)) {
+      // Every integer kind is an integer record (a Word or Int64 element is no 0); one beyond
+      // 32 bits keeps its 64 bits.
+      const std::int64_t n = v.AsInt64();
+      if (n >= INT32_MIN && n <= INT32_MAX)
+        rec = TVarRec(static_cast<std::int32_t>(n));
+      else
+        rec = TVarRec(n);
+    } else if (IsFloatKind(type) || type == varCurrency || type == varDate) {
       rec = TVarRec(v.AsDouble());
-      break;
-    case varString:
-    case varOleStr:
+    } else if (IsStringKind(type)) {
       // The texts are not cut to 255 characters: a long text formatted with %s stays whole.
       rec.VType = vtString;
       rec.VString = v.AsString();
-      break;
-    case varBoolean:
+    } else if (type == varBoolean) {
       rec = TVarRec(v.AsBoolean());
-      break;
-    default:
-      if (v.IsArray()) {
-        rec.VType = vtVariant;
-        rec.VVariant = std::make_shared<const Variant>(v);
-      } else {
-        rec = TVarRec(std::int32_t(0));
-      }
+    } else if (v.IsArray()) {
+      rec.VType = vtVariant;
+      rec.VVariant = std::make_shared<const Variant>(v);
+    } else {
+      rec = TVarRec(std::int32_t(0));
     }
     args.push_back(std::move(rec));
   }

@@ -7,6 +7,7 @@
 #include "import/SMXLS.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/VariantKinds.h"
 
 #include <charconv>
 #include <cstdio>
@@ -42,13 +43,14 @@ void AppendNumber(std::string& out, double value) {
 }
 
 void AppendValue(std::string& out, const Variant& value) {
+  if (IsIntegerKind(value.Type())) {
+    out += std::to_string(value.AsInt64());
+    return;
+  }
   switch (value.Type()) {
   case varDouble:
   case varDate:
     AppendNumber(out, value.RawDouble());
-    break;
-  case varInteger:
-    out += std::to_string(value.RawInteger());
     break;
   case varBoolean:
     out += value.RawBoolean() ? "TRUE" : "FALSE";

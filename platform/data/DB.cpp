@@ -74,26 +74,10 @@ Storage StorageOf(TFieldType type) {
   }
 }
 
-const std::initializer_list<const char*>& FieldTypeEnumNames() {
-  static const std::initializer_list<const char*> names = {
-      "ftUnknown",    "ftString",     "ftSmallint", "ftInteger",     "ftWord",      "ftBoolean",
-      "ftFloat",      "ftCurrency",   "ftBCD",      "ftDate",        "ftTime",      "ftDateTime",
-      "ftBytes",      "ftVarBytes",   "ftAutoInc",  "ftBlob",        "ftMemo",      "ftGraphic",
-      "ftFmtMemo",    "ftParadoxOle", "ftDBaseOle", "ftTypedBinary", "ftCursor",    "ftFixedChar",
-      "ftWideString", "ftLargeint",   "ftADT",      "ftArray",       "ftReference", "ftDataSet",
-      "ftOraBlob",    "ftOraClob",    "ftVariant",  "ftInterface",   "ftIDispatch", "ftGuid",
-      "ftTimeStamp",  "ftFMTBcd"};
-  return names;
-}
 } // namespace data_detail
 
 namespace {
 using data_detail::Storage;
-
-const std::initializer_list<const char*> kDataSetStateNames = {
-    "dsInactive",   "dsBrowse",       "dsEdit",     "dsInsert",   "dsSetKey",
-    "dsCalcFields", "dsFilter",       "dsNewValue", "dsOldValue", "dsCurValue",
-    "dsBlockRead",  "dsInternalCalc", "dsOpening"};
 
 bool InEditModes(TDataSetState state) {
   return state == dsEdit || state == dsInsert || state == dsSetKey;
@@ -241,8 +225,7 @@ void SetFieldAsDateTime(TField& field, const Variant& value) {
 // TField
 
 RP_IMPLEMENT_CLASS(TField, TComponent) {
-  c.Property("Alignment", &TField::Alignment, &TField::SetAlignment, "TAlignment",
-             {"taLeftJustify", "taRightJustify", "taCenter"});
+  c.Property("Alignment", &TField::Alignment, &TField::SetAlignment, kAlignmentNames);
   c.Property("DisplayLabel", &TField::DisplayLabel, &TField::SetDisplayLabel);
   c.Property("DisplayWidth", &TField::DisplayWidth, &TField::SetDisplayWidth);
   c.Property("FieldName", &TField::FieldName, &TField::SetFieldName);
@@ -266,8 +249,7 @@ RP_IMPLEMENT_CLASS(TField, TComponent) {
   c.Property("AsVariant", &TField::AsVariant, &TField::SetAsVariant);
   c.Property("Value", &TField::Value, &TField::SetValue);
   c.Property("Text", &TField::Text, &TField::SetText);
-  c.Property("DataType", &TField::DataType, nullptr, "TFieldType",
-             data_detail::FieldTypeEnumNames());
+  c.Property("DataType", &TField::DataType, nullptr, kFieldTypeNames);
   c.Property("DisplayName", &TField::DisplayName);
   c.Property("DisplayText", &TField::DisplayText);
   c.Property("IsNull", &TField::IsNull);
@@ -576,8 +558,7 @@ void TFields::Move(int curIndex, int newIndex) {
 
 RP_IMPLEMENT_CLASS(TFieldDef, TCollectionItem) {
   c.Property("Name", &TFieldDef::Name, &TFieldDef::SetName);
-  c.Property("DataType", &TFieldDef::DataType, &TFieldDef::SetDataType, "TFieldType",
-             data_detail::FieldTypeEnumNames());
+  c.Property("DataType", &TFieldDef::DataType, &TFieldDef::SetDataType, kFieldTypeNames);
   c.Property("Precision", &TFieldDef::Precision, &TFieldDef::SetPrecision);
   c.Property("Required", &TFieldDef::Required, &TFieldDef::SetRequired);
   c.Property("Size", &TFieldDef::Size, &TFieldDef::SetSize);
@@ -701,7 +682,7 @@ RP_IMPLEMENT_CLASS(TDataSet, TComponent) {
   c.Property("Filter", &TDataSet::Filter, &TDataSet::SetFilter);
   c.Property("Filtered", &TDataSet::Filtered, &TDataSet::SetFiltered);
   c.Property("FilterOptions", &TDataSet::FilterOptions, &TDataSet::SetFilterOptions,
-             "TFilterOptions", {"foCaseInsensitive", "foNoPartialCompare"});
+             kFilterOptionsNames);
   c.Event("BeforeOpen", "TDataSetNotifyEvent", &TDataSet::BeforeOpen);
   c.Event("AfterOpen", "TDataSetNotifyEvent", &TDataSet::AfterOpen);
   c.Event("BeforeClose", "TDataSetNotifyEvent", &TDataSet::BeforeClose);
@@ -730,7 +711,7 @@ RP_IMPLEMENT_CLASS(TDataSet, TComponent) {
   c.Property("Modified", &TDataSet::Modified);
   c.Property("RecNo", &TDataSet::RecNo, &TDataSet::SetRecNo);
   c.Property("RecordCount", &TDataSet::RecordCount);
-  c.Property("State", &TDataSet::State, nullptr, "TDataSetState", kDataSetStateNames);
+  c.Property("State", &TDataSet::State, nullptr, kDataSetStateNames);
 }
 
 TDataSet::TDataSet(TComponent* owner)
@@ -1327,7 +1308,7 @@ RP_IMPLEMENT_CLASS(TDataSource, TComponent) {
   c.Event("OnStateChange", "TNotifyEvent", &TDataSource::OnStateChange);
   c.Event("OnDataChange", "TDataChangeEvent", &TDataSource::OnDataChange);
   c.Event("OnUpdateData", "TNotifyEvent", &TDataSource::OnUpdateData);
-  c.Property("State", &TDataSource::State, nullptr, "TDataSetState", kDataSetStateNames);
+  c.Property("State", &TDataSource::State, nullptr, kDataSetStateNames);
 }
 
 TDataSource::TDataSource(TComponent* owner) : TComponent(owner) {}

@@ -81,6 +81,13 @@ enum TFieldType {
   ftTimeStamp,
   ftFMTBcd
 };
+inline constexpr TEnumNames<TFieldType> kFieldTypeNames{
+    "TFieldType",
+    "ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency, ftBCD, "
+    "ftDate, ftTime, ftDateTime, ftBytes, ftVarBytes, ftAutoInc, ftBlob, ftMemo, ftGraphic, "
+    "ftFmtMemo, ftParadoxOle, ftDBaseOle, ftTypedBinary, ftCursor, ftFixedChar, ftWideString, "
+    "ftLargeint, ftADT, ftArray, ftReference, ftDataSet, ftOraBlob, ftOraClob, ftVariant, "
+    "ftInterface, ftIDispatch, ftGuid, ftTimeStamp, ftFMTBcd"};
 // The platform's type names ("String", "Integer", ...), by ordinal.
 const AnsiString& FieldTypeName(TFieldType type);
 
@@ -99,12 +106,21 @@ enum TDataSetState {
   dsInternalCalc,
   dsOpening
 };
+inline constexpr TEnumNames<TDataSetState> kDataSetStateNames{
+    "TDataSetState", "dsInactive, dsBrowse, dsEdit, dsInsert, dsSetKey, dsCalcFields, dsFilter, "
+                     "dsNewValue, dsOldValue, dsCurValue, dsBlockRead, dsInternalCalc, dsOpening"};
 
 enum TLocateOption { loCaseInsensitive, loPartialKey };
+inline constexpr TEnumNames<TLocateOption> kLocateOptionsNames{"TLocateOptions",
+                                                               "loCaseInsensitive, loPartialKey"};
 using TLocateOptions = TSet<TLocateOption>;
 enum TFilterOption { foCaseInsensitive, foNoPartialCompare };
+inline constexpr TEnumNames<TFilterOption> kFilterOptionsNames{
+    "TFilterOptions", "foCaseInsensitive, foNoPartialCompare"};
 using TFilterOptions = TSet<TFilterOption>;
 enum TBlobStreamMode { bmRead, bmWrite, bmReadWrite };
+inline constexpr TEnumNames<TBlobStreamMode> kBlobStreamModeNames{"TBlobStreamMode",
+                                                                  "bmRead, bmWrite, bmReadWrite"};
 
 enum TDataEvent {
   deFieldChange,
@@ -158,9 +174,6 @@ inline bool IsVariable(Storage storage) {
   return storage == Storage::Text || storage == Storage::WideText || storage == Storage::Bytes ||
          storage == Storage::Blob;
 }
-
-// The enumeration names of TFieldType ("ftUnknown", "ftString", ...) for published properties.
-const std::initializer_list<const char*>& FieldTypeEnumNames();
 
 // Publishes a property read and written as a Variant of the given kind and type name (for the
 // value kinds the builder does not derive from a C++ type: Currency, TDateTime).

@@ -5,6 +5,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Maths.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/VariantKinds.h"
 
 #include <algorithm>
 #include <charconv>
@@ -244,25 +245,18 @@ bool TStringField::SetNumberValue(const Variant& value) {
     SetTextData(
         std::string_view(text, std::min(length, static_cast<std::size_t>(std::max(Size(), 0)))));
   };
-  switch (value.Type()) {
-  case varDouble: {
+  if (value.Type() == varDouble) {
     char text[FloatToStrCapacity];
     write(text, FloatToStrChars(value.RawDouble(), text));
     return true;
   }
-  case varSmallint:
-  case varInteger:
-  case varShortInt:
-  case varByte:
-  case varWord: {
-    char text[16];
-    const char* end = std::to_chars(text, text + sizeof text, value.RawInteger()).ptr;
+  if (IsIntegerKind(value.Type())) {
+    char text[24];
+    const char* end = std::to_chars(text, text + sizeof text, value.AsInt64()).ptr;
     write(text, static_cast<std::size_t>(end - text));
     return true;
   }
-  default:
-    return false;
-  }
+  return false;
 }
 
 RP_IMPLEMENT_CLASS(TWideStringField, TStringField) {}
@@ -929,8 +923,8 @@ TVarBytesField::TVarBytesField(TComponent* owner) : TBinaryField(owner) {
 }
 
 RP_IMPLEMENT_CLASS(TBlobField, TField) {
-  c.Property("BlobType", &TBlobField::BlobType, &TBlobField::SetBlobType, "TBlobType",
-             data_detail::FieldTypeEnumNames());
+  c.Property("BlobType", &TBlobField::BlobType, &TBlobField::SetBlobType,
+             kFieldTypeNames.As("TBlobType"));
   c.Property("Size", &TBlobField::Size, &TBlobField::SetSize);
   c.Property("BlobSize", &TBlobField::BlobSize);
 }

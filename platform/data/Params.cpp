@@ -57,11 +57,9 @@ TFieldType TypeOfValue(const Variant& value) {
 } // namespace
 
 RP_IMPLEMENT_CLASS(TParam, TCollectionItem) {
-  c.Property("DataType", &TParam::DataType, &TParam::SetDataType, "TFieldType",
-             data_detail::FieldTypeEnumNames());
+  c.Property("DataType", &TParam::DataType, &TParam::SetDataType, kFieldTypeNames);
   c.Property("Name", &TParam::Name, &TParam::SetName);
-  c.Property("ParamType", &TParam::ParamType, &TParam::SetParamType, "TParamType",
-             {"ptUnknown", "ptInput", "ptOutput", "ptInputOutput", "ptResult"});
+  c.Property("ParamType", &TParam::ParamType, &TParam::SetParamType, kParamTypeNames);
   c.Property("Value", &TParam::Value, &TParam::SetValue);
   // The run-time members scripts use.
   c.Property("AsBoolean", &TParam::AsBoolean, &TParam::SetAsBoolean);

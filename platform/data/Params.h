@@ -3,6 +3,8 @@
 #include "platform/data/DB.h"
 
 enum TParamType { ptUnknown, ptInput, ptOutput, ptInputOutput, ptResult };
+inline constexpr TEnumNames<TParamType> kParamTypeNames{
+    "TParamType", "ptUnknown, ptInput, ptOutput, ptInputOutput, ptResult"};
 
 class TParam : public TCollectionItem {
   RP_DECLARE_CLASS(TParam)

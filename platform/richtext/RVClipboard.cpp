@@ -1,7 +1,8 @@
 // The editor's side of the clipboard: which formats a copy carries (the Options' auto-copy
-// switches), and a picture pasted from the clipboard.
+// switches), and what a paste takes from it.
 #include "platform/richtext/RVEdit.h"
 
+#include "platform/rtl/Streams.h"
 #include "platform/ui/Clipbrd.h"
 #include "platform/ui/QtBridge.h"
 
@@ -33,6 +34,11 @@ bool SelectedPicture(TRVEdit& editor, QImage& image) {
   return image.loadFromData(picture.Bytes) && !image.isNull();
 }
 
+unsigned RichTextFormat() {
+  static const unsigned format = RegisterClipboardFormat("Rich Text Format");
+  return format;
+}
+
 } // namespace
 
 void CopySelectionToClipboard(TRVEdit& editor) {
@@ -55,4 +61,43 @@ void TRVEdit::PastePicture() {
   TBitmap bitmap;
   if (!GetClipboardPicture(bitmap)) return;
   InsertPicture(AnsiString(), &bitmap);
+}
+
+bool TRVEdit::CanPaste() const {
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  if (data == nullptr) return false;
+  const TClipboard* clipboard = Clipboard();
+  return RVData().CanPasteRVF(*data) || clipboard->HasFormat(RichTextFormat()) || data->hasText() ||
+         data->hasImage() || clipboard->HasFormat(CF_ENHMETAFILE);
+}
+
+// The richest format first: our own, then RTF as word processors copy it, then the plain text
+// beside it, then a picture.
+void TRVEdit::Paste() {
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  if (data == nullptr) return;
+  const TClipboard* clipboard = Clipboard();
+  if (RVData().CanPasteRVF(*data)) {
+    Edit([&] { RVData().PasteRVF(*data); });
+  } else if (clipboard->HasFormat(RichTextFormat())) {
+    // A document the reader cannot make sense of still has its text beside it.
+    if (!InsertRTF(clipboard->GetBytes(RichTextFormat())) && data->hasText()) PasteText();
+  } else if (data->hasText()) {
+    PasteText();
+  } else if (data->hasImage()) {
+    PastePicture();
+  } else if (clipboard->HasFormat(CF_ENHMETAFILE)) {
+    PasteMetafile();
+  }
+}
+
+void TRVEdit::PasteMetafile() {
+  TMetafile metafile;
+  try {
+    TStringStream stream(Clipboard()->GetBytes(CF_ENHMETAFILE));
+    metafile.LoadFromStream(&stream);
+  } catch (const Exception&) {
+    return; // data no metafile can be made of pastes nothing
+  }
+  if (!metafile.Empty()) InsertPicture(AnsiString(), &metafile);
 }

@@ -25,22 +25,12 @@
 #include <unordered_map>
 #include <utility>
 
+using ui_bridge::FromQString;
+using ui_bridge::ToQString;
+
 namespace {
 
 constexpr QChar kObjectChar = QChar::ObjectReplacementCharacter;
-
-QString ToQ(const WideString& s) {
-  return QString::fromStdU16String(s);
-}
-WideString FromQ(const QString& s) {
-  return s.toStdU16String();
-}
-QString AnsiToQ(const AnsiString& s) {
-  return ToQ(AnsiToWide(s));
-}
-AnsiString QToAnsi(const QString& s) {
-  return WideToAnsi(FromQ(s));
-}
 
 // Splits text at CR, LF and CR LF.
 std::vector<QString> SplitLines(const QString& text) {
@@ -331,11 +321,12 @@ int TRVDocument::LongestParagraph() const {
 bool TRVDocument::TextFits(const WideString& text, int styleNo, int paraNo) {
   const QTextBlockFormat block = BlockFormatOfPara(paraNo);
   const QTextCharFormat format = CharFormatOfStyle(styleNo);
-  if (LongestLine(ToQ(text), 0) > rv_limits::kMaxParagraphLength) {
+  if (LongestLine(QString::fromStdU16String(text), 0) > rv_limits::kMaxParagraphLength) {
     lastError_ = rv_limits::TooLongParagraphMessage();
     return false;
   }
-  if (SpacingOf(block) + LineHeightOf(format, block) + EstimateText(ToQ(text), format, block) <=
+  if (SpacingOf(block) + LineHeightOf(format, block) +
+          EstimateText(QString::fromStdU16String(text), format, block) <=
       rv_limits::kMaxDocumentHeight)
     return true;
   lastError_ = rv_limits::TooLongMessage();
@@ -515,7 +506,7 @@ WideString TCustomRVData::GetItemTextW(int itemNo) const {
   const Item& item = ItemAt(itemNo);
   if (item.Kind < 0 || item.Length == 0) return {};
   QTextBlock block = Document()->findBlock(item.Start);
-  return FromQ(block.text().mid(item.Start - block.position(), item.Length));
+  return block.text().mid(item.Start - block.position(), item.Length).toStdU16String();
 }
 
 AnsiString TCustomRVData::GetItemText(int itemNo) const {
@@ -526,7 +517,7 @@ void TCustomRVData::SetItemTextW(int itemNo, const WideString& text) {
   const Item item = ItemAt(itemNo);
   if (item.Kind < 0) throw EConvertError("The item holds no text");
   QTextCharFormat format = TextFormatOf(itemNo);
-  QString plain = ToQ(text);
+  QString plain = QString::fromStdU16String(text);
   plain.replace(u'\r', u' ').replace(u'\n', u' ').replace(kObjectChar, u' ');
   CheckParagraph(Document()->findBlock(item.Start).length() - 1 - item.Length + plain.size());
   owner_->CheckGrowth(EstimateText(plain, format, QTextBlockFormat()));
@@ -568,9 +559,9 @@ void TCustomRVData::MergeItemFormat(int itemNo, const QTextCharFormat& format) {
 
 AnsiString TCustomRVData::GetItemTag(int itemNo) const {
   const Item& item = ItemAt(itemNo);
-  if (item.Kind == rvsTable) return QToAnsi(item.Table->format().stringProperty(RVProp::Tag));
+  if (item.Kind == rvsTable) return FromQString(item.Table->format().stringProperty(RVProp::Tag));
   if (item.Kind == rvsListMarker) return {};
-  return QToAnsi(TextFormatOf(itemNo).stringProperty(RVProp::Tag));
+  return FromQString(TextFormatOf(itemNo).stringProperty(RVProp::Tag));
 }
 
 void TCustomRVData::SetItemTag(int itemNo, const AnsiString& tag) {
@@ -580,27 +571,27 @@ void TCustomRVData::SetItemTag(int itemNo, const AnsiString& tag) {
     QTextTable* table = item.Table;
     owner_->Edit([&] {
       QTextTableFormat format = table->format();
-      format.setProperty(RVProp::Tag, AnsiToQ(tag));
+      format.setProperty(RVProp::Tag, ToQString(tag));
       table->setFormat(format);
     });
     return;
   }
   QTextCharFormat format;
-  format.setProperty(RVProp::Tag, AnsiToQ(tag));
+  format.setProperty(RVProp::Tag, ToQString(tag));
   MergeItemFormat(itemNo, format);
 }
 
 AnsiString TCustomRVData::GetItemName(int itemNo) const {
   const Item& item = ItemAt(itemNo);
   if (item.Kind >= 0 || item.Kind == rvsTable || item.Kind == rvsListMarker) return {};
-  return QToAnsi(TextFormatOf(itemNo).stringProperty(RVProp::ItemName));
+  return FromQString(TextFormatOf(itemNo).stringProperty(RVProp::ItemName));
 }
 
 void TCustomRVData::SetItemName(int itemNo, const AnsiString& name) {
   const Item& item = ItemAt(itemNo);
   if (item.Kind >= 0 || item.Kind == rvsTable || item.Kind == rvsListMarker) return;
   QTextCharFormat format;
-  format.setProperty(RVProp::ItemName, AnsiToQ(name));
+  format.setProperty(RVProp::ItemName, ToQString(name));
   MergeItemFormat(itemNo, format);
 }
 
@@ -681,7 +672,7 @@ QVariantMap TCustomRVData::GetItemExtraProperties(int itemNo) const {
 bool TCustomRVData::GetItemExtraProperty(int itemNo, const AnsiString& name,
                                          QVariant& value) const {
   QVariantMap map = GetItemExtraProperties(itemNo);
-  auto it = map.find(AnsiToQ(name));
+  auto it = map.find(ToQString(name));
   if (it == map.end()) return false;
   value = *it;
   return true;
@@ -692,7 +683,7 @@ void TCustomRVData::SetItemExtraProperty(int itemNo, const AnsiString& name,
   const Item& item = ItemAt(itemNo);
   if (item.Kind == rvsListMarker) return;
   QVariantMap map = GetItemExtraProperties(itemNo);
-  map.insert(AnsiToQ(name), value);
+  map.insert(ToQString(name), value);
   if (item.Kind == rvsTable) {
     QTextTable* table = item.Table;
     owner_->Edit([&] {
@@ -711,7 +702,7 @@ TRVPictureData TCustomRVData::GetPictureInfo(int itemNo) const {
   QTextCharFormat format = ObjectFormat(itemNo);
   if (format.objectType() != RVObject::Picture) throw EConvertError("The item is no picture");
   TRVPictureData picture;
-  picture.ClassName = QToAnsi(format.stringProperty(RVProp::PictureClass));
+  picture.ClassName = FromQString(format.stringProperty(RVProp::PictureClass));
   picture.Bytes = rv_pictures::BytesOf(format.property(RVProp::PictureId).toLongLong());
   picture.Width = format.intProperty(RVProp::PictureWidth);
   picture.Height = format.intProperty(RVProp::PictureHeight);
@@ -721,7 +712,7 @@ TRVPictureData TCustomRVData::GetPictureInfo(int itemNo) const {
 void TCustomRVData::SetPictureInfo(int itemNo, const TRVPictureData& picture) {
   QTextCharFormat format = ObjectFormat(itemNo);
   if (format.objectType() != RVObject::Picture) throw EConvertError("The item is no picture");
-  format.setProperty(RVProp::PictureClass, AnsiToQ(picture.ClassName));
+  format.setProperty(RVProp::PictureClass, ToQString(picture.ClassName));
   format.setProperty(RVProp::PictureWidth, rv_limits::ClampExtent(picture.Width));
   format.setProperty(RVProp::PictureHeight, rv_limits::ClampExtent(picture.Height));
   owner_->ReplacePicture(itemNo, *this, format, picture.Bytes);
@@ -741,7 +732,7 @@ TRVControlData TCustomRVData::GetControlInfo(int itemNo) const {
   QTextCharFormat format = ObjectFormat(itemNo);
   if (format.objectType() != RVObject::Control) throw EConvertError("The item is no control");
   TRVControlData data;
-  data.ClassName = QToAnsi(format.stringProperty(RVProp::ControlClass));
+  data.ClassName = FromQString(format.stringProperty(RVProp::ControlClass));
   data.Bytes = format.property(RVProp::ControlBytes).toByteArray();
   data.Width = format.intProperty(RVProp::ControlWidth);
   data.Height = format.intProperty(RVProp::ControlHeight);
@@ -807,15 +798,16 @@ void TCustomRVData::AddNLW(const WideString& text, int styleNo, int paraNo, cons
   {
     const QTextCharFormat format = owner_->CharFormatOfStyle(styleNo);
     const QTextBlockFormat block = owner_->BlockFormatOfPara(std::max(paraNo, 0));
-    CheckParagraph(LongestLine(ToQ(text), paraNo >= 0 ? 0 : EndCursor().block().length() - 1));
-    owner_->CheckGrowth(EstimateText(ToQ(text), format, block) +
+    CheckParagraph(LongestLine(QString::fromStdU16String(text),
+                               paraNo >= 0 ? 0 : EndCursor().block().length() - 1));
+    owner_->CheckGrowth(EstimateText(QString::fromStdU16String(text), format, block) +
                         (paraNo >= 0 ? SpacingOf(block) + LineHeightOf(format, block) : 0));
   }
   owner_->Edit([&] {
     QTextCursor c = ParagraphForAppend(paraNo);
     QTextCharFormat format = owner_->CharFormatOfStyle(styleNo);
-    if (!tag.empty()) format.setProperty(RVProp::Tag, AnsiToQ(tag));
-    QString plain = ToQ(text);
+    if (!tag.empty()) format.setProperty(RVProp::Tag, ToQString(tag));
+    QString plain = QString::fromStdU16String(text);
     plain.replace(u'\r', u' ').replace(u'\n', u' ').replace(kObjectChar, u' ');
     if (plain.isEmpty()) {
       // An empty paragraph is an empty item of this style.
@@ -832,10 +824,10 @@ void TCustomRVData::AddNL(const AnsiString& text, int styleNo, int paraNo, const
 
 void TCustomRVData::AddTextNLW(const WideString& text, int styleNo, int firstParaNo,
                                int otherParaNo) {
-  std::vector<QString> lines = SplitLines(ToQ(text));
+  std::vector<QString> lines = SplitLines(QString::fromStdU16String(text));
   owner_->Edit([&] {
     for (std::size_t i = 0; i < lines.size(); ++i)
-      AddNLW(FromQ(lines[i]), styleNo, i == 0 ? firstParaNo : otherParaNo);
+      AddNLW(lines[i].toStdU16String(), styleNo, i == 0 ? firstParaNo : otherParaNo);
   });
 }
 
@@ -860,13 +852,13 @@ QTextCharFormat PictureFormat(const AnsiString& name, const TRVPictureData& pict
   QTextCharFormat format;
   format.setObjectType(RVObject::Picture);
   format.setProperty(RVProp::ItemKind, hot ? rvsHotPicture : rvsPicture);
-  format.setProperty(RVProp::ItemName, AnsiToQ(name));
-  format.setProperty(RVProp::PictureClass, AnsiToQ(picture.ClassName));
+  format.setProperty(RVProp::ItemName, ToQString(name));
+  format.setProperty(RVProp::PictureClass, ToQString(picture.ClassName));
   format.setProperty(RVProp::PictureId, pictureId);
   format.setProperty(RVProp::PictureWidth, rv_limits::ClampExtent(picture.Width));
   format.setProperty(RVProp::PictureHeight, rv_limits::ClampExtent(picture.Height));
   SetObjectVAlign(format, vAlign);
-  if (!tag.empty()) format.setProperty(RVProp::Tag, AnsiToQ(tag));
+  if (!tag.empty()) format.setProperty(RVProp::Tag, ToQString(tag));
   return format;
 }
 
@@ -877,7 +869,7 @@ QTextCharFormat BreakFormat(const TRVBreakData& data, const AnsiString& tag) {
   format.setProperty(RVProp::BreakWidth, rv_limits::ClampExtent(data.Width));
   format.setProperty(RVProp::BreakStyle, static_cast<int>(data.Style));
   format.setProperty(RVProp::BreakColor, data.Color);
-  if (!tag.empty()) format.setProperty(RVProp::Tag, AnsiToQ(tag));
+  if (!tag.empty()) format.setProperty(RVProp::Tag, ToQString(tag));
   return format;
 }
 
@@ -886,13 +878,13 @@ QTextCharFormat ControlFormat(const AnsiString& name, const TRVControlData& cont
   QTextCharFormat format;
   format.setObjectType(RVObject::Control);
   format.setProperty(RVProp::ItemKind, rvsComponent);
-  format.setProperty(RVProp::ItemName, AnsiToQ(name));
-  format.setProperty(RVProp::ControlClass, AnsiToQ(control.ClassName));
+  format.setProperty(RVProp::ItemName, ToQString(name));
+  format.setProperty(RVProp::ControlClass, ToQString(control.ClassName));
   format.setProperty(RVProp::ControlBytes, control.Bytes);
   format.setProperty(RVProp::ControlWidth, rv_limits::ClampExtent(control.Width));
   format.setProperty(RVProp::ControlHeight, rv_limits::ClampExtent(control.Height));
   SetObjectVAlign(format, vAlign);
-  if (!tag.empty()) format.setProperty(RVProp::Tag, AnsiToQ(tag));
+  if (!tag.empty()) format.setProperty(RVProp::Tag, ToQString(tag));
   return format;
 }
 
@@ -1176,9 +1168,8 @@ void TRVDocument::RenumberStyles(const std::vector<int>& textMap, const std::vec
       nf.setProperty(RVProp::StyleNo, mapped(textMap, StyleOf(nf)));
       changes.push_back({f.position(), f.position() + f.length(), nf});
     }
-    QTextCursor c(doc_.get());
-    c.setPosition(b.position());
-    if (QTextTable* t = c.currentTable())
+    // A cursor made on the block, unlike one moved there, does not lay the block out.
+    if (QTextTable* t = QTextCursor(b).currentTable())
       if (std::find(tables.begin(), tables.end(), t) == tables.end()) tables.push_back(t);
   }
   QTextCursor c(doc_.get());
@@ -1265,7 +1256,7 @@ QTextCharFormat TRVDocument::CharFormatOfStyle(int styleNo) const {
 QTextCharFormat TRVDocument::MakeCharFormat(int styleNo) const {
   const TFontInfo fi = WithinLimits(std::as_const(*style_).TextStyles(styleNo));
   QTextCharFormat f;
-  f.setFontFamilies(QStringList{AnsiToQ(fi.FontName)});
+  f.setFontFamilies(QStringList{ToQString(fi.FontName)});
   f.setFontPointSize(fi.Size > 0 ? fi.Size : 10);
   f.setFontWeight(fi.Style.Contains(fsBold) ? QFont::Bold : QFont::Normal);
   f.setFontItalic(fi.Style.Contains(fsItalic));
@@ -1537,7 +1528,7 @@ WideString TRVDocument::GetSelTextW() const {
     else if (c != kObjectChar && c != QChar(0xFDD0) && c != QChar(0xFDD1))
       out += c;
   }
-  return FromQ(out);
+  return out.toStdU16String();
 }
 
 AnsiString TRVDocument::GetSelText() const {
@@ -1594,9 +1585,9 @@ void TRVDocument::InsertTextW(const WideString& text) {
       CopyItemProperties(before, format);
   }
   // The selection goes first: a paragraph is measured with it, which only errs on the safe side.
-  CheckParagraph(LongestLine(ToQ(text), cursor_.block().length() - 1));
-  CheckGrowth(EstimateText(ToQ(text), format, cursor_.blockFormat()));
-  std::vector<QString> lines = SplitLines(ToQ(text));
+  CheckParagraph(LongestLine(QString::fromStdU16String(text), cursor_.block().length() - 1));
+  CheckGrowth(EstimateText(QString::fromStdU16String(text), format, cursor_.blockFormat()));
+  std::vector<QString> lines = SplitLines(QString::fromStdU16String(text));
   const EditSpot spot = lines.size() == 1 ? SpotBeforeEdit() : EditSpot{};
   Edit([&] {
     if (cursor_.hasSelection()) cursor_.removeSelectedText();

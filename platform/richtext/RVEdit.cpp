@@ -181,21 +181,6 @@ void TRVEdit::CutDef() {
   DeleteSelection();
 }
 
-bool TRVEdit::CanPaste() const {
-  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-  return data != nullptr && (RVData().CanPasteRVF(*data) || data->hasText() || data->hasImage());
-}
-
-void TRVEdit::Paste() {
-  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-  if (data != nullptr && RVData().CanPasteRVF(*data))
-    Edit([&] { RVData().PasteRVF(*data); });
-  else if (data != nullptr && !data->hasText() && data->hasImage())
-    PastePicture();
-  else
-    PasteText();
-}
-
 void TRVEdit::PasteText() {
   // The document is Unicode: the clipboard's Unicode text, not its 1252 form.
   const QString text = QGuiApplication::clipboard()->text();

@@ -83,8 +83,9 @@ public:
   void CopyDef();
   void CutDef();
   void PasteText();
-  // The clipboard's picture at the caret.
+  // The clipboard's picture (bitmap) or metafile at the caret.
   void PastePicture();
+  void PasteMetafile();
   bool CanPaste() const;
   void Paste();
 

@@ -2,12 +2,14 @@
 // type. The format is described in README.md beside this file; keep the two in step.
 #include "platform/richtext/RVDocument.h"
 #include "platform/richtext/RVPictures.h"
+#include "platform/richtext/RVScratch_p.h"
 #include "platform/richtext/RVLimits.h"
 #include "platform/richtext/RVTable.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Streams.h"
+#include "platform/ui/QtBridge.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -22,6 +24,9 @@
 #include <limits>
 #include <map>
 
+using ui_bridge::FromQString;
+using ui_bridge::ToQString;
+
 namespace {
 
 constexpr const char* kFormatName = "rvf-document";
@@ -33,13 +38,6 @@ using rv_limits::kMaxLength;
 struct FormatError : Exception {
   using Exception::Exception;
 };
-
-QString Q(const AnsiString& s) {
-  return QString::fromStdString(AnsiToUtf8(s));
-}
-AnsiString A(const QString& s) {
-  return Utf8ToAnsi(s.toStdString());
-}
 
 int Int(const QJsonObject& o, const char* key, int fallback) {
   QJsonValue v = o.value(QLatin1String(key));
@@ -138,7 +136,7 @@ TRect RectFromJson(const QJsonObject& o, const char* key) {
 
 QJsonObject FontToJson(const TFontInfo& style) {
   const TFontInfo f = WithinLimits(style);
-  return QJsonObject{{"name", Q(f.FontName)},
+  return QJsonObject{{"name", ToQString(f.FontName)},
                      {"size", f.Size},
                      {"charset", f.Charset},
                      {"style", static_cast<int>(f.Style.Bits())},
@@ -156,12 +154,12 @@ QJsonObject FontToJson(const TFontInfo& style) {
                      {"jumpCursor", f.JumpCursor},
                      {"next", f.NextStyleNo},
                      {"unicode", f.Unicode},
-                     {"styleName", Q(f.StyleName)}};
+                     {"styleName", ToQString(f.StyleName)}};
 }
 
 TFontInfo FontFromJson(const QJsonObject& o) {
   TFontInfo f;
-  f.FontName = A(Str(o, "name", Q(f.FontName)));
+  f.FontName = FromQString(Str(o, "name", ToQString(f.FontName)));
   f.Size = Ranged(o, "size", f.Size, -kMaxFontSize, kMaxFontSize);
   f.Charset = Int(o, "charset", f.Charset);
   f.Style = Set(o, "style", f.Style);
@@ -179,7 +177,7 @@ TFontInfo FontFromJson(const QJsonObject& o) {
   f.JumpCursor = Int(o, "jumpCursor", f.JumpCursor);
   f.NextStyleNo = Int(o, "next", f.NextStyleNo);
   f.Unicode = Bool(o, "unicode", f.Unicode);
-  f.StyleName = A(Str(o, "styleName", Q(f.StyleName)));
+  f.StyleName = FromQString(Str(o, "styleName", ToQString(f.StyleName)));
   return f;
 }
 
@@ -190,7 +188,8 @@ QJsonObject ParaToJson(const TParaInfo& style) {
     if (p.Border.VisibleBorders[i]) visible |= 1 << i;
   QJsonArray tabs;
   for (const TRVTabInfo& t : p.Tabs)
-    tabs.append(QJsonObject{{"pos", t.Position}, {"align", t.Align}, {"leader", Q(t.Leader)}});
+    tabs.append(
+        QJsonObject{{"pos", t.Position}, {"align", t.Align}, {"leader", ToQString(t.Leader)}});
   return QJsonObject{
       {"align", p.Alignment},
       {"first", p.FirstIndent},
@@ -212,7 +211,7 @@ QJsonObject ParaToJson(const TParaInfo& style) {
       {"tabs", tabs},
       {"bidi", p.BiDiMode},
       {"next", p.NextParaNo},
-      {"styleName", Q(p.StyleName)}};
+      {"styleName", ToQString(p.StyleName)}};
 }
 
 TParaInfo ParaFromJson(const QJsonObject& o) {
@@ -244,11 +243,12 @@ TParaInfo ParaFromJson(const QJsonObject& o) {
   }
   for (const QJsonValue& v : Arr(o, "tabs")) {
     QJsonObject t = Obj(v, "a tab");
-    p.Tabs.push_back({Length(t, "pos", 0), Enum(t, "align", rvtaLeft, 3), A(Str(t, "leader"))});
+    p.Tabs.push_back(
+        {Length(t, "pos", 0), Enum(t, "align", rvtaLeft, 3), FromQString(Str(t, "leader"))});
   }
   p.BiDiMode = Enum(o, "bidi", p.BiDiMode, 3);
   p.NextParaNo = Int(o, "next", p.NextParaNo);
-  p.StyleName = A(Str(o, "styleName", Q(p.StyleName)));
+  p.StyleName = FromQString(Str(o, "styleName", ToQString(p.StyleName)));
   return p;
 }
 
@@ -257,25 +257,26 @@ QJsonObject ListToJson(const TRVListInfo& style) {
   QJsonArray levels;
   for (const TRVListLevel& v : l.Levels)
     levels.append(QJsonObject{{"type", v.ListType},
-                              {"format", Q(v.FormatString)},
+                              {"format", ToQString(v.FormatString)},
                               {"left", v.LeftIndent},
                               {"first", v.FirstIndent},
                               {"marker", v.MarkerIndent},
                               {"start", v.StartFrom},
                               {"font", FontToJson(v.Font)}});
-  return QJsonObject{
-      {"styleName", Q(l.StyleName)}, {"oneLevelPreview", l.OneLevelPreview}, {"levels", levels}};
+  return QJsonObject{{"styleName", ToQString(l.StyleName)},
+                     {"oneLevelPreview", l.OneLevelPreview},
+                     {"levels", levels}};
 }
 
 TRVListInfo ListFromJson(const QJsonObject& o) {
   TRVListInfo l;
-  l.StyleName = A(Str(o, "styleName", Q(l.StyleName)));
+  l.StyleName = FromQString(Str(o, "styleName", ToQString(l.StyleName)));
   l.OneLevelPreview = Bool(o, "oneLevelPreview", false);
   for (const QJsonValue& v : Arr(o, "levels")) {
     QJsonObject lo = Obj(v, "a list level");
     TRVListLevel level;
     level.ListType = Enum(lo, "type", level.ListType, rvlstUnicodeBullet + 1);
-    level.FormatString = A(Str(lo, "format", Q(level.FormatString)));
+    level.FormatString = FromQString(Str(lo, "format", ToQString(level.FormatString)));
     level.LeftIndent = Length(lo, "left", level.LeftIndent);
     level.FirstIndent = Length(lo, "first", level.FirstIndent);
     level.MarkerIndent = Length(lo, "marker", level.MarkerIndent);
@@ -287,7 +288,7 @@ TRVListInfo ListFromJson(const QJsonObject& o) {
 }
 
 QJsonObject PictureToJson(const TRVPictureData& p, bool withBytes) {
-  QJsonObject o{{"class", Q(p.ClassName)},
+  QJsonObject o{{"class", ToQString(p.ClassName)},
                 {"width", rv_limits::ClampExtent(p.Width)},
                 {"height", rv_limits::ClampExtent(p.Height)}};
   if (withBytes) o.insert("data", QString::fromLatin1(p.Bytes.toBase64()));
@@ -296,7 +297,7 @@ QJsonObject PictureToJson(const TRVPictureData& p, bool withBytes) {
 
 TRVPictureData PictureFromJson(const QJsonObject& o) {
   TRVPictureData p;
-  p.ClassName = A(Str(o, "class"));
+  p.ClassName = FromQString(Str(o, "class"));
   p.Width = Extent(o, "width", 0);
   p.Height = Extent(o, "height", 0);
   p.Bytes = Bytes(o, "data");
@@ -339,7 +340,7 @@ public:
     if (options.Contains(rvfoSaveDocProperties)) {
       QJsonArray props;
       for (const AnsiString& p : doc.DocProperties())
-        props.append(Q(p));
+        props.append(ToQString(p));
       root.insert("properties", props);
     }
     if (options.Contains(rvfoSaveBack)) {
@@ -375,7 +376,7 @@ public:
         if (d.PageBreaksBeforeItems(i)) o.insert("pageBreak", true);
       }
       AnsiString tag = d.GetItemTag(i);
-      if (!tag.empty()) o.insert("tag", Q(tag));
+      if (!tag.empty()) o.insert("tag", ToQString(tag));
       QVariantMap extra = d.GetItemExtraProperties(i);
       if (!extra.isEmpty()) o.insert("extra", QJsonObject::fromVariantMap(extra));
       switch (kind) {
@@ -389,7 +390,7 @@ public:
       }
       case rvsPicture:
       case rvsHotPicture:
-        o.insert("name", Q(d.GetItemName(i)));
+        o.insert("name", ToQString(d.GetItemName(i)));
         o.insert("valign", d.GetItemVAlign(i));
         o.insert("picture",
                  PictureToJson(d.GetPictureInfo(i), options.Contains(rvfoSavePicturesBody)));
@@ -404,9 +405,9 @@ public:
       }
       case rvsComponent: {
         TRVControlData c = d.GetControlInfo(i);
-        o.insert("name", Q(d.GetItemName(i)));
+        o.insert("name", ToQString(d.GetItemName(i)));
         o.insert("valign", d.GetItemVAlign(i));
-        o.insert("class", Q(c.ClassName));
+        o.insert("class", ToQString(c.ClassName));
         o.insert("width", rv_limits::ClampExtent(c.Width));
         o.insert("height", rv_limits::ClampExtent(c.Height));
         if (options.Contains(rvfoSaveControlsBody))
@@ -529,7 +530,7 @@ public:
       doc.DocProperties().clear();
       for (const QJsonValue& v : Arr(root, "properties")) {
         if (!v.isString()) throw FormatError("a document property is no text");
-        doc.DocProperties().push_back(A(v.toString()));
+        doc.DocProperties().push_back(FromQString(v.toString()));
       }
     }
     if (options.Contains(rvfoLoadBack) && root.contains("background")) {
@@ -574,7 +575,7 @@ public:
       bool paraStart = o.contains("para");
       int para =
           paraStart ? checkStyle(Int(o, "para", 0), style.ParaStyleCount(), "paragraph") : -1;
-      AnsiString tag = A(Str(o, "tag"));
+      AnsiString tag = FromQString(Str(o, "tag"));
       if (o.contains("extra"))
         extras.push_back({itemCount, Obj(o.value("extra"), "\"extra\"").toVariantMap()});
       if (kind >= 0) {
@@ -602,9 +603,9 @@ public:
           auto valign = Enum(o, "valign", rvvaBaseline, rvvaAbsMiddle + 1);
           const int spacing = Extent(o, "spacing", 0);
           if (kind == rvsPicture)
-            d.AddPictureEx(A(Str(o, "name")), p, para, valign, tag);
+            d.AddPictureEx(FromQString(Str(o, "name")), p, para, valign, tag);
           else
-            d.AddHotPicture(A(Str(o, "name")), p, para, valign, tag);
+            d.AddHotPicture(FromQString(Str(o, "name")), p, para, valign, tag);
           if (spacing != 0) d.SetItemSpacing(d.ItemCount() - 1, spacing);
           break;
         }
@@ -616,11 +617,11 @@ public:
           break;
         case rvsComponent: {
           TRVControlData c;
-          c.ClassName = A(Str(o, "class"));
+          c.ClassName = FromQString(Str(o, "class"));
           c.Width = Extent(o, "width", 0);
           c.Height = Extent(o, "height", 0);
           c.Bytes = Bytes(o, "data");
-          d.AddControlEx(A(Str(o, "name")), c, para,
+          d.AddControlEx(FromQString(Str(o, "name")), c, para,
                          Enum(o, "valign", rvvaBaseline, rvvaAbsMiddle + 1), tag);
           break;
         }
@@ -657,7 +658,7 @@ public:
     for (const Extra& e : extras)
       if (e.count < d.ItemCount())
         for (auto it = e.props.begin(); it != e.props.end(); ++it)
-          d.SetItemExtraProperty(e.count, A(it.key()), it.value());
+          d.SetItemExtraProperty(e.count, FromQString(it.key()), it.value());
   }
 
   static void ReadTable(const QJsonObject& o, TCustomRVData& d, int para, const AnsiString& tag,
@@ -702,7 +703,7 @@ public:
       tf.setProperty(RVProp::TableVOutermostRule, Bool(o, "vOutermostRule", false) ? 1 : 0);
     if (o.contains(QLatin1String("hOutermostRule")))
       tf.setProperty(RVProp::TableHOutermostRule, Bool(o, "hOutermostRule", false) ? 1 : 0);
-    if (!tag.empty()) tf.setProperty(RVProp::Tag, Q(tag));
+    if (!tag.empty()) tf.setProperty(RVProp::Tag, ToQString(tag));
     QJsonArray cells = Arr(o, "cells");
     // The writer lists every cell that no merged cell covers, so the listed cells cover the grid
     // once.
@@ -785,7 +786,7 @@ bool ParseObject(const QByteArray& bytes, QJsonObject& root, AnsiString& error) 
   QJsonParseError parseError;
   QJsonDocument json = QJsonDocument::fromJson(bytes, &parseError);
   if (json.isNull() || !json.isObject()) {
-    error = json.isNull() ? "damaged document: " + A(parseError.errorString())
+    error = json.isNull() ? "damaged document: " + FromQString(parseError.errorString())
                           : AnsiString("damaged document: no object");
     return false;
   }
@@ -819,48 +820,7 @@ bool TRVDocument::LoadRVFFromBytes(const QByteArray& bytes) {
     lastError_ = AnsiString("damaged document: ") + e.what();
     return false;
   }
-  while (groupDepth_ > 0)
-    SetUndoGroupMode(false);
-  style_->AssignStyles(sheet);
-  // The content moves into our own QTextDocument: views keep theirs, with its layout, width and
-  // object handlers.
-  QTextCursor all(loaded.doc_.get());
-  all.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-  QTextDocumentFragment fragment = all.selection();
-  QTextBlock firstBlock = loaded.doc_->begin();
-  QTextBlockFormat firstFormat = firstBlock.blockFormat();
-  QTextCharFormat firstChars = firstBlock.charFormat();
-  Clear();
-  doc_->setUndoRedoEnabled(false);
-  {
-    QTextCursor c(doc_.get());
-    c.setBlockFormat(firstFormat);
-    c.setBlockCharFormat(firstChars);
-    c.insertFragment(fragment);
-    c.movePosition(QTextCursor::Start);
-    c.setBlockFormat(firstFormat);
-    // List membership does not travel with a fragment's first block.
-    for (QTextBlock b = doc_->begin(); b.isValid(); b = b.next())
-      if (b.blockFormat().hasProperty(RVProp::ListNo) && !b.textList()) {
-        QTextCursor lc(b);
-        ApplyListLook(lc);
-      }
-  }
-  ++generation_;
-  heightEstimate_ = -1;
-  cursor_ = QTextCursor(doc_.get());
-  docProperties_ = loaded.docProperties_;
-  color_ = loaded.color_;
-  background_ = loaded.background_;
-  backgroundStyle_ = loaded.backgroundStyle_;
-  LeftMargin = loaded.LeftMargin, TopMargin = loaded.TopMargin;
-  RightMargin = loaded.RightMargin, BottomMargin = loaded.BottomMargin;
-  MinTextWidth = loaded.MinTextWidth, MaxTextWidth = loaded.MaxTextWidth;
-  BiDiMode = loaded.BiDiMode;
-  doc_->setUndoRedoEnabled(true);
-  ForgetHistory();
-  doc_->setModified(false);
-  OnChange(EventSender);
+  RVScratchIO::TakeContent(*this, loaded, sheet);
   return true;
 }
 

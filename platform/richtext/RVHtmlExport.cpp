@@ -3,6 +3,8 @@
 #include "platform/richtext/RVTable.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/HtmlText.h"
+#include "platform/rtl/Strings.h"
 #include "platform/ui/Graphics.h"
 
 #include <QBuffer>
@@ -21,36 +23,10 @@ std::string Utf8(const AnsiString& text) {
   return AnsiToUtf8(text);
 }
 
-// Text for element content and attribute values alike. Control characters have no place in
-// HTML and are dropped; the rest goes out as UTF-8 (the page declares it).
+// Text for element content and attribute values alike; the rest goes out as UTF-8 (the page
+// declares it).
 std::string Escape(const std::string& utf8) {
-  std::string out;
-  out.reserve(utf8.size());
-  for (char c : utf8) {
-    switch (c) {
-    case '&':
-      out += "&amp;";
-      break;
-    case '<':
-      out += "&lt;";
-      break;
-    case '>':
-      out += "&gt;";
-      break;
-    case '"':
-      out += "&quot;";
-      break;
-    case '\'':
-      out += "&#39;";
-      break;
-    case '\t':
-      out += "&#9;";
-      break;
-    default:
-      if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) out += c;
-    }
-  }
-  return out;
+  return EscapeHtml(utf8, true);
 }
 
 // Blanks that a browser would fold: every blank after another one, and one at the start or end

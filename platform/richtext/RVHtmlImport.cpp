@@ -212,12 +212,12 @@ QString DecodeHtmlBytes(const std::string& bytes) {
       charset += head[p++];
     if (charset == "windows-1252" || charset == "iso-8859-1" || charset == "latin1" ||
         charset == "cp1252" || charset == "iso-8859-15")
-      return QString::fromStdU16String(AnsiToWide(bytes));
+      return ui_bridge::ToQString(bytes);
   }
   QStringDecoder utf8(QStringConverter::Utf8);
   QString text = utf8(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
   if (!utf8.hasError()) return text;
-  return QString::fromStdU16String(AnsiToWide(bytes));
+  return ui_bridge::ToQString(bytes);
 }
 
 namespace {

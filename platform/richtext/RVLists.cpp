@@ -3,6 +3,7 @@
 #include "platform/richtext/RVDocument.h"
 #include "platform/richtext/RVEdit.h"
 #include "platform/rtl/CodePages.h"
+#include "platform/ui/QtBridge.h"
 
 #include <QFont>
 #include <QTextDocument>
@@ -156,8 +157,7 @@ QFont ListMarkerFont(const TFontInfo& info) {
   const TFontInfo f = WithinLimits(info);
   QFont font;
   // A symbol font's characters are shown through their Unicode forms in a text font.
-  if (!IsSymbolFont(f))
-    font.setFamilies(QStringList{QString::fromStdU16String(AnsiToWide(f.FontName))});
+  if (!IsSymbolFont(f)) font.setFamilies(QStringList{ui_bridge::ToQString(f.FontName)});
   font.setPointSize(std::max(1, f.Size > 0 ? f.Size : 10));
   font.setBold(f.Style.Contains(fsBold));
   font.setItalic(f.Style.Contains(fsItalic));

@@ -2,7 +2,7 @@
 
 #include "platform/richtext/RVLimits.h"
 #include "platform/richtext/RVView.h"
-#include "platform/rtl/CodePages.h"
+#include "platform/ui/QtBridge.h"
 
 #include <QtGui/QAbstractUndoItem>
 #include <QtGui/QTextDocument>
@@ -86,7 +86,7 @@ void TRVDocument::InsertTaggedText(const WideString& text, int styleNo, const An
     item.setPosition(cursor_.position() - static_cast<int>(line.size()));
     item.setPosition(cursor_.position(), QTextCursor::KeepAnchor);
     QTextCharFormat format;
-    format.setProperty(RVProp::Tag, QString::fromStdU16String(AnsiToWide(tag)));
+    format.setProperty(RVProp::Tag, ui_bridge::ToQString(tag));
     item.mergeCharFormat(format);
     ItemsChanged();
   });

@@ -1461,7 +1461,8 @@ public:
     std::unique_ptr<TRVDocument> scratch = RVScratchIO::Scratch(sheet, target);
     RtfReader(*scratch, rtf, unicode).Read();
     scratch->ItemsChanged();
-    return RVScratchIO::Handover(target, *scratch, scratch->SaveRVFToBytes());
+    RVScratchIO::Move(target, *scratch);
+    return true;
   }
 };
 

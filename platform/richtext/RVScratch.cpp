@@ -1,5 +1,10 @@
 #include "platform/richtext/RVScratch_p.h"
 
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+
 std::unique_ptr<TRVDocument> RVScratchIO::Scratch(TRVStyle& sheet, const TRVDocument& target) {
   sheet.AssignStyles(*target.Style());
   std::unique_ptr<TRVDocument> scratch(new TRVDocument(&sheet, TRVDocument::Detached{}));
@@ -24,4 +29,62 @@ bool RVScratchIO::Handover(TRVDocument& target, const TRVDocument& scratch,
   target.RVFTextStylesReadMode = mode;
   target.RVFOptions = options;
   return loaded;
+}
+
+void RVScratchIO::Move(TRVDocument& target, TRVDocument& scratch) {
+  TRVStyle& sheet = *scratch.Style();
+  for (int i = 0; i < sheet.TextStyleCount(); ++i)
+    sheet.TextStyles(i) = WithinLimits(sheet.TextStyles(i));
+  for (int i = 0; i < sheet.ParaStyleCount(); ++i)
+    sheet.ParaStyles(i) = WithinLimits(sheet.ParaStyles(i));
+  for (int i = 0; i < sheet.ListStyleCount(); ++i)
+    sheet.ListStyles(i) = WithinLimits(sheet.ListStyles(i));
+  target.lastError_.clear();
+  TakeContent(target, scratch, sheet);
+}
+
+void RVScratchIO::TakeContent(TRVDocument& target, TRVDocument& loaded, const TRVStyle& sheet) {
+  while (target.groupDepth_ > 0)
+    target.SetUndoGroupMode(false);
+  target.style_->AssignStyles(sheet);
+  // The content moves into the target's own QTextDocument: views keep theirs, with its layout,
+  // width and object handlers.
+  QTextCursor all(loaded.doc_.get());
+  all.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+  QTextDocumentFragment fragment = all.selection();
+  QTextBlock firstBlock = loaded.doc_->begin();
+  QTextBlockFormat firstFormat = firstBlock.blockFormat();
+  QTextCharFormat firstChars = firstBlock.charFormat();
+  target.Clear();
+  QTextDocument& doc = *target.doc_;
+  doc.setUndoRedoEnabled(false);
+  {
+    QTextCursor c(&doc);
+    c.setBlockFormat(firstFormat);
+    c.setBlockCharFormat(firstChars);
+    c.insertFragment(fragment);
+    c.movePosition(QTextCursor::Start);
+    c.setBlockFormat(firstFormat);
+    // List membership does not travel with a fragment's first block.
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+      if (b.blockFormat().hasProperty(RVProp::ListNo) && !b.textList()) {
+        QTextCursor lc(b);
+        target.ApplyListLook(lc);
+      }
+  }
+  ++target.generation_;
+  target.heightEstimate_ = -1;
+  target.cursor_ = QTextCursor(&doc);
+  target.docProperties_ = loaded.docProperties_;
+  target.color_ = loaded.color_;
+  target.background_ = loaded.background_;
+  target.backgroundStyle_ = loaded.backgroundStyle_;
+  target.LeftMargin = loaded.LeftMargin, target.TopMargin = loaded.TopMargin;
+  target.RightMargin = loaded.RightMargin, target.BottomMargin = loaded.BottomMargin;
+  target.MinTextWidth = loaded.MinTextWidth, target.MaxTextWidth = loaded.MaxTextWidth;
+  target.BiDiMode = loaded.BiDiMode;
+  doc.setUndoRedoEnabled(true);
+  target.ForgetHistory();
+  doc.setModified(false);
+  target.OnChange(target.EventSender);
 }

@@ -15,6 +15,13 @@ public:
   // Replaces the target's content by `bytes` (our format, written from the scratch), the
   // scratch's styles merged into the target's sheet. False (LastError tells) as its reader says.
   static bool Handover(TRVDocument& target, const TRVDocument& scratch, const QByteArray& bytes);
+  // Replaces the target's content by the scratch's, the target's sheet by the scratch's (kept
+  // within the model's limits, as our format's reader keeps them). The scratch must have been
+  // built within the document limits (the editing calls check them); no second reader runs.
+  static void Move(TRVDocument& target, TRVDocument& scratch);
+  // Replaces the target's content, properties and styles by those of a detached document built
+  // on `sheet` (our format's reader and Move end here).
+  static void TakeContent(TRVDocument& target, TRVDocument& loaded, const TRVStyle& sheet);
   // A reader that gave up: the target keeps its content and tells why.
   static void Refuse(TRVDocument& target, const AnsiString& message) {
     target.lastError_ = message;

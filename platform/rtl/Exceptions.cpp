@@ -1,6 +1,7 @@
 #include "platform/rtl/Exceptions.h"
 
 #include "platform/rtl/CodePages.h"
+#include "platform/rtl/MessageText.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -122,12 +123,6 @@ void RaiseLastOSError(int errorCode) {
 void RaiseLastOSError() {
   RaiseLastOSError(errno);
 }
-
-#define RP_MESSAGE(Name, Utf8Text)                                                                 \
-  const AnsiString& Name() {                                                                       \
-    static const AnsiString text = Utf8ToAnsi(Utf8Text);                                           \
-    return text;                                                                                   \
-  }
 
 RP_MESSAGE(SOperationAborted, "Operation abgebrochen")
 RP_MESSAGE(SInvalidInteger, "'%s' ist kein gültiger Integerwert")

@@ -41,6 +41,7 @@
 // owner (TComponent*), collection items with their collection (TCollection*), other classes
 // with their default constructor; abstract classes and classes without a suitable constructor
 // have no factory.
+#include "platform/rtl/EnumNames.h"
 #include "platform/rtl/Events.h"
 #include "platform/rtl/Handles.h"
 #include "platform/rtl/Strings.h"
@@ -490,23 +491,43 @@ public:
   // A property read by getter and written by setter (nullptr: read-only). Getter and setter are
   // member functions of T or callables taking T& (and the value). The kind comes from the
   // getter's value type: bool (Boolean), char, char16_t, integers, int64, floating point,
-  // AnsiString, WideString, Variant, enumerations and TSet<> (both need typeName and names),
+  // AnsiString, WideString, Variant, enumerations and TSet<> (both need their name table),
   // pointers to TObject descendants (tkClass).
   template <class G, class S = std::nullptr_t>
   TClassBuilder& Property(std::string_view name, G getter, S setter = nullptr) {
-    return Property(name, getter, setter, std::string_view(), {});
+    static_assert(!NeedsNameTable<G>(), "an enumeration or set property needs its name table");
+    return Described(name, getter, setter, std::string_view(), {});
   }
-  // The same with the property's type name (e.g. "TColor" for an int, "TDateTime" for a double)
-  // and, for enumerations and sets, the value names by ordinal.
+  // The same with the property's type name (e.g. "TColor" for an int, "TDateTime" for a double).
   template <class G, class S>
-  TClassBuilder& Property(std::string_view name, G getter, S setter, std::string_view typeName,
-                          std::initializer_list<const char*> names = {}) {
+  TClassBuilder& Property(std::string_view name, G getter, S setter, std::string_view typeName) {
+    static_assert(!NeedsNameTable<G>(), "an enumeration or set property needs its name table");
+    return Described(name, getter, setter, typeName, {});
+  }
+  // An enumeration or set property whose type name and value names come from the enumeration's
+  // name table (EnumNames.h).
+  template <class G, class S, class E>
+  TClassBuilder& Property(std::string_view name, G getter, S setter, const TEnumNames<E>& names) {
+    using V = std::decay_t<std::invoke_result_t<G, T&>>;
+    static_assert(std::is_same_v<V, E> || std::is_same_v<V, TSet<E>>,
+                  "the name table belongs to another enumeration");
+    return Described(name, getter, setter, names.TypeName(), names.Names());
+  }
+
+private:
+  template <class G> static constexpr bool NeedsNameTable() {
+    using V = std::decay_t<std::invoke_result_t<G, T&>>;
+    return std::is_enum_v<V> || rtl_detail::IsSet<V>::value;
+  }
+  template <class G, class S>
+  TClassBuilder& Described(std::string_view name, G getter, S setter, std::string_view typeName,
+                           std::vector<AnsiString> names) {
     using V = std::decay_t<std::invoke_result_t<G, T&>>;
     TPropInfo info;
     info.Name = AnsiString(name);
     rtl_detail::DescribeValueType<V>(info);
     if (!typeName.empty()) info.TypeName = AnsiString(typeName);
-    if (names.size() != 0) info.EnumNames.assign(names.begin(), names.end());
+    if (!names.empty()) info.EnumNames = std::move(names);
     if constexpr (std::is_enum_v<V> || rtl_detail::IsSet<V>::value)
       if (info.EnumNames.empty() || info.TypeName.empty())
         rtl_detail::RaiseIncompleteDescription(info.Name);
@@ -532,6 +553,7 @@ public:
     return Add(std::move(info));
   }
 
+public:
   // An event property held in a public data member of T (TEvent<...>).
   template <class Sig>
   TClassBuilder& Event(std::string_view name, std::string_view typeName, TEvent<Sig> T::*member) {

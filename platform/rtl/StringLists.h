@@ -24,6 +24,8 @@
 class TStream;
 
 enum TDuplicates { dupIgnore, dupAccept, dupError };
+inline constexpr TEnumNames<TDuplicates> kDuplicatesNames{"TDuplicates",
+                                                          "dupIgnore, dupAccept, dupError"};
 
 class TStrings : public TPersistent {
   RP_DECLARE_CLASS(TStrings)

@@ -1,10 +1,16 @@
 #pragma once
 // Platform types that units below the GUI layer need as well (cells of the workbook reader, data
 // set fields, controls, the script engine).
+#include "platform/rtl/EnumNames.h"
+
 #include <algorithm>
 
 // Horizontal text alignment; the ordinals are the platform's, and scripts see them.
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+inline constexpr TEnumNames<TAlignment> kAlignmentNames{"TAlignment",
+                                                        "taLeftJustify, taRightJustify, taCenter"};
+// The platform's TLeftRight is the first two alignments.
+inline constexpr TEnumNames<TAlignment> kLeftRightNames = kAlignmentNames.First(2).As("TLeftRight");
 
 // Geometry records of the platform: points, sizes and rectangles whose Right and Bottom lie just
 // outside the area, as every drawing and layout rule of the system counts them. The script

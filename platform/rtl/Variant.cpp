@@ -4,6 +4,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/LargeBlocks.h"
 #include "platform/rtl/Maths.h"
+#include "platform/rtl/VariantKinds.h"
 
 #include <algorithm>
 #include <charconv>
@@ -44,26 +45,17 @@ namespace {
 enum class OperandClass { Invalid, Null, Integer, Float, Currency, String, Boolean, Date };
 
 OperandClass ClassOf(std::uint16_t type) {
+  // The platform's table names the byte, 16- and 32-bit kinds; the kinds it added later (a script
+  // gets them from typed variant arrays) count as integers too, instead of failing every
+  // operation. Values beyond 32 bits take the float path (see FitsInt32).
+  if (IsIntegerKind(type)) return OperandClass::Integer;
+  if (IsFloatKind(type)) return OperandClass::Float;
+  if (IsStringKind(type)) return OperandClass::String;
   switch (type) {
   case varNull:
     return OperandClass::Null;
-  case varSmallint:
-  case varInteger:
-  case varByte:
-  // The 8-, 16- and 32-bit kinds the platform added later (a script gets them from typed variant
-  // arrays) count as integers too, instead of failing every operation; 64-bit stays invalid.
-  case varShortInt:
-  case varWord:
-  case varLongWord:
-    return OperandClass::Integer;
-  case varSingle:
-  case varDouble:
-    return OperandClass::Float;
   case varCurrency:
     return OperandClass::Currency;
-  case varString:
-  case varOleStr:
-    return OperandClass::String;
   case varBoolean:
     return OperandClass::Boolean;
   case varDate:
@@ -380,8 +372,12 @@ Variant CurrencyOp(Op op, const Variant& a, const Variant& b) {
   return IntegerOnly(op, a.AsInteger(), b.AsInteger());
 }
 
+// Whether an integer or Boolean operand fits the 32-bit integer path.
 bool FitsInt32(const Variant& v) {
-  return v.Type() != varLongWord || v.AsInt64() <= std::numeric_limits<std::int32_t>::max();
+  if (!IsIntegerKind(v.Type())) return true;
+  const std::int64_t x = v.AsInt64();
+  return x >= std::numeric_limits<std::int32_t>::min() &&
+         x <= std::numeric_limits<std::int32_t>::max();
 }
 
 bool IsIntegerOrDouble(std::uint16_t type) {
@@ -450,8 +446,8 @@ Variant BinaryOp(Op op, const Variant& a, const Variant& b) {
   bool integers = (ca == OperandClass::Integer || ca == OperandClass::Boolean) &&
                   (cb == OperandClass::Integer || cb == OperandClass::Boolean);
   if (integers) {
-    // Only an unsigned 32-bit value above the signed range does not fit; it takes the float
-    // path (whose integer-only operators then raise the overflow error).
+    // An unsigned 32-bit or a 64-bit value beyond the signed 32-bit range does not fit; it takes
+    // the float path (whose integer-only operators then raise the overflow error).
     if (FitsInt32(a) && FitsInt32(b)) return IntegerOp(op, a.AsInteger(), b.AsInteger());
   }
   return FloatOp(op, a, b);
@@ -463,11 +459,8 @@ template <typename T> int Compare3(const T& x, const T& y) {
 
 // ---- arrays ------------------------------------------------------------------------------------
 bool ArrayElementAllowed(std::uint16_t type) {
+  if (IsIntegerKind(type) || IsFloatKind(type)) return true;
   switch (type) {
-  case varSmallint:
-  case varInteger:
-  case varSingle:
-  case varDouble:
   case varCurrency:
   case varDate:
   case varOleStr:
@@ -475,11 +468,6 @@ bool ArrayElementAllowed(std::uint16_t type) {
   case varError:
   case varBoolean:
   case varVariant:
-  case varShortInt:
-  case varByte:
-  case varWord:
-  case varLongWord:
-  case varInt64:
     return true;
   default:
     return false;
@@ -593,21 +581,15 @@ void Variant::ReleaseDispatch() noexcept {
 
 // ---- conversions -------------------------------------------------------------------------------
 std::int32_t Variant::AsInteger() const {
-  switch (type_) {
-  case varEmpty:
-    return 0;
-  case varSmallint:
-  case varInteger:
-  case varShortInt:
-  case varByte:
-  case varWord:
-    return RawInteger();
-  case varLongWord:
-  case varInt64:
+  if (IsIntegerKind(type_)) {
     if (payload_.i64 < std::numeric_limits<std::int32_t>::min() ||
         payload_.i64 > std::numeric_limits<std::int32_t>::max())
       RaiseOverflow();
     return static_cast<std::int32_t>(payload_.i64);
+  }
+  switch (type_) {
+  case varEmpty:
+    return 0;
   case varSingle:
     return RoundToInteger<std::int32_t>(static_cast<float>(payload_.f64));
   case varDouble:
@@ -631,10 +613,8 @@ std::int32_t Variant::AsInteger() const {
 }
 
 std::int64_t Variant::AsInt64() const {
+  if (IsIntegerKind(type_)) return payload_.i64;
   switch (type_) {
-  case varLongWord:
-  case varInt64:
-    return payload_.i64;
   case varSingle:
     return RoundToInteger<std::int64_t>(static_cast<float>(payload_.f64));
   case varDouble:
@@ -651,18 +631,10 @@ std::int64_t Variant::AsInt64() const {
 }
 
 double Variant::AsDouble() const {
+  if (IsIntegerKind(type_)) return static_cast<double>(payload_.i64);
   switch (type_) {
   case varEmpty:
     return 0.0;
-  case varSmallint:
-  case varInteger:
-  case varShortInt:
-  case varByte:
-  case varWord:
-    return RawInteger();
-  case varLongWord:
-  case varInt64:
-    return static_cast<double>(payload_.i64);
   case varSingle:
     return static_cast<float>(payload_.f64);
   case varDouble:
@@ -681,21 +653,15 @@ double Variant::AsDouble() const {
 }
 
 Currency Variant::AsCurrency() const {
-  switch (type_) {
-  case varEmpty:
-    return Currency{};
-  case varSmallint:
-  case varInteger:
-  case varShortInt:
-  case varByte:
-  case varWord:
-    return Currency::FromInt(RawInteger());
-  case varLongWord:
-  case varInt64:
+  if (IsIntegerKind(type_)) {
     if (payload_.i64 > std::numeric_limits<std::int64_t>::max() / Currency::Scale ||
         payload_.i64 < std::numeric_limits<std::int64_t>::min() / Currency::Scale)
       RaiseOverflow();
     return Currency{payload_.i64 * Currency::Scale};
+  }
+  switch (type_) {
+  case varEmpty:
+    return Currency{};
   case varCurrency:
     return Currency{payload_.i64};
   case varBoolean:
@@ -737,18 +703,10 @@ bool Variant::AsBoolean() const {
 }
 
 AnsiString Variant::AsString() const {
+  if (IsIntegerKind(type_)) return IntToStr(payload_.i64);
   switch (type_) {
   case varEmpty:
     return AnsiString();
-  case varSmallint:
-  case varInteger:
-  case varShortInt:
-  case varByte:
-  case varWord:
-    return IntToStr(RawInteger());
-  case varLongWord:
-  case varInt64:
-    return IntToStr(payload_.i64);
   case varSingle:
     return FloatToStr(static_cast<float>(payload_.f64));
   case varDouble:

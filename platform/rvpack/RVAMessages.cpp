@@ -290,9 +290,11 @@ constexpr Entry kGerman[] = {
     {430, "Einfügen als"},
     {431, "&Einfügen als:"},
     // The formats of the paste-special list.
+    {432, "Rich Text Format"},
     {433, "Unformatierter Text"},
     {434, "Unformatierter Unicode-Text"},
     {435, "Bitmap"},
+    {436, "Metadatei"},
     {584, "Zeilen hinzufügen"},
     {585, "Anza&hl der Zeilen:"},
     {630, "&Alle ignorieren"},

@@ -1,6 +1,6 @@
 #include "platform/rvpack/RVColorForm.h"
 
-#include "platform/rtl/CodePages.h"
+#include "platform/rtl/MessageText.h"
 #include "platform/rvpack/RVAMessages.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/PlatformServices.h"
@@ -20,10 +20,7 @@ TColor Bgr(std::uint32_t value) {
   return static_cast<TColor>(value);
 }
 
-const AnsiString& MoreText() {
-  static const AnsiString text = Utf8ToAnsi("Mehr Farben...");
-  return text;
-}
+RP_MESSAGE(MoreText, "Mehr Farben...")
 
 } // namespace
 

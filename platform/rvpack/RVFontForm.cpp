@@ -53,7 +53,7 @@ std::vector<AnsiString> ScreenFontFamilies() {
   std::vector<AnsiString> names;
   names.reserve(static_cast<std::size_t>(families.size()));
   for (const QString& family : families)
-    names.push_back(Utf8ToAnsi(family.toStdString()));
+    names.push_back(ui_bridge::FromQString(family));
   std::stable_sort(names.begin(), names.end(), [](const AnsiString& a, const AnsiString& b) {
     return AnsiCompareText(a, b) < 0;
   });

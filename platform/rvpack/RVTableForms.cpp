@@ -8,6 +8,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/ui/WindowOwner.h"
 #include "platform/ui/Tabs.h"
 
 #include <algorithm>
@@ -316,6 +317,10 @@ void TfrmRVTableSize::Resize(int rows, int cols) {
 
 void TfrmRVTableSize::Popup(int x, int y) {
   SetBounds(x, y, Width(), Height());
+  // The grid opens above the form it was asked from, even where the window system would put a
+  // window that did not take the focus below the active one.
+  if (TCustomForm* active = Screen()->ActiveCustomForm(); active != nullptr && active != this)
+    SetWindowOwner(this, active);
   Show();
 }
 

@@ -228,8 +228,7 @@ public:
 // The picture and its arrangement, published alike by both buttons.
 template <class T> void GlyphProperties(TClassBuilder<T>& c) {
   c.Property("Glyph", &T::Glyph, &T::SetGlyph);
-  c.Property("Layout", &T::Layout, &T::SetLayout, "TButtonLayout",
-             {"blGlyphLeft", "blGlyphRight", "blGlyphTop", "blGlyphBottom"});
+  c.Property("Layout", &T::Layout, &T::SetLayout, kButtonLayoutNames);
   c.Property("Margin", &T::Margin, &T::SetMargin);
   c.Property("NumGlyphs", &T::NumGlyphs, &T::SetNumGlyphs, "TNumGlyphs");
   c.Property("Spacing", &T::Spacing, &T::SetSpacing);
@@ -239,11 +238,8 @@ template <class T> void GlyphProperties(TClassBuilder<T>& c) {
 
 RP_IMPLEMENT_CLASS(TBitBtn, TButton) {
   GlyphProperties(c);
-  c.Property("Kind", &TBitBtn::Kind, &TBitBtn::SetKind, "TBitBtnKind",
-             {"bkCustom", "bkOK", "bkCancel", "bkHelp", "bkYes", "bkNo", "bkClose", "bkAbort",
-              "bkRetry", "bkIgnore", "bkAll"});
-  c.Property("Style", &TBitBtn::Style, &TBitBtn::SetStyle, "TButtonStyle",
-             {"bsAutoDetect", "bsWin31", "bsNew"});
+  c.Property("Kind", &TBitBtn::Kind, &TBitBtn::SetKind, kBitBtnKindNames);
+  c.Property("Style", &TBitBtn::Style, &TBitBtn::SetStyle, kButtonStyleNames);
 }
 
 TBitBtn::TBitBtn(TComponent* owner) : TButton(owner), canvas_(std::make_unique<TCanvas>()) {

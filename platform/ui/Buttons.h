@@ -7,8 +7,14 @@
 #include <memory>
 
 enum TButtonLayout { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
+inline constexpr TEnumNames<TButtonLayout> kButtonLayoutNames{
+    "TButtonLayout", "blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom"};
 enum TButtonState { bsUp, bsDisabled, bsDown, bsExclusive };
+inline constexpr TEnumNames<TButtonState> kButtonStateNames{
+    "TButtonState", "bsUp, bsDisabled, bsDown, bsExclusive"};
 enum TButtonStyle { bsAutoDetect, bsWin31, bsNew };
+inline constexpr TEnumNames<TButtonStyle> kButtonStyleNames{"TButtonStyle",
+                                                            "bsAutoDetect, bsWin31, bsNew"};
 enum TBitBtnKind {
   bkCustom,
   bkOK,
@@ -22,6 +28,9 @@ enum TBitBtnKind {
   bkIgnore,
   bkAll
 };
+inline constexpr TEnumNames<TBitBtnKind> kBitBtnKindNames{
+    "TBitBtnKind",
+    "bkCustom, bkOK, bkCancel, bkHelp, bkYes, bkNo, bkClose, bkAbort, bkRetry, bkIgnore, bkAll"};
 using TNumGlyphs = int; // 1..4
 
 // Where a glyph and a caption go inside a button's client rectangle (the platform's layout

@@ -44,8 +44,7 @@ RP_IMPLEMENT_CLASS(TCheckListBox, TCustomListBox) {
   c.Property("ItemHeight", &TCheckListBox::ItemHeight, &TCheckListBox::SetItemHeight);
   c.Property("ItemIndex", &TCheckListBox::ItemIndex, &TCheckListBox::SetItemIndex);
   c.Property("Items", &TCheckListBox::Items, &TCheckListBox::SetItems);
-  c.Property("Style", &TCheckListBox::Style, &TCheckListBox::SetStyle, "TListBoxStyle",
-             {"lbStandard", "lbOwnerDrawFixed", "lbOwnerDrawVariable"});
+  c.Property("Style", &TCheckListBox::Style, &TCheckListBox::SetStyle, kListBoxStyleNames);
   c.Property("TopIndex", &TCheckListBox::TopIndex, &TCheckListBox::SetTopIndex);
   c.template Event<void(TObject*)>("OnClickCheck", "TNotifyEvent", &TCheckListBox::OnClickCheck);
 }

@@ -62,15 +62,21 @@ namespace {
 struct NamedFormat {
   AnsiString Name;
   AnsiString MimeType;
+  // Types other programs put the same data under; read, never written.
+  std::vector<AnsiString> Aliases;
 };
 
 std::vector<NamedFormat>& NamedFormats() {
   static std::vector<NamedFormat> formats = {
-      {"Rich Text Format", "text/rtf"},
-      {"HTML Format", "text/html"},
+      {"Rich Text Format", "text/rtf", {"text/richtext", "application/rtf"}},
+      {"HTML Format", "text/html", {}},
   };
   return formats;
 }
+
+// A metafile travels as the recorded drawing commands of TMetafile's own stream: no other
+// program on this system writes a scalable picture our metafile could replay.
+const char* const kMetafileMimeType = "application/x-rasterpreise-metafile";
 
 constexpr unsigned kFirstNamedFormat = 0xC000;
 
@@ -119,6 +125,9 @@ AnsiString ClipboardFormatMimeType(unsigned format) {
     return "image/bmp";
   case CF_HDROP:
     return "text/uri-list";
+  case CF_METAFILEPICT:
+  case CF_ENHMETAFILE:
+    return kMetafileMimeType;
   default:
     break;
   }
@@ -127,6 +136,24 @@ AnsiString ClipboardFormatMimeType(unsigned format) {
     return formats[format - kFirstNamedFormat].MimeType;
   return {};
 }
+
+namespace {
+// The type under which the clipboard holds a format's data (its own type first, then the types
+// other programs use for it), empty when it holds none or only an empty block.
+QString PresentMimeType(const QMimeData* data, unsigned format) {
+  if (data == nullptr) return {};
+  std::vector<AnsiString> types{ClipboardFormatMimeType(format)};
+  const auto& formats = NamedFormats();
+  if (format >= kFirstNamedFormat && format - kFirstNamedFormat < formats.size())
+    for (const AnsiString& alias : formats[format - kFirstNamedFormat].Aliases)
+      types.push_back(alias);
+  for (const AnsiString& type : types) {
+    const QString mime = ui_bridge::ToQString(type);
+    if (!type.empty() && data->hasFormat(mime) && !data->data(mime).isEmpty()) return mime;
+  }
+  return {};
+}
+} // namespace
 
 bool TClipboard::HasFormat(unsigned format) const {
   const QMimeData* data = ClipboardData();
@@ -138,17 +165,12 @@ bool TClipboard::HasFormat(unsigned format) const {
   case CF_BITMAP:
   case CF_DIB:
     return data->hasImage();
-  case CF_METAFILEPICT:
-  case CF_ENHMETAFILE:
-    return false; // Qt's clipboard carries no metafiles
   case CF_HDROP:
     return !LocalFiles(data).empty();
   default:
     break;
   }
-  const AnsiString mime = ClipboardFormatMimeType(format);
-  return !mime.empty() && data->hasFormat(ui_bridge::ToQString(mime)) &&
-         !data->data(ui_bridge::ToQString(mime)).isEmpty();
+  return !PresentMimeType(data, format).isEmpty();
 }
 
 AnsiString TClipboard::AsText() const {
@@ -168,9 +190,9 @@ void TClipboard::SetAsText(const AnsiString& text) {
 
 AnsiString TClipboard::GetBytes(unsigned format) const {
   const QMimeData* data = ClipboardData();
-  const AnsiString mime = ClipboardFormatMimeType(format);
-  if (data == nullptr || mime.empty()) return {};
-  const QByteArray bytes = data->data(ui_bridge::ToQString(mime));
+  const QString mime = PresentMimeType(data, format);
+  if (mime.isEmpty()) return {};
+  const QByteArray bytes = data->data(mime);
   return AnsiString(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 

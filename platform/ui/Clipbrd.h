@@ -15,8 +15,9 @@ bool GetClipboardPicture(TBitmap& bitmap);
 // ---------------------------------------------------------------------------------------------
 // Clipboard formats by the platform's numbers, on Qt's clipboard: the standard formats and the
 // registered ones map onto MIME types (text and Unicode text are both Qt's text; "Rich Text
-// Format" is text/rtf, "HTML Format" text/html, "RVF Format" the document layer's private type,
-// pictures Qt's image, file lists text/uri-list of local files).
+// Format" is text/rtf, also read from text/richtext and application/rtf; "HTML Format"
+// text/html, "RVF Format" the document layer's private type, pictures Qt's image, metafiles a
+// private type holding TMetafile's stream, file lists text/uri-list of local files).
 enum : unsigned {
   CF_TEXT = 1,
   CF_BITMAP = 2,

@@ -29,7 +29,7 @@ RP_IMPLEMENT_CLASS(TProgressBar, TWinControl) {
   c.Property("Max", &TProgressBar::Max, &TProgressBar::SetMax);
   c.Property("Min", &TProgressBar::Min, &TProgressBar::SetMin);
   c.Property("Orientation", &TProgressBar::Orientation, &TProgressBar::SetOrientation,
-             "TProgressBarOrientation", {"pbHorizontal", "pbVertical"});
+             kProgressBarOrientationNames);
   c.Property("Position", &TProgressBar::Position, &TProgressBar::SetPosition);
   c.Property("Smooth", &TProgressBar::Smooth, &TProgressBar::SetSmooth);
   c.Property("Step", &TProgressBar::Step, &TProgressBar::SetStep);
@@ -125,13 +125,11 @@ RP_IMPLEMENT_CLASS(TTrackBar, TWinControl) {
   c.Property("Max", &TTrackBar::Max, &TTrackBar::SetMax);
   c.Property("Min", &TTrackBar::Min, &TTrackBar::SetMin);
   c.Property("Orientation", &TTrackBar::Orientation, &TTrackBar::SetOrientation,
-             "TTrackBarOrientation", {"trHorizontal", "trVertical"});
+             kTrackBarOrientationNames);
   c.Property("PageSize", &TTrackBar::PageSize, &TTrackBar::SetPageSize);
   c.Property("Position", &TTrackBar::Position, &TTrackBar::SetPosition);
-  c.Property("TickMarks", &TTrackBar::TickMarks, &TTrackBar::SetTickMarks, "TTickMark",
-             {"tmBottomRight", "tmTopLeft", "tmBoth"});
-  c.Property("TickStyle", &TTrackBar::TickStyle, &TTrackBar::SetTickStyle, "TTickStyle",
-             {"tsNone", "tsAuto", "tsManual"});
+  c.Property("TickMarks", &TTrackBar::TickMarks, &TTrackBar::SetTickMarks, kTickMarkNames);
+  c.Property("TickStyle", &TTrackBar::TickStyle, &TTrackBar::SetTickStyle, kTickStyleNames);
   c.template Event<void(TObject*)>("OnChange", "TNotifyEvent", &TTrackBar::OnChange);
 }
 

@@ -7,9 +7,16 @@
 #include "platform/ui/TreeViews.h"
 
 enum TProgressBarOrientation { pbHorizontal, pbVertical };
+inline constexpr TEnumNames<TProgressBarOrientation> kProgressBarOrientationNames{
+    "TProgressBarOrientation", "pbHorizontal, pbVertical"};
 enum TTrackBarOrientation { trHorizontal, trVertical };
+inline constexpr TEnumNames<TTrackBarOrientation> kTrackBarOrientationNames{
+    "TTrackBarOrientation", "trHorizontal, trVertical"};
 enum TTickMark { tmBottomRight, tmTopLeft, tmBoth };
+inline constexpr TEnumNames<TTickMark> kTickMarkNames{"TTickMark",
+                                                      "tmBottomRight, tmTopLeft, tmBoth"};
 enum TTickStyle { tsNone, tsAuto, tsManual };
+inline constexpr TEnumNames<TTickStyle> kTickStyleNames{"TTickStyle", "tsNone, tsAuto, tsManual"};
 
 class TProgressBar : public TWinControl {
   RP_DECLARE_CLASS(TProgressBar)

@@ -27,17 +27,34 @@ class TCustomForm;
 // Types
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
+inline constexpr TEnumNames<TAlign> kAlignNames{
+    "TAlign", "alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom"};
 enum TAnchorKind { akLeft, akTop, akRight, akBottom };
+inline constexpr TEnumNames<TAnchorKind> kAnchorsNames{"TAnchors",
+                                                       "akLeft, akTop, akRight, akBottom"};
 using TAnchors = TSet<TAnchorKind>;
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
+inline constexpr TEnumNames<TMouseButton> kMouseButtonNames{"TMouseButton",
+                                                            "mbLeft, mbRight, mbMiddle"};
 enum TShiftStateFlag { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
+inline constexpr TEnumNames<TShiftStateFlag> kShiftStateNames{
+    "TShiftState", "ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble"};
 using TShiftState = TSet<TShiftStateFlag>;
 using TLeftRight = TAlignment;
 enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
+inline constexpr TEnumNames<TBevelCut> kBevelCutNames{"TBevelCut",
+                                                      "bvNone, bvLowered, bvRaised, bvSpace"};
 enum TTextLayout { tlTop, tlCenter, tlBottom };
+inline constexpr TEnumNames<TTextLayout> kTextLayoutNames{"TTextLayout",
+                                                          "tlTop, tlCenter, tlBottom"};
 // Border styles of forms and controls (controls use bsNone and bsSingle).
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+inline constexpr TEnumNames<TFormBorderStyle> kFormBorderStyleNames{
+    "TFormBorderStyle", "bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin"};
 using TBorderStyle = TFormBorderStyle;
+// Controls other than forms know only the first two.
+inline constexpr TEnumNames<TFormBorderStyle> kBorderStyleNames =
+    kFormBorderStyleNames.First(2).As("TBorderStyle");
 
 using TCursor = int;
 enum : int {

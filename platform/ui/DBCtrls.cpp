@@ -118,8 +118,7 @@ RP_IMPLEMENT_CLASS(TDBEdit, TCustomEdit) {
   ui_published::FocusAndKeys(c);
   PublishEditableDataLink(c);
   c.Property("AutoSelect", &TDBEdit::AutoSelect, &TDBEdit::SetAutoSelect);
-  c.Property("CharCase", &TDBEdit::CharCase, &TDBEdit::SetCharCase, "TEditCharCase",
-             {"ecNormal", "ecUpperCase", "ecLowerCase"});
+  c.Property("CharCase", &TDBEdit::CharCase, &TDBEdit::SetCharCase, kEditCharCaseNames);
   c.Property("MaxLength", &TDBEdit::MaxLength, &TDBEdit::SetMaxLength);
   c.Property("PasswordChar", &TDBEdit::PasswordChar, &TDBEdit::SetPasswordChar);
   c.template Event<void(TObject*)>("OnChange", "TNotifyEvent", &TDBEdit::OnChange);
@@ -233,11 +232,9 @@ RP_IMPLEMENT_CLASS(TDBText, TCustomLabel) {
   ui_published::Look(c);
   ui_published::MouseEvents(c);
   PublishDataLink(c);
-  c.Property("Alignment", &TDBText::Alignment, &TDBText::SetAlignment, "TAlignment",
-             {"taLeftJustify", "taRightJustify", "taCenter"});
+  c.Property("Alignment", &TDBText::Alignment, &TDBText::SetAlignment, kAlignmentNames);
   c.Property("AutoSize", &TDBText::AutoSize, &TDBText::SetAutoSize);
-  c.Property("Layout", &TDBText::Layout, &TDBText::SetLayout, "TTextLayout",
-             {"tlTop", "tlCenter", "tlBottom"});
+  c.Property("Layout", &TDBText::Layout, &TDBText::SetLayout, kTextLayoutNames);
   c.Property("Transparent", &TDBText::Transparent, &TDBText::SetTransparent);
   c.Property("WordWrap", &TDBText::WordWrap, &TDBText::SetWordWrap);
 }
@@ -264,8 +261,7 @@ RP_IMPLEMENT_CLASS(TDBCheckBox, TCustomCheckBox) {
   ui_published::MouseEvents(c);
   ui_published::FocusAndKeys(c);
   PublishEditableDataLink(c);
-  c.Property("Alignment", &TDBCheckBox::Alignment, &TDBCheckBox::SetAlignment, "TLeftRight",
-             {"taLeftJustify", "taRightJustify"});
+  c.Property("Alignment", &TDBCheckBox::Alignment, &TDBCheckBox::SetAlignment, kLeftRightNames);
   c.Property("AllowGrayed", &TDBCheckBox::AllowGrayed, &TDBCheckBox::SetAllowGrayed);
   c.Property("Checked", &TDBCheckBox::Checked);
   c.Property("ValueChecked", &TDBCheckBox::ValueChecked, &TDBCheckBox::SetValueChecked);
@@ -349,9 +345,7 @@ RP_IMPLEMENT_CLASS(TDBComboBox, TCustomComboBox) {
   c.Property("Items", &TDBComboBox::Items, &TDBComboBox::SetItems);
   c.Property("MaxLength", &TDBComboBox::MaxLength, &TDBComboBox::SetMaxLength);
   c.Property("Sorted", &TDBComboBox::Sorted, &TDBComboBox::SetSorted);
-  c.Property(
-      "Style", &TDBComboBox::Style, &TDBComboBox::SetStyle, "TComboBoxStyle",
-      {"csDropDown", "csSimple", "csDropDownList", "csOwnerDrawFixed", "csOwnerDrawVariable"});
+  c.Property("Style", &TDBComboBox::Style, &TDBComboBox::SetStyle, kComboBoxStyleNames);
   c.template Event<void(TObject*)>("OnChange", "TNotifyEvent", &TDBComboBox::OnChange);
   c.template Event<void(TObject*)>("OnDropDown", "TNotifyEvent", &TDBComboBox::OnDropDown);
   c.template Event<void(TObject*)>("OnCloseUp", "TNotifyEvent", &TDBComboBox::OnCloseUp);
@@ -442,8 +436,7 @@ RP_IMPLEMENT_CLASS(TDBListBox, TCustomListBox) {
   PublishEditableDataLink(c);
   c.Property("ItemHeight", &TDBListBox::ItemHeight, &TDBListBox::SetItemHeight);
   c.Property("Items", &TDBListBox::Items, &TDBListBox::SetItems);
-  c.Property("Style", &TDBListBox::Style, &TDBListBox::SetStyle, "TListBoxStyle",
-             {"lbStandard", "lbOwnerDrawFixed", "lbOwnerDrawVariable"});
+  c.Property("Style", &TDBListBox::Style, &TDBListBox::SetStyle, kListBoxStyleNames);
 }
 
 TDBListBox::TDBListBox(TComponent* owner) : TCustomListBox(owner), TFieldControlLink(this) {
@@ -525,12 +518,10 @@ RP_IMPLEMENT_CLASS(TDBMemo, TCustomMemo) {
   ui_published::MouseEvents(c);
   ui_published::FocusAndKeys(c);
   PublishEditableDataLink(c);
-  c.Property("Alignment", &TDBMemo::Alignment, &TDBMemo::SetAlignment, "TAlignment",
-             {"taLeftJustify", "taRightJustify", "taCenter"});
+  c.Property("Alignment", &TDBMemo::Alignment, &TDBMemo::SetAlignment, kAlignmentNames);
   c.Property("AutoDisplay", &TDBMemo::AutoDisplay, &TDBMemo::SetAutoDisplay);
   c.Property("MaxLength", &TDBMemo::MaxLength, &TDBMemo::SetMaxLength);
-  c.Property("ScrollBars", &TDBMemo::ScrollBars, &TDBMemo::SetScrollBars, "TScrollStyle",
-             {"ssNone", "ssHorizontal", "ssVertical", "ssBoth"});
+  c.Property("ScrollBars", &TDBMemo::ScrollBars, &TDBMemo::SetScrollBars, kScrollStyleNames);
   c.Property("WantReturns", &TDBMemo::WantReturns, &TDBMemo::SetWantReturns);
   c.Property("WantTabs", &TDBMemo::WantTabs, &TDBMemo::SetWantTabs);
   c.Property("WordWrap", &TDBMemo::WordWrap, &TDBMemo::SetWordWrap);
@@ -1710,9 +1701,6 @@ void TDBLookupComboBox::Dispatch(TMessage& m) {
 
 namespace {
 
-const char* const kNavigateBtnNames[] = {"nbFirst",  "nbPrior", "nbNext", "nbLast",   "nbInsert",
-                                         "nbDelete", "nbEdit",  "nbPost", "nbCancel", "nbRefresh"};
-
 const char* const kDefaultHints[] = {
     "Erster Datensatz",     "Vorheriger Datensatz", "Nächster Datensatz",   "Letzter Datensatz",
     "Datensatz einfügen",   "Datensatz löschen",    "Datensatz bearbeiten", "Daten übernehmen",
@@ -1901,11 +1889,7 @@ RP_IMPLEMENT_CLASS(TDBNavigator, TCustomPanel) {
   c.Property("ShowHint", &TDBNavigator::ShowHint, &TDBNavigator::SetShowHint);
   c.Property("Visible", &TDBNavigator::Visible, &TDBNavigator::SetVisible);
   c.Property("VisibleButtons", &TDBNavigator::VisibleButtons, &TDBNavigator::SetVisibleButtons,
-             "TButtonSet",
-             {kNavigateBtnNames[0], kNavigateBtnNames[1], kNavigateBtnNames[2],
-              kNavigateBtnNames[3], kNavigateBtnNames[4], kNavigateBtnNames[5],
-              kNavigateBtnNames[6], kNavigateBtnNames[7], kNavigateBtnNames[8],
-              kNavigateBtnNames[9]});
+             kButtonSetNames);
   c.template Event<void(TObject*, TNavigateBtn)>("BeforeAction", "ENavClick",
                                                  &TDBNavigator::BeforeAction);
   c.template Event<void(TObject*, TNavigateBtn)>("OnClick", "ENavClick", &TDBNavigator::OnClick);

@@ -443,6 +443,9 @@ enum TNavigateBtn {
   nbCancel,
   nbRefresh
 };
+inline constexpr TEnumNames<TNavigateBtn> kButtonSetNames{
+    "TButtonSet",
+    "nbFirst, nbPrior, nbNext, nbLast, nbInsert, nbDelete, nbEdit, nbPost, nbCancel, nbRefresh"};
 using TButtonSet = TSet<TNavigateBtn>;
 using ENavClick = TEvent<void(TObject* Sender, TNavigateBtn Button)>;
 

@@ -29,8 +29,7 @@ TSize FontMeasures(TFont* font) {
 
 RP_IMPLEMENT_CLASS(TColumnTitle, TPersistent) {
   c.Property("Caption", &TColumnTitle::Caption, &TColumnTitle::SetCaption);
-  c.Property("Alignment", &TColumnTitle::Alignment, &TColumnTitle::SetAlignment, "TAlignment",
-             {"taLeftJustify", "taRightJustify", "taCenter"});
+  c.Property("Alignment", &TColumnTitle::Alignment, &TColumnTitle::SetAlignment, kAlignmentNames);
   c.Property("Color", &TColumnTitle::Color, &TColumnTitle::SetColor, "TColor");
 }
 
@@ -85,10 +84,9 @@ void TColumnTitle::Changed() {
 // TColumn
 
 RP_IMPLEMENT_CLASS(TColumn, TCollectionItem) {
-  c.Property("Alignment", &TColumn::Alignment, &TColumn::SetAlignment, "TAlignment",
-             {"taLeftJustify", "taRightJustify", "taCenter"});
-  c.Property("ButtonStyle", &TColumn::ButtonStyle, &TColumn::SetButtonStyle, "TColumnButtonStyle",
-             {"cbsAuto", "cbsEllipsis", "cbsNone"});
+  c.Property("Alignment", &TColumn::Alignment, &TColumn::SetAlignment, kAlignmentNames);
+  c.Property("ButtonStyle", &TColumn::ButtonStyle, &TColumn::SetButtonStyle,
+             kColumnButtonStyleNames);
   c.Property("Color", &TColumn::Color, &TColumn::SetColor, "TColor");
   c.Property("DropDownRows", &TColumn::DropDownRows, &TColumn::SetDropDownRows);
   c.Property("FieldName", &TColumn::FieldName, &TColumn::SetFieldName);
@@ -911,16 +909,12 @@ RP_IMPLEMENT_CLASS(TDBGrid, TCustomDBGrid) {
   ui_published::Look(c);
   ui_published::MouseEvents(c);
   ui_published::FocusAndKeys(c);
-  c.Property("BorderStyle", &TDBGrid::BorderStyle, &TDBGrid::SetBorderStyle, "TBorderStyle",
-             {"bsNone", "bsSingle"});
+  c.Property("BorderStyle", &TDBGrid::BorderStyle, &TDBGrid::SetBorderStyle, kBorderStyleNames);
   c.Property("Columns", &TDBGrid::Columns, &TDBGrid::SetColumns);
   c.Property("DataSource", &TDBGrid::DataSource, &TDBGrid::SetDataSource);
   c.Property("DefaultDrawing", &TDBGrid::DefaultDrawing, &TDBGrid::SetDefaultDrawing);
   c.Property("FixedColor", &TDBGrid::FixedColor, &TDBGrid::SetFixedColor, "TColor");
-  c.Property("Options", &TDBGrid::Options, &TDBGrid::SetOptions, "TDBGridOptions",
-             {"dgEditing", "dgAlwaysShowEditor", "dgTitles", "dgIndicator", "dgColumnResize",
-              "dgColLines", "dgRowLines", "dgTabs", "dgRowSelect", "dgAlwaysShowSelection",
-              "dgConfirmDelete", "dgCancelOnExit", "dgMultiSelect"});
+  c.Property("Options", &TDBGrid::Options, &TDBGrid::SetOptions, kDBGridOptionsNames);
   c.template Event<void(TObject*, int, int)>("OnColumnMoved", "TMovedEvent",
                                              &TDBGrid::OnColumnMoved);
   c.template Event<void(TObject*, int, int, TRect, TGridDrawState)>("OnDrawCell", "TDrawCellEvent",

@@ -32,9 +32,15 @@ enum TDBGridOption {
   dgCancelOnExit,
   dgMultiSelect
 };
+inline constexpr TEnumNames<TDBGridOption> kDBGridOptionsNames{
+    "TDBGridOptions",
+    "dgEditing, dgAlwaysShowEditor, dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, "
+    "dgTabs, dgRowSelect, dgAlwaysShowSelection, dgConfirmDelete, dgCancelOnExit, dgMultiSelect"};
 using TDBGridOptions = TSet<TDBGridOption>;
 
 enum TColumnButtonStyle { cbsAuto, cbsEllipsis, cbsNone };
+inline constexpr TEnumNames<TColumnButtonStyle> kColumnButtonStyleNames{
+    "TColumnButtonStyle", "cbsAuto, cbsEllipsis, cbsNone"};
 enum TDBGridColumnsState { csDefault, csCustomized };
 
 // The title cell of a column.

@@ -370,17 +370,16 @@ RP_IMPLEMENT_CLASS(TDateTimePicker, TWinControl) {
   ui_published::MouseEvents(c);
   ui_published::FocusAndKeys(c);
   c.Property("CalAlignment", &TDateTimePicker::CalAlignment, &TDateTimePicker::SetCalAlignment,
-             "TDTCalAlignment", {"dtaLeft", "dtaRight"});
+             kDTCalAlignmentNames);
   c.Property("CalColors", &TDateTimePicker::CalColors, &TDateTimePicker::SetCalColors);
   c.Property("Checked", &TDateTimePicker::Checked, &TDateTimePicker::SetChecked);
   c.Property("Date", &TDateTimePicker::Date, &TDateTimePicker::SetDate, "TDate");
   c.Property("DateTime", &TDateTimePicker::DateTime, &TDateTimePicker::SetDateTime, "TDateTime");
   c.Property("DateFormat", &TDateTimePicker::DateFormat, &TDateTimePicker::SetDateFormat,
-             "TDTDateFormat", {"dfShort", "dfLong"});
-  c.Property("DateMode", &TDateTimePicker::DateMode, &TDateTimePicker::SetDateMode, "TDTDateMode",
-             {"dmComboBox", "dmUpDown"});
-  c.Property("Kind", &TDateTimePicker::Kind, &TDateTimePicker::SetKind, "TDateTimeKind",
-             {"dtkDate", "dtkTime"});
+             kDTDateFormatNames);
+  c.Property("DateMode", &TDateTimePicker::DateMode, &TDateTimePicker::SetDateMode,
+             kDTDateModeNames);
+  c.Property("Kind", &TDateTimePicker::Kind, &TDateTimePicker::SetKind, kDateTimeKindNames);
   c.Property("MaxDate", &TDateTimePicker::MaxDate, &TDateTimePicker::SetMaxDate, "TDate");
   c.Property("MinDate", &TDateTimePicker::MinDate, &TDateTimePicker::SetMinDate, "TDate");
   c.Property("ShowCheckbox", &TDateTimePicker::ShowCheckbox, &TDateTimePicker::SetShowCheckbox);
@@ -570,9 +569,7 @@ RP_IMPLEMENT_CLASS(TMonthCalendar, TWinControl) {
   c.Property("Date", &TMonthCalendar::Date, &TMonthCalendar::SetDate, "TDate");
   c.Property("EndDate", &TMonthCalendar::EndDate, &TMonthCalendar::SetEndDate, "TDate");
   c.Property("FirstDayOfWeek", &TMonthCalendar::FirstDayOfWeek, &TMonthCalendar::SetFirstDayOfWeek,
-             "TCalDayOfWeek",
-             {"dowMonday", "dowTuesday", "dowWednesday", "dowThursday", "dowFriday", "dowSaturday",
-              "dowSunday", "dowLocaleDefault"});
+             kCalDayOfWeekNames);
   c.Property("MaxDate", &TMonthCalendar::MaxDate, &TMonthCalendar::SetMaxDate, "TDate");
   c.Property("MaxSelectRange", &TMonthCalendar::MaxSelectRange, &TMonthCalendar::SetMaxSelectRange);
   c.Property("MinDate", &TMonthCalendar::MinDate, &TMonthCalendar::SetMinDate, "TDate");

@@ -8,9 +8,14 @@
 #include <memory>
 
 enum TDateTimeKind { dtkDate, dtkTime };
+inline constexpr TEnumNames<TDateTimeKind> kDateTimeKindNames{"TDateTimeKind", "dtkDate, dtkTime"};
 enum TDTDateMode { dmComboBox, dmUpDown };
+inline constexpr TEnumNames<TDTDateMode> kDTDateModeNames{"TDTDateMode", "dmComboBox, dmUpDown"};
 enum TDTDateFormat { dfShort, dfLong };
+inline constexpr TEnumNames<TDTDateFormat> kDTDateFormatNames{"TDTDateFormat", "dfShort, dfLong"};
 enum TDTCalAlignment { dtaLeft, dtaRight };
+inline constexpr TEnumNames<TDTCalAlignment> kDTCalAlignmentNames{"TDTCalAlignment",
+                                                                  "dtaLeft, dtaRight"};
 enum TCalDayOfWeek {
   dowMonday,
   dowTuesday,
@@ -21,6 +26,9 @@ enum TCalDayOfWeek {
   dowSunday,
   dowLocaleDefault
 };
+inline constexpr TEnumNames<TCalDayOfWeek> kCalDayOfWeekNames{
+    "TCalDayOfWeek", "dowMonday, dowTuesday, dowWednesday, dowThursday, dowFriday, dowSaturday, "
+                     "dowSunday, dowLocaleDefault"};
 using TDate = TDateTime;
 using TTime = TDateTime;
 

@@ -707,29 +707,9 @@ RP_IMPLEMENT_CLASS(TOpenDialog, TCommonDialog) {
   c.Property("Filter", &TOpenDialog::Filter, &TOpenDialog::SetFilter);
   c.Property("FilterIndex", &TOpenDialog::FilterIndex, &TOpenDialog::SetFilterIndex);
   c.Property("InitialDir", &TOpenDialog::InitialDir, &TOpenDialog::SetInitialDir);
-  c.Property("Options", &TOpenDialog::Options, &TOpenDialog::SetOptions, "TOpenOptions",
-             {"ofReadOnly",
-              "ofOverwritePrompt",
-              "ofHideReadOnly",
-              "ofNoChangeDir",
-              "ofShowHelp",
-              "ofNoValidate",
-              "ofAllowMultiSelect",
-              "ofExtensionDifferent",
-              "ofPathMustExist",
-              "ofFileMustExist",
-              "ofCreatePrompt",
-              "ofShareAware",
-              "ofNoReadOnlyReturn",
-              "ofNoTestFileCreate",
-              "ofNoNetworkButton",
-              "ofNoLongNames",
-              "ofOldStyleDialog",
-              "ofNoDereferenceLinks",
-              "ofEnableIncludeNotify",
-              "ofEnableSizing"});
+  c.Property("Options", &TOpenDialog::Options, &TOpenDialog::SetOptions, kOpenOptionsNames);
   c.Property("FileEditStyle", &TOpenDialog::FileEditStyle, &TOpenDialog::SetFileEditStyle,
-             "TFileEditStyle", {"fsEdit", "fsComboBox"});
+             kFileEditStyleNames);
   c.Property("Title", &TOpenDialog::Title, &TOpenDialog::SetTitle);
   c.Event("OnCanClose", "TCloseQueryEvent", &TOpenDialog::OnCanClose);
   c.Event("OnFolderChange", "TNotifyEvent", &TOpenDialog::OnFolderChange);
@@ -832,8 +812,8 @@ TColor ParseColor(const AnsiString& text) {
 RP_IMPLEMENT_CLASS(TColorDialog, TCommonDialog) {
   c.Property("Color", &TColorDialog::Color, &TColorDialog::SetColor, "TColor");
   c.Property("CustomColors", &TColorDialog::CustomColors);
-  c.Property("Options", &TColorDialog::Options, &TColorDialog::SetOptions, "TColorDialogOptions",
-             {"cdFullOpen", "cdPreventFullOpen", "cdShowHelp", "cdSolidColor", "cdAnyColor"});
+  c.Property("Options", &TColorDialog::Options, &TColorDialog::SetOptions,
+             kColorDialogOptionsNames);
 }
 
 TColorDialog::TColorDialog(TComponent* owner)
@@ -908,15 +888,10 @@ void ShowFont(QFontDialog& dialog, const QFont& font) {
 
 RP_IMPLEMENT_CLASS(TFontDialog, TCommonDialog) {
   c.Property("Font", &TFontDialog::Font, &TFontDialog::SetFont);
-  c.Property("Device", &TFontDialog::Device, &TFontDialog::SetDevice, "TFontDialogDevice",
-             {"fdScreen", "fdPrinter", "fdBoth"});
+  c.Property("Device", &TFontDialog::Device, &TFontDialog::SetDevice, kFontDialogDeviceNames);
   c.Property("MinFontSize", &TFontDialog::MinFontSize, &TFontDialog::SetMinFontSize);
   c.Property("MaxFontSize", &TFontDialog::MaxFontSize, &TFontDialog::SetMaxFontSize);
-  c.Property("Options", &TFontDialog::Options, &TFontDialog::SetOptions, "TFontDialogOptions",
-             {"fdAnsiOnly", "fdTrueTypeOnly", "fdEffects", "fdFixedPitchOnly", "fdForceFontExist",
-              "fdNoFaceSel", "fdNoOEMFonts", "fdNoSimulations", "fdNoSizeSel", "fdNoStyleSel",
-              "fdNoVectorFonts", "fdShowHelp", "fdWysiwyg", "fdLimitSize", "fdScalableOnly",
-              "fdApplyButton"});
+  c.Property("Options", &TFontDialog::Options, &TFontDialog::SetOptions, kFontDialogOptionsNames);
 }
 
 TFontDialog::TFontDialog(TComponent* owner)
@@ -1083,11 +1058,10 @@ RP_IMPLEMENT_CLASS(TPrintDialog, TCommonDialog) {
   c.Property("FromPage", &TPrintDialog::FromPage, &TPrintDialog::SetFromPage);
   c.Property("MinPage", &TPrintDialog::MinPage, &TPrintDialog::SetMinPage);
   c.Property("MaxPage", &TPrintDialog::MaxPage, &TPrintDialog::SetMaxPage);
-  c.Property("Options", &TPrintDialog::Options, &TPrintDialog::SetOptions, "TPrintDialogOptions",
-             {"poPrintToFile", "poPageNums", "poSelection", "poWarning", "poHelp",
-              "poDisablePrintToFile"});
-  c.Property("PrintRange", &TPrintDialog::PrintRange, &TPrintDialog::SetPrintRange, "TPrintRange",
-             {"prAllPages", "prSelection", "prPageNums"});
+  c.Property("Options", &TPrintDialog::Options, &TPrintDialog::SetOptions,
+             kPrintDialogOptionsNames);
+  c.Property("PrintRange", &TPrintDialog::PrintRange, &TPrintDialog::SetPrintRange,
+             kPrintRangeNames);
   c.Property("PrintToFile", &TPrintDialog::PrintToFile, &TPrintDialog::SetPrintToFile);
   c.Property("ToPage", &TPrintDialog::ToPage, &TPrintDialog::SetToPage);
 }
@@ -1371,10 +1345,7 @@ private:
 
 RP_IMPLEMENT_CLASS(TFindDialog, TCommonDialog) {
   c.Property("FindText", &TFindDialog::FindText, &TFindDialog::SetFindText);
-  c.Property("Options", &TFindDialog::Options, &TFindDialog::SetOptions, "TFindOptions",
-             {"frDown", "frFindNext", "frHideMatchCase", "frHideWholeWord", "frHideUpDown",
-              "frMatchCase", "frDisableMatchCase", "frDisableUpDown", "frDisableWholeWord",
-              "frReplace", "frReplaceAll", "frWholeWord", "frShowHelp"});
+  c.Property("Options", &TFindDialog::Options, &TFindDialog::SetOptions, kFindOptionsNames);
   c.Event("OnFind", "TNotifyEvent", &TFindDialog::OnFind);
 }
 

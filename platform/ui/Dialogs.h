@@ -86,6 +86,8 @@ private:
 
 using TOpenOptions = TSet<TOpenOption>;
 enum TFileEditStyle { fsEdit, fsComboBox };
+inline constexpr TEnumNames<TFileEditStyle> kFileEditStyleNames{"TFileEditStyle",
+                                                                "fsEdit, fsComboBox"};
 
 class TOpenDialog : public TCommonDialog {
   RP_DECLARE_CLASS(TOpenDialog)
@@ -147,6 +149,8 @@ protected:
 };
 
 enum TColorDialogOption { cdFullOpen, cdPreventFullOpen, cdShowHelp, cdSolidColor, cdAnyColor };
+inline constexpr TEnumNames<TColorDialogOption> kColorDialogOptionsNames{
+    "TColorDialogOptions", "cdFullOpen, cdPreventFullOpen, cdShowHelp, cdSolidColor, cdAnyColor"};
 using TColorDialogOptions = TSet<TColorDialogOption>;
 
 class TColorDialog : public TCommonDialog {
@@ -187,8 +191,15 @@ enum TFontDialogOption {
   fdScalableOnly,
   fdApplyButton
 };
+inline constexpr TEnumNames<TFontDialogOption> kFontDialogOptionsNames{
+    "TFontDialogOptions",
+    "fdAnsiOnly, fdTrueTypeOnly, fdEffects, fdFixedPitchOnly, fdForceFontExist, fdNoFaceSel, "
+    "fdNoOEMFonts, fdNoSimulations, fdNoSizeSel, fdNoStyleSel, fdNoVectorFonts, fdShowHelp, "
+    "fdWysiwyg, fdLimitSize, fdScalableOnly, fdApplyButton"};
 using TFontDialogOptions = TSet<TFontDialogOption>;
 enum TFontDialogDevice { fdScreen, fdPrinter, fdBoth };
+inline constexpr TEnumNames<TFontDialogDevice> kFontDialogDeviceNames{
+    "TFontDialogDevice", "fdScreen, fdPrinter, fdBoth"};
 
 class TFontDialog : public TCommonDialog {
   RP_DECLARE_CLASS(TFontDialog)
@@ -220,6 +231,8 @@ private:
 };
 
 enum TPrintRange { prAllPages, prSelection, prPageNums };
+inline constexpr TEnumNames<TPrintRange> kPrintRangeNames{"TPrintRange",
+                                                          "prAllPages, prSelection, prPageNums"};
 enum TPrintDialogOption {
   poPrintToFile,
   poPageNums,
@@ -228,6 +241,9 @@ enum TPrintDialogOption {
   poHelp,
   poDisablePrintToFile
 };
+inline constexpr TEnumNames<TPrintDialogOption> kPrintDialogOptionsNames{
+    "TPrintDialogOptions",
+    "poPrintToFile, poPageNums, poSelection, poWarning, poHelp, poDisablePrintToFile"};
 using TPrintDialogOptions = TSet<TPrintDialogOption>;
 enum TPrinterOrientation { poPortrait, poLandscape };
 
@@ -300,6 +316,10 @@ enum TFindOption {
   frWholeWord,
   frShowHelp
 };
+inline constexpr TEnumNames<TFindOption> kFindOptionsNames{
+    "TFindOptions", "frDown, frFindNext, frHideMatchCase, frHideWholeWord, frHideUpDown, "
+                    "frMatchCase, frDisableMatchCase, frDisableUpDown, frDisableWholeWord, "
+                    "frReplace, frReplaceAll, frWholeWord, frShowHelp"};
 using TFindOptions = TSet<TFindOption>;
 
 class FindDialogWindow;
@@ -357,6 +377,8 @@ protected:
 // ---- message dialog, input box, input query ---------------------------------------------------
 
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+inline constexpr TEnumNames<TMsgDlgType> kMsgDlgTypeNames{
+    "TMsgDlgType", "mtWarning, mtError, mtInformation, mtConfirmation, mtCustom"};
 enum TMsgDlgBtn {
   mbYes,
   mbNo,
@@ -370,6 +392,9 @@ enum TMsgDlgBtn {
   mbYesToAll,
   mbHelp
 };
+inline constexpr TEnumNames<TMsgDlgBtn> kMsgDlgButtonsNames{
+    "TMsgDlgButtons", "mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, "
+                      "mbYesToAll, mbHelp"};
 using TMsgDlgButtons = TSet<TMsgDlgBtn>;
 
 // The message dialog as a form of the layer (class TMessageForm: the label "Message", the icon

@@ -104,12 +104,9 @@ RP_IMPLEMENT_CLASS(TPanel, TCustomPanel) {
   ui_published::Look(c);
   ui_published::MouseEvents(c);
   ui_published::FocusAndKeys(c);
-  c.Property("Alignment", &TPanel::Alignment, &TPanel::SetAlignment, "TAlignment",
-             {"taLeftJustify", "taRightJustify", "taCenter"});
-  c.Property("BevelInner", &TPanel::BevelInner, &TPanel::SetBevelInner, "TBevelCut",
-             {"bvNone", "bvLowered", "bvRaised", "bvSpace"});
-  c.Property("BevelOuter", &TPanel::BevelOuter, &TPanel::SetBevelOuter, "TBevelCut",
-             {"bvNone", "bvLowered", "bvRaised", "bvSpace"});
+  c.Property("Alignment", &TPanel::Alignment, &TPanel::SetAlignment, kAlignmentNames);
+  c.Property("BevelInner", &TPanel::BevelInner, &TPanel::SetBevelInner, kBevelCutNames);
+  c.Property("BevelOuter", &TPanel::BevelOuter, &TPanel::SetBevelOuter, kBevelCutNames);
   c.Property("BevelWidth", &TPanel::BevelWidth, &TPanel::SetBevelWidth, "TBevelWidth");
   c.Property("BorderWidth", &TPanel::BorderWidth, &TPanel::SetBorderWidth, "TBorderWidth");
 }
@@ -120,15 +117,13 @@ TPanel::TPanel(TComponent* owner) : TCustomPanel(owner) {}
 // Splitter
 
 RP_IMPLEMENT_CLASS(TSplitter, TGraphicControl) {
-  c.Property("Align", &TSplitter::Align, &TSplitter::SetAlign, "TAlign",
-             {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient", "alCustom"});
+  c.Property("Align", &TSplitter::Align, &TSplitter::SetAlign, kAlignNames);
   c.Property("AutoSnap", &TSplitter::AutoSnap, &TSplitter::SetAutoSnap);
   c.Property("Beveled", &TSplitter::Beveled, &TSplitter::SetBeveled);
   c.Property("Color", &TSplitter::Color, &TSplitter::SetColor, "TColor");
   c.Property("MinSize", &TSplitter::MinSize, &TSplitter::SetMinSize, "NaturalNumber");
   c.Property("ParentColor", &TSplitter::ParentColor, &TSplitter::SetParentColor);
-  c.Property("ResizeStyle", &TSplitter::ResizeStyle, &TSplitter::SetResizeStyle, "TResizeStyle",
-             {"rsNone", "rsLine", "rsUpdate", "rsPattern"});
+  c.Property("ResizeStyle", &TSplitter::ResizeStyle, &TSplitter::SetResizeStyle, kResizeStyleNames);
   c.Property("Visible", &TSplitter::Visible, &TSplitter::SetVisible);
   c.template Event<void(TObject*, int&, bool&)>("OnCanResize", "TCanResizeEvent",
                                                 &TSplitter::OnCanResize);
@@ -502,8 +497,7 @@ RP_IMPLEMENT_CLASS(TShape, TGraphicControl) {
   c.Property("Brush", &TShape::Brush, &TShape::SetBrush);
   c.Property("Enabled", &TShape::Enabled, &TShape::SetEnabled);
   c.Property("Pen", &TShape::Pen, &TShape::SetPen);
-  c.Property("Shape", &TShape::Shape, &TShape::SetShape, "TShapeType",
-             {"stRectangle", "stSquare", "stRoundRect", "stRoundSquare", "stEllipse", "stCircle"});
+  c.Property("Shape", &TShape::Shape, &TShape::SetShape, kShapeTypeNames);
   c.Property("Visible", &TShape::Visible, &TShape::SetVisible);
 }
 
@@ -569,11 +563,9 @@ void TShape::Paint() {
 RP_IMPLEMENT_CLASS(TBevel, TGraphicControl) {
   ui_published::Geometry(c);
   c.Property("ParentShowHint", &TBevel::ParentShowHint, &TBevel::SetParentShowHint);
-  c.Property(
-      "Shape", &TBevel::Shape, &TBevel::SetShape, "TBevelShape",
-      {"bsBox", "bsFrame", "bsTopLine", "bsBottomLine", "bsLeftLine", "bsRightLine", "bsSpacer"});
+  c.Property("Shape", &TBevel::Shape, &TBevel::SetShape, kBevelShapeNames);
   c.Property("ShowHint", &TBevel::ShowHint, &TBevel::SetShowHint);
-  c.Property("Style", &TBevel::Style, &TBevel::SetStyle, "TBevelStyle", {"bsLowered", "bsRaised"});
+  c.Property("Style", &TBevel::Style, &TBevel::SetStyle, kBevelStyleNames);
   c.Property("Visible", &TBevel::Visible, &TBevel::SetVisible);
 }
 

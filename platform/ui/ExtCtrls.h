@@ -82,6 +82,8 @@ protected:
 };
 
 enum TShapeType { stRectangle, stSquare, stRoundRect, stRoundSquare, stEllipse, stCircle };
+inline constexpr TEnumNames<TShapeType> kShapeTypeNames{
+    "TShapeType", "stRectangle, stSquare, stRoundRect, stRoundSquare, stEllipse, stCircle"};
 
 // A geometric shape drawn with its own pen and brush.
 class TShape : public TGraphicControl {
@@ -107,7 +109,10 @@ private:
 };
 
 enum TBevelShape { bsBox, bsFrame, bsTopLine, bsBottomLine, bsLeftLine, bsRightLine, bsSpacer };
+inline constexpr TEnumNames<TBevelShape> kBevelShapeNames{
+    "TBevelShape", "bsBox, bsFrame, bsTopLine, bsBottomLine, bsLeftLine, bsRightLine, bsSpacer"};
 enum TBevelStyle { bsLowered, bsRaised };
+inline constexpr TEnumNames<TBevelStyle> kBevelStyleNames{"TBevelStyle", "bsLowered, bsRaised"};
 
 // A beveled box, frame or line.
 class TBevel : public TGraphicControl {
@@ -152,6 +157,8 @@ private:
 };
 
 enum TResizeStyle { rsNone, rsLine, rsUpdate, rsPattern };
+inline constexpr TEnumNames<TResizeStyle> kResizeStyleNames{"TResizeStyle",
+                                                            "rsNone, rsLine, rsUpdate, rsPattern"};
 using TCanResizeSizeEvent = TEvent<void(TObject* Sender, int& NewSize, bool& Accept)>;
 
 // A bar between an aligned control and the rest of its parent: dragging it sizes that control

@@ -513,10 +513,16 @@ int TCustomForm::ShowModal() {
   Screen()->SetCursor(savedCursor);
   // The form that was active before gets the focus back.
   if (previousForm != nullptr && previousForm != this && previousForm->Showing()) {
-    previousForm->Perform(WM_ACTIVATE, WA_ACTIVE, 0);
-    // A form without controls had the focus itself: activating it gave it back already.
-    if (previousFocus != nullptr && previousFocus != previousForm && previousFocus->CanFocus())
+    // A window manager hands the activation over on its own time: a box answered before it
+    // noticed leaves the form believing it never lost the focus, and activating it again does
+    // nothing. The window is activated, and the focus set where it was unless it is there.
+    SetForegroundWindow(previousForm->Handle());
+    TWinControl* target = previousForm;
+    if (previousFocus != nullptr && previousFocus != previousForm && previousFocus->CanFocus()) {
       previousFocus->SetFocus();
+      target = previousFocus;
+    }
+    if (GetFocus() != target->Handle() && target->CanFocus()) ::SetFocus(target->Handle());
   }
   return result;
 }
@@ -748,20 +754,14 @@ RP_IMPLEMENT_CLASS(TForm, TCustomForm) {
   ui_published::Look(c);
   ui_published::MouseEvents(c);
   c.Property("ActiveControl", &TForm::ActiveControl, &TForm::SetActiveControl);
-  c.Property("BorderStyle", &TForm::BorderStyle, &TForm::SetBorderStyle, "TFormBorderStyle",
-             {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"});
-  c.Property("BorderIcons", &TForm::BorderIcons, &TForm::SetBorderIcons, "TBorderIcons",
-             {"biSystemMenu", "biMinimize", "biMaximize", "biHelp"});
+  c.Property("BorderStyle", &TForm::BorderStyle, &TForm::SetBorderStyle, kFormBorderStyleNames);
+  c.Property("BorderIcons", &TForm::BorderIcons, &TForm::SetBorderIcons, kBorderIconsNames);
   c.Property("ClientHeight", &TForm::ClientHeight, &TForm::SetClientHeight);
   c.Property("ClientWidth", &TForm::ClientWidth, &TForm::SetClientWidth);
   c.Property("Constraints", &TForm::Constraints, &TForm::SetConstraints);
-  c.Property("FormStyle", &TForm::FormStyle, &TForm::SetFormStyle, "TFormStyle",
-             {"fsNormal", "fsMDIChild", "fsMDIForm", "fsStayOnTop"});
-  c.Property("Position", &TForm::Position, &TForm::SetPosition, "TPosition",
-             {"poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly", "poScreenCenter",
-              "poDesktopCenter", "poMainFormCenter", "poOwnerFormCenter"});
-  c.Property("WindowState", &TForm::WindowState, &TForm::SetWindowState, "TWindowState",
-             {"wsNormal", "wsMinimized", "wsMaximized"});
+  c.Property("FormStyle", &TForm::FormStyle, &TForm::SetFormStyle, kFormStyleNames);
+  c.Property("Position", &TForm::Position, &TForm::SetPosition, kPositionNames);
+  c.Property("WindowState", &TForm::WindowState, &TForm::SetWindowState, kWindowStateNames);
   c.template Event<void(TObject*)>("OnActivate", "TNotifyEvent", &TForm::OnActivate);
   c.template Event<void(TObject*, TCloseAction&)>("OnClose", "TCloseEvent", &TForm::OnClose);
   c.template Event<void(TObject*, bool&)>("OnCloseQuery", "TCloseQueryEvent", &TForm::OnCloseQuery);

@@ -11,7 +11,11 @@
 #include <vector>
 
 enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
+inline constexpr TEnumNames<TFormStyle> kFormStyleNames{
+    "TFormStyle", "fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop"};
 enum TWindowState { wsNormal, wsMinimized, wsMaximized };
+inline constexpr TEnumNames<TWindowState> kWindowStateNames{"TWindowState",
+                                                            "wsNormal, wsMinimized, wsMaximized"};
 enum TPosition {
   poDesigned,
   poDefault,
@@ -22,8 +26,15 @@ enum TPosition {
   poMainFormCenter,
   poOwnerFormCenter
 };
+inline constexpr TEnumNames<TPosition> kPositionNames{
+    "TPosition", "poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, "
+                 "poDesktopCenter, poMainFormCenter, poOwnerFormCenter"};
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
+inline constexpr TEnumNames<TCloseAction> kCloseActionNames{"TCloseAction",
+                                                            "caNone, caHide, caFree, caMinimize"};
 enum TBorderIcon { biSystemMenu, biMinimize, biMaximize, biHelp };
+inline constexpr TEnumNames<TBorderIcon> kBorderIconsNames{
+    "TBorderIcons", "biSystemMenu, biMinimize, biMaximize, biHelp"};
 using TBorderIcons = TSet<TBorderIcon>;
 enum TFormStateFlag { fsCreating, fsVisible, fsShowing, fsModal, fsCreatedMDIChild, fsActivated };
 using TFormState = TSet<TFormStateFlag>;

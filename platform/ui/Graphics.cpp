@@ -329,11 +329,9 @@ RP_IMPLEMENT_CLASS(TFont, TGraphicsObject) {
   c.Property("Color", &TFont::Color, &TFont::SetColor, "TColor");
   c.Property("Height", &TFont::Height, &TFont::SetHeight);
   c.Property("Name", &TFont::Name, &TFont::SetName, "TFontName");
-  c.Property("Pitch", &TFont::Pitch, &TFont::SetPitch, "TFontPitch",
-             {"fpDefault", "fpVariable", "fpFixed"});
+  c.Property("Pitch", &TFont::Pitch, &TFont::SetPitch, kFontPitchNames);
   c.Property("Size", &TFont::Size, &TFont::SetSize);
-  c.Property("Style", &TFont::Style, &TFont::SetStyle, "TFontStyles",
-             {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"});
+  c.Property("Style", &TFont::Style, &TFont::SetStyle, kFontStylesNames);
 }
 
 TFont::TFont() : name_("MS Sans Serif"), height_(-11) {}
@@ -412,13 +410,8 @@ void TFont::SetOrientation(int value) {
 
 RP_IMPLEMENT_CLASS(TPen, TGraphicsObject) {
   c.Property("Color", &TPen::Color, &TPen::SetColor, "TColor");
-  c.Property("Mode", &TPen::Mode, &TPen::SetMode, "TPenMode",
-             {"pmBlack", "pmWhite", "pmNop", "pmNot", "pmCopy", "pmNotCopy", "pmMergePenNot",
-              "pmMaskPenNot", "pmMergeNotPen", "pmMaskNotPen", "pmMerge", "pmNotMerge", "pmMask",
-              "pmNotMask", "pmXor", "pmNotXor"});
-  c.Property(
-      "Style", &TPen::Style, &TPen::SetStyle, "TPenStyle",
-      {"psSolid", "psDash", "psDot", "psDashDot", "psDashDotDot", "psClear", "psInsideFrame"});
+  c.Property("Mode", &TPen::Mode, &TPen::SetMode, kPenModeNames);
+  c.Property("Style", &TPen::Style, &TPen::SetStyle, kPenStyleNames);
   c.Property("Width", &TPen::Width, &TPen::SetWidth);
 }
 
@@ -457,9 +450,7 @@ void TPen::SetMode(TPenMode value) {
 
 RP_IMPLEMENT_CLASS(TBrush, TGraphicsObject) {
   c.Property("Color", &TBrush::Color, &TBrush::SetColor, "TColor");
-  c.Property("Style", &TBrush::Style, &TBrush::SetStyle, "TBrushStyle",
-             {"bsSolid", "bsClear", "bsHorizontal", "bsVertical", "bsFDiagonal", "bsBDiagonal",
-              "bsCross", "bsDiagCross"});
+  c.Property("Style", &TBrush::Style, &TBrush::SetStyle, kBrushStyleNames);
 }
 
 TBrush::TBrush() = default;

@@ -157,12 +157,18 @@ const std::vector<TColorIdent>& ColorIdents();
 // Fonts, pens, brushes
 
 enum TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
+inline constexpr TEnumNames<TFontStyle> kFontStylesNames{
+    "TFontStyles", "fsBold, fsItalic, fsUnderline, fsStrikeOut"};
 using TFontStyles = TSet<TFontStyle>;
 enum TFontPitch { fpDefault, fpVariable, fpFixed };
+inline constexpr TEnumNames<TFontPitch> kFontPitchNames{"TFontPitch",
+                                                        "fpDefault, fpVariable, fpFixed"};
 using TFontCharset = std::uint8_t;
 constexpr TFontCharset ANSI_CHARSET = 0, DEFAULT_CHARSET = 1, SYMBOL_CHARSET = 2, OEM_CHARSET = 255;
 
 enum TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };
+inline constexpr TEnumNames<TPenStyle> kPenStyleNames{
+    "TPenStyle", "psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame"};
 enum TPenMode {
   pmBlack,
   pmWhite,
@@ -181,6 +187,10 @@ enum TPenMode {
   pmXor,
   pmNotXor
 };
+inline constexpr TEnumNames<TPenMode> kPenModeNames{
+    "TPenMode",
+    "pmBlack, pmWhite, pmNop, pmNot, pmCopy, pmNotCopy, pmMergePenNot, pmMaskPenNot, "
+    "pmMergeNotPen, pmMaskNotPen, pmMerge, pmNotMerge, pmMask, pmNotMask, pmXor, pmNotXor"};
 enum TBrushStyle {
   bsSolid,
   bsClear,
@@ -191,6 +201,9 @@ enum TBrushStyle {
   bsCross,
   bsDiagCross
 };
+inline constexpr TEnumNames<TBrushStyle> kBrushStyleNames{
+    "TBrushStyle",
+    "bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross"};
 
 // Common base of font, pen and brush: a change notification for their owner.
 class TGraphicsObject : public TPersistent {

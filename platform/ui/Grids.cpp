@@ -1148,8 +1148,7 @@ template <class T> void PublishGrid(TClassBuilder<T>& c) {
   ui_published::Look(c);
   ui_published::MouseEvents(c);
   ui_published::FocusAndKeys(c);
-  c.Property("BorderStyle", &T::BorderStyle, &T::SetBorderStyle, "TBorderStyle",
-             {"bsNone", "bsSingle"});
+  c.Property("BorderStyle", &T::BorderStyle, &T::SetBorderStyle, kBorderStyleNames);
   c.Property("ColCount", &T::ColCount, &T::SetColCount);
   c.Property("RowCount", &T::RowCount, &T::SetRowCount);
   c.Property("FixedCols", &T::FixedCols, &T::SetFixedCols);
@@ -1159,12 +1158,8 @@ template <class T> void PublishGrid(TClassBuilder<T>& c) {
   c.Property("DefaultRowHeight", &T::DefaultRowHeight, &T::SetDefaultRowHeight);
   c.Property("DefaultDrawing", &T::DefaultDrawing, &T::SetDefaultDrawing);
   c.Property("GridLineWidth", &T::GridLineWidth, &T::SetGridLineWidth);
-  c.Property("Options", &T::Options, &T::SetOptions, "TGridOptions",
-             {"goFixedVertLine", "goFixedHorzLine", "goVertLine", "goHorzLine", "goRangeSelect",
-              "goDrawFocusSelected", "goRowSizing", "goColSizing", "goRowMoving", "goColMoving",
-              "goEditing", "goTabs", "goRowSelect", "goAlwaysShowEditor", "goThumbTracking"});
-  c.Property("ScrollBars", &T::ScrollBars, &T::SetScrollBars, "TScrollStyle",
-             {"ssNone", "ssHorizontal", "ssVertical", "ssBoth"});
+  c.Property("Options", &T::Options, &T::SetOptions, kGridOptionsNames);
+  c.Property("ScrollBars", &T::ScrollBars, &T::SetScrollBars, kScrollStyleNames);
   c.template Event<void(TObject*, int, int, TRect, TGridDrawState)>("OnDrawCell", "TDrawCellEvent",
                                                                     &T::OnDrawCell);
   c.template Event<void(TObject*, int, int, bool&)>("OnSelectCell", "TSelectCellEvent",

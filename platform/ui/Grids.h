@@ -38,6 +38,10 @@ enum TGridOption {
   goAlwaysShowEditor,
   goThumbTracking
 };
+inline constexpr TEnumNames<TGridOption> kGridOptionsNames{
+    "TGridOptions", "goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRangeSelect, "
+                    "goDrawFocusSelected, goRowSizing, goColSizing, goRowMoving, goColMoving, "
+                    "goEditing, goTabs, goRowSelect, goAlwaysShowEditor, goThumbTracking"};
 using TGridOptions = TSet<TGridOption>;
 
 enum TGridDrawStateFlag { gdSelected, gdFocused, gdFixed };

@@ -4,7 +4,11 @@
 // the desktop greys a disabled picture.
 #include "platform/ui/ImgList.h"
 
+#include <algorithm>
+#include <array>
+#include <iterator>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -697,120 +701,13 @@ constexpr const char* kIcons[][16] = {
         "................",
         "................",
     },
-    // tiTableCellLeftBorder
-    {
-        "................",
-        ".k.g.g.ggg.g.gg.",
-        ".k..............",
-        ".k......g.....g.",
-        ".k..............",
-        ".k......g.....g.",
-        ".k..............",
-        ".k......g.....g.",
-        ".k.g.g.g.g.g.g..",
-        ".k......g.....g.",
-        ".k..............",
-        ".k......g.....g.",
-        ".k..............",
-        ".k......g.....g.",
-        ".k.g.g.g.g.g.g..",
-        "................",
-    },
-    // tiTableCellRightBorder
-    {
-        "................",
-        ".g.g.g.ggg.g.gk.",
-        "..............k.",
-        ".g......g.....k.",
-        "..............k.",
-        ".g......g.....k.",
-        "..............k.",
-        ".g......g.....k.",
-        ".g.g.g.g.g.g.gk.",
-        ".g......g.....k.",
-        "..............k.",
-        ".g......g.....k.",
-        "..............k.",
-        ".g......g.....k.",
-        ".g.g.g.g.g.g.gk.",
-        "................",
-    },
-    // tiTableCellTopBorder
-    {
-        "................",
-        ".kkkkkkkkkkkkkk.",
-        "................",
-        ".g......g.....g.",
-        "................",
-        ".g......g.....g.",
-        "................",
-        ".g......g.....g.",
-        ".g.g.g.g.g.g.g..",
-        ".g......g.....g.",
-        "................",
-        ".g......g.....g.",
-        "................",
-        ".g......g.....g.",
-        ".g.g.g.g.g.g.g..",
-        "................",
-    },
-    // tiTableCellBottomBorder
-    {
-        "................",
-        ".g.g.g.ggg.g.gg.",
-        "................",
-        ".g......g.....g.",
-        "................",
-        ".g......g.....g.",
-        "................",
-        ".g......g.....g.",
-        ".g.g.g.g.g.g.g..",
-        ".g......g.....g.",
-        "................",
-        ".g......g.....g.",
-        "................",
-        ".g......g.....g.",
-        ".kkkkkkkkkkkkkk.",
-        "................",
-    },
-    // tiTableCellAllBorders
-    {
-        "................",
-        ".kkkkkkkkkkkkkk.",
-        ".k......k.....k.",
-        ".k......k.....k.",
-        ".k......k.....k.",
-        ".k......k.....k.",
-        ".k......k.....k.",
-        ".k......k.....k.",
-        ".kkkkkkkkkkkkkk.",
-        ".k......k.....k.",
-        ".k......k.....k.",
-        ".k......k.....k.",
-        ".k......k.....k.",
-        ".k......k.....k.",
-        ".kkkkkkkkkkkkkk.",
-        "................",
-    },
-    // tiTableCellNoBorders
-    {
-        "................",
-        ".g.g.g.ggg.g.gg.",
-        "................",
-        ".g......g.....g.",
-        "................",
-        ".g......g.....g.",
-        "................",
-        ".g......g.....g.",
-        ".g.g.g.g.g.g.g..",
-        ".g......g.....g.",
-        "................",
-        ".g......g.....g.",
-        "................",
-        ".g......g.....g.",
-        ".g.g.g.g.g.g.g..",
-        "................",
-    },
+    // tiTableCellLeftBorder .. tiTableCellNoBorders: kCellBorderIcons
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
     // tiTableDeleteTable
     {
         "kkkkkkkkkkkkk...",
@@ -832,6 +729,64 @@ constexpr const char* kIcons[][16] = {
     },
 };
 static_assert(sizeof(kIcons) / sizeof(kIcons[0]) == tiToolbarImageCount);
+
+// The cell-border icons: a cell's dotted grid with the lines the action sets drawn black.
+// clang-format off
+constexpr const char* kCellGrid[16] = {
+    "................",
+    ".g.g.g.ggg.g.gg.",
+    "................",
+    ".g......g.....g.",
+    "................",
+    ".g......g.....g.",
+    "................",
+    ".g......g.....g.",
+    ".g.g.g.g.g.g.g..",
+    ".g......g.....g.",
+    "................",
+    ".g......g.....g.",
+    "................",
+    ".g......g.....g.",
+    ".g.g.g.g.g.g.g..",
+    "................",
+};
+// clang-format on
+// The grid's lines run along these columns and rows, from 1 to 14; 0 stands for none.
+constexpr int kGridFirst = 1, kGridMiddle = 8, kGridLast = 14;
+struct CellBorderIcon {
+  TToolbarImage Image;
+  std::array<int, 3> Columns; // vertical lines drawn black
+  std::array<int, 3> Rows;    // horizontal lines drawn black
+};
+constexpr CellBorderIcon kCellBorderIcons[] = {
+    {tiTableCellLeftBorder, {kGridFirst}, {}},
+    {tiTableCellRightBorder, {kGridLast}, {}},
+    {tiTableCellTopBorder, {}, {kGridFirst}},
+    {tiTableCellBottomBorder, {}, {kGridLast}},
+    {tiTableCellAllBorders,
+     {kGridFirst, kGridMiddle, kGridLast},
+     {kGridFirst, kGridMiddle, kGridLast}},
+    {tiTableCellNoBorders, {}, {}},
+};
+
+using IconRows = std::array<std::string, 16>;
+
+IconRows RowsOf(TToolbarImage image) {
+  IconRows rows;
+  for (const CellBorderIcon& icon : kCellBorderIcons) {
+    if (icon.Image != image) continue;
+    std::copy(std::begin(kCellGrid), std::end(kCellGrid), rows.begin());
+    for (int line : icon.Columns)
+      for (int y = kGridFirst; line != 0 && y <= kGridLast; ++y)
+        rows[y][line] = 'k';
+    for (int line : icon.Rows)
+      for (int x = kGridFirst; line != 0 && x <= kGridLast; ++x)
+        rows[line][x] = 'k';
+    return rows;
+  }
+  std::copy(std::begin(kIcons[image]), std::end(kIcons[image]), rows.begin());
+  return rows;
+}
 
 TColor ColourOf(char pixel) {
   switch (pixel) {
@@ -866,7 +821,7 @@ void DrawToolbarImage(TToolbarImage image, TBitmap* bitmap, bool disabled) {
     for (int x = 0; x < 16; ++x)
       canvas->SetPixel(x, y, kTransparent);
   if (image < 0 || image >= tiToolbarImageCount) return;
-  const auto& rows = kIcons[image];
+  const IconRows rows = RowsOf(image);
   auto opaque = [&](int x, int y) {
     return x >= 0 && y >= 0 && x < 16 && y < 16 && rows[y][x] != '.';
   };

@@ -769,8 +769,7 @@ RP_IMPLEMENT_CLASS(TListBox, TCustomListBox) {
   ui_published::MouseEvents(c);
   ui_published::FocusAndKeys(c);
   c.Property("Items", &TListBox::Items, &TListBox::SetItems);
-  c.Property("Style", &TListBox::Style, &TListBox::SetStyle, "TListBoxStyle",
-             {"lbStandard", "lbOwnerDrawFixed", "lbOwnerDrawVariable"});
+  c.Property("Style", &TListBox::Style, &TListBox::SetStyle, kListBoxStyleNames);
   c.Property("ItemIndex", &TListBox::ItemIndex, &TListBox::SetItemIndex);
   c.Property("MultiSelect", &TListBox::MultiSelect, &TListBox::SetMultiSelect);
   c.Property("ExtendedSelect", &TListBox::ExtendedSelect, &TListBox::SetExtendedSelect);

@@ -12,6 +12,8 @@
 #include <vector>
 
 enum TListBoxStyle { lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable };
+inline constexpr TEnumNames<TListBoxStyle> kListBoxStyleNames{
+    "TListBoxStyle", "lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable"};
 enum TOwnerDrawStateFlag {
   odSelected,
   odGrayed,

@@ -287,8 +287,7 @@ std::vector<TPoint> FlowSlots(int count, TSize cell, TSize client, bool byColumn
 // Columns
 
 RP_IMPLEMENT_CLASS(TListColumn, TCollectionItem) {
-  c.Property("Alignment", &TListColumn::Alignment, &TListColumn::SetAlignment, "TAlignment",
-             {"taLeftJustify", "taRightJustify", "taCenter"});
+  c.Property("Alignment", &TListColumn::Alignment, &TListColumn::SetAlignment, kAlignmentNames);
   c.Property("Caption", &TListColumn::Caption, &TListColumn::SetCaption);
   c.Property("Width", &TListColumn::Width, &TListColumn::SetWidth);
 }
@@ -577,7 +576,7 @@ void TListItems::Assign(TPersistent* source) {
 
 RP_IMPLEMENT_CLASS(TIconOptions, TPersistent) {
   c.Property("Arrangement", &TIconOptions::Arrangement, &TIconOptions::SetArrangement,
-             "TIconArrangement", {"iaTop", "iaLeft"});
+             kIconArrangementNames);
   c.Property("AutoArrange", &TIconOptions::AutoArrange, &TIconOptions::SetAutoArrange);
   c.Property("WrapText", &TIconOptions::WrapText, &TIconOptions::SetWrapText);
 }
@@ -1216,8 +1215,7 @@ RP_IMPLEMENT_CLASS(TListView, TCustomListView) {
   ui_published::FocusAndKeys(c);
   c.Property("Checkboxes", &TListView::Checkboxes, &TListView::SetCheckboxes);
   c.Property("Columns", &TListView::Columns, &TListView::SetColumns);
-  c.Property("DragMode", &TListView::DragMode, &TListView::SetDragMode, "TDragMode",
-             {"dmManual", "dmAutomatic"});
+  c.Property("DragMode", &TListView::DragMode, &TListView::SetDragMode, kDragModeNames);
   c.Property("GridLines", &TListView::GridLines, &TListView::SetGridLines);
   c.Property("HideSelection", &TListView::HideSelection, &TListView::SetHideSelection);
   c.Property("Items", &TListView::Items, &TListView::SetItems);
@@ -1228,10 +1226,8 @@ RP_IMPLEMENT_CLASS(TListView, TCustomListView) {
   c.Property("ShowColumnHeaders", &TListView::ShowColumnHeaders, &TListView::SetShowColumnHeaders);
   c.Property("SmallImages", &TListView::SmallImages, &TListView::SetSmallImages);
   c.Property("IconOptions", &TListView::IconOptions, &TListView::SetIconOptions);
-  c.Property("SortType", &TListView::SortType, &TListView::SetSortType, "TSortType",
-             {"stNone", "stData", "stText", "stBoth"});
-  c.Property("ViewStyle", &TListView::ViewStyle, &TListView::SetViewStyle, "TViewStyle",
-             {"vsIcon", "vsSmallIcon", "vsList", "vsReport"});
+  c.Property("SortType", &TListView::SortType, &TListView::SetSortType, kSortTypeNames);
+  c.Property("ViewStyle", &TListView::ViewStyle, &TListView::SetViewStyle, kViewStyleNames);
   c.template Event<void(TObject*, TListItem*, TItemChange)>("OnChange", "TLVChangeEvent",
                                                             &TListView::OnChange);
   c.template Event<void(TObject*, TObject*, int, int, TDragState, bool&)>(

@@ -17,8 +17,12 @@ class TListItems;
 class QTreeWidgetItem;
 
 enum TViewStyle { vsIcon, vsSmallIcon, vsList, vsReport };
+inline constexpr TEnumNames<TViewStyle> kViewStyleNames{"TViewStyle",
+                                                        "vsIcon, vsSmallIcon, vsList, vsReport"};
 enum TItemChange { ctText, ctImage, ctState };
 enum TIconArrangement { iaTop, iaLeft };
+inline constexpr TEnumNames<TIconArrangement> kIconArrangementNames{"TIconArrangement",
+                                                                    "iaTop, iaLeft"};
 enum TListArrangement {
   arAlignBottom,
   arAlignLeft,
@@ -27,6 +31,9 @@ enum TListArrangement {
   arDefault,
   arSnapToGrid
 };
+inline constexpr TEnumNames<TListArrangement> kListArrangementNames{
+    "TListArrangement",
+    "arAlignBottom, arAlignLeft, arAlignRight, arAlignTop, arDefault, arSnapToGrid"};
 enum TDisplayCode { drBounds, drIcon, drLabel, drSelectBounds };
 
 namespace list_layout {

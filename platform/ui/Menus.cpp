@@ -4,6 +4,7 @@
 #include "platform/ui/ActnList.h"
 
 #include "platform/ui/Forms.h"
+#include "platform/ui/Help.h"
 #include "platform/rtl/CodePages.h"
 
 #include <algorithm>
@@ -256,14 +257,21 @@ void TCustomImageList::Draw(TCanvas* canvas, int x, int y, int index, bool enabl
         }
     return;
   }
-  // Disabled: the shape embossed, a highlight copy one pixel down-right under a shadow copy.
-  const COLORREF light = ColorToRGB(clBtnHighlight), dark = ColorToRGB(clBtnShadow);
+  // Disabled: the picture in greys by its brightness, lightened halfway toward the button face,
+  // so its lines and fillings still show (an emboss of every opaque pixel makes a filled picture
+  // a plain block).
+  const COLORREF face = ColorToRGB(clBtnFace);
+  const int faceGrey = (GetRValue(face) * 30 + GetGValue(face) * 59 + GetBValue(face) * 11) / 100;
   for (int py = 0; py < height_; ++py)
     for (int px = 0; px < width_; ++px)
-      if (opaque(px, py)) SetPixel(dc, x + px + 1, y + py + 1, light);
-  for (int py = 0; py < height_; ++py)
-    for (int px = 0; px < width_; ++px)
-      if (opaque(px, py)) SetPixel(dc, x + px, y + py, dark);
+      if (opaque(px, py)) {
+        const std::uint32_t rgb = entry.Image->PixelRGB(px, py);
+        const int brightness =
+            (int((rgb >> 16) & 0xFF) * 30 + int((rgb >> 8) & 0xFF) * 59 + int(rgb & 0xFF) * 11) /
+            100;
+        const auto grey = static_cast<std::uint8_t>((brightness + faceGrey) / 2);
+        SetPixel(dc, x + px, y + py, RGB(grey, grey, grey));
+      }
 }
 
 void TCustomImageList::GetBitmap(int index, TBitmap* image) {
@@ -295,8 +303,7 @@ TImageList::TImageList(TComponent* owner) : TCustomImageList(owner) {}
 
 RP_IMPLEMENT_CLASS(TMenuItem, TComponent) {
   c.Property("AutoCheck", &TMenuItem::AutoCheck, &TMenuItem::SetAutoCheck);
-  c.Property("Break", &TMenuItem::Break, &TMenuItem::SetBreak, "TMenuBreak",
-             {"mbNone", "mbBreak", "mbBarBreak"});
+  c.Property("Break", &TMenuItem::Break, &TMenuItem::SetBreak, kMenuBreakNames);
   c.Property("Caption", &TMenuItem::Caption, &TMenuItem::SetCaption, "TCaption");
   c.Property("Checked", &TMenuItem::Checked, &TMenuItem::SetChecked);
   c.Property("Default", &TMenuItem::Default, &TMenuItem::SetDefault);
@@ -726,6 +733,9 @@ public:
       Application()->SetHint(item != nullptr ? item->Hint() : AnsiString());
       return;
     }
+    case WM_HELP:
+      m.Result = ShowMenuItemHelp(*reinterpret_cast<const THelpInfo*>(m.LParam)) ? 1 : 0;
+      return;
     case WM_MEASUREITEM:
     case WM_DRAWITEM: {
       const unsigned command = m.Msg == WM_MEASUREITEM
@@ -770,6 +780,25 @@ TPopupListWindow* g_popupList = nullptr;
 
 } // namespace
 
+bool ShowMenuItemHelp(const THelpInfo& info) {
+  if (info.iContextType != HELPINFO_MENUITEM) return false;
+  TMenuItem* item = nullptr;
+  for (TPopupMenu* menu : PopupMenus()) {
+    if (info.iCtrlId != 0) item = menu->FindItem(info.iCtrlId, fkCommand);
+    if (item == nullptr && info.hItemHandle != nullptr)
+      item = menu->FindItem(reinterpret_cast<std::uintptr_t>(info.hItemHandle), fkHandle);
+    if (item != nullptr) break;
+  }
+  if (item == nullptr) return false;
+  // A form with the help button in its title asks for the short popup kind of help.
+  const TCustomForm* form = Screen()->ActiveForm();
+  if (form != nullptr && form->BorderIcons().Contains(biHelp))
+    return ApplicationHelpCommand(HELP_CONTEXTPOPUP, item->HelpContext());
+  return ApplicationHelpContext(item->HelpContext());
+}
+
+namespace {} // namespace
+
 HWND PopupListWindow() {
   if (g_popupList == nullptr) g_popupList = new TPopupListWindow();
   return g_popupList->Handle();
@@ -778,11 +807,10 @@ HWND PopupListWindow() {
 RP_IMPLEMENT_CLASS(TPopupMenu, TMenu) {
   c.Property("Images", &TPopupMenu::Images, &TPopupMenu::SetImages);
   c.Property("OwnerDraw", &TPopupMenu::OwnerDraw, &TPopupMenu::SetOwnerDraw);
-  c.Property("Alignment", &TPopupMenu::Alignment, &TPopupMenu::SetAlignment, "TPopupAlignment",
-             {"paLeft", "paRight", "paCenter"});
+  c.Property("Alignment", &TPopupMenu::Alignment, &TPopupMenu::SetAlignment, kPopupAlignmentNames);
   c.Property("AutoPopup", &TPopupMenu::AutoPopup, &TPopupMenu::SetAutoPopup);
-  c.Property("TrackButton", &TPopupMenu::TrackButton, &TPopupMenu::SetTrackButton, "TTrackButton",
-             {"tbRightButton", "tbLeftButton"});
+  c.Property("TrackButton", &TPopupMenu::TrackButton, &TPopupMenu::SetTrackButton,
+             kTrackButtonNames);
   c.template Event<void(TObject*)>("OnPopup", "TNotifyEvent", &TPopupMenu::OnPopup);
 }
 
@@ -834,6 +862,7 @@ struct MenuLoop {
   void Execute(std::size_t level, int index);
   void Key(int virtualKey);
   void Char(char c);
+  void Help(TMenuItem* item);
   void Filter(TMsg& msg);
 };
 
@@ -1125,9 +1154,23 @@ void MenuLoop::Key(int virtualKey) {
   case VK_RETURN:
     if (window->Selected() >= 0) Execute(level, window->Selected());
     return;
+  case VK_F1:
+    if (window->Selected() >= 0)
+      Help(window->Entries()[static_cast<std::size_t>(window->Selected())].Item);
+    return;
   default:
     return;
   }
+}
+
+void MenuLoop::Help(TMenuItem* item) {
+  THelpInfo info;
+  if (HasSubmenu(item))
+    info.hItemHandle = item->Handle();
+  else
+    info.iCtrlId = item->Command();
+  GetCursorPos(info.MousePos);
+  SendMessage(Owner, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
 }
 
 void MenuLoop::Char(char c) {

@@ -130,6 +130,8 @@ public:
 // ---------------------------------------------------------------------------------------------
 
 enum TMenuBreak { mbNone, mbBreak, mbBarBreak };
+inline constexpr TEnumNames<TMenuBreak> kMenuBreakNames{"TMenuBreak",
+                                                        "mbNone, mbBreak, mbBarBreak"};
 using TMenuDrawItemEvent =
     TEvent<void(TObject* Sender, TCanvas* ACanvas, TRect ARect, bool Selected)>;
 using TMenuMeasureItemEvent =
@@ -272,7 +274,11 @@ public:
 };
 
 enum TPopupAlignment { paLeft, paRight, paCenter };
+inline constexpr TEnumNames<TPopupAlignment> kPopupAlignmentNames{"TPopupAlignment",
+                                                                  "paLeft, paRight, paCenter"};
 enum TTrackButton { tbRightButton, tbLeftButton };
+inline constexpr TEnumNames<TTrackButton> kTrackButtonNames{"TTrackButton",
+                                                            "tbRightButton, tbLeftButton"};
 
 class TPopupMenu : public TMenu, public TContextPopupMenu {
   RP_DECLARE_CLASS(TPopupMenu)

@@ -113,6 +113,12 @@ enum TOpenOption {
   ofEnableIncludeNotify,
   ofEnableSizing
 };
+inline constexpr TEnumNames<TOpenOption> kOpenOptionsNames{
+    "TOpenOptions",
+    "ofReadOnly, ofOverwritePrompt, ofHideReadOnly, ofNoChangeDir, ofShowHelp, ofNoValidate, "
+    "ofAllowMultiSelect, ofExtensionDifferent, ofPathMustExist, ofFileMustExist, ofCreatePrompt, "
+    "ofShareAware, ofNoReadOnlyReturn, ofNoTestFileCreate, ofNoNetworkButton, ofNoLongNames, "
+    "ofOldStyleDialog, ofNoDereferenceLinks, ofEnableIncludeNotify, ofEnableSizing"};
 
 enum class TFileDialogKind { Open, Save };
 

@@ -7,10 +7,8 @@
 namespace ui_published {
 
 template <class T> void Geometry(TClassBuilder<T>& c) {
-  c.Property("Align", &T::Align, &T::SetAlign, "TAlign",
-             {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient", "alCustom"});
-  c.Property("Anchors", &T::Anchors, &T::SetAnchors, "TAnchors",
-             {"akLeft", "akTop", "akRight", "akBottom"});
+  c.Property("Align", &T::Align, &T::SetAlign, kAlignNames);
+  c.Property("Anchors", &T::Anchors, &T::SetAnchors, kAnchorsNames);
   c.Property("Constraints", &T::Constraints, &T::SetConstraints);
 }
 

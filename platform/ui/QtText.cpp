@@ -40,13 +40,9 @@ QString ToQString(const AnsiString& text) {
 }
 
 AnsiString FromQString(const QString& text) {
-  AnsiString out;
-  out.reserve(static_cast<std::size_t>(text.size()));
-  for (QChar c : text) {
-    AnsiChar a;
-    out.push_back(WideCharToAnsi(c.unicode(), a) ? a : '?');
-  }
-  return out;
+  // By character, not by UTF-16 unit: a character beyond the 16-bit range (an emoji) is one "?".
+  return WideToAnsi(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                        static_cast<std::size_t>(text.size())));
 }
 
 namespace {

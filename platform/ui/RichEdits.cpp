@@ -220,11 +220,9 @@ RP_IMPLEMENT_CLASS(TTextAttributes, TPersistent) {
   c.Property("Color", &TTextAttributes::Color, &TTextAttributes::SetColor, "TColor");
   c.Property("Height", &TTextAttributes::Height, &TTextAttributes::SetHeight);
   c.Property("Name", &TTextAttributes::Name, &TTextAttributes::SetName, "TFontName");
-  c.Property("Pitch", &TTextAttributes::Pitch, &TTextAttributes::SetPitch, "TFontPitch",
-             {"fpDefault", "fpVariable", "fpFixed"});
+  c.Property("Pitch", &TTextAttributes::Pitch, &TTextAttributes::SetPitch, kFontPitchNames);
   c.Property("Size", &TTextAttributes::Size, &TTextAttributes::SetSize);
-  c.Property("Style", &TTextAttributes::Style, &TTextAttributes::SetStyle, "TFontStyles",
-             {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"});
+  c.Property("Style", &TTextAttributes::Style, &TTextAttributes::SetStyle, kFontStylesNames);
 }
 
 TTextAttributes::TTextAttributes(TCustomRichEdit* owner, TAttributeType type)
@@ -355,12 +353,12 @@ void TTextAttributes::Assign(TPersistent* source) {
 namespace {} // namespace
 
 RP_IMPLEMENT_CLASS(TParaAttributes, TPersistent) {
-  c.Property("Alignment", &TParaAttributes::Alignment, &TParaAttributes::SetAlignment, "TAlignment",
-             {"taLeftJustify", "taRightJustify", "taCenter"});
+  c.Property("Alignment", &TParaAttributes::Alignment, &TParaAttributes::SetAlignment,
+             kAlignmentNames);
   c.Property("FirstIndent", &TParaAttributes::FirstIndent, &TParaAttributes::SetFirstIndent);
   c.Property("LeftIndent", &TParaAttributes::LeftIndent, &TParaAttributes::SetLeftIndent);
   c.Property("Numbering", &TParaAttributes::Numbering, &TParaAttributes::SetNumbering,
-             "TNumberingStyle", {"nsNone", "nsBullet"});
+             kNumberingStyleNames);
   c.Property("RightIndent", &TParaAttributes::RightIndent, &TParaAttributes::SetRightIndent);
 }
 
@@ -658,8 +656,7 @@ RP_IMPLEMENT_CLASS(TRichEdit, TCustomRichEdit) {
   c.Property("MaxLength", &TRichEdit::MaxLength, &TRichEdit::SetMaxLength);
   c.Property("PlainText", &TRichEdit::PlainText, &TRichEdit::SetPlainText);
   c.Property("ReadOnly", &TRichEdit::ReadOnly, &TRichEdit::SetReadOnly);
-  c.Property("ScrollBars", &TRichEdit::ScrollBars, &TRichEdit::SetScrollBars, "TScrollStyle",
-             {"ssNone", "ssHorizontal", "ssVertical", "ssBoth"});
+  c.Property("ScrollBars", &TRichEdit::ScrollBars, &TRichEdit::SetScrollBars, kScrollStyleNames);
   c.Property("WantReturns", &TRichEdit::WantReturns, &TRichEdit::SetWantReturns);
   c.Property("WantTabs", &TRichEdit::WantTabs, &TRichEdit::SetWantTabs);
   c.Property("WordWrap", &TRichEdit::WordWrap, &TRichEdit::SetWordWrap);

@@ -17,6 +17,8 @@ class QTextBlockFormat;
 
 enum TAttributeType { atSelected, atDefaultText };
 enum TNumberingStyle { nsNone, nsBullet };
+inline constexpr TEnumNames<TNumberingStyle> kNumberingStyleNames{"TNumberingStyle",
+                                                                  "nsNone, nsBullet"};
 
 // The character attributes of the selection (or of what is typed next) or the default ones.
 class TTextAttributes : public TPersistent {

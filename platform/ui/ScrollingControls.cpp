@@ -311,8 +311,8 @@ RP_IMPLEMENT_CLASS(TScrollBox, TScrollingWinControl) {
   ui_published::MouseEvents(c);
   ui_published::FocusAndKeys(c);
   c.Property("AutoScroll", &TScrollBox::AutoScroll, &TScrollBox::SetAutoScroll);
-  c.Property("BorderStyle", &TScrollBox::BorderStyle, &TScrollBox::SetBorderStyle, "TBorderStyle",
-             {"bsNone", "bsSingle"});
+  c.Property("BorderStyle", &TScrollBox::BorderStyle, &TScrollBox::SetBorderStyle,
+             kBorderStyleNames);
   c.Property("HorzScrollBar", &TScrollBox::HorzScrollBar, &TScrollBox::SetHorzScrollBar);
   c.Property("VertScrollBar", &TScrollBox::VertScrollBar, &TScrollBox::SetVertScrollBar);
 }

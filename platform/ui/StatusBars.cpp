@@ -49,12 +49,9 @@ Qt::Alignment QtAlignment(TAlignment alignment) {
 // Panels
 
 RP_IMPLEMENT_CLASS(TStatusPanel, TCollectionItem) {
-  c.Property("Alignment", &TStatusPanel::Alignment, &TStatusPanel::SetAlignment, "TAlignment",
-             {"taLeftJustify", "taRightJustify", "taCenter"});
-  c.Property("Bevel", &TStatusPanel::Bevel, &TStatusPanel::SetBevel, "TStatusPanelBevel",
-             {"pbNone", "pbLowered", "pbRaised"});
-  c.Property("Style", &TStatusPanel::Style, &TStatusPanel::SetStyle, "TStatusPanelStyle",
-             {"psText", "psOwnerDraw"});
+  c.Property("Alignment", &TStatusPanel::Alignment, &TStatusPanel::SetAlignment, kAlignmentNames);
+  c.Property("Bevel", &TStatusPanel::Bevel, &TStatusPanel::SetBevel, kStatusPanelBevelNames);
+  c.Property("Style", &TStatusPanel::Style, &TStatusPanel::SetStyle, kStatusPanelStyleNames);
   c.Property("Text", &TStatusPanel::Text, &TStatusPanel::SetText);
   c.Property("Width", &TStatusPanel::Width, &TStatusPanel::SetWidth);
 }

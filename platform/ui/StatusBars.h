@@ -6,7 +6,11 @@
 #include <memory>
 
 enum TStatusPanelStyle { psText, psOwnerDraw };
+inline constexpr TEnumNames<TStatusPanelStyle> kStatusPanelStyleNames{"TStatusPanelStyle",
+                                                                      "psText, psOwnerDraw"};
 enum TStatusPanelBevel { pbNone, pbLowered, pbRaised };
+inline constexpr TEnumNames<TStatusPanelBevel> kStatusPanelBevelNames{
+    "TStatusPanelBevel", "pbNone, pbLowered, pbRaised"};
 
 class TStatusBar;
 class TControlCanvas;

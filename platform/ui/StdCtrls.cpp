@@ -179,12 +179,10 @@ RP_IMPLEMENT_CLASS(TLabel, TCustomLabel) {
   ui_published::Geometry(c);
   ui_published::Look(c);
   ui_published::MouseEvents(c);
-  c.Property("Alignment", &TLabel::Alignment, &TLabel::SetAlignment, "TAlignment",
-             {"taLeftJustify", "taRightJustify", "taCenter"});
+  c.Property("Alignment", &TLabel::Alignment, &TLabel::SetAlignment, kAlignmentNames);
   c.Property("AutoSize", &TLabel::AutoSize, &TLabel::SetAutoSize);
   c.Property("FocusControl", &TLabel::FocusControl, &TLabel::SetFocusControl);
-  c.Property("Layout", &TLabel::Layout, &TLabel::SetLayout, "TTextLayout",
-             {"tlTop", "tlCenter", "tlBottom"});
+  c.Property("Layout", &TLabel::Layout, &TLabel::SetLayout, kTextLayoutNames);
   c.Property("ShowAccelChar", &TLabel::ShowAccelChar, &TLabel::SetShowAccelChar);
   c.Property("Transparent", &TLabel::Transparent, &TLabel::SetTransparent);
   c.Property("WordWrap", &TLabel::WordWrap, &TLabel::SetWordWrap);
@@ -534,8 +532,7 @@ RP_IMPLEMENT_CLASS(TEdit, TCustomEdit) {
   ui_published::FocusAndKeys(c);
   c.Property("AutoSelect", &TEdit::AutoSelect, &TEdit::SetAutoSelect);
   c.Property("AutoSize", &TEdit::AutoSize, &TEdit::SetAutoSize);
-  c.Property("CharCase", &TEdit::CharCase, &TEdit::SetCharCase, "TEditCharCase",
-             {"ecNormal", "ecUpperCase", "ecLowerCase"});
+  c.Property("CharCase", &TEdit::CharCase, &TEdit::SetCharCase, kEditCharCaseNames);
   c.Property("MaxLength", &TEdit::MaxLength, &TEdit::SetMaxLength);
   c.Property("PasswordChar", &TEdit::PasswordChar, &TEdit::SetPasswordChar);
   c.Property("ReadOnly", &TEdit::ReadOnly, &TEdit::SetReadOnly);
@@ -858,10 +855,8 @@ RP_IMPLEMENT_CLASS(TCheckBox, TCustomCheckBox) {
   ui_published::FocusAndKeys(c);
   c.Property("AllowGrayed", &TCheckBox::AllowGrayed, &TCheckBox::SetAllowGrayed);
   c.Property("Checked", &TCheckBox::Checked, &TCheckBox::SetChecked);
-  c.Property("State", &TCheckBox::State, &TCheckBox::SetState, "TCheckBoxState",
-             {"cbUnchecked", "cbChecked", "cbGrayed"});
-  c.Property("Alignment", &TCheckBox::Alignment, &TCheckBox::SetAlignment, "TLeftRight",
-             {"taLeftJustify", "taRightJustify", "taCenter"});
+  c.Property("State", &TCheckBox::State, &TCheckBox::SetState, kCheckBoxStateNames);
+  c.Property("Alignment", &TCheckBox::Alignment, &TCheckBox::SetAlignment, kLeftRightNames);
 }
 
 TCheckBox::TCheckBox(TComponent* owner) : TCustomCheckBox(owner) {}
@@ -1174,13 +1169,11 @@ RP_IMPLEMENT_CLASS(TMemo, TCustomMemo) {
   ui_published::Look(c);
   ui_published::MouseEvents(c);
   ui_published::FocusAndKeys(c);
-  c.Property("Alignment", &TMemo::Alignment, &TMemo::SetAlignment, "TAlignment",
-             {"taLeftJustify", "taRightJustify", "taCenter"});
+  c.Property("Alignment", &TMemo::Alignment, &TMemo::SetAlignment, kAlignmentNames);
   c.Property("Lines", &TMemo::Lines, &TMemo::SetLines);
   c.Property("MaxLength", &TMemo::MaxLength, &TMemo::SetMaxLength);
   c.Property("ReadOnly", &TMemo::ReadOnly, &TMemo::SetReadOnly);
-  c.Property("ScrollBars", &TMemo::ScrollBars, &TMemo::SetScrollBars, "TScrollStyle",
-             {"ssNone", "ssHorizontal", "ssVertical", "ssBoth"});
+  c.Property("ScrollBars", &TMemo::ScrollBars, &TMemo::SetScrollBars, kScrollStyleNames);
   c.Property("WantReturns", &TMemo::WantReturns, &TMemo::SetWantReturns);
   c.Property("WantTabs", &TMemo::WantTabs, &TMemo::SetWantTabs);
   c.Property("WordWrap", &TMemo::WordWrap, &TMemo::SetWordWrap);
@@ -1197,8 +1190,7 @@ RP_IMPLEMENT_CLASS(TRadioButton, TButtonControl) {
   ui_published::Look(c);
   ui_published::MouseEvents(c);
   ui_published::FocusAndKeys(c);
-  c.Property("Alignment", &TRadioButton::Alignment, &TRadioButton::SetAlignment, "TLeftRight",
-             {"taLeftJustify", "taRightJustify"});
+  c.Property("Alignment", &TRadioButton::Alignment, &TRadioButton::SetAlignment, kLeftRightNames);
   c.Property("Checked", &TRadioButton::Checked, &TRadioButton::SetChecked);
 }
 
@@ -1664,9 +1656,7 @@ RP_IMPLEMENT_CLASS(TComboBox, TCustomComboBox) {
   c.Property("Items", &TComboBox::Items, &TComboBox::SetItems);
   c.Property("MaxLength", &TComboBox::MaxLength, &TComboBox::SetMaxLength);
   c.Property("Sorted", &TComboBox::Sorted, &TComboBox::SetSorted);
-  c.Property(
-      "Style", &TComboBox::Style, &TComboBox::SetStyle, "TComboBoxStyle",
-      {"csDropDown", "csSimple", "csDropDownList", "csOwnerDrawFixed", "csOwnerDrawVariable"});
+  c.Property("Style", &TComboBox::Style, &TComboBox::SetStyle, kComboBoxStyleNames);
   c.Property("Text", &TComboBox::Text, &TComboBox::SetText, "TCaption");
   c.template Event<void(TObject*)>("OnChange", "TNotifyEvent", &TComboBox::OnChange);
   c.template Event<void(TObject*)>("OnCloseUp", "TNotifyEvent", &TComboBox::OnCloseUp);

@@ -9,7 +9,11 @@ class TBasicAction;
 class TBasicActionLink;
 
 enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
+inline constexpr TEnumNames<TEditCharCase> kEditCharCaseNames{"TEditCharCase",
+                                                              "ecNormal, ecUpperCase, ecLowerCase"};
 enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
+inline constexpr TEnumNames<TCheckBoxState> kCheckBoxStateNames{"TCheckBoxState",
+                                                                "cbUnchecked, cbChecked, cbGrayed"};
 
 // Edit notification codes (HIWORD of WM_COMMAND / CN_COMMAND's WParam).
 enum : unsigned {
@@ -259,6 +263,8 @@ public:
 };
 
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+inline constexpr TEnumNames<TScrollStyle> kScrollStyleNames{
+    "TScrollStyle", "ssNone, ssHorizontal, ssVertical, ssBoth"};
 
 // A multi-line edit over the platform's native multi-line edit (Qt's plain text edit here). Its
 // text separates lines by CR LF, as the platform's memo gives it; positions count those two
@@ -306,6 +312,9 @@ public:
 };
 
 enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
+inline constexpr TEnumNames<TComboBoxStyle> kComboBoxStyleNames{
+    "TComboBoxStyle",
+    "csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable"};
 
 // Combo box notification codes (HIWORD of CN_COMMAND's WParam).
 enum : unsigned { CBN_SELCHANGE = 1, CBN_EDITCHANGE = 5, CBN_DROPDOWN = 7, CBN_CLOSEUP = 8 };

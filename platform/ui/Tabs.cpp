@@ -511,8 +511,8 @@ RP_IMPLEMENT_CLASS(TTabControl, TCustomTabControl) {
   c.Property("Images", &TTabControl::Images, &TTabControl::SetImages);
   c.Property("MultiLine", &TTabControl::MultiLine, &TTabControl::SetMultiLine);
   c.Property("TabIndex", &TTabControl::TabIndex, &TTabControl::SetTabIndex);
-  c.Property("TabPosition", &TTabControl::TabPosition, &TTabControl::SetTabPosition, "TTabPosition",
-             {"tpTop", "tpBottom", "tpLeft", "tpRight"});
+  c.Property("TabPosition", &TTabControl::TabPosition, &TTabControl::SetTabPosition,
+             kTabPositionNames);
   c.Property("Tabs", &TTabControl::Tabs, &TTabControl::SetTabs);
   c.template Event<void(TObject*)>("OnChange", "TNotifyEvent", &TTabControl::OnChange);
   c.template Event<void(TObject*, bool&)>("OnChanging", "TTabChangingEvent",
@@ -660,7 +660,7 @@ RP_IMPLEMENT_CLASS(TPageControl, TCustomTabControl) {
   c.Property("MultiLine", &TPageControl::MultiLine, &TPageControl::SetMultiLine);
   c.Property("PageCount", &TPageControl::PageCount);
   c.Property("TabPosition", &TPageControl::TabPosition, &TPageControl::SetTabPosition,
-             "TTabPosition", {"tpTop", "tpBottom", "tpLeft", "tpRight"});
+             kTabPositionNames);
   c.template Event<void(TObject*)>("OnChange", "TNotifyEvent", &TPageControl::OnChange);
   c.template Event<void(TObject*, bool&)>("OnChanging", "TTabChangingEvent",
                                           &TPageControl::OnChanging);

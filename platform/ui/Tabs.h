@@ -10,7 +10,11 @@
 class TCustomImageList;
 
 enum TTabPosition { tpTop, tpBottom, tpLeft, tpRight };
+inline constexpr TEnumNames<TTabPosition> kTabPositionNames{"TTabPosition",
+                                                            "tpTop, tpBottom, tpLeft, tpRight"};
 enum TTabStyle { tsTabs, tsButtons, tsFlatButtons };
+inline constexpr TEnumNames<TTabStyle> kTabStyleNames{"TTabStyle",
+                                                      "tsTabs, tsButtons, tsFlatButtons"};
 
 using TTabChangingEvent = TEvent<void(TObject* Sender, bool& AllowChange)>;
 using TTabGetImageEvent = TEvent<void(TObject* Sender, int TabIndex, int& ImageIndex)>;

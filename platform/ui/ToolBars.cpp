@@ -49,8 +49,7 @@ RP_IMPLEMENT_CLASS(TToolButton, TGraphicControl) {
   c.Property("Hint", &TToolButton::Hint, &TToolButton::SetHint);
   c.Property("ImageIndex", &TToolButton::ImageIndex, &TToolButton::SetImageIndex, "TImageIndex");
   c.Property("ShowHint", &TToolButton::ShowHint, &TToolButton::SetShowHint);
-  c.Property("Style", &TToolButton::Style, &TToolButton::SetStyle, "TToolButtonStyle",
-             {"tbsButton", "tbsCheck", "tbsDropDown", "tbsSeparator", "tbsDivider"});
+  c.Property("Style", &TToolButton::Style, &TToolButton::SetStyle, kToolButtonStyleNames);
   c.Property("Visible", &TToolButton::Visible, &TToolButton::SetVisible);
   c.Property("Width", &TToolButton::Width, &TToolButton::SetWidth);
   c.Property("Wrap", &TToolButton::Wrap, &TToolButton::SetWrap);

@@ -13,6 +13,8 @@ class TBasicActionLink;
 class TToolBar;
 
 enum TToolButtonStyle { tbsButton, tbsCheck, tbsDropDown, tbsSeparator, tbsDivider };
+inline constexpr TEnumNames<TToolButtonStyle> kToolButtonStyleNames{
+    "TToolButtonStyle", "tbsButton, tbsCheck, tbsDropDown, tbsSeparator, tbsDivider"};
 
 class TToolButton : public TGraphicControl {
   RP_DECLARE_CLASS(TToolButton)

@@ -899,8 +899,7 @@ RP_IMPLEMENT_CLASS(TTreeView, TCustomTreeView) {
   ui_published::FocusAndKeys(c);
   c.Property("HideSelection", &TTreeView::HideSelection, &TTreeView::SetHideSelection);
   c.Property("Images", &TTreeView::Images, &TTreeView::SetImages);
-  c.Property("DragMode", &TTreeView::DragMode, &TTreeView::SetDragMode, "TDragMode",
-             {"dmManual", "dmAutomatic"});
+  c.Property("DragMode", &TTreeView::DragMode, &TTreeView::SetDragMode, kDragModeNames);
   c.Property("Indent", &TTreeView::Indent, &TTreeView::SetIndent);
   c.Property("Items", &TTreeView::Items, &TTreeView::SetItems);
   c.Property("ReadOnly", &TTreeView::ReadOnly, &TTreeView::SetReadOnly);
@@ -908,8 +907,7 @@ RP_IMPLEMENT_CLASS(TTreeView, TCustomTreeView) {
   c.Property("ShowButtons", &TTreeView::ShowButtons, &TTreeView::SetShowButtons);
   c.Property("ShowLines", &TTreeView::ShowLines, &TTreeView::SetShowLines);
   c.Property("ShowRoot", &TTreeView::ShowRoot, &TTreeView::SetShowRoot);
-  c.Property("SortType", &TTreeView::SortType, &TTreeView::SetSortType, "TSortType",
-             {"stNone", "stData", "stText", "stBoth"});
+  c.Property("SortType", &TTreeView::SortType, &TTreeView::SetSortType, kSortTypeNames);
   c.template Event<void(TObject*, TTreeNode*)>("OnChange", "TTVChangedEvent", &TTreeView::OnChange);
   c.template Event<void(TObject*, TObject*, int, int, TDragState, bool&)>(
       "OnDragOver", "TDragOverEvent", &TTreeView::OnDragOver);

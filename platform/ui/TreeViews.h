@@ -16,6 +16,8 @@ class QTreeWidgetItem;
 // When a tree or list view keeps its items sorted by itself: by text (stText) when texts change
 // or items come, by data (stData) when an item's Data changes, or both.
 enum TSortType { stNone, stData, stText, stBoth };
+inline constexpr TEnumNames<TSortType> kSortTypeNames{"TSortType",
+                                                      "stNone, stData, stText, stBoth"};
 
 class TTreeNode : public TPersistent {
   RP_DECLARE_CLASS(TTreeNode)
@@ -157,6 +159,7 @@ using TTVCompare = std::function<int(TTreeNode* node1, TTreeNode* node2, int dat
 // starts a drag when the mouse pressed on an item leaves the drag zone; the view under the mouse
 // hears OnDragOver and, when it accepted, OnDragDrop.
 enum TDragMode { dmManual, dmAutomatic };
+inline constexpr TEnumNames<TDragMode> kDragModeNames{"TDragMode", "dmManual, dmAutomatic"};
 enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
 using TDragOverEvent =
     TEvent<void(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept)>;

@@ -12,9 +12,6 @@ Variant Done() {
   return Variant(0);
 }
 
-Variant CheckBoxChecked(TObject* self) {
-  return Variant(As<TDBCheckBox>(self).Checked());
-}
 Variant ComboBoxText(TObject* self) {
   return Variant(As<TDBComboBox>(self).Text());
 }
@@ -64,18 +61,13 @@ void UseUnit() {}
 
 TFunctions::TFunctions(TfsScript* script) : TfsRTTIModule(script) {
   TfsScript& s = *script;
-  s.DeclareScriptEnumSet("TButtonSet", "nbFirst, nbPrior, nbNext, nbLast, nbInsert, nbDelete, "
-                                       "nbEdit, nbPost, nbCancel, nbRefresh");
-  s.DeclareScriptEnum("TColumnButtonStyle", "cbsAuto, cbsEllipsis, cbsNone");
-  s.DeclareScriptEnumSet("TDBGridOptions",
-                         "dgEditing, dgAlwaysShowEditor, dgTitles, dgIndicator, dgColumnResize, "
-                         "dgColLines, dgRowLines, dgTabs, dgRowSelect, dgAlwaysShowSelection, "
-                         "dgConfirmDelete, dgCancelOnExit, dgMultiSelect");
+  s.DeclareScriptEnumSet(kButtonSetNames);
+  s.DeclareScriptEnum(kColumnButtonStyleNames);
+  s.DeclareScriptEnumSet(kDBGridOptionsNames);
 
   DeclareClass(s, TDBEdit::StaticClass(), "TWinControl");
   DeclareClass(s, TDBText::StaticClass(), "TGraphicControl");
-  DeclareClass(s, TDBCheckBox::StaticClass(), "TWinControl")
-      .Property("Checked", "Boolean", CheckBoxChecked);
+  DeclareClass(s, TDBCheckBox::StaticClass(), "TWinControl");
   DeclareClass(s, TDBComboBox::StaticClass(), "TCustomComboBox")
       .Property("Text", "String", ComboBoxText);
   DeclareClass(s, TDBListBox::StaticClass(), "TCustomListBox");

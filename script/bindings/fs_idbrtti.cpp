@@ -16,67 +16,7 @@ Variant Done() {
   return Variant(0);
 }
 
-// ---- typed values: fields and parameters share their names and meanings ------------------------
-template <class T> Variant AsBooleanOf(TObject* self) {
-  return Variant(As<T>(self).AsBoolean());
-}
-template <class T> void SetAsBooleanOf(TObject* self, const Variant& value) {
-  As<T>(self).SetAsBoolean(fs_runtime::ToBoolean(value));
-}
-template <class T> Variant AsCurrencyOf(TObject* self) {
-  return Variant(As<T>(self).AsCurrency());
-}
-template <class T> void SetAsCurrencyOf(TObject* self, const Variant& value) {
-  As<T>(self).SetAsCurrency(value.AsCurrency());
-}
-template <class T> Variant AsDateTimeOf(TObject* self) {
-  return Variant::FromDate(As<T>(self).AsDateTime());
-}
-template <class T> void SetAsDateTimeOf(TObject* self, const Variant& value) {
-  As<T>(self).SetAsDateTime(value.AsDate());
-}
-template <class T> Variant AsFloatOf(TObject* self) {
-  return Variant(As<T>(self).AsFloat());
-}
-template <class T> void SetAsFloatOf(TObject* self, const Variant& value) {
-  As<T>(self).SetAsFloat(value.AsDouble());
-}
-template <class T> Variant AsIntegerOf(TObject* self) {
-  return Variant(As<T>(self).AsInteger());
-}
-template <class T> void SetAsIntegerOf(TObject* self, const Variant& value) {
-  As<T>(self).SetAsInteger(Integer(value));
-}
-template <class T> Variant AsStringOf(TObject* self) {
-  return Variant(As<T>(self).AsString());
-}
-template <class T> void SetAsStringOf(TObject* self, const Variant& value) {
-  As<T>(self).SetAsString(Text(value));
-}
-template <class T> Variant IsNullOf(TObject* self) {
-  return Variant(As<T>(self).IsNull());
-}
-
-// ---- TField ------------------------------------------------------------------------------------
-Variant FieldAsVariant(TObject* self) {
-  return As<TField>(self).AsVariant();
-}
-void FieldSetAsVariant(TObject* self, const Variant& value) {
-  As<TField>(self).SetAsVariant(value);
-}
-Variant FieldDataType(TObject* self) {
-  return Variant(static_cast<std::int32_t>(As<TField>(self).DataType()));
-}
-Variant FieldDisplayName(TObject* self) {
-  return Variant(As<TField>(self).DisplayName());
-}
-Variant FieldDisplayText(TObject* self) {
-  return Variant(As<TField>(self).DisplayText());
-}
-Variant FieldSize(TObject* self) {
-  return Variant(As<TField>(self).Size());
-}
-
+// ---- TFields -----------------------------------------------------------------------------------
 Variant FieldsItem(TObject* self, TfsMethodHelper& call) {
   return Handle(As<TFields>(self).Fields(Integer(Arg(call, 0))));
 }
@@ -164,75 +104,11 @@ Variant DataSetLocate(TObject* self, TfsMethodHelper& call) {
 Variant DataSetIsEmpty(TObject* self, TfsMethodHelper&) {
   return Variant(As<TDataSet>(self).IsEmpty());
 }
-Variant DataSetBof(TObject* self) {
-  return Variant(As<TDataSet>(self).Bof());
-}
-Variant DataSetEof(TObject* self) {
-  return Variant(As<TDataSet>(self).Eof());
-}
-Variant DataSetFieldCount(TObject* self) {
-  return Variant(As<TDataSet>(self).FieldCount());
-}
-Variant DataSetFieldDefs(TObject* self) {
-  return Handle(As<TDataSet>(self).FieldDefs());
-}
-Variant DataSetFields(TObject* self) {
-  return Handle(As<TDataSet>(self).Fields());
-}
-Variant DataSetFilter(TObject* self) {
-  return Variant(As<TDataSet>(self).Filter());
-}
-void DataSetSetFilter(TObject* self, const Variant& value) {
-  As<TDataSet>(self).SetFilter(Text(value));
-}
-Variant DataSetFiltered(TObject* self) {
-  return Variant(As<TDataSet>(self).Filtered());
-}
-void DataSetSetFiltered(TObject* self, const Variant& value) {
-  As<TDataSet>(self).SetFiltered(fs_runtime::ToBoolean(value));
-}
-Variant DataSetFilterOptions(TObject* self) {
-  return Variant(static_cast<std::int32_t>(As<TDataSet>(self).FilterOptions().Bits()));
-}
-void DataSetSetFilterOptions(TObject* self, const Variant& value) {
-  As<TDataSet>(self).SetFilterOptions(
-      TFilterOptions::FromBits(static_cast<std::uint32_t>(Integer(value)) & 3u));
-}
-Variant DataSetActive(TObject* self) {
-  return Variant(As<TDataSet>(self).Active());
-}
-void DataSetSetActive(TObject* self, const Variant& value) {
-  As<TDataSet>(self).SetActive(fs_runtime::ToBoolean(value));
-}
 
 // ---- TParam and TParams ------------------------------------------------------------------------
 Variant ParamClear(TObject* self, TfsMethodHelper&) {
   As<TParam>(self).Clear();
   return Done();
-}
-Variant ParamAsDate(TObject* self) {
-  return Variant::FromDate(As<TParam>(self).AsDate());
-}
-void ParamSetAsDate(TObject* self, const Variant& value) {
-  As<TParam>(self).SetAsDate(value.AsDate());
-}
-Variant ParamAsTime(TObject* self) {
-  return Variant::FromDate(As<TParam>(self).AsTime());
-}
-void ParamSetAsTime(TObject* self, const Variant& value) {
-  As<TParam>(self).SetAsTime(value.AsDate());
-}
-Variant ParamBound(TObject* self) {
-  return Variant(As<TParam>(self).Bound());
-}
-void ParamSetBound(TObject* self, const Variant& value) {
-  As<TParam>(self).SetBound(fs_runtime::ToBoolean(value));
-}
-Variant ParamText(TObject* self) {
-  return Variant(As<TParam>(self).Text());
-}
-void ParamSetText(TObject* self, const Variant& value) {
-  As<TParam>(self).SetText(Text(value));
 }
 Variant ParamsParamByName(TObject* self, TfsMethodHelper& call) {
   return Handle(As<TParams>(self).ParamByName(Text(Arg(call, 0))));
@@ -254,33 +130,14 @@ void UseUnit() {}
 
 TFunctions::TFunctions(TfsScript* script) : TfsRTTIModule(script) {
   TfsScript& s = *script;
-  s.DeclareScriptEnum(
-      "TFieldType",
-      "ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency, ftBCD, "
-      "ftDate, ftTime, ftDateTime, ftBytes, ftVarBytes, ftAutoInc, ftBlob, ftMemo, ftGraphic, "
-      "ftFmtMemo, ftParadoxOle, ftDBaseOle, ftTypedBinary, ftCursor, ftFixedChar, ftWideString, "
-      "ftLargeint, ftADT, ftArray, ftReference, ftDataSet, ftOraBlob, ftOraClob, ftVariant, "
-      "ftInterface, ftIDispatch, ftGuid, ftTimeStamp, ftFMTBcd");
-  s.DeclareScriptEnum("TBlobStreamMode", "bmRead, bmWrite, bmReadWrite");
-  s.DeclareScriptEnumSet("TLocateOptions", "loCaseInsensitive, loPartialKey");
-  s.DeclareScriptEnumSet("TFilterOptions", "foCaseInsensitive, foNoPartialCompare");
-  s.DeclareScriptEnum("TParamType", "ptUnknown, ptInput, ptOutput, ptInputOutput, ptResult");
+  s.DeclareScriptEnum(kFieldTypeNames);
+  s.DeclareScriptEnum(kBlobStreamModeNames);
+  s.DeclareScriptEnumSet(kLocateOptionsNames);
+  s.DeclareScriptEnumSet(kFilterOptionsNames);
+  s.DeclareScriptEnum(kParamTypeNames);
   s.DeclareScriptType("TBookmark", fvtVariant);
 
   DeclareClass(s, TField::StaticClass(), "TComponent")
-      .Property("AsBoolean", "Boolean", AsBooleanOf<TField>, SetAsBooleanOf<TField>)
-      .Property("AsCurrency", "Currency", AsCurrencyOf<TField>, SetAsCurrencyOf<TField>)
-      .Property("AsDateTime", "TDateTime", AsDateTimeOf<TField>, SetAsDateTimeOf<TField>)
-      .Property("AsFloat", "Double", AsFloatOf<TField>, SetAsFloatOf<TField>)
-      .Property("AsInteger", "Integer", AsIntegerOf<TField>, SetAsIntegerOf<TField>)
-      .Property("AsString", "String", AsStringOf<TField>, SetAsStringOf<TField>)
-      .Property("AsVariant", "Variant", FieldAsVariant, FieldSetAsVariant)
-      .Property("Value", "Variant", FieldAsVariant, FieldSetAsVariant)
-      .Property("DataType", "TFieldType", FieldDataType)
-      .Property("DisplayName", "String", FieldDisplayName)
-      .Property("DisplayText", "String", FieldDisplayText)
-      .Property("IsNull", "Boolean", IsNullOf<TField>)
-      .Property("Size", "Integer", FieldSize)
       .Event("OnGetText", TfsFieldGetTextEvent::Create);
   DeclareClass(s, TFields::StaticClass(), "TObject")
       .Default("Fields", "Integer", "TField", FieldsItem);
@@ -346,16 +203,7 @@ TFunctions::TFunctions(TfsScript* script) : TfsRTTIModule(script) {
               DataSetLocate)
       .Method("function IsEmpty: Boolean", DataSetIsEmpty)
       .Method("procedure EnableControls", DataSetStep<&TDataSet::EnableControls>)
-      .Method("procedure DisableControls", DataSetStep<&TDataSet::DisableControls>)
-      .Property("Bof", "Boolean", DataSetBof)
-      .Property("Eof", "Boolean", DataSetEof)
-      .Property("FieldCount", "Integer", DataSetFieldCount)
-      .Property("FieldDefs", "TFieldDefs", DataSetFieldDefs)
-      .Property("Fields", "TFields", DataSetFields)
-      .Property("Filter", "String", DataSetFilter, DataSetSetFilter)
-      .Property("Filtered", "Boolean", DataSetFiltered, DataSetSetFiltered)
-      .Property("FilterOptions", "TFilterOptions", DataSetFilterOptions, DataSetSetFilterOptions)
-      .Property("Active", "Boolean", DataSetActive, DataSetSetActive);
+      .Method("procedure DisableControls", DataSetStep<&TDataSet::DisableControls>);
   for (const char* name : {"BeforeOpen", "AfterOpen", "BeforeClose", "AfterClose", "BeforeInsert",
                            "AfterInsert", "BeforeEdit", "AfterEdit", "BeforePost", "AfterPost",
                            "BeforeCancel", "AfterCancel", "BeforeDelete", "AfterDelete",
@@ -363,19 +211,7 @@ TFunctions::TFunctions(TfsScript* script) : TfsRTTIModule(script) {
     dataSet.Event(name, TfsDatasetNotifyEvent::Create);
   dataSet.Event("OnFilterRecord", TfsFilterRecordEvent::Create);
 
-  DeclareClass(s, TParam::StaticClass(), "TPersistent")
-      .Method("procedure Clear", ParamClear)
-      .Property("AsBoolean", "Boolean", AsBooleanOf<TParam>, SetAsBooleanOf<TParam>)
-      .Property("AsCurrency", "Currency", AsCurrencyOf<TParam>, SetAsCurrencyOf<TParam>)
-      .Property("AsDateTime", "TDateTime", AsDateTimeOf<TParam>, SetAsDateTimeOf<TParam>)
-      .Property("AsFloat", "Double", AsFloatOf<TParam>, SetAsFloatOf<TParam>)
-      .Property("AsInteger", "Integer", AsIntegerOf<TParam>, SetAsIntegerOf<TParam>)
-      .Property("AsDate", "TDate", ParamAsDate, ParamSetAsDate)
-      .Property("AsTime", "TTime", ParamAsTime, ParamSetAsTime)
-      .Property("AsString", "String", AsStringOf<TParam>, SetAsStringOf<TParam>)
-      .Property("Bound", "Boolean", ParamBound, ParamSetBound)
-      .Property("Text", "String", ParamText, ParamSetText)
-      .Property("IsNull", "Boolean", IsNullOf<TParam>);
+  DeclareClass(s, TParam::StaticClass(), "TPersistent").Method("procedure Clear", ParamClear);
   DeclareClass(s, TParams::StaticClass(), "TPersistent")
       .Method("function ParamByName(const Value: string): TParam", ParamsParamByName)
       .Method("function FindParam(const Value: string): TParam", ParamsFindParam)

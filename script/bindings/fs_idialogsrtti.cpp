@@ -18,10 +18,23 @@ TMsgDlgType MessageType(const Variant& value) {
   return static_cast<TMsgDlgType>(type);
 }
 
+// The buttons come as the sum of the members (mbYes + mbNo) or as a set constructor
+// ([mbOK, mbCancel]), which reaches the call as the array of its members.
+std::uint32_t ButtonBits(const Variant& value) {
+  if (!value.IsArray()) return static_cast<std::uint32_t>(Integer(value));
+  std::uint32_t bits = 0;
+  const std::int32_t high = VarArrayHighBound(value, 1);
+  for (std::int32_t i = VarArrayLowBound(value, 1); i <= high; ++i) {
+    const Variant member = value.GetElement({i});
+    // A range inside the constructor ([mbYes..mbOK]) names no buttons of its own.
+    if (!member.IsNull()) bits |= static_cast<std::uint32_t>(Integer(member));
+  }
+  return bits;
+}
+
 Variant FnMessageDlg(TObject*, TfsMethodHelper& call) {
   constexpr std::uint32_t kKnownButtons = (1u << (mbHelp + 1)) - 1;
-  const auto buttons =
-      TMsgDlgButtons::FromBits(static_cast<std::uint32_t>(Integer(Arg(call, 2))) & kKnownButtons);
+  const auto buttons = TMsgDlgButtons::FromBits(ButtonBits(Arg(call, 2)) & kKnownButtons);
   return Variant(
       MessageDlg(Text(Arg(call, 0)), MessageType(Arg(call, 1)), buttons, Integer(Arg(call, 3))));
 }
@@ -46,28 +59,15 @@ void UseUnit() {}
 
 TFunctions::TFunctions(TfsScript* script) : TfsRTTIModule(script) {
   TfsScript& s = *script;
-  s.DeclareScriptEnumSet(
-      "TOpenOptions",
-      "ofReadOnly, ofOverwritePrompt, ofHideReadOnly, ofNoChangeDir, ofShowHelp, ofNoValidate, "
-      "ofAllowMultiSelect, ofExtensionDifferent, ofPathMustExist, ofFileMustExist, "
-      "ofCreatePrompt, ofShareAware, ofNoReadOnlyReturn, ofNoTestFileCreate, ofNoNetworkButton, "
-      "ofNoLongNames, ofOldStyleDialog, ofNoDereferenceLinks, ofEnableIncludeNotify, "
-      "ofEnableSizing");
-  s.DeclareScriptEnum("TFileEditStyle", "fsEdit, fsComboBox");
-  s.DeclareScriptEnumSet("TColorDialogOptions",
-                         "cdFullOpen, cdPreventFullOpen, cdShowHelp, cdSolidColor, cdAnyColor");
-  s.DeclareScriptEnumSet(
-      "TFontDialogOptions",
-      "fdAnsiOnly, fdTrueTypeOnly, fdEffects, fdFixedPitchOnly, fdForceFontExist, fdNoFaceSel, "
-      "fdNoOEMFonts, fdNoSimulations, fdNoSizeSel, fdNoStyleSel, fdNoVectorFonts, fdShowHelp, "
-      "fdWysiwyg, fdLimitSize, fdScalableOnly, fdApplyButton");
-  s.DeclareScriptEnum("TFontDialogDevice", "fdScreen, fdPrinter, fdBoth");
-  s.DeclareScriptEnum("TPrintRange", "prAllPages, prSelection, prPageNums");
-  s.DeclareScriptEnumSet("TPrintDialogOptions", "poPrintToFile, poPageNums, poSelection, "
-                                                "poWarning, poHelp, poDisablePrintToFile");
-  s.DeclareScriptEnum("TMsgDlgType", "mtWarning, mtError, mtInformation, mtConfirmation, mtCustom");
-  s.DeclareScriptEnumSet("TMsgDlgButtons", "mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, "
-                                           "mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp");
+  s.DeclareScriptEnumSet(kOpenOptionsNames);
+  s.DeclareScriptEnum(kFileEditStyleNames);
+  s.DeclareScriptEnumSet(kColorDialogOptionsNames);
+  s.DeclareScriptEnumSet(kFontDialogOptionsNames);
+  s.DeclareScriptEnum(kFontDialogDeviceNames);
+  s.DeclareScriptEnum(kPrintRangeNames);
+  s.DeclareScriptEnumSet(kPrintDialogOptionsNames);
+  s.DeclareScriptEnum(kMsgDlgTypeNames);
+  s.DeclareScriptEnumSet(kMsgDlgButtonsNames);
 
   DeclareClass(s, TCommonDialog::StaticClass(), "TComponent")
       .Method("function Execute: Boolean", CommonDialogExecute);

@@ -38,18 +38,9 @@ Variant CheckListGetChecked(TObject* self, TfsMethodHelper& call) {
 void CheckListSetChecked(TObject* self, TfsMethodHelper& call) {
   As<TCheckListBox>(self).SetChecked(Integer(Arg(call, 0)), Boolean(Assigned(call)));
 }
-Variant SheetPageControl(TObject* self) {
-  return Handle(As<TTabSheet>(self).PageControl());
-}
-void SheetSetPageControl(TObject* self, const Variant& value) {
-  As<TTabSheet>(self).SetPageControl(ObjectArg<TPageControl>(value));
-}
 Variant PagesSelectNextPage(TObject* self, TfsMethodHelper& call) {
   As<TPageControl>(self).SelectNextPage(Boolean(Arg(call, 0)));
   return Done();
-}
-Variant PagesPageCount(TObject* self) {
-  return Variant(As<TPageControl>(self).PageCount());
 }
 Variant PagesGetPage(TObject* self, TfsMethodHelper& call) {
   return Handle(As<TPageControl>(self).Pages(Integer(Arg(call, 0))));
@@ -76,9 +67,6 @@ template <class T> Variant Clear(TObject* self, TfsMethodHelper&) {
   As<T>(self).Clear();
   return Done();
 }
-template <class T> Variant Count(TObject* self) {
-  return Variant(As<T>(self).Count());
-}
 template <class T> Variant GetItem(TObject* self, TfsMethodHelper& call) {
   return Handle(As<T>(self).Item(Integer(Arg(call, 0))));
 }
@@ -94,34 +82,10 @@ template <class T> Variant Data(TObject* self) {
 template <class T> void SetData(TObject* self, const Variant& value) {
   As<T>(self).SetData(reinterpret_cast<void*>(static_cast<std::intptr_t>(Integer(value))));
 }
-template <class T> Variant ImageIndex(TObject* self) {
-  return Variant(As<T>(self).ImageIndex());
-}
-template <class T> void SetImageIndex(TObject* self, const Variant& value) {
-  As<T>(self).SetImageIndex(Integer(value));
-}
-template <class T> Variant StateIndex(TObject* self) {
-  return Variant(As<T>(self).StateIndex());
-}
-template <class T> void SetStateIndex(TObject* self, const Variant& value) {
-  As<T>(self).SetStateIndex(Integer(value));
-}
 
 // ---- tree nodes and tree view --------------------------------------------------------------------
 Variant NodeEditText(TObject* self, TfsMethodHelper&) {
   return Variant(As<TTreeNode>(self).EditText());
-}
-Variant NodeSelectedIndex(TObject* self) {
-  return Variant(As<TTreeNode>(self).SelectedIndex());
-}
-void NodeSetSelectedIndex(TObject* self, const Variant& value) {
-  As<TTreeNode>(self).SetSelectedIndex(Integer(value));
-}
-Variant NodeText(TObject* self) {
-  return Variant(As<TTreeNode>(self).Text());
-}
-void NodeSetText(TObject* self, const Variant& value) {
-  As<TTreeNode>(self).SetText(Text(value));
 }
 
 Variant NodesAdd(TObject* self, TfsMethodHelper& call) {
@@ -152,9 +116,6 @@ Variant TreeFullExpand(TObject* self, TfsMethodHelper&) {
   As<TCustomTreeView>(self).FullExpand();
   return Done();
 }
-Variant TreeItems(TObject* self) {
-  return Handle(As<TCustomTreeView>(self).Items());
-}
 Variant TreeSelected(TObject* self) {
   return Handle(As<TCustomTreeView>(self).Selected());
 }
@@ -181,30 +142,6 @@ Variant ColumnsGetItem(TObject* self, TfsMethodHelper& call) {
 Variant ListItemEditCaption(TObject* self, TfsMethodHelper&) {
   return Variant(As<TListItem>(self).EditCaption());
 }
-Variant ListItemCaption(TObject* self) {
-  return Variant(As<TListItem>(self).Caption());
-}
-void ListItemSetCaption(TObject* self, const Variant& value) {
-  As<TListItem>(self).SetCaption(Text(value));
-}
-Variant ListItemChecked(TObject* self) {
-  return Variant(As<TListItem>(self).Checked());
-}
-void ListItemSetChecked(TObject* self, const Variant& value) {
-  As<TListItem>(self).SetChecked(Boolean(value));
-}
-Variant ListItemSelected(TObject* self) {
-  return Variant(As<TListItem>(self).Selected());
-}
-void ListItemSetSelected(TObject* self, const Variant& value) {
-  As<TListItem>(self).SetSelected(Boolean(value));
-}
-Variant ListItemSubItems(TObject* self) {
-  return Handle(As<TListItem>(self).SubItems());
-}
-void ListItemSetSubItems(TObject* self, const Variant& value) {
-  As<TListItem>(self).SetSubItems(ObjectArg<TStrings>(value));
-}
 
 Variant ListItemsAdd(TObject* self, TfsMethodHelper&) {
   return Handle(As<TListItems>(self).Add());
@@ -223,39 +160,33 @@ namespace fs_iextctrlsrtti {
 
 TFunctions::TFunctions(TfsScript* script) : TfsRTTIModule(script) {
   TfsScript& s = *script;
-  s.DeclareScriptEnum("TShapeType",
-                      "stRectangle, stSquare, stRoundRect, stRoundSquare, stEllipse, stCircle");
-  s.DeclareScriptEnum("TBevelStyle", "bsLowered, bsRaised");
-  s.DeclareScriptEnum("TBevelShape", "bsBox, bsFrame, bsTopLine, bsBottomLine, bsLeftLine, "
-                                     "bsRightLine, bsSpacer");
-  s.DeclareScriptEnum("TResizeStyle", "rsNone, rsLine, rsUpdate, rsPattern");
-  s.DeclareScriptEnum("TButtonLayout", "blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom");
-  s.DeclareScriptEnum("TButtonState", "bsUp, bsDisabled, bsDown, bsExclusive");
-  s.DeclareScriptEnum("TButtonStyle", "bsAutoDetect, bsWin31, bsNew");
-  s.DeclareScriptEnum("TBitBtnKind", "bkCustom, bkOK, bkCancel, bkHelp, bkYes, bkNo, bkClose, "
-                                     "bkAbort, bkRetry, bkIgnore, bkAll");
+  s.DeclareScriptEnum(kShapeTypeNames);
+  s.DeclareScriptEnum(kBevelStyleNames);
+  s.DeclareScriptEnum(kBevelShapeNames);
+  s.DeclareScriptEnum(kResizeStyleNames);
+  s.DeclareScriptEnum(kButtonLayoutNames);
+  s.DeclareScriptEnum(kButtonStateNames);
+  s.DeclareScriptEnum(kButtonStyleNames);
+  s.DeclareScriptEnum(kBitBtnKindNames);
   s.DeclareScriptType("TNumGlyphs", fvtInt);
-  s.DeclareScriptEnum("TTabPosition", "tpTop, tpBottom, tpLeft, tpRight");
-  s.DeclareScriptEnum("TTabStyle", "tsTabs, tsButtons, tsFlatButtons");
-  s.DeclareScriptEnum("TStatusPanelStyle", "psText, psOwnerDraw");
-  s.DeclareScriptEnum("TStatusPanelBevel", "pbNone, pbLowered, pbRaised");
-  s.DeclareScriptEnum("TSortType", "stNone, stData, stText, stBoth");
-  s.DeclareScriptEnum("TTrackBarOrientation", "trHorizontal, trVertical");
-  s.DeclareScriptEnum("TTickMark", "tmBottomRight, tmTopLeft, tmBoth");
-  s.DeclareScriptEnum("TTickStyle", "tsNone, tsAuto, tsManual");
-  s.DeclareScriptEnum("TProgressBarOrientation", "pbHorizontal, pbVertical");
-  s.DeclareScriptEnum("TIconArrangement", "iaTop, iaLeft");
-  s.DeclareScriptEnum("TListArrangement", "arAlignBottom, arAlignLeft, arAlignRight, arAlignTop, "
-                                          "arDefault, arSnapToGrid");
-  s.DeclareScriptEnum("TViewStyle", "vsIcon, vsSmallIcon, vsList, vsReport");
-  s.DeclareScriptEnum("TToolButtonStyle", "tbsButton, tbsCheck, tbsDropDown, tbsSeparator, "
-                                          "tbsDivider");
-  s.DeclareScriptEnum("TDateTimeKind", "dtkDate, dtkTime");
-  s.DeclareScriptEnum("TDTDateMode", "dmComboBox, dmUpDown");
-  s.DeclareScriptEnum("TDTDateFormat", "dfShort, dfLong");
-  s.DeclareScriptEnum("TDTCalAlignment", "dtaLeft, dtaRight");
-  s.DeclareScriptEnum("TCalDayOfWeek", "dowMonday, dowTuesday, dowWednesday, dowThursday, "
-                                       "dowFriday, dowSaturday, dowSunday, dowLocaleDefault");
+  s.DeclareScriptEnum(kTabPositionNames);
+  s.DeclareScriptEnum(kTabStyleNames);
+  s.DeclareScriptEnum(kStatusPanelStyleNames);
+  s.DeclareScriptEnum(kStatusPanelBevelNames);
+  s.DeclareScriptEnum(kSortTypeNames);
+  s.DeclareScriptEnum(kTrackBarOrientationNames);
+  s.DeclareScriptEnum(kTickMarkNames);
+  s.DeclareScriptEnum(kTickStyleNames);
+  s.DeclareScriptEnum(kProgressBarOrientationNames);
+  s.DeclareScriptEnum(kIconArrangementNames);
+  s.DeclareScriptEnum(kListArrangementNames);
+  s.DeclareScriptEnum(kViewStyleNames);
+  s.DeclareScriptEnum(kToolButtonStyleNames);
+  s.DeclareScriptEnum(kDateTimeKindNames);
+  s.DeclareScriptEnum(kDTDateModeNames);
+  s.DeclareScriptEnum(kDTDateFormatNames);
+  s.DeclareScriptEnum(kDTCalAlignmentNames);
+  s.DeclareScriptEnum(kCalDayOfWeekNames);
 
   DeclareClass(s, TShape::StaticClass(), "TGraphicControl");
   DeclareClass(s, TPaintBox::StaticClass(), "TGraphicControl")
@@ -272,11 +203,9 @@ TFunctions::TFunctions(TfsScript* script) : TfsRTTIModule(script) {
   DeclareClass(s, TCheckListBox::StaticClass(), "TCustomListBox")
       .Indexed("Checked", "Integer", "Boolean", CheckListGetChecked, CheckListSetChecked);
   DeclareClass(s, TTabControl::StaticClass(), "TWinControl");
-  DeclareClass(s, TTabSheet::StaticClass(), "TWinControl")
-      .Property("PageControl", "TPageControl", SheetPageControl, SheetSetPageControl);
+  DeclareClass(s, TTabSheet::StaticClass(), "TWinControl");
   DeclareClass(s, TPageControl::StaticClass(), "TWinControl")
       .Method("procedure SelectNextPage(GoForward: Boolean)", PagesSelectNextPage)
-      .Property("PageCount", "Integer", PagesPageCount)
       .Indexed("Pages", "Integer", "TTabSheet", PagesGetPage);
   DeclareClass(s, TStatusPanel::StaticClass(), "TPersistent");
   DeclareClass(s, TStatusPanels::StaticClass(), "TPersistent")
@@ -286,12 +215,7 @@ TFunctions::TFunctions(TfsScript* script) : TfsRTTIModule(script) {
   DeclareClass(s, TTreeNode::StaticClass(), "TPersistent")
       .Method("procedure Delete", DeleteItem<TTreeNode>)
       .Method("function EditText: Boolean", NodeEditText)
-      .Property("Count", "Integer", Count<TTreeNode>)
-      .Property("Data", "Pointer", Data<TTreeNode>, SetData<TTreeNode>)
-      .Property("ImageIndex", "Integer", ImageIndex<TTreeNode>, SetImageIndex<TTreeNode>)
-      .Property("SelectedIndex", "Integer", NodeSelectedIndex, NodeSetSelectedIndex)
-      .Property("StateIndex", "Integer", StateIndex<TTreeNode>, SetStateIndex<TTreeNode>)
-      .Property("Text", "String", NodeText, NodeSetText);
+      .Property("Data", "Pointer", Data<TTreeNode>, SetData<TTreeNode>);
   DeclareClass(s, TTreeNodes::StaticClass(), "TPersistent")
       .Method("function Add(Node: TTreeNode; const S: string): TTreeNode", NodesAdd)
       .Method("function AddChild(Node: TTreeNode; const S: string): TTreeNode", NodesAddChild)
@@ -299,13 +223,11 @@ TFunctions::TFunctions(TfsScript* script) : TfsRTTIModule(script) {
       .Method("procedure Clear", Clear<TTreeNodes>)
       .Method("procedure Delete(Node: TTreeNode)", NodesDelete)
       .Method("procedure EndUpdate", EndUpdate<TTreeNodes>)
-      .Property("Count", "Integer", Count<TTreeNodes>)
       .Default("Item", "Integer", "TTreeNode", GetItem<TTreeNodes>);
   DeclareClass(s, TTreeView::StaticClass(), "TWinControl")
       .Method("procedure FullCollapse", TreeFullCollapse)
       .Method("procedure FullExpand", TreeFullExpand)
       .ReadOnly("Items")
-      .Property("Items", "TTreeNodes", TreeItems)
       .Property("Selected", "TTreeNode", TreeSelected, TreeSetSelected)
       .Property("TopItem", "TTreeNode", TreeTopItem, TreeSetTopItem);
   DeclareClass(s, TTrackBar::StaticClass(), "TWinControl");
@@ -317,20 +239,13 @@ TFunctions::TFunctions(TfsScript* script) : TfsRTTIModule(script) {
   DeclareClass(s, TListItem::StaticClass(), "TPersistent")
       .Method("procedure Delete", DeleteItem<TListItem>)
       .Method("function EditCaption: Boolean", ListItemEditCaption)
-      .Property("Caption", "String", ListItemCaption, ListItemSetCaption)
-      .Property("Checked", "Boolean", ListItemChecked, ListItemSetChecked)
-      .Property("Data", "Pointer", Data<TListItem>, SetData<TListItem>)
-      .Property("ImageIndex", "Integer", ImageIndex<TListItem>, SetImageIndex<TListItem>)
-      .Property("Selected", "Boolean", ListItemSelected, ListItemSetSelected)
-      .Property("StateIndex", "Integer", StateIndex<TListItem>, SetStateIndex<TListItem>)
-      .Property("SubItems", "TStrings", ListItemSubItems, ListItemSetSubItems);
+      .Property("Data", "Pointer", Data<TListItem>, SetData<TListItem>);
   DeclareClass(s, TListItems::StaticClass(), "TPersistent")
       .Method("function Add: TListItem", ListItemsAdd)
       .Method("procedure BeginUpdate", BeginUpdate<TListItems>)
       .Method("procedure Clear", Clear<TListItems>)
       .Method("procedure Delete(Index: Integer)", ListItemsDelete)
       .Method("procedure EndUpdate", EndUpdate<TListItems>)
-      .Property("Count", "Integer", Count<TListItems>)
       .Default("Item", "Integer", "TListItem", GetItem<TListItems>);
   DeclareClass(s, TIconOptions::StaticClass(), "TPersistent");
   DeclareClass(s, TListView::StaticClass(), "TWinControl");

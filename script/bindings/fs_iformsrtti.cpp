@@ -143,12 +143,6 @@ Variant FormShowModal(TObject* self, TfsMethodHelper&) {
 Variant FormCanvas(TObject* self) {
   return Handle(As<TCustomForm>(self).Canvas());
 }
-Variant FormModalResult(TObject* self) {
-  return Variant(As<TCustomForm>(self).ModalResult());
-}
-void FormSetModalResult(TObject* self, const Variant& value) {
-  As<TCustomForm>(self).SetModalResult(Integer(value));
-}
 Variant ApplicationMinimize(TObject* self, TfsMethodHelper&) {
   As<TApplication>(self).Minimize();
   return Done();
@@ -193,15 +187,15 @@ const NamedValue kConstants[] = {
     {"crSizeWE", -9},     {"crUpArrow", -10}, {"crHourGlass", -11}, {"crDrag", -12},
     {"crNoDrop", -13},    {"crHSplit", -14},  {"crVSplit", -15},    {"crMultiDrag", -16},
     {"crSQLWait", -17},   {"crNo", -18},      {"crAppStart", -19},  {"crHelp", -20},
-    {"crHandPoint", -21}, {"crSizeAll", -22}, {"bsNone", 0},        {"bsSingle", 1},
-    {"bsSizeable", 2},    {"bsDialog", 3},    {"bsToolWindow", 4},  {"bsSizeToolWin", 5},
-    {"VK_RBUTTON", 2},    {"VK_CANCEL", 3},   {"VK_MBUTTON", 4},    {"VK_BACK", 8},
-    {"VK_TAB", 9},        {"VK_RETURN", 13},  {"VK_SHIFT", 16},     {"VK_CONTROL", 17},
-    {"VK_MENU", 18},      {"VK_PAUSE", 19},   {"VK_CAPITAL", 20},   {"VK_ESCAPE", 27},
-    {"VK_SPACE", 32},     {"VK_PRIOR", 33},   {"VK_NEXT", 34},      {"VK_END", 35},
-    {"VK_HOME", 36},      {"VK_LEFT", 37},    {"VK_UP", 38},        {"VK_RIGHT", 39},
-    {"VK_DOWN", 40},      {"VK_INSERT", 45},  {"VK_DELETE", 46},    {"VK_HELP", 47},
-    {"VK_LWIN", 91},      {"VK_RWIN", 92},    {"VK_APPS", 93},
+    {"crHandPoint", -21}, {"crSizeAll", -22},
+};
+const NamedValue kKeys[] = {
+    {"VK_RBUTTON", 2},  {"VK_CANCEL", 3},  {"VK_MBUTTON", 4},  {"VK_BACK", 8},   {"VK_TAB", 9},
+    {"VK_RETURN", 13},  {"VK_SHIFT", 16},  {"VK_CONTROL", 17}, {"VK_MENU", 18},  {"VK_PAUSE", 19},
+    {"VK_CAPITAL", 20}, {"VK_ESCAPE", 27}, {"VK_SPACE", 32},   {"VK_PRIOR", 33}, {"VK_NEXT", 34},
+    {"VK_END", 35},     {"VK_HOME", 36},   {"VK_LEFT", 37},    {"VK_UP", 38},    {"VK_RIGHT", 39},
+    {"VK_DOWN", 40},    {"VK_INSERT", 45}, {"VK_DELETE", 46},  {"VK_HELP", 47},  {"VK_LWIN", 91},
+    {"VK_RWIN", 92},    {"VK_APPS", 93},
 };
 const NamedValue kLaterKeys[] = {
     {"VK_MULTIPLY", 106}, {"VK_ADD", 107},     {"VK_SEPARATOR", 108},
@@ -221,7 +215,15 @@ TFunctions::TFunctions(TfsScript* script) : TfsRTTIModule(script) {
     for (int i = 0; i < count; ++i)
       s.DeclareScriptConst(AnsiString(prefix) + IntToStr(first + i), "Integer", Variant(value + i));
   };
+  // The border styles and alignments are integer constants here, not an enumeration.
+  auto declareOrdinals = [&s](const auto& table) {
+    for (int i = 0; i < table.Count(); ++i)
+      s.DeclareScriptConst(AnsiString(table.Name(i)), "Integer", Variant(i));
+  };
   for (const NamedValue& constant : kConstants)
+    declare(constant);
+  declareOrdinals(kFormBorderStyleNames);
+  for (const NamedValue& constant : kKeys)
     declare(constant);
   numbered("VK_NUMPAD", 0, 10, 96);
   for (const NamedValue& constant : kLaterKeys)
@@ -229,31 +231,28 @@ TFunctions::TFunctions(TfsScript* script) : TfsRTTIModule(script) {
   numbered("VK_F", 1, 12, 112);
   declare({"VK_NUMLOCK", 144});
   declare({"VK_SCROLL", 145});
-  declare({"taLeftJustify", 0});
-  declare({"taRightJustify", 1});
-  declare({"taCenter", 2});
-  for (const char* name : {"TFormBorderStyle", "TBorderStyle", "TAlignment", "TLeftRight"})
-    s.DeclareScriptType(name, fvtInt);
+  declareOrdinals(kAlignmentNames);
+  for (std::string_view name : {kFormBorderStyleNames.TypeName(), kBorderStyleNames.TypeName(),
+                                kAlignmentNames.TypeName(), kLeftRightNames.TypeName()})
+    s.DeclareScriptType(AnsiString(name), fvtInt);
 
-  s.DeclareScriptEnumSet("TShiftState", "ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, "
-                                        "ssDouble");
-  s.DeclareScriptEnum("TAlign", "alNone, alTop, alBottom, alLeft, alRight, alClient");
-  s.DeclareScriptEnum("TMouseButton", "mbLeft, mbRight, mbMiddle");
-  s.DeclareScriptEnumSet("TAnchors", "akLeft, akTop, akRight, akBottom");
-  s.DeclareScriptEnum("TBevelCut", "bvNone, bvLowered, bvRaised, bvSpace");
-  s.DeclareScriptEnum("TTextLayout", "tlTop, tlCenter, tlBottom");
-  s.DeclareScriptEnum("TEditCharCase", "ecNormal, ecUpperCase, ecLowerCase");
-  s.DeclareScriptEnum("TScrollStyle", "ssNone, ssHorizontal, ssVertical, ssBoth");
-  s.DeclareScriptEnum("TComboBoxStyle", "csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, "
-                                        "csOwnerDrawVariable");
-  s.DeclareScriptEnum("TCheckBoxState", "cbUnchecked, cbChecked, cbGrayed");
-  s.DeclareScriptEnum("TListBoxStyle", "lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable");
-  s.DeclareScriptEnum("TWindowState", "wsNormal, wsMinimized, wsMaximized");
-  s.DeclareScriptEnum("TFormStyle", "fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop");
-  s.DeclareScriptEnumSet("TBorderIcons", "biSystemMenu, biMinimize, biMaximize, biHelp");
-  s.DeclareScriptEnum("TPosition", "poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, "
-                                   "poScreenCenter, poDesktopCenter");
-  s.DeclareScriptEnum("TCloseAction", "caNone, caHide, caFree, caMinimize");
+  s.DeclareScriptEnumSet(kShiftStateNames);
+  // Scripts know the alignments up to alClient, and the positions up to poDesktopCenter.
+  s.DeclareScriptEnum(kAlignNames.First(alCustom));
+  s.DeclareScriptEnum(kMouseButtonNames);
+  s.DeclareScriptEnumSet(kAnchorsNames);
+  s.DeclareScriptEnum(kBevelCutNames);
+  s.DeclareScriptEnum(kTextLayoutNames);
+  s.DeclareScriptEnum(kEditCharCaseNames);
+  s.DeclareScriptEnum(kScrollStyleNames);
+  s.DeclareScriptEnum(kComboBoxStyleNames);
+  s.DeclareScriptEnum(kCheckBoxStateNames);
+  s.DeclareScriptEnum(kListBoxStyleNames);
+  s.DeclareScriptEnum(kWindowStateNames);
+  s.DeclareScriptEnum(kFormStyleNames);
+  s.DeclareScriptEnumSet(kBorderIconsNames);
+  s.DeclareScriptEnum(kPositionNames.First(poMainFormCenter));
+  s.DeclareScriptEnum(kCloseActionNames);
 
   DeclareClass(s, TControl::StaticClass(), "TComponent")
       .Property("Parent", "TWinControl", ControlParent, ControlSetParent)
@@ -315,8 +314,7 @@ TFunctions::TFunctions(TfsScript* script) : TfsRTTIModule(script) {
       .Event("OnShow", TfsNotifyEvent::Create)
       .Event("OnClose", TfsCloseEvent::Create)
       .Event("OnCloseQuery", TfsCloseQueryEvent::Create)
-      .Property("Canvas", "TCanvas", FormCanvas)
-      .Property("ModalResult", "Integer", FormModalResult, FormSetModalResult);
+      .Property("Canvas", "TCanvas", FormCanvas);
   DeclareClass(s, TForm::StaticClass(), "TCustomForm");
   DeclareClass(s, TDataModule::StaticClass(), "TComponent");
   DeclareClass(s, TApplication::StaticClass(), "TComponent")

@@ -113,16 +113,11 @@ namespace fs_igraphicsrtti {
 
 TFunctions::TFunctions(TfsScript* script) : TfsRTTIModule(script) {
   TfsScript& s = *script;
-  s.DeclareScriptEnumSet("TFontStyles", "fsBold, fsItalic, fsUnderline, fsStrikeout");
-  s.DeclareScriptEnum("TFontPitch", "fpDefault, fpVariable, fpFixed");
-  s.DeclareScriptEnum("TPenStyle",
-                      "psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame");
-  s.DeclareScriptEnum("TPenMode",
-                      "pmBlack, pmWhite, pmNop, pmNot, pmCopy, pmNotCopy, pmMergePenNot, "
-                      "pmMaskPenNot, pmMergeNotPen, pmMaskNotPen, pmMerge, pmNotMerge, pmMask, "
-                      "pmNotMask, pmXor, pmNotXor");
-  s.DeclareScriptEnum("TBrushStyle", "bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, "
-                                     "bsBDiagonal, bsCross, bsDiagCross");
+  s.DeclareScriptEnumSet(kFontStylesNames);
+  s.DeclareScriptEnum(kFontPitchNames);
+  s.DeclareScriptEnum(kPenStyleNames);
+  s.DeclareScriptEnum(kPenModeNames);
+  s.DeclareScriptEnum(kBrushStyleNames);
   for (const TColorIdent& colour : ColorIdents())
     s.DeclareScriptConst(colour.Name, "Integer", Variant(static_cast<std::int32_t>(colour.Value)));
 

@@ -100,6 +100,44 @@ TEST_F(ChoiceEditTest, CueTextShowsWhileEmpty) {
   EXPECT_EQ(GreyPixels(shot, 4, 146), 0);
 }
 
+// The field's background fills the text area only: the check glyph's column and the button's
+// column keep their own pictures, also after the text changes and the field repaints.
+TEST_F(ChoiceEditTest, BackgroundLeavesTheButtonAndCheckColumnsOut) {
+  TDCChoiceEdit* edit = AddEdit(20);
+  edit->SetButtonChoiceStyle(btsEllipsis);
+  edit->SetColor(clYellow);
+  TBitmap glyph;
+  glyph.SetPixelFormat(pf24bit);
+  glyph.SetSize(12, 12);
+  glyph.Canvas()->Brush()->SetColor(clWhite); // the transparent colour (bottom-left pixel)
+  glyph.Canvas()->FillRect({0, 0, 12, 12});
+  glyph.Canvas()->Brush()->SetColor(clLime);
+  glyph.Canvas()->FillRect({2, 2, 10, 10});
+  edit->SetCheckGlyph(&glyph);
+  form.Show();
+  edit->SetFocus();
+  Type("Rollo");
+  TBitmap shot;
+  GrabWindow(edit, shot);
+  ASSERT_NE(edit->Button(), nullptr);
+  const TRect button = edit->Button()->BoundsRect();
+  ASSERT_GT(button.Width(), 0);
+  const auto yellowIn = [&](int fromX, int toX) {
+    int yellow = 0;
+    for (int y = button.Top; y < button.Bottom; ++y)
+      for (int x = fromX; x < toX; ++x)
+        yellow += shot.PixelRGB(x, y) == 0xFFFF00u;
+    return yellow;
+  };
+  EXPECT_EQ(yellowIn(button.Left, button.Right), 0);
+  const TRect insets = edit->NonClientInsets();
+  int lime = 0;
+  for (int x = insets.Left; x < insets.Left + 14; ++x)
+    lime += shot.PixelRGB(x, shot.Height() / 2) == 0x00FF00u;
+  EXPECT_EQ(lime, 8);                                         // the check glyph in its column
+  EXPECT_GT(yellowIn(insets.Left + 14, button.Left - 2), 20); // the text area's background
+}
+
 TEST_F(ChoiceEditTest, ButtonSpaceAndStyles) {
   TDCChoiceEdit* edit = AddEdit(20);
   form.Show();

@@ -113,6 +113,35 @@ TEST_F(PopupTest, BalloonShapeTextAndPointer) {
   delete balloon;
 }
 
+// The button row stands 5 pixels below the text; under a maximum width the text wraps and the
+// row moves left to where the text starts, inside the narrowed balloon, and is painted there.
+TEST_F(PopupTest, BalloonButtonsStandBelowTheTextAndInsideAMaximumWidth) {
+  auto* balloon = new TDCMessageWindow(edit);
+  balloon->SetParent(edit);
+  balloon->Font()->SetSize(8);
+  TI_EditButton* button = balloon->Buttons()->Add();
+  button->SetBounds(300, 0, 40, 18);
+  button->SetColor(clRed);
+  button->SetDrawStyle(5); // no frame: the face alone
+  button->SetShowCaption(false);
+  balloon->SetMaxWidth(120);
+  balloon->SetCaption("Diese Eingabe ist zu lang, um in eine Zeile zu passen");
+  balloon->SetShape(0);
+  balloon->Layout();
+  const int lineHeight = balloon->Canvas()->TextHeight("Wg");
+  EXPECT_EQ(button->Left(), 4);             // the text's left margin
+  EXPECT_GT(button->Top(), 2 * lineHeight); // below wrapped lines
+  EXPECT_LE(button->Left() + button->Width(), balloon->Width());
+  EXPECT_LE(button->Top() + button->Height(), balloon->Height());
+  balloon->Popup();
+  TBitmap shot;
+  GrabWindow(balloon, shot);
+  EXPECT_EQ(shot.PixelRGB(button->Left() + 5, button->Top() + 9), 0xFF0000u); // beside its glyph
+  // No text over the button row: the line above it is the body's colour.
+  EXPECT_EQ(shot.PixelRGB(button->Left() + 5, button->Top() - 2), 0xFFFFEFu);
+  delete balloon;
+}
+
 TEST_F(PopupTest, PopupFollowsItsOwnerWhenShowingAgain) {
   auto* popup = new TDCPopupWindow(edit);
   popup->SetParent(edit);

@@ -50,6 +50,57 @@ TEST_F(EditButtonTest, NormalButtonClicksOnlyOnReleaseOverIt) {
   form.Hide();
 }
 
+// On an owner with a frame, a button with ScreenCoords lies in the owner's window coordinates and
+// one without in its client coordinates; real mouse moves find each where it is, and the button
+// the mouse comes onto or leaves is told so and repaints in its hot look.
+TEST_F(EditButtonTest, MouseFindsButtonsByTheirCoordinatesAndTellsThemOfHovering) {
+  TForm form(nullptr);
+  auto* panel = new TPanel(&form);
+  panel->SetParent(&form);
+  panel->SetBevelOuter(bvNone);
+  panel->SetBorderStyle(bsSingle);
+  panel->SetBounds(0, 0, 120, 40);
+  TI_EditButtons buttons(panel);
+  TI_EditButton* inWindow = buttons.Add();
+  inWindow->SetScreenCoords(true);
+  inWindow->SetBounds(10, 10, 20, 20);
+  TI_EditButton* inClient = buttons.Add();
+  inClient->SetBounds(50, 10, 20, 20);
+  inClient->SetDrawStyle(1); // its raised edge shows only while hot
+  std::vector<std::pair<TI_EditButton*, bool>> hovers;
+  for (TI_EditButton* b : {inWindow, inClient})
+    b->OnHover = TI_EditButton::THoverEvent(nullptr, [&](TI_EditButton* button, bool hovered) {
+      hovers.emplace_back(button, hovered);
+    });
+  form.Show();
+  const TRect insets = panel->NonClientInsets();
+  ASSERT_EQ(insets.Left, 2);
+  struct Case {
+    int X, Y; // client point
+    TI_EditButton* Hot;
+  } cases[] = {
+      {8, 8, inWindow},   // window point (10, 10)
+      {28, 8, nullptr},   // window point (30, 10): right of it
+      {49, 15, nullptr},  // left of the client button, though inside it in window points
+      {68, 15, inClient}, // inside it, though right of it in window points
+      {100, 30, nullptr},
+  };
+  TBitmap shot;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.X);
+    ui_input::MouseMove(panel, c.X, c.Y);
+    EXPECT_EQ(inWindow->State(), c.Hot == inWindow ? EditButtonHot : EditButtonUp);
+    EXPECT_EQ(inClient->State(), c.Hot == inClient ? EditButtonHot : EditButtonUp);
+    GrabWindow(panel, shot);
+    // The client button's top-left edge on the owner's window picture.
+    EXPECT_EQ(shot.PixelRGB(inClient->Left(), inClient->Top()) == ui_input::Rgb(clBtnHighlight),
+              c.Hot == inClient);
+  }
+  EXPECT_EQ(hovers, (std::vector<std::pair<TI_EditButton*, bool>>{
+                        {inWindow, true}, {inWindow, false}, {inClient, true}, {inClient, false}}));
+  form.Hide();
+}
+
 TEST_F(EditButtonTest, DropDownButtonClicksOnEveryPressAndStaysDown) {
   TI_EditButton button(nullptr);
   button.SetBounds(0, 0, 16, 16);

@@ -5,6 +5,7 @@
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StoredProps.h"
+#include "tests/support/PublishedRoundTrip.h"
 #include "tests/support/TestPlatformServices.h"
 #include "tests/platform/ui/support/UiInput.h"
 
@@ -92,28 +93,13 @@ TEST_F(CheckBoxTest, SpaceTogglesAndEveryKeyUpReachesOnKeyUp) {
   EXPECT_FALSE(box->Checked());
 }
 
-// A form's store and read as a form writer does them: every published value property whose
-// stored test holds is written, and a fresh box of the class reads what was written.
-std::vector<std::pair<AnsiString, Variant>> Store(TObject* object) {
-  std::vector<std::pair<AnsiString, Variant>> stored;
-  for (const TPropInfo* info : GetPropList(object->ClassType()))
-    if (info->Get && info->Set && info->Kind != tkClass && IsStoredProp(object, info->Name))
-      stored.emplace_back(info->Name, info->Get(object));
-  return stored;
-}
-
-void Read(TObject* object, const std::vector<std::pair<AnsiString, Variant>>& stored) {
-  for (const auto& [name, value] : stored)
-    SetPropValue(object, name, value);
-}
-
 TEST_F(CheckBoxTest, VerticalAlignmentSurvivesStoringTheForm) {
   EXPECT_EQ(box->VerticalAlignment(), vaCenter);
   for (auto value : {vaTop, vaBottom, vaCenter}) {
     box->SetVerticalAlignment(value);
-    const auto stored = Store(box);
+    const auto stored = StorePublished(box);
     TsCheckBox read(nullptr);
-    Read(&read, stored);
+    ReadPublished(&read, stored);
     EXPECT_EQ(read.VerticalAlignment(), value);
     // The constructor's value is the one left out.
     const bool written = std::any_of(stored.begin(), stored.end(),

@@ -1,5 +1,6 @@
 #include "import/CompoundFile.h"
 #include "tests/import/support/BiffBuilder.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <fcntl.h>
 #include <unistd.h>
-#include <fstream>
-#include <iterator>
 
 using compound::CompoundFile;
 using compound::ECompoundFileError;
@@ -115,8 +115,9 @@ TEST(CompoundFile, AStreamThatCannotBeOpenedIsMissingWithoutWordsOnStandardError
   for (size_t i = 0; i < 4; ++i)
     doc[start + i] = i == 3 ? 0x7F : 0xF0;
 
-  char captured[] = "/tmp/compound-stderr-XXXXXX";
-  const int capture = mkstemp(captured);
+  const TestFolder folder;
+  const std::string captured = folder.Native() + "/stderr.txt";
+  const int capture = open(captured.c_str(), O_WRONLY | O_CREAT, 0600);
   ASSERT_GE(capture, 0);
   std::fflush(stderr);
   const int saved = dup(2);
@@ -129,11 +130,8 @@ TEST(CompoundFile, AStreamThatCannotBeOpenedIsMissingWithoutWordsOnStandardError
   std::fflush(stderr);
   dup2(saved, 2);
   close(saved);
-  std::ifstream in(captured);
-  const std::string words((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   close(capture);
-  unlink(captured);
-  EXPECT_EQ(words, "");
+  EXPECT_EQ(folder.Read("stderr.txt"), "");
 }
 
 TEST(CompoundFile, DamagedOrForeignInputRaisesWithMessage) {

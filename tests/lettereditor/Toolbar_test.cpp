@@ -19,6 +19,11 @@
 #include "tests/support/TestPlatformServices.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtGui/QWindow>
+#include <QtWidgets/QWidget>
+
+#include <map>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -272,8 +277,9 @@ TEST_F(ToolbarTest, NarrowRowsPutTheFontBoxesBelowTheirToolBar) {
   EXPECT_EQ(toolbar->FontName->Parent(), toolbar->PFont);
 }
 
-// The table row (option bit 3) shows the table pictures, normal on enabled buttons and embossed
-// grey on disabled ones, and its first button opens the quick-insert grid at the mouse.
+// The table row (option bit 3) shows the table pictures, normal on enabled buttons and in
+// shades of grey on disabled ones (its lines still darker than its cells), and its first button
+// opens the quick-insert grid at the mouse.
 TEST_F(ToolbarTest, TableRowShowsItsPicturesAndOpensTheQuickInsertGrid) {
   TFToolbar* bar = Register(14);
   ASSERT_NE(bar->TBXItemSmartTable, nullptr);
@@ -289,15 +295,32 @@ TEST_F(ToolbarTest, TableRowShowsItsPicturesAndOpensTheQuickInsertGrid) {
     GrabWindow(panel, shot);
     const int left = (button->Width() - 16) / 2, top = (button->Height() - 16) / 2;
     int opaque = 0;
+    std::map<int, std::set<int>> greysByBrightness;
     for (int y = 0; y < 16; ++y)
       for (int x = 0; x < 16; ++x) {
         const TColor colour = icon.Canvas()->Pixels(x, y);
         if (colour == clFuchsia) continue;
         const TPoint at = panel->ScreenToClient(button->ClientToScreen(Point(left + x, top + y)));
-        const TColor expected = enabled ? colour : ColorToRGB(clBtnShadow);
-        if (shot.Canvas()->Pixels(at.X, at.Y) != expected) return false;
+        const TColor shown = shot.Canvas()->Pixels(at.X, at.Y);
+        if (enabled && shown != colour) return false;
+        if (!enabled) {
+          if (GetRValue(shown) != GetGValue(shown) || GetGValue(shown) != GetBValue(shown))
+            return false;
+          greysByBrightness[GetRValue(colour) * 30 + GetGValue(colour) * 59 +
+                            GetBValue(colour) * 11]
+              .insert(GetRValue(shown));
+        }
         ++opaque;
       }
+    if (!enabled) {
+      // Brighter picture pixels show as lighter greys: the picture's shape, not a block.
+      int previous = -1;
+      for (const auto& [brightness, greys] : greysByBrightness) {
+        if (greys.size() != 1 || *greys.begin() < previous) return false;
+        previous = *greys.begin();
+      }
+      if (*greysByBrightness.begin()->second.begin() >= previous) return false;
+    }
     return opaque > 20;
   };
   EXPECT_TRUE(shows(bar->TBXItemSmartTable, tiTableQuickInsert, true));
@@ -315,6 +338,15 @@ TEST_F(ToolbarTest, TableRowShowsItsPicturesAndOpensTheQuickInsertGrid) {
   ASSERT_NE(grid, nullptr);
   EXPECT_EQ(grid->Left(), centre.X);
   EXPECT_EQ(grid->Top(), centre.Y);
+  // The grid stays above the editor's form on the desktop: that window owns it.
+  ASSERT_NE(grid->Widget()->windowHandle(), nullptr);
+  EXPECT_EQ(grid->Widget()->windowHandle()->transientParent(),
+            GetParentForm(editor)->Widget()->windowHandle());
+  // While the grid is open no editor is the target of an update; the table actions stay
+  // disabled, the caret not being in a table.
+  module->rvActionTableMergeCells1->Update();
+  EXPECT_FALSE(module->rvActionTableMergeCells1->Enabled());
+  EXPECT_FALSE(bar->ActionButton("f_rvActionTableMergeCells1")->Enabled());
   const int cell = TfrmRVTableSize::CellSize;
   const int x = grid->pb->Left() + cell + cell / 2, y = grid->pb->Top() + cell * 2 + cell / 2;
   ui_input::MouseMove(grid, x, y);

@@ -2,11 +2,9 @@
 
 #include "platform/rtl/Files.h"
 #include "platform/richtext/RVGraphics.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
 
 namespace {
 
@@ -124,13 +122,11 @@ TEST(TIPicture, AShortGifIsAnInvalidFormat) {
     }
   }
   // From a file every error is swallowed: the picture is empty.
-  const std::string path =
-      (std::filesystem::temp_directory_path() / "short-rvpicture.gif").string();
-  std::ofstream(path, std::ios::binary) << gif.substr(0, 9);
+  const TestFolder folder;
+  folder.Write("kurz.gif", gif.substr(0, 9));
   TIPicture fromFile;
-  fromFile.LoadFromFile(FromNativePath(path));
+  fromFile.LoadFromFile(folder.System() + "kurz.gif");
   EXPECT_TRUE(fromFile.Empty());
-  std::filesystem::remove(path);
 }
 
 TEST(TIPicture, AWholeGifLoadsAndSavesItsOwnBytes) {

@@ -2,6 +2,7 @@
 // both forms with their picture folder, other formats as copies that leave the document's name,
 // record and modified flag alone, and the failure message.
 #include "lettereditor/URVActions.h"
+#include "tests/lettereditor/support/EditorFixture.h"
 
 #include "platform/richtext/RVRtf.h"
 #include "platform/rtl/CodePages.h"
@@ -24,31 +25,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class ExportActionTest : public ::testing::Test {
+class ExportActionTest : public LetterEditorFixture {
 protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/exportaction-XXXXXX";
-    folder_ = mkdtemp(pattern);
-    form.SetBounds(100, 100, 500, 360);
-    style = new TRVStyle(&form);
-    editor = new TRVEdit(&form);
-    editor->SetParent(&form);
-    editor->SetBounds(0, 0, 480, 320);
-    editor->SetStyle(style);
-    form.Show();
-    editor->SetFocus();
-  }
-  void TearDown() override {
-    form.Hide();
-    if (driver_) driver_->Uninstall();
-    fs::remove_all(folder_);
-  }
-  void Drive(const std::string& rules) {
-    if (driver_) driver_->Uninstall();
-    driver_ = TModalDriver::FromText(rules);
-    driver_->WatchdogMilliseconds = 10000;
-    driver_->Install();
-  }
   // Export entries with the default filter: 1 document, 2 RTF, 3 ANSI text, 4 Unicode text,
   // 5 HTML with CSS, 6 simple HTML.
   void Export(const char* name, int filterIndex) {
@@ -57,11 +35,6 @@ protected:
           "; set FileName=" + Path(name) + "; click OK\n");
     module->rvActionExport1->Execute();
     ASSERT_TRUE(driver_->Succeeded());
-  }
-  std::string Path(const char* name) const { return folder_ + "/" + name; }
-  std::string Read(const char* name) const {
-    std::ifstream in(Path(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
   }
   void Letter() {
     TFontInfo link;
@@ -72,13 +45,6 @@ protected:
     editor->RVData().AddPictureEx("Logo", {"TPngImage", PngBytes(2, 2, Qt::blue), 0, 0}, 0);
     editor->Format();
   }
-
-  std::string folder_;
-  std::unique_ptr<TModalDriver> driver_;
-  TForm form{nullptr};
-  TRVStyle* style = nullptr;
-  TRVEdit* editor = nullptr;
-  TrvActionsResource* module = new TrvActionsResource(&form);
 };
 
 TEST_F(ExportActionTest, HtmlPagesGoOutWithTheirPicturesAndLeaveTheDocumentAlone) {

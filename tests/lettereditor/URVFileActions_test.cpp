@@ -2,6 +2,7 @@
 // modal driver's rules: new, open, save, save as and insert file in the document format, RTF and
 // as text, and the registry of open documents; the command-line tool's conversions.
 #include "lettereditor/URVActions.h"
+#include "tests/lettereditor/support/EditorFixture.h"
 
 #include "platform/richtext/RVDocument.h"
 #include "platform/richtext/RVRtf.h"
@@ -45,51 +46,20 @@ std::string Runs(const TCustomRVData& d, const TRVStyle& sheet) {
 const char* const kLetterRtf = "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 "
                                "Sehr {\\b geehrte} Frau M\\'fcller\\par {\\i\\fs32 Zweite}\\par}";
 
-class FileActionsTest : public ::testing::Test {
+class FileActionsTest : public LetterEditorFixture {
 protected:
   void SetUp() override {
-    char pattern[] = "/tmp/fileactions-XXXXXX";
-    folder_ = mkdtemp(pattern);
-    form.SetBounds(100, 100, 500, 360);
-    style = new TRVStyle(&form);
-    editor = new TRVEdit(&form);
-    editor->SetParent(&form);
-    editor->SetBounds(0, 0, 480, 320);
-    editor->SetStyle(style);
-    form.Show();
-    editor->SetFocus();
-    editor->SetModified(false);
+    LetterEditorFixture::SetUp();
     module->rvActionSave1->OnDocumentFileChange =
         TRVFileChangeEvent(nullptr, [this](TObject*, TCustomRVEdit*, const AnsiString& name,
                                            TrvFileSaveFilter format, bool isNew) {
           Changes.push_back({name, format, isNew});
         });
   }
-  void TearDown() override {
-    form.Hide();
-    if (driver_) driver_->Uninstall();
-    fs::remove_all(folder_);
-    RVAControlPanelValues() = TRVAControlPanelValues{};
-  }
-
-  TModalDriver& Drive(const std::string& rules) {
-    if (driver_) driver_->Uninstall();
-    driver_ = TModalDriver::FromText(rules);
-    driver_->CaptureSink = [this](const AnsiString& line) { Captured.push_back(line); };
-    driver_->WatchdogMilliseconds = 10000;
-    driver_->Install();
-    return *driver_;
-  }
   int Questions() const {
     return static_cast<int>(
         std::count(driver_->Handled().begin(), driver_->Handled().end(), AnsiString("MessageBox")));
   }
-  std::string Path(const char* name) const { return folder_ + "/" + name; }
-  std::string Read(const char* name) const {
-    std::ifstream in(Path(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  QString Text() const { return editor->TextDocument()->toPlainText(); }
   const TrvaDocumentInfo& Record() {
     return module->rvActionSave1->Documents(module->rvActionSave1->FindDocument(editor));
   }
@@ -100,13 +70,6 @@ protected:
     bool IsNew;
   };
   std::vector<Change> Changes;
-  std::vector<AnsiString> Captured;
-  std::string folder_;
-  std::unique_ptr<TModalDriver> driver_;
-  TForm form{nullptr};
-  TRVStyle* style = nullptr;
-  TRVEdit* editor = nullptr;
-  TrvActionsResource* module = new TrvActionsResource(&form);
 };
 
 TEST_F(FileActionsTest, NewAsksOnlyAboutChangesAndCancelKeepsTheDocument) {

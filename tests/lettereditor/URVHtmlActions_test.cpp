@@ -3,6 +3,7 @@
 // the pictures of imported HTML (relative files, web pictures fetched once, missing ones).
 #include "lettereditor/URVActions.h"
 #include "lettereditor/URVPackForms.h"
+#include "tests/lettereditor/support/EditorFixture.h"
 #include "tests/lettereditor/support/LocalHttpServer.h"
 
 #include "platform/richtext/RVGraphics.h"
@@ -46,42 +47,17 @@ std::string HtmlFormat(const std::string& fragment) {
   return header + before + fragment + after;
 }
 
-class HtmlActionsTest : public ::testing::Test {
+class HtmlActionsTest : public LetterEditorFixture {
 protected:
   void SetUp() override {
-    char pattern[] = "/tmp/htmlactions-XXXXXX";
-    folder_ = mkdtemp(pattern);
-    form.SetBounds(100, 100, 500, 360);
-    style = new TRVStyle(&form);
-    editor = new TRVEdit(&form);
-    editor->SetParent(&form);
-    editor->SetBounds(0, 0, 480, 320);
-    editor->SetStyle(style);
+    LetterEditorFixture::SetUp();
     panel->SetRVHTMLImporter(importer);
-    form.Show();
-    editor->SetFocus();
-    editor->SetModified(false);
   }
   void TearDown() override {
-    form.Hide();
-    if (driver_) driver_->Uninstall();
     RVAShowListForm = nullptr;
-    fs::remove_all(folder_);
-    RVAControlPanelValues() = TRVAControlPanelValues{};
     Clipboard()->Clear();
+    LetterEditorFixture::TearDown();
   }
-  TModalDriver& Drive(const std::string& rules) {
-    if (driver_) driver_->Uninstall();
-    driver_ = TModalDriver::FromText(rules);
-    driver_->WatchdogMilliseconds = 10000;
-    driver_->Install();
-    return *driver_;
-  }
-  std::string Path(const char* name) const { return folder_ + "/" + name; }
-  void Write(const char* name, const std::string& bytes) const {
-    std::ofstream(Path(name), std::ios::binary) << bytes;
-  }
-  QString Text() const { return editor->TextDocument()->toPlainText(); }
   const TFontInfo& FontOf(const char* text) {
     for (int i = 0; i < editor->ItemCount(); ++i)
       if (editor->GetItemStyle(i) >= 0 &&
@@ -103,14 +79,8 @@ protected:
     return kinds;
   }
 
-  std::string folder_;
-  std::unique_ptr<TModalDriver> driver_;
-  TForm form{nullptr};
-  TRVStyle* style = nullptr;
-  TRVEdit* editor = nullptr;
   TRvHtmlImporter* importer = new TRvHtmlImporter(&form);
   TRVAControlPanel* panel = new TRVAControlPanel(&form);
-  TrvActionsResource* module = new TrvActionsResource(&form);
 };
 
 TEST_F(HtmlActionsTest, CtrlVPastesTheFragmentOfHtmlAloneAsOneUndoStep) {

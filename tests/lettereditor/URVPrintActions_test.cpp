@@ -2,6 +2,7 @@
 // page set-up driven through the modal driver, printing through the print dialog and quick print
 // to a print service of the test's own, and the printer list the library builds at load.
 #include "lettereditor/URVPrintActions.h"
+#include "tests/lettereditor/support/EditorFixture.h"
 #include "lettereditor/XPrinters.h"
 #include "lettereditor/ppPrinterList.h"
 
@@ -34,34 +35,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class PrintActionsTest : public ::testing::Test {
+class PrintActionsTest : public LetterEditorFixture {
 protected:
+  PrintActionsTest() { WatchdogMilliseconds = 15000; }
   void SetUp() override {
-    char pattern[] = "/tmp/printactions-XXXXXX";
-    folder_ = mkdtemp(pattern);
-    form.SetBounds(100, 100, 500, 360);
-    style = new TRVStyle(&form);
-    editor = new TRVEdit(&form);
-    editor->SetParent(&form);
-    editor->SetBounds(0, 0, 480, 320);
-    editor->SetStyle(style);
+    LetterEditorFixture::SetUp();
     print = new TRVPrint(&form);
     print->SetName("RVPrint1");
     panel = new TRVAControlPanel(&form);
     panel->SetRVPrint(print);
     panel->SetDefaultControl(editor);
-    form.Show();
-    editor->SetFocus();
     Printer().SetPaperName("A4");
     Printer().SetOrientation(poPortrait);
     ResetHeaderFooter();
   }
   void TearDown() override {
     ui_hooks::FormShown = nullptr;
-    form.Hide();
-    if (driver_) driver_->Uninstall();
-    fs::remove_all(folder_);
-    RVAControlPanelValues() = TRVAControlPanelValues{};
+    LetterEditorFixture::TearDown();
     ResetHeaderFooter();
     Printer().BinName.clear();
     PrinterChoice().PrinterName.clear();
@@ -76,20 +66,11 @@ protected:
     SetRVStartPageNo(1);
   }
 
-  TModalDriver& Drive(const std::string& rules) {
-    if (driver_) driver_->Uninstall();
-    driver_ = TModalDriver::FromText(rules);
-    driver_->CaptureSink = [this](const AnsiString& line) { Captured.push_back(line); };
-    driver_->WatchdogMilliseconds = 15000;
-    driver_->Install();
-    return *driver_;
-  }
   void AddLines(int count) {
     for (int i = 0; i < count; ++i)
       editor->AddNL("Zeile " + std::to_string(i + 1), 0, 0);
     editor->Format();
   }
-  std::string Path(const char* name) const { return folder_ + "/" + name; }
   static bool HasPoppler() {
     return !QStandardPaths::findExecutable("pdftotext").isEmpty() &&
            !QStandardPaths::findExecutable("pdfinfo").isEmpty();
@@ -165,15 +146,8 @@ protected:
   }
   static double Points(double mm) { return mm * 72 / 25.4; }
 
-  std::vector<AnsiString> Captured;
-  std::string folder_;
-  std::unique_ptr<TModalDriver> driver_;
-  TForm form{nullptr};
-  TRVStyle* style = nullptr;
-  TRVEdit* editor = nullptr;
   TRVPrint* print = nullptr;
   TRVAControlPanel* panel = nullptr;
-  TrvActionsResource* module = new TrvActionsResource(&form);
 };
 
 TEST(HeaderFooterTextTest, PlaceholdersExpand) {
@@ -560,9 +534,8 @@ TEST_F(PrintActionsTest, WithoutAPrintServiceTheListHasOnlyDefault) {
 
 // A print service that takes connections but never answers must not hold the library's load.
 TEST(PrinterListTest, AServiceThatDoesNotAnswerLeavesOnlyDefault) {
-  char pattern[] = "/tmp/silent-XXXXXX";
-  const std::string folder = mkdtemp(pattern);
-  const std::string path = folder + "/s.sock";
+  const TestFolder folder;
+  const std::string path = folder.Native() + "/s.sock";
   const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
@@ -580,7 +553,6 @@ TEST(PrinterListTest, AServiceThatDoesNotAnswerLeavesOnlyDefault) {
   ppFreePrinterList();
   Printer().Refresh();
   close(fd);
-  fs::remove_all(folder);
 }
 
 TEST(PrinterListTest, FindingPrintersByName) {

@@ -4,6 +4,7 @@
 #include "platform/rtl/Maths.h"
 #include "platform/ui/ModalDriver.h"
 #include "tests/lettereditor/support/LocalHttpServer.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -32,13 +33,12 @@ std::string ReadAll(const std::string& path) {
 // Downloads go to a folder of the test's own, set as the temp folder.
 struct DownloadFixture : ::testing::Test {
   LocalHttpServer server;
-  fs::path folder;
+  const TestFolder home;
+  const fs::path folder = home.Native();
   std::string oldTemp;
   unsigned oldLimit = HTTPDownloadTimeLimit;
 
   void SetUp() override {
-    folder = fs::temp_directory_path() / ("httpimage-" + std::to_string(getpid()));
-    fs::create_directories(folder);
     if (const char* t = std::getenv("TMPDIR")) oldTemp = t;
     setenv("TMPDIR", folder.c_str(), 1);
   }
@@ -50,7 +50,6 @@ struct DownloadFixture : ::testing::Test {
       setenv("TMPDIR", oldTemp.c_str(), 1);
     Application()->ProcessMessages(); // the released host forms go, and with them their threads
     EXPECT_EQ(TacCustomThread::LiveThreads(), 0);
-    fs::remove_all(folder);
   }
 };
 

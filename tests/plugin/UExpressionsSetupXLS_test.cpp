@@ -13,6 +13,7 @@
 #include "platform/ui/Clipbrd.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/ModalDriver.h"
+#include "platform/ui/QtBridge.h"
 #include "platform/ui/ScriptEdits.h"
 #include "plugin/Rasterpreise.h"
 #include "tests/platform/ui/support/UiInput.h"
@@ -304,7 +305,7 @@ protected:
     GridSetup::TearDown();
   }
   AnsiString PaneText() const {
-    return Utf8ToAnsi(form->HelpPane->TextDocument()->toPlainText().toStdString());
+    return ui_bridge::FromQString(form->HelpPane->TextDocument()->toPlainText());
   }
   // Opens the pane's context menu with a right click and clicks the entry with that caption.
   void ContextMenuEntry(const char* caption) {

@@ -14,16 +14,14 @@
 #include "script/fs_xml.h"
 
 #include "tests/script/ScriptRunSupport.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
 #include <type_traits>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -42,18 +40,6 @@ std::string Texts(const ScriptOutcome& outcome) {
     text += (text.empty() ? "" : " ") + AnsiToUtf8(VarToStr(v));
   if (!outcome.error.empty()) text += " | " + outcome.error;
   return text;
-}
-
-// A unique file name in the test's temporary folder, as a system path.
-AnsiString TempPath(const std::string& stem) {
-  static std::atomic<int> counter{0};
-  return FromNativePath(::testing::TempDir() + "classes_rtti_" + std::to_string(::getpid()) + "_" +
-                        std::to_string(counter++) + "_" + stem);
-}
-
-std::string FileBytes(const AnsiString& path) {
-  std::ifstream file(ToNativePath(path), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
@@ -212,8 +198,9 @@ end.)")),
 }
 
 TEST(ClassesRttiTest, FileAndMemoryStreams) {
-  const AnsiString path = TempPath("stream.txt");
-  const AnsiString copy = TempPath("copy.txt");
+  const TestFolder folder;
+  const AnsiString path = folder.System() + "stream.txt";
+  const AnsiString copy = folder.System() + "copy.txt";
   const std::string source = Replace(Replace(R"(
 var F: TFileStream; M, N: TMemoryStream; S, T: TStringList; Buffer: String; Got: Integer;
 begin
@@ -262,14 +249,12 @@ end.)",
                                              "PATH", AnsiToUtf8(path)),
                                      "COPY", AnsiToUtf8(copy));
   EXPECT_EQ(Texts(RunScript(source)), "5 2 7 1 6 ello!! 7 he -1 7 0 7 a\r\nb\r\n 2 6 12");
-  EXPECT_EQ(FileBytes(path), "hello!!");
-  EXPECT_EQ(FileBytes(copy), "a\r\nb\r\n");
-  DeleteFile(path);
-  DeleteFile(copy);
+  EXPECT_EQ(folder.Read("stream.txt"), "hello!!");
+  EXPECT_EQ(folder.Read("copy.txt"), "a\r\nb\r\n");
 
   const std::string missing =
       RunScript("var F: TFileStream; begin F := TFileStream.Create('" +
-                AnsiToUtf8(TempPath("no/such/file")) + "', fmOpenRead) end.")
+                AnsiToUtf8(folder.System() + "no\\such\\file") + "', fmOpenRead) end.")
           .error;
   EXPECT_EQ(missing.substr(0, 11), "EFOpenError") << missing;
 }
@@ -367,7 +352,8 @@ end.)")),
 }
 
 TEST(ClassesRttiTest, XmlDocumentsAndItems) {
-  const AnsiString path = TempPath("doc.xml");
+  const TestFolder folder;
+  const AnsiString path = folder.System() + "doc.xml";
   ScriptOutcome outcome = RunScript(Replace(R"(
 var D, E: TfsXMLDocument; Root, Item, Other, Loose, Nested: TfsXMLItem; M: TMemoryStream;
 begin
@@ -420,7 +406,6 @@ begin
   M.Free;
 end.)",
                                             "PATH", AnsiToUtf8(path)));
-  DeleteFile(path);
   // The item the script made and handed to the tree died with the document.
   ASSERT_FALSE(outcome.values.empty()) << outcome.error;
   const TObjectHandle loose = outcome.values.back().AsInteger();

@@ -248,6 +248,29 @@ end.)");
   EXPECT_EQ(array.ArrayData().ElementType, varInteger);
 }
 
+// Typed variant arrays give scripts the platform's other integer kinds; they calculate and format
+// as integers.
+TEST_F(SysLibTest, ElementsOfEveryIntegerKindAreIntegers) {
+  EXPECT_EQ(Describe(RunScript(R"(
+var w, b, i: Variant;
+begin
+  w := VarArrayCreate([0, 0], varWord);
+  w[0] := 7;
+  Check(Format('%d|%.3d|%x', [w[0], w[0], w[0]]));
+  b := VarArrayCreate([0, 0], varByte);
+  b[0] := 200;
+  Check(b[0] + w[0]);
+  i := VarArrayCreate([0, 1], varInt64);
+  i[0] := 41;
+  i[1] := 5000000000.0;
+  Check(i[0] + 1);
+  Check(i[1] + 1);
+  Check(i[0] < i[1]);
+  Check(Format('%d %d', [i[0], i[1]]));
+end.)")),
+            "256:7|007|7 3:207 3:42 5:5000000001 11:True 256:41 5000000000");
+}
+
 TEST_F(SysLibTest, DateTimeAndNowFollowThePlatformClock) {
   const double moment = EncodeDate(2024, 12, 24) + EncodeTime(18, 30, 0, 0);
   SetDateTimeClock([moment] { return moment; });

@@ -8,6 +8,7 @@
 #include "script/fs_ijs.h"
 #include "script/fs_ipascal.h"
 #include "script/fs_itools.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,6 @@
 #include <map>
 #include <set>
 #include <sstream>
-#include <unistd.h>
 
 using script_test::Compile;
 using script_test::Result;
@@ -418,17 +418,14 @@ TEST_F(Units, SwitchLanguageOnTheirOwnFirstLine) {
 }
 
 TEST(UnitFiles, AreReadFromDiskWhenNoHandlerIsAssigned) {
-  char path[] = "/tmp/fs_unit_XXXXXX";
-  int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  const std::string unit = "const k = 7; begin end.";
-  ASSERT_EQ(write(fd, unit.data(), unit.size()), static_cast<ssize_t>(unit.size()));
-  close(fd);
+  const TestFolder folder;
+  folder.Write("unit.pas", "const k = 7; begin end.");
+  const std::string path = folder.Native() + "/unit.pas";
   EXPECT_EQ(Result("PascalScript", std::string("uses '") + path + "'; begin end."),
             "(uses (program (const ident:k (expr number:7)) (compoundstmt) (types))) "
             "(compoundstmt)");
-  std::remove(path);
-  EXPECT_THROW(Compile("PascalScript", std::string("uses '") + path + "'; begin end."), Exception);
+  std::filesystem::remove(path);
+  EXPECT_THROW(Compile("PascalScript", "uses '" + path + "'; begin end."), Exception);
 }
 
 TEST(Walker, FailuresOfTheGrammarItself) {

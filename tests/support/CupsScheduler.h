@@ -1,8 +1,10 @@
 #pragma once
 // A print service of the test's own: a CUPS scheduler on a private configuration in a temporary
 // folder, listening only on a socket file there, with queues that write their jobs into files.
-// CUPS_SERVER points at it while it runs; the destructor stops it, removes the folder and puts
-// the variable back. A machine where the scheduler cannot run says so in Why().
+// CUPS_SERVER points at it while it runs; the destructor stops it, puts the variable back and
+// removes the folder. A machine where the scheduler cannot run says so in Why().
+#include "tests/support/TestFolder.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -39,12 +41,7 @@ public:
       why_ = "the CUPS scheduler (cupsd, Debian package cups-daemon) is not installed";
       return;
     }
-    char pattern[] = "/tmp/cupstest-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) {
-      why_ = "no temporary folder";
-      return;
-    }
-    folder_ = pattern;
+    folder_ = home_.Native();
     // The filters run as the print service's own user, which has to reach the spool and the
     // filter.
     std::filesystem::permissions(folder_, std::filesystem::perms(0755));
@@ -135,10 +132,6 @@ public:
       setenv("CUPS_SERVER", oldServer_->c_str(), 1);
     else
       unsetenv("CUPS_SERVER");
-    if (!folder_.empty()) {
-      std::error_code ignored;
-      std::filesystem::remove_all(folder_, ignored);
-    }
   }
   CupsScheduler(const CupsScheduler&) = delete;
   CupsScheduler& operator=(const CupsScheduler&) = delete;
@@ -228,6 +221,7 @@ private:
     return ppd;
   }
 
+  TestFolder home_; // removed after the scheduler has stopped
   std::string folder_, socket_, why_;
   std::optional<std::string> oldServer_;
   pid_t pid_ = -1;

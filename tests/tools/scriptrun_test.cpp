@@ -158,4 +158,49 @@ TEST_F(ScriptRunTest, AModalFormWithoutDisplayIsClosedAndReported) {
       << run.Err;
 }
 
+// MessageDlg in every syntax: the message types, the buttons as a sum of members or as a set
+// constructor, and the result constants, answered by the modal driver's rules.
+TEST_F(ScriptRunTest, MessageDlgTakesItsButtonsAsASumOrASetInEverySyntax) {
+  const struct {
+    const char* Language;
+    const char* Source;
+    const char* Rule;
+    const char* Output;
+  } cases[] = {
+      {"PascalScript",
+       "begin\n  WriteLn(MessageDlg('Sicher?', mtConfirmation, mbYes + mbNo, 0));\n"
+       "  WriteLn(mrNo);\nend.\n",
+       "TMessageForm: expect Message~Sicher?; click No", "7\n7\n"},
+      {"PascalScript",
+       "begin\n  WriteLn(MessageDlg('Weiter?', mtWarning, [mbOK, mbCancel], 0) = mrCancel);\n"
+       "end.\n",
+       "TMessageForm: click Cancel", "True\n"},
+      {"C++Script",
+       "{\n  WriteLn(MessageDlg(\"Fehler\", mtError, [mbOK, mbCancel], 0));\n"
+       "  WriteLn(mrOk);\n}\n",
+       "TMessageForm: click OK", "1\n1\n"},
+      {"BasicScript",
+       "WriteLn(MessageDlg(\"Info\", mtInformation, mbYes + mbNo + mbCancel, 0))\n"
+       "WriteLn(mrCancel)\n",
+       "TMessageForm: key Escape", "2\n2\n"},
+      {"JScript",
+       "WriteLn(MessageDlg(\"Nochmal?\", mtCustom, [mbAbort, mbRetry, mbIgnore], 0));\n"
+       "WriteLn(mrRetry);\n",
+       "TMessageForm: click Retry", "4\n4\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Source);
+    const std::string script = Write("dlg.txt", c.Source);
+    const std::string rules = Write("rules.txt", std::string(c.Rule) + "\n");
+    const ChildRun run =
+        RunChild({std::string(RP_BIN_DIR) + "/scriptrun", "--language", c.Language, script},
+                 {.Folder = folder_.Native(),
+                  .Environment = {"RASTERPREISE_DRIVE=" + folder_.Native() + "/" + rules,
+                                  "QT_QPA_PLATFORM=offscreen"}});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Out, c.Output) << run.Err;
+    EXPECT_EQ(run.Err.find("driver:"), std::string::npos) << run.Err;
+  }
+}
+
 } // namespace

@@ -7,6 +7,7 @@
 #include "platform/ui/Forms.h"
 #include "tests/platform/ui/support/UiInput.h"
 #include "tests/support/PictureBytes.h"
+#include "tests/support/TestFolder.h"
 #include "tests/support/TestPlatformServices.h"
 
 #include <QtCore/QBuffer>
@@ -14,7 +15,6 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QMimeData>
-#include <QtCore/QTemporaryDir>
 #include <QtCore/QUrl>
 #include <QtGui/QDropEvent>
 #include <QtGui/QImage>
@@ -61,15 +61,12 @@ protected:
   }
   QString Text() const { return editor->TextDocument()->toPlainText(); }
   QString WriteFile(const QString& name, const QByteArray& bytes) {
-    const QString path = folder.filePath(name);
-    QFile out(path);
-    out.open(QIODevice::WriteOnly);
-    out.write(bytes);
-    return path;
+    folder.Write(name.toStdString(), bytes.toStdString());
+    return QString::fromStdString(folder.Native() + "/" + name.toStdString());
   }
 
   TTestPlatformServices::Installed services = TTestPlatformServices::Install();
-  QTemporaryDir folder;
+  TestFolder folder;
   TForm form{nullptr};
   TRVEdit* editor = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Streams.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -230,12 +231,12 @@ TEST(RVFormat, GeneratedDocumentsRoundTripUnchanged) {
 TEST(RVFormat, FilesAndStreamsCarryTheDocument) {
   TRVDocument doc;
   DocumentGenerator(77).Fill(doc);
-  AnsiString file = GetTempDir() + "rvf_test.rvf";
+  const TestFolder folder;
+  const AnsiString file = folder.System() + "brief.rvf";
   ASSERT_TRUE(doc.SaveRVF(file));
   TRVDocument fromFile;
   ASSERT_TRUE(fromFile.LoadRVF(file)) << fromFile.LastError();
   EXPECT_EQ(Describe(fromFile), Describe(doc));
-  DeleteFile(file);
 
   TMemoryStream stream;
   stream.WriteBuffer("xx", 2); // the document starts at the stream's position
@@ -246,7 +247,7 @@ TEST(RVFormat, FilesAndStreamsCarryTheDocument) {
   EXPECT_EQ(Describe(fromStream), Describe(doc));
 
   TRVDocument missing;
-  EXPECT_FALSE(missing.LoadRVF(GetTempDir() + "no_such_file.rvf"));
+  EXPECT_FALSE(missing.LoadRVF(folder.System() + "fehlt.rvf"));
 }
 
 TEST(RVFormat, DamagedInputFailsAndKeepsTheDocument) {
@@ -492,7 +493,8 @@ TEST(RVFormat, SelectionAndClipboardCarryOnlyTheSelection) {
 }
 
 TEST(RVFormat, PlainTextLoadsAndSavesInBothEncodings) {
-  AnsiString file = GetTempDir() + "rvf_text_test.txt";
+  const TestFolder folder;
+  const AnsiString file = folder.System() + "brief.txt";
   TRVDocument doc;
   doc.AddNLW(u"Grüße €", 0, 0);
   doc.AddBreak();
@@ -522,7 +524,6 @@ TEST(RVFormat, PlainTextLoadsAndSavesInBothEncodings) {
   }
   ASSERT_TRUE(narrow.LoadText(file, 0, 0));
   EXPECT_EQ(Describe(narrow), "[0 p0 tag= 'a'][0 p0 tag= 'b'][0 p0 tag= 'c'][0 p0 tag= '']");
-  DeleteFile(file);
 }
 
 } // namespace

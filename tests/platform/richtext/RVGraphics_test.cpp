@@ -5,6 +5,7 @@
 
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Streams.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -134,14 +135,14 @@ TEST(GraphicFactory, PictureFilesBecomeEncodedPictures) {
   auto source = TwoColourBitmap();
   TGIFImage gif;
   gif.Assign(source.get());
-  const AnsiString file = IncludeTrailingPathDelimiter(GetTempDir()) + "rvgraphics_test.gif";
+  const TestFolder folder;
+  const AnsiString file = folder.System() + "bild.gif";
   gif.SaveToFile(file);
   TPicture picture;
   picture.LoadFromFile(file);
   ASSERT_NE(picture.Graphic(), nullptr);
   EXPECT_EQ(picture.Graphic()->ClassName(), "TGIFImage");
   EXPECT_EQ(GraphicBytes(picture.Graphic()), gif.Bytes());
-  DeleteFile(file);
 }
 
 // A stand-in for the letter editor's resizer: halves what it is given, refuses empty pictures.

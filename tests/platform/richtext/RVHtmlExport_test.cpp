@@ -4,10 +4,10 @@
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
 #include "tests/support/PictureBytes.h"
+#include "tests/support/TestFolder.h"
 
 #include <QFile>
 #include <QImage>
-#include <QTemporaryDir>
 #include <QBuffer>
 
 #include <gtest/gtest.h>
@@ -172,9 +172,9 @@ TEST(RVHtmlExport, ImagePrefixNeverLeavesThePagesFolder) {
 }
 
 TEST(RVHtmlExport, SaveWritesPicturesBesideThePageWithoutOverwritingOthers) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const std::string root = dir.path().toStdString();
+  const TestFolder dir;
+  const std::string root = dir.Native();
+  const QString folder = QString::fromStdString(root);
   TRVDocument doc;
   doc.AddPictureEx("", {"TPngImage", RedPng(), 0, 0}, 0);
   const QImage bmp(4, 4, QImage::Format_RGB32);
@@ -185,27 +185,22 @@ TEST(RVHtmlExport, SaveWritesPicturesBesideThePageWithoutOverwritingOthers) {
     bmp.save(&buffer, "BMP");
   }
   doc.AddPictureEx("", {"TBitmap", bmpBytes, 0, 0}, 0);
-  ASSERT_TRUE(QDir(dir.path()).mkdir("brief.files"));
-  {
-    QFile keep(dir.path() + "/brief.files/img1.png");
-    ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
-    keep.write("keep");
-  }
+  dir.Write("brief.files/img1.png", "keep");
   TRVHtmlSaveParams params;
   params.ImagePrefix = "brief.files\\img";
   const AnsiString page = FromNativePath(root + "/brief.html");
   ASSERT_TRUE(SaveHTML(doc, page, params));
-  QFile kept(dir.path() + "/brief.files/img1.png");
+  QFile kept(folder + "/brief.files/img1.png");
   ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
   EXPECT_EQ(kept.readAll(), "keep");
-  QFile html(dir.path() + "/brief.html");
+  QFile html(folder + "/brief.html");
   ASSERT_TRUE(html.open(QIODevice::ReadOnly));
   const QByteArray text = html.readAll();
   EXPECT_TRUE(text.contains("src=\"brief.files/img2.png\"")) << text.constData();
   EXPECT_TRUE(text.contains("src=\"brief.files/img3.png\"")) << text.constData();
   // The bitmap goes out as PNG, which every browser shows.
-  EXPECT_FALSE(QImage(dir.path() + "/brief.files/img3.png", "PNG").isNull());
-  EXPECT_EQ(QImage(dir.path() + "/brief.files/img2.png").size(), QSize(3, 2));
+  EXPECT_FALSE(QImage(folder + "/brief.files/img3.png", "PNG").isNull());
+  EXPECT_EQ(QImage(folder + "/brief.files/img2.png").size(), QSize(3, 2));
 
   params.Options.Include(rvsoOverrideImages);
   ASSERT_TRUE(SaveHTML(doc, page, params));

@@ -6,12 +6,12 @@
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
 #include "tests/support/PictureBytes.h"
+#include "tests/support/TestFolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
@@ -74,13 +74,10 @@ struct HtmlDoc {
 // A page as a word processor exports it: style sheet classes, lists of paragraphs, a table with
 // a merged heading row, a link, a page break, a rule and a relative picture.
 TEST(HtmlImport, WordProcessorExportMapsTextStylesListsAndTables) {
-  QTemporaryDir dir;
-  QFile png(dir.filePath("logo.png"));
-  ASSERT_TRUE(png.open(QIODevice::WriteOnly));
-  png.write(PngBytes(4, 2, Qt::red));
-  png.close();
+  const TestFolder dir;
+  dir.Write("logo.png", PngBytes(4, 2, Qt::red).toStdString());
   HtmlDoc h;
-  h.settings.BasePath = dir.path().toStdString();
+  h.settings.BasePath = dir.Native();
   ASSERT_TRUE(h.Load(DecodeHtmlBytes(ReadFixture("letter-export.html"))));
   EXPECT_FALSE(h.settings.PictureError);
 

@@ -8,6 +8,7 @@
 #include "platform/rtl/Streams.h"
 #include "platform/ui/Forms.h"
 #include "tests/support/PictureBytes.h"
+#include "tests/support/TestFolder.h"
 #include "tests/platform/ui/support/UiInput.h"
 #include "tests/shared/ChildProcess.h"
 #include "tests/support/TestPlatformServices.h"
@@ -117,7 +118,8 @@ TEST(DISABLED_HostileShapeChild, Open) {
   editor->SetFocus();
   bool loaded;
   if (shape->text != nullptr) {
-    const AnsiString file = GetTempDir() + "rv_hostile_" + std::to_string(getpid()) + ".txt";
+    const TestFolder folder;
+    const AnsiString file = folder.System() + "hostile.txt";
     {
       std::string text;
       for (int i = 0; i < shape->lines; ++i)
@@ -126,7 +128,6 @@ TEST(DISABLED_HostileShapeChild, Open) {
       out.WriteBuffer(text.data(), static_cast<std::int64_t>(text.size()));
     }
     loaded = editor->LoadText(file, 0, 0);
-    DeleteFile(file);
   } else {
     const QByteArray bytes = shape->document();
     TMemoryStream stream;

@@ -10,8 +10,11 @@
 namespace {
 
 enum TSampleAlign { saLeft, saRight, saCenter };
+constexpr TEnumNames<TSampleAlign> kSampleAlignNames{"TSampleAlign", "saLeft, saRight, saCenter"};
 enum TSampleStyle { ssBold, ssItalic, ssUnderline };
 using TSampleStyles = TSet<TSampleStyle>;
+constexpr TEnumNames<TSampleStyle> kSampleStylesNames{"TSampleStyles",
+                                                      "ssBold, ssItalic, ssUnderline"};
 
 class TSample : public TPersistent {
   RP_DECLARE_CLASS(TSample)
@@ -56,10 +59,8 @@ private:
 RP_IMPLEMENT_CLASS(TSample, TPersistent) {
   c.Property("Width", &TSample::Width, &TSample::SetWidth);
   c.Property("Visible", &TSample::Visible, &TSample::SetVisible);
-  c.Property("Align", &TSample::Align, &TSample::SetAlign, "TSampleAlign",
-             {"saLeft", "saRight", "saCenter"});
-  c.Property("Styles", &TSample::Styles, &TSample::SetStyles, "TSampleStyles",
-             {"ssBold", "ssItalic", "ssUnderline"});
+  c.Property("Align", &TSample::Align, &TSample::SetAlign, kSampleAlignNames);
+  c.Property("Styles", &TSample::Styles, &TSample::SetStyles, kSampleStylesNames);
   c.Property("Caption", &TSample::Caption, &TSample::SetCaption);
   c.Property("Ratio", &TSample::Ratio, &TSample::SetRatio);
   c.Property("Accel", &TSample::Accel, &TSample::SetAccel);

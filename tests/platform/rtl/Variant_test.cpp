@@ -77,6 +77,9 @@ TEST(Variant, ArithmeticFollowsTheOperandClasses) {
       {"shortint * byte", mul, Variant::FromShortInt(-100), Variant::FromByte(2), -200},
       {"longword above maxint + 1 in float", add, Variant::FromLongWord(4000000000u), 1,
        4000000001.0},
+      {"int64 + 1", add, Variant::FromInt64(41), 1, 42},
+      {"int64 beyond 32 bits - 1 in float", sub, Variant::FromInt64(-5000000000LL), 1,
+       -5000000001.0},
   };
   for (const Case& c : cases)
     ExpectSame(c.op(c.a, c.b), c.expected, c.label);
@@ -128,7 +131,8 @@ TEST(Variant, OperatorErrorsRaiseInsteadOfTrapping) {
       {"'' + 1", [] { Variant("") + Variant(1); }, "EVariantTypeCastError"},
       {"empty + 1", [] { Variant() + Variant(1); }, "EVariantInvalidOpError"},
       {"Null + empty", [] { Null() + Variant(); }, "EVariantInvalidOpError"},
-      {"int64 + 1", [] { Variant::FromInt64(1) + Variant(1); }, "EVariantInvalidOpError"},
+      {"int64 beyond 32 bits div 2", [] { VarIntDivide(Variant::FromInt64(1LL << 40), 2); },
+       "EVariantOverflowError"},
       {"array + 1", [] { VarArrayOf({1}) + Variant(1); }, "EVariantInvalidOpError"},
       {"not empty", [] { VarNot(Variant()); }, "EVariantInvalidOpError"},
       {"1 div 0", [] { VarIntDivide(1, 0); }, "EDivByZero"},
@@ -177,6 +181,7 @@ TEST(Variant, Comparisons) {
       {WideString(u"b"), "a", 1},
       {Variant::FromWord(7), Variant::FromShortInt(7), 0},
       {Variant::FromLongWord(4000000000u), 2147483647, 1},
+      {Variant::FromInt64(-5000000000LL), std::numeric_limits<std::int32_t>::min(), -1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(VarCompareValue(c.a, c.b), c.expected) << VarToStr(c.a) << " ? " << VarToStr(c.b);
@@ -317,6 +322,28 @@ TEST(Variant, ConversionsFollowThePlatformRules) {
   }
   EXPECT_EQ(VarToStr(Null()), "");
   EXPECT_EQ(VarToWideStr(Null()), u"");
+}
+
+TEST(Variant, EveryIntegerKindCountsAsAnInteger) {
+  for (std::uint16_t kind :
+       {varShortInt, varSmallint, varInteger, varByte, varWord, varLongWord, varInt64}) {
+    SCOPED_TRACE(kind);
+    const Variant v = VarAsType(100, kind);
+    ASSERT_EQ(v.Type(), kind);
+    ExpectSame(v + Variant(1), 101, "+ 1");
+    ExpectSame(v * v, 10000, "* itself");
+    ExpectSame(VarIntDivide(v, 7), 14, "div 7");
+    ExpectSame(VarNot(v), -101, "not");
+    ExpectSame(-v, -100, "negated");
+    EXPECT_EQ(VarCompareValue(v, 100.0), 0);
+    EXPECT_EQ(v.AsInteger(), 100);
+    EXPECT_EQ(v.AsInt64(), 100);
+    EXPECT_EQ(v.AsDouble(), 100.0);
+    EXPECT_EQ(v.AsCurrency().Value, 1000000);
+    EXPECT_EQ(v.AsString(), "100");
+    EXPECT_TRUE(v.AsBoolean());
+    EXPECT_EQ(VarArrayCreate({0, 1}, kind).GetElement({1}).Type(), kind);
+  }
 }
 
 TEST(Variant, VarAsType) {

@@ -4,6 +4,7 @@
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/ModalDriver.h"
 #include "platform/ui/StdCtrls.h"
+#include "tests/support/TestFolder.h"
 #include "tests/support/TestPlatformServices.h"
 
 #include "platform/rtl/Files.h"
@@ -14,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 
 // A dialog of its own class, so that driver rules can name it.
 class TTestDialog : public TForm {
@@ -568,19 +568,16 @@ std::string Animated(const std::string& frame) {
 }
 
 TEST_F(FormsTest, CursorsLoadFromCursorAndAnimatedFiles) {
+  const TestFolder folder;
   for (const auto& [name, content] : {std::pair{std::string("busy.cur"), CursorFile()},
                                       {std::string("busy.ani"), Animated(CursorFile())}}) {
-    std::string path = ::testing::TempDir() + name;
-    {
-      std::ofstream out(path, std::ios::binary);
-      out << content;
-    }
+    folder.Write(name, content);
+    const std::string path = folder.Native() + "/" + name;
     EXPECT_TRUE(Screen()->LoadCursorFromFile(-4995, FromNativePath(path))) << name;
     const TScreen::TCursorImage* image = Screen()->CursorImage(-4995);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->HotSpot, (TPoint{3, 5}));
     EXPECT_EQ(image->Image->Width(), 16);
-    std::remove(path.c_str());
   }
   EXPECT_TRUE(Screen()->HasCursor(-4995));
   EXPECT_FALSE(Screen()->HasCursor(-4994));

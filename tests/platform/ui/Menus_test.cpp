@@ -3,6 +3,7 @@
 
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/Help.h"
 #include "platform/ui/StdCtrls.h"
 #include "tests/support/TestPlatformServices.h"
 #include "support/UiInput.h"
@@ -217,6 +218,8 @@ TEST_F(MenusTest, ImageListsCutStripsAndMask) {
   strip.Canvas()->FillRect(Rect(0, 0, 32, 16));
   strip.Canvas()->Brush()->SetColor(clBlue);
   strip.Canvas()->FillRect(Rect(4, 4, 12, 12));
+  strip.Canvas()->Brush()->SetColor(clWhite);
+  strip.Canvas()->FillRect(Rect(6, 6, 8, 8));
   strip.Canvas()->Brush()->SetColor(clRed);
   strip.Canvas()->FillRect(Rect(16, 0, 32, 16));
   EXPECT_EQ(images.AddMasked(&strip, clFuchsia), 0);
@@ -227,10 +230,17 @@ TEST_F(MenusTest, ImageListsCutStripsAndMask) {
   target.Canvas()->FillRect(Rect(0, 0, 20, 20));
   images.Draw(target.Canvas(), 2, 2, 0);
   EXPECT_EQ(target.PixelRGB(2, 2), 0xFFFFFFu); // transparent corner
-  EXPECT_EQ(target.PixelRGB(8, 8), 0x0000FFu);
-  images.Draw(target.Canvas(), 2, 2, 0, false); // disabled: embossed shadow
-  EXPECT_EQ(target.PixelRGB(8, 8), ui_input::Rgb(clBtnShadow));
-  EXPECT_EQ(target.PixelRGB(14, 14), ui_input::Rgb(clBtnHighlight));
+  EXPECT_EQ(target.PixelRGB(12, 12), 0x0000FFu);
+  // Disabled: the picture in greys by brightness, lightened toward the button face; the white
+  // inside the blue square still shows, and the transparent corner stays as it was.
+  target.Canvas()->FillRect(Rect(0, 0, 20, 20));
+  images.Draw(target.Canvas(), 2, 2, 0, false);
+  const TColor face = ColorToRGB(clBtnFace);
+  const int faceGrey = (GetRValue(face) * 30 + GetGValue(face) * 59 + GetBValue(face) * 11) / 100;
+  const auto grey = [](int g) { return std::uint32_t(g << 16 | g << 8 | g); };
+  EXPECT_EQ(target.PixelRGB(12, 12), grey((255 * 11 / 100 + faceGrey) / 2)); // blue
+  EXPECT_EQ(target.PixelRGB(8, 8), grey((255 + faceGrey) / 2));              // white
+  EXPECT_EQ(target.PixelRGB(2, 2), 0xFFFFFFu);
 }
 
 TEST_F(MenusTest, ControlsOpenTheirPopupMenuOnRightClickAndMenuKeys) {
@@ -292,6 +302,47 @@ TEST_F(MenusTest, ControlsOpenTheirPopupMenuOnRightClickAndMenuKeys) {
   ui_input::MouseUp(panel, 30, 20, true);
   ui_hooks::MenuOpened = nullptr;
   EXPECT_FALSE(opened);
+}
+
+// F1 on the highlighted item asks the application's help for the item's help context: an item
+// that opens a submenu is found by that submenu, and a form with the help button in its title
+// asks for the popup kind of help.
+TEST_F(MenusTest, F1OnAHighlightedItemAsksForItsHelp) {
+  Item(0)->SetHelpContext(110);
+  Item(3)->SetHelpContext(130);
+  Item(3)->Items(1)->SetHelpContext(132);
+  Item(3)->OnClick = nullptr; // opening its submenu clicks it (see the mouse test)
+  struct Case {
+    std::vector<int> Keys;
+    bool HelpIcon;
+    std::vector<std::pair<int, std::intptr_t>> Asked;
+  } cases[] = {
+      {{VK_DOWN, VK_F1}, false, {{HELP_CONTEXT, 110}}},
+      {{VK_DOWN, VK_F1}, true, {{HELP_CONTEXTPOPUP, 110}}},
+      {{VK_UP, VK_UP, VK_F1}, false, {{HELP_CONTEXT, 130}}},
+      {{VK_UP, VK_UP, VK_RIGHT, VK_DOWN, VK_F1}, false, {{HELP_CONTEXT, 132}}},
+      {{VK_F1}, false, {}}, // nothing highlighted: no item to ask about
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Keys.size());
+    form.SetBorderIcons(c.HelpIcon ? TBorderIcons{biSystemMenu, biHelp}
+                                   : TBorderIcons{biSystemMenu});
+    ASSERT_EQ(Screen()->ActiveForm(), &form);
+    std::vector<std::pair<int, std::intptr_t>> asked;
+    clicked.clear();
+    ApplicationOnHelp() =
+        THelpEvent(nullptr, [&](unsigned short command, std::intptr_t data, bool&) {
+          asked.emplace_back(command, data);
+          return true;
+        });
+    Popup([&](TWinControl*) {
+      for (int key : c.Keys)
+        ui_input::Key(&form, key);
+    });
+    ApplicationOnHelp() = nullptr;
+    EXPECT_EQ(asked, c.Asked);
+    EXPECT_TRUE(clicked.empty()); // asking for help chooses nothing
+  }
 }
 
 } // namespace

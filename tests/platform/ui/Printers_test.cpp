@@ -4,6 +4,7 @@
 #include "platform/ui/Printers.h"
 #include "platform/ui/QtBridge.h"
 #include "tests/support/CupsScheduler.h"
+#include "tests/support/TestFolder.h"
 
 #include <QtGui/QPageSize>
 #include <QtGui/QPainter>
@@ -22,9 +23,7 @@ namespace {
 class SilentSocket {
 public:
   SilentSocket() {
-    char pattern[] = "/tmp/silent-XXXXXX";
-    folder_ = mkdtemp(pattern) != nullptr ? pattern : "/tmp";
-    path_ = folder_ + "/s.sock";
+    path_ = folder_.Native() + "/s.sock";
     fd_ = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -32,14 +31,12 @@ public:
     bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
     listen(fd_, 8);
   }
-  ~SilentSocket() {
-    close(fd_);
-    std::filesystem::remove_all(folder_);
-  }
+  ~SilentSocket() { close(fd_); }
   const std::string& Path() const { return path_; }
 
 private:
-  std::string folder_, path_;
+  TestFolder folder_;
+  std::string path_;
   int fd_ = -1;
 };
 
@@ -137,8 +134,8 @@ TEST(PrintersTest, AJobReachesTheQueueAndWithoutServiceNothingIsSent) {
   PrinterChoice().PrinterName = "Buero";
   printer.BinName = printer.Bins().empty() ? AnsiString() : printer.Bins().back();
   printer.SetPaperName("A5");
-  char pattern[] = "/tmp/jobs-XXXXXX";
-  const std::string folder = mkdtemp(pattern);
+  const TestFolder jobs;
+  const std::string folder = jobs.Native();
   const std::string pdf = SmallPdf(folder);
   EXPECT_GT(printer.SubmitPdf(pdf, "Brief an Kunden", 2, true), 0) << printer.LastError;
   EXPECT_EQ(cups.WaitForOutput("Buero").substr(0, 5), "%PDF-");
@@ -160,7 +157,6 @@ TEST(PrintersTest, AJobReachesTheQueueAndWithoutServiceNothingIsSent) {
     EXPECT_EQ(printer.SubmitPdf(pdf, "Brief", 1, false), 0);
     EXPECT_FALSE(printer.LastError.empty());
   }
-  std::filesystem::remove_all(folder);
 }
 
 TEST(PrintersTest, AServiceThatDoesNotAnswerGivesAnEmptyListAtOnce) {

@@ -1,6 +1,8 @@
 // Qt's input events reach the controls as the platform's messages.
+#include "platform/rtl/CodePages.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/QtBridge.h"
 #include "platform/ui/StdCtrls.h"
 #include "tests/support/TestPlatformServices.h"
 
@@ -24,6 +26,27 @@ void SendMouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons button
   QMouseEvent e(type, at, w->mapToGlobal(at),
                 type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
   QCoreApplication::sendEvent(w, &e);
+}
+
+TEST(QtText, ConvertsTheSystemTextByCharacter) {
+  // Every 1252 byte, the five unassigned ones included, goes to Qt and comes back unchanged.
+  AnsiString bytes;
+  for (int b = 1; b < 256; ++b)
+    bytes += static_cast<char>(b);
+  EXPECT_EQ(ui_bridge::FromQString(ui_bridge::ToQString(bytes)), bytes);
+  EXPECT_EQ(ui_bridge::ToQString(Utf8ToAnsi("Maß €")), QString::fromUtf8("Maß €"));
+  struct Case {
+    QString qt;
+    const char* expected; // UTF-8 of the 1252 text
+  } cases[] = {
+      {QString::fromUtf16(u"Größe"), "Größe"},
+      {QString::fromUtf16(u"€ Ω"), "€ ?"},          // Omega is no 1252 character
+      {QString::fromUtf16(u"a\U0001F600b"), "a?b"}, // one "?" for a surrogate pair
+      {QString(QChar(0xD800)) + QChar('x'), "?x"},  // a lone surrogate
+      {QString(), ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ui_bridge::FromQString(c.qt), Utf8ToAnsi(c.expected)) << c.qt.toStdString();
 }
 
 TEST_F(QtBridgeTest, MouseEventsBecomeMessagesAndClicks) {

@@ -4,6 +4,7 @@
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
+#include "tests/support/PublishedRoundTrip.h"
 #include "tests/support/TestPlatformServices.h"
 
 #include <QtCore/QCoreApplication>
@@ -378,14 +379,8 @@ TEST_F(StdControlsTest, TrackBarMovesByKeysAndProgressBarSteps) {
   form.Hide();
 }
 
-struct PropertyCase {
-  TClass cls;
-  const char* property;
-  Variant value;
-};
-
 TEST_F(StdControlsTest, PublishedPropertiesReadAndWriteByName) {
-  const PropertyCase cases[] = {
+  const PublishedCase cases[] = {
       {TMemo::StaticClass(), "WordWrap", Variant(false)},
       {TMemo::StaticClass(), "WantTabs", Variant(true)},
       {TMemo::StaticClass(), "ReadOnly", Variant(true)},
@@ -407,16 +402,7 @@ TEST_F(StdControlsTest, PublishedPropertiesReadAndWriteByName) {
       {TProgressBar::StaticClass(), "Position", Variant(40)},
       {TProgressBar::StaticClass(), "Orientation", Variant(int(pbVertical))},
   };
-  for (const PropertyCase& c : cases) {
-    SCOPED_TRACE(std::string(c.cls->ClassName()) + "." + c.property);
-    auto* control = dynamic_cast<TControl*>(c.cls->Create(&form));
-    ASSERT_NE(control, nullptr);
-    control->SetParent(&form);
-    SetPropValue(control, c.property, c.value);
-    form.Show();
-    EXPECT_EQ(VarToStr(GetPropValue(control, c.property)), VarToStr(c.value));
-    form.Hide();
-  }
+  ExpectPublishedRoundTrips(form, cases);
   auto* memo = new TMemo(&form);
   memo->SetParent(&form);
   memo->Lines()->Add("Zeile");

@@ -4,22 +4,17 @@
 #include "platform/ui/CheckLst.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Forms.h"
+#include "tests/support/PublishedRoundTrip.h"
 #include "tests/support/TestPlatformServices.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-struct PropertyCase {
-  TClass cls;
-  const char* property;
-  Variant value;
-};
-
 TEST(ViewsAndPickersPublished, PropertiesReadAndWriteByName) {
   TTestPlatformServices::Installed services = TTestPlatformServices::Install();
   TForm form(nullptr);
-  const PropertyCase cases[] = {
+  const PublishedCase cases[] = {
       {TCheckListBox::StaticClass(), "AllowGrayed", Variant(true)},
       {TCheckListBox::StaticClass(), "Flat", Variant(false)},
       {TCheckListBox::StaticClass(), "ItemHeight", Variant(20)},
@@ -48,16 +43,7 @@ TEST(ViewsAndPickersPublished, PropertiesReadAndWriteByName) {
       {TRichEdit::StaticClass(), "ScrollBars", Variant(int(ssVertical))},
       {TRichEdit::StaticClass(), "ReadOnly", Variant(true)},
   };
-  for (const PropertyCase& c : cases) {
-    SCOPED_TRACE(std::string(c.cls->ClassName()) + "." + c.property);
-    auto* control = dynamic_cast<TControl*>(c.cls->Create(&form));
-    ASSERT_NE(control, nullptr);
-    control->SetParent(&form);
-    SetPropValue(control, c.property, c.value);
-    form.Show();
-    EXPECT_EQ(VarToStr(GetPropValue(control, c.property)), VarToStr(c.value));
-    form.Hide();
-  }
+  ExpectPublishedRoundTrips(form, cases);
   // Objects behind properties: the nodes, items, lines and attributes.
   auto* tree = new TTreeView(&form);
   tree->SetParent(&form);
