@@ -99,9 +99,9 @@ void TRVDocument::DeleteUnusedStyles(bool textStyles, bool paraStyles, bool list
       if (f.isValid() && f.charFormat().objectType() == QTextFormat::NoObject)
         MarkUsed(text, StyleNumberOf(f.charFormat()));
     }
-    QTextCursor c(doc_.get());
-    c.setPosition(b.position());
-    if (QTextTable* t = c.currentTable()) MarkUsed(para, t->format().intProperty(RVProp::ParaNo));
+    // A cursor made on the block, unlike one moved there, does not lay the block out.
+    if (QTextTable* t = QTextCursor(b).currentTable())
+      MarkUsed(para, t->format().intProperty(RVProp::ParaNo));
   }
   const TRVStyle& sheet = *style_;
   AddNextStyles(text, [&](int i) { return sheet.TextStyles(i).NextStyleNo; });
