@@ -825,7 +825,7 @@ bool TFastIniFile::ValueExists(const AnsiString& section, const AnsiString& iden
   return s && FindKey(*s, ident) >= 0;
 }
 
-void TFastIniFile::ReadSection(const AnsiString& section, TStrings& strings) {
+void TFastIniFile::ListSectionKeys(const AnsiString& section, TStrings& strings, bool withValues) {
   EnsureLoaded();
   strings.Clear();
   Section* s = FindSection(section);
@@ -833,8 +833,14 @@ void TFastIniFile::ReadSection(const AnsiString& section, TStrings& strings) {
   const int end = SectionEnd(*s);
   for (int i = s->FirstLine; i < end; ++i) {
     ParseLine(lines_[i]);
-    if (lines_[i].Kind == ilKey) strings.Add(AnsiString(KeyName(lines_[i])));
+    if (lines_[i].Kind != ilKey) continue;
+    AnsiString name(KeyName(lines_[i]));
+    strings.Add(withValues ? name + "=" + ValueAsRead(KeyValue(lines_[i])) : name);
   }
+}
+
+void TFastIniFile::ReadSection(const AnsiString& section, TStrings& strings) {
+  ListSectionKeys(section, strings, false);
 }
 
 void TFastIniFile::ReadSections(TStrings& strings) {
@@ -848,16 +854,7 @@ void TFastIniFile::ReadSections(TStrings& strings) {
 }
 
 void TFastIniFile::ReadSectionValues(const AnsiString& section, TStrings& strings) {
-  EnsureLoaded();
-  strings.Clear();
-  Section* s = FindSection(section);
-  if (!s) return;
-  const int end = SectionEnd(*s);
-  for (int i = s->FirstLine; i < end; ++i) {
-    ParseLine(lines_[i]);
-    if (lines_[i].Kind == ilKey)
-      strings.Add(AnsiString(KeyName(lines_[i])) + "=" + ValueAsRead(KeyValue(lines_[i])));
-  }
+  ListSectionKeys(section, strings, true);
 }
 
 void TFastIniFile::EraseSection(const AnsiString& section) {

@@ -150,6 +150,8 @@ private:
   Section* FindSection(const AnsiString& name);
   Section* AddSection(const AnsiString& name);
   int SectionEnd(const Section& section) const; // index of the next header or the line count
+  // The section's key names ("name=value" with withValues) into strings, in file order.
+  void ListSectionKeys(const AnsiString& section, TStrings& strings, bool withValues);
   int FindKey(Section& section, const AnsiString& key);
   void BuildKeyIndex(Section& section);
   AnsiString ValueAsRead(std::string_view value) const;

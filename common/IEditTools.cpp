@@ -543,6 +543,152 @@ bool LoadPicture(TCanvas* canvas, const AnsiString& source, char kind, int perce
   return true;
 }
 
+// Carries out the "/x" commands of one escaped text; each returns the position after its
+// command (the slash at text[i], the letter at text[i + 1]).
+class EscapeCommands {
+public:
+  EscapeCommands(TCanvas* canvas, EscapedText& out, const TFont& entryFont,
+                 TCustomImageList* images, const AnsiString& text)
+      : canvas_(canvas), out_(out), entryFont_(entryFont), images_(images), text_(text),
+        font_(canvas->Font()) {}
+
+  size_t Run(size_t i, bool& escapesOff) {
+    switch (At(i + 1)) {
+    case '{':
+      escapesOff = true;
+      return i + 2;
+    case 'b':
+      return StyleSwitch(i, fsBold);
+    case 'u':
+      return StyleSwitch(i, fsUnderline);
+    case 'i':
+      return PictureOrItalic(i);
+    case 's':
+      return SizeOrStrikeOut(i);
+    case '#':
+      out_.NewLine();
+      return i + 2;
+    case 'c':
+    case 'l':
+    case 'f':
+      return ColourLineOrFont(i);
+    case 'o':
+      return Offset(i);
+    default:
+      return Literal(i); // any other letter after the slash is ordinary text
+    }
+  }
+
+private:
+  char At(size_t k) const { return k < text_.size() ? text_[k] : '\0'; }
+  // The slash stands for itself; the letter after it is read as text next.
+  size_t Literal(size_t i) {
+    out_.Append('/');
+    return i + 1;
+  }
+  // An argument in braces right after text[i + 2]'s letter: "/im{...}", "/ow{...}".
+  bool HasArgumentAfterLetter(size_t i, const char* letters) const {
+    const char after = At(i + 2);
+    return after && std::strchr(letters, after) && At(i + 3) == '{';
+  }
+
+  size_t StyleSwitch(size_t i, TFontStyle style) {
+    out_.Flush();
+    const bool off = At(i + 2) == '0';
+    SetStyle(font_, style, !off);
+    return off ? i + 3 : i + 2;
+  }
+
+  size_t PictureOrItalic(size_t i) {
+    if (!HasArgumentAfterLetter(i, "mpdhns")) return StyleSwitch(i, fsItalic);
+    const char kind = At(i + 2);
+    size_t at = i + 3;
+    const AnsiString argument = ReadArgument(text_, at);
+    AnsiString source = argument;
+    int percent = 50;
+    if (const size_t comma = argument.find(','); comma != AnsiString::npos) {
+      source = argument.substr(0, comma);
+      percent = StrToIntDef(Trim(argument.substr(comma + 1)), 50);
+    }
+    if (source.empty()) {
+      out_.Flush();
+      SetStyle(font_, fsItalic, true);
+    } else if (LoadPicture(canvas_, source, kind, percent, images_)) {
+      out_.Picture(EditToolsWorkBitmap(), kind == 'p');
+    }
+    return at;
+  }
+
+  size_t SizeOrStrikeOut(size_t i) {
+    if (At(i + 2) != '{') return StyleSwitch(i, fsStrikeOut);
+    size_t at = i + 2;
+    const AnsiString argument = Trim(ReadArgument(text_, at));
+    out_.Flush();
+    std::int32_t n = 0;
+    const bool relative = !argument.empty() && (argument[0] == '+' || argument[0] == '-');
+    if (TryStrToInt(relative && argument[0] == '+' ? argument.substr(1) : argument, n)) {
+      if (relative)
+        font_->SetSize(font_->Size() + n);
+      else
+        font_->SetSize(n == 0 ? entryFont_.Size() : n);
+    }
+    return at;
+  }
+
+  size_t ColourLineOrFont(size_t i) {
+    const char letter = At(i + 1);
+    if (letter == 'f' && At(i + 2) == '0') {
+      out_.Flush();
+      font_->SetName(entryFont_.Name());
+      return i + 3;
+    }
+    if (At(i + 2) != '{') return Literal(i);
+    size_t at = i + 2;
+    const AnsiString argument = Trim(ReadArgument(text_, at));
+    out_.Flush();
+    if (letter == 'f') {
+      font_->SetName(argument);
+      return at;
+    }
+    TColor color;
+    try {
+      color = StringToColor(argument);
+    } catch (const Exception&) {
+      return at; // an unreadable colour changes nothing
+    }
+    if (letter == 'c')
+      font_->SetColor(color);
+    else
+      out_.Line(color);
+    return at;
+  }
+
+  size_t Offset(size_t i) {
+    if (!HasArgumentAfterLetter(i, "WHwh")) return Literal(i);
+    const char direction = At(i + 2);
+    size_t at = i + 3;
+    const AnsiString argument = ReadArgument(text_, at);
+    std::int32_t v;
+    if (!TryStrToInt(Trim(argument), v)) {
+      out_.Flush();
+      const TSize extent = canvas_->TextExtent(argument);
+      v = direction == 'W' || direction == 'w' ? extent.cx : extent.cy;
+    }
+    if (direction == 'W') out_.Move(-v, 0);
+    if (direction == 'H') out_.Move(0, -v);
+    if (direction == 'w') out_.Move(v, 0);
+    if (direction == 'h') out_.Move(0, v);
+    return at;
+  }
+
+  TCanvas* canvas_;
+  EscapedText& out_;
+  const TFont& entryFont_;
+  TCustomImageList* images_;
+  const AnsiString& text_;
+  TFont* font_;
+};
+
 } // namespace
 
 TSize DrawEscapedText(TCanvas* canvas, const AnsiString& text, const TRect& rect,
@@ -552,153 +698,32 @@ TSize DrawEscapedText(TCanvas* canvas, const AnsiString& text, const TRect& rect
   entryFont.Assign(canvas->Font());
   const int oldMode = SetBkMode(canvas->Handle(), TRANSPARENT);
   EscapedText out(canvas, rect, format, draw);
-  TFont* font = canvas->Font();
+  EscapeCommands commands(canvas, out, entryFont, images, text);
   bool escapesOff = false;
   size_t i = 0;
   while (i < text.size()) {
     const char c = text[i];
     const bool hasNext = i + 1 < text.size();
-    const char next = hasNext ? text[i + 1] : '\0';
     if (escapesOff) {
-      if (c == '/' && next == '}') {
+      if (c == '/' && hasNext && text[i + 1] == '}') {
         escapesOff = false;
         i += 2;
       } else {
         out.Append(c);
         ++i;
       }
-      continue;
-    }
-    if (c == '\n') {
+    } else if (c == '\n') {
       out.NewLine();
       ++i;
-      continue;
-    }
-    if (c == '\r') {
+    } else if (c == '\r') {
       if (out.LineHasText()) out.NewLine();
       ++i;
-      continue;
-    }
-    if (c != '/' || !hasNext) {
+    } else if (c != '/' || !hasNext) {
       out.Append(c);
       ++i;
-      continue;
+    } else {
+      i = commands.Run(i, escapesOff);
     }
-    const char after = i + 2 < text.size() ? text[i + 2] : '\0';
-    size_t at = i + 2; // past the command letter
-    auto styleSwitch = [&](TFontStyle style) {
-      out.Flush();
-      const bool off = after == '0';
-      SetStyle(font, style, !off);
-      if (off) ++at;
-    };
-    switch (next) {
-    case '{':
-      escapesOff = true;
-      break;
-    case 'b':
-      styleSwitch(fsBold);
-      break;
-    case 'u':
-      styleSwitch(fsUnderline);
-      break;
-    case 'i':
-      if (std::strchr("mpdhns", after) && after && i + 3 < text.size() && text[i + 3] == '{') {
-        at = i + 3;
-        AnsiString argument = ReadArgument(text, at);
-        AnsiString source = argument;
-        int percent = 50;
-        if (const size_t comma = argument.find(','); comma != AnsiString::npos) {
-          source = argument.substr(0, comma);
-          percent = StrToIntDef(Trim(argument.substr(comma + 1)), 50);
-        }
-        if (source.empty()) {
-          out.Flush();
-          SetStyle(font, fsItalic, true);
-        } else if (LoadPicture(canvas, source, after, percent, images)) {
-          out.Picture(EditToolsWorkBitmap(), after == 'p');
-        }
-      } else {
-        styleSwitch(fsItalic);
-      }
-      break;
-    case 's':
-      if (after == '{') {
-        at = i + 2;
-        const AnsiString argument = Trim(ReadArgument(text, at));
-        out.Flush();
-        std::int32_t n = 0;
-        const bool relative = !argument.empty() && (argument[0] == '+' || argument[0] == '-');
-        if (TryStrToInt(relative && argument[0] == '+' ? argument.substr(1) : argument, n)) {
-          if (relative)
-            font->SetSize(font->Size() + n);
-          else
-            font->SetSize(n == 0 ? entryFont.Size() : n);
-        }
-      } else {
-        styleSwitch(fsStrikeOut);
-      }
-      break;
-    case '#':
-      out.NewLine();
-      break;
-    case 'c':
-    case 'l':
-    case 'f':
-      if (next == 'f' && after == '0') {
-        out.Flush();
-        font->SetName(entryFont.Name());
-        ++at;
-      } else if (after == '{') {
-        at = i + 2;
-        const AnsiString argument = Trim(ReadArgument(text, at));
-        out.Flush();
-        if (next == 'f') {
-          font->SetName(argument);
-        } else {
-          TColor color;
-          try {
-            color = StringToColor(argument);
-          } catch (const Exception&) {
-            break; // an unreadable colour changes nothing
-          }
-          if (next == 'c')
-            font->SetColor(color);
-          else
-            out.Line(color);
-        }
-      } else {
-        out.Append(c);
-        at = i + 1;
-      }
-      break;
-    case 'o':
-      if (std::strchr("WHwh", after) && after && i + 3 < text.size() && text[i + 3] == '{') {
-        at = i + 3;
-        const AnsiString argument = ReadArgument(text, at);
-        std::int32_t v;
-        const bool horizontal = after == 'W' || after == 'w';
-        if (!TryStrToInt(Trim(argument), v)) {
-          out.Flush();
-          const TSize extent = canvas->TextExtent(argument);
-          v = horizontal ? extent.cx : extent.cy;
-        }
-        if (after == 'W') out.Move(-v, 0);
-        if (after == 'H') out.Move(0, -v);
-        if (after == 'w') out.Move(v, 0);
-        if (after == 'h') out.Move(0, v);
-      } else {
-        out.Append(c);
-        at = i + 1;
-      }
-      break;
-    default:
-      // Any other letter after the slash is ordinary text.
-      out.Append(c);
-      at = i + 1;
-      break;
-    }
-    i = at;
   }
   const TSize size = out.Finish();
   canvas->Font()->Assign(&entryFont);

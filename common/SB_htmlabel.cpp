@@ -222,6 +222,29 @@ private:
     int LinkIndex = -1;
     TRect LinkRect;
   };
+  // One tag under interpretation, with the pass's state it may change.
+  struct TagCall {
+    TextState& s;
+    const std::string& tag;
+    const std::string& u; // the tag in upper case
+    bool closing;
+    std::size_t n; // where the name starts in u (after "<" or "</")
+    int& x;
+    LineMetrics& line;
+    bool measuring;
+    bool drawing;
+    PassOutcome& outcome;
+    bool& bulletOnLine;
+
+    char Next(std::size_t k) const { return n + k < u.size() ? u[n + k] : '\0'; }
+    // An opening tag switches a font style on, its closing tag off.
+    void SwitchStyle(TFontStyle style) {
+      if (closing)
+        s.Style.Exclude(style);
+      else
+        s.Style.Include(style);
+    }
+  };
   PassOutcome Pass(TextState& state, std::string_view text, int left, LineMetrics& line,
                    bool measuring, bool drawing);
   void Apply(const TextState& state);
@@ -246,6 +269,15 @@ private:
   // Interprets one tag; false when the line ends before it (the tag stays for the next line).
   bool Tag(TextState& state, const std::string& tag, int& x, LineMetrics& line, bool measuring,
            bool drawing, PassOutcome& outcome, bool& bulletOnLine);
+  // The tags by their first letter; each returns what Tag returns.
+  bool LinkTag(TagCall& t);
+  bool BoldBreakBlindOrBodyTag(TagCall& t);
+  bool FontTag(TagCall& t);
+  bool HighlightOrRuleTag(TagCall& t);
+  bool ItalicIndentOrPictureTag(TagCall& t);
+  bool BulletTag(TagCall& t);
+  bool ParagraphTag(TagCall& t);
+  bool RotationTag(TagCall& t);
   // A fragment's background and error line; its text joins the run of the fragments before it.
   void DrawFragment(const TextState& state, const std::string& text, int x, int width,
                     const LineMetrics& line);
@@ -606,210 +638,234 @@ int Renderer::Picture(TextState& state, const std::string& upperTag, const std::
   return 1;
 }
 
+bool Renderer::LinkTag(TagCall& t) {
+  if (!t.closing) {
+    if (t.measuring) ++linkCount_;
+    if (t.drawing) t.s.Style.Include(fsUnderline);
+    t.s.FontColor = settings_.LinkColor;
+    std::size_t open = t.tag.find('"');
+    std::size_t close = open == std::string::npos ? open : t.tag.find('"', open + 1);
+    t.s.LinkTarget = close == std::string::npos
+                         ? AnsiString()
+                         : AnsiString(t.tag.substr(open + 1, close - open - 1));
+    t.s.LinkOpen = true;
+    t.s.LinkStartX = t.x;
+  } else {
+    if (t.drawing) t.s.Style.Exclude(fsUnderline);
+    t.s.FontColor = base_.FontColor;
+    t.s.LinkOpen = false;
+  }
+  return true;
+}
+
+bool Renderer::BoldBreakBlindOrBodyTag(TagCall& t) {
+  if (t.Next(1) == '>') {
+    t.SwitchStyle(fsBold);
+  } else if (t.closing) {
+    t.s.FontColor = base_.FontColor;
+  } else if (t.Next(1) == 'R') {
+    t.line.Ended = true;
+    if (t.measuring) result_.PlainText += '\r';
+  } else if (t.Next(1) == 'L') {
+    t.s.FontColor = background_; // invisible on the label
+  } else if (t.Next(1) == 'O') {
+    TColor color = AttributeColor(AttributeValue(t.u, t.tag, "BGCOLOR"), true);
+    if (t.drawing && color != clNone) {
+      t.s.Brush = color;
+      t.s.SavedFontBackground = color;
+      canvas_->Brush()->SetColor(color);
+      canvas_->Brush()->SetStyle(bsSolid);
+      canvas_->FillRect(rect_);
+      canvas_->Brush()->SetStyle(bsClear);
+    }
+  }
+  return true;
+}
+
+bool Renderer::FontTag(TagCall& t) {
+  if (!t.closing) {
+    std::string face = AttributeValue(t.u, t.tag, "FACE");
+    if (!face.empty()) t.s.FontName = face;
+    std::string color = AttributeValue(t.u, t.tag, " COLOR");
+    if (!color.empty()) t.s.FontColor = AttributeColor(color, false);
+    if (t.drawing) {
+      std::string background = AttributeValue(t.u, t.tag, "BGCOLOR");
+      if (!background.empty()) {
+        t.s.SavedFontBackground = t.s.Brush;
+        t.s.Brush = AttributeColor(background, false);
+      }
+    }
+    if (std::size_t size = t.u.find("SIZE"); size != std::string::npos) {
+      std::size_t eq = t.u.find('=', size);
+      if (eq != std::string::npos) {
+        std::size_t i = eq + 1;
+        if (i < t.u.size() && t.u[i] == '"') ++i;
+        int value = 0;
+        while (i < t.u.size() && t.u[i] >= '0' && t.u[i] <= '9' && value < 10000)
+          value = value * 10 + (t.u[i++] - '0');
+        static const int sizes[] = {8, 10, 12, 14, 16};
+        t.s.FontSize = value >= 1 && value <= 5 ? sizes[value - 1] : value;
+      }
+    }
+  } else {
+    t.s.FontName = base_.FontName;
+    t.s.FontSize = base_.FontSize;
+    if (t.drawing) {
+      t.s.FontColor = base_.FontColor;
+      t.s.Brush = t.s.SavedFontBackground;
+    }
+  }
+  return true;
+}
+
+bool Renderer::HighlightOrRuleTag(TagCall& t) {
+  if (t.Next(1) == 'I') {
+    if (t.drawing) {
+      if (!t.closing) {
+        t.s.HighlightSavedBrush = t.s.Brush;
+        t.s.HighlightSavedFont = t.s.FontColor;
+        t.s.Brush = clHighlight;
+        t.s.FontColor = clHighlightText;
+      } else {
+        t.s.Brush = t.s.HighlightSavedBrush;
+        t.s.FontColor = t.s.HighlightSavedFont;
+      }
+    }
+  } else if (t.Next(1) == 'R' && !t.closing) {
+    t.line.Ended = true;
+    if (t.drawing) {
+      const int y = t.line.Top + t.line.Height + t.line.SubscriptDrop + t.line.SuperscriptLift + 1;
+      canvas_->Pen()->SetColor(clBlack);
+      canvas_->Pen()->SetWidth(1);
+      canvas_->MoveTo(rect_.Left, y);
+      canvas_->LineTo(rect_.Right, y);
+    }
+  }
+  return true;
+}
+
+bool Renderer::ItalicIndentOrPictureTag(TagCall& t) {
+  if (t.Next(1) == '>') {
+    t.SwitchStyle(fsItalic);
+  } else if (t.Next(1) == 'N' && !t.closing) {
+    bool valid = false;
+    int value = LeadingNumber(AttributeValue(t.u, t.tag, "X"), valid);
+    if (valid && t.x < rect_.Left + value) {
+      const int moved = rect_.Left + value - t.x;
+      t.x += moved;
+      t.line.Width += moved;
+    }
+  } else if (t.Next(1) == 'M' && !t.closing) {
+    if (Picture(t.s, t.u, t.tag, t.x, t.line, t.measuring, t.drawing, t.outcome) < 0) return false;
+  }
+  return true;
+}
+
+bool Renderer::BulletTag(TagCall& t) {
+  if (t.closing) return true;
+  if (t.bulletOnLine && t.measuring) {
+    t.line.Ended = true;
+    return false;
+  }
+  t.bulletOnLine = true;
+  if (t.s.ListLevel > 0) {
+    const int level = t.s.ListLevel;
+    if (t.drawing) {
+      TextState bullet = t.s;
+      bullet.FontName = "Symbol";
+      Apply(bullet);
+      TRect r = Rect(t.x + (level - 1) * 12, rect_.Top, rect_.Right,
+                     t.line.Top + t.line.Height + t.line.SuperscriptLift - t.line.PictureLift);
+      DrawText(Dc(), level % 2 == 1 ? AnsiString("\xB7") : AnsiString("o"), r, FragmentFormat);
+      Apply(t.s);
+    }
+    t.x += level * 12;
+    t.line.Width += level * 12;
+  }
+  return true;
+}
+
+bool Renderer::ParagraphTag(TagCall& t) {
+  if (!t.closing) {
+    std::string align = AttributeValue(t.u, t.tag, "ALIGN");
+    if (align.find("RIGHT") != std::string::npos)
+      t.s.Align = paRight;
+    else if (align.find("LEFT") != std::string::npos)
+      t.s.Align = paLeft;
+    else if (align.find("CENTER") != std::string::npos)
+      t.s.Align = paCenter;
+    bool valid = false;
+    int indent = LeadingNumber(AttributeValue(t.u, t.tag, "INDENT"), valid);
+    if (valid) t.s.Indent = indent;
+    if (t.u.find("BGCOLOR") != std::string::npos) {
+      std::string value = AttributeValue(t.u, t.tag, "BGCOLOR");
+      t.s.ParagraphColor = value.empty() ? clNone : AttributeColor(value, false);
+      t.s.ParagraphSavedBrush = t.s.Brush;
+      t.s.ParagraphBackground = t.s.ParagraphColor != clNone;
+      if (t.drawing && t.s.ParagraphBackground) {
+        canvas_->Brush()->SetColor(t.s.ParagraphColor);
+        canvas_->Brush()->SetStyle(bsSolid);
+        canvas_->FillRect(Rect(rect_.Left, t.line.Top, rect_.Right, t.line.Top + t.line.Height));
+        canvas_->Brush()->SetStyle(bsClear);
+      }
+    }
+  } else {
+    t.line.Ended = true;
+    if (t.drawing) t.s.Brush = t.s.ParagraphSavedBrush;
+    t.s.ParagraphBackground = false;
+  }
+  return true;
+}
+
+bool Renderer::RotationTag(TagCall& t) {
+  if (!t.closing) {
+    bool valid = false;
+    std::size_t open = t.u.find('"');
+    std::size_t close = open == std::string::npos ? open : t.u.find('"', open + 1);
+    if (close != std::string::npos) {
+      int degrees = LeadingNumber(t.u.substr(open + 1, close - open - 1), valid);
+      if (valid) t.s.Rotation = degrees * 10;
+    }
+  } else {
+    t.s.Rotation = 0;
+  }
+  return true;
+}
+
 bool Renderer::Tag(TextState& s, const std::string& tag, int& x, LineMetrics& line, bool measuring,
                    bool drawing, PassOutcome& outcome, bool& bulletOnLine) {
   const std::string u = Upper(tag);
   const bool closing = u.size() >= 2 && u[1] == '/';
   if (closing && u.size() < 4) return true;
   if (u.size() < 3) return true;
-  const std::size_t n = closing ? 2 : 1;
-  const char c = u[n];
-  auto next = [&](std::size_t k) { return n + k < u.size() ? u[n + k] : '\0'; };
-  // An opening tag switches a font style on, its closing tag off.
-  auto SwitchStyle = [&](TFontStyle style) {
-    if (closing)
-      s.Style.Exclude(style);
-    else
-      s.Style.Include(style);
-  };
-  switch (c) {
+  const std::size_t nameStart = closing ? 2 : 1;
+  TagCall t{s, tag, u, closing, nameStart, x, line, measuring, drawing, outcome, bulletOnLine};
+  switch (u[t.n]) {
   case 'A':
-    if (!closing) {
-      if (measuring) ++linkCount_;
-      if (drawing) s.Style.Include(fsUnderline);
-      s.FontColor = settings_.LinkColor;
-      std::size_t open = tag.find('"');
-      std::size_t close = open == std::string::npos ? open : tag.find('"', open + 1);
-      s.LinkTarget = close == std::string::npos
-                         ? AnsiString()
-                         : AnsiString(tag.substr(open + 1, close - open - 1));
-      s.LinkOpen = true;
-      s.LinkStartX = x;
-    } else {
-      if (drawing) s.Style.Exclude(fsUnderline);
-      s.FontColor = base_.FontColor;
-      s.LinkOpen = false;
-    }
-    return true;
+    return LinkTag(t);
   case 'B':
-    if (next(1) == '>') {
-      SwitchStyle(fsBold);
-    } else if (closing) {
-      s.FontColor = base_.FontColor;
-    } else if (next(1) == 'R') {
-      line.Ended = true;
-      if (measuring) result_.PlainText += '\r';
-    } else if (next(1) == 'L') {
-      s.FontColor = background_; // invisible on the label
-    } else if (next(1) == 'O') {
-      TColor color = AttributeColor(AttributeValue(u, tag, "BGCOLOR"), true);
-      if (drawing && color != clNone) {
-        s.Brush = color;
-        s.SavedFontBackground = color;
-        canvas_->Brush()->SetColor(color);
-        canvas_->Brush()->SetStyle(bsSolid);
-        canvas_->FillRect(rect_);
-        canvas_->Brush()->SetStyle(bsClear);
-      }
-    }
-    return true;
+    return BoldBreakBlindOrBodyTag(t);
   case 'E':
     s.ErrorLine = !closing;
     return true;
   case 'F':
-    if (!closing) {
-      std::string face = AttributeValue(u, tag, "FACE");
-      if (!face.empty()) s.FontName = face;
-      std::string color = AttributeValue(u, tag, " COLOR");
-      if (!color.empty()) s.FontColor = AttributeColor(color, false);
-      if (drawing) {
-        std::string background = AttributeValue(u, tag, "BGCOLOR");
-        if (!background.empty()) {
-          s.SavedFontBackground = s.Brush;
-          s.Brush = AttributeColor(background, false);
-        }
-      }
-      if (std::size_t size = u.find("SIZE"); size != std::string::npos) {
-        std::size_t eq = u.find('=', size);
-        if (eq != std::string::npos) {
-          std::size_t i = eq + 1;
-          if (i < u.size() && u[i] == '"') ++i;
-          int value = 0;
-          while (i < u.size() && u[i] >= '0' && u[i] <= '9' && value < 10000)
-            value = value * 10 + (u[i++] - '0');
-          static const int sizes[] = {8, 10, 12, 14, 16};
-          s.FontSize = value >= 1 && value <= 5 ? sizes[value - 1] : value;
-        }
-      }
-    } else {
-      s.FontName = base_.FontName;
-      s.FontSize = base_.FontSize;
-      if (drawing) {
-        s.FontColor = base_.FontColor;
-        s.Brush = s.SavedFontBackground;
-      }
-    }
-    return true;
+    return FontTag(t);
   case 'H':
-    if (next(1) == 'I') {
-      if (drawing) {
-        if (!closing) {
-          s.HighlightSavedBrush = s.Brush;
-          s.HighlightSavedFont = s.FontColor;
-          s.Brush = clHighlight;
-          s.FontColor = clHighlightText;
-        } else {
-          s.Brush = s.HighlightSavedBrush;
-          s.FontColor = s.HighlightSavedFont;
-        }
-      }
-    } else if (next(1) == 'R' && !closing) {
-      line.Ended = true;
-      if (drawing) {
-        const int y = line.Top + line.Height + line.SubscriptDrop + line.SuperscriptLift + 1;
-        canvas_->Pen()->SetColor(clBlack);
-        canvas_->Pen()->SetWidth(1);
-        canvas_->MoveTo(rect_.Left, y);
-        canvas_->LineTo(rect_.Right, y);
-      }
-    }
-    return true;
+    return HighlightOrRuleTag(t);
   case 'I':
-    if (next(1) == '>') {
-      SwitchStyle(fsItalic);
-    } else if (next(1) == 'N' && !closing) {
-      bool valid = false;
-      int value = LeadingNumber(AttributeValue(u, tag, "X"), valid);
-      if (valid && x < rect_.Left + value) {
-        const int moved = rect_.Left + value - x;
-        x += moved;
-        line.Width += moved;
-      }
-    } else if (next(1) == 'M' && !closing) {
-      if (Picture(s, u, tag, x, line, measuring, drawing, outcome) < 0) return false;
-    }
-    return true;
+    return ItalicIndentOrPictureTag(t);
   case 'L':
-    if (closing) return true;
-    if (bulletOnLine && measuring) {
-      line.Ended = true;
-      return false;
-    }
-    bulletOnLine = true;
-    if (s.ListLevel > 0) {
-      const int level = s.ListLevel;
-      if (drawing) {
-        TextState bullet = s;
-        bullet.FontName = "Symbol";
-        Apply(bullet);
-        TRect r = Rect(x + (level - 1) * 12, rect_.Top, rect_.Right,
-                       line.Top + line.Height + line.SuperscriptLift - line.PictureLift);
-        DrawText(Dc(), level % 2 == 1 ? AnsiString("\xB7") : AnsiString("o"), r, FragmentFormat);
-        Apply(s);
-      }
-      x += level * 12;
-      line.Width += level * 12;
-    }
-    return true;
+    return BulletTag(t);
   case 'P':
-    if (!closing) {
-      std::string align = AttributeValue(u, tag, "ALIGN");
-      if (align.find("RIGHT") != std::string::npos)
-        s.Align = paRight;
-      else if (align.find("LEFT") != std::string::npos)
-        s.Align = paLeft;
-      else if (align.find("CENTER") != std::string::npos)
-        s.Align = paCenter;
-      bool valid = false;
-      int indent = LeadingNumber(AttributeValue(u, tag, "INDENT"), valid);
-      if (valid) s.Indent = indent;
-      if (u.find("BGCOLOR") != std::string::npos) {
-        std::string value = AttributeValue(u, tag, "BGCOLOR");
-        s.ParagraphColor = value.empty() ? clNone : AttributeColor(value, false);
-        s.ParagraphSavedBrush = s.Brush;
-        s.ParagraphBackground = s.ParagraphColor != clNone;
-        if (drawing && s.ParagraphBackground) {
-          canvas_->Brush()->SetColor(s.ParagraphColor);
-          canvas_->Brush()->SetStyle(bsSolid);
-          canvas_->FillRect(Rect(rect_.Left, line.Top, rect_.Right, line.Top + line.Height));
-          canvas_->Brush()->SetStyle(bsClear);
-        }
-      }
-    } else {
-      line.Ended = true;
-      if (drawing) s.Brush = s.ParagraphSavedBrush;
-      s.ParagraphBackground = false;
-    }
-    return true;
+    return ParagraphTag(t);
   case 'R':
-    if (!closing) {
-      bool valid = false;
-      std::size_t open = u.find('"');
-      std::size_t close = open == std::string::npos ? open : u.find('"', open + 1);
-      if (close != std::string::npos) {
-        int degrees = LeadingNumber(u.substr(open + 1, close - open - 1), valid);
-        if (valid) s.Rotation = degrees * 10;
-      }
-    } else {
-      s.Rotation = 0;
-    }
-    return true;
+    return RotationTag(t);
   case 'S':
-    if (next(1) == '>') {
-      SwitchStyle(fsStrikeOut);
-    } else if (next(1) == 'H') {
+    if (t.Next(1) == '>') {
+      t.SwitchStyle(fsStrikeOut);
+    } else if (t.Next(1) == 'H') {
       s.Shadow = !closing;
-    } else if (closing && next(1) == 'U') {
+    } else if (closing && t.Next(1) == 'U') {
       s.Subscript = s.Superscript = false;
     } else if (u == "<SUB>") {
       s.Subscript = true;
@@ -818,8 +874,8 @@ bool Renderer::Tag(TextState& s, const std::string& tag, int& x, LineMetrics& li
     }
     return true;
   case 'U':
-    if (next(1) == '>') {
-      SwitchStyle(fsUnderline);
+    if (t.Next(1) == '>') {
+      t.SwitchStyle(fsUnderline);
     } else if (!closing) {
       ++s.ListLevel;
     } else if (s.ListLevel > 0) {

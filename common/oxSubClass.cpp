@@ -68,10 +68,6 @@ void ToxBaseSubClass::Unhook() {
   hooked_ = false;
 }
 
-void ToxBaseSubClass::CallPrevious(TMessage& message) {
-  if (previous_) previous_(message);
-}
-
 void ToxBaseSubClass::WndProc(TMessage& message) {
   bool handled = false;
   if (OnMessage) OnMessage(message, handled);

@@ -35,7 +35,6 @@ public:
 protected:
   // The hook's message procedure: the callback, then the previous procedure.
   virtual void WndProc(TMessage& message);
-  void CallPrevious(TMessage& message);
   virtual void AfterChange() {}
   // Raw mode after the window was destroyed: hooks the control's new window once it has one.
   virtual void Rehook();

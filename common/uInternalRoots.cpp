@@ -62,10 +62,6 @@ bool IsExecutableFile(const AnsiString& path) {
 
 } // namespace
 
-const char* RootPlaceholder(int index) {
-  return index == 0 || index == 1 ? kPlaceholders[index] : "";
-}
-
 AnsiString RootsFilePath() {
   return HostFolder() + "_InternalRootsSetupFile.TXT";
 }

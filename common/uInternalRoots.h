@@ -15,9 +15,6 @@ public:
   const AnsiString& InternalRoot() const { return Roots[1]; }
 };
 
-// "[SERVER]" (index 0) and "[INTERN]" (index 1).
-const char* RootPlaceholder(int index);
-
 // Reads the roots file. A missing file is created with two empty lines; a file that cannot be
 // read leaves both roots empty and is never written (writing then would wipe the real roots).
 // A file that was read is written back padded to exactly two lines with trailing backslashes.

@@ -523,6 +523,78 @@ bool TMSExcel::ReadRecordData(TBiffInput& Input) {
 // sheets listed before a worksheet shift neither the caption nor the sheet skipped to; a BOF
 // that matches no entry inside a sheet opens an embedded substream (an embedded chart), whose
 // records are passed over up to its own EOF.
+// The sheet structure of a compound document as the record loop meets its BOF and EOF records.
+class TMSExcel::SheetWalker {
+public:
+  explicit SheetWalker(TMSExcel& owner) : owner_(owner) {}
+  // Inside a sheet passed over, only the sheet structure counts.
+  bool skip = false;
+  // An EOF that no handler took; false when the reading ends (the last listed sheet is done).
+  bool SubstreamEnds();
+  // A BOF that no handler took, its data in RecordBuffer; false when the reading ends.
+  bool SubstreamBegins(TBiffInput& Input, int64_t headerPosition, uint16_t length, int64_t size);
+
+private:
+  TMSExcel& owner_;
+  int entry_ = -1;              // the BOUNDSHEET entry of the current sheet
+  int depth_ = 0;               // open substreams (BOF without EOF yet)
+  std::vector<char> outerSkip_; // skip states of the substreams that embed the current one
+  std::unordered_map<uint32_t, int> entryByOffset_;
+  int entriesMapped_ = 0;
+};
+
+bool TMSExcel::SheetWalker::SubstreamEnds() {
+  if (depth_ > 1) { // an embedded substream ends; its sheet goes on
+    --depth_;
+    skip = outerSkip_.empty() ? skip : outerSkip_.back() != 0;
+    if (!outerSkip_.empty()) outerSkip_.pop_back();
+    return true;
+  }
+  depth_ = 0;
+  outerSkip_.clear();
+  return !(entry_ >= 0 && entry_ >= owner_.SheetNames()->Count() - 1);
+}
+
+bool TMSExcel::SheetWalker::SubstreamBegins(TBiffInput& Input, int64_t headerPosition,
+                                            uint16_t length, int64_t size) {
+  TWideStrings* names = owner_.SheetNames();
+  if (entriesMapped_ != names->Count()) {
+    entryByOffset_.clear();
+    for (int i = names->Count() - 1; i >= 0; --i)
+      entryByOffset_[uint32_t(names->GetObject(i))] = i;
+    entriesMapped_ = names->Count();
+  }
+  const auto found = entryByOffset_.find(uint32_t(headerPosition));
+  const int matched = found == entryByOffset_.end() ? -1 : found->second;
+  if (matched < 0 && depth_ > 0) {
+    outerSkip_.push_back(skip);
+    ++depth_;
+    skip = true;
+    return true;
+  }
+  depth_ = 1;
+  outerSkip_.clear();
+  const int sheetType = length >= 4 ? U16(owner_.RecordBuffer.data() + 2) : -1;
+  if (sheetType == 0x0005) return true; // workbook globals
+  entry_ = matched >= 0 ? matched : entry_ + 1;
+  if (sheetType != 0x0010 && sheetType != 0x0040) {
+    skip = true; // chart, module or dialog sheet: passed over up to the next BOF
+    return true;
+  }
+  ++owner_.SheetIndex;
+  owner_.StartSheet();
+  skip = false;
+  if (owner_.OnSheet) owner_.OnSheet(&owner_, names->Get(entry_), owner_.SheetIndex, skip);
+  owner_.NoteHandlers();
+  if (!skip) return true;
+  if (entry_ >= names->Count() - 1) return false;
+  // Straight to the next listed sheet; only forward, so a damaged offset cannot make the
+  // loop read the same records again. Otherwise the records are passed over one by one.
+  const int64_t next = uint32_t(names->GetObject(entry_ + 1));
+  if (next > headerPosition && next < size && Input.Seek(next)) depth_ = 0;
+  return true;
+}
+
 void TMSExcel::ReadRecordStream(TBiffInput& Input, bool WithSheets) {
   const int64_t size = Input.Size();
   // Rows are created densely in the cell model, so a far row number alone would cost memory
@@ -530,12 +602,8 @@ void TMSExcel::ReadRecordStream(TBiffInput& Input, bool WithSheets) {
   rowBudget_ = 4 * 65536 + size / 2;
   sheetRowsCharged_ = 0;
 
-  bool skip = false;
-  int entry = -1;              // the BOUNDSHEET entry of the current sheet
-  int depth = 0;               // open substreams (BOF without EOF yet)
-  std::vector<char> outerSkip; // skip states of the substreams that embed the current one
-  std::unordered_map<uint32_t, int> entryByOffset;
-  int entriesMapped = 0;
+  SheetWalker sheets(*this);
+  bool& skip = sheets.skip;
   // Which handlers are set is looked at again after anything that may run one, so that cell
   // records (which run none while the cell handler is the default one) need not ask each time.
   NoteHandlers();
@@ -626,54 +694,10 @@ void TMSExcel::ReadRecordStream(TBiffInput& Input, bool WithSheets) {
     }
 
     if (type == biff_record::Eof) {
-      if (depth > 1) { // an embedded substream ends; its sheet goes on
-        --depth;
-        skip = outerSkip.empty() ? skip : outerSkip.back() != 0;
-        if (!outerSkip.empty()) outerSkip.pop_back();
-        continue;
-      }
-      depth = 0;
-      outerSkip.clear();
-      if (entry >= 0 && entry >= SheetNames()->Count() - 1) break; // the last listed sheet is done
-      continue;
+      if (!sheets.SubstreamEnds()) break;
+    } else if ((type & 0xFF) == 0x09) {
+      if (!sheets.SubstreamBegins(Input, headerPosition, length, size)) break;
     }
-    if ((type & 0xFF) != 0x09) continue;
-
-    // A BOF.
-    if (entriesMapped != SheetNames()->Count()) {
-      entryByOffset.clear();
-      for (int i = SheetNames()->Count() - 1; i >= 0; --i)
-        entryByOffset[uint32_t(SheetNames()->GetObject(i))] = i;
-      entriesMapped = SheetNames()->Count();
-    }
-    const auto found = entryByOffset.find(uint32_t(headerPosition));
-    const int matched = found == entryByOffset.end() ? -1 : found->second;
-    if (matched < 0 && depth > 0) {
-      outerSkip.push_back(skip);
-      ++depth;
-      skip = true;
-      continue;
-    }
-    depth = 1;
-    outerSkip.clear();
-    const int sheetType = length >= 4 ? U16(RecordBuffer.data() + 2) : -1;
-    if (sheetType == 0x0005) continue; // workbook globals
-    entry = matched >= 0 ? matched : entry + 1;
-    if (sheetType != 0x0010 && sheetType != 0x0040) {
-      skip = true; // chart, module or dialog sheet: passed over up to the next BOF
-      continue;
-    }
-    ++SheetIndex;
-    StartSheet();
-    skip = false;
-    if (OnSheet) OnSheet(this, SheetNames()->Get(entry), SheetIndex, skip);
-    NoteHandlers();
-    if (!skip) continue;
-    if (entry >= SheetNames()->Count() - 1) break;
-    // Straight to the next listed sheet; only forward, so a damaged offset cannot make the
-    // loop read the same records again. Otherwise the records are passed over one by one.
-    const int64_t next = uint32_t(SheetNames()->GetObject(entry + 1));
-    if (next > headerPosition && next < size && Input.Seek(next)) depth = 0;
   }
 }
 
@@ -1292,59 +1316,185 @@ void TMSExcel::ReadContinueHeader(TBiffInput* Stream) {
   RecordHeader.Length = U16(header + 2);
 }
 
-[[gnu::flatten]] void TMSExcel::HandleSharedStrings(TBiffInput* Stream) {
-  if (!Stream) return; // without the stream the table cannot be read; the record is accepted
-  TBiffInput& in = *Stream;
-  size_t left = RecordHeader.Length; // bytes of the current record not yet read
-  sstRecordEnd_ = in.Position() + int64_t(left);
-  auto skipRest = [&] {
+// Where the shared string table's reading stands: the table goes on in CONTINUE records, and
+// left counts the bytes of the current record not yet read.
+class TMSExcel::SstCursor {
+public:
+  SstCursor(TMSExcel& owner, TBiffInput& input)
+      : in(input), left(owner.RecordHeader.Length), owner_(owner) {
+    owner_.sstRecordEnd_ = in.Position() + int64_t(left);
+  }
+
+  void SkipRest() {
     in.Seek(in.Position() + int64_t(left));
     left = 0;
-  };
-  auto readInRecord = [&](void* target, size_t count) {
+  }
+  bool ReadInRecord(void* target, size_t count) {
     if (count > left || in.Read(target, count) < count) return false;
     left -= count;
     return true;
-  };
-  auto nextContinue = [&] {
-    skipRest();
-    ReadContinueHeader(Stream);
-    left = RecordHeader.Length;
-    sstRecordEnd_ = in.Position() + int64_t(left);
-  };
+  }
+  void NextContinue() {
+    SkipRest();
+    owner_.ReadContinueHeader(&in);
+    Enter();
+  }
+  // At a string boundary the table may end where its records end: a unique count larger than
+  // the strings present is a damaged count, not a damaged table. False when it ends here.
+  bool ContinueAtBoundary() {
+    SkipRest();
+    uint8_t header[4];
+    const int64_t at = in.Position();
+    if (in.Read(header, 4) < 4 || U16(header) != biff_record::Continue) {
+      in.Seek(at);
+      return false;
+    }
+    owner_.RecordHeader.RecordType = U16(header);
+    owner_.RecordHeader.Length = U16(header + 2);
+    Enter();
+    return true;
+  }
   // Formatting runs and extended data: skipped, crossing into CONTINUE records (without an
   // option byte) where needed.
-  auto skipAcross = [&](uint64_t count) {
+  void SkipAcross(uint64_t count) {
     while (count > 0) {
-      if (left == 0) nextContinue();
+      if (left == 0) NextContinue();
       const size_t n = size_t(std::min<uint64_t>(count, left));
       in.Seek(in.Position() + int64_t(n));
       left -= n;
       count -= n;
     }
-  };
-  auto readAcross = [&](uint8_t* target, size_t count) {
+  }
+  void ReadAcross(uint8_t* target, size_t count) {
     while (count > 0) {
-      if (left == 0) nextContinue();
+      if (left == 0) NextContinue();
       const size_t n = std::min(count, left);
       if (in.Read(target, n) < n) throw Exception("CONTINUE record is not found in the stream");
       left -= n;
       target += n;
       count -= n;
     }
-  };
+  }
 
+  TBiffInput& in;
+  size_t left;
+
+private:
+  void Enter() {
+    left = owner_.RecordHeader.Length;
+    owner_.sstRecordEnd_ = in.Position() + int64_t(left);
+  }
+  TMSExcel& owner_;
+};
+
+// The common case: the whole string (head, characters, formatting runs, extended data) lies
+// inside this record and the stream's window, and is read where it lies. False when it does not.
+bool TMSExcel::ReadSharedStringInPlace(SstCursor& cursor, WideTextArena* arena) {
+  size_t available;
+  const uint8_t* p = cursor.in.Peek(available);
+  const size_t limit = std::min(available, cursor.left);
+  const uint8_t option = limit >= 3 ? p[2] : 0xFF;
+  if ((option & ~0x0D) != 0) return false;
+  const size_t chars = U16(p);
+  size_t head = 3, extra = 0;
+  if (option & 0x08) {
+    if (limit >= head + 2) extra += size_t(U16(p + head)) * 4;
+    head += 2;
+  }
+  if (option & 0x04) {
+    if (limit >= head + 4) extra += U32(p + head);
+    head += 4;
+  }
+  const size_t size = (option & 1) ? 2 : 1;
+  if (head > limit || chars * size > limit - head || extra > limit - head - chars * size)
+    return false;
+  char16_t* out = SharedStrings()->AddArenaText(arena, chars);
+  // The table's texts are written one after the other into memory not touched for a while:
+  // asking for the lines a few texts ahead keeps the writes from waiting.
+  __builtin_prefetch(out + 512, 1);
+  const uint8_t* bytes = p + head;
+  if (size == 2) {
+    for (size_t i = 0; i < chars; ++i)
+      out[i] = char16_t(U16(bytes + 2 * i));
+  } else {
+    WidenLatin1(out, bytes, chars);
+  }
+  const size_t total = head + chars * size + extra;
+  cursor.in.Skip(total);
+  cursor.left -= total;
+  return true;
+}
+
+// Any string, read piece by piece across CONTINUE records; false when the stream ends inside
+// the table (the record claims more than is there), which ends the table.
+bool TMSExcel::ReadSharedString(SstCursor& cursor, WideTextArena* arena) {
+  uint8_t stringHead[3];
+  if (!cursor.ReadInRecord(stringHead, 3)) return false;
+  size_t chars = U16(stringHead);
+  uint8_t option = stringHead[2];
+  if (!(option == 0 || option == 1 || (option & 0x0C)))
+    throw Exception(FormatErrorText("String in SST (Options byte is 0x%.2x) can not be processed.",
+                                    {unsigned(option)}));
+  uint64_t runsBytes = 0, extBytes = 0;
+  if (option & 0x08) {
+    uint8_t b[2];
+    cursor.ReadAcross(b, 2);
+    runsBytes = uint64_t(U16(b)) * 4;
+  }
+  if (option & 0x04) {
+    uint8_t b[4];
+    cursor.ReadAcross(b, 4);
+    extBytes = U32(b);
+  }
+  // The text is made in the table's arena at its full length and filled in place, across
+  // CONTINUE records where it goes on there.
+  Variant text;
+  char16_t* out = arena->NewText(chars, text);
+  bool wide = option & 1;
+  uint8_t chunk[4096];
+  for (;;) {
+    const size_t size = wide ? 2 : 1;
+    size_t take = std::min(chars, cursor.left / size);
+    chars -= take;
+    while (take > 0) {
+      const size_t n = std::min(take, sizeof chunk / size);
+      const uint8_t* bytes = cursor.in.Take(n * size, chunk);
+      if (!bytes) throw Exception("CONTINUE record is not found in the stream");
+      cursor.left -= n * size;
+      if (wide) {
+        for (size_t i = 0; i < n; ++i)
+          out[i] = char16_t(U16(bytes + 2 * i));
+      } else {
+        WidenLatin1(out, bytes, n);
+      }
+      out += n;
+      take -= n;
+    }
+    if (chars == 0) break;
+    // The characters go on in a CONTINUE record whose first byte is the new option byte.
+    cursor.NextContinue();
+    uint8_t next;
+    if (cursor.ReadInRecord(&next, 1)) wide = next & 1;
+  }
+  SharedStrings()->AddValue(std::move(text));
+  cursor.SkipAcross(runsBytes + extBytes);
+  return true;
+}
+
+[[gnu::flatten]] void TMSExcel::HandleSharedStrings(TBiffInput* Stream) {
+  if (!Stream) return; // without the stream the table cannot be read; the record is accepted
+  SstCursor cursor(*this, *Stream);
   uint8_t head[8];
-  if (!readInRecord(head, 8)) {
-    skipRest();
+  if (!cursor.ReadInRecord(head, 8)) {
+    cursor.SkipRest();
     return;
   }
   const uint32_t count = U32(head + 4);
   // Room for the strings at once, but never more than the rest of the stream can hold (each
   // string takes at least three bytes).
-  SharedStrings()->Reserve(SharedStrings()->Count() +
-                           int(std::min<int64_t>(count, (in.Size() - in.Position()) / 3)));
-  uint8_t chunk[4096];
+  SharedStrings()->Reserve(
+      SharedStrings()->Count() +
+      int(std::min<int64_t>(count, (Stream->Size() - Stream->Position()) / 3)));
   // The table's texts live and die with the cells that show them: one arena for all of them.
   struct ArenaRef {
     WideTextArena* arena = WideTextArena::Create();
@@ -1352,115 +1502,14 @@ void TMSExcel::ReadContinueHeader(TBiffInput* Stream) {
   } arenaRef;
   WideTextArena* const arena = arenaRef.arena;
   for (uint32_t k = 0; k < count; ++k) {
-    if (left < 3) {
-      // At a string boundary the table may end where its records end: a unique count larger
-      // than the strings present is a damaged count, not a damaged table.
-      skipRest();
-      uint8_t header[4];
-      const int64_t at = in.Position();
-      if (in.Read(header, 4) < 4 || U16(header) != biff_record::Continue) {
-        in.Seek(at);
-        break;
-      }
-      RecordHeader.RecordType = U16(header);
-      RecordHeader.Length = U16(header + 2);
-      left = RecordHeader.Length;
-      sstRecordEnd_ = in.Position() + int64_t(left);
-      if (left < 3) {
-        --k; // an empty continuation: look at the next one
-        continue;
-      }
-    }
-    {
-      // The common case: the whole string (head, characters, formatting runs, extended data)
-      // lies inside this record and the stream's window, and is read where it lies.
-      size_t available;
-      const uint8_t* p = in.Peek(available);
-      const size_t limit = std::min(available, left);
-      const uint8_t option = limit >= 3 ? p[2] : 0xFF;
-      if ((option & ~0x0D) == 0) {
-        const size_t chars = U16(p);
-        size_t head = 3, extra = 0;
-        if (option & 0x08) {
-          if (limit >= head + 2) extra += size_t(U16(p + head)) * 4;
-          head += 2;
-        }
-        if (option & 0x04) {
-          if (limit >= head + 4) extra += U32(p + head);
-          head += 4;
-        }
-        const size_t size = (option & 1) ? 2 : 1;
-        if (head <= limit && chars * size <= limit - head && extra <= limit - head - chars * size) {
-          char16_t* out = SharedStrings()->AddArenaText(arena, chars);
-          // The table's texts are written one after the other into memory not touched for a
-          // while: asking for the lines a few texts ahead keeps the writes from waiting.
-          __builtin_prefetch(out + 512, 1);
-          const uint8_t* bytes = p + head;
-          if (size == 2) {
-            for (size_t i = 0; i < chars; ++i)
-              out[i] = char16_t(U16(bytes + 2 * i));
-          } else {
-            WidenLatin1(out, bytes, chars);
-          }
-          const size_t total = head + chars * size + extra;
-          in.Skip(total);
-          left -= total;
-          continue;
-        }
-      }
-    }
-    uint8_t stringHead[3];
-    // A stream that ends inside the table ends the table (the record claims more than is there).
-    if (!readInRecord(stringHead, 3)) break;
-    size_t chars = U16(stringHead);
-    uint8_t option = stringHead[2];
-    if (!(option == 0 || option == 1 || (option & 0x0C)))
-      throw Exception(FormatErrorText(
-          "String in SST (Options byte is 0x%.2x) can not be processed.", {unsigned(option)}));
-    uint64_t runsBytes = 0, extBytes = 0;
-    if (option & 0x08) {
-      uint8_t b[2];
-      readAcross(b, 2);
-      runsBytes = uint64_t(U16(b)) * 4;
-    }
-    if (option & 0x04) {
-      uint8_t b[4];
-      readAcross(b, 4);
-      extBytes = U32(b);
-    }
-    // The text is made in the table's arena at its full length and filled in place, across
-    // CONTINUE records where it goes on there.
-    Variant text;
-    char16_t* out = arena->NewText(chars, text);
-    bool wide = option & 1;
-    for (;;) {
-      const size_t size = wide ? 2 : 1;
-      size_t take = std::min(chars, left / size);
-      chars -= take;
-      while (take > 0) {
-        const size_t n = std::min(take, sizeof chunk / size);
-        const uint8_t* bytes = in.Take(n * size, chunk);
-        if (!bytes) throw Exception("CONTINUE record is not found in the stream");
-        left -= n * size;
-        if (wide) {
-          for (size_t i = 0; i < n; ++i)
-            out[i] = char16_t(U16(bytes + 2 * i));
-        } else {
-          WidenLatin1(out, bytes, n);
-        }
-        out += n;
-        take -= n;
-      }
-      if (chars == 0) break;
-      // The characters go on in a CONTINUE record whose first byte is the new option byte.
-      nextContinue();
-      uint8_t next;
-      if (readInRecord(&next, 1)) wide = next & 1;
-    }
-    SharedStrings()->AddValue(std::move(text));
-    skipAcross(runsBytes + extBytes);
+    bool more = true;
+    while (more && cursor.left < 3) // an empty continuation: look at the next one
+      more = cursor.ContinueAtBoundary();
+    if (!more) break;
+    if (ReadSharedStringInPlace(cursor, arena)) continue;
+    if (!ReadSharedString(cursor, arena)) break;
   }
-  skipRest();
+  cursor.SkipRest();
 }
 
 void TMSExcel::HandleBoundSheet() {

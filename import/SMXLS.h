@@ -346,6 +346,9 @@ private:
   void HandleBoolErr(const RecordView& r);
   void HandleFormula(TBiffInput* Stream);
   void HandleSharedStrings(TBiffInput* Stream);
+  class SstCursor;
+  bool ReadSharedStringInPlace(SstCursor& cursor, WideTextArena* arena);
+  bool ReadSharedString(SstCursor& cursor, WideTextArena* arena);
   void HandleBoundSheet();
   void HandleDimensions(const RecordView& r);
   void HandleName();

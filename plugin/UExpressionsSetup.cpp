@@ -10,6 +10,7 @@
 #include "common/UOSDlg.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/ScriptEdits.h"
 #include "platform/ui/ScrollingControls.h"
@@ -137,19 +138,6 @@ TFlatButton* TextButton(TWinControl* parent, TComponent* owner, const char* name
   button->SetCaption(Utf8ToAnsi(caption));
   return button;
 }
-
-// FBusy for a file dialog's time: the form does not push itself before the dialog.
-class BusyWhile {
-public:
-  explicit BusyWhile(bool& busy) : busy_(busy), previous_(busy) { busy_ = true; }
-  ~BusyWhile() { busy_ = previous_; }
-  BusyWhile(const BusyWhile&) = delete;
-  BusyWhile& operator=(const BusyWhile&) = delete;
-
-private:
-  bool& busy_;
-  bool previous_;
-};
 
 AnsiString FileText(const AnsiString& fileName) {
   TStringList lines;
@@ -557,7 +545,8 @@ AnsiString TExpressionSetup::DemoFolder() {
 }
 
 void TExpressionSetup::FloadClick(TObject* sender) {
-  const BusyWhile busy(FBusy);
+  // FBusy for the dialog's time: the form does not push itself before it.
+  const auto busy = SetForScope(FBusy, true);
 
   const AnsiString folder = FExpression->TemplateFolder();
   if (!folder.empty()) {
@@ -603,7 +592,8 @@ void TExpressionSetup::FloadClick(TObject* sender) {
 }
 
 void TExpressionSetup::FSaveClick(TObject*) {
-  const BusyWhile busy(FBusy);
+  // FBusy for the dialog's time: the form does not push itself before it.
+  const auto busy = SetForScope(FBusy, true);
   const AnsiString folder = FExpression->TemplateFolder();
   if (folder.empty()) {
     // Without a data folder a template would land in the working folder of the moment, where

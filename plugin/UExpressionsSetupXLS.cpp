@@ -12,6 +12,7 @@
 #include "platform/richtext/RVEdit.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/ScriptEdits.h"
 #include "plugin/PlaceControl.h"
@@ -36,19 +37,6 @@ const char* const kGridPriceHelp[][2] = {
     {"<B>Diese Funktion gibt den Preis zurück:</B>", "XLSResultPrice : string;"},
 };
 
-// FBusy for the workbook choice's time: the form does not push itself before the file dialog or
-// the question.
-class BusyWhile {
-public:
-  explicit BusyWhile(bool& busy) : busy_(busy), previous_(busy) { busy_ = true; }
-  ~BusyWhile() { busy_ = previous_; }
-  BusyWhile(const BusyWhile&) = delete;
-  BusyWhile& operator=(const BusyWhile&) = delete;
-
-private:
-  bool& busy_;
-  bool previous_;
-};
 } // namespace
 
 bool IsInGridFolder(const AnsiString& chosen, const AnsiString& target) {
@@ -151,7 +139,9 @@ void TExpressionSetupXLS::StoreExpression(TObject*, bool&) {
 }
 
 void TExpressionSetupXLS::ChooseGridFile(TObject*) {
-  const BusyWhile busy(FBusy);
+  // FBusy for the workbook choice's time: the form does not push itself before the file dialog
+  // or the question.
+  const auto busy = SetForScope(FBusy, true);
   const AnsiString folder = TExpressionBaseXLS::RasterFilesFolder(RequestList());
   AnsiString chosen;
   if (!OSOpenSaveFile("", "", "Excel-Dateien|*.XLS", chosen, "", nullptr, this, false, folder,

@@ -906,151 +906,130 @@ void TfsILParser::BuildAutomationSteps(TfsDesignator& designator, TfsXMLItem* el
   }
 }
 
-std::unique_ptr<TfsDesignator> TfsILParser::BuildDesignator(TfsXMLItem* element, TfsScript* script,
-                                                            int mode) {
-  if (!element || !IsNamed(element, "dsgn")) Raise(SVarRequired);
-  SetPosition(element);
-  auto designator = std::make_unique<TfsDesignator>(script);
-  const int count = element->Count();
+// Where the walk over one designator element's children stands.
+struct TfsILParser::DesignatorWalk {
+  TfsXMLItem* element;
+  TfsScript* script;
+  std::unique_ptr<TfsDesignator> designator;
   // The last step is an indexed property whose index has not been given yet.
   bool awaitingIndex = false;
   bool deferred = false;
   bool automation = false;
-  auto defer = [&]() {
-    // Built at run time, when the value is known (late binding). A run-time build that meets the
-    // same emptiness again has no object to work on.
-    if (!building_) Raise(SClassRequired);
-    designator->DeferredTree = CopyOf(element);
-    deferred = true;
-  };
-  for (int i = 0; i < count && !deferred && !automation; ++i) {
-    TfsXMLItem* child = element->Items(i);
-    SetPosition(child);
-    if (IsNamed(child, "addr")) {
-      // @Name: the name itself, as text (a procedure assigned to an event).
-      if (count != 2) Raise(SVarRequired);
-      auto* holder = new TfsStringVariable(AnsiString(), fvtString, "String");
-      holder->SetTextValue(element->Items(1)->Prop("text"));
-      script->AddScriptItem(AnsiString(), holder);
-      designator->AddStep(holder, buildPos_);
-      break;
-    }
-    if (IsNamed(child, "expr")) {
-      TfsDesignatorItem* last = designator->LastStep();
-      if (!last) Raise(SVarRequired);
-      last->AddArgument(BuildExpression(child, script).release());
-      continue;
-    }
-    if (!IsNamed(child, "node")) continue;
-    const AnsiString text = child->Prop("text");
-    const bool index = text == "[";
+};
 
-    if (designator->StepCount() == 0) {
-      bool stop = false;
-      if (!index && ResolveWithScope(*designator, text, element, script, stop)) {
-        if (stop) {
-          deferred = true;
-        } else {
-          awaitingIndex = IsIndexedProperty(designator->LastStep()->StepItem);
-        }
-        continue;
-      }
-      TfsCustomVariable* item = FindVariable(text, script);
-      designator->AddStep(item, buildPos_);
-      if (mode == 1) {
-        if (!item->HasRole(fsrClass)) Raise(SClassRequired);
-        TfsCustomHelper* create = static_cast<TfsClassVariable*>(item)->FindClassMember("Create");
-        if (!create) RaiseNamed(SIdUndeclared, "Create");
-        designator->AddStep(create, buildPos_);
-      }
-      awaitingIndex = IsIndexedProperty(designator->LastStep()->StepItem);
-      continue;
-    }
+void TfsILParser::DeferDesignator(DesignatorWalk& walk) {
+  // Built at run time, when the value is known (late binding). A run-time build that meets the
+  // same emptiness again has no object to work on.
+  if (!building_) Raise(SClassRequired);
+  walk.designator->DeferredTree = CopyOf(walk.element);
+  walk.deferred = true;
+}
 
-    TfsDesignatorItem* previousStep = designator->LastStep();
-    TfsCustomVariable* previous = previousStep->StepItem;
-    if (awaitingIndex) {
-      // The index values that follow belong to the property itself.
-      awaitingIndex = false;
-      buildPos_ = previousStep->PosText;
+void TfsILParser::AddFirstStep(DesignatorWalk& walk, const AnsiString& text, bool index, int mode) {
+  TfsDesignator& designator = *walk.designator;
+  bool stop = false;
+  if (!index && ResolveWithScope(designator, text, walk.element, walk.script, stop)) {
+    if (stop)
+      walk.deferred = true;
+    else
+      walk.awaitingIndex = IsIndexedProperty(designator.LastStep()->StepItem);
+    return;
+  }
+  TfsCustomVariable* item = FindVariable(text, walk.script);
+  designator.AddStep(item, buildPos_);
+  if (mode == 1) {
+    if (!item->HasRole(fsrClass)) Raise(SClassRequired);
+    TfsCustomHelper* create = static_cast<TfsClassVariable*>(item)->FindClassMember("Create");
+    if (!create) RaiseNamed(SIdUndeclared, "Create");
+    designator.AddStep(create, buildPos_);
+  }
+  walk.awaitingIndex = IsIndexedProperty(designator.LastStep()->StepItem);
+}
+
+void TfsILParser::AddMemberStep(DesignatorWalk& walk, int childIndex, const AnsiString& text,
+                                bool index) {
+  TfsDesignator& designator = *walk.designator;
+  TfsDesignatorItem* previousStep = designator.LastStep();
+  TfsCustomVariable* previous = previousStep->StepItem;
+  if (walk.awaitingIndex) {
+    // The index values that follow belong to the property itself.
+    walk.awaitingIndex = false;
+    buildPos_ = previousStep->PosText;
+    if (!index) Raise(SIndexRequired);
+    return;
+  }
+  std::uint8_t code = previous->TypeCode;
+  AnsiString typeName = previous->TypeText;
+  if (code == fvtVariant) {
+    // Only variables and constants are read now; the value of anything else (a function, a
+    // host method) is known only when it runs.
+    Variant value;
+    // While the program runs, a parameter holds its caller's value, as a local variable does.
+    const bool known =
+        building_ ? previous->ReadAtCompileTime(value) : TfsLateKey::CurrentValue(previous, value);
+    const TfsLateKey key = TfsLateKey::Of(previous, value);
+    if (!known || key.kind == TfsValueKind::Unusable) {
+      DeferDesignator(walk);
+      return;
+    }
+    // A run-time build holds only while the value keeps its kind.
+    if (!building_) designator.LateKeys.push_back(key);
+    if (key.kind == TfsValueKind::String) {
+      code = fvtString;
+    } else if (key.kind == TfsValueKind::Automation) {
+      BuildAutomationSteps(designator, walk.element, childIndex, walk.script);
+      walk.automation = true;
+      return;
+    } else if (key.kind == TfsValueKind::Array) {
       if (!index) Raise(SIndexRequired);
-      continue;
-    }
-    std::uint8_t code = previous->TypeCode;
-    AnsiString typeName = previous->TypeText;
-    if (code == fvtVariant) {
-      // Only variables and constants are read now; the value of anything else (a function, a
-      // host method) is known only when it runs.
-      Variant value;
-      // While the program runs, a parameter holds its caller's value, as a local variable does.
-      const bool known = building_ ? previous->ReadAtCompileTime(value)
-                                   : TfsLateKey::CurrentValue(previous, value);
-      const TfsLateKey key = TfsLateKey::Of(previous, value);
-      if (!known || key.kind == TfsValueKind::Unusable) {
-        defer();
-        continue;
-      }
-      // A run-time build holds only while the value keeps its kind.
-      if (!building_) designator->LateKeys.push_back(key);
-      if (key.kind == TfsValueKind::String) {
-        code = fvtString;
-      } else if (key.kind == TfsValueKind::Automation) {
-        BuildAutomationSteps(*designator, element, i, script);
-        automation = true;
-        continue;
-      } else if (key.kind == TfsValueKind::Array) {
-        if (!index) Raise(SIndexRequired);
-        designator->AddStep(RequiredItem(script, "__ArrayHelper"), buildPos_);
-        continue;
-      } else {
-        typeName = key.objectClass->ClassName();
-        code = fvtClass;
-      }
-    }
-    if (code == fvtString) {
-      if (!index) Raise(SStringError);
-      designator->AddStep(RequiredItem(script, "__StringHelper"), buildPos_);
-    } else if (code == fvtClass) {
-      TfsClassVariable* cls = script->FindScriptClass(typeName);
-      if (!cls) RaiseNamed(SUnknownType, typeName);
-      if (index) {
-        if (!cls->DefaultIndexed) {
-          AnsiString message(SClassError);
-          message.replace(message.find("%s"), 2, typeName);
-          throw Exception(message);
-        }
-        designator->AddStep(cls->DefaultIndexed, buildPos_);
-      } else {
-        TfsCustomHelper* member = cls->FindClassMember(text);
-        if (!member) RaiseNamed(SIdUndeclared, text);
-        designator->AddStep(member, buildPos_);
-        awaitingIndex = IsIndexedProperty(member);
-      }
-    } else if (code == fvtArray && previous->LinkedItem) {
-      designator->AddStep(previous->LinkedItem, buildPos_);
+      designator.AddStep(RequiredItem(walk.script, "__ArrayHelper"), buildPos_);
+      return;
     } else {
-      Raise(SArrayRequired);
+      typeName = key.objectClass->ClassName();
+      code = fvtClass;
     }
   }
-  if (designator->StepCount() == 0) Raise(SVarRequired);
-  if (awaitingIndex) {
-    buildPos_ = designator->LastStep()->PosText;
-    Raise(SIndexRequired);
+  if (code == fvtString) {
+    if (!index) Raise(SStringError);
+    designator.AddStep(RequiredItem(walk.script, "__StringHelper"), buildPos_);
+  } else if (code == fvtClass) {
+    TfsClassVariable* cls = walk.script->FindScriptClass(typeName);
+    if (!cls) RaiseNamed(SUnknownType, typeName);
+    if (index) {
+      if (!cls->DefaultIndexed) {
+        AnsiString message(SClassError);
+        message.replace(message.find("%s"), 2, typeName);
+        throw Exception(message);
+      }
+      designator.AddStep(cls->DefaultIndexed, buildPos_);
+    } else {
+      TfsCustomHelper* member = cls->FindClassMember(text);
+      if (!member) RaiseNamed(SIdUndeclared, text);
+      designator.AddStep(member, buildPos_);
+      walk.awaitingIndex = IsIndexedProperty(member);
+    }
+  } else if (code == fvtArray && previous->LinkedItem) {
+    designator.AddStep(previous->LinkedItem, buildPos_);
+  } else {
+    Raise(SArrayRequired);
   }
+}
 
-  if (mode == 2 && !deferred) {
-    SetPosition(element);
-    TfsCustomVariable* last = designator->LastStep()->StepItem;
-    if (last->TypeCode != fvtClass && last->TypeCode != fvtVariant) Raise(SClassRequired);
-    TfsClassVariable* root = script->FindScriptClass("TObject");
-    TfsCustomHelper* free = root ? root->FindClassMember("Free") : nullptr;
-    if (!free) RaiseNamed(SIdUndeclared, "Free");
-    designator->AddStep(free, buildPos_);
-  }
-  designator->ResolveKind();
-  CheckArguments(*designator, script);
-  if (deferred) return designator;
+void TfsILParser::AddFreeStep(DesignatorWalk& walk) {
+  SetPosition(walk.element);
+  TfsCustomVariable* last = walk.designator->LastStep()->StepItem;
+  if (last->TypeCode != fvtClass && last->TypeCode != fvtVariant) Raise(SClassRequired);
+  TfsClassVariable* root = walk.script->FindScriptClass("TObject");
+  TfsCustomHelper* free = root ? root->FindClassMember("Free") : nullptr;
+  if (!free) RaiseNamed(SIdUndeclared, "Free");
+  walk.designator->AddStep(free, buildPos_);
+}
 
+namespace {
+
+// The designator class that reads and writes the way the resolved steps say.
+std::unique_ptr<TfsDesignator> TypedDesignator(std::unique_ptr<TfsDesignator> designator,
+                                               TfsScript* script) {
   std::unique_ptr<TfsDesignator> typed;
   switch (designator->AccessKind) {
   case akVariable:
@@ -1067,6 +1046,51 @@ std::unique_ptr<TfsDesignator> TfsILParser::BuildDesignator(TfsXMLItem* element,
   }
   typed->TakeOver(*designator);
   return typed;
+}
+
+} // namespace
+
+std::unique_ptr<TfsDesignator> TfsILParser::BuildDesignator(TfsXMLItem* element, TfsScript* script,
+                                                            int mode) {
+  if (!element || !IsNamed(element, "dsgn")) Raise(SVarRequired);
+  SetPosition(element);
+  DesignatorWalk walk{element, script, std::make_unique<TfsDesignator>(script)};
+  TfsDesignator& designator = *walk.designator;
+  const int count = element->Count();
+  for (int i = 0; i < count && !walk.deferred && !walk.automation; ++i) {
+    TfsXMLItem* child = element->Items(i);
+    SetPosition(child);
+    if (IsNamed(child, "addr")) {
+      // @Name: the name itself, as text (a procedure assigned to an event).
+      if (count != 2) Raise(SVarRequired);
+      auto* holder = new TfsStringVariable(AnsiString(), fvtString, "String");
+      holder->SetTextValue(element->Items(1)->Prop("text"));
+      script->AddScriptItem(AnsiString(), holder);
+      designator.AddStep(holder, buildPos_);
+      break;
+    }
+    if (IsNamed(child, "expr")) {
+      TfsDesignatorItem* last = designator.LastStep();
+      if (!last) Raise(SVarRequired);
+      last->AddArgument(BuildExpression(child, script).release());
+    } else if (IsNamed(child, "node")) {
+      const AnsiString text = child->Prop("text");
+      if (designator.StepCount() == 0)
+        AddFirstStep(walk, text, text == "[", mode);
+      else
+        AddMemberStep(walk, i, text, text == "[");
+    }
+  }
+  if (designator.StepCount() == 0) Raise(SVarRequired);
+  if (walk.awaitingIndex) {
+    buildPos_ = designator.LastStep()->PosText;
+    Raise(SIndexRequired);
+  }
+  if (mode == 2 && !walk.deferred) AddFreeStep(walk);
+  designator.ResolveKind();
+  CheckArguments(designator, script);
+  if (walk.deferred) return std::move(walk.designator);
+  return TypedDesignator(std::move(walk.designator), script);
 }
 
 void TfsILParser::CheckArguments(TfsDesignator& designator, TfsScript* script) {

@@ -90,6 +90,12 @@ private:
     TfsCustomVariable* variable; // not owned
     TfsWithStmt* statement;      // not owned
   };
+  // The stages of BuildDesignator: the first name, each step after it, the destruction's Free.
+  struct DesignatorWalk;
+  void DeferDesignator(DesignatorWalk& walk);
+  void AddFirstStep(DesignatorWalk& walk, const AnsiString& text, bool index, int mode);
+  void AddMemberStep(DesignatorWalk& walk, int childIndex, const AnsiString& text, bool index);
+  void AddFreeStep(DesignatorWalk& walk);
   void DeclareHeaders(TfsXMLItem* root, TfsScript* script);
   void DeclareProcedure(TfsXMLItem* element, TfsScript* script);
   void DeclareParameters(TfsXMLItem* parameters, TfsScript* script, TfsCustomVariable* proc);

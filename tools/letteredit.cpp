@@ -3,7 +3,8 @@
 //
 // The whole letter editor in one window, for people and tests: a form (TLetterEditForm) with
 // one rich-text editor named "Editor", registered with the editor controller (in library mode,
-// as the plug-in runs it) with a formatting toolbar and the context menu.
+// as the plug-in runs it) with a formatting toolbar (only when the window shows: a conversion
+// needs none) and the context menu.
 //   FILE       opened through the file actions (the document format ".rvf", RTF ".rtf", HTML
 //              ".htm"/".html", or text)
 //   --toolbar  the toolbar's option word (default 14)
@@ -343,8 +344,8 @@ int main(int argc, char** argv) {
     TRulerPair rulers;
     RulerPair(nullptr, nullptr, rulers);
     TFRVController* controller =
-        RegisterEditors({form.Editor}, {nullptr}, {toolbarWord}, {}, rulers, form.ToolbarPanel,
-                        &form, TTextBlockEvent(), nullptr);
+        RegisterEditors({form.Editor}, {nullptr}, {toolbarWord}, {}, rulers,
+                        show ? form.ToolbarPanel : nullptr, &form, TTextBlockEvent(), nullptr);
     TrvActionsResource* actions = controller->ActionsModule;
     if (!file.empty()) {
       // A failed load leaves the editor marked as changed (and says so in a message box).

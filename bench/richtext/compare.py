@@ -11,6 +11,9 @@ Each converter reads it and writes its text, and (where it can) an HTML page:
 Best wall time of RUNS runs (default 3) after one warm-up; ratios are ours / theirs. Tools that
 are not installed are left out (they are Debian packages for the benchmark only: unrtf, pandoc,
 libreoffice-writer-nogui).
+
+RTF files named on the command line (compare.sh FILE.rtf ...) are converted to text as well, by
+ours, unrtf and pandoc, so the figures do not rest on the generated letter alone.
 """
 import os
 import shutil
@@ -96,6 +99,24 @@ def main():
         for name, (text, html) in results.items():
             print("  %-12s %9.3fs %9.3fs %12.2f %12.2f" %
                   (name, text, html, ours[0] / text, ours[1] / html))
+        for extra in sys.argv[1:]:
+            source = os.path.abspath(extra)
+            text = {"ours": [LETTEREDIT, "--save-as", os.path.join(work, "x.txt"), source],
+                    "unrtf": ["unrtf", "--text", source],
+                    "pandoc": ["pandoc", "-f", "rtf", "-t", "plain", "-o", "x.txt", source]}
+            times = {}
+            for name, argv in text.items():
+                if name != "ours" and shutil.which(argv[0]) is None:
+                    continue
+                try:
+                    times[name] = best_time(argv, work, env)
+                except subprocess.CalledProcessError:
+                    print("  %-12s failed on %s" % (name, extra))
+            if "ours" not in times:
+                continue
+            print("%s: %d bytes, RTF->text" % (os.path.basename(source), os.path.getsize(source)))
+            for name, seconds in times.items():
+                print("  %-12s %9.3fs %12.2f" % (name, seconds, times["ours"] / seconds))
     finally:
         shutil.rmtree(work, ignore_errors=True)
     return 0

@@ -19,3 +19,10 @@ private:
   Cleanup cleanup_;
   bool active_ = true;
 };
+
+// Gives variable the value for the scope's time and its own value back when the scope ends.
+template <class T, class V> [[nodiscard]] auto SetForScope(T& variable, V&& value) {
+  return TScopeGuard([&variable, previous = std::exchange(variable, std::forward<V>(value))] {
+    variable = previous;
+  });
+}

@@ -817,9 +817,10 @@ int Brightness(TColor colour) {
 void DrawToolbarImage(TToolbarImage image, TBitmap* bitmap, bool disabled) {
   bitmap->SetSize(16, 16);
   TCanvas* canvas = bitmap->Canvas();
-  for (int y = 0; y < 16; ++y)
-    for (int x = 0; x < 16; ++x)
-      canvas->SetPixel(x, y, kTransparent);
+  // One fill for the background: every single pixel set is a paint of its own.
+  canvas->Brush()->SetColor(kTransparent);
+  canvas->Brush()->SetStyle(bsSolid);
+  canvas->FillRect(TRect{0, 0, 16, 16});
   if (image < 0 || image >= tiToolbarImageCount) return;
   const IconRows rows = RowsOf(image);
   auto opaque = [&](int x, int y) {

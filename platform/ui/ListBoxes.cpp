@@ -526,7 +526,36 @@ void TCustomListBox::Dispatch(TMessage& m) {
   }
 }
 
-void TCustomListBox::DefaultHandler(TMessage& m) {
+void TCustomListBox::ScrollByCode(int code, int position) {
+  switch (code) {
+  case SB_LINEUP:
+    ScrollTo(topIndex_ - 1);
+    break;
+  case SB_LINEDOWN:
+    ScrollTo(topIndex_ + 1);
+    break;
+  case SB_PAGEUP:
+    ScrollTo(topIndex_ - VisibleRows());
+    break;
+  case SB_PAGEDOWN:
+    ScrollTo(topIndex_ + VisibleRows());
+    break;
+  case SB_TOP:
+    ScrollTo(0);
+    break;
+  case SB_BOTTOM:
+    ScrollTo(Count());
+    break;
+  case SB_THUMBTRACK:
+  case SB_THUMBPOSITION:
+    ScrollTo(position);
+    break;
+  default:
+    break;
+  }
+}
+
+bool TCustomListBox::ScrollBarMessage(TMessage& m) {
   switch (m.Msg) {
   case WM_NCCALCSIZE: {
     const bool bar = ScrollBarShown();
@@ -534,7 +563,7 @@ void TCustomListBox::DefaultHandler(TMessage& m) {
     if (bar)
       if (auto* r = reinterpret_cast<TRect*>(m.LParam))
         r->Right = std::max(r->Left, r->Right - GetSystemMetrics(SM_CXVSCROLL));
-    return;
+    return true;
   }
   case WM_NCPAINT:
     TWinControl::DefaultHandler(m);
@@ -543,7 +572,7 @@ void TCustomListBox::DefaultHandler(TMessage& m) {
       DrawScrollBar(dc);
       ReleaseDC(Handle(), dc);
     }
-    return;
+    return true;
   case WM_NCHITTEST: {
     TWinControl::DefaultHandler(m);
     if (ScrollBarShown()) {
@@ -552,7 +581,7 @@ void TCustomListBox::DefaultHandler(TMessage& m) {
       TPoint p{m.XPos() - window.Left, m.YPos() - window.Top};
       if (PtInRect(ScrollBarRect(), p)) m.Result = HTVSCROLL;
     }
-    return;
+    return true;
   }
   case WM_NCLBUTTONDOWN:
   case WM_NCLBUTTONDBLCLK:
@@ -561,48 +590,30 @@ void TCustomListBox::DefaultHandler(TMessage& m) {
       GetWindowRect(Handle(), window);
       ScrollBarClick(Point(m.XPos() - window.Left, m.YPos() - window.Top));
     }
-    return;
+    return true;
   case WM_VSCROLL:
-    switch (m.WParamLo()) {
-    case SB_LINEUP:
-      ScrollTo(topIndex_ - 1);
-      break;
-    case SB_LINEDOWN:
-      ScrollTo(topIndex_ + 1);
-      break;
-    case SB_PAGEUP:
-      ScrollTo(topIndex_ - VisibleRows());
-      break;
-    case SB_PAGEDOWN:
-      ScrollTo(topIndex_ + VisibleRows());
-      break;
-    case SB_TOP:
-      ScrollTo(0);
-      break;
-    case SB_BOTTOM:
-      ScrollTo(Count());
-      break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION:
-      ScrollTo(m.WParamHi());
-      break;
-    default:
-      break;
-    }
+    ScrollByCode(m.WParamLo(), m.WParamHi());
     if (HandleAllocated()) InvalidateRect(Handle(), nullptr, false);
-    return;
+    return true;
+  default:
+    return false;
+  }
+}
+
+bool TCustomListBox::InputMessage(TMessage& m) {
+  switch (m.Msg) {
   case WM_GETDLGCODE:
     m.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
-    return;
+    return true;
   case WM_KEYDOWN:
     if (m.CharCode() == VK_SPACE && multiSelect_ && itemIndex_ >= 0) {
       // The space bar toggles the caret item (Ctrl+Space in the extended selection).
       if (!extendedSelect_ || GetKeyState(VK_CONTROL) < 0)
         MultiChoose(itemIndex_, false, true, true);
-      return;
+      return true;
     }
     KeyMove(m.CharCode());
-    return;
+    return true;
   case WM_LBUTTONDOWN:
   case WM_LBUTTONDBLCLK: {
     if (CanFocus() && !Focused()) SetFocus();
@@ -618,17 +629,17 @@ void TCustomListBox::DefaultHandler(TMessage& m) {
     }
     SetCapture(Handle());
     if (m.Msg == WM_LBUTTONDBLCLK && index >= 0) Notify(LBN_DBLCLK);
-    return;
+    return true;
   }
   case WM_CAPTURECHANGED:
     // Losing the mouse ends a thumb drag where it stands.
     thumbGrab_ = -1;
     TWinControl::DefaultHandler(m);
-    return;
+    return true;
   case WM_MOUSEMOVE:
     if (thumbGrab_ >= 0) {
       DragThumb(Point(m.XPos(), m.YPos()), SB_THUMBTRACK);
-      return;
+      return true;
     }
     // Dragging with the button held moves the selection.
     if ((m.WParam & MK_LBUTTON) && GetCapture() == Handle()) {
@@ -641,7 +652,7 @@ void TCustomListBox::DefaultHandler(TMessage& m) {
         Select(index, true);
       }
     }
-    return;
+    return true;
   case WM_LBUTTONUP:
     if (thumbGrab_ >= 0) {
       DragThumb(Point(m.XPos(), m.YPos()), SB_THUMBPOSITION);
@@ -649,66 +660,73 @@ void TCustomListBox::DefaultHandler(TMessage& m) {
       Perform(WM_VSCROLL, SB_ENDSCROLL, 0);
     }
     if (GetCapture() == Handle()) ReleaseCapture();
-    return;
+    return true;
   case WM_MOUSEWHEEL: {
     const int delta = static_cast<std::int16_t>(m.WParamHi());
     ScrollTo(topIndex_ - delta * WheelLines / 120);
     m.Result = 1;
-    return;
+    return true;
   }
+  default:
+    return false;
+  }
+}
+
+bool TCustomListBox::ListMessage(TMessage& m) {
+  switch (m.Msg) {
   case LB_ADDSTRING:
     m.Result = items_->Add(reinterpret_cast<const char*>(m.LParam));
-    return;
+    return true;
   case LB_INSERTSTRING: {
     int at = static_cast<int>(m.WParam);
     if (at < 0 || at > Count()) at = Count();
     items_->Insert(at, reinterpret_cast<const char*>(m.LParam));
     m.Result = at;
-    return;
+    return true;
   }
   case LB_DELETESTRING:
     if (static_cast<int>(m.WParam) >= Count()) {
       m.Result = -1;
-      return;
+      return true;
     }
     items_->Delete(static_cast<int>(m.WParam));
     m.Result = Count();
-    return;
+    return true;
   case LB_RESETCONTENT:
     items_->Clear();
-    return;
+    return true;
   case LB_SETCURSEL:
     SetItemIndex(static_cast<int>(static_cast<std::intptr_t>(m.WParam)));
     m.Result = itemIndex_;
-    return;
+    return true;
   case LB_GETCURSEL:
     m.Result = itemIndex_;
-    return;
+    return true;
   case LB_GETCOUNT:
     m.Result = Count();
-    return;
+    return true;
   case LB_GETTEXTLEN:
   case LB_GETTEXT: {
     int index = static_cast<int>(m.WParam);
     if (index < 0 || index >= Count()) {
       m.Result = -1;
-      return;
+      return true;
     }
     AnsiString text = items_->Get(index);
     if (m.Msg == LB_GETTEXT && m.LParam != 0)
       std::memcpy(reinterpret_cast<char*>(m.LParam), text.c_str(), text.size() + 1);
     m.Result = static_cast<LRESULT>(text.size());
-    return;
+    return true;
   }
   case LB_GETTOPINDEX:
     m.Result = topIndex_;
-    return;
+    return true;
   case LB_SETTOPINDEX:
     ScrollTo(static_cast<int>(m.WParam));
-    return;
+    return true;
   case LB_GETITEMHEIGHT:
     m.Result = HeightOf(static_cast<int>(m.WParam));
-    return;
+    return true;
   case LB_SETITEMHEIGHT: {
     int height = m.LParamLo();
     int index = static_cast<int>(m.WParam);
@@ -718,29 +736,32 @@ void TCustomListBox::DefaultHandler(TMessage& m) {
     } else {
       SetItemHeight(height);
     }
-    return;
+    return true;
   }
   case LB_GETITEMRECT: {
     int index = static_cast<int>(m.WParam);
     if (index < 0 || index >= Count()) {
       m.Result = -1;
-      return;
+      return true;
     }
     if (m.LParam != 0) *reinterpret_cast<TRect*>(m.LParam) = ItemRect(index);
     m.Result = 1;
-    return;
+    return true;
   }
   case LB_ITEMFROMPOINT: {
     int index = ItemAtPos(Point(m.LParamLo(), static_cast<std::int16_t>(m.LParamHi())), false);
     const bool outside = index < 0 || index >= Count();
     if (outside) index = std::max(0, std::min(index, Count() - 1));
     m.Result = MakeLParam(index, outside ? 1 : 0);
-    return;
+    return true;
   }
   default:
-    TWinControl::DefaultHandler(m);
-    return;
+    return false;
   }
+}
+
+void TCustomListBox::DefaultHandler(TMessage& m) {
+  if (!ScrollBarMessage(m) && !InputMessage(m) && !ListMessage(m)) TWinControl::DefaultHandler(m);
 }
 
 RP_IMPLEMENT_CLASS(TListBox, TCustomListBox) {

@@ -116,6 +116,13 @@ private:
   ui_scroll::ScrollState ScrollBarState();
   void DrawScrollBar(HDC dc);
   void ScrollBarClick(TPoint windowPoint);
+  // A scroll bar request (SB_...; position for the thumb codes).
+  void ScrollByCode(int code, int position);
+  // The default handling by kind of message: the list's own scroll bar in the non-client area,
+  // keys and mouse, the LB_ messages; each returns false for a message of another kind.
+  bool ScrollBarMessage(TMessage& m);
+  bool InputMessage(TMessage& m);
+  bool ListMessage(TMessage& m);
   // The thumb follows the captured mouse (client point) from where it was grabbed.
   void DragThumb(TPoint clientPoint, unsigned code);
   bool KeyMove(std::uint16_t key);

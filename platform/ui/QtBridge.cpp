@@ -1,6 +1,7 @@
 // The bridge widgets and the platform's window functions (Windows.h) over Qt.
 #include "platform/ui/BridgeWidget.h"
 
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/ui/DeviceContext.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/KeyPipeline.h"
@@ -49,15 +50,6 @@ SizingTrack g_sizing;
 QEvent* g_currentEvent = nullptr;
 // Modifier keys a synthetic or translated key holds down while it is processed.
 std::set<int> g_heldKeys;
-
-class CurrentEventScope {
-public:
-  explicit CurrentEventScope(QEvent* e) : previous_(g_currentEvent) { g_currentEvent = e; }
-  ~CurrentEventScope() { g_currentEvent = previous_; }
-
-private:
-  QEvent* previous_;
-};
 
 // Posted messages and calls travel as Qt events to one dispatcher object.
 class PostedEvent : public QEvent {
@@ -619,7 +611,7 @@ bool Bridge::MouseEvent(QMouseEvent* e) {
     }
   }
   {
-    CurrentEventScope scope(e);
+    const auto scope = SetForScope(g_currentEvent, e);
     Application()->ProcessQueuedMessage(queued);
   }
   if (e->type() == QEvent::MouseMove && target->control_ != nullptr && !cursorSet)
@@ -664,7 +656,7 @@ bool Bridge::TranslateEvent(QEvent* e) {
     QPoint global = we->globalPosition().toPoint();
     queued.lParam = MakeLParam(global.x(), global.y());
     queued.pt = Point(global.x(), global.y());
-    CurrentEventScope scope(e);
+    const auto scope = SetForScope(g_currentEvent, e);
     Application()->ProcessQueuedMessage(queued);
     return true;
   }
@@ -691,7 +683,7 @@ bool Bridge::TranslateEvent(QEvent* e) {
     TWinControl* target = g_focus != nullptr ? g_focus : control;
     HeldModifiers held(ke->modifiers());
     NoteKeyState(vk, e->type() == QEvent::KeyPress);
-    CurrentEventScope scope(e);
+    const auto scope = SetForScope(g_currentEvent, e);
     Application()->ProcessKey(target, vk, chars, e->type() == QEvent::KeyPress,
                               (ke->modifiers() & Qt::AltModifier) != 0, ke->isAutoRepeat());
     // A native widget that was handed the key may have ignored it (the line edit ignores Return

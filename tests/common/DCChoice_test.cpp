@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -168,6 +169,43 @@ TEST_F(ChoiceEditTest, ButtonSpaceAndStyles) {
   edit->SetWidth(12);
   edit->UpdateEditRect();
   EXPECT_EQ(edit->Button(), nullptr);
+}
+
+TEST_F(ChoiceEditTest, ButtonWidthStyleLinkAndChangeBatches) {
+  TDCChoiceEdit* edit = AddEdit(20);
+  form.Show();
+  edit->SetButtonExist(true);
+  edit->SetChoiceButtonWidth(30);
+  EXPECT_EQ(edit->ButtonChoiceStyle(), btsCustom);
+  edit->UpdateEditRect();
+  EXPECT_EQ(edit->Width() - edit->EditRect().Right, 34);
+  edit->SetButtonStyle(esDropDown);
+  EXPECT_EQ(edit->ButtonStyle(), esDropDown);
+
+  // The linked control is forgotten when it goes.
+  auto link = std::make_unique<TEdit>(nullptr);
+  edit->SetLinkControl(link.get());
+  EXPECT_EQ(edit->LinkControl(), link.get());
+  link.reset();
+  EXPECT_EQ(edit->LinkControl(), nullptr);
+
+  // Changes inside a batch report once at its end, and only when asked to.
+  int changes = 0;
+  edit->OnChange = TNotifyEvent(nullptr, [&](TObject*) { ++changes; });
+  edit->BeginUpdate(true);
+  edit->SetText("a");
+  edit->SetText("ab");
+  EXPECT_EQ(changes, 0);
+  edit->EndUpdate();
+  EXPECT_EQ(changes, 1);
+  edit->BeginUpdate(false);
+  edit->SetText("abc");
+  edit->EndUpdate();
+  edit->BeginUpdate(true);
+  edit->EndUpdate(); // nothing changed
+  EXPECT_EQ(changes, 1);
+  edit->SetText("x");
+  EXPECT_EQ(changes, 2);
 }
 
 TEST_F(ChoiceEditTest, ButtonClickAndItsPixels) {

@@ -279,6 +279,20 @@ TEST_F(EditButtonTest, StoredFormReadsBackTheSameButtons) {
   EXPECT_THROW(loaded.ReadData(&cut), Exception);
 }
 
+TEST(EditButtonUnit, AHiddenButtonKeepsItsWidthForItsReturn) {
+  TI_EditButton button(nullptr);
+  button.SetWidth(20);
+  button.SetVisible(false);
+  EXPECT_FALSE(button.Visible());
+  EXPECT_EQ(button.HiddenWidth(), 20);
+  button.SetWidth(30); // while hidden the width is kept for later
+  EXPECT_EQ(button.Width(), 30);
+  button.SetVisible(true);
+  EXPECT_EQ(button.Width(), 30);
+  button.SetVisible(true); // no change
+  EXPECT_EQ(button.Width(), 30);
+}
+
 TEST(EditButtonUnit, LoadTimeSetsTheShortDateFormat) {
   FormatSettingsGuard guard;
   FormatSettings().DateSeparator = '/';

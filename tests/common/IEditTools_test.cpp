@@ -151,6 +151,44 @@ TEST_F(EscapedTextTest, PicturesFromAnImageList) {
   EXPECT_EQ(bitmap.PixelRGB(x + 12, 6), 0xFFFFFFu);
 }
 
+TEST_F(EscapedTextTest, DesktopClampFontAndTextHeightsAndBitmapPlacement) {
+  // The test screen is 1024 x 768.
+  TPoint p{1000, 760};
+  EXPECT_EQ(ClampToDesktop(p, 100, 50, {3, 4}), SideMovedUp | SideMovedLeft);
+  EXPECT_EQ(p, (TPoint{921, 714}));
+
+  // Heights on the canvas and on a screen device context agree; a larger font is taller.
+  TFont font;
+  font.SetName("Arial");
+  font.SetSize(10);
+  const int onCanvas = GetTextHeight(&font, "Wg", canvas);
+  EXPECT_EQ(onCanvas, LineHeight(10));
+  EXPECT_EQ(GetTextHeight(&font, "Wg"), onCanvas);
+  const int small = GetFontHeight(nullptr, &font);
+  font.SetSize(20);
+  EXPECT_GT(GetTextHeight(&font, "Wg"), onCanvas);
+  EXPECT_GT(GetFontHeight(nullptr, &font), small);
+
+  // A 2 x 2 red bitmap: stretched into the rectangle, or at its own size at its top-left.
+  TBitmap red;
+  red.SetPixelFormat(pf24bit);
+  red.SetSize(2, 2);
+  red.Canvas()->Brush()->SetColor(clRed);
+  red.Canvas()->FillRect({0, 0, 2, 2});
+  for (bool stretch : {true, false}) {
+    canvas->Brush()->SetColor(clWhite);
+    canvas->FillRect({0, 0, 200, 60});
+    DrawBitmapAt(canvas, &red, {10, 10, 18, 18}, false, stretch);
+    EXPECT_EQ(bitmap.PixelRGB(10, 10), 0xFF0000u) << stretch;
+    EXPECT_EQ(bitmap.PixelRGB(16, 16), stretch ? 0xFF0000u : 0xFFFFFFu) << stretch;
+    EXPECT_EQ(bitmap.PixelRGB(18, 18), 0xFFFFFFu) << stretch;
+  }
+  TBitmap empty;
+  DrawBitmapAt(canvas, &empty, {0, 0, 8, 8}, false, true); // nothing to draw
+  DrawBitmapAt(canvas, nullptr, {0, 0, 8, 8}, false, true);
+  EXPECT_EQ(bitmap.PixelRGB(0, 0), 0xFFFFFFu);
+}
+
 TEST(IEditTools, FilterKindsOnPixels) {
   TTestPlatformServices::Installed services = TTestPlatformServices::Install();
   TBitmap source;

@@ -49,6 +49,13 @@ TEST(RootLinks, MakeRootLinkWith) {
   EXPECT_FALSE(ContainsRootPlaceholder("a[server]"));
 }
 
+TEST(RootLinks, SystemFolderIsAnExistingFolderWithATrailingBackslash) {
+  const AnsiString folder = SystemFolder();
+  ASSERT_FALSE(folder.empty());
+  EXPECT_EQ(folder.back(), '\\');
+  EXPECT_TRUE(DirectoryExists(folder));
+}
+
 TEST_F(RootsTest, RootsFileIsCreatedPaddedAndNeverWipedAfterAFailedRead) {
   TInternalRootClass roots;
   LoadInternalRoots(roots);

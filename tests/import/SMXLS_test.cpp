@@ -286,6 +286,23 @@ TEST(SMXLSValues, DateFormatsAreRecognisedByTheirUnquotedLetters) {
     EXPECT_EQ(IsDateFormatText(c.text), c.date) << c.text;
 }
 
+TEST(SMXLSValues, DateXFsGoThroughTheirFormatIndex) {
+  TMSExcel reader(nullptr);
+  reader.AddFormat(true, "0.00", 0, 0, 2);
+  reader.AddFormat(true, "dd.mm.yyyy", 0, 0, 3);
+  reader.AddFormat(false, "", 0, 0, 3); // XF 0: the date format
+  reader.AddFormat(false, "", 0, 0, 2); // XF 1: a number format
+  reader.AddFormat(false, "", 0, 0, 0); // XF 2: format 0 is never a date
+  const struct {
+    int xf;
+    bool date;
+  } cases[] = {{-1, false}, {0, true}, {1, false},
+               {2, false},  {3, true}, // no such XF: the index itself names the format
+               {9, false}};
+  for (const auto& c : cases)
+    EXPECT_EQ(reader.IsDateXF(c.xf), c.date) << c.xf;
+}
+
 TEST(SMXLSValues, RoutinesOfTheRecordHandlers) {
   const struct {
     uint32_t rk;

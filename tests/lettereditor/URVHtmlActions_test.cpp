@@ -49,14 +49,11 @@ std::string HtmlFormat(const std::string& fragment) {
 
 class HtmlActionsTest : public LetterEditorFixture {
 protected:
-  void SetUp() override {
-    LetterEditorFixture::SetUp();
-    panel->SetRVHTMLImporter(importer);
-  }
+  void AddParts() override { panel->SetRVHTMLImporter(importer); }
   void TearDown() override {
+    LetterEditorFixture::TearDown();
     RVAShowListForm = nullptr;
     Clipboard()->Clear();
-    LetterEditorFixture::TearDown();
   }
   const TFontInfo& FontOf(const char* text) {
     for (int i = 0; i < editor->ItemCount(); ++i)

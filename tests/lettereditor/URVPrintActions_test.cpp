@@ -38,13 +38,15 @@ namespace {
 class PrintActionsTest : public LetterEditorFixture {
 protected:
   PrintActionsTest() { WatchdogMilliseconds = 15000; }
-  void SetUp() override {
-    LetterEditorFixture::SetUp();
+  void AddParts() override {
     print = new TRVPrint(&form);
     print->SetName("RVPrint1");
     panel = new TRVAControlPanel(&form);
     panel->SetRVPrint(print);
     panel->SetDefaultControl(editor);
+  }
+  void SetUp() override {
+    LetterEditorFixture::SetUp();
     Printer().SetPaperName("A4");
     Printer().SetOrientation(poPortrait);
     ResetHeaderFooter();

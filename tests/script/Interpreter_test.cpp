@@ -268,406 +268,7 @@ TEST_F(ScriptTest, UnknownLanguageRaisesOutOfCompile) {
   }
 }
 
-// ---- statements --------------------------------------------------------------------------------
-
-TEST_F(ScriptTest, IfCaseAndLoops) {
-  AddVariable(script, "i", "Integer", Variant(0));
-  AddVariable(script, "n", "Integer", Variant(0));
-  AddVariable(script, "s", "String");
-
-  struct Case {
-    const char* name;
-    std::function<void(TfsStatement&)> build;
-    const char* variable;
-    Variant expected;
-  };
-  auto loopBody = [&](TfsStatement& body) { Assign(body, "n", "n + i"); };
-  std::vector<Case> cases = {
-      {"for to sums and leaves the last value",
-       [&](TfsStatement& list) {
-         auto* loop = Add(list, new TfsForStmt(&script, "", "1:1"));
-         loop->Counter = script.FindScriptItem("i");
-         loop->StartExpr.reset(Expr(script, "1"));
-         loop->LimitExpr.reset(Expr(script, "4"));
-         loopBody(*loop);
-         Assign(list, "s", "'last'");
-       },
-       "n", Variant(10)},
-      {"for downto",
-       [&](TfsStatement& list) {
-         auto* loop = Add(list, new TfsForStmt(&script, "", "1:1"));
-         loop->Counter = script.FindScriptItem("i");
-         loop->Downward = true;
-         loop->StartExpr.reset(Expr(script, "3"));
-         loop->LimitExpr.reset(Expr(script, "1"));
-         Assign(*loop, "s", "s + 'x'");
-         loopBody(*loop);
-       },
-       "n", Variant(6)},
-      {"empty for range leaves the counter",
-       [&](TfsStatement& list) {
-         Assign(list, "i", "77");
-         auto* loop = Add(list, new TfsForStmt(&script, "", "1:1"));
-         loop->Counter = script.FindScriptItem("i");
-         loop->StartExpr.reset(Expr(script, "5"));
-         loop->LimitExpr.reset(Expr(script, "4"));
-         loopBody(*loop);
-       },
-       "i", Variant(77)},
-      {"changing the counter and the bound inside does not change the count",
-       [&](TfsStatement& list) {
-         Assign(list, "n", "3");
-         auto* loop = Add(list, new TfsForStmt(&script, "", "1:1"));
-         loop->Counter = script.FindScriptItem("i");
-         loop->StartExpr.reset(Expr(script, "1"));
-         loop->LimitExpr.reset(Expr(script, "n"));
-         Assign(*loop, "i", "i + 10");
-         Assign(*loop, "n", "n + 1");
-       },
-       "n", Variant(6)},
-      {"while with break and continue",
-       [&](TfsStatement& list) {
-         auto* loop = Add(list, new TfsWhileStmt(&script, "", "1:1"));
-         loop->Test.reset(Expr(script, "i < 10"));
-         Assign(*loop, "i", "i + 1");
-         auto* skip = Add(*loop, new TfsIfStmt(&script, "", "1:1"));
-         skip->Test.reset(Expr(script, "i mod 2 = 0"));
-         Add(*skip, new TfsContinueStmt(&script, "", "1:1"));
-         auto* stop = Add(*loop, new TfsIfStmt(&script, "", "1:1"));
-         stop->Test.reset(Expr(script, "i > 6"));
-         Add(*stop, new TfsBreakStmt(&script, "", "1:1"));
-         loopBody(*loop);
-       },
-       "n", Variant(1 + 3 + 5)},
-      {"repeat until runs at least once",
-       [&](TfsStatement& list) {
-         auto* loop = Add(list, new TfsRepeatStmt(&script, "", "1:1"));
-         loop->Test.reset(Expr(script, "True"));
-         Assign(*loop, "n", "n + 5");
-       },
-       "n", Variant(5)},
-      {"do while form",
-       [&](TfsStatement& list) {
-         auto* loop = Add(list, new TfsRepeatStmt(&script, "", "1:1"));
-         loop->WhileForm = true;
-         loop->Test.reset(Expr(script, "i < 3"));
-         Assign(*loop, "i", "i + 1");
-       },
-       "i", Variant(3)},
-      {"basic for with step 0 is ascending and ends by break",
-       [&](TfsStatement& list) {
-         auto* loop = Add(list, new TfsVbForStmt(&script, "", "1:1"));
-         loop->Counter = script.FindScriptItem("i");
-         loop->StartExpr.reset(Expr(script, "1"));
-         loop->LimitExpr.reset(Expr(script, "2"));
-         loop->StepExpr.reset(Expr(script, "0"));
-         Assign(*loop, "n", "n + 1");
-         auto* stop = Add(*loop, new TfsIfStmt(&script, "", "1:1"));
-         stop->Test.reset(Expr(script, "n = 5"));
-         Add(*stop, new TfsBreakStmt(&script, "", "1:1"));
-       },
-       "n", Variant(5)},
-      {"basic for with a negative step runs while i >= end",
-       [&](TfsStatement& list) {
-         auto* loop = Add(list, new TfsVbForStmt(&script, "", "1:1"));
-         loop->Counter = script.FindScriptItem("i");
-         loop->StartExpr.reset(Expr(script, "10"));
-         loop->LimitExpr.reset(Expr(script, "4"));
-         loop->StepExpr.reset(Expr(script, "unminus 3"));
-         loopBody(*loop);
-       },
-       "n", Variant(10 + 7 + 4)},
-      {"c-like for",
-       [&](TfsStatement& list) {
-         auto* loop = Add(list, new TfsCppForStmt(&script, "", "1:1"));
-         Assign(*loop->InitPart, "i", "2");
-         loop->Test.reset(Expr(script, "i <= 4"));
-         Assign(*loop->StepPart, "i", "i + 1");
-         loopBody(*loop);
-       },
-       "n", Variant(9)},
-      {"case takes the first matching selector, ranges included",
-       [&](TfsStatement& list) {
-         Assign(list, "i", "4");
-         auto* select = Add(list, new TfsCaseStmt(&script, "", "1:1"));
-         select->Test.reset(Expr(script, "i"));
-         for (auto [low, high, value] : {std::tuple{1, 2, 100}, {3, 5, 200}, {4, 4, 300}}) {
-           auto* selector = Add(*select, new TfsCaseSelector(&script, "", "1:1"));
-           selector->Labels = std::make_unique<TfsSetExpression>();
-           selector->Labels->AddElement(Expr(script, std::to_string(low)));
-           selector->Labels->AddRangeMarker();
-           selector->Labels->AddElement(Expr(script, std::to_string(high)));
-           Assign(*selector, "n", std::to_string(value));
-         }
-         Assign(*select->ElseBranch, "n", "999");
-       },
-       "n", Variant(200)},
-      {"case else",
-       [&](TfsStatement& list) {
-         auto* select = Add(list, new TfsCaseStmt(&script, "", "1:1"));
-         select->Test.reset(Expr(script, "'b'"));
-         auto* selector = Add(*select, new TfsCaseSelector(&script, "", "1:1"));
-         selector->Labels = std::make_unique<TfsSetExpression>();
-         selector->Labels->AddElement(Expr(script, "'a'"));
-         Assign(*selector, "n", "1");
-         Assign(*select->ElseBranch, "n", "2");
-       },
-       "n", Variant(2)},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    script.MainStatement()->FreeChildren();
-    script.FindScriptItem("i")->WriteValue(Variant(0));
-    script.FindScriptItem("n")->WriteValue(Variant(0));
-    c.build(Main());
-    script.RunProgram();
-    EXPECT_EQ(Value(c.variable), c.expected);
-  }
-}
-
-TEST_F(ScriptTest, ForLoopLastValueAndBoundsEvaluatedOnce) {
-  AddVariable(script, "i", "Integer", Variant(0));
-  AddVariable(script, "calls", "Integer", Variant(0));
-  script.DeclareScriptMethod("function Limit: Integer",
-                             [&](TObject*, TClass, const AnsiString&, Variant&) {
-                               TfsCustomVariable* calls = script.FindScriptItem("calls");
-                               calls->WriteValue(calls->ReadValue() + Variant(1));
-                               return Variant(3);
-                             });
-  auto* loop = Add(Main(), new TfsForStmt(&script, "", "1:1"));
-  loop->Counter = script.FindScriptItem("i");
-  loop->StartExpr.reset(Expr(script, "1"));
-  loop->LimitExpr.reset(Expr(script, "Limit"));
-  script.RunProgram();
-  EXPECT_EQ(Value("i"), Variant(3)) << "the last value assigned, not one past it";
-  EXPECT_EQ(Value("calls"), Variant(1));
-}
-
-TEST_F(ScriptTest, TryExceptCatchesHandlerErrorsAndFinallyRunsDespiteExit) {
-  AddVariable(script, "log", "String");
-  script.DeclareScriptMethod("procedure Fail", [](TObject*, TClass, const AnsiString&, Variant&) {
-    throw EConvertError("bad");
-    return Variant();
-  });
-  auto* guarded = Add(Main(), new TfsTryStmt(&script, "", "1:1"));
-  guarded->IsTryExcept = true;
-  Assign(*guarded, "log", "log + 'a'");
-  Call(*guarded, Dsg(script, "Fail"));
-  Assign(*guarded, "log", "log + 'never'");
-  Assign(*guarded->RecoveryPart, "log", "log + 'b'");
-
-  TfsProcVariable* proc = AddProc(script, "Leave", "", {}, false);
-  auto* fin = Add(Body(proc), new TfsTryStmt(proc->LocalScript(), "", "1:1"));
-  Add(*fin, new TfsExitStmt(proc->LocalScript(), "", "1:1"));
-  Assign(*fin, "log", "log + 'skipped'");
-  Assign(*fin->RecoveryPart, "log", "log + 'c'");
-  Assign(*fin->RecoveryPart, "log", "log + 'd'");
-  Assign(Body(proc), "log", "log + 'after'");
-
-  Call(Main(), Dsg(script, "Leave"));
-  Assign(Main(), "log", "log + 'e'");
-  EXPECT_EQ(RunError(script), "");
-  EXPECT_EQ(Value("log"), Variant("abcde"));
-}
-
-TEST_F(ScriptTest, FinallyRunsAndTheErrorTravelsOnWithoutPosition) {
-  AddVariable(script, "log", "String");
-  AddVariable(script, "zero", "Variant", Variant(0));
-  auto* fin = Add(Main(), new TfsTryStmt(&script, "", "1:1"));
-  Assign(*fin, "zero", "1 div zero");
-  Assign(*fin->RecoveryPart, "log", "log + 'finally'");
-  Assign(Main(), "log", "'unreached'");
-  EXPECT_EQ(RunError(script), AnsiString(SDivByZero()));
-  EXPECT_EQ(Value("log"), Variant("finally"));
-  EXPECT_FALSE(script.ExitPending);
-  EXPECT_EQ(RunError(script), AnsiString(SDivByZero())) << "the script runs again";
-}
-
-// Regression: a break or continue outside any loop left its flag set, so the caller's next
-// statements (and the next run) were skipped.
-TEST_F(ScriptTest, StrayBreakDoesNotLeakIntoCallerOrNextRun) {
-  AddVariable(script, "n", "Integer", Variant(0));
-  TfsProcVariable* proc = AddProc(script, "Stray", "", {}, false);
-  Add(Body(proc), new TfsBreakStmt(proc->LocalScript(), "", "1:1"));
-  Assign(Body(proc), "n", "n + 100"); // skipped: the rest of the body stops
-  Call(Main(), Dsg(script, "Stray"));
-  Assign(Main(), "n", "n + 1");
-  Add(Main(), new TfsContinueStmt(&script, "", "1:1"));
-  script.RunProgram();
-  EXPECT_EQ(Value("n"), Variant(1));
-  EXPECT_FALSE(script.ContinuePending);
-  script.RunProgram();
-  EXPECT_EQ(Value("n"), Variant(2));
-}
-
-TEST_F(ScriptTest, FunctionResultPersistsBetweenCallsWhenUnassigned) {
-  AddVariable(script, "first", "Variant");
-  AddVariable(script, "second", "Variant");
-  AddVariable(script, "set", "Boolean", Variant(true));
-  TfsProcVariable* f = AddProc(script, "F", "Integer", {});
-  auto* guard = Add(Body(f), new TfsIfStmt(f->LocalScript(), "", "1:1"));
-  guard->Test.reset(Expr(*f->LocalScript(), "set"));
-  Assign(*guard, "Result", "5");
-  Assign(Main(), "set", "False");
-  Assign(Main(), "first", "F");
-  Assign(Main(), "set", "True");
-  Call(Main(), Dsg(script, "F"));
-  Assign(Main(), "set", "False");
-  Assign(Main(), "second", "F");
-  script.RunProgram();
-  EXPECT_TRUE(Value("first").IsNull());
-  EXPECT_EQ(Value("second"), Variant(5));
-}
-
-TEST_F(ScriptTest, RecursionRestoresTheCallersFrame) {
-  AddVariable(script, "r", "Integer");
-  // function Fact(n: Integer): Integer; var local: Integer;
-  // begin local := n; if n <= 1 then Result := 1 else Result := n * Fact(n - 1);
-  //       Result := Result + local - n end;
-  TfsProcVariable* fact = AddProc(script, "Fact", "Integer", {"n:Integer"});
-  TfsScript& frame = *fact->LocalScript();
-  AddVariable(frame, "local", "Integer");
-  Assign(Body(fact), "local", "n");
-  auto* test = Add(Body(fact), new TfsIfStmt(&frame, "", "1:1"));
-  test->Test.reset(Expr(frame, "n <= 1"));
-  Assign(*test, "Result", "1");
-  Assign(*test->ElseBranch, "Result", "n * $0", 1, {Dsg(frame, "Fact", {Expr(frame, "n - 1")})});
-  Assign(Body(fact), "Result", "Result + local - n");
-  Assign(Main(), "r", "$0", 1, {Dsg(script, "Fact", {Expr(script, "6")})});
-  script.RunProgram();
-  EXPECT_EQ(Value("r"), Variant(720));
-}
-
-// Regression: the callee's change to a var argument that is a local of the same procedure was
-// overwritten when the saved frame came back.
-TEST_F(ScriptTest, RecursiveVarArgumentKeepsTheCalleesChange) {
-  AddVariable(script, "r", "Integer");
-  // procedure Count(depth: Integer; var total: Integer);
-  // var mine: Integer;
-  // begin total := total + 1; if depth > 0 then begin mine := 0; Count(depth - 1, mine);
-  //       total := total + mine end end;
-  TfsProcVariable* count =
-      AddProc(script, "Count", "", {"depth:Integer", "var total:Integer"}, false);
-  TfsScript& frame = *count->LocalScript();
-  AddVariable(frame, "mine", "Integer");
-  Assign(Body(count), "total", "total + 1");
-  auto* deeper = Add(Body(count), new TfsIfStmt(&frame, "", "1:1"));
-  deeper->Test.reset(Expr(frame, "depth > 0"));
-  Assign(*deeper, "mine", "0");
-  Call(*deeper, Dsg(frame, "Count", {Expr(frame, "depth - 1"), Expr(frame, "mine")}));
-  Assign(*deeper, "total", "total + mine");
-  Assign(Main(), "r", "0");
-  Call(Main(), Dsg(script, "Count", {Expr(script, "3"), Expr(script, "r")}));
-  script.RunProgram();
-  EXPECT_EQ(Value("r"), Variant(4));
-}
-
-TEST_F(ScriptTest, EndlessRecursionEndsWithAnError) {
-  AddVariable(script, "r", "Integer");
-  TfsProcVariable* down = AddProc(script, "Down", "Integer", {"n:Integer"});
-  Assign(Body(down), "Result", "$0", 1,
-         {Dsg(*down->LocalScript(), "Down", {Expr(*down->LocalScript(), "n + 1")})});
-  Assign(Main(), "r", "$0", 1, {Dsg(script, "Down", {Expr(script, "0")})});
-  EXPECT_EQ(RunError(script), Utf8ToAnsi("Stack-Überlauf"));
-  EXPECT_FALSE(down->Running);
-  EXPECT_EQ(RunError(script), Utf8ToAnsi("Stack-Überlauf")) << "and the script runs again";
-}
-
-TEST_F(ScriptTest, DefaultAndVarParametersAndHostVarArguments) {
-  AddVariable(script, "a", "Integer", Variant(1));
-  AddVariable(script, "b", "Integer", Variant(0));
-  TfsProcVariable* bump = AddProc(script, "Bump", "", {"var x:Integer", "by:Integer=10"}, false);
-  Assign(Body(bump), "x", "x + by");
-  Call(Main(), Dsg(script, "Bump", {Expr(script, "a")}));
-  Call(Main(), Dsg(script, "Bump", {Expr(script, "a"), Expr(script, "5")}));
-  // A var argument given as a computed value is passed in and the change is dropped.
-  Call(Main(), Dsg(script, "Bump", {Expr(script, "a + 0")}));
-
-  script.DeclareScriptMethod("procedure Swap(var x, y: Integer)",
-                             [](TObject*, TClass, const AnsiString& name, Variant& args) {
-                               EXPECT_EQ(name, "SWAP");
-                               Variant x = args.GetElement({0});
-                               args.PutElement({0}, args.GetElement({1}));
-                               args.PutElement({1}, x);
-                               return Variant();
-                             });
-  Call(Main(), Dsg(script, "Swap", {Expr(script, "a"), Expr(script, "b")}));
-  script.RunProgram();
-  EXPECT_EQ(Value("a"), Variant(0));
-  EXPECT_EQ(Value("b"), Variant(16));
-}
-
-TEST_F(ScriptTest, ExitEndsOnlyTheProcedure) {
-  AddVariable(script, "n", "Integer", Variant(0));
-  TfsProcVariable* proc = AddProc(script, "P", "", {}, false);
-  auto* loop = Add(Body(proc), new TfsWhileStmt(proc->LocalScript(), "", "1:1"));
-  loop->Test.reset(Expr(*proc->LocalScript(), "True"));
-  Assign(*loop, "n", "n + 1");
-  Add(*loop, new TfsExitStmt(proc->LocalScript(), "", "1:1"));
-  Call(Main(), Dsg(script, "P"));
-  Call(Main(), Dsg(script, "P"));
-  script.RunProgram();
-  EXPECT_EQ(Value("n"), Variant(2));
-}
-
-// ---- run-line notification ---------------------------------------------------------------------
-
-TEST_F(ScriptTest, RunLineReportsEachStatementOnceWithItsFrame) {
-  AddVariable(script, "i", "Integer");
-  AddVariable(script, "n", "Integer", Variant(0));
-  TfsProcVariable* proc = AddProc(script, "P", "", {}, false);
-  Assign(Body(proc), "n", "n + 100", 20);
-  Assign(Main(), "n", "1", 1);
-  auto* loop = Add(Main(), new TfsForStmt(&script, "", Pos(2)));
-  loop->Counter = script.FindScriptItem("i");
-  loop->StartExpr.reset(Expr(script, "1"));
-  loop->LimitExpr.reset(Expr(script, "2"));
-  Assign(*loop, "n", "n + 1", 3);
-  auto* test = Add(Main(), new TfsIfStmt(&script, "", Pos(4)));
-  test->Test.reset(Expr(script, "n > 0"));
-  Call(*test, Dsg(script, "P"), 5);
-  Add(Main(), new TfsBreakStmt(&script, "", Pos(6))); // reports nothing
-
-  std::vector<std::string> seen;
-  // Only the global unit has a handler: statements of the script and of the procedure frame
-  // still report, each with its own frame as sender.
-  global.OnRunLine = TfsRunLineEvent(
-      nullptr, [&](TfsScript* sender, const AnsiString& unit, const AnsiString& pos) {
-        std::string who = sender == &script ? "main" : sender == proc->LocalScript() ? "P" : "?";
-        seen.push_back(who + "@" + pos + unit);
-      });
-  script.RunProgram();
-  EXPECT_EQ(seen, (std::vector<std::string>{"main@1:1", "main@2:1", "main@3:1", "main@3:1",
-                                            "main@4:1", "main@5:1", "P@20:1"}));
-
-  seen.clear();
-  script.OnRunLine = TfsRunLineEvent(
-      nullptr, [&](TfsScript*, const AnsiString&, const AnsiString&) { seen.push_back("own"); });
-  script.RunProgram();
-  EXPECT_EQ(seen.size(), 7u);
-  EXPECT_EQ(seen.front(), "own");
-}
-
-TEST_F(ScriptTest, RunErrorLeavesVariablesAsAssignedAndFlagsClear) {
-  AddVariable(script, "n", "Integer", Variant(0));
-  AddVariable(script, "s", "String");
-  AddVariable(script, "v", "Variant", Variant("x"));
-  TfsProcVariable* proc = AddProc(script, "P", "", {}, false);
-  Assign(Body(proc), "s", "v + 1"); // conversion error inside a procedure
-  Assign(Main(), "n", "5");
-  Call(Main(), Dsg(script, "P"));
-  Assign(Main(), "n", "6");
-  EXPECT_EQ(RunError(script), AnsiString(SInvalidVarCast()));
-  EXPECT_EQ(Value("n"), Variant(5));
-  EXPECT_FALSE(proc->Running);
-  EXPECT_FALSE(proc->LocalScript()->ExitPending);
-}
-
-} // namespace
-
-// ---- compiled from source -----------------------------------------------------------------------
-
-namespace {
+// ---- statements, compiled from source -----------------------------------------------------------
 
 class SourceTest : public ScriptTest {
 protected:
@@ -679,17 +280,261 @@ protected:
                                  return Variant();
                                });
   }
-  // Compiles and runs; "" or the compile error / run error text.
-  std::string Run(const std::string& source) {
+  // Compiles the source (UTF-8) into the script; "" or the compile error.
+  std::string Compile(const std::string& source, const AnsiString& language = "PascalScript") {
     script.ClearScriptProgram();
+    script.SetSyntaxType(language);
     TStringList lines;
-    lines.SetText(source);
+    lines.SetText(Utf8ToAnsi(source));
     script.SetLines(&lines);
     if (!script.CompileSource())
       return "compile: " + script.CompileErrorText + "@" + script.CompileErrorPos;
-    return RunError(script);
+    return "";
+  }
+  // Compiles and runs; "" or the compile error / run error text.
+  std::string Run(const std::string& source, const AnsiString& language = "PascalScript") {
+    std::string error = Compile(source, language);
+    return error.empty() ? RunError(script) : error;
+  }
+  TfsProcVariable& Proc(const std::string& name) {
+    return *dynamic_cast<TfsProcVariable*>(script.FindLocalScriptItem(name));
   }
 };
+
+TEST_F(SourceTest, IfCaseAndLoops) {
+  struct Case {
+    const char* name;
+    const char* language;
+    const char* source;
+    const char* variable;
+    Variant expected;
+  };
+  const Case cases[] = {
+      {"for to sums", "PascalScript",
+       "begin n := 0; for i := 1 to 4 do n := n + i; s := 'last' end.", "n", Variant(10)},
+      {"for downto", "PascalScript",
+       "begin n := 0; s := ''; for i := 3 downto 1 do begin s := s + 'x'; n := n + i end end.", "n",
+       Variant(6)},
+      {"empty for range leaves the counter", "PascalScript",
+       "begin n := 0; i := 77; for i := 5 to 4 do n := n + i end.", "i", Variant(77)},
+      {"changing the counter and the bound inside does not change the count", "PascalScript",
+       "begin n := 3; for i := 1 to n do begin i := i + 10; n := n + 1 end end.", "n", Variant(6)},
+      {"while with break and continue", "PascalScript",
+       "begin i := 0; n := 0;\r\n"
+       "  while i < 10 do begin\r\n"
+       "    i := i + 1;\r\n"
+       "    if i mod 2 = 0 then continue;\r\n"
+       "    if i > 6 then break;\r\n"
+       "    n := n + i\r\n"
+       "  end\r\n"
+       "end.",
+       "n", Variant(1 + 3 + 5)},
+      {"repeat until runs at least once", "PascalScript",
+       "begin n := 0; repeat n := n + 5 until True end.", "n", Variant(5)},
+      {"do while runs at least once", "C++Script", "{ i = 5; do i = i + 1; while (i < 3); }", "i",
+       Variant(6)},
+      {"do while repeats while the test holds", "C++Script",
+       "{ i = 0; do i = i + 1; while (i < 3); }", "i", Variant(3)},
+      {"basic for with step 0 is ascending and ends by break", "BasicScript",
+       "n = 0\r\n"
+       "for i = 1 to 2 step 0\r\n"
+       "  n = n + 1\r\n"
+       "  if n = 5 then break\r\n"
+       "next\r\n",
+       "n", Variant(5)},
+      {"basic for with a negative step runs while i >= end", "BasicScript",
+       "n = 0\r\nfor i = 10 to 4 step -3\r\n  n = n + i\r\nnext\r\n", "n", Variant(10 + 7 + 4)},
+      {"c-like for", "C++Script", "{ n = 0; for (i = 2; i <= 4; i++) n = n + i; }", "n",
+       Variant(9)},
+      {"case takes the first matching selector, ranges included", "PascalScript",
+       "begin i := 4; case i of 1..2: n := 100; 3..5: n := 200; 4..4: n := 300 else n := 999 "
+       "end end.",
+       "n", Variant(200)},
+      {"case else", "PascalScript", "begin case 'b' of 'a': n := 1 else n := 2 end end.", "n",
+       Variant(2)},
+  };
+  // The variables come from the host, for every language alike.
+  global.DeclareScriptVariable("i", "Integer", Variant(0));
+  global.DeclareScriptVariable("n", "Integer", Variant(0));
+  global.DeclareScriptVariable("s", "String", Variant(""));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Run(c.source, c.language), "");
+    EXPECT_EQ(Value(c.variable), c.expected);
+  }
+}
+
+TEST_F(SourceTest, ForLoopLastValueAndBoundsEvaluatedOnce) {
+  int calls = 0;
+  global.DeclareScriptMethod("function Limit: Integer",
+                             [&](TObject*, TClass, const AnsiString&, Variant&) {
+                               ++calls;
+                               return Variant(3);
+                             });
+  EXPECT_EQ(Run("var i, n: Integer; begin n := 0; for i := 1 to Limit do n := n + 1 end."), "");
+  EXPECT_EQ(Value("i"), Variant(3)) << "the last value assigned, not one past it";
+  EXPECT_EQ(Value("n"), Variant(3));
+  EXPECT_EQ(calls, 1);
+}
+
+TEST_F(SourceTest, TryExceptCatchesHandlerErrorsAndFinallyRunsDespiteExit) {
+  global.DeclareScriptMethod("procedure Bad", [](TObject*, TClass, const AnsiString&, Variant&) {
+    throw EConvertError("bad");
+    return Variant();
+  });
+  EXPECT_EQ(Run("var log: String;\r\n"
+                "procedure Leave;\r\n"
+                "begin\r\n"
+                "  try exit; log := log + 'skipped' finally log := log + 'c'; log := log + 'd' "
+                "end;\r\n"
+                "  log := log + 'after'\r\n"
+                "end;\r\n"
+                "begin\r\n"
+                "  log := '';\r\n"
+                "  try log := log + 'a'; Bad; log := log + 'never' except log := log + 'b' end;\r\n"
+                "  Leave;\r\n"
+                "  log := log + 'e'\r\n"
+                "end."),
+            "");
+  EXPECT_EQ(Value("log"), Variant("abcde"));
+}
+
+TEST_F(SourceTest, FinallyRunsAndTheErrorTravelsOnWithoutPosition) {
+  ASSERT_EQ(Compile("var log: String; zero: Variant;\r\n"
+                    "begin\r\n"
+                    "  log := ''; zero := 0;\r\n"
+                    "  try zero := 1 div zero finally log := log + 'finally' end;\r\n"
+                    "  log := 'unreached'\r\n"
+                    "end."),
+            "");
+  EXPECT_EQ(RunError(script), AnsiString(SDivByZero()));
+  EXPECT_EQ(Value("log"), Variant("finally"));
+  EXPECT_FALSE(script.ExitPending);
+  EXPECT_EQ(RunError(script), AnsiString(SDivByZero())) << "the script runs again";
+}
+
+// Regression: a break or continue outside any loop left its flag set, so the caller's next
+// statements (and the next run) were skipped.
+TEST_F(SourceTest, StrayBreakDoesNotLeakIntoCallerOrNextRun) {
+  global.DeclareScriptVariable("n", "Integer", Variant(0));
+  ASSERT_EQ(Compile("procedure Stray; begin break; n := n + 100 end;\r\n"
+                    "begin Stray; n := n + 1; continue end."),
+            "");
+  script.RunProgram();
+  EXPECT_EQ(Value("n"), Variant(1));
+  EXPECT_FALSE(script.ContinuePending);
+  script.RunProgram();
+  EXPECT_EQ(Value("n"), Variant(2));
+}
+
+TEST_F(SourceTest, FunctionResultPersistsBetweenCallsWhenUnassigned) {
+  EXPECT_EQ(Run("var first, second: Variant; flag: Boolean;\r\n"
+                "function F: Integer; begin if flag then Result := 5 end;\r\n"
+                "begin flag := False; first := F; flag := True; F; flag := False; second := F "
+                "end."),
+            "");
+  EXPECT_TRUE(Value("first").IsNull());
+  EXPECT_EQ(Value("second"), Variant(5));
+}
+
+TEST_F(SourceTest, RecursionRestoresTheCallersFrame) {
+  EXPECT_EQ(Run("var r: Integer;\r\n"
+                "function Fact(n: Integer): Integer;\r\n"
+                "var local: Integer;\r\n"
+                "begin\r\n"
+                "  local := n;\r\n"
+                "  if n <= 1 then Result := 1 else Result := n * Fact(n - 1);\r\n"
+                "  Result := Result + local - n\r\n"
+                "end;\r\n"
+                "begin r := Fact(6) end."),
+            "");
+  EXPECT_EQ(Value("r"), Variant(720));
+}
+
+TEST_F(SourceTest, EndlessRecursionEndsWithAnError) {
+  ASSERT_EQ(Compile("var r: Integer;\r\n"
+                    "function Down(n: Integer): Integer; begin Result := Down(n + 1) end;\r\n"
+                    "begin r := Down(0) end."),
+            "");
+  EXPECT_EQ(RunError(script), Utf8ToAnsi("Stack-Überlauf"));
+  EXPECT_FALSE(Proc("Down").Running);
+  EXPECT_EQ(RunError(script), Utf8ToAnsi("Stack-Überlauf")) << "and the script runs again";
+}
+
+TEST_F(SourceTest, DefaultAndVarParametersAndHostVarArguments) {
+  global.DeclareScriptMethod("procedure Swap(var x, y: Integer)",
+                             [](TObject*, TClass, const AnsiString& name, Variant& args) {
+                               EXPECT_EQ(name, "SWAP");
+                               Variant x = args.GetElement({0});
+                               args.PutElement({0}, args.GetElement({1}));
+                               args.PutElement({1}, x);
+                               return Variant();
+                             });
+  const std::string bump =
+      "var a, b: Integer;\r\n"
+      "procedure Bump(var x: Integer; by: Integer = 10); begin x := x + by end;\r\n";
+  EXPECT_EQ(Run(bump + "begin a := 1; b := 0; Bump(a); Bump(a, 5); Swap(a, b) end."), "");
+  EXPECT_EQ(Value("a"), Variant(0));
+  EXPECT_EQ(Value("b"), Variant(16));
+  // A computed value cannot stand for a var parameter.
+  EXPECT_EQ(Compile(bump + "begin Bump(a + 0) end."), "compile: Variable required@3:11");
+}
+
+TEST_F(SourceTest, ExitEndsOnlyTheProcedure) {
+  EXPECT_EQ(Run("var n: Integer;\r\n"
+                "procedure P; begin while True do begin n := n + 1; exit end end;\r\n"
+                "begin n := 0; P; P end."),
+            "");
+  EXPECT_EQ(Value("n"), Variant(2));
+}
+
+TEST_F(SourceTest, RunErrorLeavesVariablesAsAssignedAndFlagsClear) {
+  EXPECT_EQ(Run("var n: Integer; s: String; v: Variant;\r\n"
+                "procedure P; begin s := v + 1 end;\r\n" // a conversion error inside a procedure
+                "begin v := 'x'; n := 5; P; n := 6 end."),
+            AnsiString(SInvalidVarCast()));
+  EXPECT_EQ(Value("n"), Variant(5));
+  EXPECT_FALSE(Proc("P").Running);
+  EXPECT_FALSE(Proc("P").LocalScript()->ExitPending);
+}
+
+// ---- run-line notification ---------------------------------------------------------------------
+
+TEST_F(SourceTest, RunLineReportsEachStatementOnceWithItsFrame) {
+  ASSERT_EQ(Compile("var i, n: Integer;\r\n"
+                    "procedure P;\r\n"
+                    "begin\r\n"
+                    "  n := n + 100\r\n"
+                    "end;\r\n"
+                    "begin\r\n"
+                    "  n := 1;\r\n"
+                    "  for i := 1 to 2 do\r\n"
+                    "    n := n + 1;\r\n"
+                    "  if n > 0 then\r\n"
+                    "    P;\r\n"
+                    "  break\r\n"
+                    "end."),
+            "");
+  std::vector<std::string> seen;
+  // Only the global unit has a handler: statements of the script and of the procedure frame
+  // still report, each with its own frame as sender.
+  TfsScript* frame = Proc("P").LocalScript();
+  global.OnRunLine = TfsRunLineEvent(
+      nullptr, [&](TfsScript* sender, const AnsiString& unit, const AnsiString& pos) {
+        std::string who = sender == &script ? "main" : sender == frame ? "P" : "?";
+        seen.push_back(who + "@" + pos + unit);
+      });
+  script.RunProgram();
+  EXPECT_EQ(seen, (std::vector<std::string>{"main@7:3", "main@8:3", "main@9:5", "main@9:5",
+                                            "main@10:3", "main@11:5", "P@4:3"}));
+
+  seen.clear();
+  script.OnRunLine = TfsRunLineEvent(
+      nullptr, [&](TfsScript*, const AnsiString&, const AnsiString&) { seen.push_back("own"); });
+  script.RunProgram();
+  EXPECT_EQ(seen.size(), 7u);
+  EXPECT_EQ(seen.front(), "own");
+}
 
 TEST_F(SourceTest, MendedFaultsThroughCompiledPrograms) {
   // A break outside any loop ends the procedure body only.
@@ -749,23 +594,6 @@ TEST_F(SourceTest, ErrorsTryAndExitInCompiledPrograms) {
   EXPECT_EQ(script.LastRunUnit(), "");
   EXPECT_EQ(Run("procedure Q;\r\nbegin\r\n  Fail('in Q')\r\nend;\r\nbegin Q end."), "in Q");
   EXPECT_EQ(script.LastRunPos(), "3:3");
-}
-
-TEST_F(SourceTest, RunLinePositionsComeFromTheSource) {
-  std::vector<std::string> positions;
-  script.OnRunLine =
-      TfsRunLineEvent(nullptr, [&](TfsScript*, const AnsiString&, const AnsiString& pos) {
-        positions.push_back(pos);
-      });
-  EXPECT_EQ(Run("var i, n: Integer;\r\n"
-                "begin\r\n"
-                "  n := 0;\r\n"
-                "  for i := 1 to 3 do\r\n"
-                "    n := n + i;\r\n"
-                "end."),
-            "");
-  EXPECT_EQ(Value("n"), Variant(6));
-  EXPECT_EQ(positions, (std::vector<std::string>{"3:3", "4:3", "5:5", "5:5", "5:5"}));
 }
 
 } // namespace

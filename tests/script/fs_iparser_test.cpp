@@ -68,6 +68,15 @@ TEST(FsParser, WordsIdentifiersAndKeywords) {
   EXPECT_EQ(p.ReadWord(), "a.b");
 }
 
+TEST(FsParser, KeywordListIsSortedWithoutDuplicates) {
+  TfsParser p;
+  for (const char* word : {"then", "begin", "End", "BEGIN", "case"})
+    p.AddKeyword(word);
+  EXPECT_EQ(p.Keywords(), (std::vector<AnsiString>{"begin", "case", "End", "then"}));
+  p.ClearKeywords();
+  EXPECT_TRUE(p.Keywords().empty());
+}
+
 TEST(FsParser, Numbers) {
   struct Case {
     const char* hex;

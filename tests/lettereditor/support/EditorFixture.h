@@ -28,6 +28,7 @@ protected:
     editor->SetParent(&form);
     editor->SetBounds(0, 0, 480, 320);
     editor->SetStyle(style);
+    AddParts();
     form.Show();
     editor->SetFocus();
     editor->SetModified(false);
@@ -37,6 +38,9 @@ protected:
     if (driver_) driver_->Uninstall();
     RVAControlPanelValues() = TRVAControlPanelValues{};
   }
+
+  // What a test adds to the form before it is shown.
+  virtual void AddParts() {}
 
   // Installs rules in place of the ones before; what the driver captures goes to Captured.
   TModalDriver& Drive(const std::string& rules) {
