@@ -78,7 +78,7 @@ endfunction()
 # a crash names the case that was running, and a group stays far inside the time limit however
 # many cases the program gets. The groups are chosen with a filter, not with gtest's sharding
 # variables, which the tests' own child processes would inherit.
-set(RP_CASES_PER_GROUP 10 CACHE STRING "Test cases per process when ctest runs whole programs")
+set(RP_CASES_PER_GROUP 5 CACHE STRING "Test cases per process when ctest runs whole programs")
 function(rp_whole_program_tests name per_group)
   # gtest_discover_tests has just appended its own include file; this one takes its place and
   # includes it only when ctest runs the cases one by one.
