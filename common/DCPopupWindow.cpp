@@ -177,6 +177,11 @@ void TDCMessageWindow::SetShape(int shape) {
   if (wasVisible) SetVisible(true);
 }
 
+void TDCMessageWindow::SetMaxWidth(int value) {
+  maxWidth_ = value;
+  Layout();
+}
+
 void TDCMessageWindow::SetPopupSide(int side) {
   const bool changed = side != Side();
   TDCPopupWindow::SetPopupSide(side);

@@ -89,6 +89,7 @@ public:
   // 0 rectangle, 1 rounded, 2 rounded with a pointer.
   void SetShape(int shape);
   int Shape() const { return shape_; }
+  void SetMaxWidth(int value);
   TI_EditButtons* Buttons() const { return buttons_.get(); }
   void StartHideTimer(unsigned milliseconds);
   void StopHideTimer();
