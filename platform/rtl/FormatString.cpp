@@ -37,7 +37,7 @@ AnsiString DecimalWithPrecision(std::int64_t value, bool isUnsigned, std::uint64
 }
 
 // One "%" specifier: [index ":"] ["-"] [width] ["." precision] type.
-struct FormatSpec {
+struct FormatDirective {
   bool leftJustify = false;
   int width = -1;
   int precision = -1;
@@ -53,7 +53,7 @@ public:
   bool AtEnd() const { return i_ >= format_.size(); }
   // The literal text up to the next specifier ("%%" included) goes to out; false at the end.
   bool CopyLiteral(AnsiString& out);
-  FormatSpec ReadSpec();
+  FormatDirective ReadDirective();
   const TVarRec& NextArgument() { return Argument(next_++); }
 
 private:
@@ -107,9 +107,9 @@ bool FormatReader::ReadNumber(int& number) {
   return true;
 }
 
-FormatSpec FormatReader::ReadSpec() {
+FormatDirective FormatReader::ReadDirective() {
   const std::size_t n = format_.size();
-  FormatSpec spec;
+  FormatDirective directive;
   int first = -1;
   bool haveFirst = ReadNumber(first);
   if (haveFirst && i_ < n && format_[i_] == ':') {
@@ -119,23 +119,24 @@ FormatSpec FormatReader::ReadSpec() {
     haveFirst = false;
   }
   if (i_ < n && format_[i_] == '-') {
-    spec.leftJustify = true;
+    directive.leftJustify = true;
     ++i_;
   }
   if (haveFirst)
-    spec.width = first;
+    directive.width = first;
   else
-    ReadNumber(spec.width);
+    ReadNumber(directive.width);
   if (i_ < n && format_[i_] == '.') {
     ++i_;
-    if (!ReadNumber(spec.precision)) spec.precision = 0;
+    if (!ReadNumber(directive.precision)) directive.precision = 0;
   }
   if (i_ >= n) RaiseInvalidFormat(format_);
-  spec.type = format_[i_++];
-  if (spec.type >= 'a' && spec.type <= 'z') spec.type = static_cast<char>(spec.type - 'a' + 'A');
-  if (std::string_view("DUXEFGNMSP").find(spec.type) == std::string_view::npos)
+  directive.type = format_[i_++];
+  if (directive.type >= 'a' && directive.type <= 'z')
+    directive.type = static_cast<char>(directive.type - 'a' + 'A');
+  if (std::string_view("DUXEFGNMSP").find(directive.type) == std::string_view::npos)
     RaiseInvalidFormat(format_);
-  return spec;
+  return directive;
 }
 
 // The integer of a "%d", "%u" or "%x" argument; isInt64 tells whether it has 64 bits.
@@ -195,9 +196,10 @@ AnsiString StringArgument(const AnsiString& format, const TVarRec& arg) {
 }
 
 // The text of one argument under its specifier, before the width pads it.
-AnsiString FormatArgument(const AnsiString& format, const FormatSpec& spec, const TVarRec& arg) {
-  const int precision = spec.precision;
-  switch (spec.type) {
+AnsiString FormatArgument(const AnsiString& format, const FormatDirective& directive,
+                          const TVarRec& arg) {
+  const int precision = directive.precision;
+  switch (directive.type) {
   case 'D': {
     bool isInt64;
     return DecimalWithPrecision(IntegerArgument(format, arg, isInt64), false, 0, precision);
@@ -209,15 +211,16 @@ AnsiString FormatArgument(const AnsiString& format, const FormatSpec& spec, cons
   case 'E':
   case 'G': {
     int digitsPrecision = (precision >= 0 && precision <= 18) ? precision : 15;
-    return FloatToStrF(FloatArgument(format, arg), spec.type == 'E' ? ffExponent : ffGeneral,
+    return FloatToStrF(FloatArgument(format, arg), directive.type == 'E' ? ffExponent : ffGeneral,
                        digitsPrecision, 3);
   }
   case 'F':
   case 'N':
   case 'M': {
     int decimals = precision >= 0 ? std::min(precision, 18)
-                                  : (spec.type == 'M' ? FormatSettings().CurrencyDecimals : 2);
-    TFloatFormat ff = spec.type == 'F' ? ffFixed : (spec.type == 'N' ? ffNumber : ffCurrency);
+                                  : (directive.type == 'M' ? FormatSettings().CurrencyDecimals : 2);
+    TFloatFormat ff =
+        directive.type == 'F' ? ffFixed : (directive.type == 'N' ? ffNumber : ffCurrency);
     if (arg.VType == vtCurrency) return CurrToStrF(arg.VCurrency, ff, decimals);
     return FloatToStrF(FloatArgument(format, arg), ff, 18, decimals);
   }
@@ -238,11 +241,11 @@ AnsiString FormatImpl(const AnsiString& format, const TVarRec* args, std::size_t
   out.reserve(format.size() + 16);
   FormatReader reader(format, args, count);
   while (reader.CopyLiteral(out)) {
-    FormatSpec spec = reader.ReadSpec();
-    AnsiString piece = FormatArgument(format, spec, reader.NextArgument());
-    if (spec.width > 0 && static_cast<std::size_t>(spec.width) > piece.size()) {
-      std::size_t pad = static_cast<std::size_t>(spec.width) - piece.size();
-      if (spec.leftJustify)
+    FormatDirective directive = reader.ReadDirective();
+    AnsiString piece = FormatArgument(format, directive, reader.NextArgument());
+    if (directive.width > 0 && static_cast<std::size_t>(directive.width) > piece.size()) {
+      std::size_t pad = static_cast<std::size_t>(directive.width) - piece.size();
+      if (directive.leftJustify)
         piece.append(pad, ' ');
       else
         piece.insert(0, pad, ' ');
