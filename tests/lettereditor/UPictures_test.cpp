@@ -25,6 +25,7 @@
 #include "tests/platform/ui/support/UiInput.h"
 #include "tests/support/TestFolder.h"
 #include "tests/support/TestPlatformServices.h"
+#include "tests/support/DriverFailures.h"
 
 #include <QtCore/QCoreApplication>
 
@@ -87,14 +88,7 @@ protected:
     driver_->WatchdogMilliseconds = 20000;
     driver_->Install();
   }
-  AnsiString Failures() const {
-    AnsiString text;
-    for (const AnsiString& f : driver_->Failures())
-      text += f + "\n";
-    for (const AnsiString& f : driver_->UnexpectedForms())
-      text += "unexpected " + f + "\n";
-    return text;
-  }
+  std::string Failures() const { return DriverFailures(*driver_); }
   // A document with text, the picture and text after it; the caret stands after the picture.
   void DocumentWithPicture(TGraphic* picture) {
     editor->AddNL("Vorher ", 0, 0);
