@@ -87,14 +87,7 @@ TfrmRVBack::TfrmRVBack(TComponent* owner, const AnsiString& dialogFontName) : TF
   pbPreview = Place<TPaintBox>(previewGroup, "pbPreview", 8, 18, 190, 212);
   pbPreview->OnPaint = TNotifyEvent(this, &TfrmRVBack::PreviewPaint);
 
-  btnOk = Place<TButton>(this, "btnOk", 276, 258, 75, 25);
-  btnOk->SetCaption("OK");
-  btnOk->SetDefault(true);
-  btnOk->SetModalResult(mrOk);
-  btnCancel = Place<TButton>(this, "btnCancel", 357, 258, 75, 25);
-  btnCancel->SetCaption("Abbrechen");
-  btnCancel->SetCancel(true);
-  btnCancel->SetModalResult(mrCancel);
+  rv_form::PlaceOkCancel(this, 432, 258, btnOk, btnCancel);
   DoCreate();
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/rtl/CodePages.h"
+#include "platform/ui/PlaceControl.h"
 #include "platform/ui/StdCtrls.h"
 
 namespace rv_form {
@@ -10,11 +11,8 @@ namespace rv_form {
 // by name and freed with the form.
 template <class T>
 T* Place(TWinControl* parent, const char* name, int left, int top, int width, int height) {
-  auto* control = new T(parent->Owner() != nullptr ? parent->Owner() : parent);
-  control->SetName(name);
-  control->SetParent(parent);
-  control->SetBounds(left, top, width, height);
-  return control;
+  return ::Place<T>(parent, parent->Owner() != nullptr ? parent->Owner() : parent, name, left, top,
+                    width, height);
 }
 
 // A label (text in UTF-8) whose accelerator moves the focus to focus, when given.
@@ -24,6 +22,19 @@ inline TLabel* PlaceLabel(TWinControl* parent, const char* name, int left, int t
   label->SetCaption(Utf8ToAnsi(text));
   if (focus != nullptr) label->SetFocusControl(focus);
   return label;
+}
+
+// The form's "OK" (default) and "Abbrechen" (cancel) buttons side by side, the cancel button's
+// right edge at right; the form owns them.
+inline void PlaceOkCancel(TWinControl* form, int right, int top, TButton*& ok, TButton*& cancel) {
+  ok = ::Place<TButton>(form, form, "btnOk", right - 156, top, 75, 25);
+  ok->SetCaption("OK");
+  ok->SetDefault(true);
+  ok->SetModalResult(mrOk);
+  cancel = ::Place<TButton>(form, form, "btnCancel", right - 75, top, 75, 25);
+  cancel->SetCaption("Abbrechen");
+  cancel->SetCancel(true);
+  cancel->SetModalResult(mrCancel);
 }
 
 } // namespace rv_form

@@ -122,14 +122,7 @@ TfrmRVItemProp::TfrmRVItemProp(TComponent* owner, const AnsiString& dialogFontNa
   pbLine = Place<TPaintBox>(lineGroup, "pbLine", 8, 18, 368, 54);
   pbLine->OnPaint = TNotifyEvent(this, &TfrmRVItemProp::LinePaint);
 
-  btnOk = Place<TButton>(this, "btnOk", 256, 268, 75, 25);
-  btnOk->SetCaption("OK");
-  btnOk->SetDefault(true);
-  btnOk->SetModalResult(mrOk);
-  btnCancel = Place<TButton>(this, "btnCancel", 337, 268, 75, 25);
-  btnCancel->SetCaption("Abbrechen");
-  btnCancel->SetCancel(true);
-  btnCancel->SetModalResult(mrCancel);
+  rv_form::PlaceOkCancel(this, 412, 268, btnOk, btnCancel);
 
   for (const TRVItemPropPageFactory& factory : PageFactories())
     if (factory)
