@@ -9,9 +9,9 @@
 #include "tests/support/DriverFailures.h"
 #include "tests/support/TestFolder.h"
 #include "tests/support/TestPlatformServices.h"
+#include "tests/support/WaitFor.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QElapsedTimer>
 #include <QtGui/QTextDocument>
 
 #include <gtest/gtest.h>
@@ -84,14 +84,10 @@ protected:
     return static_cast<int>(
         std::count(driver_->Handled().begin(), driver_->Handled().end(), AnsiString(cls)));
   }
-  // Runs the event loop until the condition holds, for the modeless dialogs; false after the
+  // The event loop until the condition holds, for the modeless dialogs; false after the
   // watchdog's time.
   bool WaitFor(const std::function<bool()>& condition) const {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < WatchdogMilliseconds)
-      Application()->ProcessMessages();
-    return condition();
+    return ::WaitFor(condition, WatchdogMilliseconds);
   }
 
   std::string Path(const char* name) const { return folder_ + "/" + name; }

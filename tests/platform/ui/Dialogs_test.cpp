@@ -12,6 +12,7 @@
 #include "tests/platform/ui/support/UiInput.h"
 #include "tests/support/TestFolder.h"
 #include "tests/support/DriverFailures.h"
+#include "tests/support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -292,15 +293,6 @@ TEST_F(DialogsTest, PrintAndPrinterSetupDialogs) {
   EXPECT_EQ(PrinterChoice().PaperName, "Letter");
   PrinterChoice() = TPrinterChoice();
   EXPECT_TRUE(driver.Succeeded()) << DriverFailures(driver);
-}
-
-// Runs the event loop until the condition holds (the modeless dialogs return at once).
-bool WaitFor(const std::function<bool()>& condition) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!condition() && timer.elapsed() < 10000)
-    Application()->ProcessMessages();
-  return condition();
 }
 
 TEST_F(DialogsTest, FindAndReplaceAreModeless) {
