@@ -1,9 +1,12 @@
 // The pieces every form of the pack is laid out with.
 #pragma once
 
+#include "platform/richtext/RVDocument.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/ui/PlaceControl.h"
 #include "platform/ui/StdCtrls.h"
+
+#include <functional>
 
 namespace rv_form {
 
@@ -36,5 +39,12 @@ inline void PlaceOkCancel(TWinControl* form, int right, int top, TButton*& ok, T
   cancel->SetCancel(true);
   cancel->SetModalResult(mrCancel);
 }
+
+// Asks openPicture for a picture file and reads it into picture: its class and bytes, without a
+// size of its own. With asInserted the picture is first prepared as the editor prepares an
+// inserted one. False when no file was chosen, or (after saying so) when the file holds no
+// readable picture; picture is then as it was.
+bool ReadChosenPicture(const std::function<bool(AnsiString& fileName)>& openPicture,
+                       bool asInserted, TRVPictureData& picture);
 
 } // namespace rv_form
