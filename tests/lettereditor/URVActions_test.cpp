@@ -453,16 +453,7 @@ TEST_F(ActionsTest, TheEditorReportsItsCurrentStyleAndHonoursItsMouseOptions) {
   // A double click selects the word only with its option.
   const TRect word = editor->PositionRect(6);
   const int x = word.Left, y = (word.Top + word.Bottom) / 2;
-  auto doubleClick = [&] {
-    ui_input::Click(editor, x, y);
-    const TRect insets = editor->NonClientInsets();
-    const QPoint at(x + insets.Left, y + insets.Top);
-    QWidget* w = editor->Widget();
-    QMouseEvent press(QEvent::MouseButtonDblClick, at, w->mapToGlobal(at), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(w, &press);
-    ui_input::MouseUp(editor, x, y);
-  };
+  auto doubleClick = [&] { ui_input::DoubleClick(editor, x, y); };
   editor->Options.Exclude(rvoDblClickSelectsWord);
   doubleClick();
   EXPECT_FALSE(editor->SelectionExists());
