@@ -195,7 +195,7 @@ TEST(TacCustomThread, ItIsSuspendedUntilResumedRunsItsEventAndRemembersItsFirstO
   EXPECT_FALSE(run->Running());
   thread.SetSuspended(false);
   EXPECT_FALSE(thread.Suspended());
-  EXPECT_TRUE(PumpUntil([&] { return run->Running(); }));
+  EXPECT_TRUE(WaitFor([&] { return run->Running(); }));
   EXPECT_FALSE(thread.Terminated());
   run->Terminate();
   EXPECT_TRUE(thread.Terminated());
