@@ -36,11 +36,7 @@ public:
                         const AnsiString& prefix);
 
   TStringList* Files() const { return files_.get(); }
-  int StripCount() const { return stripCount_; }
-  int BaseCount() const { return baseCount_; }
   const std::vector<TSize>& StripSizes() const { return stripSizes_; }
-  TBitmap* SourceBitmap() const { return source_.get(); }
-  TBitmap* PreviewBitmap() const { return preview_.get(); }
 
 private:
   void FormKeyDown(TObject* sender, std::uint16_t& key, TShiftState shift);

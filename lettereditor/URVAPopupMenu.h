@@ -58,8 +58,6 @@ public:
   void SetActionList(TActionList* value);
   int MaxSuggestionsCount() const { return helper_->MaxSuggestionsCount; }
   void SetMaxSuggestionsCount(int value) { helper_->MaxSuggestionsCount = value; }
-  // Items made by the last build.
-  int BuiltItemCount() const { return builtItemCount_; }
   // Builds the items for the popup component without showing the menu.
   void BuildItems() { helper_->Build(); }
 

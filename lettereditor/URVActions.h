@@ -92,7 +92,6 @@ public:
   // The picture cache of one document operation (pictures of imported HTML by location).
   void BeginPictureCache(TrvAction* action);
   void EndPictureCache();
-  bool PictureCacheActive() const { return cacheActive_; }
   TrvAction* CacheAction() const { return cacheAction_; }
   // A picture's bytes by location (letter case ignored), while the cache exists.
   bool CachedPicture(const AnsiString& location, std::string& bytes) const;
@@ -691,7 +690,6 @@ class TrvActionFontStyle : public TrvActionFontToggle {
   RP_DECLARE_CLASS(TrvActionFontStyle)
 public:
   TrvActionFontStyle(TComponent* owner, TFontStyle fontStyle);
-  TFontStyle FontStyle() const { return fontStyle_; }
   bool StyleHasValue(const TFontInfo& info) const override;
   void ConvertFont(TCustomRVEdit* editor, TFontInfo& styleInfo, int userData, int styleNo) override;
 

@@ -56,7 +56,6 @@ public:
 
   int Frame() const { return frame_; }
   int FrameCount();
-  const TGifHeader& Gif() const { return gif_; }
   const std::string& Bytes() const { return bytes_; }
 
 private:

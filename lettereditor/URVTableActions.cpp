@@ -513,7 +513,7 @@ bool TrvActionTableSplitCells::DoTableAction(TCustomRVEdit* editor, TRVTableItem
   int top, left, cols, rows;
   if (!table->GetNormalizedSelectionBounds(true, top, left, cols, rows)) return false;
   TfrmRVSplit form(nullptr, RVAControlPanelValues().DialogFontName);
-  form.SetChoices(table->SelectionHasRowSpan(), table->SelectionHasColSpan(),
+  form.SetChoices(SelectionHasRowSpan(table), SelectionHasColSpan(table),
                   table->CanMergeSelectedCells(true));
   // Each selected column (row) may grow by n - 1: no more than the grid places allow.
   form.SetLimits(1 + std::max(0, kMaxCells / table->RowCount() - table->ColCount()) / cols,

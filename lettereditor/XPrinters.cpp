@@ -28,11 +28,6 @@ TXPrinters BuildXPrinters() {
   return printers;
 }
 
-const TXPrinters& XPrinters() {
-  if (!TheList()) InitXPrinters();
-  return *TheList();
-}
-
 void InitXPrinters() {
   TheList() = std::make_unique<TXPrinters>(BuildXPrinters());
 }

@@ -15,6 +15,5 @@ using TXPrinters = std::vector<TXPrinter>;
 // Walks the printer list once; an error ends the walk with the records made so far.
 TXPrinters BuildXPrinters();
 // The library's list: made by InitXPrinters at load, freed by FreeXPrinters at unload.
-const TXPrinters& XPrinters();
 void InitXPrinters();
 void FreeXPrinters();

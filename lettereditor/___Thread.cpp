@@ -221,10 +221,6 @@ bool TacEventThread::CurrentTerminated() {
   return currentRun != nullptr && currentRun->terminated;
 }
 
-bool TacEventThread::CurrentCancelled() {
-  return currentRun != nullptr && currentRun->Cancelled();
-}
-
 void TacEventThread::ThreadProcedure() {
   currentRun = state_;
   // Copies: the GUI thread may set the next run's events on the component meanwhile.

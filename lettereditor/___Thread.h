@@ -78,8 +78,6 @@ public:
   static bool Synchronize(const std::function<void()>& method);
   // On a worker thread: whether its own run has been asked to stop. False elsewhere.
   static bool CurrentTerminated();
-  // On a worker thread: whether its own run has been cancelled. False elsewhere.
-  static bool CurrentCancelled();
 
 private:
   friend struct TacModuleThreads;

@@ -27,8 +27,6 @@ public:
   const std::optional<AnsiString>& Port() const { return port_; }
   const std::optional<AnsiString>& Driver() const { return driver_; }
   bool Created() const { return true; }
-  // False for a printer of another machine.
-  bool IsLocal() const { return local_; }
   // Read from the print service on the first request.
   const TppPrinterCapabilities& Capabilities();
 

@@ -67,14 +67,11 @@ public:
 
   TTextBlockEvent TextBlockEvent;
   TFRVController* Controller() const { return controller_; }
-  // The summed height of the visible rows while the toolbar sizes its parent.
-  int SummedHeight() const { return summedHeight_; }
   const AnsiString& DefaultFontName() const { return defaultFontName_; }
   int DefaultFontSize() const { return defaultFontSize_; }
   // Fills the font-name box with the families (names whole, sorted without regard to case) and
   // shows the default font; ScreenFontFamilies() the first time the toolbar shows.
   void FillFontList(const std::vector<AnsiString>& families);
-  bool FontListFilled() const { return fontListFilled_; }
   // A row too narrow for its tool bar and what stands beside it (the font boxes, the table bar)
   // puts the tool bar above the rest, so that every control stays reachable; wide enough again,
   // the row is one line. The toolbar's height follows, and so does a parent that holds the

@@ -82,7 +82,6 @@ public:
 
   TStretchFilter StretchFilter() const { return stretchFilter_; }
   void SetStretchFilter(TStretchFilter value) { stretchFilter_ = value; }
-  TDrawMode DrawMode() const { return drawMode_; }
   void SetDrawMode(TDrawMode value) { drawMode_ = value; }
 
   // Draws the whole of this bitmap stretched into dest's rectangle (clipped to dest) with this

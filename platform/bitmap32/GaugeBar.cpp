@@ -41,11 +41,6 @@ void TGaugeBar::SetPosition(int value) {
   OnChange(this);
 }
 
-void TGaugeBar::SetHandleSize(int value) {
-  handleSize_ = std::max(4, value);
-  Invalidate();
-}
-
 int TGaugeBar::TrackLength() {
   const int length = kind_ == sbHorizontal ? ClientWidth() : ClientHeight();
   return std::max(0, length - handleSize_);

@@ -20,9 +20,6 @@ public:
   // Limited to Min..Max; OnChange runs when the position changes.
   void SetPosition(int value);
   int LargeChange() const { return largeChange_; }
-  void SetLargeChange(int value) { largeChange_ = value; }
-  int HandleSize() const { return handleSize_; }
-  void SetHandleSize(int value);
 
   // The handle's rectangle in client coordinates.
   TRect HandleRect();

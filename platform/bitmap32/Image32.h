@@ -21,9 +21,7 @@ public:
   void SetBitmap(TBitmap32* value) { bitmap_->Assign(value); }
   double Scale() const { return scale_; }
   void SetScale(double value);
-  TScaleMode ScaleMode() const { return scaleMode_; }
   void SetScaleMode(TScaleMode value);
-  TBitmapAlign BitmapAlign() const { return bitmapAlign_; }
   void SetBitmapAlign(TBitmapAlign value);
   // Where the bitmap shows inside the client area (its scaled size; may reach past the edges).
   TRect GetBitmapRect();

@@ -509,12 +509,6 @@ TField* TFields::FieldByName(std::string_view fieldName) const {
   return field;
 }
 
-TField* TFields::FieldByNumber(int fieldNo) const {
-  for (TField* field : list_)
-    if (field->FieldNo() == fieldNo) return field;
-  return nullptr;
-}
-
 int TFields::IndexOf(const TField* field) const {
   auto found = std::find(list_.begin(), list_.end(), field);
   return found == list_.end() ? -1 : static_cast<int>(found - list_.begin());
@@ -1099,13 +1093,6 @@ void TDataSet::CheckBrowseMode() {
 void TDataSet::UpdateRecord() {
   if (!InEditModes(state_)) DatabaseError(SNotEditing(), this);
   DataEvent(deUpdateRecord);
-}
-
-void TDataSet::ClearFields() {
-  if (!InEditModes(state_)) DatabaseError(SNotEditing(), this);
-  for (TField* field : fields_->list_)
-    if (field->FieldNo() > 0) SetFieldData(field, nullptr);
-  DataEvent(deRecordChange);
 }
 
 void TDataSet::CheckRequiredFields() {

@@ -362,8 +362,6 @@ public:
   TField* FindField(std::string_view fieldName) const;
   // The same, raising EDatabaseError "Feld '%s' nicht gefunden".
   TField* FieldByName(std::string_view fieldName) const;
-  // By 1-based field number; nullptr when absent.
-  TField* FieldByNumber(int fieldNo) const;
   int IndexOf(const TField* field) const;
   void GetFieldNames(TStrings* list) const;
   // Counts the changes of the list, so that a writer of many records can keep what it found out
@@ -462,7 +460,6 @@ public:
   TFieldDefs* FieldDefs() const { return fieldDefs_; }
   TField* FindField(std::string_view fieldName) const { return fields_->FindField(fieldName); }
   TField* FieldByName(std::string_view fieldName) const;
-  TField* FieldByNumber(int fieldNo) const { return fields_->FieldByNumber(fieldNo); }
   // The field names, or the definitions' names when there are no fields.
   void GetFieldNames(TStrings* list) const;
   // True while the fields were made from the definitions when opening (they go on closing).
@@ -503,7 +500,6 @@ public:
   void CheckBrowseMode();
   // Asks the data links to write their pending input into the fields.
   void UpdateRecord();
-  void ClearFields();
   bool Modified() const { return modified_; }
   // Whether the records may be changed; a read-only data set answers false (Edit, Insert,
   // Append and Delete then raise).
@@ -530,7 +526,6 @@ public:
   // -1, 0 or 1 by the records' order; a nil bookmark sorts first.
   int CompareBookmarks(TBookmark a, TBookmark b) const;
   TBookmark Bookmark() const { return GetBookmark(); }
-  void SetBookmark(TBookmark value) { GotoBookmark(value); }
 
   // ---- filtering ----
   const AnsiString& Filter() const { return filter_; }
@@ -721,9 +716,6 @@ public:
   TDataSetState State() const { return state_; }
   // With AutoEdit, puts a browsing data set into the edit state.
   void Edit();
-  bool IsLinkedTo(const TDataSet* dataSet) const {
-    return dataSet != nullptr && dataSet == dataSet_;
-  }
 
   TNotifyEvent OnStateChange;
   TDataChangeEvent OnDataChange;
@@ -812,8 +804,7 @@ public:
   TComponent* Control() const { return control_; }
   void SetControl(TComponent* value) { control_ = value; }
   bool CanModify() const;
-  // The consumer's input differs from the field (set by the consumer, cleared on write-back).
-  bool IsModified() const { return modified_; }
+  // Marks the consumer's input as differing from the field (cleared on write-back).
   void Modified() { modified_ = true; }
   // Discards pending input: the consumer shows the field's value again.
   void Reset();

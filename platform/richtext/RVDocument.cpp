@@ -513,26 +513,6 @@ AnsiString TCustomRVData::GetItemText(int itemNo) const {
   return WideToAnsi(GetItemTextW(itemNo));
 }
 
-void TCustomRVData::SetItemTextW(int itemNo, const WideString& text) {
-  const Item item = ItemAt(itemNo);
-  if (item.Kind < 0) throw EConvertError("The item holds no text");
-  QTextCharFormat format = TextFormatOf(itemNo);
-  QString plain = QString::fromStdU16String(text);
-  plain.replace(u'\r', u' ').replace(u'\n', u' ').replace(kObjectChar, u' ');
-  CheckParagraph(Document()->findBlock(item.Start).length() - 1 - item.Length + plain.size());
-  owner_->CheckGrowth(EstimateText(plain, format, QTextBlockFormat()));
-  owner_->Edit([&] {
-    QTextCursor c(Document());
-    c.setPosition(item.Start);
-    c.setPosition(item.Start + item.Length, QTextCursor::KeepAnchor);
-    c.insertText(plain, format);
-  });
-}
-
-void TCustomRVData::SetItemText(int itemNo, const AnsiString& text) {
-  SetItemTextW(itemNo, AnsiToWide(text));
-}
-
 QTextCharFormat TCustomRVData::TextFormatOf(int itemNo) const {
   const Item& item = ItemAt(itemNo);
   if (item.Length == 0) return Document()->findBlock(item.Start).charFormat();
@@ -585,14 +565,6 @@ AnsiString TCustomRVData::GetItemName(int itemNo) const {
   const Item& item = ItemAt(itemNo);
   if (item.Kind >= 0 || item.Kind == rvsTable || item.Kind == rvsListMarker) return {};
   return FromQString(TextFormatOf(itemNo).stringProperty(RVProp::ItemName));
-}
-
-void TCustomRVData::SetItemName(int itemNo, const AnsiString& name) {
-  const Item& item = ItemAt(itemNo);
-  if (item.Kind >= 0 || item.Kind == rvsTable || item.Kind == rvsListMarker) return;
-  QTextCharFormat format;
-  format.setProperty(RVProp::ItemName, ToQString(name));
-  MergeItemFormat(itemNo, format);
 }
 
 int TCustomRVData::GetItemPara(int itemNo) const {
@@ -1644,17 +1616,6 @@ void TRVDocument::InsertPicture(const AnsiString& name, const TRVPictureData& pi
                                 TRVVAlign vAlign) {
   InsertObjectAtCaret(
       rv_detail::PictureFormat(name, picture, HoldPicture(picture.Bytes), vAlign, {}, false));
-}
-
-void TRVDocument::InsertHotPicture(const AnsiString& name, const TRVPictureData& picture,
-                                   TRVVAlign vAlign) {
-  InsertObjectAtCaret(
-      rv_detail::PictureFormat(name, picture, HoldPicture(picture.Bytes), vAlign, {}, true));
-}
-
-void TRVDocument::InsertControl(const AnsiString& name, const TRVControlData& control,
-                                TRVVAlign vAlign) {
-  InsertObjectAtCaret(rv_detail::ControlFormat(name, control, vAlign, {}));
 }
 
 void TRVDocument::InsertBreak(const TRVBreakData& breakData) {

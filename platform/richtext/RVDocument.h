@@ -83,13 +83,10 @@ public:
   int GetItemStyle(int itemNo) const;
   AnsiString GetItemText(int itemNo) const; // 1252; a character without a 1252 form becomes '?'
   WideString GetItemTextW(int itemNo) const;
-  void SetItemText(int itemNo, const AnsiString& text);
-  void SetItemTextW(int itemNo, const WideString& text);
   AnsiString GetItemTag(int itemNo) const;
   void SetItemTag(int itemNo, const AnsiString& tag);
   AnsiString GetItemName(int itemNo) const; // pictures, breaks and controls
-  void SetItemName(int itemNo, const AnsiString& name);
-  int GetItemPara(int itemNo) const; // the paragraph style number of the item's paragraph
+  int GetItemPara(int itemNo) const;        // the paragraph style number of the item's paragraph
   bool IsParaStart(int itemNo) const;
   bool PageBreaksBeforeItems(int itemNo) const;
   void SetPageBreaksBeforeItems(int itemNo, bool value);
@@ -253,11 +250,7 @@ public:
   void InsertParagraph();
   void InsertPicture(const AnsiString& name, const TRVPictureData& picture,
                      TRVVAlign vAlign = rvvaBaseline);
-  void InsertHotPicture(const AnsiString& name, const TRVPictureData& picture,
-                        TRVVAlign vAlign = rvvaBaseline);
   void InsertBreak(const TRVBreakData& breakData = {});
-  void InsertControl(const AnsiString& name, const TRVControlData& control,
-                     TRVVAlign vAlign = rvvaBaseline);
   TRVTableItemInfo* InsertTable(int rows, int cols);
   // A page break before the caret's paragraph, and its removal.
   void InsertPageBreak();
@@ -294,7 +287,6 @@ public:
   void BeginUndoGroup(TRVUndoType type);
   void SetUndoGroupMode(bool on);
   bool UndoGroupMode() const { return groupDepth_ > 0; }
-  TRVUndoType UndoGroupType() const { return groupType_; }
 
   bool Modified() const;
   void SetModified(bool value);

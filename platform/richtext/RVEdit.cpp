@@ -123,13 +123,6 @@ void TRVEdit::InsertPicture(const AnsiString& name, TGraphic* graphic, TRVVAlign
   const TRVPictureData picture = PictureOf(graphic, true);
   Edit([&] { RVData().InsertPicture(name, picture, vAlign); });
 }
-void TRVEdit::InsertHotPicture(const AnsiString& name, TGraphic* graphic, TRVVAlign vAlign) {
-  if (ReadOnly()) return;
-  if (TRVTableInplaceEdit* cell = InplaceEditor())
-    return cell->InsertHotPicture(name, graphic, vAlign);
-  const TRVPictureData picture = PictureOf(graphic, true);
-  Edit([&] { RVData().InsertHotPicture(name, picture, vAlign); });
-}
 void TRVEdit::InsertBreak(const TRVBreakData& breakData) {
   Edit([&] { RVData().InsertBreak(breakData); });
 }
@@ -158,9 +151,6 @@ void TRVEdit::ApplyStyleConversion(int userData) {
 }
 void TRVEdit::ApplyParaStyleConversion(int userData) {
   Edit([&] { RVData().ApplyParaStyleConversion(userData); });
-}
-void TRVEdit::SetCurrentItemTag(const AnsiString& tag) {
-  Edit([&] { RVData().SetCurrentItemTag(tag); });
 }
 
 void TRVEdit::Undo() {

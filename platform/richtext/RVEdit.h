@@ -36,7 +36,6 @@ public:
   void InsertParagraph();
   // The picture resizer sees the graphic first; the graphic stays the caller's.
   void InsertPicture(const AnsiString& name, TGraphic* graphic, TRVVAlign vAlign = rvvaBaseline);
-  void InsertHotPicture(const AnsiString& name, TGraphic* graphic, TRVVAlign vAlign = rvvaBaseline);
   void InsertBreak(const TRVBreakData& breakData = {});
   void InsertPageBreak();
   void RemoveCurrentPageBreak();
@@ -51,7 +50,6 @@ public:
   void ApplyParaStyle(int paraNo);
   void ApplyStyleConversion(int userData);
   void ApplyParaStyleConversion(int userData);
-  void SetCurrentItemTag(const AnsiString& tag);
   // The list operations on the selected paragraphs (see TRVDocument), each one undo step.
   void ApplyListStyle(int listNo, int level, int startFrom, bool useStart);
   void RemoveLists();
@@ -64,7 +62,6 @@ public:
   // The style of the next typed text (the selection keeps its styles), and the paragraph style
   // of the caret's paragraphs.
   void SetCurTextStyleNo(int styleNo);
-  void SetCurParaStyleNo(int paraNo);
   // Letter case across the selected items: whether they hold lower-case and upper-case letters,
   // and the change: 0 all lower case, 1 all upper case, 2 lower case with each word's first
   // letter upper case. One undo step.

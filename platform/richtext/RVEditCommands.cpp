@@ -70,12 +70,6 @@ void TRVEdit::SetCurTextStyleNo(int styleNo) {
   CheckCurrentStyles();
 }
 
-void TRVEdit::SetCurParaStyleNo(int paraNo) {
-  if (Style() == nullptr || paraNo < 0 || paraNo >= Style()->ParaStyleCount()) return;
-  ApplyParaStyle(paraNo);
-  CheckCurrentStyles();
-}
-
 void TRVEdit::CheckCurrentStyles() {
   TRVEdit* top = TopLevelEditor();
   const int text = CurTextStyleNo(), para = CurParaStyleNo();

@@ -293,11 +293,6 @@ std::map<AnsiString, TGraphicClass>& GraphicClasses() {
 
 } // namespace
 
-void RegisterGraphicClass(TGraphicClass graphicClass) {
-  if (graphicClass != nullptr && graphicClass->InheritsFrom(TGraphic::StaticClass()))
-    GraphicClasses()[UpperCase(graphicClass->ClassName())] = graphicClass;
-}
-
 TGraphicClass FindGraphicClass(const AnsiString& className) {
   auto it = GraphicClasses().find(UpperCase(className));
   return it == GraphicClasses().end() ? nullptr : it->second;

@@ -78,7 +78,6 @@ public:
   TJPEGImage() = default;
   const char* FormatName() const override { return "jpeg"; }
   // Quality used when pixels are encoded (1..100).
-  int CompressionQuality() const { return quality_; }
   void SetCompressionQuality(int value);
 
 protected:
@@ -89,9 +88,8 @@ private:
 };
 
 // The graphic factory: graphic classes by class name. TBitmap, TMetafile, TPngImage, TGIFImage
-// and TJPEGImage are known from the start; names compare without regard to letter case.
-void RegisterGraphicClass(TGraphicClass graphicClass);
-// nullptr when no graphic class of that name is known.
+// and TJPEGImage are known; names compare without regard to letter case. nullptr when no graphic
+// class of that name is known.
 TGraphicClass FindGraphicClass(const AnsiString& className);
 // A new empty graphic of the named class; EInvalidGraphic "Unbekannte Grafikklasse <name>"
 // when the class is unknown.

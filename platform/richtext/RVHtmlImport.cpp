@@ -847,10 +847,6 @@ bool TRvHtmlImporter::LoadHtml(const std::string& bytes) {
   return Load(DecodeHtmlBytes(bytes), false);
 }
 
-bool TRvHtmlImporter::LoadHtml(const QString& html) {
-  return Load(html, false);
-}
-
 bool TRvHtmlImporter::LoadFromClipboard() {
   const AnsiString data = Clipboard()->GetBytes(RegisterClipboardFormat("HTML Format"));
   if (data.empty()) return false;

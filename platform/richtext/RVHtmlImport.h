@@ -79,7 +79,6 @@ public:
   // is set when a picture could not be had. False without RVData or when the page breaks the
   // document limits.
   bool LoadHtml(const std::string& bytes);
-  bool LoadHtml(const QString& html);
   // The clipboard's "HTML Format": only its fragment when it marks one.
   bool LoadFromClipboard();
 

@@ -71,12 +71,6 @@ QByteArray BytesOf(long long id) {
   return picture ? picture->Bytes() : QByteArray();
 }
 
-long long LiveCount() {
-  Registry& r = TheRegistry();
-  std::lock_guard lock(r.mutex);
-  return r.liveCount;
-}
-
 long long LiveBytes() {
   Registry& r = TheRegistry();
   std::lock_guard lock(r.mutex);

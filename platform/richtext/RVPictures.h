@@ -37,8 +37,7 @@ TPictureRef Find(long long id);
 // The bytes of a number; empty when nothing holds the picture any more.
 QByteArray BytesOf(long long id);
 
-// Pictures alive in this process and their bytes, for the tests and benchmarks of memory use.
-long long LiveCount();
+// The bytes of the pictures alive in this process, for the tests and benchmarks of memory use.
 long long LiveBytes();
 
 // The picture numbers that the text of a QTextDocument uses (table cells included).

@@ -55,12 +55,6 @@ TRVRuler::TRVRuler(TComponent* owner) : TCustomControl(owner), impl_(std::make_u
 
 TRVRuler::~TRVRuler() = default;
 
-void TRVRuler::SetOrientation(TRulerOrientation value) {
-  if (orientation_ == value) return;
-  orientation_ = value;
-  UpdateRuler();
-}
-
 void TRVRuler::SetEditor(TRVEdit* value) {
   if (editor_ == value) return;
   if (editor_ != nullptr) editor_->RemoveFreeNotification(this);

@@ -39,7 +39,6 @@ public:
   ~TRVRuler() override;
 
   TRulerOrientation Orientation() const { return orientation_; }
-  void SetOrientation(TRulerOrientation value);
   TRVEdit* Editor() const { return editor_; }
   // Binds the ruler to an editor (nullptr unbinds); the ruler follows its caret from then on.
   void SetEditor(TRVEdit* value);

@@ -451,14 +451,10 @@ void TRVStyle::AssignStyles(const TRVStyle& source) {
   textIndex_.built = paraIndex_.built = listIndex_.built = false;
   color_ = source.color_;
   hoverColor_ = source.hoverColor_;
-  selColor_ = source.selColor_;
-  selTextColor_ = source.selTextColor_;
-  defCodePage_ = source.defCodePage_;
   spacesInTab_ = source.spacesInTab_;
   Changed();
 }
 
 void TRVStyle::Changed() {
-  ++changeCount_;
   OnChange(this);
 }

@@ -190,18 +190,12 @@ public:
   }
   TColor HoverColor() const { return hoverColor_; }
   void SetHoverColor(TColor value) { hoverColor_ = value; }
-  TColor SelColor() const { return selColor_; }
-  void SetSelColor(TColor value) { selColor_ = value; }
-  TColor SelTextColor() const { return selTextColor_; }
-  void SetSelTextColor(TColor value) { selTextColor_ = value; }
   TColor CheckpointColor() const { return checkpointColor_; }
   void SetCheckpointColor(TColor value) { checkpointColor_ = value; }
   TColor PageBreakColor() const { return pageBreakColor_; }
   void SetPageBreakColor(TColor value) { pageBreakColor_ = value; }
   bool FullRedraw() const { return fullRedraw_; }
   void SetFullRedraw(bool value) { fullRedraw_ = value; }
-  int DefCodePage() const { return defCodePage_; }
-  void SetDefCodePage(int value) { defCodePage_ = value; }
   // Tab typed in an editor: this many spaces (0: a tab character). Within 0..kMaxSpacesInTab.
   static constexpr int kMaxSpacesInTab = 64;
   int SpacesInTab() const { return spacesInTab_; }
@@ -212,7 +206,6 @@ public:
   // Raised after any change of a style (documents refresh the formats they show). The counter
   // lets a document tell whether its formats are current.
   TEvent<void(TObject*)> OnChange;
-  unsigned ChangeCount() const { return changeCount_; }
   void Changed();
 
 private:
@@ -221,14 +214,10 @@ private:
   std::vector<TRVListInfo> listStyles_;
   TColor color_ = clWindow;
   TColor hoverColor_ = clNone;
-  TColor selColor_ = clHighlight;
-  TColor selTextColor_ = clHighlightText;
   TColor checkpointColor_ = clGreen;
   TColor pageBreakColor_ = clBtnShadow;
   bool fullRedraw_ = false;
-  int defCodePage_ = 1252;
   int spacesInTab_ = 0;
-  unsigned changeCount_ = 0;
   // Find-or-add on sheets of many thousand styles: style numbers by a hash of what the equality
   // compares. A style reached for writing drops its collection's index; the next find builds it
   // again.

@@ -82,14 +82,8 @@ void TRVTableCellData::SetVisibleBorders(TRVBorderSide side, bool value) {
 TColor TRVTableCellData::BorderColor() const {
   return Property(RVProp::CellBorderColor, clNone);
 }
-void TRVTableCellData::SetBorderColor(TColor value) {
-  SetProperty(RVProp::CellBorderColor, value);
-}
 TColor TRVTableCellData::BorderLightColor() const {
   return Property(RVProp::CellBorderLightColor, clNone);
-}
-void TRVTableCellData::SetBorderLightColor(TColor value) {
-  SetProperty(RVProp::CellBorderLightColor, value);
 }
 int TRVTableCellData::BestWidth() const {
   return Property(RVProp::CellBestWidth, 0);
@@ -144,10 +138,6 @@ TRVTableCellData* TRVTableItemInfo::CellAt(int row, int col) const {
   CheckCell(row, col);
   QTextTableCell cell = table_->cellAt(row, col);
   return Cells(cell.row(), cell.column());
-}
-
-void TRVTableItemInfo::ResetCells() {
-  cells_.clear();
 }
 
 void TRVTableItemInfo::InsertRows(int index, int count) {
@@ -206,12 +196,6 @@ void TRVTableItemInfo::MergeCells(int topRow, int leftCol, int rowCount, int col
   CheckCell(topRow, leftCol);
   CheckCell(topRow + rowCount - 1, leftCol + colCount - 1);
   owner_->Edit([&] { table_->mergeCells(topRow, leftCol, rowCount, colCount); });
-}
-
-void TRVTableItemInfo::UnmergeCell(int row, int col) {
-  CheckCell(row, col);
-  QTextTableCell cell = table_->cellAt(row, col);
-  owner_->Edit([&] { table_->splitCell(cell.row(), cell.column(), 1, 1); });
 }
 
 int TRVTableItemInfo::Property(int id, int fallback) const {

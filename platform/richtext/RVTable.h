@@ -27,9 +27,7 @@ public:
   bool VisibleBorders(TRVBorderSide side) const;
   void SetVisibleBorders(TRVBorderSide side, bool value);
   TColor BorderColor() const;
-  void SetBorderColor(TColor value);
   TColor BorderLightColor() const;
-  void SetBorderLightColor(TColor value);
   int BestWidth() const;
   void SetBestWidth(int value);
   int BestHeight() const;
@@ -79,7 +77,6 @@ public:
   void DeleteCols(int index, int count);
   // Merges the rectangle into its top-left cell (its content gathers there).
   void MergeCells(int topRow, int leftCol, int rowCount, int colCount);
-  void UnmergeCell(int row, int col);
 
   // The look of the table.
   TColor Color() const;
@@ -137,9 +134,6 @@ public:
   // Selected cells when the document's selection lies inside this table.
   bool GetSelectedCells(int& topRow, int& leftCol, int& rowCount, int& colCount) const;
   void SelectCells(int topRow, int leftCol, int rowCount, int colCount);
-
-  // Drops the cell containers (the table's shape changed).
-  void ResetCells();
 
   // Between the two, setters keep the numbers and the shown look follows once at the end (many
   // setters on a large table).

@@ -67,7 +67,6 @@ public:
   template <class T> T* ItemAs(int index) const { return static_cast<T*>(Items(index)); }
   // Assigns value to the item at index.
   void SetItems(int index, TCollectionItem* value);
-  TCollectionItemClass ItemClass() const { return itemClass_; }
   int UpdateCount() const { return updateCount_; }
   virtual TPersistent* GetOwner() const { return nullptr; }
 

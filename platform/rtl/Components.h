@@ -83,8 +83,6 @@ protected:
   virtual void ValidateContainer(TComponent* component);
   virtual void ValidateInsert(TComponent* component);
   virtual void ChangeName(const AnsiString& newName);
-  void IncludeState(TComponentStateFlag flag) { state_.Include(flag); }
-  void ExcludeState(TComponentStateFlag flag) { state_.Exclude(flag); }
 
 private:
   void Insert(TComponent* component);

@@ -39,10 +39,6 @@ int HandlingDepth() noexcept {
   return depth;
 }
 
-int FreeingBase() noexcept {
-  return base;
-}
-
 bool MustDefer() noexcept {
   return depth > base;
 }

@@ -37,8 +37,6 @@ private:
 };
 
 int HandlingDepth() noexcept;
-// The depth at which the freeing code (a script run) began.
-int FreeingBase() noexcept;
 // True while a handling started after the freeing code began is still running.
 bool MustDefer() noexcept;
 // Puts the object aside (by its handle: an owner that frees it meanwhile is fine) and tells the

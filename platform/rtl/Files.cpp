@@ -490,11 +490,6 @@ AnsiString ExcludeTrailingPathDelimiter(const AnsiString& path) {
   return path;
 }
 
-bool IsPathDelimiter(const AnsiString& path, int index) {
-  return index >= 1 && static_cast<size_t>(index) <= path.size() &&
-         IsDelimiterChar(path[index - 1]);
-}
-
 bool IsAbsolutePath(const AnsiString& path) {
   if (!path.empty() && IsDelimiterChar(path[0])) return true;
   return path.size() >= 3 && path[1] == ':' && IsDelimiterChar(path[2]);

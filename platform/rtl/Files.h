@@ -60,7 +60,6 @@ AnsiString ExtractFileDrive(const AnsiString& fileName);
 AnsiString ChangeFileExt(const AnsiString& fileName, const AnsiString& extension);
 AnsiString IncludeTrailingPathDelimiter(const AnsiString& path);
 AnsiString ExcludeTrailingPathDelimiter(const AnsiString& path);
-bool IsPathDelimiter(const AnsiString& path, int index); // 1-based index
 // A path that starts at the root ("\x", "/x", "C:\x", "\\server\share").
 bool IsAbsolutePath(const AnsiString& path);
 

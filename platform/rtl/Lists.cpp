@@ -101,11 +101,6 @@ void TList::Exchange(int index1, int index2) {
   std::swap(items_[static_cast<std::size_t>(index1)], items_[static_cast<std::size_t>(index2)]);
 }
 
-TList* TList::Expand() {
-  if (Count() == capacity_) Grow();
-  return this;
-}
-
 void* TList::Extract(void* item) {
   int index = IndexOf(item);
   if (index < 0) return nullptr;

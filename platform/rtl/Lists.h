@@ -21,7 +21,6 @@ public:
   virtual void Clear();
   void Delete(int index);
   void Exchange(int index1, int index2);
-  TList* Expand();
   // Removes item (its first occurrence) without the deletion notification; returns it, or nullptr
   // when absent.
   void* Extract(void* item);
@@ -93,7 +92,6 @@ public:
   int FindInstanceOf(TClass aClass, bool exact = true, int startAt = 0) const;
 
   bool OwnsObjects() const { return ownsObjects_; }
-  void SetOwnsObjects(bool value) { ownsObjects_ = value; }
 
 protected:
   void Notify(void* item, TListNotification action) override;

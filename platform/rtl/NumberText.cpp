@@ -687,11 +687,6 @@ std::int64_t StrToInt64(const AnsiString& text) {
   return value;
 }
 
-std::int64_t StrToInt64Def(const AnsiString& text, std::int64_t defaultValue) {
-  std::int64_t value = 0;
-  return ScanInteger(text, value) ? value : defaultValue;
-}
-
 // ---- floating point ----------------------------------------------------------------------------
 namespace {
 
@@ -975,11 +970,6 @@ Currency StrToCurr(const AnsiString& text) {
   return value;
 }
 
-Currency StrToCurrDef(const AnsiString& text, Currency defaultValue) {
-  Currency value;
-  return TryStrToCurr(text, value) ? value : defaultValue;
-}
-
 // ---- Booleans -----------------------------------------------------------------------------------
 AnsiString BoolToStr(bool value, bool useBoolStrs) {
   if (useBoolStrs) return value ? "True" : "False";
@@ -1007,9 +997,4 @@ bool StrToBool(const AnsiString& text) {
   bool value = false;
   if (!TryStrToBool(text, value)) RaiseConvert(SInvalidBoolean(), text);
   return value;
-}
-
-bool StrToBoolDef(const AnsiString& text, bool defaultValue) {
-  bool value = false;
-  return TryStrToBool(text, value) ? value : defaultValue;
 }

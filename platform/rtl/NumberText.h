@@ -52,7 +52,6 @@ std::int32_t StrToInt(const AnsiString& text);
 std::int32_t StrToIntDef(const AnsiString& text, std::int32_t defaultValue);
 bool TryStrToInt(const AnsiString& text, std::int32_t& value);
 std::int64_t StrToInt64(const AnsiString& text);
-std::int64_t StrToInt64Def(const AnsiString& text, std::int64_t defaultValue);
 bool TryStrToInt64(const AnsiString& text, std::int64_t& value);
 
 // ---- floating point -------------------------------------------------------------------------
@@ -72,7 +71,6 @@ double StrToFloat(const AnsiString& text);
 double StrToFloatDef(const AnsiString& text, double defaultValue);
 bool TryStrToFloat(const AnsiString& text, double& value);
 Currency StrToCurr(const AnsiString& text);
-Currency StrToCurrDef(const AnsiString& text, Currency defaultValue);
 bool TryStrToCurr(const AnsiString& text, Currency& value);
 
 // ---- Booleans -------------------------------------------------------------------------------
@@ -80,5 +78,4 @@ bool TryStrToCurr(const AnsiString& text, Currency& value);
 AnsiString BoolToStr(bool value, bool useBoolStrs = false);
 // "True"/"False" (any case) or a number (non-zero is True); raises EConvertError otherwise.
 bool StrToBool(const AnsiString& text);
-bool StrToBoolDef(const AnsiString& text, bool defaultValue);
 bool TryStrToBool(const AnsiString& text, bool& value);

@@ -152,7 +152,6 @@ public:
   std::function<std::any(TObject*)> GetMethod;
   std::function<void(TObject*, const std::any&)> SetMethod;
 
-  bool IsReadable() const { return Get || GetMethod; }
   bool IsWritable() const { return Set || SetMethod; }
   bool IsBoolean() const { return Kind == tkEnumeration && SameText(TypeName, "Boolean"); }
   // The ordinal of an enumeration name (ASCII case-insensitive), -1 when unknown.

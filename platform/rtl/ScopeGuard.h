@@ -12,9 +12,6 @@ public:
   TScopeGuard(const TScopeGuard&) = delete;
   TScopeGuard& operator=(const TScopeGuard&) = delete;
 
-  // The clean-up is not needed after all (the work succeeded and keeps what it made).
-  void Dismiss() { active_ = false; }
-
 private:
   Cleanup cleanup_;
   bool active_ = true;

@@ -524,10 +524,6 @@ int CompareStr(std::string_view a, std::string_view b) {
   return static_cast<int>(static_cast<long long>(a.size()) - static_cast<long long>(b.size()));
 }
 
-bool SameStr(std::string_view a, std::string_view b) {
-  return a == b;
-}
-
 int CompareText(std::string_view a, std::string_view b) {
   const size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) {
@@ -608,15 +604,9 @@ bool WideSameText(std::u16string_view a, std::u16string_view b) {
     if (WideUpperChar(a[i]) != WideUpperChar(b[i])) return false;
   return true;
 }
-bool WideSameStr(std::u16string_view a, std::u16string_view b) {
-  return a == b;
-}
 
 WideChar WideUpperChar(WideChar c) {
   return UpperOfWide(c);
-}
-WideChar WideLowerChar(WideChar c) {
-  return LowerOfWide(c);
 }
 
 WideString WideUpperCase(std::u16string_view s) {
@@ -649,9 +639,6 @@ bool AnsiStartsStr(std::string_view subText, std::string_view text) {
 }
 bool AnsiEndsStr(std::string_view subText, std::string_view text) {
   return subText.size() <= text.size() && text.substr(text.size() - subText.size()) == subText;
-}
-bool AnsiContainsStr(std::string_view text, std::string_view subText) {
-  return text.find(subText) != std::string_view::npos;
 }
 
 int AnsiIndexText(std::string_view text, std::initializer_list<std::string_view> values) {
@@ -687,12 +674,6 @@ AnsiString TrimRight(std::string_view s) {
 WideString Trim(std::u16string_view s) {
   return WideString(TrimView(s, true, true));
 }
-WideString TrimLeft(std::u16string_view s) {
-  return WideString(TrimView(s, true, false));
-}
-WideString TrimRight(std::u16string_view s) {
-  return WideString(TrimView(s, false, true));
-}
 
 int Pos(std::string_view subStr, std::string_view s) {
   return PosImpl(subStr, s, 0);
@@ -704,9 +685,6 @@ int PosEx(std::string_view subStr, std::string_view s, int offset) {
   if (offset < 1 || static_cast<size_t>(offset) > s.size()) return 0;
   return PosImpl(subStr, s, static_cast<size_t>(offset) - 1);
 }
-int AnsiPos(std::string_view subStr, std::string_view s) {
-  return PosImpl(subStr, s, 0);
-}
 
 AnsiString Copy(std::string_view s, int index, int count) {
   return CopyImpl(s, index, count);
@@ -717,20 +695,11 @@ WideString Copy(std::u16string_view s, int index, int count) {
 void Delete(AnsiString& s, int index, int count) {
   DeleteImpl(s, index, count);
 }
-void Delete(WideString& s, int index, int count) {
-  DeleteImpl(s, index, count);
-}
 void Insert(std::string_view source, AnsiString& s, int index) {
-  InsertImpl(source, s, index);
-}
-void Insert(std::u16string_view source, WideString& s, int index) {
   InsertImpl(source, s, index);
 }
 void SetLength(AnsiString& s, int length) {
   s.resize(length < 0 ? 0 : length, '\0');
-}
-void SetLength(WideString& s, int length) {
-  s.resize(length < 0 ? 0 : length, u'\0');
 }
 
 AnsiString LeftStr(std::string_view s, int count) {

@@ -27,7 +27,6 @@ AnsiString UpperCase(std::string_view s);
 AnsiString LowerCase(std::string_view s);
 // Byte comparison; the result is the difference of the first differing bytes (or of the lengths).
 int CompareStr(std::string_view a, std::string_view b);
-bool SameStr(std::string_view a, std::string_view b);
 // Like CompareStr after ASCII upper-casing of both texts.
 int CompareText(std::string_view a, std::string_view b);
 bool SameText(std::string_view a, std::string_view b);
@@ -61,10 +60,8 @@ bool AnsiSameStr(std::string_view a, std::string_view b);
 int WideCompareText(std::u16string_view a, std::u16string_view b);
 int WideCompareStr(std::u16string_view a, std::u16string_view b);
 bool WideSameText(std::u16string_view a, std::u16string_view b);
-bool WideSameStr(std::u16string_view a, std::u16string_view b);
 // Unicode simple case mapping (Latin, Greek, Cyrillic; other characters unchanged).
 WideChar WideUpperChar(WideChar c);
-WideChar WideLowerChar(WideChar c);
 WideString WideUpperCase(std::u16string_view s);
 WideString WideLowerCase(std::u16string_view s);
 
@@ -75,7 +72,6 @@ bool AnsiEndsText(std::string_view subText, std::string_view text);
 bool AnsiContainsText(std::string_view text, std::string_view subText);
 bool AnsiStartsStr(std::string_view subText, std::string_view text);
 bool AnsiEndsStr(std::string_view subText, std::string_view text);
-bool AnsiContainsStr(std::string_view text, std::string_view subText);
 // Index of the first entry AnsiSameText/AnsiSameStr to text, -1 when none.
 int AnsiIndexText(std::string_view text, std::initializer_list<std::string_view> values);
 int AnsiIndexStr(std::string_view text, std::initializer_list<std::string_view> values);
@@ -88,16 +84,12 @@ AnsiString Trim(std::string_view s);
 AnsiString TrimLeft(std::string_view s);
 AnsiString TrimRight(std::string_view s);
 WideString Trim(std::u16string_view s);
-WideString TrimLeft(std::u16string_view s);
-WideString TrimRight(std::u16string_view s);
 
 // Position (from 1) of the first occurrence of subStr in s; 0 when absent or subStr is empty.
 int Pos(std::string_view subStr, std::string_view s);
 int Pos(std::u16string_view subStr, std::u16string_view s);
 // The same, starting the search at offset (1-based); 0 when offset < 1 or offset > Length(s).
 int PosEx(std::string_view subStr, std::string_view s, int offset = 1);
-// 1252 is a single-byte code page, so this is Pos.
-int AnsiPos(std::string_view subStr, std::string_view s);
 
 // Substring from index (1-based) of at most count characters; index < 1 counts as 1, a count
 // below 1 or an index past the end gives an empty text.
@@ -106,13 +98,10 @@ WideString Copy(std::u16string_view s, int index, int count);
 // Removes count characters from index; nothing happens when index is outside 1..Length(s) or
 // count < 1.
 void Delete(AnsiString& s, int index, int count);
-void Delete(WideString& s, int index, int count);
 // Inserts source before index; index < 1 counts as 1, index > Length(s) appends.
 void Insert(std::string_view source, AnsiString& s, int index);
-void Insert(std::u16string_view source, WideString& s, int index);
 // Text cut to or padded with NUL bytes to length (the platform's SetLength on a string).
 void SetLength(AnsiString& s, int length);
-void SetLength(WideString& s, int length);
 
 AnsiString LeftStr(std::string_view s, int count);
 AnsiString RightStr(std::string_view s, int count);

@@ -175,7 +175,6 @@ public:
     v.payload_.f64 = value;
     return v;
   }
-  static Variant FromError(std::int32_t code) noexcept { return FromInt32(varError, code); }
   static Variant MakeNull() noexcept {
     Variant v;
     v.type_ = varNull;
@@ -542,23 +541,8 @@ inline Variant& Variant::operator/=(const Variant& other) {
 inline Variant Null() noexcept {
   return Variant::MakeNull();
 }
-inline Variant Unassigned() noexcept {
-  return Variant();
-}
 inline std::uint16_t VarType(const Variant& v) noexcept {
   return v.Type();
-}
-inline bool VarIsNull(const Variant& v) noexcept {
-  return v.IsNull();
-}
-inline bool VarIsEmpty(const Variant& v) noexcept {
-  return v.IsEmpty();
-}
-inline bool VarIsArray(const Variant& v) noexcept {
-  return v.IsArray();
-}
-inline bool VarIsStr(const Variant& v) noexcept {
-  return v.IsString();
 }
 // Text of a value; Null gives "" (the one conversion of Null to text that does not raise).
 AnsiString VarToStr(const Variant& v);

@@ -333,7 +333,3 @@ const AnsiString& RVALanguage() {
 void SetRVALanguage(const AnsiString& name) {
   Language() = name;
 }
-
-int RVAMessageMax() {
-  return static_cast<int>(Table().size()) - 1;
-}

@@ -9,5 +9,3 @@ AnsiString RVAMessage(int id);
 // The language of the table ("German"; the only one this pack carries).
 const AnsiString& RVALanguage();
 void SetRVALanguage(const AnsiString& name);
-// The highest number the table holds.
-int RVAMessageMax();

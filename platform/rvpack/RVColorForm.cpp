@@ -97,11 +97,6 @@ void TRVColorGrid::SetSelectedColor(TColor value) {
   Invalidate();
 }
 
-void TRVColorGrid::ClearSelection() {
-  hasSelection_ = false;
-  Invalidate();
-}
-
 void TRVColorGrid::SetHotIndex(int value) {
   if (value < -1 || value >= kCellCount) value = -1;
   if (value == hot_) return;

@@ -36,9 +36,7 @@ public:
   bool HasSelection() const { return hasSelection_; }
   TColor SelectedColor() const { return selected_; }
   void SetSelectedColor(TColor value);
-  void ClearSelection();
   // The item under the mouse or the keyboard's item (-1: none).
-  int HotIndex() const { return hot_; }
   void SetHotIndex(int value);
   // The rectangle of an item (client coordinates) and the item at a point (-1: none).
   TRect ItemRect(int index) const;

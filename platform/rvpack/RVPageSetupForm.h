@@ -19,7 +19,6 @@ public:
   TfrmRVPageSetup(TComponent* owner, const AnsiString& dialogFontName);
 
   // Margins shown in inches instead of millimetres.
-  bool UseInches() const { return inches_; }
   void SetUseInches(bool value);
   // Shows the current settings of the print component, the printer and the header and footer;
   // False when there is nothing to set up (no print component).

@@ -68,14 +68,8 @@ bool OfferToClients(TBasicAction* action, TWinControl* container, bool execute) 
 
 } // namespace
 
-bool ActionIdleUpdate() {
-  return g_idleUpdate;
-}
 void SetActionIdleUpdate(bool on) {
   g_idleUpdate = on;
-}
-const std::vector<TCustomActionList*>& AllActionLists() {
-  return Lists();
 }
 
 bool DispatchActionShortCut(TWinControl* focused, TShortCut shortCut) {
@@ -144,10 +138,6 @@ bool TBasicActionLink::Execute(TComponent* target) {
 
 bool TBasicActionLink::Update() {
   return action_ != nullptr && action_->Update();
-}
-
-bool TBasicActionLink::IsOnExecuteLinked(const TNotifyEvent& clientClick) const {
-  return action_ != nullptr && (!clientClick.Assigned() || clientClick == action_->OnExecute);
 }
 
 bool ClickThroughAction(TBasicActionLink* link, const TNotifyEvent& onClick, TComponent* client) {
@@ -238,13 +228,6 @@ void TContainedAction::SetActionList(TCustomActionList* value) {
   if (value == actionList_) return;
   if (actionList_ != nullptr) actionList_->RemoveAction(this);
   if (value != nullptr) value->AddAction(this);
-}
-
-int TContainedAction::Index() const {
-  if (actionList_ == nullptr) return -1;
-  const auto& a = actionList_->actions_;
-  auto it = std::find(a.begin(), a.end(), this);
-  return it == a.end() ? -1 : static_cast<int>(it - a.begin());
 }
 
 bool TContainedAction::Execute() {

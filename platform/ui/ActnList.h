@@ -33,8 +33,6 @@ public:
   void SetAction(TBasicAction* value);
   virtual bool Execute(TComponent* target = nullptr);
   virtual bool Update();
-  // True when the client's click handler is the action's own OnExecute (then a click executes).
-  bool IsOnExecuteLinked(const TNotifyEvent& clientClick) const;
 
   virtual void SetCaption(const AnsiString&) {}
   virtual void SetHint(const AnsiString&) {}
@@ -84,7 +82,6 @@ public:
   virtual bool Execute();
   virtual bool Update();
   // The component the action was last executed from (a menu item, a button), or nullptr.
-  TComponent* ActionComponent() const { return actionComponent_; }
   void SetActionComponent(TComponent* value);
 
   TNotifyEvent OnExecute;
@@ -116,8 +113,6 @@ public:
 
   TCustomActionList* ActionList() const { return actionList_; }
   void SetActionList(TCustomActionList* value);
-  // Position in the list, -1 without a list.
-  int Index() const;
   const AnsiString& Category() const { return category_; }
   void SetCategory(const AnsiString& value) { category_ = value; }
 
@@ -157,7 +152,6 @@ public:
   int GroupIndex() const { return groupIndex_; }
   void SetGroupIndex(int value) { groupIndex_ = value; }
   // An action no handler serves (no OnExecute, no target) is disabled by its update.
-  bool DisableIfNoHandler() const { return disableIfNoHandler_; }
   void SetDisableIfNoHandler(bool value) { disableIfNoHandler_ = value; }
 
   // Updates first; a disabled action does not execute.
@@ -243,10 +237,7 @@ public:
 
 // The idle update of all action lists (on at start). A library whose actions live in a host's
 // message loop switches it off and refreshes its actions on its own timer.
-bool ActionIdleUpdate();
 void SetActionIdleUpdate(bool on);
-// Every action list that exists, in creation order.
-const std::vector<TCustomActionList*>& AllActionLists();
 // Offers a key to the action lists for the focused control: first those on its form, then
 // those outside any form. True when an action ran.
 bool DispatchActionShortCut(TWinControl* focused, TShortCut shortCut);

@@ -38,7 +38,6 @@ public:
   // --- painting
   // Marks a region (window coordinates) for the next paint; erase asks for WM_ERASEBKGND.
   void Invalidate(const QRegion& region, bool erase);
-  void Validate(const QRegion& region);
   // Runs the pending paint messages now (UpdateWindow).
   void UpdateNow();
   // DCs on the surface: the client area (GetDC) or the whole window (GetWindowDC).
@@ -47,7 +46,6 @@ public:
   // The paint DC of the running WM_PAINT (BeginPaint), nullptr outside one.
   HDC BeginPaint();
   void EndPaint(HDC dc);
-  QImage& Surface() { return surface_; }
   // A picture of the window as it would show now (pending paints are run first).
   QImage Grab();
 
@@ -134,8 +132,6 @@ public:
     if (TWinControl* c = Control()) c->ReleaseWidget();
   }
   QWidget* AsWidget() override { return this; }
-  // Base-class handlers, for native default handling.
-  void BaseEvent(QEvent* e) { Base::event(e); }
 
 protected:
   virtual bool IsNativeClass() const { return false; }

@@ -55,17 +55,6 @@ TShiftState KeyDataToShiftState(std::int32_t keyData) {
   return s;
 }
 
-TShiftState KeyboardStateToShiftState() {
-  TShiftState s;
-  if (GetKeyState(VK_SHIFT) < 0) s.Include(ssShift);
-  if (GetKeyState(VK_CONTROL) < 0) s.Include(ssCtrl);
-  if (GetKeyState(VK_MENU) < 0) s.Include(ssAlt);
-  if (GetKeyState(VK_LBUTTON) < 0) s.Include(ssLeft);
-  if (GetKeyState(VK_RBUTTON) < 0) s.Include(ssRight);
-  if (GetKeyState(VK_MBUTTON) < 0) s.Include(ssMiddle);
-  return s;
-}
-
 TShiftState KeysToShiftState(unsigned keys) {
   TShiftState s;
   if (keys & MK_SHIFT) s.Include(ssShift);
@@ -402,22 +391,6 @@ TPoint TControl::ScreenToClient(TPoint point) {
   return {point.X - origin.X, point.Y - origin.Y};
 }
 
-TPoint TControl::ClientToParent(TPoint point, TWinControl* ancestor) {
-  if (ancestor == nullptr) ancestor = parent_;
-  TPoint p = point;
-  for (const TControl* c = this; c != nullptr && c != ancestor; c = c->parent_) {
-    // A windowed control's client area starts inside its frame.
-    if (const auto* win = dynamic_cast<const TWinControl*>(c)) {
-      TRect insets = const_cast<TWinControl*>(win)->NonClientInsets();
-      p.X += insets.Left;
-      p.Y += insets.Top;
-    }
-    p.X += c->left_;
-    p.Y += c->top_;
-  }
-  return p;
-}
-
 void TControl::SetAlign(TAlign value) {
   if (align_ == value) return;
   TAlign old = align_;
@@ -514,13 +487,6 @@ void TControl::FontChanged(TObject*) {
   Perform(CM_FONTCHANGED, 0, 0);
 }
 
-void TControl::ParentFontChanged() {
-  Perform(CM_PARENTFONTCHANGED, 0, 0);
-}
-void TControl::ParentColorChanged() {
-  Perform(CM_PARENTCOLORCHANGED, 0, 0);
-}
-
 void TControl::ConstraintsChanged(TObject*) {
   int w = width_, h = height_;
   DoConstrainedResize(w, h);
@@ -600,10 +566,6 @@ void TControl::Repaint() {
 
 void TControl::BringToFront() {
   if (parent_ != nullptr) parent_->ChangeZOrder(this, true);
-}
-
-void TControl::SendToBack() {
-  if (parent_ != nullptr) parent_->ChangeZOrder(this, false);
 }
 
 void TControl::Click() {
@@ -702,10 +664,6 @@ void TControl::WMMButtonDown(TMessage& m) {
 }
 void TControl::WMMButtonUp(TMessage& m) {
   OtherButtonUp(m, mbMiddle);
-}
-
-void TControl::WMMouse(TMessage& m) {
-  DefaultHandler(m);
 }
 
 void TControl::WMMouseMove(TMessage& m) {
@@ -1103,12 +1061,6 @@ TControl* TWinControl::ControlAtPos(TPoint pos, bool allowDisabled, bool allowWi
   return nullptr;
 }
 
-TControl* TWinControl::FindChildControl(const AnsiString& name) const {
-  for (int i = 0; i < ControlCount(); ++i)
-    if (SameText(Controls(i)->Name(), name)) return Controls(i);
-  return nullptr;
-}
-
 void TWinControl::Broadcast(TMessage& message) {
   for (int i = 0; i < ControlCount(); ++i) {
     TControl* c = Controls(i);
@@ -1123,19 +1075,6 @@ void TWinControl::Broadcast(TMessage& message) {
 void TWinControl::NotifyControls(unsigned msg) {
   TMessage m{msg, 0, 0, 0};
   Broadcast(m);
-}
-
-void TWinControl::PaintTo(HDC dc, int x, int y) {
-  int saved = SaveDC(dc);
-  OffsetWindowOrgEx(dc, -x, -y, nullptr);
-  IntersectClipRect(dc, 0, 0, width_, height_);
-  TMessage erase{WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(dc), 0};
-  WindowProc(erase);
-  TMessage paint{WM_PAINT, reinterpret_cast<WPARAM>(dc), 0, 0};
-  WindowProc(paint);
-  for (TWinControl* child : winControls_)
-    if (child->Visible()) child->PaintTo(dc, child->left_, child->top_);
-  RestoreDC(dc, saved);
 }
 
 // --- layout
@@ -1926,10 +1865,6 @@ void TWinControl::CMFocusChanged(TMessage& m) {
 
 void TWinControl::CMCursorChanged(TMessage&) {
   if (widget_ != nullptr) ui_bridge::RefreshCursor(this);
-}
-
-void TWinControl::UpdateControlState() {
-  if (widget_ != nullptr && parent_ != nullptr) SetWindowShown(WindowVisibility());
 }
 
 // ---------------------------------------------------------------------------------------------

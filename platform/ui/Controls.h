@@ -131,7 +131,6 @@ using TContextPopupEvent = TEvent<void(TObject* Sender, TPoint MousePos, bool& H
 
 // The shift state of a key message's key data and of the current keyboard (GetKeyState).
 TShiftState KeyDataToShiftState(std::int32_t keyData);
-TShiftState KeyboardStateToShiftState();
 // The shift state of a mouse message's key flags.
 TShiftState KeysToShiftState(unsigned keys);
 
@@ -214,10 +213,6 @@ public:
   virtual TPoint ClientOrigin();
   TPoint ClientToScreen(TPoint point);
   TPoint ScreenToClient(TPoint point);
-  // Client point of this control in the coordinates of an ancestor's client area (the parent
-  // when ancestor is nullptr).
-  TPoint ClientToParent(TPoint point, TWinControl* ancestor = nullptr);
-
   TAlign Align() const { return align_; }
   void SetAlign(TAlign value);
   TAnchors Anchors() const { return anchors_; }
@@ -277,7 +272,6 @@ public:
   virtual void Repaint();
   void Refresh() { Repaint(); }
   void BringToFront();
-  void SendToBack();
   virtual void Click();
   virtual void DblClick();
   // The platform's drag test: True when the mouse moved far enough with the button held.
@@ -295,10 +289,6 @@ public:
   TCanResizeEvent OnCanResize;
   TMouseWheelEvent OnMouseWheel;
   TContextPopupEvent OnContextPopup;
-
-  // Layer use: the font/colour as the parent chain gives them.
-  void ParentFontChanged();
-  void ParentColorChanged();
 
 protected:
   virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
@@ -320,7 +310,6 @@ protected:
   void SendCancelMode(TControl* sender);
 
   // Default handling of the messages every control understands.
-  void WMMouse(TMessage& message);
   void WMLButtonDown(TMessage& message);
   void WMLButtonUp(TMessage& message);
   void WMRButtonDown(TMessage& message);
@@ -431,10 +420,8 @@ public:
   bool ContainsControl(TControl* control) const;
   // The visible child at a client point (the topmost); windowed ones only when asked.
   TControl* ControlAtPos(TPoint pos, bool allowDisabled, bool allowWinControls = false);
-  TControl* FindChildControl(const AnsiString& name) const;
   void Broadcast(TMessage& message);
   void NotifyControls(unsigned msg);
-  void PaintTo(HDC dc, int x, int y);
 
   // Moves a child to the front or back of its kind's z-order.
   void ChangeZOrder(TControl* control, bool toFront);
@@ -446,8 +433,6 @@ public:
   void DisableAlign();
   void EnableAlign();
   void Realign();
-  void ReAlign() { Realign(); }
-  bool AlignDisabled() const { return alignLevel_ > 0; }
   int BorderWidth() const { return borderWidth_; }
   void SetBorderWidth(int value);
   TRect ClientRect() override;
@@ -465,8 +450,6 @@ public:
   void SetTabOrder(int value);
   bool TabStop() const { return tabStop_; }
   void SetTabStop(bool value);
-  // Windowed children in tab order (the platform's tab list).
-  const std::vector<TWinControl*>& TabList() const { return tabList_; }
   // The controls of this one in tab order, nested containers expanded after themselves.
   void GetTabOrderList(std::vector<TWinControl*>& list);
   TWinControl* FindNextControl(TWinControl* current, bool goForward, bool checkTabStop,
@@ -541,7 +524,6 @@ protected:
   }
   void SetTextValue(const AnsiString& value) override;
   void VisibleChanging() override {}
-  void UpdateControlState();
   // Sends CM_SHOWINGCHANGED to this control and its windowed children whose showing state
   // (visible up to a shown form) changed since they last heard about it.
   void UpdateShowing();

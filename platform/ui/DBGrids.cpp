@@ -144,10 +144,6 @@ TField* TColumn::Field() const {
   return dataSet->FindField(fieldName_);
 }
 
-void TColumn::SetField(TField* value) {
-  SetFieldName(value != nullptr ? value->FieldName() : AnsiString());
-}
-
 TAlignment TColumn::Alignment() const {
   if (alignmentAssigned_) return alignment_;
   if (TField* field = Field()) return field->Alignment();
@@ -244,18 +240,6 @@ TDBGridColumnsState TDBGridColumns::State() const {
   for (int i = 0; i < Count(); ++i)
     if (!Items(i)->DefaultColumn()) return csCustomized;
   return csDefault;
-}
-
-void TDBGridColumns::SetState(TDBGridColumnsState value) {
-  if (value == State()) return;
-  if (value == csDefault) {
-    Clear();
-  } else {
-    BeginUpdate();
-    for (int i = 0; i < Count(); ++i)
-      Items(i)->defaultColumn_ = false;
-    EndUpdate();
-  }
 }
 
 TColumn* TDBGridColumns::Add() {
@@ -415,11 +399,6 @@ void TCustomDBGrid::ColumnMoved(int FromIndex, int ToIndex) {
   OnColumnMoved(this, FromIndex - IndicatorOffset(), ToIndex - IndicatorOffset());
 }
 
-TField* TCustomDBGrid::Fields(int index) const {
-  if (index < 0 || index >= FieldCount()) return nullptr;
-  return shown_[static_cast<std::size_t>(index)]->Field();
-}
-
 TColumn* TCustomDBGrid::ColumnAt(int ACol) const {
   const int index = ACol - IndicatorOffset();
   if (index < 0 || index >= FieldCount()) return nullptr;
@@ -429,14 +408,6 @@ TColumn* TCustomDBGrid::ColumnAt(int ACol) const {
 TField* TCustomDBGrid::SelectedField() const {
   TColumn* column = ColumnAt(Col());
   return column != nullptr ? column->Field() : nullptr;
-}
-
-int TCustomDBGrid::SelectedIndex() const {
-  return Col() - IndicatorOffset();
-}
-
-void TCustomDBGrid::SetSelectedIndex(int value) {
-  SetCol(value + IndicatorOffset());
 }
 
 AnsiString TCustomDBGrid::CellText(int ACol, int ARow) const {

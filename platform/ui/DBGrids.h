@@ -80,7 +80,6 @@ public:
   void SetFieldName(const AnsiString& value);
   // The field of that name in the grid's data set while it is open; nullptr otherwise.
   TField* Field() const;
-  void SetField(TField* value);
   TColumnTitle* Title() const { return title_.get(); }
   void SetTitle(TColumnTitle* value) { title_->Assign(value); }
   // The alignment given, else the field's.
@@ -141,7 +140,6 @@ public:
   TColumn* operator[](int index) const { return Items(index); }
   // csDefault while the grid makes the columns from the fields by itself.
   TDBGridColumnsState State() const;
-  void SetState(TDBGridColumnsState value);
   // One column of the program per field of the data set, replacing all columns.
   void RebuildColumns();
   // Every column forgets the values given to it.
@@ -199,10 +197,7 @@ public:
   void SetOptions(TDBGridOptions value);
   // The field of the current column (nullptr without one).
   TField* SelectedField() const;
-  int SelectedIndex() const;
-  void SetSelectedIndex(int value);
   int FieldCount() const { return static_cast<int>(shown_.size()); }
-  TField* Fields(int index) const;
   // The text a cell shows: the record's field text in the data cells, the column title in the
   // title row, nothing in the indicator column.
   AnsiString CellText(int ACol, int ARow) const;

@@ -103,9 +103,6 @@ void DrawPictures(TDeviceContext& dc, const TRect& dest, const std::vector<QPict
                   const QRect& frame);
 // Fills a rectangle with the DC's selected brush (patterns and hatches included).
 void FillWithBrush(TDeviceContext& dc, const TRect& rect);
-// Flood fill from a logical point with the selected brush: fillSurface fills the area of the
-// given colour, else the area bounded by it.
-void FloodFill(TDeviceContext& dc, int x, int y, COLORREF color, bool fillSurface);
 // Runs a QPainter drawing (Qt's style primitives) on the DC within a logical rectangle, with
 // the DC's origin and clip.
 void DrawWithPainter(TDeviceContext& dc, const TRect& rect,

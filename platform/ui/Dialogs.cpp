@@ -1383,17 +1383,9 @@ void TFindDialog::SetFindText(const AnsiString& value) {
   if (window_ != nullptr) window_->SetFindText(value);
 }
 
-int TFindDialog::Left() const {
-  return window_ != nullptr && window_->isVisible() ? window_->x() : position_.X;
-}
-
 void TFindDialog::SetLeft(int value) {
   position_.X = value;
   if (window_ != nullptr) window_->move(value, window_->y());
-}
-
-int TFindDialog::Top() const {
-  return window_ != nullptr && window_->isVisible() ? window_->y() : position_.Y;
 }
 
 void TFindDialog::SetTop(int value) {

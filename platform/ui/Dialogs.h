@@ -340,9 +340,7 @@ public:
   void SetFindText(const AnsiString& value);
   TFindOptions Options() const { return options_; }
   void SetOptions(TFindOptions value) { options_ = value; }
-  int Left() const;
   void SetLeft(int value);
-  int Top() const;
   void SetTop(int value);
 
   TNotifyEvent OnFind;

@@ -334,12 +334,6 @@ TImage::~TImage() {
   picture_.reset();
 }
 
-TCanvas* TImage::Canvas() {
-  TBitmap* bitmap = picture_->Bitmap();
-  if (bitmap->Empty()) bitmap->SetSize(std::max(1, Width()), std::max(1, Height()));
-  return bitmap->Canvas();
-}
-
 void TImage::PictureChanged(TObject*) {
   if (AutoSize() && picture_->Width() > 0 && picture_->Height() > 0)
     SetBounds(Left(), Top(), picture_->Width(), picture_->Height());

@@ -44,8 +44,6 @@ public:
   ~TImage() override;
   TPicture* Picture() const { return picture_.get(); }
   void SetPicture(TPicture* value) { picture_->Assign(value); }
-  // The picture's bitmap canvas (a picture holding another graphic becomes a bitmap).
-  TCanvas* Canvas();
   bool Stretch() const { return stretch_; }
   void SetStretch(bool value);
   bool Center() const { return center_; }

@@ -924,14 +924,6 @@ TMonitor* TScreen::Monitors(int index) {
   return monitors_[static_cast<std::size_t>(index)].get();
 }
 
-TMonitor* TScreen::MonitorFromPoint(TPoint point) {
-  int count = MonitorCount();
-  for (int i = 0; i < count; ++i)
-    if (PtInRect(monitors_[static_cast<std::size_t>(i)]->BoundsRect(), point))
-      return monitors_[static_cast<std::size_t>(i)].get();
-  return count > 0 ? monitors_.front().get() : nullptr;
-}
-
 TMonitor* TScreen::MonitorFromRect(const TRect& rect) {
   int count = MonitorCount();
   TMonitor* best = count > 0 ? monitors_.front().get() : nullptr;
@@ -990,10 +982,6 @@ AnsiString TApplication::ExeName() const {
 
 void TApplication::Terminate() {
   terminated_ = true;
-}
-
-bool TApplication::Active() const {
-  return QCoreApplication::instance() != nullptr && QApplication::activeWindow() != nullptr;
 }
 
 void TApplication::ProcessMessages() {
@@ -1104,14 +1092,6 @@ void TApplication::Restore() {
   for (int i = 0; i < Screen()->FormCount(); ++i)
     if (QWidget* w = Screen()->Forms(i)->Widget(); w != nullptr && w->isMinimized())
       w->showNormal();
-}
-
-void TApplication::BringToFront() {
-  if (TCustomForm* form = Screen()->ActiveCustomForm();
-      form != nullptr && form->Widget() != nullptr) {
-    form->Widget()->raise();
-    form->Widget()->activateWindow();
-  }
 }
 
 void TApplication::HandleException(TObject* sender) {
@@ -1308,10 +1288,6 @@ void TApplication::HintMouseMessage(TControl* control, TMessage&) {
         hintTimer_ = 0;
         if (hintControl_ != nullptr) ShowHintFor(hintControl_);
       });
-}
-
-void TApplication::ActivateHint(TPoint) {
-  if (hintControl_ != nullptr) ShowHintFor(hintControl_);
 }
 
 void TApplication::ShowHintFor(TControl* control) {

@@ -99,7 +99,6 @@ public:
   bool SetFocusedControl(TWinControl* control);
   void FocusControl(TWinControl* control);
   void DefocusControl(TWinControl* control, bool removing);
-  TWinControl* FocusedControl() const { return focusedControl_; }
   void SendCancelMode(TControl* sender);
 
   // The form's frame kind (hides the control border of TWinControl). Width and Height are the
@@ -234,8 +233,6 @@ public:
   TCustomForm* FocusedForm() const { return focusedForm_; }
   int FormCount() const { return static_cast<int>(forms_.size()); }
   TCustomForm* Forms(int index) const { return forms_.at(static_cast<std::size_t>(index)); }
-  int CustomFormCount() const { return FormCount(); }
-  TCustomForm* CustomForms(int index) const { return Forms(index); }
 
   TCursor Cursor() const { return cursor_; }
   void SetCursor(TCursor value);
@@ -256,13 +253,10 @@ public:
   int Height();
   int PixelsPerInch();
   TRect WorkAreaRect();
-  int WorkAreaWidth() { return WorkAreaRect().Width(); }
-  int WorkAreaHeight() { return WorkAreaRect().Height(); }
   TRect DesktopRect();
   int MonitorCount();
   // Monitors as the platform services report them (refreshed on each call of MonitorCount).
   TMonitor* Monitors(int index);
-  TMonitor* MonitorFromPoint(TPoint point);
   TMonitor* MonitorFromRect(const TRect& rect);
 
   TNotifyEvent OnActiveControlChange;
@@ -318,7 +312,6 @@ public:
   void SetMainForm(TCustomForm* form) { mainForm_ = form; }
   bool Terminated() const { return terminated_; }
   void Terminate();
-  bool Active() const;
 
   // Runs every pending event and message, then returns.
   void ProcessMessages();
@@ -333,7 +326,6 @@ public:
   void HandleMessage(unsigned timeoutMilliseconds);
   void Minimize();
   void Restore();
-  void BringToFront();
   void HandleException(TObject* sender);
   void ShowException(const Exception& e);
   int MessageBox(const AnsiString& text, const AnsiString& caption, unsigned flags);
@@ -343,14 +335,8 @@ public:
   void SetHint(const AnsiString& value);
   bool ShowHint() const { return showHint_; }
   void SetShowHint(bool value);
-  TColor HintColor() const { return hintColor_; }
-  void SetHintColor(TColor value) { hintColor_ = value; }
   int HintPause() const { return hintPause_; }
-  void SetHintPause(int value) { hintPause_ = value; }
-  int HintHidePause() const { return hintHidePause_; }
-  void SetHintHidePause(int value) { hintHidePause_ = value; }
   void CancelHint();
-  void ActivateHint(TPoint cursorPos);
   // The hint window while a hint shows (nullptr otherwise).
   THintWindow* HintWindow() const;
 
@@ -376,7 +362,6 @@ public:
   void MouseMoved(TPoint screenPos);
   void HintMouseMessage(TControl* control, TMessage& message);
   void ControlDestroyed(TControl* control);
-  int ModalLevel() const { return modalLevel_; }
   // Around every modal loop: a modal form or a message box.
   void ModalStarted();
   void ModalFinished();

@@ -421,52 +421,6 @@ void FillWithBrush(TDeviceContext& dc, const TRect& rect) {
         [&](QPainter& p) { FillArea(dc, p, RectPath(r)); });
 }
 
-void FloodFill(TDeviceContext& dc, int x, int y, COLORREF color, bool fillSurface) {
-  if (dc.Image == nullptr) return;
-  QImage work = dc.Image->convertToFormat(QImage::Format_RGB32);
-  QPoint start = dc.ToDevice(x, y);
-  if (!work.rect().contains(start)) return;
-  auto clip = dc.EffectiveClip();
-  const QRgb key = Rgb(static_cast<COLORREF>(ColorToRGB(static_cast<TColor>(color)))) & 0xFFFFFF;
-  auto inside = [&](QPoint p) {
-    if (!work.rect().contains(p) || (clip && !clip->contains(p))) return false;
-    const bool same = (work.pixel(p) & 0xFFFFFF) == key;
-    return fillSurface ? same : !same;
-  };
-  if (!inside(start)) return;
-  QImage visited(work.size(), QImage::Format_Grayscale8);
-  visited.fill(0);
-  std::vector<QPoint> stack{start};
-  QRegion area;
-  std::vector<QRect> spans;
-  while (!stack.empty()) {
-    QPoint p = stack.back();
-    stack.pop_back();
-    if (!inside(p) || visited.pixelIndex(p) != 0) continue;
-    int left = p.x(), right = p.x();
-    while (inside(QPoint(left - 1, p.y())) && visited.pixelIndex(left - 1, p.y()) == 0)
-      --left;
-    while (inside(QPoint(right + 1, p.y())) && visited.pixelIndex(right + 1, p.y()) == 0)
-      ++right;
-    for (int i = left; i <= right; ++i) {
-      visited.setPixel(i, p.y(), 1);
-      stack.emplace_back(i, p.y() - 1);
-      stack.emplace_back(i, p.y() + 1);
-    }
-    spans.emplace_back(left, p.y(), right - left + 1, 1);
-  }
-  QRect bounds;
-  for (const auto& s : spans)
-    bounds |= s;
-  const QPoint offset = dc.LogicalOffset();
-  Paint(dc, R2_COPYPEN, QColor(), bounds, [&](QPainter& p) {
-    QPainterPath path;
-    for (const auto& s : spans)
-      path.addRect(QRectF(s.translated(-offset)));
-    FillArea(dc, p, path);
-  });
-}
-
 void DrawWithPainter(TDeviceContext& dc, const TRect& rect,
                      const std::function<void(QPainter&)>& draw) {
   Paint(dc, R2_COPYPEN, QColor(),
@@ -500,9 +454,6 @@ int SetBkMode(HDC dc, int mode) {
   dc->Current.BkMode = mode;
   return old;
 }
-int GetBkMode(HDC dc) {
-  return dc ? dc->Current.BkMode : 0;
-}
 COLORREF SetBkColor(HDC dc, COLORREF color) {
   if (dc == nullptr) return 0;
   COLORREF old = dc->Current.BkColor;
@@ -514,9 +465,6 @@ COLORREF SetTextColor(HDC dc, COLORREF color) {
   COLORREF old = dc->Current.TextColor;
   dc->Current.TextColor = static_cast<COLORREF>(ColorToRGB(static_cast<TColor>(color)));
   return old;
-}
-COLORREF GetTextColor(HDC dc) {
-  return dc ? dc->Current.TextColor : 0;
 }
 int SetROP2(HDC dc, int mode) {
   if (dc == nullptr) return 0;
@@ -937,11 +885,6 @@ bool SetWindowOrgEx(HDC dc, int x, int y, TPoint* previous) {
   dc->Current.WindowOrg = QPoint(x, y);
   return true;
 }
-bool GetWindowOrgEx(HDC dc, TPoint& origin) {
-  if (dc == nullptr) return false;
-  origin = {dc->Current.WindowOrg.x(), dc->Current.WindowOrg.y()};
-  return true;
-}
 bool OffsetWindowOrgEx(HDC dc, int dx, int dy, TPoint* previous) {
   if (dc == nullptr) return false;
   if (previous) *previous = {dc->Current.WindowOrg.x(), dc->Current.WindowOrg.y()};
@@ -1132,9 +1075,6 @@ HRGN CreateRectRgn(int left, int top, int right, int bottom) {
   if (right > left && bottom > top) r->region = QRegion(left, top, right - left, bottom - top);
   return r;
 }
-HRGN CreateRectRgnIndirect(const TRect& rect) {
-  return CreateRectRgn(rect.Left, rect.Top, rect.Right, rect.Bottom);
-}
 HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int cornerWidth,
                         int cornerHeight) {
   auto* r = new TRegionData;
@@ -1142,11 +1082,6 @@ HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int cornerWidt
   path.addRoundedRect(QRectF(left, top, right - left, bottom - top), cornerWidth / 2.0,
                       cornerHeight / 2.0);
   r->region = QRegion(path.toFillPolygon().toPolygon(), Qt::OddEvenFill);
-  return r;
-}
-HRGN CreateEllipticRgn(int left, int top, int right, int bottom) {
-  auto* r = new TRegionData;
-  r->region = QRegion(left, top, right - left, bottom - top, QRegion::Ellipse);
   return r;
 }
 HRGN CreatePolygonRgn(const std::vector<TPoint>& points, int fillMode) {
@@ -1184,9 +1119,6 @@ int CombineRgn(HRGN dest, HRGN source1, HRGN source2, int mode) {
 bool PtInRegion(HRGN region, int x, int y) {
   return region && region->region.contains(QPoint(x, y));
 }
-bool RectInRegion(HRGN region, const TRect& rect) {
-  return region && region->region.intersects(ui_bridge::ToQRect(rect));
-}
 int GetRgnBox(HRGN region, TRect& box) {
   if (region == nullptr) return ERROR_REGION;
   box = ui_bridge::FromQRect(region->region.boundingRect());
@@ -1196,9 +1128,6 @@ int OffsetRgn(HRGN region, int dx, int dy) {
   if (region == nullptr) return ERROR_REGION;
   region->region.translate(dx, dy);
   return RegionKind(region->region);
-}
-bool EqualRgn(HRGN a, HRGN b) {
-  return a && b && a->region == b->region;
 }
 bool DeleteObject(HRGN region) {
   delete region;

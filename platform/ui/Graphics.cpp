@@ -574,11 +574,6 @@ void TCanvas::Changed() {
   OnChange(this);
 }
 
-TPoint TCanvas::PenPos() {
-  HDC dc = Handle();
-  return {dc->Current.Pos.x(), dc->Current.Pos.y()};
-}
-
 TRect TCanvas::ClipRect() {
   TRect r;
   GetClipBox(Handle(), r);
@@ -661,14 +656,6 @@ void TCanvas::DrawFocusRect(const TRect& r) {
   Changed();
 }
 
-void TCanvas::FloodFill(int x, int y, TColor color, TFillStyle style) {
-  Changing();
-  RequiredState({csHandleValid, csBrushValid});
-  ui_graphics::FloodFill(*handle_, x, y, static_cast<COLORREF>(ColorToRGB(color)),
-                         style == fsSurface);
-  Changed();
-}
-
 TColor TCanvas::Pixels(int x, int y) {
   RequiredState({csHandleValid});
   COLORREF c = GetPixel(handle_, x, y);
@@ -742,24 +729,6 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas* source, const TRect& sourceRe
   Changed();
 }
 
-void TCanvas::BrushCopy(const TRect& dest, TBitmap* bitmap, const TRect& source, TColor color) {
-  if (bitmap == nullptr || bitmap->Empty()) return;
-  Changing();
-  RequiredState({csHandleValid, csBrushValid});
-  // The bitmap's pixels of the given colour take the brush colour.
-  QImage part =
-      bitmap->Data().image.copy(ui_bridge::ToQRect(source)).convertToFormat(QImage::Format_RGB32);
-  const QRgb key = ui_graphics::ToQColor(color).rgb() & 0xFFFFFF;
-  const QRgb replacement = ui_graphics::ToQColor(brush_->Color()).rgb();
-  for (int y = 0; y < part.height(); ++y) {
-    QRgb* row = reinterpret_cast<QRgb*>(part.scanLine(y));
-    for (int x = 0; x < part.width(); ++x)
-      if ((row[x] & 0xFFFFFF) == key) row[x] = replacement;
-  }
-  ui_graphics::DrawImage(*handle_, dest, part, false, 0);
-  Changed();
-}
-
 // ---------------------------------------------------------------------------------------------
 // Graphics
 
@@ -779,13 +748,6 @@ void TGraphic::SetTransparent(bool value) {
   if (value == transparent_) return;
   transparent_ = value;
   Changed();
-}
-
-void TGraphic::SetModified(bool value) {
-  if (value)
-    Changed();
-  else
-    modified_ = false;
 }
 
 void TGraphic::Changed() {
@@ -968,13 +930,6 @@ void TBitmap::SetPixelFormat(TPixelFormat value) {
   Changed();
 }
 
-void TBitmap::SetMonochrome(bool value) {
-  if (value)
-    SetPixelFormat(pf1bit);
-  else if (pixelFormat_ == pf1bit)
-    SetPixelFormat(pfDevice);
-}
-
 TCanvas* TBitmap::Canvas() {
   if (!canvas_) {
     auto canvas = std::make_unique<BitmapCanvas>(*this);
@@ -988,10 +943,6 @@ std::uint8_t* TBitmap::ScanLine(int y) {
   if (y < 0 || y >= Height())
     throw EInvalidGraphicOperation(Utf8ToAnsi("Bereichsüberschreitung bei Zeilenindex"));
   return image_->image.scanLine(y);
-}
-
-int TBitmap::BytesPerScanLine() const {
-  return image_->image.isNull() ? 0 : static_cast<int>(image_->image.bytesPerLine());
 }
 
 TColor TBitmap::TransparentColor() const {
@@ -1013,22 +964,6 @@ void TBitmap::SetTransparentMode(TTransparentMode value) {
     SetTransparentColor(clDefault);
   else
     SetTransparentColor(TransparentColor());
-}
-
-void TBitmap::Mask(TColor transparentColor) {
-  if (Empty()) return;
-  QImage source = image_->image.convertToFormat(QImage::Format_RGB32);
-  const QRgb key = ui_graphics::ToQColor(transparentColor).rgb() & 0xFFFFFF;
-  QImage mask(source.size(), QImage::Format_RGB32);
-  for (int y = 0; y < source.height(); ++y) {
-    const QRgb* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
-    QRgb* out = reinterpret_cast<QRgb*>(mask.scanLine(y));
-    for (int x = 0; x < source.width(); ++x)
-      out[x] = (in[x] & 0xFFFFFF) == key ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
-  }
-  pixelFormat_ = pf1bit;
-  image_->image = Converted(mask, pf1bit);
-  Changed();
 }
 
 std::uint32_t TBitmap::PixelRGB(int x, int y) const {
@@ -1201,10 +1136,6 @@ TPicture::~TPicture() = default;
 void TPicture::RegisterFileFormat(const AnsiString& extension, const AnsiString& description,
                                   TGraphicFactory factory) {
   FileFormats()[LowerCase(extension)] = {description, std::move(factory)};
-}
-
-void TPicture::UnregisterFileFormat(const AnsiString& extension) {
-  FileFormats().erase(LowerCase(extension));
 }
 
 void TPicture::GraphicChanged(TObject*) {

@@ -385,8 +385,6 @@ public:
   void SetBrush(TBrush* value) { brush_->Assign(value); }
   TCopyMode CopyMode() const { return copyMode_; }
   void SetCopyMode(TCopyMode value) { copyMode_ = value; }
-  TPoint PenPos();
-  void SetPenPos(TPoint value) { MoveTo(value.X, value.Y); }
   TRect ClipRect();
 
   void MoveTo(int x, int y);
@@ -402,7 +400,6 @@ public:
   void FillRect(const TRect& r);
   void FrameRect(const TRect& r);
   void DrawFocusRect(const TRect& r);
-  void FloodFill(int x, int y, TColor color, TFillStyle style);
 
   TColor Pixels(int x, int y);
   void SetPixel(int x, int y, TColor color);
@@ -416,7 +413,6 @@ public:
   void Draw(int x, int y, TGraphic* graphic);
   void StretchDraw(const TRect& r, TGraphic* graphic);
   void CopyRect(const TRect& dest, TCanvas* source, const TRect& sourceRect);
-  void BrushCopy(const TRect& dest, TBitmap* bitmap, const TRect& source, TColor color);
 
   // Selects pen, brush and font into the device context (the platform's RequiredState).
   void RequiredState(TCanvasStates states);
@@ -459,7 +455,6 @@ public:
   virtual bool Transparent() const { return transparent_; }
   virtual void SetTransparent(bool value);
   bool Modified() const { return modified_; }
-  void SetModified(bool value);
   TNotifyEvent OnChange;
 
 protected:
@@ -508,23 +503,15 @@ public:
   TCanvas* Canvas();
   TPixelFormat PixelFormat() const { return pixelFormat_; }
   void SetPixelFormat(TPixelFormat value);
-  bool Monochrome() const { return pixelFormat_ == pf1bit; }
-  void SetMonochrome(bool value);
-  TBitmapHandleType HandleType() const { return bmDIB; }
-  void SetHandleType(TBitmapHandleType) {}
   // Row y (0 = top) in the pixel format's layout; raises EInvalidGraphicOperation "Bereichsüber-
   // schreitung" (the platform's scan line index error) out of range.
   std::uint8_t* ScanLine(int y);
-  int BytesPerScanLine() const;
 
   // The colour drawn transparent: with tmAuto the bottom-left pixel, with tmFixed the set one.
   TColor TransparentColor() const;
   void SetTransparentColor(TColor value);
   TTransparentMode TransparentMode() const { return transparentMode_; }
   void SetTransparentMode(TTransparentMode value);
-  void Dormant() {}
-  void FreeImage() {}
-  void Mask(TColor transparentColor);
 
   // Layer access (QImage, RGB32 or the pixel format's own layout) for the bridge and tests.
   struct Image;
@@ -594,7 +581,6 @@ public:
   using TGraphicFactory = std::function<std::unique_ptr<TGraphic>()>;
   static void RegisterFileFormat(const AnsiString& extension, const AnsiString& description,
                                  TGraphicFactory factory);
-  static void UnregisterFileFormat(const AnsiString& extension);
 
 private:
   void GraphicChanged(TObject* sender);

@@ -1037,13 +1037,6 @@ bool TCustomGrid::EditorMode() const {
   return editor_ != nullptr && editor_->Visible();
 }
 
-void TCustomGrid::SetEditorMode(bool value) {
-  if (value)
-    ShowEditor(nullptr);
-  else
-    HideEditor(true);
-}
-
 void TCustomGrid::ShowEditor(const AnsiString* typed) {
   if (!CanEditShow() || !HandleAllocated()) return;
   ScrollIntoView(current_.X, current_.Y);

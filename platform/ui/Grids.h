@@ -191,8 +191,6 @@ public:
   // --- editing (goEditing)
   // True while the editor shows over the current cell.
   bool EditorMode() const;
-  // Shows the editor (when editing is allowed) or hides it, keeping its text.
-  void SetEditorMode(bool value);
   TInplaceEdit* InplaceEditor() const { return editor_; }
 
   TDrawCellEvent OnDrawCell;

@@ -205,13 +205,6 @@ template <class View> void PressedOnItem(View* view, const TMessage& m, bool onI
     Begin(view, view->ClientToScreen(Point(m.XPos(), m.YPos())), false);
 }
 
-// BeginDrag from the program: from where the mouse is.
-inline void BeginFromCursor(TWinControl* view, bool immediate) {
-  TPoint at{};
-  GetCursorPos(at);
-  Begin(view, at, immediate);
-}
-
 } // namespace drag
 
 // With hideSelection the selection shows only while the view has the focus.

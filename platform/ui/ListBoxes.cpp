@@ -84,10 +84,6 @@ int TCustomListBox::Count() const {
   return items_->GetCount();
 }
 
-void TCustomListBox::Clear() {
-  items_->Clear();
-}
-
 void TCustomListBox::LineInserted(int index) {
   if (multiSelect_ && index >= 0 && static_cast<std::size_t>(index) <= selected_.size())
     selected_.insert(selected_.begin() + index, false);

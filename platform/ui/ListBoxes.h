@@ -76,7 +76,6 @@ public:
   TRect ItemRect(int index);
   // Items that fit into the client area from TopIndex on.
   int VisibleRows();
-  void Clear();
 
   TDrawItemEvent OnDrawItem;
   TMeasureItemEvent OnMeasureItem;

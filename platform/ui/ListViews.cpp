@@ -410,11 +410,6 @@ bool TListItem::Focused() const {
   return ListView() != nullptr && ListView()->ItemFocused() == this;
 }
 
-void TListItem::SetFocused(bool value) {
-  if (TCustomListView* view = ListView())
-    if (value || Focused()) view->SetItemFocused(value ? this : nullptr);
-}
-
 int TListItem::Index() const {
   return owner_->IndexOf(this);
 }
@@ -441,15 +436,6 @@ void TListItem::MakeVisible(bool) {
 TPoint TListItem::Position() {
   if (TCustomListView* view = ListView()) view->PlaceItems();
   return position_;
-}
-
-void TListItem::SetPosition(TPoint value) {
-  TCustomListView* view = ListView();
-  if (view != nullptr) view->PlaceItems();
-  position_ = value;
-  placed_ = true;
-  if (view != nullptr)
-    if (auto* native = static_cast<ListViewBridge*>(view->Widget())) native->IconsChanged();
 }
 
 TRect TListItem::DisplayRect(TDisplayCode code) {
@@ -908,10 +894,6 @@ int TCustomListView::ItemIndex() const {
   return item != nullptr ? item->Index() : -1;
 }
 
-void TCustomListView::SetItemIndex(int value) {
-  SetSelected(value >= 0 && value < items_->Count() ? items_->Item(value) : nullptr);
-}
-
 int TCustomListView::SelCount() const {
   int count = 0;
   for (int i = 0; i < items_->Count(); ++i)
@@ -1125,10 +1107,6 @@ void TCustomListView::SetDropTarget(TListItem* value) {
   if (dropTarget_ == value) return;
   dropTarget_ = value;
   if (auto* view = static_cast<ListViewBridge*>(Widget())) view->viewport()->update();
-}
-
-void TCustomListView::BeginDrag(bool immediate) {
-  ui_views::drag::BeginFromCursor(this, immediate);
 }
 
 bool TCustomListView::DragOver(TObject* source, int x, int y, TDragState state) {

@@ -129,12 +129,10 @@ public:
   bool Checked() const { return checked_; }
   void SetChecked(bool value);
   bool Focused() const;
-  void SetFocused(bool value);
   int Index() const;
   void MakeVisible(bool partialOK = false);
   // The icon views: where the item's cell stands (client coordinates of the scrolled area).
   TPoint Position();
-  void SetPosition(TPoint value);
   // The item's rectangles in the icon views (client coordinates): picture, caption, both.
   TRect DisplayRect(TDisplayCode code);
   // Deletes the item; the object is freed.
@@ -232,7 +230,6 @@ public:
   TListItem* Selected() const;
   void SetSelected(TListItem* value);
   int ItemIndex() const;
-  void SetItemIndex(int value);
   int SelCount() const;
   TListItem* ItemFocused() const;
   void SetItemFocused(TListItem* value);
@@ -243,8 +240,6 @@ public:
   void SetDropTarget(TListItem* value);
   TDragMode DragMode() const { return dragMode_; }
   void SetDragMode(TDragMode value) { dragMode_ = value; }
-  // Starts dragging from the view: at once, or when the held mouse leaves the drag zone.
-  void BeginDrag(bool immediate);
   // A drag over the view: the item under the point becomes the drop target, then OnDragOver
   // decides (unassigned, nothing is accepted). Answers the acceptance.
   bool DragOver(TObject* source, int x, int y, TDragState state);

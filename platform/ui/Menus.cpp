@@ -233,12 +233,6 @@ void TCustomImageList::Clear() {
   Changed();
 }
 
-void TCustomImageList::Delete(int index) {
-  if (index < 0 || index >= Count()) return;
-  images_.erase(images_.begin() + index);
-  Changed();
-}
-
 void TCustomImageList::Draw(TCanvas* canvas, int x, int y, int index, bool enabled) {
   if (index < 0 || index >= Count()) return;
   const Entry& entry = images_[static_cast<std::size_t>(index)];
@@ -397,11 +391,6 @@ TBitmap* TMenuItem::Bitmap() {
   return bitmap_.get();
 }
 
-void TMenuItem::SetBitmap(TBitmap* value) {
-  Bitmap()->Assign(value);
-  MenuChanged(true);
-}
-
 TMenuItem* TMenuItem::Items(int index) const {
   if (index < 0 || index >= Count())
     throw EListError(Utf8ToAnsi("Der Index der Liste überschreitet das Maximum (") +
@@ -437,10 +426,6 @@ void TMenuItem::Remove(TMenuItem* item) {
   items_.erase(it);
   item->parent_ = nullptr;
   MenuChanged(true);
-}
-
-void TMenuItem::Delete(int index) {
-  Remove(Items(index));
 }
 
 void TMenuItem::Clear() {

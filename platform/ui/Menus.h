@@ -103,7 +103,6 @@ public:
   int Add(TBitmap* image, TBitmap* mask);
   int AddMasked(TBitmap* image, TColor maskColor);
   void Clear();
-  void Delete(int index);
   // Draws an image; disabled images are drawn as the platform's embossed grey.
   void Draw(TCanvas* canvas, int x, int y, int index, bool enabled = true);
   // The image on a white ground and its monochrome mask (black = the image's pixels).
@@ -172,7 +171,6 @@ public:
   // The item's own picture (created on first use).
   TBitmap* Bitmap();
   bool HasBitmap() const { return bitmap_ != nullptr && !bitmap_->Empty(); }
-  void SetBitmap(TBitmap* value);
 
   // The tree.
   int Count() const { return static_cast<int>(items_.size()); }
@@ -182,7 +180,6 @@ public:
   void Add(TMenuItem* item);
   void Insert(int index, TMenuItem* item);
   void Remove(TMenuItem* item);
-  void Delete(int index);
   void Clear();
   int IndexOf(const TMenuItem* item) const;
   bool IsLine() const { return caption_ == "-"; }

@@ -32,9 +32,6 @@ std::unordered_map<const QWidget*, Bridge*>& Registry() {
 
 TWinControl* g_focus = nullptr;
 HWND g_capture = nullptr;
-// The window whose WM_SETCURSOR is being answered (SetCursor sets its cursor).
-QWidget* g_cursorWindow = nullptr;
-HCURSOR g_lastCursor = crDefault;
 class ApplicationStateWatcher;
 ApplicationStateWatcher* g_stateWatcher = nullptr;
 void ForgetForActivation(TControl* control);
@@ -266,11 +263,6 @@ void Bridge::Invalidate(const QRegion& region, bool erase) {
   invalid_ += r;
   if (erase) eraseRegion_ += r;
   w->update(r);
-}
-
-void Bridge::Validate(const QRegion& region) {
-  invalid_ -= region;
-  eraseRegion_ -= region;
 }
 
 void Bridge::UpdateNow() {
@@ -578,12 +570,9 @@ bool Bridge::MouseEvent(QMouseEvent* e) {
   }
   bool cursorSet = false;
   if (g_capture == nullptr && e->type() == QEvent::MouseMove) {
-    QWidget* previous = g_cursorWindow;
-    g_cursorWindow = target->AsWidget();
     cursorSet =
         targetControl->Perform(WM_SETCURSOR, reinterpret_cast<WPARAM>(window),
                                MakeLParam(static_cast<int>(hit), static_cast<int>(msg))) != 0;
-    g_cursorWindow = previous;
     if (target->control_ == nullptr) return true;
   }
   TMsg queued;
@@ -890,10 +879,6 @@ std::int16_t GetKeyState(int vk) {
   return pressed ? static_cast<std::int16_t>(-128) : 0;
 }
 
-std::int16_t GetAsyncKeyState(int vk) {
-  return GetKeyState(vk) < 0 ? static_cast<std::int16_t>(-32768) : 0;
-}
-
 int GetSystemMetrics(int index) {
   switch (index) {
   case SM_CXSCREEN:
@@ -986,13 +971,6 @@ bool IsWindowVisible(HWND window) {
   return b != nullptr && b->AsWidget()->isVisible();
 }
 
-bool IsWindowEnabled(HWND window) {
-  TWinControl* c = FindControl(window);
-  for (TControl* p = c; p != nullptr; p = p->Parent())
-    if (!p->Enabled()) return false;
-  return c != nullptr;
-}
-
 bool EnableWindow(HWND window, bool enable) {
   TWinControl* c = FindControl(window);
   if (c == nullptr) return false;
@@ -1031,46 +1009,6 @@ bool GetClientRect(HWND window, TRect& rect) {
   TWinControl* c = FindControl(window);
   if (c == nullptr) return false;
   rect = c->ClientRect();
-  return true;
-}
-
-bool ScreenToClient(HWND window, TPoint& point) {
-  TWinControl* c = FindControl(window);
-  if (c == nullptr) return false;
-  point = c->ScreenToClient(point);
-  return true;
-}
-
-bool ClientToScreen(HWND window, TPoint& point) {
-  TWinControl* c = FindControl(window);
-  if (c == nullptr) return false;
-  point = c->ClientToScreen(point);
-  return true;
-}
-
-bool SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, unsigned flags) {
-  TWinControl* c = FindControl(window);
-  if (c == nullptr) return false;
-  QWidget* w = c->Widget();
-  if (!(flags & SWP_NOZORDER) && w != nullptr && w->isWindow()) {
-    if (insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST) {
-      bool top = insertAfter == HWND_TOPMOST;
-      if (w->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != top) {
-        bool visible = w->isVisible();
-        w->setWindowFlag(Qt::WindowStaysOnTopHint, top);
-        if (visible) w->show();
-      }
-    }
-    if (insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST) w->raise();
-  }
-  int left = (flags & SWP_NOMOVE) ? c->Left() : x;
-  int top = (flags & SWP_NOMOVE) ? c->Top() : y;
-  int width = (flags & SWP_NOSIZE) ? c->Width() : cx;
-  int height = (flags & SWP_NOSIZE) ? c->Height() : cy;
-  c->SetBounds(left, top, width, height);
-  if (flags & SWP_SHOWWINDOW) ShowWindow(window, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
-  if (flags & SWP_HIDEWINDOW) ShowWindow(window, SW_HIDE);
-  if (flags & SWP_FRAMECHANGED) InvalidateRect(window, nullptr, true);
   return true;
 }
 
@@ -1115,16 +1053,6 @@ bool InvalidateRect(HWND window, const TRect* rect, bool erase) {
     QRect r = ui_bridge::ToQRect(*rect).translated(b->ClientOffset());
     b->Invalidate(QRegion(r), erase);
   }
-  return true;
-}
-
-bool ValidateRect(HWND window, const TRect* rect) {
-  Bridge* b = BridgeOf(window);
-  if (b == nullptr) return false;
-  if (rect == nullptr)
-    b->Validate(QRegion(b->AsWidget()->rect()));
-  else
-    b->Validate(QRegion(ui_bridge::ToQRect(*rect).translated(b->ClientOffset())));
   return true;
 }
 
@@ -1274,16 +1202,6 @@ HCURSOR LoadCursor(std::nullptr_t, int id) {
   }
 }
 
-HCURSOR SetCursor(HCURSOR cursor) {
-  QWidget* w = ui_bridge::g_cursorWindow;
-  if (w == nullptr && ui_bridge::g_capture != nullptr)
-    if (Bridge* b = BridgeOf(ui_bridge::g_capture)) w = b->AsWidget();
-  HCURSOR previous = ui_bridge::g_lastCursor;
-  ui_bridge::g_lastCursor = cursor;
-  if (w != nullptr) w->setCursor(ui_bridge::QtCursor(cursor));
-  return previous;
-}
-
 std::uintptr_t SetTimer(HWND window, std::uintptr_t id, unsigned milliseconds, std::nullptr_t) {
   if (FindControl(window) == nullptr) return 0;
   KillTimer(window, id);
@@ -1325,16 +1243,6 @@ HWND WindowFromPoint(TPoint screenPoint) {
   return nullptr;
 }
 
-HWND GetActiveWindow() {
-  TScreen* screen = ExistingScreen();
-  TCustomForm* form = screen != nullptr ? screen->ActiveCustomForm() : nullptr;
-  return form != nullptr && form->HandleAllocated() ? form->Handle() : nullptr;
-}
-
-HWND GetForegroundWindow() {
-  return GetActiveWindow();
-}
-
 bool SetForegroundWindow(HWND window) {
   Bridge* b = BridgeOf(window);
   if (b == nullptr) return false;
@@ -1349,11 +1257,6 @@ bool SetForegroundWindow(HWND window) {
 
 bool GetCursorPos(TPoint& point) {
   point = PlatformServices().CursorPos();
-  return true;
-}
-
-bool SetCursorPos(int x, int y) {
-  PlatformServices().SetCursorPos({x, y});
   return true;
 }
 

@@ -573,18 +573,6 @@ void TCustomRichEdit::SelectAll() {
   SetCursor(cursor);
 }
 
-void TCustomRichEdit::Clear() {
-  document_->clear();
-}
-
-bool TCustomRichEdit::Modified() {
-  return document_->isModified();
-}
-
-void TCustomRichEdit::SetModified(bool value) {
-  document_->setModified(value);
-}
-
 void TCustomRichEdit::SetWordWrap(bool value) {
   SetWindowProperty(wordWrap_, value);
 }

@@ -86,11 +86,8 @@ public:
   AnsiString SelText();
   void SetSelText(const AnsiString& value);
   void SelectAll();
-  void Clear();
   TTextAttributes* SelAttributes() const { return selAttributes_.get(); }
-  void SetSelAttributes(TTextAttributes* value) { selAttributes_->Assign(value); }
   TTextAttributes* DefAttributes() const { return defAttributes_.get(); }
-  void SetDefAttributes(TTextAttributes* value) { defAttributes_->Assign(value); }
   TParaAttributes* Paragraph() const { return paragraph_.get(); }
   bool PlainText() const { return plainText_; }
   void SetPlainText(bool value) { plainText_ = value; }
@@ -108,8 +105,6 @@ public:
   void SetWantTabs(bool value) { wantTabs_ = value; }
   bool HideSelection() const { return hideSelection_; }
   void SetHideSelection(bool value) { hideSelection_ = value; }
-  bool Modified();
-  void SetModified(bool value);
 
   TNotifyEvent OnChange;
   TNotifyEvent OnSelectionChange;

@@ -749,12 +749,6 @@ bool TScriptMemo::Modified() {
   return e->modified || e->isModified();
 }
 
-void TScriptMemo::SetModified(bool value) {
-  ScriptMemoBridge* e = Editor();
-  e->modified = value;
-  if (!value) e->setModified(false);
-}
-
 void TScriptMemo::Undo() {
   Editor()->undo();
 }
@@ -769,10 +763,6 @@ bool TScriptMemo::CanUndo() {
 
 bool TScriptMemo::CanRedo() {
   return Editor()->isRedoAvailable();
-}
-
-void TScriptMemo::ClearUndo() {
-  Editor()->SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
 }
 
 void TScriptMemo::CutToClipboard() {
@@ -792,10 +782,6 @@ void TScriptMemo::PasteFromClipboard() {
 
 void TScriptMemo::SelectAll() {
   Editor()->selectAll(true);
-}
-
-void TScriptMemo::Clear() {
-  SetText("");
 }
 
 bool TScriptMemo::SearchText(const AnsiString& text, bool backwards) {

@@ -60,18 +60,15 @@ public:
   bool ReadOnly() const { return readOnly_; }
   void SetReadOnly(bool value);
   bool Modified();
-  void SetModified(bool value);
 
   void Undo();
   void Redo();
   bool CanUndo();
   bool CanRedo();
-  void ClearUndo();
   void CutToClipboard();
   void CopyToClipboard();
   void PasteFromClipboard();
   void SelectAll();
-  void Clear();
 
   // Searches from the caret, forward or backward, ignoring letter case; the text found is
   // selected. False (the selection unchanged) when the text does not occur there.
@@ -86,7 +83,6 @@ public:
   // Keywords typed in another letter case get their usual spelling when the word ends
   // (syntaxes that ignore case only).
   bool AutoCorrect() const { return autoCorrect_; }
-  void SetAutoCorrect(bool value) { autoCorrect_ = value; }
 
   // Opens the proposal list for the designator before the caret: after a "." the members of
   // what stands before it, else the names that begin with the word being typed. False when

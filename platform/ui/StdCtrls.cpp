@@ -458,9 +458,6 @@ void TCustomEdit::SetCharCase(TEditCharCase value) {
 bool TCustomEdit::Modified() {
   return Widget() != nullptr && Perform(EM_GETMODIFY, 0, 0) != 0;
 }
-void TCustomEdit::SetModified(bool value) {
-  if (Widget() != nullptr) Perform(EM_SETMODIFY, value ? 1 : 0, 0);
-}
 
 int TCustomEdit::SelStart() {
   HandleNeeded();
@@ -493,22 +490,11 @@ AnsiString TCustomEdit::SelText() {
   return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(length));
 }
 
-void TCustomEdit::SetSelText(const AnsiString& value) {
-  HandleNeeded();
-  Perform(EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(value.c_str()));
-}
-
 void TCustomEdit::SelectAll() {
   HandleNeeded();
   Perform(EM_SETSEL, 0, -1);
 }
 
-void TCustomEdit::Clear() {
-  SetText("");
-}
-void TCustomEdit::ClearSelection() {
-  Perform(WM_CLEAR, 0, 0);
-}
 void TCustomEdit::CopyToClipboard() {
   Perform(WM_COPY, 0, 0);
 }
@@ -1586,11 +1572,6 @@ void TCustomComboBox::SetMaxLength(int value) {
 void TCustomComboBox::SetSorted(bool value) {
   sorted_ = value;
   items_->SetSorted(value);
-}
-
-void TCustomComboBox::Clear() {
-  items_->Clear();
-  SetText("");
 }
 
 void TCustomComboBox::Change() {

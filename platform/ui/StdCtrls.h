@@ -87,16 +87,12 @@ public:
   bool HideSelection() const { return hideSelection_; }
   void SetHideSelection(bool value) { hideSelection_ = value; }
   bool Modified();
-  void SetModified(bool value);
   int SelStart();
   void SetSelStart(int value);
   int SelLength();
   void SetSelLength(int value);
   AnsiString SelText();
-  void SetSelText(const AnsiString& value);
   void SelectAll();
-  void Clear();
-  void ClearSelection();
   void CopyToClipboard();
   void CutToClipboard();
   void PasteFromClipboard();
@@ -341,7 +337,6 @@ public:
   void SetMaxLength(int value);
   bool Sorted() const { return sorted_; }
   void SetSorted(bool value);
-  void Clear();
 
   TNotifyEvent OnChange;
   TNotifyEvent OnDropDown;

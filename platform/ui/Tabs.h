@@ -80,7 +80,6 @@ protected:
   virtual void Change() { OnChange(this); }
   // The tab row's texts and the chosen tab: descendants call it when either changes.
   void SetTabs(const std::vector<AnsiString>& captions, int index);
-  int ShownTabIndex() const { return shownIndex_; }
   // A tab chosen by the user (click, arrow keys, Ctrl+Tab): asks OnChanging, then moves.
   virtual void UserSelects(int tabIndex) = 0;
   // Ctrl+Tab: the next (or previous) tab after the chosen one, wrapping.

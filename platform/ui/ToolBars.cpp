@@ -151,10 +151,6 @@ void TToolButton::SetAction(TBasicAction* value) {
   actionLink_->SetAction(value);
 }
 
-void TToolButton::InitiateAction() {
-  if (actionLink_ != nullptr) actionLink_->Update();
-}
-
 void TToolButton::Click() {
   // A check button turns over on each click; in a group without AllowAllUp the down one stays.
   if (style_ == tbsCheck) {

@@ -45,7 +45,6 @@ public:
   // and executes on a click; nullptr when none.
   TBasicAction* Action() const;
   void SetAction(TBasicAction* value);
-  void InitiateAction();
   void Click() override;
   void Dispatch(TMessage& message) override;
   void Notification(TComponent* component, TOperation operation) override;

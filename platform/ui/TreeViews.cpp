@@ -177,13 +177,6 @@ void TTreeNode::SetData(void* value) {
   if (TCustomTreeView* view = TreeView()) view->Resort(parent_, false);
 }
 
-bool TTreeNode::AlphaSort(bool recurse) {
-  TCustomTreeView* view = TreeView();
-  if (view == nullptr) return false;
-  view->SortChildren(this, {}, 0, recurse);
-  return true;
-}
-
 void TTreeNode::SetImageIndex(int value) {
   imageIndex_ = value;
   if (TreeView() != nullptr) TreeView()->UpdateItem(this);
@@ -314,25 +307,8 @@ bool TTreeNode::HasAsParent(TTreeNode* node) const {
   return false;
 }
 
-bool TTreeNode::IsVisible() const {
-  for (TTreeNode* up = parent_; up != nullptr; up = up->parent_)
-    if (!up->expanded_) return false;
-  return true;
-}
-
-void TTreeNode::MakeVisible() {
-  for (TTreeNode* up = parent_; up != nullptr; up = up->parent_)
-    up->Expand(false);
-  if (TreeView() != nullptr && item_ != nullptr) item_->treeWidget()->scrollToItem(item_);
-}
-
 void TTreeNode::Delete() {
   owner_->Delete(this);
-}
-
-void TTreeNode::DeleteChildren() {
-  while (!children_.empty())
-    owner_->Delete(children_.back().get());
 }
 
 bool TTreeNode::EditText() {
@@ -426,32 +402,17 @@ TTreeNode* TTreeNodes::Attach(TTreeNode* relative, const AnsiString& s, void* da
 TTreeNode* TTreeNodes::Add(TTreeNode* node, const AnsiString& s) {
   return Attach(node, s, nullptr, naAdd);
 }
-TTreeNode* TTreeNodes::AddObject(TTreeNode* node, const AnsiString& s, void* data) {
-  return Attach(node, s, data, naAdd);
-}
 TTreeNode* TTreeNodes::AddFirst(TTreeNode* node, const AnsiString& s) {
   return Attach(node, s, nullptr, naAddFirst);
-}
-TTreeNode* TTreeNodes::AddObjectFirst(TTreeNode* node, const AnsiString& s, void* data) {
-  return Attach(node, s, data, naAddFirst);
 }
 TTreeNode* TTreeNodes::AddChild(TTreeNode* node, const AnsiString& s) {
   return Attach(node, s, nullptr, naAddChild);
 }
-TTreeNode* TTreeNodes::AddChildObject(TTreeNode* node, const AnsiString& s, void* data) {
-  return Attach(node, s, data, naAddChild);
-}
 TTreeNode* TTreeNodes::AddChildFirst(TTreeNode* node, const AnsiString& s) {
   return Attach(node, s, nullptr, naAddChildFirst);
 }
-TTreeNode* TTreeNodes::AddChildObjectFirst(TTreeNode* node, const AnsiString& s, void* data) {
-  return Attach(node, s, data, naAddChildFirst);
-}
 TTreeNode* TTreeNodes::Insert(TTreeNode* node, const AnsiString& s) {
   return Attach(node, s, nullptr, naInsert);
-}
-TTreeNode* TTreeNodes::InsertObject(TTreeNode* node, const AnsiString& s, void* data) {
-  return Attach(node, s, data, naInsert);
 }
 
 void TTreeNodes::Delete(TTreeNode* node) {
@@ -734,10 +695,6 @@ void TCustomTreeView::SetDropTarget(TTreeNode* value) {
   if (dropTarget_ == value) return;
   dropTarget_ = value;
   if (auto* tree = static_cast<TreeBridge*>(Widget())) tree->viewport()->update();
-}
-
-void TCustomTreeView::BeginDrag(bool immediate) {
-  ui_views::drag::BeginFromCursor(this, immediate);
 }
 
 bool TCustomTreeView::DragOver(TObject* source, int x, int y, TDragState state) {

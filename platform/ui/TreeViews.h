@@ -60,26 +60,18 @@ public:
   TTreeNode* getFirstChild() const { return GetFirstChild(); }
   TTreeNode* GetLastChild() const;
   TTreeNode* GetNextSibling() const;
-  TTreeNode* getNextSibling() const { return GetNextSibling(); }
   TTreeNode* GetPrevSibling() const;
-  TTreeNode* getPrevSibling() const { return GetPrevSibling(); }
   // The next node depth first (children first), nullptr after the last.
   TTreeNode* GetNext() const;
   TTreeNode* GetPrev() const;
   bool HasAsParent(TTreeNode* node) const;
-  // True when all parents are expanded.
-  bool IsVisible() const;
 
   void Expand(bool recurse);
   void Collapse(bool recurse);
-  void MakeVisible();
   // Deletes the node (and its children); the object is freed.
   void Delete();
-  void DeleteChildren();
   // Starts editing the text in place; false when the view is read-only or has no window.
   bool EditText();
-  // Sorts the children (and their children with recurse) as the view's AlphaSort does.
-  bool AlphaSort(bool recurse = false);
   void Assign(TPersistent* source) override;
 
 private:
@@ -116,17 +108,12 @@ public:
 
   // As the last sibling of node (nullptr: a top-level node).
   TTreeNode* Add(TTreeNode* node, const AnsiString& s);
-  TTreeNode* AddObject(TTreeNode* node, const AnsiString& s, void* data);
   TTreeNode* AddFirst(TTreeNode* node, const AnsiString& s);
-  TTreeNode* AddObjectFirst(TTreeNode* node, const AnsiString& s, void* data);
   // As the last (first) child of node (nullptr: a top-level node).
   TTreeNode* AddChild(TTreeNode* node, const AnsiString& s);
-  TTreeNode* AddChildObject(TTreeNode* node, const AnsiString& s, void* data);
   TTreeNode* AddChildFirst(TTreeNode* node, const AnsiString& s);
-  TTreeNode* AddChildObjectFirst(TTreeNode* node, const AnsiString& s, void* data);
   // Before node (nullptr: the last top-level node).
   TTreeNode* Insert(TTreeNode* node, const AnsiString& s);
-  TTreeNode* InsertObject(TTreeNode* node, const AnsiString& s, void* data);
   void Delete(TTreeNode* node);
   void Clear();
   void BeginUpdate();
@@ -202,8 +189,6 @@ public:
   void SetDropTarget(TTreeNode* value);
   TDragMode DragMode() const { return dragMode_; }
   void SetDragMode(TDragMode value) { dragMode_ = value; }
-  // Starts dragging from the view: at once, or when the held mouse leaves the drag zone.
-  void BeginDrag(bool immediate);
   // A drag over the view: the node under the point becomes the drop target, then OnDragOver
   // decides (unassigned, nothing is accepted). Answers the acceptance.
   bool DragOver(TObject* source, int x, int y, TDragState state);

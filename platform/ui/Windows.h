@@ -97,7 +97,6 @@ enum : int {
 
 // Negative (high bit set) while the key is down, as the platform's GetKeyState.
 std::int16_t GetKeyState(int virtualKey);
-std::int16_t GetAsyncKeyState(int virtualKey);
 
 // ---------------------------------------------------------------------------------------------
 // System metrics and parameters
@@ -219,10 +218,8 @@ enum : unsigned {
 int SaveDC(HDC dc);
 bool RestoreDC(HDC dc, int saved);
 int SetBkMode(HDC dc, int mode);
-int GetBkMode(HDC dc);
 COLORREF SetBkColor(HDC dc, COLORREF color);
 COLORREF SetTextColor(HDC dc, COLORREF color);
-COLORREF GetTextColor(HDC dc);
 int SetROP2(HDC dc, int mode);
 COLORREF GetPixel(HDC dc, int x, int y);
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF color);
@@ -251,7 +248,6 @@ bool GetTextExtentPoint32(HDC dc, const AnsiString& text, TSize& size);
 bool GetTextMetrics(HDC dc, TTextMetric& metrics);
 // Origin of the DC's logical coordinates (the platform's window origin).
 bool SetWindowOrgEx(HDC dc, int x, int y, TPoint* previous);
-bool GetWindowOrgEx(HDC dc, TPoint& origin);
 bool OffsetWindowOrgEx(HDC dc, int dx, int dy, TPoint* previous);
 // Clipping (logical coordinates). Results: the platform's region kinds.
 enum : int { ERROR_REGION = 0, NULLREGION = 1, SIMPLEREGION = 2, COMPLEXREGION = 3 };
@@ -318,19 +314,15 @@ struct TMeasureItemStruct {
 
 enum : int { RGN_AND = 1, RGN_OR = 2, RGN_XOR = 3, RGN_DIFF = 4, RGN_COPY = 5 };
 HRGN CreateRectRgn(int left, int top, int right, int bottom);
-HRGN CreateRectRgnIndirect(const TRect& rect);
 // Corner width and height are the ellipse's diameters, as the platform takes them.
 HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int cornerWidth,
                         int cornerHeight);
-HRGN CreateEllipticRgn(int left, int top, int right, int bottom);
 enum : int { ALTERNATE = 1, WINDING = 2 };
 HRGN CreatePolygonRgn(const std::vector<TPoint>& points, int fillMode);
 int CombineRgn(HRGN dest, HRGN source1, HRGN source2, int mode);
 bool PtInRegion(HRGN region, int x, int y);
-bool RectInRegion(HRGN region, const TRect& rect);
 int GetRgnBox(HRGN region, TRect& box);
 int OffsetRgn(HRGN region, int dx, int dy);
-bool EqualRgn(HRGN a, HRGN b);
 bool DeleteObject(HRGN region);
 
 // ---------------------------------------------------------------------------------------------
@@ -341,13 +333,10 @@ LRESULT SendMessage(HWND window, unsigned msg, WPARAM wParam, LPARAM lParam);
 bool PostMessage(HWND window, unsigned msg, WPARAM wParam, LPARAM lParam);
 bool IsWindow(HWND window);
 bool IsWindowVisible(HWND window);
-bool IsWindowEnabled(HWND window);
 bool EnableWindow(HWND window, bool enable);
 HWND GetParent(HWND window);
 bool GetWindowRect(HWND window, TRect& rect);
 bool GetClientRect(HWND window, TRect& rect);
-bool ScreenToClient(HWND window, TPoint& point);
-bool ClientToScreen(HWND window, TPoint& point);
 enum : unsigned {
   SWP_NOSIZE = 0x0001,
   SWP_NOMOVE = 0x0002,
@@ -369,10 +358,8 @@ struct TWindowPos {
   int x = 0, y = 0, cx = 0, cy = 0;
   unsigned flags = 0;
 };
-bool SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, unsigned flags);
 bool ShowWindow(HWND window, int showCommand);
 bool InvalidateRect(HWND window, const TRect* rect, bool erase);
-bool ValidateRect(HWND window, const TRect* rect);
 bool UpdateWindow(HWND window);
 // Dispatches the repaints that are due and nothing else (the PeekMessage loop over WM_PAINT):
 // input, timers and posted messages stay queued.
@@ -414,9 +401,6 @@ enum : int {
   IDC_HELP = 32651,
 };
 HCURSOR LoadCursor(std::nullptr_t instance, int cursorId);
-// Sets the cursor of the window answering WM_SETCURSOR (which then answers non-zero), or of the
-// window that has the mouse captured. Returns the cursor set before.
-HCURSOR SetCursor(HCURSOR cursor);
 
 // Window timers: WM_TIMER (WParam = id) reaches the window every interval, through the queue
 // rules, until KillTimer or the window's end. An id already running for the window restarts.
@@ -455,9 +439,6 @@ bool DragImageLeave(HWND lockWindow);
 void EndDragImage();
 // Where the drag image shows now (screen rectangle); false while none shows.
 bool DragImageRect(TRect& rect);
-HWND GetActiveWindow();
-HWND GetForegroundWindow();
 bool SetForegroundWindow(HWND window);
 bool GetCursorPos(TPoint& point);
-bool SetCursorPos(int x, int y);
 int MessageBox(HWND window, const AnsiString& text, const AnsiString& caption, unsigned flags);

@@ -2,6 +2,7 @@
 
 #include "platform/ui/Dialogs.h"
 #include "script/fs_ibinding.h"
+#include "script/fs_isysrtti.h"
 
 using namespace fs_binding;
 
@@ -47,6 +48,12 @@ Variant FnInputQuery(TObject*, TfsMethodHelper& call) {
   call.SetParam(2, Variant(std::move(value)));
   return Variant(confirmed);
 }
+
+// Wherever the dialogs are linked, a script's ShowMessage shows the platform's message box.
+const bool showMessageInstalled = [] {
+  SetScriptShowMessageHandler([](const AnsiString& text) { ShowMessage(text); });
+  return true;
+}();
 
 TfsBindingModuleRegistration<fs_idialogsrtti::TFunctions> registration("fs_idialogsrtti",
                                                                        fmoDialogs);

@@ -581,6 +581,14 @@ TEST_F(ComboBoxTest, ArrowKeysStepThroughTheItems) {
   EXPECT_EQ(combo->Text(), "Gamma");
   combo->Perform(WM_MOUSEWHEEL, MakeWParam(0, 120), 0);
   EXPECT_EQ(combo->ItemIndex(), 1);
+
+  // Cleared, the list and the text are empty and the arrows find nothing to step to.
+  combo->Clear();
+  EXPECT_EQ(combo->Items()->Count(), 0);
+  EXPECT_EQ(combo->ItemIndex(), -1);
+  EXPECT_EQ(combo->Text(), "");
+  Key(Qt::Key_Down);
+  EXPECT_EQ(combo->ItemIndex(), -1);
 }
 
 TEST_F(ComboBoxTest, DropDownOpensClosesAndAccepts) {

@@ -2,11 +2,13 @@
 // actions module reach the actions while the editor has the focus, and the results are read
 // from the document model.
 #include "lettereditor/URVActions.h"
+#include "lettereditor/URVPrintActions.h"
 #include "tests/lettereditor/support/EditorFixture.h"
 
 #include "platform/richtext/RVTable.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Clipbrd.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 #include "tests/platform/ui/support/UiInput.h"
@@ -18,6 +20,7 @@
 #include <QtWidgets/QWidget>
 
 #include <algorithm>
+#include <type_traits>
 
 #include <gtest/gtest.h>
 
@@ -313,6 +316,94 @@ TEST_F(ActionsTest, DisabledAndActionsEnabledTurnActionsOff) {
     }
   ui_input::Key(editor, 'B', Ctrl);
   EXPECT_EQ(StyleAt(2), 0);
+}
+
+TEST_F(ActionsTest, EveryPanelSeesOneSetOfSettingsAndForgetsFreedComponents) {
+  const TPenStyle gridStyle = RVTableGridStyle();
+  TRVAControlPanel panel(nullptr), other(nullptr);
+  panel.SetDefaultColor(clRed);
+  panel.SetSearchScope(rvssGlobal);
+  panel.SetTableGridStyle(psDash);
+  panel.SetDefaultFileFormat(ffeRTF);
+  EXPECT_EQ(other.DefaultColor(), clRed);
+  EXPECT_EQ(other.SearchScope(), rvssGlobal);
+  EXPECT_EQ(other.TableGridStyle(), psDash);
+  EXPECT_EQ(other.DefaultFileFormat(), ffeRTF);
+
+  panel.SetOnStyleNeeded(TRVAStyleNeededEvent(nullptr, [](auto&&...) {}));
+  panel.SetOnAddStyle(TRVAAddStyleEvent(nullptr, [](auto&&...) {}));
+  panel.SetOnMarginsChanged(TRVAEditEvent(nullptr, [](auto&&...) {}));
+  panel.SetOnCustomFileOperation(TRVACustomFileOperationEvent(nullptr, [](auto&&...) {}));
+  panel.SetOnDownload(TRVADownloadEvent(nullptr, [](auto&&...) {}));
+  EXPECT_TRUE(other.OnStyleNeeded().Assigned());
+  EXPECT_TRUE(other.OnAddStyle().Assigned());
+  EXPECT_TRUE(other.OnMarginsChanged().Assigned());
+  EXPECT_TRUE(other.OnCustomFileOperation().Assigned());
+  EXPECT_TRUE(other.OnDownload().Assigned());
+  panel.SetOnStyleNeeded({});
+  panel.SetOnAddStyle({});
+  panel.SetOnMarginsChanged({});
+  panel.SetOnCustomFileOperation({});
+  panel.SetOnDownload({});
+
+  // A held component that is freed must not be handed out afterwards.
+  using Getter = TComponent* (TRVAControlPanel::*)() const;
+  using Setter = void (TRVAControlPanel::*)(TComponent*);
+  const std::pair<Getter, Setter> held[] = {
+      {&TRVAControlPanel::RVSpell3, &TRVAControlPanel::SetRVSpell3},
+      {&TRVAControlPanel::RVThesaurus3, &TRVAControlPanel::SetRVThesaurus3},
+      {&TRVAControlPanel::RVHTMLImporter, &TRVAControlPanel::SetRVHTMLImporter},
+      {&TRVAControlPanel::RVPrint, &TRVAControlPanel::SetRVPrint},
+  };
+  for (const auto& [get, set] : held) {
+    auto* component = new TComponent(nullptr);
+    (panel.*set)(component);
+    EXPECT_EQ((other.*get)(), component);
+    delete component;
+    EXPECT_EQ((other.*get)(), nullptr);
+  }
+  auto* dialog = new TColorDialog(nullptr);
+  panel.SetColorDialog(dialog);
+  EXPECT_EQ(other.ColorDialog(), dialog);
+  delete dialog;
+  EXPECT_EQ(other.ColorDialog(), nullptr);
+  SetRVTableGridStyle(gridStyle);
+}
+
+// A partner reference follows its setter and is dropped when the partner is freed, so that no
+// action reaches a freed partner.
+template <class Made, class HolderMade = void, class Holder, class Partner>
+void ExpectPartnerForgotten(Partner* (Holder::*get)() const, void (Holder::*set)(Partner*)) {
+  std::conditional_t<std::is_void_v<HolderMade>, Holder, HolderMade> holder(nullptr);
+  Partner* partner = new Made(nullptr);
+  (holder.*set)(partner);
+  EXPECT_EQ((holder.*get)(), partner) << holder.ClassName();
+  delete partner;
+  EXPECT_EQ((holder.*get)(), nullptr) << holder.ClassName();
+}
+
+TEST(ActionPartners, AFreedPartnerIsForgotten) {
+  ExpectPartnerForgotten<TrvActionSave>(&TrvActionNew::ActionSave, &TrvActionNew::SetActionSave);
+  ExpectPartnerForgotten<TrvActionSaveAs>(&TrvActionSave::ActionSaveAs,
+                                          &TrvActionSave::SetActionSaveAs);
+  ExpectPartnerForgotten<TrvActionSave>(&TrvActionSaveAs::ActionSave,
+                                        &TrvActionSaveAs::SetActionSave);
+  ExpectPartnerForgotten<TrvActionPrint>(&TrvActionPrintPreview::ActionPrint,
+                                         &TrvActionPrintPreview::SetActionPrint);
+  ExpectPartnerForgotten<TrvActionPageSetup>(&TrvActionPrintPreview::ActionPageSetup,
+                                             &TrvActionPrintPreview::SetActionPageSetup);
+  ExpectPartnerForgotten<TrvActionReplace>(&TrvActionFind::ActionReplace,
+                                           &TrvActionFind::SetActionReplace);
+  ExpectPartnerForgotten<TrvActionFind>(&TrvActionFindNext::ActionFind,
+                                        &TrvActionFindNext::SetActionFind);
+  ExpectPartnerForgotten<TrvActionFind>(&TrvActionReplace::ActionFind,
+                                        &TrvActionReplace::SetActionFind);
+  ExpectPartnerForgotten<TrvActionParaBullets>(&TrvActionParaList::BulletsSwitcher,
+                                               &TrvActionParaList::SetBulletsSwitcher);
+  ExpectPartnerForgotten<TrvActionParaNumbering>(&TrvActionParaList::NumberingSwitcher,
+                                                 &TrvActionParaList::SetNumberingSwitcher);
+  ExpectPartnerForgotten<TButton, TrvActionFontColor>(&TrvActionCustomColor::CallerControl,
+                                                      &TrvActionCustomColor::SetCallerControl);
 }
 
 TEST_F(ActionsTest, LocalisationTakesTheTableTextsAndLeavesIdZeroAlone) {

@@ -183,6 +183,35 @@ TEST(TacCustomThread, NoThreadIsLeftRunningWhenTheModuleUnloads) {
   EXPECT_NE(run.Out.find("worker stopped"), std::string::npos) << run.Out;
 }
 
+TEST(TacCustomThread, ItIsSuspendedUntilResumedRunsItsEventAndRemembersItsFirstOwner) {
+  TacCustomThread thread(nullptr);
+  TacEventThread* run = thread.Current();
+  std::atomic<bool> release{false};
+  thread.SetOnExecute(TNotifyEvent(nullptr, [&](TObject*) {
+    while (!release)
+      std::this_thread::sleep_for(2ms);
+  }));
+  EXPECT_TRUE(thread.Suspended());
+  EXPECT_FALSE(run->Running());
+  thread.SetSuspended(false);
+  EXPECT_FALSE(thread.Suspended());
+  EXPECT_TRUE(WaitFor([&] { return run->Running(); }));
+  EXPECT_FALSE(thread.Terminated());
+  run->Terminate();
+  EXPECT_TRUE(thread.Terminated());
+  release = true;
+  EXPECT_EQ(run->WaitFor(), 0);
+  EXPECT_FALSE(run->Running());
+  EXPECT_TRUE(run->Finished());
+
+  // The component remembers the owner it was made with after it leaves that owner.
+  TComponent owner(nullptr);
+  TacCustomThread owned(&owner);
+  owner.RemoveComponent(&owned);
+  EXPECT_EQ(owned.Owner(), nullptr);
+  EXPECT_EQ(owned.CreationOwner(), &owner);
+}
+
 TEST(ThreadPriority, ValuesMapBothWays) {
   const std::pair<TThreadPriority, int> table[] = {
       {tpIdle, -15}, {tpLowest, -2}, {tpLower, -1},       {tpNormal, 0},

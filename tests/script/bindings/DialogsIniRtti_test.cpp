@@ -112,10 +112,12 @@ end.
   EXPECT_TRUE(driver.Succeeded()) << DriverFailures(driver);
 }
 
-// The message dialog shows the buttons the sum names and returns the pressed one's result; the
-// input box gives the default when cancelled; the input query writes the edited text back.
+// ShowMessage shows the platform's message box; the message dialog shows the buttons the sum
+// names and returns the pressed one's result; the input box gives the default when cancelled;
+// the input query writes the edited text back.
 TEST_F(DialogsIniRttiTest, MessageDialogInputBoxAndInputQuery) {
-  TModalDriver& driver = Drive("TMessageForm: expect Message~Sure?; click No\n"
+  TModalDriver& driver = Drive("TMessageForm: expect Message~Hallo; click OK\n"
+                               "TMessageForm: expect Message~Sure?; click No\n"
                                "TMessageForm: key Escape\n"
                                "TInputQueryForm: set Value=Fenster; click OK\n"
                                "TInputQueryForm: set Value=weg; click Cancel\n"
@@ -124,6 +126,7 @@ TEST_F(DialogsIniRttiTest, MessageDialogInputBoxAndInputQuery) {
   const auto outcome = RunScript(R"(
 var S: String;
 begin
+  ShowMessage('Hallo');
   Check(MessageDlg('Sure?', mtConfirmation, mbYes + mbNo, 0));
   Check(MessageDlg('Weiter?', mtWarning, mbOK + mbCancel, 0));
   Check(InputBox('Titel', 'Name', 'vorgabe'));
