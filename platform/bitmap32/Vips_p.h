@@ -2,7 +2,7 @@
 // The bitmap library's bridge to libvips: images over QImage pixels and back. The library is
 // loaded on the first image it makes (most processes never resample, and it brings some sixty
 // shared libraries of its own), so the header is read for its types only.
-#include "platform/bitmap32/VipsLoader_p.h"
+#include "platform/bitmap32/VipsLoader.h"
 
 #include <QtGui/QImage>
 

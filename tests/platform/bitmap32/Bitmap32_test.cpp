@@ -4,7 +4,7 @@
 #include "platform/bitmap32/GaugeBar.h"
 #include "platform/bitmap32/Image32.h"
 #include "platform/bitmap32/Transforms.h"
-#include "platform/bitmap32/VipsLoader_p.h"
+#include "platform/bitmap32/VipsLoader.h"
 
 #include "platform/ui/Forms.h"
 #include "platform/ui/Windows.h"
