@@ -48,8 +48,8 @@ Variant FnInputQuery(TObject*, TfsMethodHelper& call) {
   return Variant(confirmed);
 }
 
-TfsBindingModuleRegistration<fs_idialogsrtti::TFunctions> registration("fs_idialogsrtti",
-                                                                       fmoDialogs);
+TfsBindingModuleRegistration<fs_idialogsrtti::TFunctions> dialogsRegistration("fs_idialogsrtti",
+                                                                              fmoDialogs);
 
 } // namespace
 
