@@ -14,14 +14,6 @@
 
 namespace {
 
-// The busy cursor while a file is read or written, the normal one afterwards (also on failure).
-struct BusyCursor {
-  BusyCursor() { Screen()->SetCursor(crHourGlass); }
-  ~BusyCursor() { Screen()->SetCursor(crDefault); }
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
 bool ReadWholeFile(const AnsiString& fileName, AnsiString& bytes) {
   try {
     if (!IsRegularFile(fileName)) return false;
@@ -319,7 +311,7 @@ void TrvActionOpen::LoadFile(TCustomRVEdit* editor, const AnsiString& fileName,
   bool ok = false;
   TrvFileSaveFilter stored = ffeRVF;
   {
-    BusyCursor busy;
+    TBusyCursor busy;
     const int textStyle = std::max(0, editor->CurTextStyleNo());
     const int paraStyle = std::max(0, editor->CurParaStyleNo());
     editor->Clear();
@@ -482,7 +474,7 @@ bool TrvActionSave::SaveDocument(int index, bool noWarning) {
   }
   bool ok = false;
   {
-    BusyCursor busy;
+    TBusyCursor busy;
     if (format == ffeCustom) {
       TrvFileSaveFilter f = format;
       int cfi = info.CustomFilterIndex;
@@ -606,7 +598,7 @@ void TrvActionInsertFile::RefreshEnabled(TObject* target) {
 
 bool TrvActionInsertFile::InsertFile(TCustomRVEdit* editor, const AnsiString& fileName,
                                      TrvFileImportFilter format, int customFilterIndex) {
-  BusyCursor busy;
+  TBusyCursor busy;
   if (format == ffiCustom) {
     TrvFileSaveFilter f = ffeCustom;
     return RVAEvents().DoCustomFileOperation(this, editor, fileName, 3, f, customFilterIndex);

@@ -9,13 +9,6 @@
 
 namespace {
 
-struct BusyCursor {
-  BusyCursor() { Screen()->SetCursor(crHourGlass); }
-  ~BusyCursor() { Screen()->SetCursor(crDefault); }
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
 TRVPrint* PanelPrint() {
   return dynamic_cast<TRVPrint*>(RVAPrint());
 }
@@ -82,7 +75,7 @@ int TrvCustomPrintAction::PrintEditor(TCustomRVEdit* editor, const AnsiString& t
     print.OutputFileName = pdfPath;
     int pages = 0;
     {
-      BusyCursor busy;
+      TBusyCursor busy;
       pages = PreparePages(print, editor);
     }
     if (pages > 0) {
@@ -108,7 +101,7 @@ void TrvActionPrint::PerformOnTarget(TObject* target) {
   WithPrint(editor, [&](TRVPrint& print) {
     int pages = 0;
     {
-      BusyCursor busy;
+      TBusyCursor busy;
       pages = PreparePages(print, editor);
     }
     if (pages == 0) return;

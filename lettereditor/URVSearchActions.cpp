@@ -21,13 +21,6 @@ constexpr int kReplaced = 238;
 constexpr int kWrapToStart = 239;
 constexpr int kWrapToEnd = 240;
 
-struct BusyCursor {
-  BusyCursor() { Screen()->SetCursor(crHourGlass); }
-  ~BusyCursor() { Screen()->SetCursor(crDefault); }
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
 // Where a wrapped search starts: the document's first (last) position.
 void CaretToDocumentEdge(TCustomRVEdit* editor, bool down) {
   TRVDocument& doc = editor->RVData();
@@ -348,7 +341,7 @@ void TrvActionReplace::ReplaceAll(TCustomRVEdit* editor) {
           Editor->Invalidate();
         }
       };
-      BusyCursor busy;
+      TBusyCursor busy;
       if (scope == rvssGlobal) CaretToDocumentEdge(editor, down);
       editor->BeginUndoGroup(rvutInsert);
       editor->SetUndoGroupMode(true);

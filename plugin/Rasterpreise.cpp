@@ -24,7 +24,6 @@
 #include <string_view>
 
 namespace {
-const AnsiString kBr = "<br>";
 
 const char* const kDefaultExpressionLines[] = {
     "{***********************************}",

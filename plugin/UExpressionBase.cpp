@@ -26,7 +26,6 @@
 #include <functional>
 
 namespace {
-const AnsiString kBr = "<br>";
 
 // The engine's marker components, in creation order: a host places them to state which bindings
 // and languages it wants; they carry no behaviour. (The graphics and forms bindings' markers
@@ -63,10 +62,6 @@ bool HasParentStep(const AnsiString& path) {
     if (end == AnsiString::npos) return false;
     start = end + 1;
   }
-}
-
-Variant Argument(const Variant& args, int index) {
-  return args.GetElement({index});
 }
 
 // The most seconds of its own time a price script may run ("Script.TimeLimit"; 0 or less: no
@@ -247,8 +242,8 @@ void TExpressionBase::RunScriptText(const AnsiString& scriptText, TExpressionBas
 }
 
 Variant TExpressionBase::HandleOutPut(Variant& args) {
-  const std::int32_t selector = Argument(args, 1).AsInteger();
-  DispatchOutput(Argument(args, 0).AsString(), selector);
+  const std::int32_t selector = ScriptArgument(args, 1).AsInteger();
+  DispatchOutput(ScriptArgument(args, 0).AsString(), selector);
   return Variant();
 }
 
@@ -260,7 +255,7 @@ void TExpressionBase::DispatchOutput(const AnsiString& value, int selector) {
 }
 
 Variant TExpressionBase::HandleGetCellProtect(Variant& args) {
-  return Variant(CellProtectText(Argument(args, 0).AsInteger()));
+  return Variant(CellProtectText(ScriptArgument(args, 0).AsInteger()));
 }
 
 AnsiString TExpressionBase::CellProtectText(int selector) {
@@ -274,8 +269,8 @@ AnsiString TExpressionBase::CellProtectText(int selector) {
 
 Variant TExpressionBase::HandleMove2MultiMon(Variant& args) {
   // Objects travel as handles; nil or a dead handle is the script's own error.
-  auto* form =
-      HandleToObjectAs<TCustomForm>(static_cast<TObjectHandle>(Argument(args, 0).AsInteger()));
+  auto* form = HandleToObjectAs<TCustomForm>(
+      static_cast<TObjectHandle>(ScriptArgument(args, 0).AsInteger()));
   if (form != nullptr) PlaceFormOnMonitor(form, true);
   return Variant();
 }

@@ -23,6 +23,14 @@ struct TExpressionBaseResult {
 
 using TScriptOutputEvent = TEvent<void(const AnsiString& Value, int Index)>;
 
+// Stands for a line break inside a request value (requests are one line per key).
+inline const AnsiString kBr = "<br>";
+
+// One argument of the arguments a declared script function receives.
+inline Variant ScriptArgument(const Variant& args, int index) {
+  return args.GetElement({index});
+}
+
 class TExpressionBase : public TComponent {
   RP_DECLARE_CLASS(TExpressionBase)
 public:

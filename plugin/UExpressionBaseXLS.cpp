@@ -8,12 +8,6 @@
 
 #include <memory>
 
-namespace {
-Variant Argument(const Variant& args, int index) {
-  return args.GetElement({index});
-}
-} // namespace
-
 RP_IMPLEMENT_CLASS(TExpressionBaseXLS, TExpressionBase) {}
 
 TExpressionBaseXLS::TExpressionBaseXLS(TComponent* owner) : TExpressionBase(owner) {}
@@ -34,9 +28,10 @@ void TExpressionBaseXLS::RegisterExtraFunctions() {
 }
 
 Variant TExpressionBaseXLS::CallXLS(Variant& args) {
-  const bool showSheet = VarArrayHighBound(args, 1) >= 2 && !Argument(args, 2).IsEmpty() &&
-                         Argument(args, 2).AsBoolean();
-  return Variant(ExecuteXLS(Argument(args, 0).AsString(), Argument(args, 1).AsString(), showSheet));
+  const bool showSheet = VarArrayHighBound(args, 1) >= 2 && !ScriptArgument(args, 2).IsEmpty() &&
+                         ScriptArgument(args, 2).AsBoolean();
+  return Variant(ExecuteXLS(ScriptArgument(args, 0).AsString(), ScriptArgument(args, 1).AsString(),
+                            showSheet));
 }
 
 bool TExpressionBaseXLS::ExecuteXLS(const AnsiString& b, const AnsiString& h, bool) {

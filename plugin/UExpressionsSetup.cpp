@@ -25,13 +25,10 @@
 #include "script/fs_itools.h"
 
 namespace {
-const AnsiString kBr = "<br>";
 const AnsiString kLinkMark = "{file://";
 const AnsiString kStepPriceDirective = "{$DEFINE SETUPSTEPPRICEINDLL}";
 const AnsiString kTemplateFilter = "Text|*.TXT";
 const AnsiString kTemplateMask = "*.TXT";
-const AnsiString kHelpLink = "<A href=\"1\">";
-const AnsiString kHelpLinkEnd = "<A href=\"1\"></A>";
 
 const char* const kDefaultHeader[] = {
     "{ Ostrel Script-Generator",

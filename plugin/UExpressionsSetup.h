@@ -23,6 +23,10 @@ class TfsScript;
 class TScriptMemo;
 class THTMListBox;
 
+// The link tags around a help item's name in the help list.
+inline const AnsiString kHelpLink = "<A href=\"1\">";
+inline const AnsiString kHelpLinkEnd = "<A href=\"1\"></A>";
+
 // The text of the help item clicked last, without its link tags.
 AnsiString& HelpItemText();
 

@@ -23,8 +23,6 @@
 namespace {
 const AnsiString kDirective = "{xlsfile://";
 const AnsiString kHelpDocument = "Rasterpreise.rvf";
-const char* const kHelpLink = "<A href=\"1\">";
-const char* const kHelpLinkEnd = "<A href=\"1\"></A>";
 
 // The grid-price entries of the help list, after an empty item: headings in bold, the
 // declarations as links that a double click inserts.
@@ -98,7 +96,7 @@ void TExpressionSetupXLS::FormCreate(TObject* sender) {
   items->Add("");
   for (const auto& [heading, declaration] : kGridPriceHelp) {
     items->Add(Utf8ToAnsi(heading));
-    items->Add(AnsiString(kHelpLink) + declaration + kHelpLinkEnd);
+    items->Add(kHelpLink + declaration + kHelpLinkEnd);
   }
 
   HelpStyle = new TRVStyle(this);

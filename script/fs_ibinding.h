@@ -26,6 +26,10 @@ inline Variant Handle(const TObject* object) {
 inline Variant Int32(std::int64_t value) {
   return Variant(static_cast<std::int32_t>(value));
 }
+// What a bound procedure gives back: the interpreter reads no result from it.
+inline Variant Done() {
+  return Variant(0);
+}
 
 // The instance as the class a member was registered for. The method path has checked this
 // already; property getters and setters receive whatever the script's typecast produced.

@@ -66,7 +66,7 @@ OperandClass ClassOf(std::uint16_t type) {
 }
 
 // ---- text to number by the automation conversion rules ----------------------------------------
-bool IsBlank(char c) {
+bool IsNumberBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
@@ -76,9 +76,9 @@ bool TextToDouble(std::string_view text, double& value) {
   const TFormatSettings& fs = FormatSettings();
   std::size_t begin = 0;
   std::size_t end = text.size();
-  while (begin < end && IsBlank(text[begin]))
+  while (begin < end && IsNumberBlank(text[begin]))
     ++begin;
-  while (end > begin && IsBlank(text[end - 1]))
+  while (end > begin && IsNumberBlank(text[end - 1]))
     --end;
   text = text.substr(begin, end - begin);
   if (text.empty()) return false;
@@ -91,9 +91,9 @@ bool TextToDouble(std::string_view text, double& value) {
     text = text.substr(1, text.size() - 2);
   }
   auto stripBlanks = [&]() {
-    while (!text.empty() && IsBlank(text.front()))
+    while (!text.empty() && IsNumberBlank(text.front()))
       text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
+    while (!text.empty() && IsNumberBlank(text.back()))
       text.remove_suffix(1);
   };
   auto stripCurrency = [&]() {
@@ -221,9 +221,9 @@ bool TextToDouble(std::string_view text, double& value) {
 bool TextToBoolean(std::string_view text, bool& value) {
   std::size_t begin = 0;
   std::size_t end = text.size();
-  while (begin < end && IsBlank(text[begin]))
+  while (begin < end && IsNumberBlank(text[begin]))
     ++begin;
-  while (end > begin && IsBlank(text[end - 1]))
+  while (end > begin && IsNumberBlank(text[end - 1]))
     --end;
   std::string_view t = text.substr(begin, end - begin);
   if (SameText(t, "True") || SameText(t, "#TRUE#")) {
@@ -494,7 +494,7 @@ struct OleRegistry {
   std::mutex lock;
   std::map<AnsiString, OleClassFactory> factories; // key: ASCII upper case
 };
-OleRegistry& Registry() {
+OleRegistry& OleClasses() {
   static OleRegistry registry;
   return registry;
 }
@@ -1065,13 +1065,13 @@ Variant DispatchCallMethod(IDispatchLike& object, const AnsiString& name,
 }
 
 void RegisterOleClass(const AnsiString& className, OleClassFactory factory) {
-  OleRegistry& registry = Registry();
+  OleRegistry& registry = OleClasses();
   std::lock_guard<std::mutex> guard(registry.lock);
   registry.factories[UpperCase(className)] = factory;
 }
 
 void UnRegisterOleClass(const AnsiString& className) {
-  OleRegistry& registry = Registry();
+  OleRegistry& registry = OleClasses();
   std::lock_guard<std::mutex> guard(registry.lock);
   registry.factories.erase(UpperCase(className));
 }
@@ -1079,7 +1079,7 @@ void UnRegisterOleClass(const AnsiString& className) {
 Variant CreateOleObject(const AnsiString& className) {
   OleClassFactory factory = nullptr;
   {
-    OleRegistry& registry = Registry();
+    OleRegistry& registry = OleClasses();
     std::lock_guard<std::mutex> guard(registry.lock);
     auto it = registry.factories.find(UpperCase(className));
     if (it != registry.factories.end()) factory = it->second;

@@ -416,6 +416,14 @@ TScreen* ExistingScreen();
 // outlives it); the next use creates them anew.
 void FreeApplicationAndScreen();
 
+// The hourglass while a long step runs, the normal cursor afterwards (also when the step fails).
+struct TBusyCursor {
+  TBusyCursor() { Screen()->SetCursor(crHourGlass); }
+  ~TBusyCursor() { Screen()->SetCursor(crDefault); }
+  TBusyCursor(const TBusyCursor&) = delete;
+  TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
+
 // Thread hand-over: queues Call for the GUI thread, whose next message processing runs it (so a
 // GUI thread waiting with HandleMessage wakes up). The one call of the layer that other threads
 // may make, once the GUI thread has made one first (an empty Call does only that): the queue's

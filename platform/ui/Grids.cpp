@@ -10,8 +10,6 @@
 
 namespace {
 
-// Lines the wheel scrolls per notch, as the platform's default.
-constexpr int WheelLines = 3;
 // How near a line the mouse must be to size a column or row.
 constexpr int SizingMargin = 2;
 constexpr int MinimumCellSize = 0;
@@ -927,7 +925,7 @@ void TCustomGrid::MouseUp(TMouseButton button, TShiftState shift, int x, int y) 
 
 bool TCustomGrid::DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) {
   if (TCustomControl::DoMouseWheel(shift, wheelDelta, mousePos)) return true;
-  SetTopRow(topLeft_.Y - wheelDelta * WheelLines / 120);
+  SetTopRow(topLeft_.Y - wheelDelta * ui_scroll::kWheelLines / 120);
   return true;
 }
 

@@ -10,8 +10,6 @@
 namespace {
 
 constexpr unsigned NoItem = 0xFFFFFFFFu;
-// Lines the wheel scrolls per notch, as the platform's default.
-constexpr int WheelLines = 3;
 
 int FontTextHeight(TFont* font) {
   TBitmap measure;
@@ -659,7 +657,7 @@ bool TCustomListBox::InputMessage(TMessage& m) {
     return true;
   case WM_MOUSEWHEEL: {
     const int delta = static_cast<std::int16_t>(m.WParamHi());
-    ScrollTo(topIndex_ - delta * WheelLines / 120);
+    ScrollTo(topIndex_ - delta * ui_scroll::kWheelLines / 120);
     m.Result = 1;
     return true;
   }

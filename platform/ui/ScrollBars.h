@@ -6,6 +6,9 @@
 
 namespace ui_scroll {
 
+// Lines the wheel scrolls per notch, as the platform's default.
+constexpr int kWheelLines = 3;
+
 struct ScrollState {
   int Position = 0; // first visible unit
   int Page = 0;     // units visible at once

@@ -8,10 +8,6 @@ using namespace fs_binding;
 
 namespace {
 
-Variant Done() {
-  return Variant(0);
-}
-
 Variant ComboBoxText(TObject* self) {
   return Variant(As<TDBComboBox>(self).Text());
 }
@@ -35,14 +31,14 @@ Variant LookupComboText(TObject* self) {
   return Variant(As<TDBLookupComboBox>(self).Text());
 }
 
-Variant ColumnsAdd(TObject* self, TfsMethodHelper&) {
+Variant GridColumnsAdd(TObject* self, TfsMethodHelper&) {
   return Handle(As<TDBGridColumns>(self).Add());
 }
-Variant ColumnsRebuildColumns(TObject* self, TfsMethodHelper&) {
+Variant GridColumnsRebuildColumns(TObject* self, TfsMethodHelper&) {
   As<TDBGridColumns>(self).RebuildColumns();
   return Done();
 }
-Variant ColumnsRestoreDefaults(TObject* self, TfsMethodHelper&) {
+Variant GridColumnsRestoreDefaults(TObject* self, TfsMethodHelper&) {
   As<TDBGridColumns>(self).RestoreDefaults();
   return Done();
 }
@@ -50,8 +46,8 @@ Variant ColumnsItem(TObject* self, TfsMethodHelper& call) {
   return Handle(As<TDBGridColumns>(self).Items(Integer(Arg(call, 0))));
 }
 
-TfsBindingModuleRegistration<fs_idbctrlsrtti::TFunctions> registration("fs_idbctrlsrtti",
-                                                                       fmoDataControls);
+TfsBindingModuleRegistration<fs_idbctrlsrtti::TFunctions> dbCtrlsRegistration("fs_idbctrlsrtti",
+                                                                              fmoDataControls);
 
 } // namespace
 
@@ -86,9 +82,9 @@ TFunctions::TFunctions(TfsScript* script) : TfsRTTIModule(script) {
   DeclareClass(s, TColumnTitle::StaticClass(), "TPersistent");
   DeclareClass(s, TColumn::StaticClass(), "TPersistent");
   DeclareClass(s, TDBGridColumns::StaticClass(), "TCollection")
-      .Method("function Add: TColumn", ColumnsAdd)
-      .Method("procedure RebuildColumns", ColumnsRebuildColumns)
-      .Method("procedure RestoreDefaults", ColumnsRestoreDefaults)
+      .Method("function Add: TColumn", GridColumnsAdd)
+      .Method("procedure RebuildColumns", GridColumnsRebuildColumns)
+      .Method("procedure RestoreDefaults", GridColumnsRestoreDefaults)
       .Default("Items", "Integer", "TColumn", ColumnsItem);
   DeclareClass(s, TDBGrid::StaticClass(), "TWinControl");
 }

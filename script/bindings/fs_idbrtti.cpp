@@ -12,10 +12,6 @@ using namespace fs_binding;
 
 namespace {
 
-Variant Done() {
-  return Variant(0);
-}
-
 // ---- TFields -----------------------------------------------------------------------------------
 Variant FieldsItem(TObject* self, TfsMethodHelper& call) {
   return Handle(As<TFields>(self).Fields(Integer(Arg(call, 0))));
@@ -120,7 +116,7 @@ Variant ParamsItem(TObject* self, TfsMethodHelper& call) {
   return Handle(As<TParams>(self).Items(Integer(Arg(call, 0))));
 }
 
-TfsBindingModuleRegistration<fs_idbrtti::TFunctions> registration("fs_idbrtti", fmoDataSets);
+TfsBindingModuleRegistration<fs_idbrtti::TFunctions> dbRegistration("fs_idbrtti", fmoDataSets);
 
 } // namespace
 

@@ -55,8 +55,8 @@ const bool showMessageInstalled = [] {
   return true;
 }();
 
-TfsBindingModuleRegistration<fs_idialogsrtti::TFunctions> registration("fs_idialogsrtti",
-                                                                       fmoDialogs);
+TfsBindingModuleRegistration<fs_idialogsrtti::TFunctions> dialogsRegistration("fs_idialogsrtti",
+                                                                              fmoDialogs);
 
 } // namespace
 

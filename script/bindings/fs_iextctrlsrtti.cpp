@@ -24,9 +24,6 @@ TfsExtCtrlsRTTI::TfsExtCtrlsRTTI(TComponent* owner) : TComponent(owner) {}
 
 namespace {
 
-Variant Done() {
-  return Variant(0);
-}
 bool Boolean(const Variant& v) {
   return fs_runtime::ToBoolean(v);
 }
@@ -151,8 +148,8 @@ Variant ListItemsDelete(TObject* self, TfsMethodHelper& call) {
   return Done();
 }
 
-TfsBindingModuleRegistration<fs_iextctrlsrtti::TFunctions> registration("fs_iextctrlsrtti",
-                                                                        fmoExtraControls);
+TfsBindingModuleRegistration<fs_iextctrlsrtti::TFunctions> extCtrlsRegistration("fs_iextctrlsrtti",
+                                                                                fmoExtraControls);
 
 } // namespace
 

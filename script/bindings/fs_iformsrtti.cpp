@@ -29,10 +29,6 @@ RP_IMPLEMENT_CLASS(TDataModule, TComponent) {}
 
 namespace {
 
-Variant Done() {
-  return Variant(0);
-}
-
 // ---- TControl ----------------------------------------------------------------------------------
 Variant ControlParent(TObject* self) {
   return Handle(As<TControl>(self).Parent());
@@ -159,7 +155,8 @@ Variant ApplicationExeName(TObject* self) {
   return Variant(As<TApplication>(self).ExeName());
 }
 
-TfsBindingModuleRegistration<fs_iformsrtti::TFunctions> registration("fs_iformsrtti", fmoForms);
+TfsBindingModuleRegistration<fs_iformsrtti::TFunctions> formsRegistration("fs_iformsrtti",
+                                                                          fmoForms);
 
 // The script object "Application": the process's application object, looked up at every use. A
 // program that has none yet gets it on first use, and a plug-in that frees its own at unload

@@ -11,10 +11,6 @@ TfsGraphicsRTTI::TfsGraphicsRTTI(TComponent* owner) : TComponent(owner) {}
 
 namespace {
 
-Variant Done() {
-  return Variant(0);
-}
-
 Variant CanvasDraw(TObject* self, TfsMethodHelper& call) {
   As<TCanvas>(self).Draw(Integer(Arg(call, 0)), Integer(Arg(call, 1)),
                          ObjectArg<TGraphic>(Arg(call, 2)));
@@ -104,8 +100,8 @@ Variant BitmapCanvas(TObject* self) {
   return Handle(As<TBitmap>(self).Canvas());
 }
 
-TfsBindingModuleRegistration<fs_igraphicsrtti::TFunctions> registration("fs_igraphicsrtti",
-                                                                        fmoGraphics);
+TfsBindingModuleRegistration<fs_igraphicsrtti::TFunctions> graphicsRegistration("fs_igraphicsrtti",
+                                                                                fmoGraphics);
 
 } // namespace
 

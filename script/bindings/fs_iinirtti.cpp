@@ -82,10 +82,6 @@ private:
   bool created_ = false;
 };
 
-Variant Done() {
-  return Variant(0);
-}
-
 TIniFile& Ini(TObject* self) {
   return As<TIniFile>(self);
 }
@@ -182,7 +178,7 @@ Variant IniFileName(TObject* self) {
   return Variant(Ini(self).FileName());
 }
 
-TfsBindingModuleRegistration<fs_iinirtti::TFunctions> registration("fs_iinirtti", fmoIniFiles);
+TfsBindingModuleRegistration<fs_iinirtti::TFunctions> iniRegistration("fs_iinirtti", fmoIniFiles);
 
 } // namespace
 

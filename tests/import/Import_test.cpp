@@ -11,6 +11,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Streams.h"
+#include "tests/import/support/ImportFixtures.h"
 #include "tests/import/support/TableRecords.h"
 #include "tests/support/TestFolder.h"
 
@@ -31,10 +32,6 @@ namespace {
 
 AnsiString SystemPath(const fs::path& path) {
   return FromNativePath(fs::absolute(path).string());
-}
-
-AnsiString Fixture(const char* name) {
-  return SystemPath(fs::path(RP_TEST_DIR) / "fixtures" / "import" / name);
 }
 
 // A file in a folder of its own that goes away with the test.
@@ -116,7 +113,7 @@ TDataImportFromXLS* import;
 TEST(ImportGrid, EverySheetRowBecomesARecordAndEveryColumnAField) {
   GridForm grid;
   grid.FormatNumbers();
-  grid.Run(Fixture("grid.xls"));
+  grid.Run(ImportFixture("grid.xls"));
 
   EXPECT_EQ(grid.import->Statistic()->Result, irExecuted);
   EXPECT_EQ(grid.import->ResultText(), SImportSucceeded());
@@ -141,7 +138,7 @@ TEST(ImportGrid, EverySheetRowBecomesARecordAndEveryColumnAField) {
 
 TEST(ImportGrid, EmptyRowsTextsAndQuirksOfTheRowEvaluation) {
   GridForm grid;
-  grid.Run(Fixture("rows.xls"));
+  grid.Run(ImportFixture("rows.xls"));
   ASSERT_EQ(grid.import->Statistic()->Result, irExecuted);
   const Records expected = {
       {"Text", "1", "True", "24.12.2023"},
@@ -233,7 +230,7 @@ TEST(ImportLoad, AFailedLoadIsAFailedRunWithTheReadersMessage) {
     AnsiString path, message;
   };
   const Case cases[] = {
-      {Fixture("missing.xls"), "File is not exists."},
+      {ImportFixture("missing.xls"), "File is not exists."},
       {notAWorkbook.Path(), badMessage},
   };
   for (const Case& c : cases) {
@@ -258,7 +255,7 @@ TEST(ImportLoad, AFailedLoadIsAFailedRunWithTheReadersMessage) {
       EXPECT_TRUE(grid.Records().empty());
       EXPECT_TRUE(afterExecute);
       // The same component loads a good workbook afterwards.
-      grid.Run(Fixture("grid.xls"));
+      grid.Run(ImportFixture("grid.xls"));
       EXPECT_EQ(grid.import->Statistic()->Result, irExecuted);
       EXPECT_EQ(grid.Records().size(), 4u);
     }
@@ -267,7 +264,7 @@ TEST(ImportLoad, AFailedLoadIsAFailedRunWithTheReadersMessage) {
 
 TEST(ImportLoad, FromAStream) {
   TMemoryStream stream;
-  stream.LoadFromFile(Fixture("grid.xls"));
+  stream.LoadFromFile(ImportFixture("grid.xls"));
   GridForm grid;
   grid.import->Options = TSMIOptions{};
   grid.import->SetSourceFileName("nicht da.xls"); // the stream is read instead
@@ -296,7 +293,7 @@ struct PlainImport {
     import->SetDataSet(table);
     import->Options = TSMIOptions{};
     import->Mappings()->SetText(mappings);
-    import->SetSourceFileName(Fixture(fixture));
+    import->SetSourceFileName(ImportFixture(fixture));
   }
   Records Run() {
     import->Execute();
@@ -472,7 +469,7 @@ struct TypedImport {
     import->SetDataSet(table);
     import->Options = TSMIOptions{};
     import->Mappings()->SetText("B=A\r\nF=B\r\nD=C\r\nI=D");
-    import->SetSourceFileName(Fixture("convert.xls"));
+    import->SetSourceFileName(ImportFixture("convert.xls"));
   }
   TComponent form{nullptr};
   TMemTable* table = new TMemTable(&form);
@@ -659,7 +656,7 @@ TEST(ImportKeys, ModesAddUpdateOrDeleteByKey) {
     import.DatasetKeys = "ID";
     import.SetRowFirst(2);
     import.Mappings()->SetText("ID=A\r\nNAME=B");
-    import.SetSourceFileName(Fixture("keys.xls"));
+    import.SetSourceFileName(ImportFixture("keys.xls"));
     import.Execute();
     ASSERT_EQ(import.Statistic()->Result, irExecuted) << import.ResultText();
     EXPECT_EQ(keyed.Rows(), c.rows);
@@ -756,7 +753,7 @@ TEST(ImportKeys, SqlStatementsInsteadOfChanges) {
     import.SQLOptions()->FieldNameCharCase = c.charCase;
     import.SetRowFirst(2);
     import.Mappings()->SetText(c.mappings);
-    import.SetSourceFileName(Fixture("keys.xls"));
+    import.SetSourceFileName(ImportFixture("keys.xls"));
     if (c.keyAlwaysFound)
       import.OnLocateRecord = TLocateRecordEvent(
           &import, [](TObject*, const AnsiString&, const Variant&, bool& exist, bool& execute) {
@@ -788,7 +785,7 @@ TEST(ImportKeys, CopyInSqlModeStepsThroughAndNamesTheTable) {
   import.SetRowLast(1); // the title row only, which LoadWhen refuses
   import.LoadCondition()->LoadWhen = "1=0";
   import.Mappings()->SetText("NAME=B");
-  import.SetSourceFileName(Fixture("keys.xls"));
+  import.SetSourceFileName(ImportFixture("keys.xls"));
   import.Execute();
   EXPECT_EQ(import.Statistic()->TotalDeleted, 4);
   EXPECT_EQ(WideToAnsi(import.Statistic()->SQLText), "DELETE FROM T");
@@ -813,7 +810,7 @@ TEST(ImportSetup, MissingPropertiesAreRaisedBeforeAnythingHappens) {
   import.SetDataSet(table);
   import.SetSourceFileName("");
   EXPECT_EQ(message(), "Die Eigenschaft SourceFileName wurde nicht spezifiziert.");
-  import.SetSourceFileName(Fixture("rows.xls"));
+  import.SetSourceFileName(ImportFixture("rows.xls"));
   import.Mode = imUpdate;
   EXPECT_EQ(message(), "Die Eigenschaft DatasetKeys wurde nicht spezifiziert.");
   // A freed data set is forgotten.

@@ -6,6 +6,7 @@
 #include "platform/data/MemTable.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/Files.h"
+#include "tests/import/support/ImportFixtures.h"
 #include "tests/import/support/TableRecords.h"
 
 #include <gtest/gtest.h>
@@ -19,11 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-AnsiString Fixture(const char* name) {
-  return FromNativePath(
-      fs::absolute(fs::path(RP_TEST_DIR) / "fixtures" / "import" / name).string());
-}
-
 // Fields "1".."4" of size 100, string fields as the grid-price dialog makes them unless
 // another type is asked for.
 struct CellImport {
@@ -34,7 +30,7 @@ struct CellImport {
     import->SetDataSet(table);
     import->Options = TSMIOptions{};
     import->Mappings()->SetText(mappings);
-    import->SetSourceFileName(Fixture(fixture));
+    import->SetSourceFileName(ImportFixture(fixture));
   }
   void Evaluated() {
     import->OnParsedValue = TSMIParsedValue(this, [](TObject*, TField*, Variant&){});

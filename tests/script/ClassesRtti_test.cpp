@@ -9,7 +9,7 @@
 #include "platform/rtl/StringLists.h"
 #include "platform/rtl/Streams.h"
 #include "script/fs_iclasses.h"
-#include "script/fs_iclassesrtti.h"
+#include "tests/script/ClassesUnit.h"
 #include "script/fs_iinterpreter.h"
 #include "script/fs_xml.h"
 
@@ -25,10 +25,6 @@
 #include <vector>
 
 namespace {
-
-// A host states that it wants the class bindings by placing the unit's component, which also
-// links the unit (and with it the module registration) into the program.
-const TClass placedClassesUnit = TfsClassesRTTI::StaticClass();
 
 using script_test::RunScript;
 using script_test::ScriptOutcome;

@@ -1,5 +1,5 @@
 // Classes, methods, properties, events and event adapters, and late-bound automation calls.
-#include "script/fs_iclassesrtti.h"
+#include "tests/script/ClassesUnit.h"
 #include "script/fs_iolehelper.h"
 #include "tests/script/InterpreterSupport.h"
 
@@ -54,9 +54,6 @@ public:
 RP_IMPLEMENT_CLASS(TTestList, TStringList) {}
 
 namespace {
-
-// A host states that it wants the class bindings by placing the unit's component.
-const TClass placedClassesUnit = TfsClassesRTTI::StaticClass();
 
 using TfsKeyPressEvent = TfsEventAdapter<void(TObject*, char&)>;
 using TfsCanResizeEvent = TfsEventAdapter<void(TObject*, int&, int&, bool&)>;

@@ -4,7 +4,7 @@
 
 #include "platform/rtl/Handles.h"
 #include "platform/rtl/StringLists.h"
-#include "script/fs_iclassesrtti.h"
+#include "tests/script/ClassesUnit.h"
 #include "script/fs_iilparser.h"
 #include "script/fs_iolehelper.h"
 
@@ -44,9 +44,6 @@ protected:
   TfsScript global{nullptr};
   TfsScript script{nullptr};
 };
-
-// A host states that it wants the class bindings by placing the unit's component.
-const TClass placedClassesUnit = TfsClassesRTTI::StaticClass();
 
 // Programs that use the platform's classes through the product's own bindings.
 class ClassProgram : public Program {

@@ -4,6 +4,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Streams.h"
+#include "tests/platform/rtl/AnsiText.h"
 
 #include <gtest/gtest.h>
 
@@ -27,10 +28,6 @@ void Fill(TStrings& list, const Lines& lines) {
   list.Clear();
   for (const AnsiString& line : lines)
     list.Add(line);
-}
-
-AnsiString A(const char* utf8) {
-  return Utf8ToAnsi(utf8);
 }
 
 TEST(TStringList, TextJoinsWithCrLfAndSplitsAtEveryLineEnd) {

@@ -1,6 +1,7 @@
 #include "platform/rtl/Strings.h"
 
 #include "platform/rtl/CodePages.h"
+#include "tests/platform/rtl/AnsiText.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +9,6 @@
 #include <vector>
 
 namespace {
-
-AnsiString A(std::string_view utf8) {
-  return Utf8ToAnsi(utf8);
-}
 
 int Sign(int v) {
   return (v > 0) - (v < 0);
