@@ -257,7 +257,7 @@ TRVTableItemInfo* TrvActionInsertTable::InsertTableAt(TCustomRVEdit* editor, int
   if (editor == nullptr || editor->ReadOnly()) return nullptr;
   // The width of the text where the caret stands (a cell's, inside a table).
   int available = editor->ClientWidth() - editor->LeftMargin() - editor->RightMargin();
-  if (QAbstractTextDocumentLayout* layout = editor->TextDocument()->documentLayout()) {
+  if (QAbstractTextDocumentLayout* layout = editor->DocumentLayout()) {
     const QRectF block = layout->blockBoundingRect(editor->TextCursor().block());
     if (block.width() > 0) available = static_cast<int>(block.width());
   }
