@@ -432,16 +432,8 @@ TEST_F(PicturesTest, ContextMenuOffersThePictureCommandsOverAPicture) {
   auto entriesAt = [&](int position, int dx) {
     const TRect at = editor->PositionRect(position);
     std::vector<std::string> entries;
-    ui_hooks::MenuOpened = [&](HMENU, TWinControl*) {
-      if (!entries.empty()) return;
-      TMenuItem* items = ExistingController()->RVAPopupMenu->Items();
-      for (int i = 0; i < items->Count(); ++i)
-        entries.push_back(AnsiToUtf8(items->Items(i)->Caption()));
-      EndMenu();
-    };
-    ui_input::MouseDown(editor, at.Left + dx, at.Bottom - 3, true);
-    ui_input::MouseUp(editor, at.Left + dx, at.Bottom - 3, true);
-    ui_hooks::MenuOpened = nullptr;
+    for (const MenuEntry& e : ContextMenuAt(at.Left + dx, at.Bottom - 3))
+      entries.push_back(AnsiToUtf8(e.Caption));
     return entries;
   };
   services->Advance(100);

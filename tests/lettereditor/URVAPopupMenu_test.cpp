@@ -37,17 +37,8 @@ protected:
   std::vector<std::string> RightClickAt(int position) {
     const TRect at = editor->PositionRect(position);
     std::vector<std::string> entries;
-    ui_hooks::MenuOpened = [&](HMENU, TWinControl*) {
-      if (!entries.empty()) return;
-      TMenuItem* items = ExistingController()->RVAPopupMenu->Items();
-      for (int i = 0; i < items->Count(); ++i)
-        entries.push_back(items->Items(i)->Caption() +
-                          (items->Items(i)->Enabled() ? "" : " (grey)"));
-      EndMenu();
-    };
-    ui_input::MouseDown(editor, at.Left + 1, at.Top + 3, true);
-    ui_input::MouseUp(editor, at.Left + 1, at.Top + 3, true);
-    ui_hooks::MenuOpened = nullptr;
+    for (const MenuEntry& e : ContextMenuAt(at.Left + 1, at.Top + 3))
+      entries.push_back(e.Caption + (e.Enabled ? "" : " (grey)"));
     return entries;
   }
 };

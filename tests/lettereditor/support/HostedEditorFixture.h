@@ -3,6 +3,7 @@
 // library mode, with a host folder of its own that goes away with the test, its form as the
 // provider's application window, and the test platform services (a clock that moves only when
 // told). With a toolbar height the form gets the panel the toolbars go into, above the editor.
+#include "lettereditor/URVAPopupMenu.h"
 #include "lettereditor/URVTextReplacer.h"
 #include "lettereditor/uRVController.h"
 
@@ -10,6 +11,8 @@
 #include "platform/rtl/Files.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/Menus.h"
+#include "tests/platform/ui/support/UiInput.h"
 #include "tests/support/TestFolder.h"
 #include "tests/support/TestPlatformServices.h"
 
@@ -19,6 +22,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 struct HostedLayout {
   int Left = 40, Top = 40, Width = 600, Height = 400;
@@ -62,6 +66,27 @@ protected:
                              nullptr);
     return RegisterEditors({editor}, {nullptr}, {toolbarOptions}, {}, rulers, panel, form.get(),
                            TTextBlockEvent(), nullptr);
+  }
+
+  struct MenuEntry {
+    AnsiString Caption;
+    bool Enabled;
+  };
+  // Right-clicks at a client point of the editor and reads the entries of the context menu that
+  // opens; the menu closes with nothing chosen.
+  std::vector<MenuEntry> ContextMenuAt(int x, int y) {
+    std::vector<MenuEntry> entries;
+    ui_hooks::MenuOpened = [&](HMENU, TWinControl*) {
+      if (!entries.empty()) return;
+      TMenuItem* items = ExistingController()->RVAPopupMenu->Items();
+      for (int i = 0; i < items->Count(); ++i)
+        entries.push_back({items->Items(i)->Caption(), items->Items(i)->Enabled()});
+      EndMenu();
+    };
+    ui_input::MouseDown(editor, x, y, true);
+    ui_input::MouseUp(editor, x, y, true);
+    ui_hooks::MenuOpened = nullptr;
+    return entries;
   }
 
   const HostedLayout layout_;
