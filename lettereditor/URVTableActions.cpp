@@ -72,13 +72,7 @@ void DeleteTableItem(TCustomRVEdit* editor, TRVTableItemInfo* table) {
 
 // A table action of the module's field's class, in the module's list.
 template <class A> A* MakeAction(TrvActionsResource* module, A*, const char* name, int imageIndex) {
-  auto* action = new A(module);
-  action->SetName(name);
-  action->SetCategory("RVE Table");
-  action->SetImageIndex(imageIndex);
-  action->SetActionList(module->ActionList1);
-  action->Localize();
-  return action;
+  return AddModuleAction<A>(module, name, "RVE Table", imageIndex);
 }
 
 } // namespace
@@ -263,7 +257,7 @@ TRVTableItemInfo* TrvActionInsertTable::InsertTableAt(TCustomRVEdit* editor, int
   if (editor == nullptr || editor->ReadOnly()) return nullptr;
   // The width of the text where the caret stands (a cell's, inside a table).
   int available = editor->ClientWidth() - editor->LeftMargin() - editor->RightMargin();
-  if (QAbstractTextDocumentLayout* layout = editor->TextDocument()->documentLayout()) {
+  if (QAbstractTextDocumentLayout* layout = editor->DocumentLayout()) {
     const QRectF block = layout->blockBoundingRect(editor->TextCursor().block());
     if (block.width() > 0) available = static_cast<int>(block.width());
   }

@@ -81,14 +81,10 @@ QImage ResampleImage(const QImage& source, int width, int height, TStretchFilter
   // filters that are no interpolators of its own enlarge here.
   if ((filter == sfSpline || filter == sfMitchell) && width >= in.width() && height >= in.height())
     return bitmap32_resample::Enlarge(in, width, height, filter);
-  bitmap32_vips::Image vin = bitmap32_vips::Wrap(in);
-  VipsImage* out = nullptr;
   const double hscale = static_cast<double>(width) / in.width();
   const double vscale = static_cast<double>(height) / in.height();
-  if (vips_resize(vin.get(), &out, hscale, "vscale", vscale, "kernel", KernelOf(filter), nullptr) !=
-      0)
-    bitmap32_vips::Fail();
-  bitmap32_vips::Image resized(out);
+  bitmap32_vips::Image resized =
+      bitmap32_vips::Resize(bitmap32_vips::Wrap(in), hscale, vscale, KernelOf(filter));
   bitmap32_vips::CopyInto(bitmap32_vips::FitExactly(std::move(resized), width, height), result);
   return result;
 }
@@ -197,11 +193,8 @@ namespace {
 
 QImage Rotated(const QImage& image, VipsAngle angle) {
   if (image.isNull()) return image;
-  bitmap32_vips::Image in = bitmap32_vips::Wrap(image);
-  VipsImage* out = nullptr;
-  if (vips_rot(in.get(), &out, angle, nullptr) != 0) bitmap32_vips::Fail();
-  bitmap32_vips::Image rotated(out);
-  QImage result = AllocateImage(vips_image_get_width(out), vips_image_get_height(out));
+  bitmap32_vips::Image rotated = bitmap32_vips::Rotate(bitmap32_vips::Wrap(image), angle);
+  QImage result = AllocateImage(rotated.Width(), rotated.Height());
   bitmap32_vips::CopyInto(std::move(rotated), result);
   return result;
 }

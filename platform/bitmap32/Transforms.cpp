@@ -106,36 +106,25 @@ void Transform(TBitmap32& target, const TBitmap32& source,
   t.Matrix[2][1] += t.Matrix[0][1] * left + t.Matrix[1][1] * top;
 
   bitmap32_vips::Image in = bitmap32_vips::Wrap(part);
-  VipsImage* out = nullptr;
   VipsAngle angle;
   QImage drawn;
   QPoint at(0, 0);
   if (QuarterTurn(t.Matrix, angle)) {
-    if (vips_rot(in.get(), &out, angle, nullptr) != 0) bitmap32_vips::Fail();
-    bitmap32_vips::Image turned(out);
+    bitmap32_vips::Image turned = bitmap32_vips::Rotate(in, angle);
     // Where the turned part's top-left pixel lands: the smallest target corner.
     double x0, y0, x1, y1;
     t.Transform(0, 0, x0, y0);
     t.Transform(part.width() - 1, part.height() - 1, x1, y1);
     at = QPoint(static_cast<int>(std::lround(std::min(x0, x1))),
                 static_cast<int>(std::lround(std::min(y0, y1))));
-    CheckBitmap32Size(vips_image_get_width(out), vips_image_get_height(out));
-    drawn = QImage(vips_image_get_width(out), vips_image_get_height(out), QImage::Format_ARGB32);
+    CheckBitmap32Size(turned.Width(), turned.Height());
+    drawn = QImage(turned.Width(), turned.Height(), QImage::Format_ARGB32);
     if (drawn.isNull()) throw EOutOfMemory("Zu wenig Arbeitsspeicher");
     bitmap32_vips::CopyInto(std::move(turned), drawn);
   } else {
-    VipsArrayInt* area = vips_array_int_newv(4, 0, 0, target.Width(), target.Height());
-    VipsArrayDouble* background = vips_array_double_newv(4, 0.0, 0.0, 0.0, 0.0);
-    VipsInterpolate* bilinear = vips_interpolate_new("bilinear");
-    const int failed =
-        vips_affine(in.get(), &out, t.Matrix[0][0], t.Matrix[1][0], t.Matrix[0][1], t.Matrix[1][1],
-                    "odx", t.Matrix[2][0], "ody", t.Matrix[2][1], "oarea", area, "interpolate",
-                    bilinear, "background", background, "extend", VIPS_EXTEND_BACKGROUND, nullptr);
-    vips_area_unref(VIPS_AREA(area));
-    vips_area_unref(VIPS_AREA(background));
-    g_object_unref(bilinear);
-    if (failed != 0) bitmap32_vips::Fail();
-    bitmap32_vips::Image moved(out);
+    const double matrix[4] = {t.Matrix[0][0], t.Matrix[1][0], t.Matrix[0][1], t.Matrix[1][1]};
+    bitmap32_vips::Image moved = bitmap32_vips::Affine(in, matrix, t.Matrix[2][0], t.Matrix[2][1],
+                                                       target.Width(), target.Height());
     drawn = QImage(target.Width(), target.Height(), QImage::Format_ARGB32);
     if (drawn.isNull()) throw EOutOfMemory("Zu wenig Arbeitsspeicher");
     bitmap32_vips::CopyInto(

@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QTextCursor>
 #include <iconv.h>
 
 #include <algorithm>
@@ -1459,7 +1460,18 @@ public:
   static bool Load(TRVDocument& target, const std::string& rtf, TRVReaderUnicode unicode) {
     TRVStyle sheet(nullptr);
     std::unique_ptr<TRVDocument> scratch = RVScratchIO::Scratch(sheet, target);
-    RtfReader(*scratch, rtf, unicode).Read();
+    {
+      // The whole file is one edit of the scratch: Qt scans the whole document's frames again
+      // at the end of an edit that added a table, which made each table cost as much as all
+      // the text before it.
+      QTextCursor edit(scratch->TextDocument());
+      edit.beginEditBlock();
+      struct EndEdit {
+        QTextCursor& cursor;
+        ~EndEdit() { cursor.endEditBlock(); }
+      } end{edit};
+      RtfReader(*scratch, rtf, unicode).Read();
+    }
     scratch->ItemsChanged();
     RVScratchIO::Move(target, *scratch);
     return true;

@@ -106,6 +106,8 @@ int TRVRuler::DocumentOrigin() {
 void TRVRuler::UpdateRulerMargins() {
   if (editor_ == nullptr) return;
   const int origin = DocumentOrigin();
+  // The text width and height below are the layout's.
+  editor_->DocumentLayout();
   QTextDocument* doc = editor_->TextDocument();
   if (orientation_ == roHorizontal) {
     state_.MarginStart = origin;
@@ -121,7 +123,7 @@ void TRVRuler::UpdateRulerIndents() {
   if (editor_ == nullptr || orientation_ != roHorizontal) return;
   const int origin = DocumentOrigin();
   QTextDocument* doc = editor_->TextDocument();
-  QAbstractTextDocumentLayout* layout = doc->documentLayout();
+  QAbstractTextDocumentLayout* layout = editor_->DocumentLayout();
   const QTextCursor& cursor = editor_->TextCursor();
   const QTextBlock block = cursor.block();
   impl_->Base = origin;
@@ -172,7 +174,7 @@ void TRVRuler::UpdateTableColumns() {
   QTextTable* table = cursor.currentTable();
   if (table == nullptr) return;
   state_.InTable = true;
-  QAbstractTextDocumentLayout* layout = editor_->TextDocument()->documentLayout();
+  QAbstractTextDocumentLayout* layout = editor_->DocumentLayout();
   const int origin = DocumentOrigin();
   const int row = table->cellAt(cursor).row();
   for (int c = 0; c < table->columns();) {

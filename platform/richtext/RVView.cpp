@@ -28,6 +28,10 @@ struct TRVView::Impl {
   // The QTextDocument prepared for the control, and its change connection.
   QTextDocument* prepared = nullptr;
   QMetaObject::Connection changes;
+  // Whether the document is laid out at the control's width. It is not until the control shows,
+  // paints or is measured: Qt lays out every change it is told of, and a control nobody looks
+  // at (a file converted from the command line) needs no layout at all.
+  bool laidOut = false;
   // The background picture decoded from the document's bytes (dropped when they change).
   QByteArray backgroundBytes;
   std::unique_ptr<TGraphic> background;
@@ -72,6 +76,14 @@ QTextDocument* TRVView::TextDocument() const {
   return doc;
 }
 
+QAbstractTextDocumentLayout* TRVView::DocumentLayout() const {
+  if (!impl_->laidOut) {
+    impl_->laidOut = true;
+    const_cast<TRVView*>(this)->UpdateRange();
+  }
+  return TextDocument()->documentLayout();
+}
+
 void TRVView::PrepareDocument(QTextDocument* doc) const {
   QObject::disconnect(impl_->changes);
   impl_->prepared = doc;
@@ -85,6 +97,8 @@ void TRVView::PrepareDocument(QTextDocument* doc) const {
   QTextOption option = doc->defaultTextOption();
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   doc->setDefaultTextOption(option);
+  // A page of no size is one Qt does not lay out (until the control sets its width).
+  if (!impl_->laidOut) doc->setPageSize(QSizeF(0, 0));
   InstallObjectPainter(doc);
   auto* self = const_cast<TRVView*>(this);
   self->softPageBreaks_.clear();
@@ -144,16 +158,20 @@ void TRVView::UpdateLayoutWidth() {
 }
 
 int TRVView::DocumentHeight() const {
-  return static_cast<int>(std::ceil(TextDocument()->documentLayout()->documentSize().height())) +
-         TopMargin() + BottomMargin();
+  return static_cast<int>(std::ceil(DocumentLayout()->documentSize().height())) + TopMargin() +
+         BottomMargin();
 }
 
 int TRVView::DocumentWidth() const {
-  return static_cast<int>(std::ceil(TextDocument()->documentLayout()->documentSize().width())) +
-         LeftMargin() + RightMargin();
+  return static_cast<int>(std::ceil(DocumentLayout()->documentSize().width())) + LeftMargin() +
+         RightMargin();
 }
 
 void TRVView::UpdateRange() {
+  if (!impl_->laidOut) {
+    if (!Showing()) return;
+    impl_->laidOut = true;
+  }
   // A bar that comes or goes changes the client width and so the layout: settle in rounds.
   for (int round = 0; round < 3; ++round) {
     UpdateLayoutWidth();
@@ -243,15 +261,16 @@ void TRVView::SetBackgroundStyle(TBackgroundStyle value) {
 
 int TRVView::PositionAt(int x, int y, bool exact) const {
   const TPoint origin = ContentOrigin();
-  return TextDocument()->documentLayout()->hitTest(QPointF(x - origin.X, y - origin.Y),
-                                                   exact ? Qt::ExactHit : Qt::FuzzyHit);
+  return DocumentLayout()->hitTest(QPointF(x - origin.X, y - origin.Y),
+                                   exact ? Qt::ExactHit : Qt::FuzzyHit);
 }
 
 TRect TRVView::PositionRect(int position) const {
   const TPoint origin = ContentOrigin();
+  QAbstractTextDocumentLayout* documentLayout = DocumentLayout();
   const QTextBlock block = TextDocument()->findBlock(position);
   if (!block.isValid()) return Rect(origin.X, origin.Y, origin.X + 1, origin.Y + 16);
-  const QRectF blockRect = TextDocument()->documentLayout()->blockBoundingRect(block);
+  const QRectF blockRect = documentLayout->blockBoundingRect(block);
   const QTextLayout* layout = block.layout();
   const int inBlock = position - block.position();
   const QTextLine line = layout->lineForTextPosition(inBlock);
@@ -349,7 +368,8 @@ void TRVView::CaretMoved() {}
 // --- painting
 
 void TRVView::InvalidatePositions(int from, int to) {
-  if (!HandleAllocated()) return;
+  // Nothing is painted before the document is laid out.
+  if (!HandleAllocated() || !impl_->laidOut) return;
   QTextDocument& doc = (*TextDocument());
   const QTextBlock first = doc.findBlock(from);
   const QTextBlock last = doc.findBlock(std::max(from, to));
@@ -457,6 +477,7 @@ void TRVView::PaintWindow(HDC dc) {
 void TRVView::Paint(TCanvas* canvas) {
   const TRect clip = canvas->ClipRect();
   DrawBackground(canvas, clip);
+  DocumentLayout();
   UpdateLayoutWidth();
   QTextDocument& doc = (*TextDocument());
   const TPoint origin = ContentOrigin();

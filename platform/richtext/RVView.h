@@ -12,6 +12,7 @@
 
 class QPainter;
 class QRectF;
+class QAbstractTextDocumentLayout;
 class QTextDocument;
 
 // The ordinal is what the document keeps as its background style.
@@ -70,6 +71,9 @@ public:
   // The QTextDocument behind the document (loading may replace it; it is prepared for this
   // control whenever it is asked for).
   QTextDocument* TextDocument() const;
+  // Its layout at the control's width: a control that has not shown, painted or been measured
+  // yet lays the document out now (Qt's QTextDocument::documentLayout() would not).
+  QAbstractTextDocumentLayout* DocumentLayout() const;
   // The caret and the selection.
   QTextCursor& TextCursor() const { return document_->Cursor(); }
 
@@ -266,6 +270,7 @@ private:
   void DrawPageBreaks(QPainter& painter, const QRectF& clip);
   void SetHoveredLink(int link);
   void PrepareDocument(QTextDocument* document) const;
+
   void SelectionChanged(int oldAnchor, int oldPosition);
 
   struct Impl;

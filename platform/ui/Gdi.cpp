@@ -538,7 +538,21 @@ COLORREF GetPixel(HDC dc, int x, int y) {
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
   if (dc == nullptr) return 0xFFFFFFFF;
   x = Coordinate(x), y = Coordinate(y);
-  QColor c = QColor::fromRgb(Rgb(static_cast<COLORREF>(ColorToRGB(static_cast<TColor>(color)))));
+  const QRgb rgb = Rgb(static_cast<COLORREF>(ColorToRGB(static_cast<TColor>(color))));
+  // A pixel of a true-colour bitmap is written where it stands: a painter for each pixel made
+  // drawing the toolbar's pictures cost more than the rest of an editor's start.
+  const QImage::Format format = dc->Image != nullptr ? dc->Image->format() : QImage::Format_Invalid;
+  if (dc->Recording == nullptr &&
+      (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+       format == QImage::Format_ARGB32_Premultiplied)) {
+    const QPoint d = dc->ToDevice(x, y);
+    const auto clip = dc->EffectiveClip();
+    if (!dc->Image->rect().contains(d) || (clip && !clip->contains(d))) return color;
+    dc->Image->setPixel(d, rgb);
+    if (dc->OnDrawn) dc->OnDrawn(QRect(d, QSize(1, 1)));
+    return color;
+  }
+  QColor c = QColor::fromRgb(rgb);
   Paint(*dc, R2_COPYPEN, c, QRect(dc->ToDevice(x, y), QSize(1, 1)),
         [&](QPainter& p) { p.fillRect(QRect(x, y, 1, 1), c); });
   return color;

@@ -4,6 +4,7 @@
 #include "platform/bitmap32/GaugeBar.h"
 #include "platform/bitmap32/Image32.h"
 #include "platform/bitmap32/Transforms.h"
+#include "platform/bitmap32/VipsLoader_p.h"
 
 #include "platform/ui/Forms.h"
 #include "platform/ui/Windows.h"
@@ -14,7 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -213,6 +217,35 @@ TEST(Bitmap32Test, RefusedSizesRaiseAndKeepTheBitmap) {
   EXPECT_THROW(ResampleImage(bitmap.Image(), 60000, 60000, sfLanczos), EOutOfMemory);
   // A picture file whose header claims a huge size is refused before any pixel is read.
   EXPECT_THROW(bitmap.LoadFromBytes("not a picture"), EInvalidGraphic);
+}
+
+// The image library (and the libraries it brings) loads with the first picture that needs it,
+// not with every program that links the bitmaps: checked in a fresh process, since another test
+// of this program may have resampled already.
+TEST(Bitmap32Test, ImageLibraryLoadsOnFirstResample) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        auto loaded = [] {
+          return dlopen(bitmap32_vips::kRuntimeLibrary, RTLD_LAZY | RTLD_NOLOAD) != nullptr;
+        };
+        TBitmap32 bitmap(8, 8);
+        bitmap.Clear(clWhite32);
+        bitmap.FillRect(0, 0, 4, 4, Color32(200, 0, 0));
+        const bool before = loaded();
+        const QImage half = ResampleImage(bitmap.Image(), 4, 4, sfLinear);
+        std::_Exit(!before && loaded() && half.width() == 4 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST(Bitmap32Test, MissingImageLibraryIsNamedInTheError) {
+  try {
+    bitmap32_vips::Load("libvips-absent.so.0");
+    FAIL() << "a missing library loaded";
+  } catch (const Exception& e) {
+    EXPECT_NE(e.Message().find("libvips-absent.so.0"), std::string::npos) << e.Message();
+  }
 }
 
 TEST(Bitmap32Test, GaugeBarFollowsClicksDragsAndKeys) {

@@ -92,6 +92,12 @@ void Click(TWinControl* control, int x, int y, unsigned modifiers) {
   MouseUp(control, x, y, false, modifiers);
 }
 
+void DoubleClick(TWinControl* control, int x, int y) {
+  Click(control, x, y);
+  SendMouse(control, QEvent::MouseButtonDblClick, x, y, Qt::LeftButton, Qt::LeftButton, NoModifier);
+  MouseUp(control, x, y);
+}
+
 void KeyDown(TWinControl* window, int virtualKey, unsigned modifiers) {
   SendKey(window, QEvent::KeyPress, virtualKey, modifiers);
 }
