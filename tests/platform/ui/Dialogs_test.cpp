@@ -244,7 +244,7 @@ TEST_F(DialogsTest, ADialogOpenedAfterTheActiveFormWasFreedRunsToItsAnswer) {
   dialog.SetInitialDir(SystemFolder());
   EXPECT_TRUE(dialog.Execute());
   EXPECT_EQ(dialog.FileName(), SystemFile("a.txt"));
-  EXPECT_EQ(FailureText(driver), "");
+  EXPECT_TRUE(driver.Succeeded()) << DriverFailures(driver);
 }
 
 TEST_F(DialogsTest, ColourAndFontDialogs) {
