@@ -313,7 +313,10 @@ QWidget* DialogParent() {
     return false;
   }();
   (void)translated;
-  return QApplication::activeWindow();
+  // A form's window that is gone is hidden and waits for its deferred deletion, and Qt may still
+  // call it the active one: a dialog under it would be deleted with it while it runs.
+  QWidget* active = QApplication::activeWindow();
+  return active != nullptr && active->isVisible() ? active : nullptr;
 }
 
 // ---- file dialogs -----------------------------------------------------------------------------

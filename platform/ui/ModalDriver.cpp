@@ -270,17 +270,17 @@ void TModalDriver::FormShown(TCustomForm* form, bool modal) {
     return;
   }
   handled_.push_back(className);
-  if (modal && WatchdogMilliseconds > 0) {
-    int showing = static_cast<int>(handled_.size());
-    QTimer::singleShot(
-        static_cast<int>(WatchdogMilliseconds), [this, alive, handle, className, showing] {
-          if (alive.expired() || !*alive.lock()) return;
-          // Called from Qt's timer: report, never throw.
-          if (!IsLiveHandle(handle)) return;
+  NoteProgress();
+  if (modal) {
+    Watch(
+        className + " (showing " + std::to_string(handled_.size()) + ")",
+        [handle] {
+          if (!IsLiveHandle(handle)) return false;
           auto* f = dynamic_cast<TCustomForm*>(HandleToObject(handle));
-          if (f == nullptr || !f->FormState().Contains(fsModal)) return;
-          Fail("watchdog: " + className + " (showing " + std::to_string(showing) +
-               ") still open after " + std::to_string(WatchdogMilliseconds) + " ms, cancelled");
+          return f != nullptr && f->FormState().Contains(fsModal);
+        },
+        [this, alive, handle, className] {
+          auto* f = dynamic_cast<TCustomForm*>(HandleToObject(handle));
           f->GiveUpModal(mrCancel, [this, alive, className] {
             if (alive.expired() || !*alive.lock()) return;
             Fail("watchdog: " + className + " refused to close, its modal loop ended");
@@ -296,6 +296,29 @@ void TModalDriver::FormShown(TCustomForm* form, bool modal) {
   });
 }
 
+void TModalDriver::Watch(const AnsiString& className, std::function<bool()> stillOpen,
+                         std::function<void()> giveUp) {
+  if (WatchdogMilliseconds == 0) return;
+  // Real time is the only thing that ends a stuck loop; what counts is the time since the
+  // driver last did something, so a slow machine that still answers form after form is no hang.
+  const auto limit = std::chrono::milliseconds(WatchdogMilliseconds);
+  const auto idle = std::chrono::steady_clock::now() - lastProgress_;
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(std::max(limit - idle, {}));
+  std::weak_ptr<bool> alive = alive_;
+  QTimer::singleShot(static_cast<int>(wait.count()), [this, alive, className, stillOpen, giveUp] {
+    // Called from Qt's timer: report, never throw.
+    if (alive.expired() || !*alive.lock() || !stillOpen()) return;
+    if (std::chrono::steady_clock::now() - lastProgress_ <
+        std::chrono::milliseconds(WatchdogMilliseconds)) {
+      Watch(className, stillOpen, giveUp);
+      return;
+    }
+    Fail("watchdog: " + className + " still open after " + std::to_string(WatchdogMilliseconds) +
+         " ms without an action, cancelled");
+    giveUp();
+  });
+}
+
 void TModalDriver::RunStep(std::shared_ptr<Pending> pending) {
   if (pending->Next >= pending->Rule->Actions.size()) return;
   if (!IsLiveHandle(pending->Form)) {
@@ -305,6 +328,7 @@ void TModalDriver::RunStep(std::shared_ptr<Pending> pending) {
   }
   auto* form = dynamic_cast<TCustomForm*>(HandleToObject(pending->Form));
   const TDriverAction& action = pending->Rule->Actions[pending->Next++];
+  NoteProgress();
   std::weak_ptr<bool> alive = alive_;
   const auto next = [this, alive, pending] {
     if (alive.expired() || !*alive.lock()) return;
@@ -328,6 +352,8 @@ void TModalDriver::RunStep(std::shared_ptr<Pending> pending) {
   } catch (const Exception& e) {
     Fail(pending->Rule->FormClass + ": " + e.Message());
   }
+  // An action may have waited for forms of its own (a click that opened a dialog).
+  NoteProgress();
   QObject::disconnect(idle);
   if (!*continued) ui_bridge::PostCall(next);
 }
@@ -541,6 +567,7 @@ void TModalDriver::Capture(TCustomForm* form) {
 bool TModalDriver::MessageBoxShown(const AnsiString& text, const AnsiString& caption,
                                    unsigned flags, int& answer) {
   const TDriverRule* rule = NextRule("MessageBox");
+  NoteProgress();
   const unsigned type = flags & 0xF;
   const int cautious = type == 0   ? 1 /*IDOK*/
                        : type == 4 ? 7 /*IDNO*/
@@ -595,17 +622,17 @@ void TModalDriver::CommonDialogShown(std::shared_ptr<TDialogDriving> dialog) {
     return;
   }
   handled_.push_back(className);
+  NoteProgress();
   std::weak_ptr<bool> alive = alive_;
-  if (dialog->Modal() && WatchdogMilliseconds > 0) {
-    const int showing = static_cast<int>(handled_.size());
-    QTimer::singleShot(
-        static_cast<int>(WatchdogMilliseconds), [this, alive, weak, className, showing] {
-          if (alive.expired() || !*alive.lock()) return;
+  if (dialog->Modal()) {
+    Watch(
+        className + " (showing " + std::to_string(handled_.size()) + ")",
+        [weak] {
           auto d = weak.lock();
-          if (d == nullptr || !d->Showing()) return;
-          Fail("watchdog: " + className + " (showing " + std::to_string(showing) +
-               ") still open after " + std::to_string(WatchdogMilliseconds) + " ms, cancelled");
-          d->Close(mrCancel);
+          return d != nullptr && d->Showing();
+        },
+        [weak] {
+          if (auto d = weak.lock()) d->Close(mrCancel);
         });
   }
   ui_bridge::PostCall([this, alive, weak, rule] {
@@ -623,11 +650,13 @@ void TModalDriver::RunDialogStep(std::weak_ptr<TDialogDriving> dialog, const TDr
          " (line " + std::to_string(rule->Line) + ")");
     return;
   }
+  NoteProgress();
   try {
     PerformOnDialog(*d, rule->Actions[next], *rule);
   } catch (const Exception& e) {
     Fail(rule->FormClass + ": " + e.Message() + " (line " + std::to_string(rule->Line) + ")");
   }
+  NoteProgress();
   d.reset();
   std::weak_ptr<bool> alive = alive_;
   ui_bridge::PostCall([this, alive, dialog, rule, next] {

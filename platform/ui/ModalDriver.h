@@ -19,13 +19,15 @@
 // NAME is one of the dialog's fields (FileName, FilterIndex, Folder; Color; Name, Size, Bold,
 // ...; FindText, ReplaceText, MatchCase, ...) or buttons (OK, Cancel, FindNext, ...); set types
 // into the field or ticks it, expect reads it, key goes to the dialog's focused widget, result 1
-// confirms as OK does and any other number cancels. A watchdog cancels a modal form that is still open after WatchdogMilliseconds
-// and records a failure. "\;", "\#" and "\\" put those characters into texts; "#" after a blank
-// or at the start of a line starts a comment.
+// confirms as OK does and any other number cancels. A watchdog cancels a modal form that is
+// still open when the driver has done nothing (no showing, no action) for WatchdogMilliseconds,
+// and records a failure. "\;", "\#" and "\\" put those characters into texts; "#" after a
+// blank or at the start of a line starts a comment.
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Strings.h"
 #include "platform/ui/PlatformServices.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -107,6 +109,11 @@ private:
   void Capture(TCustomForm* form);
   void Emit(const AnsiString& line);
   void Fail(const AnsiString& text);
+  // Arms the watchdog of one showing: giveUp runs once the driver has been idle for
+  // WatchdogMilliseconds while stillOpen answers True.
+  void Watch(const AnsiString& className, std::function<bool()> stillOpen,
+             std::function<void()> giveUp);
+  void NoteProgress() { lastProgress_ = std::chrono::steady_clock::now(); }
 
   std::vector<TDriverRule> rules_;
   std::vector<bool> used_;
@@ -114,5 +121,6 @@ private:
   std::vector<AnsiString> unexpected_;
   std::vector<AnsiString> handled_;
   bool installed_ = false;
+  std::chrono::steady_clock::time_point lastProgress_ = std::chrono::steady_clock::now();
   std::shared_ptr<bool> alive_;
 };

@@ -118,8 +118,9 @@ TEST_F(FileRoutinesTest, CopyFileBusy) {
   EXPECT_EQ(UserPrompts().ScreenCursor(), crDefault); // back to default after the error too
 }
 
+// The cursors stay installed for the rest of the process, so only an unknown name shows what is
+// not installed.
 TEST(FileRoutines, BusyCursors) {
-  EXPECT_FALSE(AnimatedCursorInstalled(crBusyCursor));
   LoadAnimatedCursor("unbekannt", -1);
   EXPECT_FALSE(AnimatedCursorInstalled(-1));
   InitBusyCursors();

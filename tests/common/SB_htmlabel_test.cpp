@@ -219,7 +219,9 @@ TEST_F(HtmlLabelControlTest, ClickedLinksOpenOrBeep) {
   ASSERT_EQ(services->ShellCalls.size(), 1u);
   EXPECT_NE(services->ShellCalls[0].Target.find("http://example.invalid/a"), AnsiString::npos);
   EXPECT_EQ(opened, 1);
-  // The mouse over a link shows the hand.
+  // The mouse over a link shows the hand. It comes from off the link: Qt reports no move to where
+  // the pointer already is (the click left it there in an earlier run of the process).
+  QTest::mouseMove(form.Widget()->windowHandle(), QPoint(label->Left() + 2, label->Top() + y));
   QTest::mouseMove(form.Widget()->windowHandle(), QPoint(label->Left() + hier, label->Top() + y));
   EXPECT_EQ(label->Cursor(), crHandPoint);
   QTest::mouseMove(form.Widget()->windowHandle(), QPoint(label->Left() + 2, label->Top() + y));

@@ -17,7 +17,6 @@ protected:
     dir.Write("rules.txt", rules);
     ChildOptions options;
     options.Environment = {"QT_QPA_PLATFORM=offscreen", "HOME=" + dir.Native()};
-    options.TimeLimit = std::chrono::seconds(60);
     return RunChild(
         {std::string(RP_BIN_DIR) + "/letteredit", "--drive", Path("rules.txt"), "--dump"}, options);
   }

@@ -15,7 +15,6 @@ protected:
     arguments.insert(arguments.begin(), std::string(RP_BIN_DIR) + "/letteredit");
     ChildOptions options;
     options.Environment = {"QT_QPA_PLATFORM=offscreen"};
-    options.TimeLimit = std::chrono::seconds(60);
     return RunChild(arguments, options);
   }
   std::string Path(const std::string& name) const { return dir.Native() + "/" + name; }

@@ -187,7 +187,6 @@ TEST_F(HtmlActionsTest, TheCommandLineToolConvertsAPageIntoTheDocumentFormat) {
                       "<table border=\"1\"><tr><td>a</td><td>b</td></tr></table>");
   ChildOptions options;
   options.Environment = {"QT_QPA_PLATFORM=offscreen"};
-  options.TimeLimit = std::chrono::seconds(60);
   const ChildRun run = RunChild(
       {std::string(RP_BIN_DIR) + "/letteredit", "--save-as", Path("seite.rvf"), Path("seite.html")},
       options);

@@ -17,11 +17,15 @@ struct ChildRun {
   bool Started = false;
 };
 
+// A time limit that only ends a hang: a loaded machine runs the ASan-built tools many times
+// slower than a quiet one, and the limit still ends a real hang before ctest's own.
+constexpr std::chrono::seconds kHangLimit{240};
+
 struct ChildOptions {
-  std::string Folder;                   // working folder; empty: this process's
-  std::string InputFile;                // standard input; empty: /dev/null
-  std::vector<std::string> Environment; // "NAME=value" sets, a plain "NAME" removes
-  std::chrono::seconds TimeLimit{60};   // a child still running then is killed
+  std::string Folder;                          // working folder; empty: this process's
+  std::string InputFile;                       // standard input; empty: /dev/null
+  std::vector<std::string> Environment;        // "NAME=value" sets, a plain "NAME" removes
+  std::chrono::seconds TimeLimit = kHangLimit; // a child still running then is killed
 };
 
 ChildRun RunChild(const std::vector<std::string>& arguments, const ChildOptions& options = {});

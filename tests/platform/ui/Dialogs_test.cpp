@@ -229,6 +229,24 @@ TEST_F(DialogsTest, ADialogWhoseFormIsFreedWhileItRunsEndsCancelled) {
   }
 }
 
+// A form freed before the window system's news of its activation arrives: Qt then calls its
+// hidden window, which waits for deletion, the active one, and a dialog under it would go with it
+// at the dialog's first event loop pass.
+TEST_F(DialogsTest, ADialogOpenedAfterTheActiveFormWasFreedRunsToItsAnswer) {
+  {
+    TForm form(nullptr);
+    form.Show();
+    form.Hide();
+  }
+  QApplication::processEvents();
+  TModalDriver& driver = Drive("TOpenDialog: set FileName=a.txt; click OK\n");
+  TOpenDialog dialog(nullptr);
+  dialog.SetInitialDir(SystemFolder());
+  EXPECT_TRUE(dialog.Execute());
+  EXPECT_EQ(dialog.FileName(), SystemFile("a.txt"));
+  EXPECT_TRUE(driver.Succeeded()) << DriverFailures(driver);
+}
+
 TEST_F(DialogsTest, ColourAndFontDialogs) {
   TModalDriver& driver =
       Drive("TColorDialog: expect Color~$00008000; set Color=$000000FF; click OK\n"

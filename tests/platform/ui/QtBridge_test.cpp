@@ -119,7 +119,7 @@ TEST(QtBridgeKeyState, ModifiersOfAKeyAreReleasedWithItsKeyUp) {
   const struct {
     int key;
     unsigned modifiers;
-  } cases[] = {{'V', ui_input::Ctrl},
+  } cases[] = {{VK_LEFT, ui_input::Ctrl},
                {VK_END, ui_input::Shift},
                {VK_HOME, ui_input::Ctrl | ui_input::Shift},
                {'X', ui_input::Alt}};
