@@ -22,10 +22,7 @@ void DrawBorders(TCanvas* canvas, const TRect& cell, const TCellBorders& borders
 } // namespace
 
 RP_IMPLEMENT_CLASS(TDBStringGrid, TCustomDBGrid) {
-  ui_published::Geometry(c);
-  ui_published::Look(c);
-  ui_published::MouseEvents(c);
-  ui_published::FocusAndKeys(c);
+  ui_published::Control(c);
   c.Property("BorderStyle", &TDBStringGrid::BorderStyle, &TDBStringGrid::SetBorderStyle,
              kBorderStyleNames);
   c.Property("CellHTML", &TDBStringGrid::CellHTML, &TDBStringGrid::SetCellHTML);

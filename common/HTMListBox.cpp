@@ -24,10 +24,7 @@ bool MeasureText(TFont* font, const AnsiString& text, const TRect& rect, int x, 
 } // namespace
 
 RP_IMPLEMENT_CLASS(THTMListBox, TCustomListBox) {
-  ui_published::Geometry(c);
-  ui_published::Look(c);
-  ui_published::MouseEvents(c);
-  ui_published::FocusAndKeys(c);
+  ui_published::Control(c);
   c.Property("Items", &THTMListBox::Items, &THTMListBox::SetItems);
   c.Property("ItemIndex", &THTMListBox::ItemIndex, &THTMListBox::SetItemIndex);
   c.template Event<void(TObject*, int, const AnsiString&)>("OnAnchorClick", "THTMLAnchorClickEvent",

@@ -4,6 +4,7 @@
 #include "common/UserPrompts.h"
 #include "import/ImpCnst.h"
 #include "platform/rtl/VariantKinds.h"
+#include "platform/ui/PlaceControl.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/ListBoxes.h"
@@ -15,15 +16,6 @@ RP_IMPLEMENT_CLASS(TSMIStatusForm, TForm) {}
 RP_IMPLEMENT_CLASS(TSMIParameterDialog, TForm) {}
 
 namespace {
-
-template <class T>
-T* Place(TWinControl* parent, const char* name, int left, int top, int width, int height) {
-  auto* control = new T(parent);
-  control->SetName(name);
-  control->SetParent(parent);
-  control->SetBounds(left, top, width, height);
-  return control;
-}
 
 TLabel* PlaceLabel(TWinControl* parent, const AnsiString& name, int left, int top, int width,
                    TAlignment alignment, const AnsiString& caption) {
@@ -139,15 +131,16 @@ TSMIStatusForm::TSMIStatusForm(TComponent* owner, const TDataImportBaseComponent
   SetClientSize(kStatusWidth, kFullHeight);
   const int inner = kStatusWidth - 16;
 
-  Animation = Place<TSMIAnimation>(this, "Animation", 8, kAnimationTop, inner, kAnimationHeight);
+  Animation =
+      Place<TSMIAnimation>(this, this, "Animation", 8, kAnimationTop, inner, kAnimationHeight);
   StatusLabel =
       PlaceLabel(this, "StatusLabel", 8, kLabelTop, inner, taLeftJustify, import.TitleStatus);
   StatusLabel->SetShowAccelChar(false);
-  ProgressBar = Place<TProgressBar>(this, "ProgressBar", 8, kBarTop, inner, kBarHeight);
+  ProgressBar = Place<TProgressBar>(this, this, "ProgressBar", 8, kBarTop, inner, kBarHeight);
   ProgressBar->SetMax(0);
   ProgressBar->SetVisible(false);
 
-  CounterPanel = Place<TPanel>(this, "CounterPanel", 8, kPanelTop, inner, kPanelHeight);
+  CounterPanel = Place<TPanel>(this, this, "CounterPanel", 8, kPanelTop, inner, kPanelHeight);
   CounterPanel->SetBevelOuter(bvLowered);
   CounterPanel->SetCaption("");
   const AnsiString captions[6] = {SStatusProcessed(), SStatusErrors(),  SStatusAdded(),
@@ -161,7 +154,7 @@ TSMIStatusForm::TSMIStatusForm(TComponent* owner, const TDataImportBaseComponent
                                           top, column - 96, taRightJustify, "0");
   }
 
-  Button = Place<TButton>(this, "Button", (kStatusWidth - kButtonWidth) / 2, kFullButtonTop,
+  Button = Place<TButton>(this, this, "Button", (kStatusWidth - kButtonWidth) / 2, kFullButtonTop,
                           kButtonWidth, kButtonHeight);
   Button->SetCaption(SButtonCancel());
   Button->OnClick = TNotifyEvent(this, &TSMIStatusForm::ButtonClick);
@@ -334,11 +327,12 @@ TSMIParameterDialog::TSMIParameterDialog(TComponent* owner,
     editors_.push_back(editor);
     top += editor->Height() + 10;
   }
-  OKButton = Place<TButton>(this, "OKButton", 65, top + 10, kButtonWidth, kButtonHeight);
+  OKButton = Place<TButton>(this, this, "OKButton", 65, top + 10, kButtonWidth, kButtonHeight);
   OKButton->SetCaption(SButtonOK());
   OKButton->SetDefault(true);
   OKButton->SetModalResult(mrOk);
-  CancelButton = Place<TButton>(this, "CancelButton", 145, top + 10, kButtonWidth, kButtonHeight);
+  CancelButton =
+      Place<TButton>(this, this, "CancelButton", 145, top + 10, kButtonWidth, kButtonHeight);
   CancelButton->SetCaption(SButtonCancel());
   CancelButton->SetCancel(true);
   CancelButton->SetModalResult(mrCancel);

@@ -9,9 +9,7 @@
 #include "platform/richtext/RVDocument.h"
 #include "platform/richtext/RVLimits.h"
 #include "platform/richtext/RVTable.h"
-
-#include <QBuffer>
-#include <QImage>
+#include "tests/support/PictureBytes.h"
 
 #include <algorithm>
 #include <string>
@@ -21,15 +19,7 @@ namespace fuzz {
 namespace rvf_edit_detail {
 
 inline const QByteArray& SmallPng() {
-  static const QByteArray bytes = [] {
-    QImage image(3, 2, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
-  }();
+  static const QByteArray bytes = PngBytes(3, 2, Qt::red);
   return bytes;
 }
 

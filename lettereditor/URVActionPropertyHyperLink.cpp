@@ -4,6 +4,7 @@
 #include "common/TFlatButtonUnit.h"
 #include "common/uInternalRoots.h"
 #include "platform/rtl/CodePages.h"
+#include "platform/ui/PlaceControl.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
@@ -29,19 +30,9 @@ const NamedColour kColours[] = {
 constexpr int kDefaultEntry = -1;
 constexpr int kCustomEntry = -2;
 
-template <class T>
-T* Make(TComponent* owner, TWinControl* parent, const char* name, int left, int top, int width,
-        int height) {
-  auto* control = new T(owner);
-  control->SetName(name);
-  control->SetParent(parent);
-  control->SetBounds(left, top, width, height);
-  return control;
-}
-
 TLabel* MakeLabel(TComponent* owner, TWinControl* parent, const char* name, int left, int top,
                   const char* caption, TWinControl* focus) {
-  auto* label = Make<TLabel>(owner, parent, name, left, top, 70, 14);
+  auto* label = Place<TLabel>(parent, owner, name, left, top, 70, 14);
   label->SetCaption(Utf8ToAnsi(caption));
   label->SetFocusControl(focus);
   return label;
@@ -124,11 +115,11 @@ TTRVActionPropertyHyperLink::TTRVActionPropertyHyperLink(TComponent* owner)
   SetClientWidth(469);
   SetClientHeight(150);
 
-  btnCancel = Make<TFlatButton>(this, this, "btnCancel", 364, 112, 97, 30);
+  btnCancel = Place<TFlatButton>(this, this, "btnCancel", 364, 112, 97, 30);
   btnCancel->SetCaption("Abbrechen");
   btnCancel->SetModalResult(mrCancel);
   btnCancel->SetRound(0);
-  btnOk = Make<TFlatButton>(this, this, "btnOk", 260, 112, 97, 30);
+  btnOk = Place<TFlatButton>(this, this, "btnOk", 260, 112, 97, 30);
   btnOk->SetCaption(Utf8ToAnsi("Übernehmen"));
   btnOk->SetModalResult(mrOk);
   btnOk->SetRound(0);
@@ -136,13 +127,13 @@ TTRVActionPropertyHyperLink::TTRVActionPropertyHyperLink(TComponent* owner)
   OpenDialog1 = new TOpenDialog(this);
   OpenDialog1->SetName("OpenDialog1");
 
-  PageControl1 = Make<TPageControl>(this, this, "PageControl1", 0, 0, 469, 105);
+  PageControl1 = Place<TPageControl>(this, this, "PageControl1", 0, 0, 469, 105);
   PageControl1->SetAlign(alTop);
   TabSheet1 = new TTabSheet(this);
   TabSheet1->SetName("TabSheet1");
   TabSheet1->SetPageControl(PageControl1);
   TabSheet1->SetCaption("Link");
-  txtTarget = Make<TDCChoiceEdit>(this, TabSheet1, "txtTarget", 36, 48, 413, 24);
+  txtTarget = Place<TDCChoiceEdit>(TabSheet1, this, "txtTarget", 36, 48, 413, 24);
   txtTarget->Font()->SetName("Tahoma");
   txtTarget->Font()->SetHeight(-13);
   txtTarget->SetEmptyText("        Datei-Link oder Web-Link");
@@ -167,7 +158,7 @@ TTRVActionPropertyHyperLink::TTRVActionPropertyHyperLink(TComponent* owner)
   txtTarget->OnChange = TNotifyEvent(this, &TTRVActionPropertyHyperLink::txtTargetChange);
   txtTarget->OnButtonClick = TNotifyEvent(this, &TTRVActionPropertyHyperLink::txtTargetButtonClick);
   txtTarget->OnCheckClick = TNotifyEvent(this, &TTRVActionPropertyHyperLink::txtTargetCheckClick);
-  txtText = Make<TDCChoiceEdit>(this, TabSheet1, "txtText", 36, 16, 413, 24);
+  txtText = Place<TDCChoiceEdit>(TabSheet1, this, "txtText", 36, 16, 413, 24);
   txtText->Font()->SetName("Tahoma");
   txtText->Font()->SetHeight(-13);
   txtText->SetEmptyText("          Beschriftung");
@@ -184,29 +175,29 @@ TTRVActionPropertyHyperLink::TTRVActionPropertyHyperLink(TComponent* owner)
   TabSheet2->SetName("TabSheet2");
   TabSheet2->SetPageControl(PageControl1);
   TabSheet2->SetCaption("Text Attribute");
-  GroupBox1 = Make<TGroupBox>(this, TabSheet2, "GroupBox1", 0, 0, 157, 77);
+  GroupBox1 = Place<TGroupBox>(TabSheet2, this, "GroupBox1", 0, 0, 157, 77);
   GroupBox1->SetAlign(alLeft);
   GroupBox1->SetCaption("Normal:");
-  Panel1 = Make<TPanel>(this, TabSheet2, "Panel1", 157, 0, 14, 77);
+  Panel1 = Place<TPanel>(TabSheet2, this, "Panel1", 157, 0, 14, 77);
   Panel1->SetAlign(alLeft);
   Panel1->SetBevelOuter(bvNone);
   Panel1->SetCaption("");
-  GroupBox2 = Make<TGroupBox>(this, TabSheet2, "GroupBox2", 171, 0, 156, 77);
+  GroupBox2 = Place<TGroupBox>(TabSheet2, this, "GroupBox2", 171, 0, 156, 77);
   GroupBox2->SetAlign(alLeft);
   GroupBox2->SetCaption("Aktiv");
-  cmbText = Make<TRVLinkColorButton>(this, GroupBox1, "cmbText", 76, 18, 73, 22);
-  cmbTextBack = Make<TRVLinkColorButton>(this, GroupBox1, "cmbTextBack", 76, 46, 73, 22);
+  cmbText = Place<TRVLinkColorButton>(GroupBox1, this, "cmbText", 76, 18, 73, 22);
+  cmbTextBack = Place<TRVLinkColorButton>(GroupBox1, this, "cmbTextBack", 76, 46, 73, 22);
   Label1 = MakeLabel(this, GroupBox1, "Label1", 8, 22, "&Text:", nullptr);
   lblTextBack = MakeLabel(this, GroupBox1, "lblTextBack", 8, 50, "&Hintergrund:", nullptr);
-  cmbHoverText = Make<TRVLinkColorButton>(this, GroupBox2, "cmbHoverText", 76, 18, 73, 22);
-  cmbHoverTextBack = Make<TRVLinkColorButton>(this, GroupBox2, "cmbHoverTextBack", 76, 46, 73, 22);
+  cmbHoverText = Place<TRVLinkColorButton>(GroupBox2, this, "cmbHoverText", 76, 18, 73, 22);
+  cmbHoverTextBack = Place<TRVLinkColorButton>(GroupBox2, this, "cmbHoverTextBack", 76, 46, 73, 22);
   lblHoverText = MakeLabel(this, GroupBox2, "lblHoverText", 8, 22, "T&ext:", nullptr);
   lblHoverTextBack =
       MakeLabel(this, GroupBox2, "lblHoverTextBack", 8, 50, "H&intergrund:", nullptr);
   for (TRVLinkColorButton* picker : {cmbTextBack, cmbText, cmbHoverTextBack, cmbHoverText})
     picker->OnDefaultSelect =
         TNotifyEvent(this, &TTRVActionPropertyHyperLink::cmbTextDefaultSelect);
-  cbAsNormal = Make<TCheckBox>(this, TabSheet2, "cbAsNormal", 336, 58, 100, 17);
+  cbAsNormal = Place<TCheckBox>(TabSheet2, this, "cbAsNormal", 336, 58, 100, 17);
   cbAsNormal->SetCaption("Standard");
   cbAsNormal->OnClick = TNotifyEvent(this, &TTRVActionPropertyHyperLink::cbAsNormalClick);
   PageControl1->SetActivePage(TabSheet1);

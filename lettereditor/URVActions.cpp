@@ -829,24 +829,6 @@ int RVAMessageBox(const AnsiString& text, const AnsiString& caption, unsigned fl
 
 RP_IMPLEMENT_CLASS(TrvActionsResource, TComponent) {}
 
-namespace {
-
-template <class A>
-A* MakeAction(TrvActionsResource* module, const char* name, const char* category, int imageIndex,
-              TShortCut shortCut = 0) {
-  auto* action = new A(module);
-  action->SetName(name);
-  action->SetCategory(category);
-  action->SetImageIndex(imageIndex);
-  action->SetShortCut(shortCut);
-  action->SetActionList(module->ActionList1);
-  // Until it is localised, an action shows its table text.
-  action->Localize();
-  return action;
-}
-
-} // namespace
-
 TrvActionsResource::TrvActionsResource(TComponent* owner) : TComponent(owner) {
   // Unnamed partners created before the list: a partner found by class is the first of them.
   for (int i = 0; i < 4; ++i)
@@ -866,84 +848,91 @@ TrvActionsResource::TrvActionsResource(TComponent* owner) : TComponent(owner) {
 
   const auto ctrl = static_cast<TShortCut>(scCtrl);
   const auto shift = static_cast<TShortCut>(scShift);
-  rvActionNew1 = MakeAction<TrvActionNew>(this, "rvActionNew1", "RVE File", tiNew, ctrl | 'N');
-  rvActionOpen1 = MakeAction<TrvActionOpen>(this, "rvActionOpen1", "RVE File", tiOpen, ctrl | 'O');
-  rvActionSave1 = MakeAction<TrvActionSave>(this, "rvActionSave1", "RVE File", tiSave, ctrl | 'S');
-  rvActionSaveAs1 = MakeAction<TrvActionSaveAs>(this, "rvActionSaveAs1", "RVE File", tiSaveAs);
+  rvActionNew1 = AddModuleAction<TrvActionNew>(this, "rvActionNew1", "RVE File", tiNew, ctrl | 'N');
+  rvActionOpen1 =
+      AddModuleAction<TrvActionOpen>(this, "rvActionOpen1", "RVE File", tiOpen, ctrl | 'O');
+  rvActionSave1 =
+      AddModuleAction<TrvActionSave>(this, "rvActionSave1", "RVE File", tiSave, ctrl | 'S');
+  rvActionSaveAs1 = AddModuleAction<TrvActionSaveAs>(this, "rvActionSaveAs1", "RVE File", tiSaveAs);
   rvActionSaveAs1->DialogTitle = "Save As";
-  rvActionExport1 = MakeAction<TrvActionExport>(this, "rvActionExport1", "RVE File", -1);
+  rvActionExport1 = AddModuleAction<TrvActionExport>(this, "rvActionExport1", "RVE File", -1);
   rvActionExport1->DialogTitle = "Export";
   rvActionExport1->SaveOptions = TRVSaveOptions{rvsoForceNonTextCSS};
   rvActionInsertFile1 =
-      MakeAction<TrvActionInsertFile>(this, "rvActionInsertFile1", "RVE Insert", tiInsertFile);
+      AddModuleAction<TrvActionInsertFile>(this, "rvActionInsertFile1", "RVE Insert", tiInsertFile);
 
-  rvActionUndo1 = MakeAction<TrvActionUndo>(this, "rvActionUndo1", "RVE Edit", tiUndo, ctrl | 'Z');
-  rvActionRedo1 = MakeAction<TrvActionRedo>(this, "rvActionRedo1", "RVE Edit", tiRedo, ctrl | 'Y');
-  rvActionCut1 = MakeAction<TrvActionCut>(this, "rvActionCut1", "RVE Edit", tiCut, ctrl | 'X');
-  rvActionCopy1 = MakeAction<TrvActionCopy>(this, "rvActionCopy1", "RVE Edit", tiCopy, ctrl | 'C');
+  rvActionUndo1 =
+      AddModuleAction<TrvActionUndo>(this, "rvActionUndo1", "RVE Edit", tiUndo, ctrl | 'Z');
+  rvActionRedo1 =
+      AddModuleAction<TrvActionRedo>(this, "rvActionRedo1", "RVE Edit", tiRedo, ctrl | 'Y');
+  rvActionCut1 = AddModuleAction<TrvActionCut>(this, "rvActionCut1", "RVE Edit", tiCut, ctrl | 'X');
+  rvActionCopy1 =
+      AddModuleAction<TrvActionCopy>(this, "rvActionCopy1", "RVE Edit", tiCopy, ctrl | 'C');
   rvActionPaste1 =
-      MakeAction<TrvActionPaste>(this, "rvActionPaste1", "RVE Edit", tiPaste, ctrl | 'V');
+      AddModuleAction<TrvActionPaste>(this, "rvActionPaste1", "RVE Edit", tiPaste, ctrl | 'V');
   rvActionPasteSpecial1 =
-      MakeAction<TrvActionPasteSpecial>(this, "rvActionPasteSpecial1", "RVE Edit", -1);
+      AddModuleAction<TrvActionPasteSpecial>(this, "rvActionPasteSpecial1", "RVE Edit", -1);
   rvActionSelectAll1 =
-      MakeAction<TrvActionSelectAll>(this, "rvActionSelectAll1", "RVE Edit", -1, ctrl | 'A');
-  rvActionCharCase1 = MakeAction<TrvActionCharCase>(this, "rvActionCharCase1", "RVE Edit",
-                                                    tiCharCase, shift | VK_F3);
+      AddModuleAction<TrvActionSelectAll>(this, "rvActionSelectAll1", "RVE Edit", -1, ctrl | 'A');
+  rvActionCharCase1 = AddModuleAction<TrvActionCharCase>(this, "rvActionCharCase1", "RVE Edit",
+                                                         tiCharCase, shift | VK_F3);
 
-  rvActionFonts1 = MakeAction<TrvActionFonts>(this, "rvActionFonts1", "RVE Text", tiFont);
-  rvActionFontEx1 = MakeAction<TrvActionFontEx>(this, "rvActionFontEx1", "RVE Text", tiFont);
+  rvActionFonts1 = AddModuleAction<TrvActionFonts>(this, "rvActionFonts1", "RVE Text", tiFont);
+  rvActionFontEx1 = AddModuleAction<TrvActionFontEx>(this, "rvActionFontEx1", "RVE Text", tiFont);
   rvActionFontBold1 =
-      MakeAction<TrvActionFontBold>(this, "rvActionFontBold1", "RVE Text", tiBold, ctrl | 'B');
-  rvActionFontItalic1 = MakeAction<TrvActionFontItalic>(this, "rvActionFontItalic1", "RVE Text",
-                                                        tiItalic, ctrl | 'I');
-  rvActionFontUnderline1 = MakeAction<TrvActionFontUnderline>(this, "rvActionFontUnderline1",
-                                                              "RVE Text", tiUnderline, ctrl | 'U');
-  rvActionFontStrikeout1 =
-      MakeAction<TrvActionFontStrikeout>(this, "rvActionFontStrikeout1", "RVE Text", tiStrikeout);
+      AddModuleAction<TrvActionFontBold>(this, "rvActionFontBold1", "RVE Text", tiBold, ctrl | 'B');
+  rvActionFontItalic1 = AddModuleAction<TrvActionFontItalic>(this, "rvActionFontItalic1",
+                                                             "RVE Text", tiItalic, ctrl | 'I');
+  rvActionFontUnderline1 = AddModuleAction<TrvActionFontUnderline>(
+      this, "rvActionFontUnderline1", "RVE Text", tiUnderline, ctrl | 'U');
+  rvActionFontStrikeout1 = AddModuleAction<TrvActionFontStrikeout>(this, "rvActionFontStrikeout1",
+                                                                   "RVE Text", tiStrikeout);
   rvActionFontAllCaps1 =
-      MakeAction<TrvActionFontAllCaps>(this, "rvActionFontAllCaps1", "RVE Text", tiAllCaps);
+      AddModuleAction<TrvActionFontAllCaps>(this, "rvActionFontAllCaps1", "RVE Text", tiAllCaps);
   rvActionFontOverline1 =
-      MakeAction<TrvActionFontOverline>(this, "rvActionFontOverline1", "RVE Text", tiOverline);
-  rvActionTextLTR1 = MakeAction<TrvActionTextLTR>(this, "rvActionTextLTR1", "RVE BiDi", tiLTR);
-  rvActionTextRTL1 = MakeAction<TrvActionTextRTL>(this, "rvActionTextRTL1", "RVE BiDi", tiRTL);
+      AddModuleAction<TrvActionFontOverline>(this, "rvActionFontOverline1", "RVE Text", tiOverline);
+  rvActionTextLTR1 = AddModuleAction<TrvActionTextLTR>(this, "rvActionTextLTR1", "RVE BiDi", tiLTR);
+  rvActionTextRTL1 = AddModuleAction<TrvActionTextRTL>(this, "rvActionTextRTL1", "RVE BiDi", tiRTL);
   rvActionFontGrow1 =
-      MakeAction<TrvActionFontGrow>(this, "rvActionFontGrow1", "RVE Text", tiFontGrow);
+      AddModuleAction<TrvActionFontGrow>(this, "rvActionFontGrow1", "RVE Text", tiFontGrow);
   rvActionFontShrink1 =
-      MakeAction<TrvActionFontShrink>(this, "rvActionFontShrink1", "RVE Text", tiFontShrink);
-  rvActionFontGrowOnePoint1 = MakeAction<TrvActionFontGrowOnePoint>(
+      AddModuleAction<TrvActionFontShrink>(this, "rvActionFontShrink1", "RVE Text", tiFontShrink);
+  rvActionFontGrowOnePoint1 = AddModuleAction<TrvActionFontGrowOnePoint>(
       this, "rvActionFontGrowOnePoint1", "RVE Text", tiFontGrowOnePoint);
-  rvActionFontShrinkOnePoint1 = MakeAction<TrvActionFontShrinkOnePoint>(
+  rvActionFontShrinkOnePoint1 = AddModuleAction<TrvActionFontShrinkOnePoint>(
       this, "rvActionFontShrinkOnePoint1", "RVE Text", tiFontShrinkOnePoint);
-  rvActionInsertHyperlink1 = MakeAction<TrvActionInsertHyperlink>(this, "rvActionInsertHyperlink1",
-                                                                  "RVE Insert", tiHyperlink);
+  rvActionInsertHyperlink1 = AddModuleAction<TrvActionInsertHyperlink>(
+      this, "rvActionInsertHyperlink1", "RVE Insert", tiHyperlink);
   Para = CreateParaActions(this);
   CreateSearchAndColorActions(this);
   rvActionPrintPreview1 =
-      MakeAction<TrvActionPrintPreview>(this, "rvActionPrintPreview1", "RVE File", -1);
-  rvActionPrint1 = MakeAction<TrvActionPrint>(this, "rvActionPrint1", "RVE File", -1, ctrl | 'P');
+      AddModuleAction<TrvActionPrintPreview>(this, "rvActionPrintPreview1", "RVE File", -1);
+  rvActionPrint1 =
+      AddModuleAction<TrvActionPrint>(this, "rvActionPrint1", "RVE File", -1, ctrl | 'P');
   rvActionQuickPrint1 =
-      MakeAction<TrvActionQuickPrint>(this, "rvActionQuickPrint1", "RVE File", -1);
-  rvActionPageSetup1 = MakeAction<TrvActionPageSetup>(this, "rvActionPageSetup1", "RVE File", -1);
+      AddModuleAction<TrvActionQuickPrint>(this, "rvActionQuickPrint1", "RVE File", -1);
+  rvActionPageSetup1 =
+      AddModuleAction<TrvActionPageSetup>(this, "rvActionPageSetup1", "RVE File", -1);
   // Insert, object, background and display actions.
-  rvActionInsertPicture1 =
-      MakeAction<TrvActionInsertPicture>(this, "rvActionInsertPicture1", "RVE Insert", tiPicture);
+  rvActionInsertPicture1 = AddModuleAction<TrvActionInsertPicture>(this, "rvActionInsertPicture1",
+                                                                   "RVE Insert", tiPicture);
   rvActionInsertHLine1 =
-      MakeAction<TrvActionInsertHLine>(this, "rvActionInsertHLine1", "RVE Insert", -1);
+      AddModuleAction<TrvActionInsertHLine>(this, "rvActionInsertHLine1", "RVE Insert", -1);
   rvActionInsertSymbol1 =
-      MakeAction<TrvActionInsertSymbol>(this, "rvActionInsertSymbol1", "RVE Insert", -1);
-  rvActionInsertPageBreak1 = MakeAction<TrvActionInsertPageBreak>(
+      AddModuleAction<TrvActionInsertSymbol>(this, "rvActionInsertSymbol1", "RVE Insert", -1);
+  rvActionInsertPageBreak1 = AddModuleAction<TrvActionInsertPageBreak>(
       this, "rvActionInsertPageBreak1", "RVE Insert", -1, ctrl | VK_RETURN);
   rvActionRemovePageBreak1 =
-      MakeAction<TrvActionRemovePageBreak>(this, "rvActionRemovePageBreak1", "RVE Insert", -1);
+      AddModuleAction<TrvActionRemovePageBreak>(this, "rvActionRemovePageBreak1", "RVE Insert", -1);
   rvActionItemProperties1 =
-      MakeAction<TrvActionItemProperties>(this, "rvActionItemProperties1", "RVE Miscellaneous", -1,
-                                          static_cast<TShortCut>(scAlt) | VK_RETURN);
+      AddModuleAction<TrvActionItemProperties>(this, "rvActionItemProperties1", "RVE Miscellaneous",
+                                               -1, static_cast<TShortCut>(scAlt) | VK_RETURN);
   rvActionBackground1 =
-      MakeAction<TrvActionBackground>(this, "rvActionBackground1", "RVE Miscellaneous", -1);
-  rvActionShowSpecialCharacters1 = MakeAction<TrvActionShowSpecialCharacters>(
+      AddModuleAction<TrvActionBackground>(this, "rvActionBackground1", "RVE Miscellaneous", -1);
+  rvActionShowSpecialCharacters1 = AddModuleAction<TrvActionShowSpecialCharacters>(
       this, "rvActionShowSpecialCharacters1", "RVE Miscellaneous", -1);
   CreateTableActions(this);
-  rvActionSpell31 = MakeAction<TrvActionSpell3>(this, "rvActionSpell31", "RVE Tools", -1);
+  rvActionSpell31 = AddModuleAction<TrvActionSpell3>(this, "rvActionSpell31", "RVE Tools", -1);
 }
 
 TrvActionsResource::~TrvActionsResource() {

@@ -1934,3 +1934,18 @@ public:
   TrvActionTableCellNoBorders* rvActionTableCellNoBorders1 = nullptr;
   TrvActionSpell3* rvActionSpell31 = nullptr;
 };
+
+// Creates an action of class A in the module's list with its name, category, image and short
+// cut. Until it is localised, an action shows its table text.
+template <class A>
+A* AddModuleAction(TrvActionsResource* module, const char* name, const char* category,
+                   int imageIndex, TShortCut shortCut = 0) {
+  auto* action = new A(module);
+  action->SetName(name);
+  action->SetCategory(category);
+  action->SetImageIndex(imageIndex);
+  action->SetShortCut(shortCut);
+  action->SetActionList(module->ActionList1);
+  action->Localize();
+  return action;
+}

@@ -884,56 +884,44 @@ int AddParaImages(TCustomImageList* normal, TCustomImageList* disabled) {
   return first;
 }
 
-template <class A>
-A* MakeParaAction(TrvActionsResource* module, const char* name, const char* category,
-                  int imageIndex) {
-  auto* action = new A(module);
-  action->SetName(name);
-  action->SetCategory(category);
-  action->SetImageIndex(imageIndex);
-  action->SetActionList(module->ActionList1);
-  action->Localize();
-  return action;
-}
-
 } // namespace
 
 TrvParaActions CreateParaActions(TrvActionsResource* module) {
   const int base = AddParaImages(module->ImageList1, module->DisabledImageList1);
   TrvParaActions a;
-  a.rvActionParagraph1 = MakeParaAction<TrvActionParagraph>(module, "rvActionParagraph1",
-                                                            "RVE Paragraph", base + piParagraph);
-  a.rvActionAlignLeft1 = MakeParaAction<TrvActionAlignLeft>(module, "rvActionAlignLeft1",
-                                                            "RVE Paragraph", base + piLeft);
-  a.rvActionAlignCenter = MakeParaAction<TrvActionAlignCenter>(module, "rvActionAlignCenter",
-                                                               "RVE Paragraph", base + piCenter);
-  a.rvActionAlignRight1 = MakeParaAction<TrvActionAlignRight>(module, "rvActionAlignRight1",
-                                                              "RVE Paragraph", base + piRight);
-  a.rvActionAlignJustify1 = MakeParaAction<TrvActionAlignJustify>(
+  a.rvActionParagraph1 = AddModuleAction<TrvActionParagraph>(module, "rvActionParagraph1",
+                                                             "RVE Paragraph", base + piParagraph);
+  a.rvActionAlignLeft1 = AddModuleAction<TrvActionAlignLeft>(module, "rvActionAlignLeft1",
+                                                             "RVE Paragraph", base + piLeft);
+  a.rvActionAlignCenter = AddModuleAction<TrvActionAlignCenter>(module, "rvActionAlignCenter",
+                                                                "RVE Paragraph", base + piCenter);
+  a.rvActionAlignRight1 = AddModuleAction<TrvActionAlignRight>(module, "rvActionAlignRight1",
+                                                               "RVE Paragraph", base + piRight);
+  a.rvActionAlignJustify1 = AddModuleAction<TrvActionAlignJustify>(
       module, "rvActionAlignJustify1", "RVE Paragraph", base + piJustify);
   a.rvActionParaLTR1 =
-      MakeParaAction<TrvActionParaLTR>(module, "rvActionParaLTR1", "RVE BiDi", tiLTR);
+      AddModuleAction<TrvActionParaLTR>(module, "rvActionParaLTR1", "RVE BiDi", tiLTR);
   a.rvActionParaRTL1 =
-      MakeParaAction<TrvActionParaRTL>(module, "rvActionParaRTL1", "RVE BiDi", tiRTL);
-  a.rvActionIndentInc1 = MakeParaAction<TrvActionIndentInc>(module, "rvActionIndentInc1",
-                                                            "RVE Paragraph", base + piIndentInc);
-  a.rvActionIndentDec1 = MakeParaAction<TrvActionIndentDec>(module, "rvActionIndentDec1",
-                                                            "RVE Paragraph", base + piIndentDec);
+      AddModuleAction<TrvActionParaRTL>(module, "rvActionParaRTL1", "RVE BiDi", tiRTL);
+  a.rvActionIndentInc1 = AddModuleAction<TrvActionIndentInc>(module, "rvActionIndentInc1",
+                                                             "RVE Paragraph", base + piIndentInc);
+  a.rvActionIndentDec1 = AddModuleAction<TrvActionIndentDec>(module, "rvActionIndentDec1",
+                                                             "RVE Paragraph", base + piIndentDec);
   a.rvActionWordWrap1 =
-      MakeParaAction<TrvActionWordWrap>(module, "rvActionWordWrap1", "RVE Paragraph", -1);
-  a.rvActionLineSpacing1001 = MakeParaAction<TrvActionLineSpacing100>(
+      AddModuleAction<TrvActionWordWrap>(module, "rvActionWordWrap1", "RVE Paragraph", -1);
+  a.rvActionLineSpacing1001 = AddModuleAction<TrvActionLineSpacing100>(
       module, "rvActionLineSpacing1001", "RVE Paragraph", -1);
-  a.rvActionLineSpacing1501 = MakeParaAction<TrvActionLineSpacing150>(
+  a.rvActionLineSpacing1501 = AddModuleAction<TrvActionLineSpacing150>(
       module, "rvActionLineSpacing1501", "RVE Paragraph", -1);
-  a.rvActionLineSpacing2001 = MakeParaAction<TrvActionLineSpacing200>(
+  a.rvActionLineSpacing2001 = AddModuleAction<TrvActionLineSpacing200>(
       module, "rvActionLineSpacing2001", "RVE Paragraph", -1);
-  a.rvActionParaBorder1 = MakeParaAction<TrvActionParaBorder>(module, "rvActionParaBorder1",
-                                                              "RVE Paragraph", base + piBorder);
-  a.rvActionParaList1 = MakeParaAction<TrvActionParaList>(module, "rvActionParaList1", "RVE List",
-                                                          base + piNumbering);
-  a.rvActionParaBullets1 = MakeParaAction<TrvActionParaBullets>(module, "rvActionParaBullets1",
-                                                                "RVE List", base + piBullets);
-  a.rvActionParaNumbering1 = MakeParaAction<TrvActionParaNumbering>(
+  a.rvActionParaBorder1 = AddModuleAction<TrvActionParaBorder>(module, "rvActionParaBorder1",
+                                                               "RVE Paragraph", base + piBorder);
+  a.rvActionParaList1 = AddModuleAction<TrvActionParaList>(module, "rvActionParaList1", "RVE List",
+                                                           base + piNumbering);
+  a.rvActionParaBullets1 = AddModuleAction<TrvActionParaBullets>(module, "rvActionParaBullets1",
+                                                                 "RVE List", base + piBullets);
+  a.rvActionParaNumbering1 = AddModuleAction<TrvActionParaNumbering>(
       module, "rvActionParaNumbering1", "RVE List", base + piNumbering);
   return a;
 }

@@ -399,23 +399,6 @@ void TrvActionReplace::ReplaceAll(TCustomRVEdit* editor) {
 // ---------------------------------------------------------------------------------------------
 // Registration in the actions module (with the colour actions' images drawn here as well)
 
-namespace {
-
-template <class A>
-A* AddAction(TrvActionsResource* module, const char* name, const char* category, int imageIndex,
-             TShortCut shortCut = 0) {
-  auto* action = new A(module);
-  action->SetName(name);
-  action->SetCategory(category);
-  action->SetImageIndex(imageIndex);
-  action->SetShortCut(shortCut);
-  action->SetActionList(module->ActionList1);
-  action->Localize();
-  return action;
-}
-
-} // namespace
-
 // Draws the icons of this file's and the colour file's actions (URVColorActions.cpp) into the
 // module's image lists; returns the index of the first.
 int AddSearchAndColorImages(TrvActionsResource* module);
@@ -424,19 +407,19 @@ void CreateSearchAndColorActions(TrvActionsResource* module) {
   const int first = AddSearchAndColorImages(module);
   const auto ctrl = static_cast<TShortCut>(scCtrl);
   module->rvActionFind1 =
-      AddAction<TrvActionFind>(module, "rvActionFind1", "RVE Edit", first + 0, ctrl | 'F');
+      AddModuleAction<TrvActionFind>(module, "rvActionFind1", "RVE Edit", first + 0, ctrl | 'F');
   module->rvActionFindNext1 =
-      AddAction<TrvActionFindNext>(module, "rvActionFindNext1", "RVE Edit", first + 1, VK_F3);
-  module->rvActionReplace1 =
-      AddAction<TrvActionReplace>(module, "rvActionReplace1", "RVE Edit", first + 2, ctrl | 'H');
+      AddModuleAction<TrvActionFindNext>(module, "rvActionFindNext1", "RVE Edit", first + 1, VK_F3);
+  module->rvActionReplace1 = AddModuleAction<TrvActionReplace>(module, "rvActionReplace1",
+                                                               "RVE Edit", first + 2, ctrl | 'H');
   module->rvActionFontColor1 =
-      AddAction<TrvActionFontColor>(module, "rvActionFontColor1", "RVE Text", first + 3);
-  module->rvActionFontBackColor1 =
-      AddAction<TrvActionFontBackColor>(module, "rvActionFontBackColor1", "RVE Text", first + 4);
+      AddModuleAction<TrvActionFontColor>(module, "rvActionFontColor1", "RVE Text", first + 3);
+  module->rvActionFontBackColor1 = AddModuleAction<TrvActionFontBackColor>(
+      module, "rvActionFontBackColor1", "RVE Text", first + 4);
   module->rvActionParaColor1 =
-      AddAction<TrvActionParaColor>(module, "rvActionParaColor1", "RVE Paragraph", first + 5);
+      AddModuleAction<TrvActionParaColor>(module, "rvActionParaColor1", "RVE Paragraph", first + 5);
   module->rvActionColor1 =
-      AddAction<TrvActionColor>(module, "rvActionColor1", "RVE Miscellaneous", first + 6);
-  module->rvActionFillColor1 =
-      AddAction<TrvActionFillColor>(module, "rvActionFillColor1", "RVE Miscellaneous", first + 7);
+      AddModuleAction<TrvActionColor>(module, "rvActionColor1", "RVE Miscellaneous", first + 6);
+  module->rvActionFillColor1 = AddModuleAction<TrvActionFillColor>(module, "rvActionFillColor1",
+                                                                   "RVE Miscellaneous", first + 7);
 }

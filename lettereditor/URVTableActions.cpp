@@ -72,13 +72,7 @@ void DeleteTableItem(TCustomRVEdit* editor, TRVTableItemInfo* table) {
 
 // A table action of the module's field's class, in the module's list.
 template <class A> A* MakeAction(TrvActionsResource* module, A*, const char* name, int imageIndex) {
-  auto* action = new A(module);
-  action->SetName(name);
-  action->SetCategory("RVE Table");
-  action->SetImageIndex(imageIndex);
-  action->SetActionList(module->ActionList1);
-  action->Localize();
-  return action;
+  return AddModuleAction<A>(module, name, "RVE Table", imageIndex);
 }
 
 } // namespace

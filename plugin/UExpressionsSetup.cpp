@@ -16,7 +16,7 @@
 #include "platform/ui/ScrollingControls.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/Windows.h"
-#include "plugin/PlaceControl.h"
+#include "platform/ui/PlaceControl.h"
 #include "plugin/Rasterpreise.h"
 #include "plugin/UExpressionBase.h"
 #include "plugin/UScriptTables.h"

@@ -15,7 +15,7 @@
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/ScriptEdits.h"
-#include "plugin/PlaceControl.h"
+#include "platform/ui/PlaceControl.h"
 #include "plugin/UExpressionBaseXLS.h"
 
 #include <sys/stat.h>

@@ -18,7 +18,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Windows.h"
-#include "plugin/PlaceControl.h"
+#include "platform/ui/PlaceControl.h"
 
 #include <cmath>
 #include <memory>

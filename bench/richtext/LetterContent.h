@@ -5,8 +5,8 @@
 // a table of 4 x 3 cells with two items each and a picture.
 #include "platform/richtext/RVDocument.h"
 #include "platform/richtext/RVTable.h"
+#include "tests/support/PictureBytes.h"
 
-#include <QtCore/QBuffer>
 #include <QtCore/QUrl>
 #include <QtGui/QImage>
 #include <QtGui/QTextCursor>
@@ -18,15 +18,7 @@
 namespace letter_content {
 
 inline QByteArray BenchPicture() {
-  static const QByteArray bytes = [] {
-    QImage image(120, 80, QImage::Format_RGB32);
-    image.fill(Qt::darkBlue);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
-  }();
+  static const QByteArray bytes = PngBytes(120, 80, Qt::darkBlue);
   return bytes;
 }
 

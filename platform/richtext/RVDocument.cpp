@@ -1089,6 +1089,35 @@ struct TRVDocument::FormatCache {
 
 namespace {
 
+// Format changes gathered over the whole document before any is made, so that the gathering reads
+// the formats as they were: paragraph formats, the characters of the blocks themselves (what an
+// empty block shows), and ranges of text.
+struct FormatChanges {
+  struct Range {
+    int from, to;
+    QTextCharFormat format;
+  };
+  std::vector<std::pair<int, QTextBlockFormat>> blocks;
+  std::vector<std::pair<int, QTextCharFormat>> blockChars;
+  std::vector<Range> ranges;
+
+  void ApplyTo(QTextCursor& c) const {
+    for (const auto& [pos, format] : blocks) {
+      c.setPosition(pos);
+      c.setBlockFormat(format);
+    }
+    for (const auto& [pos, format] : blockChars) {
+      c.setPosition(pos);
+      SetBlockStyleFormat(c, format);
+    }
+    for (const Range& r : ranges) {
+      c.setPosition(r.from);
+      c.setPosition(r.to, QTextCursor::KeepAnchor);
+      c.setCharFormat(r.format);
+    }
+  }
+};
+
 // The cached format of a style while the sheet still has the style it was made from; else
 // made again by make. Only the first styles are kept: letters use a few, and a sheet of
 // thousands would hold as many formats for good.
@@ -1144,29 +1173,23 @@ void TRVDocument::RenumberStyles(const std::vector<int>& textMap, const std::vec
   auto mapped = [](const std::vector<int>& map, int n) {
     return n >= 0 && n < static_cast<int>(map.size()) ? map[static_cast<std::size_t>(n)] : 0;
   };
-  struct Change {
-    int from, to;
-    QTextCharFormat format;
-  };
-  std::vector<Change> changes;
-  std::vector<std::pair<int, QTextBlockFormat>> blocks;
-  std::vector<std::pair<int, QTextCharFormat>> blockChars;
+  FormatChanges changes;
   std::vector<QTextTable*> tables;
   for (QTextBlock b = doc_->begin(); b.isValid(); b = b.next()) {
     QTextBlockFormat bf = b.blockFormat();
     bf.setProperty(RVProp::ParaNo, mapped(paraMap, bf.intProperty(RVProp::ParaNo)));
     if (bf.hasProperty(RVProp::ListNo) && bf.intProperty(RVProp::ListNo) >= 0)
       bf.setProperty(RVProp::ListNo, mapped(listMap, bf.intProperty(RVProp::ListNo)));
-    blocks.push_back({b.position(), bf});
+    changes.blocks.push_back({b.position(), bf});
     QTextCharFormat bc = b.charFormat();
     bc.setProperty(RVProp::StyleNo, mapped(textMap, StyleOf(bc)));
-    blockChars.push_back({b.position(), bc});
+    changes.blockChars.push_back({b.position(), bc});
     for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
       QTextFragment f = it.fragment();
       if (!f.isValid() || f.charFormat().objectType() != QTextFormat::NoObject) continue;
       QTextCharFormat nf = f.charFormat();
       nf.setProperty(RVProp::StyleNo, mapped(textMap, StyleOf(nf)));
-      changes.push_back({f.position(), f.position() + f.length(), nf});
+      changes.ranges.push_back({f.position(), f.position() + f.length(), nf});
     }
     // A cursor made on the block, unlike one moved there, does not lay the block out.
     if (QTextTable* t = QTextCursor(b).currentTable())
@@ -1174,19 +1197,7 @@ void TRVDocument::RenumberStyles(const std::vector<int>& textMap, const std::vec
   }
   QTextCursor c(doc_.get());
   c.beginEditBlock();
-  for (auto& [pos, format] : blocks) {
-    c.setPosition(pos);
-    c.setBlockFormat(format);
-  }
-  for (auto& [pos, format] : blockChars) {
-    c.setPosition(pos);
-    SetBlockStyleFormat(c, format);
-  }
-  for (const Change& ch : changes) {
-    c.setPosition(ch.from);
-    c.setPosition(ch.to, QTextCursor::KeepAnchor);
-    c.setCharFormat(ch.format);
-  }
+  changes.ApplyTo(c);
   for (QTextTable* t : tables) {
     QTextTableFormat tf = t->format();
     tf.setProperty(RVProp::ParaNo, mapped(paraMap, tf.intProperty(RVProp::ParaNo)));
@@ -1364,20 +1375,15 @@ void TRVDocument::ApplyListLook(QTextCursor& c) {
 
 void TRVDocument::RefreshFormats() {
   heightEstimate_ = -1;
-  struct Change {
-    int from, to;
-    QTextCharFormat format;
-  };
-  std::vector<Change> changes;
-  std::vector<std::pair<int, QTextBlockFormat>> blocks;
-  std::vector<std::pair<int, QTextCharFormat>> blockChars;
+  FormatChanges changes;
   double growth = 0;
   for (QTextBlock b = doc_->begin(); b.isValid(); b = b.next()) {
-    blocks.push_back({b.position(), ComposeBlockFormat(b.blockFormat(), b.blockFormat().intProperty(
-                                                                            RVProp::ParaNo))});
+    changes.blocks.push_back(
+        {b.position(),
+         ComposeBlockFormat(b.blockFormat(), b.blockFormat().intProperty(RVProp::ParaNo))});
     QTextCharFormat bc = CharFormatOfStyle(StyleOf(b.charFormat()));
     CopyItemProperties(b.charFormat(), bc);
-    blockChars.push_back({b.position(), bc});
+    changes.blockChars.push_back({b.position(), bc});
     Restyles restyled;
     for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
       QTextFragment f = it.fragment();
@@ -1385,28 +1391,16 @@ void TRVDocument::RefreshFormats() {
       QTextCharFormat nf = CharFormatOfStyle(StyleOf(f.charFormat()));
       CopyItemProperties(f.charFormat(), nf);
       if (nf == f.charFormat()) continue;
-      changes.push_back({f.position(), f.position() + f.length(), nf});
+      changes.ranges.push_back({f.position(), f.position() + f.length(), nf});
       restyled.emplace(f.position(), Restyle{nf, true});
     }
-    growth += EstimateBlockAs(b, blocks.back().second, bc, restyled) - EstimateBlock(b);
+    growth += EstimateBlockAs(b, changes.blocks.back().second, bc, restyled) - EstimateBlock(b);
   }
   // A sheet whose styles grew is refused before the document shows it.
   CheckRestyle(growth);
   Edit([&] {
     QTextCursor c(doc_.get());
-    for (auto& [pos, format] : blocks) {
-      c.setPosition(pos);
-      c.setBlockFormat(format);
-    }
-    for (auto& [pos, format] : blockChars) {
-      c.setPosition(pos);
-      SetBlockStyleFormat(c, format);
-    }
-    for (const Change& ch : changes) {
-      c.setPosition(ch.from);
-      c.setPosition(ch.to, QTextCursor::KeepAnchor);
-      c.setCharFormat(ch.format);
-    }
+    changes.ApplyTo(c);
   });
   // The new look is the sheet's, not an edit: it cannot be undone.
   ForgetHistory();
@@ -1803,12 +1797,7 @@ void TRVDocument::ConvertTextStyles(const std::function<int(int, bool)>& convert
     SetTypingStyle(style);
     return;
   }
-  struct Change {
-    int from, to;
-    QTextCharFormat format;
-  };
-  std::vector<Change> changes;
-  std::vector<std::pair<int, QTextCharFormat>> emptyBlocks;
+  FormatChanges changes;
   double growth = 0;
   for (auto [from, to] : ranges) {
     for (QTextBlock b = doc_->findBlock(from); b.isValid() && b.position() <= to; b = b.next()) {
@@ -1816,7 +1805,7 @@ void TRVDocument::ConvertTextStyles(const std::function<int(int, bool)>& convert
         if (b.position() >= from && b.position() < to && !IsPlaceholder(b)) {
           QTextCharFormat nf = CharFormatOfStyle(convert(StyleOf(b.charFormat()), true));
           CopyItemProperties(b.charFormat(), nf);
-          emptyBlocks.push_back({b.position(), nf});
+          changes.blockChars.push_back({b.position(), nf});
           growth += EstimateBlockAs(b, b.blockFormat(), nf, {}) - EstimateBlock(b);
         }
         continue;
@@ -1832,7 +1821,7 @@ void TRVDocument::ConvertTextStyles(const std::function<int(int, bool)>& convert
         if (now == old) continue;
         QTextCharFormat nf = CharFormatOfStyle(now);
         CopyItemProperties(f.charFormat(), nf);
-        changes.push_back({a, e, nf});
+        changes.ranges.push_back({a, e, nf});
         restyled.emplace(f.position(),
                          Restyle{nf, a == f.position() && e == f.position() + f.length()});
       }
@@ -1843,15 +1832,7 @@ void TRVDocument::ConvertTextStyles(const std::function<int(int, bool)>& convert
   CheckRestyle(growth);
   Edit([&] {
     QTextCursor c(doc_.get());
-    for (const Change& ch : changes) {
-      c.setPosition(ch.from);
-      c.setPosition(ch.to, QTextCursor::KeepAnchor);
-      c.setCharFormat(ch.format);
-    }
-    for (auto& [pos, format] : emptyBlocks) {
-      c.setPosition(pos);
-      SetBlockStyleFormat(c, format);
-    }
+    changes.ApplyTo(c);
   });
 }
 

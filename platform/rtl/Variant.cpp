@@ -672,7 +672,7 @@ Currency Variant::AsCurrency() const {
 }
 
 TDateTime Variant::AsDate() const {
-  if (type_ == varString || type_ == varOleStr) {
+  if (IsStringKind(type_)) {
     AnsiString text = TextOf(*this);
     TDateTime value = 0;
     if (TryStrToDateTime(text, value)) return value;

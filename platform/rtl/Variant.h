@@ -16,6 +16,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/LargeBlocks.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/VariantKinds.h"
 
 #include <atomic>
 #include <cmath>
@@ -27,35 +28,6 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
-
-// Kind codes as the platform numbers them (scripts see these numbers as varXxx constants).
-enum : std::uint16_t {
-  varEmpty = 0,
-  varNull = 1,
-  varSmallint = 2,
-  varInteger = 3,
-  varSingle = 4,
-  varDouble = 5,
-  varCurrency = 6,
-  varDate = 7,
-  varOleStr = 8,
-  varDispatch = 9,
-  varError = 10,
-  varBoolean = 11,
-  varVariant = 12,
-  varUnknown = 13,
-  varShortInt = 16,
-  varByte = 17,
-  varWord = 18,
-  varLongWord = 19,
-  varInt64 = 20,
-  varStrArg = 72,
-  varString = 256,
-  varAny = 257,
-  varTypeMask = 0x0FFF,
-  varArray = 0x2000,
-  varByRef = 0x4000
-};
 
 class Variant;
 class VariantArray;
@@ -245,7 +217,7 @@ public:
   bool IsEmpty() const noexcept { return type_ == varEmpty; }
   bool IsNull() const noexcept { return type_ == varNull; }
   bool IsArray() const noexcept { return (type_ & varArray) != 0; }
-  bool IsString() const noexcept { return type_ == varString || type_ == varOleStr; }
+  bool IsString() const noexcept { return IsStringKind(type_); }
   bool IsInteger() const noexcept { return type_ == varInteger; }
   bool IsDouble() const noexcept { return type_ == varDouble; }
 

@@ -87,14 +87,7 @@ TfrmRVBack::TfrmRVBack(TComponent* owner, const AnsiString& dialogFontName) : TF
   pbPreview = Place<TPaintBox>(previewGroup, "pbPreview", 8, 18, 190, 212);
   pbPreview->OnPaint = TNotifyEvent(this, &TfrmRVBack::PreviewPaint);
 
-  btnOk = Place<TButton>(this, "btnOk", 276, 258, 75, 25);
-  btnOk->SetCaption("OK");
-  btnOk->SetDefault(true);
-  btnOk->SetModalResult(mrOk);
-  btnCancel = Place<TButton>(this, "btnCancel", 357, 258, 75, 25);
-  btnCancel->SetCaption("Abbrechen");
-  btnCancel->SetCancel(true);
-  btnCancel->SetModalResult(mrCancel);
+  rv_form::PlaceOkCancel(this, 432, 258, btnOk, btnCancel);
   DoCreate();
 }
 
@@ -146,23 +139,7 @@ void TfrmRVBack::ColorClick(TObject*) {
 }
 
 void TfrmRVBack::OpenClick(TObject*) {
-  AnsiString fileName;
-  if (!OpenPicture || !OpenPicture(fileName) || fileName.empty()) return;
-  try {
-    RegisterRichTextGraphics();
-    TPicture loaded;
-    loaded.LoadFromFile(fileName);
-    TGraphic* graphic = loaded.Graphic();
-    if (graphic == nullptr || graphic->Empty()) throw EInvalidGraphic("Keine Grafik");
-    picture_.ClassName = graphic->ClassName();
-    const std::string bytes = GraphicBytes(graphic);
-    picture_.Bytes = QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    picture_.Width = picture_.Height = 0;
-  } catch (const Exception&) {
-    Application()->MessageBox(Utf8ToAnsi("Die Datei enthält keine lesbare Grafik."), "Fehler",
-                              MB_OK | MB_ICONWARNING);
-    return;
-  }
+  if (!rv_form::ReadChosenPicture(OpenPicture, false, picture_)) return;
   // A picture without a placing would not show: it is tiled, as the editor does.
   if (cmbStyle->ItemIndex() <= 0) cmbStyle->SetItemIndex(2);
   ShowColor();

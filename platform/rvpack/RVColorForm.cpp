@@ -22,6 +22,21 @@ TColor Bgr(std::uint32_t value) {
 
 RP_MESSAGE(MoreText, "Mehr Farben...")
 
+// A colour's swatch; "no colour" shows as a white one struck through in red.
+void DrawSwatch(TCanvas* canvas, const TRect& swatch, TColor color) {
+  canvas->Pen()->SetColor(clBtnShadow);
+  if (color == clNone) {
+    canvas->Brush()->SetColor(clWindow);
+    canvas->Rectangle(swatch);
+    canvas->Pen()->SetColor(clRed);
+    canvas->MoveTo(swatch.Left, swatch.Bottom - 1);
+    canvas->LineTo(swatch.Right, swatch.Top - 1);
+  } else {
+    canvas->Brush()->SetColor(color);
+    canvas->Rectangle(swatch);
+  }
+}
+
 } // namespace
 
 const std::array<TRVNamedColor, 40>& RVNamedColors() {
@@ -139,17 +154,7 @@ void TRVColorGrid::DrawButton(TCanvas* canvas, int index, const AnsiString& text
   int textLeft = r.Left + 6;
   if (withSwatch) {
     const TRect swatch = Bounds(r.Left + 4, r.Top + 4, kButton - 8, kButton - 8);
-    canvas->Pen()->SetColor(clBtnShadow);
-    if (defaultColor_ == clNone) {
-      canvas->Brush()->SetColor(clWindow);
-      canvas->Rectangle(swatch);
-      canvas->Pen()->SetColor(clRed);
-      canvas->MoveTo(swatch.Left, swatch.Bottom - 1);
-      canvas->LineTo(swatch.Right, swatch.Top - 1);
-    } else {
-      canvas->Brush()->SetColor(defaultColor_);
-      canvas->Rectangle(swatch);
-    }
+    DrawSwatch(canvas, swatch, defaultColor_);
     textLeft = swatch.Right + 6;
   }
   canvas->Brush()->SetStyle(bsClear);
@@ -407,17 +412,7 @@ void TRVColorPickerButton::Paint() {
   canvas->Pen()->SetWidth(1);
   canvas->Rectangle(r);
   const TRect swatch{r.Left + 4, r.Top + 4, r.Right - 16, r.Bottom - 4};
-  canvas->Pen()->SetColor(clBtnShadow);
-  if (chosen_ == clNone) {
-    canvas->Brush()->SetColor(clWindow);
-    canvas->Rectangle(swatch);
-    canvas->Pen()->SetColor(clRed);
-    canvas->MoveTo(swatch.Left, swatch.Bottom - 1);
-    canvas->LineTo(swatch.Right, swatch.Top - 1);
-  } else {
-    canvas->Brush()->SetColor(chosen_);
-    canvas->Rectangle(swatch);
-  }
+  DrawSwatch(canvas, swatch, chosen_);
   // The drop-down arrow.
   canvas->Pen()->SetColor(clBtnText);
   const int cx = r.Right - 9, cy = r.Top + r.Height() / 2 - 1;

@@ -1,23 +1,15 @@
 #include "platform/rvpack/RVFillColorForm.h"
+#include "platform/rvpack/RVFormParts.h"
 
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/rvpack/RVColorForm.h"
 #include "platform/rvpack/RVFontForm.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/PlaceControl.h"
 #include "platform/ui/StdCtrls.h"
 
 namespace {
-
-template <class T>
-T* Place(TWinControl* parent, TComponent* owner, const char* name, int left, int top, int width,
-         int height) {
-  auto* control = new T(owner);
-  control->SetName(name);
-  control->SetParent(parent);
-  control->SetBounds(left, top, width, height);
-  return control;
-}
 
 constexpr int kPaddingCode = 3;
 
@@ -66,16 +58,7 @@ TfrmRVFillColor::TfrmRVFillColor(TComponent* owner, const AnsiString& dialogFont
     label->SetFocusControl(*boxes[i]);
   }
 
-  btnOk = Place<TButton>(this, this, "btnOk", ClientWidth() - 8 - 75 - 6 - 75,
-                         ClientHeight() - 8 - 25, 75, 25);
-  btnOk->SetCaption("OK");
-  btnOk->SetDefault(true);
-  btnOk->SetModalResult(mrOk);
-  btnCancel = Place<TButton>(this, this, "btnCancel", ClientWidth() - 8 - 75,
-                             ClientHeight() - 8 - 25, 75, 25);
-  btnCancel->SetCaption("Abbrechen");
-  btnCancel->SetCancel(true);
-  btnCancel->SetModalResult(mrCancel);
+  rv_form::PlaceOkCancel(this, ClientWidth() - 8, ClientHeight() - 8 - 25, btnOk, btnCancel);
   SetActiveControl(cgColor);
   UpdatePaddingState();
   DoCreate();

@@ -184,14 +184,7 @@ TfrmRVFont::TfrmRVFont(TComponent* owner, const AnsiString& dialogFontName) : TF
   cmbSize->OnChange = TNotifyEvent(this, &TfrmRVFont::Changed);
   cmbFont->OnChange = TNotifyEvent(this, &TfrmRVFont::Changed);
 
-  btnOk = Place<TButton>(this, "btnOk", 256, 298, 75, 25);
-  btnOk->SetCaption("OK");
-  btnOk->SetDefault(true);
-  btnOk->SetModalResult(mrOk);
-  btnCancel = Place<TButton>(this, "btnCancel", 337, 298, 75, 25);
-  btnCancel->SetCaption("Abbrechen");
-  btnCancel->SetCancel(true);
-  btnCancel->SetModalResult(mrCancel);
+  rv_form::PlaceOkCancel(this, 412, 298, btnOk, btnCancel);
   DoCreate();
 }
 

@@ -122,14 +122,7 @@ TfrmRVItemProp::TfrmRVItemProp(TComponent* owner, const AnsiString& dialogFontNa
   pbLine = Place<TPaintBox>(lineGroup, "pbLine", 8, 18, 368, 54);
   pbLine->OnPaint = TNotifyEvent(this, &TfrmRVItemProp::LinePaint);
 
-  btnOk = Place<TButton>(this, "btnOk", 256, 268, 75, 25);
-  btnOk->SetCaption("OK");
-  btnOk->SetDefault(true);
-  btnOk->SetModalResult(mrOk);
-  btnCancel = Place<TButton>(this, "btnCancel", 337, 268, 75, 25);
-  btnCancel->SetCaption("Abbrechen");
-  btnCancel->SetCancel(true);
-  btnCancel->SetModalResult(mrCancel);
+  rv_form::PlaceOkCancel(this, 412, 268, btnOk, btnCancel);
 
   for (const TRVItemPropPageFactory& factory : PageFactories())
     if (factory)
@@ -232,26 +225,7 @@ void TfrmRVItemProp::LineColorClick(TObject*) {
 }
 
 void TfrmRVItemProp::ChangeImageClick(TObject*) {
-  AnsiString fileName;
-  if (!OpenPicture || !OpenPicture(fileName) || fileName.empty()) return;
-  try {
-    RegisterRichTextGraphics();
-    TPicture loaded;
-    loaded.LoadFromFile(fileName);
-    TGraphic* graphic = loaded.Graphic();
-    if (graphic == nullptr || graphic->Empty()) throw EInvalidGraphic("Keine Grafik");
-    std::unique_ptr<TGraphic> copy = CreateGraphic(graphic->ClassName());
-    copy->Assign(graphic);
-    PrepareGraphicForInsertion(copy.get());
-    picture_.ClassName = copy->ClassName();
-    const std::string bytes = GraphicBytes(copy.get());
-    picture_.Bytes = QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    picture_.Width = picture_.Height = 0;
-  } catch (const Exception&) {
-    Application()->MessageBox(Utf8ToAnsi("Die Datei enthält keine lesbare Grafik."), "Fehler",
-                              MB_OK | MB_ICONWARNING);
-    return;
-  }
+  if (!rv_form::ReadChosenPicture(OpenPicture, true, picture_)) return;
   pictureChanged_ = true;
   const QSize natural = PictureNaturalSize(picture_.Bytes);
   seWidth->SetText(IntToStr(std::clamp(natural.width(), 0, RVItemPropMaxSize)));

@@ -137,14 +137,7 @@ TfrmRVListGallery::TfrmRVListGallery(TComponent* owner, const AnsiString& dialog
   seStart->OnExit = TNotifyEvent(this, &TfrmRVListGallery::StartExit);
   seStart->OnChange = TNotifyEvent(this, &TfrmRVListGallery::StartChange);
 
-  btnOk = Place<TButton>(this, "btnOk", 276, 298, 75, 25);
-  btnOk->SetCaption("OK");
-  btnOk->SetDefault(true);
-  btnOk->SetModalResult(mrOk);
-  btnCancel = Place<TButton>(this, "btnCancel", 357, 298, 75, 25);
-  btnCancel->SetCaption("Abbrechen");
-  btnCancel->SetCancel(true);
-  btnCancel->SetModalResult(mrCancel);
+  rv_form::PlaceOkCancel(this, 432, 298, btnOk, btnCancel);
   DoCreate();
 }
 

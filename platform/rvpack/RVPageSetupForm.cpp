@@ -1,4 +1,5 @@
 #include "platform/rvpack/RVPageSetupForm.h"
+#include "platform/rvpack/RVFormParts.h"
 
 #include "platform/richtext/RVPrint.h"
 #include "platform/rtl/CodePages.h"
@@ -6,21 +7,12 @@
 #include "platform/rtl/PictureFormat.h"
 #include "platform/rvpack/RVHeaderFooter.h"
 #include "platform/ui/Printers.h"
+#include "platform/ui/PlaceControl.h"
 #include "platform/ui/StdCtrls.h"
 
 #include <cmath>
 
 namespace {
-
-template <class T>
-T* Place(TWinControl* parent, TComponent* owner, const char* name, int left, int top, int width,
-         int height) {
-  auto* control = new T(owner);
-  control->SetName(name);
-  control->SetParent(parent);
-  control->SetBounds(left, top, width, height);
-  return control;
-}
 
 TLabel* Label(TWinControl* parent, TComponent* owner, int left, int top, const char* text,
               TWinControl* focus) {
@@ -110,14 +102,7 @@ TfrmRVPageSetup::TfrmRVPageSetup(TComponent* owner, const AnsiString& dialogFont
   edStartPage = Place<TEdit>(this, this, "edStartPage", 130, 340, 60, 21);
   Label(this, this, 10, 343, "&Erste Seitennummer:", edStartPage)->SetWidth(118);
 
-  btnOk = Place<TButton>(this, this, "btnOk", 266, 360, 75, 25);
-  btnOk->SetCaption("OK");
-  btnOk->SetDefault(true);
-  btnOk->SetModalResult(mrOk);
-  btnCancel = Place<TButton>(this, this, "btnCancel", 347, 360, 75, 25);
-  btnCancel->SetCaption("Abbrechen");
-  btnCancel->SetCancel(true);
-  btnCancel->SetModalResult(mrCancel);
+  rv_form::PlaceOkCancel(this, 422, 360, btnOk, btnCancel);
   SetUseInches(false);
   SetActiveControl(cmbPaper);
   DoCreate();

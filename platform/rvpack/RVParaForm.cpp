@@ -230,14 +230,7 @@ TfrmRVPara::TfrmRVPara(TComponent* owner, const AnsiString& dialogFontName) : TF
     box->OnChange = TNotifyEvent(this, &TfrmRVPara::BackChanged);
   cbNoBackColor->OnClick = TNotifyEvent(this, &TfrmRVPara::BackChanged);
 
-  btnOk = Place<TButton>(this, "btnOk", 276, 350, 75, 25);
-  btnOk->SetCaption("OK");
-  btnOk->SetDefault(true);
-  btnOk->SetModalResult(mrOk);
-  btnCancel = Place<TButton>(this, "btnCancel", 357, 350, 75, 25);
-  btnCancel->SetCaption("Abbrechen");
-  btnCancel->SetCancel(true);
-  btnCancel->SetModalResult(mrCancel);
+  rv_form::PlaceOkCancel(this, 432, 350, btnOk, btnCancel);
   SetActiveControl(seLeftIndent);
   SetValues(TRVParaFormValues{});
   DoCreate();

@@ -5,6 +5,7 @@
 #include "platform/ui/DeviceContext.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/ScrollingControls.h"
+#include "platform/ui/PlaceControl.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/Windows.h"
 
@@ -15,16 +16,6 @@ namespace {
 
 const int kZooms[] = {0, 50, 75, 100, 150, 200};
 constexpr int kBorder = 12; // grey space around the sheet
-
-template <class T>
-T* Place(TWinControl* parent, TComponent* owner, const char* name, int left, int top, int width,
-         int height) {
-  auto* control = new T(owner);
-  control->SetName(name);
-  control->SetParent(parent);
-  control->SetBounds(left, top, width, height);
-  return control;
-}
 
 TButton* ToolButton(TWinControl* parent, TComponent* owner, const char* name, int left, int width,
                     const char* caption) {

@@ -41,17 +41,6 @@ void Rebound(TEdit* box, int minimum, int maximum, int fallback) {
   if (shown != box->Text()) box->SetText(shown);
 }
 
-void Buttons(TForm* form, int right, int top, TButton*& ok, TButton*& cancel) {
-  ok = Place<TButton>(form, "btnOk", right - 156, top, 75, 25);
-  ok->SetCaption("OK");
-  ok->SetDefault(true);
-  ok->SetModalResult(mrOk);
-  cancel = Place<TButton>(form, "btnCancel", right - 75, top, 75, 25);
-  cancel->SetCaption("Abbrechen");
-  cancel->SetCancel(true);
-  cancel->SetModalResult(mrCancel);
-}
-
 void DialogLook(TForm* form, const char* name, const char* caption, const AnsiString& font,
                 int width, int height) {
   form->SetName(name);
@@ -87,7 +76,7 @@ TfrmInteger::TfrmInteger(TComponent* owner, const AnsiString& dialogFontName) : 
   seValue = NumberBox(this, "seValue", 8, 26, 100);
   lbl = PlaceLabel(this, "lbl", 8, 8, 224, "", seValue);
   seValue->OnExit = TNotifyEvent(this, &TfrmInteger::BoundOnExit);
-  Buttons(this, 232, 62, btnOk, btnCancel);
+  rv_form::PlaceOkCancel(this, 232, 62, btnOk, btnCancel);
   SetActiveControl(seValue);
   DoCreate();
 }
@@ -148,7 +137,7 @@ TfrmInsTable::TfrmInsTable(TComponent* owner, const AnsiString& dialogFontName) 
   cbRemember->SetCaption(Utf8ToAnsi("&Werte für neue Tabellen merken"));
   for (TEdit* box : {seColumns, seRows, sePercent, seFixed})
     box->OnExit = TNotifyEvent(this, &TfrmInsTable::BoundOnExit);
-  Buttons(this, 292, 226, btnOk, btnCancel);
+  rv_form::PlaceOkCancel(this, 292, 226, btnOk, btnCancel);
   SetValues(2, 2, -100);
   SetActiveControl(seColumns);
   DoCreate();
@@ -222,7 +211,7 @@ TfrmRVSplit::TfrmRVSplit(TComponent* owner, const AnsiString& dialogFontName) : 
   for (TEdit* box : {seColumns, seRows})
     box->OnExit = TNotifyEvent(this, &TfrmRVSplit::BoundOnExit);
   rbNumbers->SetChecked(true);
-  Buttons(this, 292, 216, btnOk, btnCancel);
+  rv_form::PlaceOkCancel(this, 292, 216, btnOk, btnCancel);
   SetLimits(kMaxCells, kMaxCells);
   SetChoices(false, false, false);
   SetActiveControl(seColumns);
@@ -578,7 +567,7 @@ TfrmRVTableProp::TfrmRVTableProp(TComponent* owner, const AnsiString& dialogFont
   tsRules->SetCaption("Linien");
   PageControl->SetActivePage(tsTable);
   Table = new TRVTablePropPage(tsTable, tsRules);
-  Buttons(this, 392, 386, btnOk, btnCancel);
+  rv_form::PlaceOkCancel(this, 392, 386, btnOk, btnCancel);
   DoCreate();
 }
 

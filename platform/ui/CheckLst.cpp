@@ -35,10 +35,7 @@ void DrawCheck(HDC dc, const TRect& item, TCheckBoxState state, bool enabled, bo
 } // namespace
 
 RP_IMPLEMENT_CLASS(TCheckListBox, TCustomListBox) {
-  ui_published::Geometry(c);
-  ui_published::Look(c);
-  ui_published::MouseEvents(c);
-  ui_published::FocusAndKeys(c);
+  ui_published::Control(c);
   c.Property("AllowGrayed", &TCheckListBox::AllowGrayed, &TCheckListBox::SetAllowGrayed);
   c.Property("Flat", &TCheckListBox::Flat, &TCheckListBox::SetFlat);
   c.Property("ItemHeight", &TCheckListBox::ItemHeight, &TCheckListBox::SetItemHeight);

@@ -116,10 +116,7 @@ public:
 } // namespace
 
 RP_IMPLEMENT_CLASS(TTrackBar, TWinControl) {
-  ui_published::Geometry(c);
-  ui_published::Look(c);
-  ui_published::MouseEvents(c);
-  ui_published::FocusAndKeys(c);
+  ui_published::Control(c);
   c.Property("Frequency", &TTrackBar::Frequency, &TTrackBar::SetFrequency);
   c.Property("LineSize", &TTrackBar::LineSize, &TTrackBar::SetLineSize);
   c.Property("Max", &TTrackBar::Max, &TTrackBar::SetMax);

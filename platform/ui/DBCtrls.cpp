@@ -112,10 +112,7 @@ TFieldControlLink::~TFieldControlLink() = default;
 // TDBEdit
 
 RP_IMPLEMENT_CLASS(TDBEdit, TCustomEdit) {
-  ui_published::Geometry(c);
-  ui_published::Look(c);
-  ui_published::MouseEvents(c);
-  ui_published::FocusAndKeys(c);
+  ui_published::Control(c);
   PublishEditableDataLink(c);
   c.Property("AutoSelect", &TDBEdit::AutoSelect, &TDBEdit::SetAutoSelect);
   c.Property("CharCase", &TDBEdit::CharCase, &TDBEdit::SetCharCase, kEditCharCaseNames);
@@ -256,10 +253,7 @@ void TDBText::DataChange(TObject*) {
 // TDBCheckBox
 
 RP_IMPLEMENT_CLASS(TDBCheckBox, TCustomCheckBox) {
-  ui_published::Geometry(c);
-  ui_published::Look(c);
-  ui_published::MouseEvents(c);
-  ui_published::FocusAndKeys(c);
+  ui_published::Control(c);
   PublishEditableDataLink(c);
   c.Property("Alignment", &TDBCheckBox::Alignment, &TDBCheckBox::SetAlignment, kLeftRightNames);
   c.Property("AllowGrayed", &TDBCheckBox::AllowGrayed, &TDBCheckBox::SetAllowGrayed);
@@ -336,10 +330,7 @@ void TDBCheckBox::Dispatch(TMessage& m) {
 // TDBComboBox
 
 RP_IMPLEMENT_CLASS(TDBComboBox, TCustomComboBox) {
-  ui_published::Geometry(c);
-  ui_published::Look(c);
-  ui_published::MouseEvents(c);
-  ui_published::FocusAndKeys(c);
+  ui_published::Control(c);
   PublishEditableDataLink(c);
   c.Property("DropDownCount", &TDBComboBox::DropDownCount, &TDBComboBox::SetDropDownCount);
   c.Property("Items", &TDBComboBox::Items, &TDBComboBox::SetItems);
@@ -429,10 +420,7 @@ void TDBComboBox::Dispatch(TMessage& m) {
 // TDBListBox
 
 RP_IMPLEMENT_CLASS(TDBListBox, TCustomListBox) {
-  ui_published::Geometry(c);
-  ui_published::Look(c);
-  ui_published::MouseEvents(c);
-  ui_published::FocusAndKeys(c);
+  ui_published::Control(c);
   PublishEditableDataLink(c);
   c.Property("ItemHeight", &TDBListBox::ItemHeight, &TDBListBox::SetItemHeight);
   c.Property("Items", &TDBListBox::Items, &TDBListBox::SetItems);
@@ -513,10 +501,7 @@ void TDBListBox::Dispatch(TMessage& m) {
 // TDBMemo
 
 RP_IMPLEMENT_CLASS(TDBMemo, TCustomMemo) {
-  ui_published::Geometry(c);
-  ui_published::Look(c);
-  ui_published::MouseEvents(c);
-  ui_published::FocusAndKeys(c);
+  ui_published::Control(c);
   PublishEditableDataLink(c);
   c.Property("Alignment", &TDBMemo::Alignment, &TDBMemo::SetAlignment, kAlignmentNames);
   c.Property("AutoDisplay", &TDBMemo::AutoDisplay, &TDBMemo::SetAutoDisplay);
@@ -635,10 +620,7 @@ void TDBMemo::Dispatch(TMessage& m) {
 // TDBImage
 
 RP_IMPLEMENT_CLASS(TDBImage, TCustomControl) {
-  ui_published::Geometry(c);
-  ui_published::Look(c);
-  ui_published::MouseEvents(c);
-  ui_published::FocusAndKeys(c);
+  ui_published::Control(c);
   PublishEditableDataLink(c);
   c.Property("AutoDisplay", &TDBImage::AutoDisplay, &TDBImage::SetAutoDisplay);
   c.Property("Center", &TDBImage::Center, &TDBImage::SetCenter);
@@ -1155,10 +1137,7 @@ void TDBLookupControl::SelectKeyValue(const Variant& value) {
 // TDBLookupListBox
 
 RP_IMPLEMENT_CLASS(TDBLookupListBox, TDBLookupControl) {
-  ui_published::Geometry(c);
-  ui_published::Look(c);
-  ui_published::MouseEvents(c);
-  ui_published::FocusAndKeys(c);
+  ui_published::Control(c);
   PublishEditableDataLink(c);
   c.Property("KeyField", &TDBLookupListBox::KeyField, &TDBLookupListBox::SetKeyField);
   c.Property("ListField", &TDBLookupListBox::ListField, &TDBLookupListBox::SetListField);
@@ -1485,10 +1464,7 @@ private:
 };
 
 RP_IMPLEMENT_CLASS(TDBLookupComboBox, TDBLookupControl) {
-  ui_published::Geometry(c);
-  ui_published::Look(c);
-  ui_published::MouseEvents(c);
-  ui_published::FocusAndKeys(c);
+  ui_published::Control(c);
   PublishEditableDataLink(c);
   c.Property("DropDownRows", &TDBLookupComboBox::DropDownRows, &TDBLookupComboBox::SetDropDownRows);
   c.Property("DropDownWidth", &TDBLookupComboBox::DropDownWidth,

@@ -905,10 +905,7 @@ void TCustomDBGrid::Dispatch(TMessage& m) {
 // TDBGrid
 
 RP_IMPLEMENT_CLASS(TDBGrid, TCustomDBGrid) {
-  ui_published::Geometry(c);
-  ui_published::Look(c);
-  ui_published::MouseEvents(c);
-  ui_published::FocusAndKeys(c);
+  ui_published::Control(c);
   c.Property("BorderStyle", &TDBGrid::BorderStyle, &TDBGrid::SetBorderStyle, kBorderStyleNames);
   c.Property("Columns", &TDBGrid::Columns, &TDBGrid::SetColumns);
   c.Property("DataSource", &TDBGrid::DataSource, &TDBGrid::SetDataSource);

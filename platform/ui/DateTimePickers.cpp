@@ -365,10 +365,7 @@ void TMonthCalColors::Assign(TPersistent* source) {
 }
 
 RP_IMPLEMENT_CLASS(TDateTimePicker, TWinControl) {
-  ui_published::Geometry(c);
-  ui_published::Look(c);
-  ui_published::MouseEvents(c);
-  ui_published::FocusAndKeys(c);
+  ui_published::Control(c);
   c.Property("CalAlignment", &TDateTimePicker::CalAlignment, &TDateTimePicker::SetCalAlignment,
              kDTCalAlignmentNames);
   c.Property("CalColors", &TDateTimePicker::CalColors, &TDateTimePicker::SetCalColors);
@@ -561,10 +558,7 @@ public:
 };
 
 RP_IMPLEMENT_CLASS(TMonthCalendar, TWinControl) {
-  ui_published::Geometry(c);
-  ui_published::Look(c);
-  ui_published::MouseEvents(c);
-  ui_published::FocusAndKeys(c);
+  ui_published::Control(c);
   c.Property("CalColors", &TMonthCalendar::CalColors, &TMonthCalendar::SetCalColors);
   c.Property("Date", &TMonthCalendar::Date, &TMonthCalendar::SetDate, "TDate");
   c.Property("EndDate", &TMonthCalendar::EndDate, &TMonthCalendar::SetEndDate, "TDate");

@@ -100,10 +100,7 @@ RP_IMPLEMENT_CLASS(TPanel, TCustomPanel) {
   c.template Event<void(TObject*, int&, int&, bool&)>("OnCanResize", "TCanResizeEvent",
                                                       &TPanel::OnCanResize);
   c.template Event<void(TObject*)>("OnResize", "TNotifyEvent", &TPanel::OnResize);
-  ui_published::Geometry(c);
-  ui_published::Look(c);
-  ui_published::MouseEvents(c);
-  ui_published::FocusAndKeys(c);
+  ui_published::Control(c);
   c.Property("Alignment", &TPanel::Alignment, &TPanel::SetAlignment, kAlignmentNames);
   c.Property("BevelInner", &TPanel::BevelInner, &TPanel::SetBevelInner, kBevelCutNames);
   c.Property("BevelOuter", &TPanel::BevelOuter, &TPanel::SetBevelOuter, kBevelCutNames);

@@ -1144,10 +1144,7 @@ void TInplaceEdit::KeyDown(std::uint16_t& key, TShiftState shift) {
 namespace {
 
 template <class T> void PublishGrid(TClassBuilder<T>& c) {
-  ui_published::Geometry(c);
-  ui_published::Look(c);
-  ui_published::MouseEvents(c);
-  ui_published::FocusAndKeys(c);
+  ui_published::Control(c);
   c.Property("BorderStyle", &T::BorderStyle, &T::SetBorderStyle, kBorderStyleNames);
   c.Property("ColCount", &T::ColCount, &T::SetColCount);
   c.Property("RowCount", &T::RowCount, &T::SetRowCount);

@@ -1209,10 +1209,7 @@ void TCustomListView::Dispatch(TMessage& m) {
 }
 
 RP_IMPLEMENT_CLASS(TListView, TCustomListView) {
-  ui_published::Geometry(c);
-  ui_published::Look(c);
-  ui_published::MouseEvents(c);
-  ui_published::FocusAndKeys(c);
+  ui_published::Control(c);
   c.Property("Checkboxes", &TListView::Checkboxes, &TListView::SetCheckboxes);
   c.Property("Columns", &TListView::Columns, &TListView::SetColumns);
   c.Property("DragMode", &TListView::DragMode, &TListView::SetDragMode, kDragModeNames);

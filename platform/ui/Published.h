@@ -49,4 +49,12 @@ template <class T> void FocusAndKeys(TClassBuilder<T>& c) {
                                                                 &T::OnKeyUp);
 }
 
+// All four groups, as a windowed control that takes the focus publishes them.
+template <class T> void Control(TClassBuilder<T>& c) {
+  Geometry(c);
+  Look(c);
+  MouseEvents(c);
+  FocusAndKeys(c);
+}
+
 } // namespace ui_published

@@ -647,10 +647,7 @@ void TCustomRichEdit::Dispatch(TMessage& m) {
 }
 
 RP_IMPLEMENT_CLASS(TRichEdit, TCustomRichEdit) {
-  ui_published::Geometry(c);
-  ui_published::Look(c);
-  ui_published::MouseEvents(c);
-  ui_published::FocusAndKeys(c);
+  ui_published::Control(c);
   c.Property("HideSelection", &TRichEdit::HideSelection, &TRichEdit::SetHideSelection);
   c.Property("Lines", &TRichEdit::Lines, &TRichEdit::SetLines);
   c.Property("MaxLength", &TRichEdit::MaxLength, &TRichEdit::SetMaxLength);

@@ -306,10 +306,7 @@ RP_IMPLEMENT_CLASS(TScrollBox, TScrollingWinControl) {
   c.template Event<void(TObject*, int&, int&, bool&)>("OnCanResize", "TCanResizeEvent",
                                                       &TScrollBox::OnCanResize);
   c.template Event<void(TObject*)>("OnResize", "TNotifyEvent", &TScrollBox::OnResize);
-  ui_published::Geometry(c);
-  ui_published::Look(c);
-  ui_published::MouseEvents(c);
-  ui_published::FocusAndKeys(c);
+  ui_published::Control(c);
   c.Property("AutoScroll", &TScrollBox::AutoScroll, &TScrollBox::SetAutoScroll);
   c.Property("BorderStyle", &TScrollBox::BorderStyle, &TScrollBox::SetBorderStyle,
              kBorderStyleNames);

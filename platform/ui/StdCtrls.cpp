@@ -526,10 +526,7 @@ bool TCustomEdit::CanUndo() {
 }
 
 RP_IMPLEMENT_CLASS(TEdit, TCustomEdit) {
-  ui_published::Geometry(c);
-  ui_published::Look(c);
-  ui_published::MouseEvents(c);
-  ui_published::FocusAndKeys(c);
+  ui_published::Control(c);
   c.Property("AutoSelect", &TEdit::AutoSelect, &TEdit::SetAutoSelect);
   c.Property("AutoSize", &TEdit::AutoSize, &TEdit::SetAutoSize);
   c.Property("CharCase", &TEdit::CharCase, &TEdit::SetCharCase, kEditCharCaseNames);
@@ -608,10 +605,7 @@ bool TButtonControl::TrackPress(TMessage& m) {
 }
 
 RP_IMPLEMENT_CLASS(TButton, TButtonControl) {
-  ui_published::Geometry(c);
-  ui_published::Look(c);
-  ui_published::MouseEvents(c);
-  ui_published::FocusAndKeys(c);
+  ui_published::Control(c);
   c.Property("Cancel", &TButton::Cancel, &TButton::SetCancel);
   c.Property("Default", &TButton::Default, &TButton::SetDefault);
   c.Property("ModalResult", &TButton::ModalResult, &TButton::SetModalResult, "TModalResult");
@@ -849,10 +843,7 @@ void TButtonControl::PaintCaptionBeside(HDC dc, int box, bool boxLeft) {
 }
 
 RP_IMPLEMENT_CLASS(TCheckBox, TCustomCheckBox) {
-  ui_published::Geometry(c);
-  ui_published::Look(c);
-  ui_published::MouseEvents(c);
-  ui_published::FocusAndKeys(c);
+  ui_published::Control(c);
   c.Property("AllowGrayed", &TCheckBox::AllowGrayed, &TCheckBox::SetAllowGrayed);
   c.Property("Checked", &TCheckBox::Checked, &TCheckBox::SetChecked);
   c.Property("State", &TCheckBox::State, &TCheckBox::SetState, kCheckBoxStateNames);
@@ -1165,10 +1156,7 @@ TPoint TCustomMemo::CaretPos() {
 }
 
 RP_IMPLEMENT_CLASS(TMemo, TCustomMemo) {
-  ui_published::Geometry(c);
-  ui_published::Look(c);
-  ui_published::MouseEvents(c);
-  ui_published::FocusAndKeys(c);
+  ui_published::Control(c);
   c.Property("Alignment", &TMemo::Alignment, &TMemo::SetAlignment, kAlignmentNames);
   c.Property("Lines", &TMemo::Lines, &TMemo::SetLines);
   c.Property("MaxLength", &TMemo::MaxLength, &TMemo::SetMaxLength);
@@ -1186,10 +1174,7 @@ TMemo::TMemo(TComponent* owner) : TCustomMemo(owner) {}
 // Radio button
 
 RP_IMPLEMENT_CLASS(TRadioButton, TButtonControl) {
-  ui_published::Geometry(c);
-  ui_published::Look(c);
-  ui_published::MouseEvents(c);
-  ui_published::FocusAndKeys(c);
+  ui_published::Control(c);
   c.Property("Alignment", &TRadioButton::Alignment, &TRadioButton::SetAlignment, kLeftRightNames);
   c.Property("Checked", &TRadioButton::Checked, &TRadioButton::SetChecked);
 }
@@ -1351,10 +1336,7 @@ void TCustomGroupBox::Dispatch(TMessage& m) {
 }
 
 RP_IMPLEMENT_CLASS(TGroupBox, TCustomGroupBox) {
-  ui_published::Geometry(c);
-  ui_published::Look(c);
-  ui_published::MouseEvents(c);
-  ui_published::FocusAndKeys(c);
+  ui_published::Control(c);
 }
 
 TGroupBox::TGroupBox(TComponent* owner) : TCustomGroupBox(owner) {}
@@ -1646,10 +1628,7 @@ void TCustomComboBox::Dispatch(TMessage& m) {
 }
 
 RP_IMPLEMENT_CLASS(TComboBox, TCustomComboBox) {
-  ui_published::Geometry(c);
-  ui_published::Look(c);
-  ui_published::MouseEvents(c);
-  ui_published::FocusAndKeys(c);
+  ui_published::Control(c);
   c.Property("DropDownCount", &TComboBox::DropDownCount, &TComboBox::SetDropDownCount);
   c.Property("DroppedDown", &TComboBox::DroppedDown, &TComboBox::SetDroppedDown);
   c.Property("ItemIndex", &TComboBox::ItemIndex, &TComboBox::SetItemIndex);

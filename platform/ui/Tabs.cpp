@@ -503,10 +503,7 @@ void TCustomTabControl::DefaultHandler(TMessage& m) {
 // TTabControl
 
 RP_IMPLEMENT_CLASS(TTabControl, TCustomTabControl) {
-  ui_published::Geometry(c);
-  ui_published::Look(c);
-  ui_published::MouseEvents(c);
-  ui_published::FocusAndKeys(c);
+  ui_published::Control(c);
   c.Property("HotTrack", &TTabControl::HotTrack, &TTabControl::SetHotTrack);
   c.Property("Images", &TTabControl::Images, &TTabControl::SetImages);
   c.Property("MultiLine", &TTabControl::MultiLine, &TTabControl::SetMultiLine);
@@ -649,10 +646,7 @@ void TTabSheet::Dispatch(TMessage& m) {
 // TPageControl
 
 RP_IMPLEMENT_CLASS(TPageControl, TCustomTabControl) {
-  ui_published::Geometry(c);
-  ui_published::Look(c);
-  ui_published::MouseEvents(c);
-  ui_published::FocusAndKeys(c);
+  ui_published::Control(c);
   c.Property("ActivePage", &TPageControl::ActivePage, &TPageControl::SetActivePage);
   c.Property("ActivePageIndex", &TPageControl::ActivePageIndex, &TPageControl::SetActivePageIndex);
   c.Property("HotTrack", &TPageControl::HotTrack, &TPageControl::SetHotTrack);

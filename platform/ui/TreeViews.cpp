@@ -893,10 +893,7 @@ void TCustomTreeView::Dispatch(TMessage& m) {
 }
 
 RP_IMPLEMENT_CLASS(TTreeView, TCustomTreeView) {
-  ui_published::Geometry(c);
-  ui_published::Look(c);
-  ui_published::MouseEvents(c);
-  ui_published::FocusAndKeys(c);
+  ui_published::Control(c);
   c.Property("HideSelection", &TTreeView::HideSelection, &TTreeView::SetHideSelection);
   c.Property("Images", &TTreeView::Images, &TTreeView::SetImages);
   c.Property("DragMode", &TTreeView::DragMode, &TTreeView::SetDragMode, kDragModeNames);

@@ -54,17 +54,6 @@ protected:
     return Point((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
   }
 
-  void DoubleClick(int x, int y) {
-    ui_input::Click(grid, x, y);
-    const TRect insets = grid->NonClientInsets();
-    QWidget* w = grid->Widget();
-    const QPoint at(x + insets.Left, y + insets.Top);
-    QMouseEvent press(QEvent::MouseButtonDblClick, at, w->mapToGlobal(at), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(w, &press);
-    ui_input::MouseUp(grid, x, y);
-  }
-
   TTestPlatformServices::Installed services = TTestPlatformServices::Install();
   TForm form{nullptr};
   TMemTable* table = nullptr;
@@ -210,7 +199,7 @@ TEST_F(DBStringGridTest, ADoubleClickSelectsTheCellAndFires) {
   grid->OnDblClick = TNotifyEvent(nullptr, [&](TObject*) { ++doubleClicks; });
   form.Show();
   const TPoint at = Middle(3, 4);
-  DoubleClick(at.X, at.Y);
+  ui_input::DoubleClick(grid, at.X, at.Y);
   EXPECT_EQ(doubleClicks, 1);
   EXPECT_EQ(grid->Col(), 3);
   EXPECT_EQ(grid->Row(), 4);

@@ -32,16 +32,6 @@ protected:
   }
   void TearDown() override { form.Hide(); }
   int Height(int index) { return list->ItemRect(index).Height(); }
-  void DoubleClick(int x, int y) {
-    ui_input::Click(list, x, y);
-    const TRect insets = list->NonClientInsets();
-    QWidget* w = list->Widget();
-    const QPoint at(x + insets.Left, y + insets.Top);
-    QMouseEvent press(QEvent::MouseButtonDblClick, at, w->mapToGlobal(at), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(w, &press);
-    ui_input::MouseUp(list, x, y);
-  }
   int Pixels(TColor colour, const TRect& area) {
     TBitmap picture;
     GrabWindow(list, picture);
@@ -125,7 +115,7 @@ TEST_F(HTMListBoxTest, ALinkClickReportsTheItemAndTheTarget) {
   EXPECT_EQ(list->Cursor(), crHandPoint);
   ui_input::MouseMove(list, 150, item2.Top + item2.Height() / 2);
   EXPECT_EQ(list->Cursor(), crDefault);
-  DoubleClick(8, item1.Top + item1.Height() / 2);
+  ui_input::DoubleClick(list, 8, item1.Top + item1.Height() / 2);
   EXPECT_EQ(doubleClicks, 1);
   EXPECT_EQ(list->ItemIndex(), 1);
 }

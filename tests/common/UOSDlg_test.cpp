@@ -7,6 +7,7 @@
 #include "platform/ui/Graphics.h"
 #include "platform/ui/ModalDriver.h"
 #include "tests/support/TestFolder.h"
+#include "tests/support/DriverFailures.h"
 
 #include <gtest/gtest.h>
 
@@ -36,14 +37,7 @@ protected:
     return *driver_;
   }
   TModalDriver& driver() { return *driver_; }
-  AnsiString Failures() const {
-    AnsiString text;
-    for (const AnsiString& f : driver_->Failures())
-      text += f + "\n";
-    for (const AnsiString& f : driver_->UnexpectedForms())
-      text += "unexpected " + f + "\n";
-    return text;
-  }
+  std::string Failures() const { return DriverFailures(*driver_); }
   std::string NativeOf(const char* name) const { return dir.Native() + "/" + name; }
   AnsiString SystemOf(const char* name) const { return FromNativePath(NativeOf(name)); }
   int Setting(const AnsiString& key) const { return ReadUserInteger(key, -99, "", false); }

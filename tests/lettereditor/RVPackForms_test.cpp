@@ -8,7 +8,7 @@
 #include "platform/ui/Tabs.h"
 #include "platform/rtl/CodePages.h"
 #include "tests/platform/ui/support/UiInput.h"
-#include "tests/support/TestPlatformServices.h"
+#include "tests/lettereditor/support/PackFormFixture.h"
 
 #include <QtCore/QCoreApplication>
 
@@ -16,19 +16,7 @@
 
 namespace {
 
-class PackFormsTest : public testing::Test {
-protected:
-  TTestPlatformServices::Installed services = TTestPlatformServices::Install();
-  void TearDown() override { QCoreApplication::processEvents(); }
-};
-
-// Types into a box after selecting what it holds, then leaves it with Tab.
-void Retype(TWinControl* box, const char* text) {
-  box->SetFocus();
-  ui_input::Key(box, 'A', ui_input::Ctrl);
-  ui_input::Type(box, text);
-  ui_input::Key(box, VK_TAB);
-}
+using PackFormsTest = PackFormFixture;
 
 } // namespace
 

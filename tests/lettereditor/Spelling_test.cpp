@@ -1,6 +1,7 @@
 // Spelling in a registered letter editor: the live marks, the context menu's suggestions, "ignore"
 // and "add", the spelling dialog walking the document, and the configuration dialogs.
 #include "common/sCtrls.h"
+#include "tests/lettereditor/support/HostedEditorFixture.h"
 #include "lettereditor/Uad3CustomDictionariesDialog.h"
 #include "lettereditor/Uad3ConfigurationDialog.h"
 #include "lettereditor/USpellConfig.h"
@@ -20,8 +21,6 @@
 #include "platform/ui/QtBridge.h"
 #include "platform/ui/Windows.h"
 #include "tests/platform/ui/support/UiInput.h"
-#include "tests/support/TestFolder.h"
-#include "tests/support/TestPlatformServices.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>
@@ -38,33 +37,18 @@ const char* const kLetter[] = {"Sehr geehrte Damen und Herren,",
                                "vielen Dank für Ihre Anfrrage vom Montag.",
                                "Wir habben Ihr Angebot geprüft und bestellen gern."};
 
-class SpellingTest : public testing::Test {
+class SpellingTest : public HostedEditorFixture {
 protected:
+  SpellingTest() : HostedEditorFixture({.Width = 620, .Height = 300}) {}
   void SetUp() override {
-    SetHostFolder(dir.System());
-    SetLibraryMode(true);
-    form = std::make_unique<TForm>(nullptr);
-    form->SetBounds(40, 40, 620, 300);
-    ProviderApplication = form.get();
-    editor = new TRVEdit(form.get());
-    editor->SetParent(form.get());
-    editor->SetAlign(alClient);
-    form->SetActiveControl(editor);
-    ApplyEditorOptions(editor);
-    TRulerPair rulers;
-    RegisterEditors({editor}, {}, {}, {}, rulers, nullptr, form.get(), TTextBlockEvent(), nullptr);
+    HostedEditorFixture::SetUp();
+    Register();
     for (const char* line : kLetter)
       editor->AddNL(Utf8ToAnsi(line), 0, 0);
     editor->Format();
     form->Show();
     ui_input::Click(editor, 5, 5);
     spell = ExistingController()->RVSpell31;
-  }
-  void TearDown() override {
-    form.reset();
-    ProviderApplication = nullptr;
-    SetHostFolder("");
-    QCoreApplication::processEvents();
   }
   // Lets the background check finish as it does between key strokes.
   void SettleSpelling() {
@@ -135,10 +119,6 @@ protected:
     QCoreApplication::processEvents();
     return entries;
   }
-  TestFolder dir;
-  TTestPlatformServices::Installed services = TTestPlatformServices::Install();
-  std::unique_ptr<TForm> form;
-  TRVEdit* editor = nullptr;
   TRVSpell3* spell = nullptr;
 };
 

@@ -1,6 +1,7 @@
 // The formatting toolbar registered with an editor: its rows and buttons per option word, checked
 // on the toolbar's pixels; the font boxes driven with real keys.
 #include "lettereditor/utoolbarcontroller.h"
+#include "tests/lettereditor/support/HostedEditorFixture.h"
 
 #include "common/DCChoice.h"
 #include "common/TFlatButtonUnit.h"
@@ -14,9 +15,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/ImgList.h"
 #include "platform/ui/ToolBars.h"
-#include "tests/support/TestFolder.h"
 #include "tests/platform/ui/support/UiInput.h"
-#include "tests/support/TestPlatformServices.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QWindow>
@@ -29,36 +28,20 @@
 
 namespace {
 
-class ToolbarTest : public testing::Test {
+class ToolbarTest : public HostedEditorFixture {
 protected:
+  ToolbarTest()
+      : HostedEditorFixture(
+            {.Left = 20, .Top = 20, .Width = 760, .Height = 420, .ToolbarHeight = 120}) {}
   void SetUp() override {
-    SetHostFolder(dir.System());
-    SetLibraryMode(true);
-    form = std::make_unique<TForm>(nullptr);
-    form->SetBounds(20, 20, 760, 420);
-    ProviderApplication = form.get();
-    panel = new TPanel(form.get());
-    panel->SetParent(form.get());
-    panel->SetAlign(alTop);
+    HostedEditorFixture::SetUp();
     panel->SetBevelOuter(bvNone);
     panel->SetCaption("");
     panel->SetColor(clFuchsia); // what shows through where no row is
-    panel->SetHeight(120);
-    editor = new TRVEdit(form.get());
-    editor->SetParent(form.get());
-    editor->SetAlign(alClient);
-    ApplyEditorOptions(editor);
   }
-  void TearDown() override {
-    form.reset();
-    ProviderApplication = nullptr;
-    SetHostFolder("");
-    QCoreApplication::processEvents();
-  }
+  // Registers the editor with toolbars of the options and shows it; the toolbar.
   TFToolbar* Register(std::uint16_t options) {
-    TRulerPair rulers;
-    RegisterEditors({editor}, {nullptr}, {options}, {}, rulers, panel, form.get(),
-                    TTextBlockEvent(), nullptr);
+    HostedEditorFixture::Register(options);
     form->Show();
     editor->SetFocus();
     ActivateEditor(editor);
@@ -72,11 +55,6 @@ protected:
     const TPoint at = panel->ScreenToClient(control->ClientToScreen(Point(x, y)));
     return shot.Canvas()->Pixels(at.X, at.Y);
   }
-  TestFolder dir;
-  TTestPlatformServices::Installed services = TTestPlatformServices::Install();
-  std::unique_ptr<TForm> form;
-  TPanel* panel = nullptr;
-  TRVEdit* editor = nullptr;
 };
 
 } // namespace

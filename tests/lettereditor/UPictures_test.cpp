@@ -2,6 +2,7 @@
 // kernel on pixels, the strips of the split written as JPEG files, and the picture commands with
 // their dialogs driven by real keys, clicks and the modal driver.
 #include "lettereditor/UGR32.h"
+#include "tests/lettereditor/support/HostedEditorFixture.h"
 #include "lettereditor/URVAPopupMenu.h"
 #include "lettereditor/UPercenter.h"
 #include "lettereditor/UPictureSchredder.h"
@@ -23,8 +24,7 @@
 #include "platform/ui/WindowOpacity.h"
 #include "platform/ui/Windows.h"
 #include "tests/platform/ui/support/UiInput.h"
-#include "tests/support/TestFolder.h"
-#include "tests/support/TestPlatformServices.h"
+#include "tests/support/DriverFailures.h"
 
 #include <QtCore/QCoreApplication>
 
@@ -56,30 +56,18 @@ std::unique_ptr<TGraphic> PictureOfItem(TRVEdit* editor, int itemNo) {
       std::string(data.Bytes.constData(), static_cast<std::size_t>(data.Bytes.size())));
 }
 
-class PicturesTest : public testing::Test {
+class PicturesTest : public HostedEditorFixture {
 protected:
+  PicturesTest() : HostedEditorFixture({.Width = 600, .Height = 400}) {}
   void SetUp() override {
-    SetHostFolder(dir.System());
-    SetLibraryMode(true);
-    form = std::make_unique<TForm>(nullptr);
-    form->SetBounds(40, 40, 600, 400);
-    ProviderApplication = form.get();
-    editor = new TRVEdit(form.get());
-    editor->SetParent(form.get());
-    editor->SetAlign(alClient);
-    form->SetActiveControl(editor);
-    ApplyEditorOptions(editor);
-    TRulerPair rulers;
-    RegisterEditors({editor}, {}, {}, {}, rulers, nullptr, form.get(), TTextBlockEvent(), nullptr);
+    HostedEditorFixture::SetUp();
+    Register();
     form->Show();
     QCoreApplication::processEvents();
   }
   void TearDown() override {
     driver_.reset();
-    form.reset();
-    ProviderApplication = nullptr;
-    SetHostFolder("");
-    QCoreApplication::processEvents();
+    HostedEditorFixture::TearDown();
   }
   void Drive(const std::string& rules) {
     driver_ = TModalDriver::FromText(rules);
@@ -87,14 +75,7 @@ protected:
     driver_->WatchdogMilliseconds = 20000;
     driver_->Install();
   }
-  AnsiString Failures() const {
-    AnsiString text;
-    for (const AnsiString& f : driver_->Failures())
-      text += f + "\n";
-    for (const AnsiString& f : driver_->UnexpectedForms())
-      text += "unexpected " + f + "\n";
-    return text;
-  }
+  std::string Failures() const { return DriverFailures(*driver_); }
   // A document with text, the picture and text after it; the caret stands after the picture.
   void DocumentWithPicture(TGraphic* picture) {
     editor->AddNL("Vorher ", 0, 0);
@@ -104,10 +85,7 @@ protected:
     editor->SetSelectionBounds(1, 1, 1, 1);
     ASSERT_EQ(editor->GetCurrentItemNo(), 1);
   }
-  TestFolder dir;
-  TTestPlatformServices::Installed services = TTestPlatformServices::Install();
-  std::unique_ptr<TForm> form;
-  TRVEdit* editor = nullptr;
+
   std::unique_ptr<TModalDriver> driver_;
 };
 

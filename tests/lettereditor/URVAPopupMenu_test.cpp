@@ -1,6 +1,7 @@
 // The letter editor's context menu opened with a right click over a registered editor: its
 // entries per caret situation (text, selection, link, read-only).
 #include "lettereditor/URVAPopupMenu.h"
+#include "tests/lettereditor/support/HostedEditorFixture.h"
 
 #include "lettereditor/uRVController.h"
 #include "platform/richtext/RVEdit.h"
@@ -8,9 +9,7 @@
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
-#include "tests/support/TestFolder.h"
 #include "tests/platform/ui/support/UiInput.h"
-#include "tests/support/TestPlatformServices.h"
 
 #include <QtCore/QCoreApplication>
 
@@ -18,21 +17,12 @@
 
 namespace {
 
-class ContextMenuTest : public testing::Test {
+class ContextMenuTest : public HostedEditorFixture {
 protected:
+  ContextMenuTest() : HostedEditorFixture({.Width = 500, .Height = 300}) {}
   void SetUp() override {
-    SetHostFolder(dir.System());
-    SetLibraryMode(true);
-    form = std::make_unique<TForm>(nullptr);
-    form->SetBounds(40, 40, 500, 300);
-    ProviderApplication = form.get();
-    editor = new TRVEdit(form.get());
-    editor->SetParent(form.get());
-    editor->SetAlign(alClient);
-    form->SetActiveControl(editor);
-    ApplyEditorOptions(editor);
-    TRulerPair rulers;
-    RegisterEditors({editor}, {}, {}, {}, rulers, nullptr, form.get(), TTextBlockEvent(), nullptr);
+    HostedEditorFixture::SetUp();
+    Register();
     TFontInfo link;
     link.Jump = true;
     const int linkNo = editor->Style()->AddTextStyle(link);
@@ -41,12 +31,6 @@ protected:
     editor->Format();
     form->Show();
     ui_input::Click(editor, 5, 5);
-  }
-  void TearDown() override {
-    form.reset();
-    ProviderApplication = nullptr;
-    SetHostFolder("");
-    QCoreApplication::processEvents();
   }
   // Right-clicks at a document position and reads the entries of the menu that opens
   // ("caption" or "caption (grey)").
@@ -66,10 +50,6 @@ protected:
     ui_hooks::MenuOpened = nullptr;
     return entries;
   }
-  TestFolder dir;
-  TTestPlatformServices::Installed services = TTestPlatformServices::Install();
-  std::unique_ptr<TForm> form;
-  TRVEdit* editor = nullptr;
 };
 
 } // namespace

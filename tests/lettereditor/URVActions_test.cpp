@@ -2,6 +2,7 @@
 // actions module reach the actions while the editor has the focus, and the results are read
 // from the document model.
 #include "lettereditor/URVActions.h"
+#include "tests/lettereditor/support/EditorFixture.h"
 
 #include "platform/richtext/RVTable.h"
 #include "platform/rtl/Exceptions.h"
@@ -25,24 +26,14 @@ namespace {
 using ui_input::Ctrl;
 using ui_input::Shift;
 
-class ActionsTest : public ::testing::Test {
+class ActionsTest : public LetterEditorFixture {
 protected:
-  void SetUp() override {
-    form.SetBounds(100, 100, 500, 360);
-    style = new TRVStyle(&form);
-    editor = new TRVEdit(&form);
-    editor->SetParent(&form);
-    editor->SetBounds(0, 0, 480, 300);
-    editor->SetStyle(style);
+  // Room under the editor for a plain edit box.
+  ActionsTest() : LetterEditorFixture({.EditorHeight = 300, .TestServices = true}) {}
+  void AddParts() override {
     plain = new TEdit(&form);
     plain->SetParent(&form);
     plain->SetBounds(0, 310, 100, 21);
-    form.Show();
-    editor->SetFocus();
-  }
-  void TearDown() override {
-    form.Hide();
-    RVAControlPanelValues() = TRVAControlPanelValues{};
   }
 
   // Selects the characters [from, to) of the document.
@@ -55,7 +46,6 @@ protected:
     editor->RVData().PositionToItemOffset(position, itemNo, offset);
     return editor->GetItemStyle(itemNo);
   }
-  QString Text() const { return editor->TextDocument()->toPlainText(); }
   void Refresh() {
     for (int i = 0; i < module->ActionList1->ActionCount(); ++i) {
       // The page set-up is the one action without a target editor.
@@ -66,12 +56,7 @@ protected:
     }
   }
 
-  TTestPlatformServices::Installed services = TTestPlatformServices::Install();
-  TForm form{nullptr};
-  TRVStyle* style = nullptr;
-  TRVEdit* editor = nullptr;
   TEdit* plain = nullptr;
-  TrvActionsResource* module = new TrvActionsResource(&form);
 };
 
 TEST_F(ActionsTest, CtrlBTogglesBoldOnTheSelectionWithoutDuplicateStyles) {
@@ -468,16 +453,7 @@ TEST_F(ActionsTest, TheEditorReportsItsCurrentStyleAndHonoursItsMouseOptions) {
   // A double click selects the word only with its option.
   const TRect word = editor->PositionRect(6);
   const int x = word.Left, y = (word.Top + word.Bottom) / 2;
-  auto doubleClick = [&] {
-    ui_input::Click(editor, x, y);
-    const TRect insets = editor->NonClientInsets();
-    const QPoint at(x + insets.Left, y + insets.Top);
-    QWidget* w = editor->Widget();
-    QMouseEvent press(QEvent::MouseButtonDblClick, at, w->mapToGlobal(at), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(w, &press);
-    ui_input::MouseUp(editor, x, y);
-  };
+  auto doubleClick = [&] { ui_input::DoubleClick(editor, x, y); };
   editor->Options.Exclude(rvoDblClickSelectsWord);
   doubleClick();
   EXPECT_FALSE(editor->SelectionExists());

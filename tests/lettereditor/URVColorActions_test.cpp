@@ -2,6 +2,7 @@
 // by mouse and keys (also after its editor went away), the colour dialog's road, and the
 // fill-colour form answered by the modal driver.
 #include "lettereditor/URVActions.h"
+#include "tests/lettereditor/support/EditorFixture.h"
 #include "platform/richtext/RVTable.h"
 #include "lettereditor/URVPackForms.h"
 
@@ -11,55 +12,18 @@
 #include "platform/ui/ModalDriver.h"
 #include "tests/platform/ui/support/UiInput.h"
 
-#include <QtCore/QElapsedTimer>
-
 #include <gtest/gtest.h>
 
 namespace {
 
-class ColorActionsTest : public ::testing::Test {
+class ColorActionsTest : public LetterEditorFixture {
 protected:
   void SetUp() override {
     InstallPackForms();
-    form.SetBounds(100, 100, 500, 360);
-    style = new TRVStyle(&form);
-    editor = new TRVEdit(&form);
-    editor->SetParent(&form);
-    editor->SetBounds(0, 0, 480, 320);
-    editor->SetStyle(style);
-    form.Show();
-    editor->SetFocus();
+    LetterEditorFixture::SetUp();
     // The current editor, as the controller sets it: the actions work on it wherever the focus is.
     panel = new TRVAControlPanel(&form);
     panel->SetDefaultControl(editor);
-  }
-  void TearDown() override {
-    if (driver_) driver_->Uninstall();
-    form.Hide();
-    RVAControlPanelValues() = TRVAControlPanelValues{};
-  }
-  TModalDriver& Drive(const std::string& rules) {
-    if (driver_) driver_->Uninstall();
-    driver_ = TModalDriver::FromText(rules);
-    driver_->CaptureSink = [](const AnsiString&) {};
-    driver_->WatchdogMilliseconds = 10000;
-    driver_->Install();
-    return *driver_;
-  }
-  static bool WaitFor(const std::function<bool()>& condition) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < 10000)
-      Application()->ProcessMessages();
-    return condition();
-  }
-  std::string Failures() const {
-    std::string text;
-    for (const AnsiString& f : driver_->Failures())
-      text += f + "\n";
-    for (const AnsiString& f : driver_->UnexpectedForms())
-      text += "unexpected " + f + "\n";
-    return text;
   }
   // Moves onto and clicks colour cell index of the action's open picker; returns its hint.
   AnsiString PickCell(TrvActionCustomColor* action, int index) {
@@ -80,11 +44,6 @@ protected:
   void Execute(TrvAction* action) { action->ExecuteTarget(editor); }
   int StyleOf(int itemNo) const { return editor->GetItemStyle(itemNo); }
 
-  std::unique_ptr<TModalDriver> driver_;
-  TForm form{nullptr};
-  TRVStyle* style = nullptr;
-  TRVEdit* editor = nullptr;
-  TrvActionsResource* module = new TrvActionsResource(&form);
   TRVAControlPanel* panel = nullptr;
 };
 
@@ -227,7 +186,7 @@ TEST_F(ColorActionsTest, ColourDialogRoadAndDocumentBackground) {
   EXPECT_EQ(editor->RVData().Color(), static_cast<TColor>(0xFF8000));
   EXPECT_TRUE(editor->Modified()); // the document saves its background
   EXPECT_EQ(hidden, 2);
-  EXPECT_TRUE(driver_->Succeeded()) << Failures();
+  ExpectDriven();
   // Without the background in the document format it is no change of the document.
   editor->RVFOptions().Exclude(rvfoSaveBack);
   editor->SetModified(false);
@@ -274,7 +233,7 @@ TEST_F(ColorActionsTest, FillColourPresetsAndAppliesToTextOrParagraph) {
   editor->SetSelectionBounds(0, 1, 1, 4);
   Drive("TfrmRVFillColor: expect cmbApplyTo~Text; click btnOk\n");
   Execute(action);
-  EXPECT_TRUE(driver_->Succeeded()) << Failures();
+  ExpectDriven();
   EXPECT_EQ(style->TextStyles(StyleOf(0)).BackColor, clYellow);
   EXPECT_EQ(style->TextStyles(StyleOf(1)).BackColor, clNone);
 
@@ -282,7 +241,7 @@ TEST_F(ColorActionsTest, FillColourPresetsAndAppliesToTextOrParagraph) {
   editor->SetSelectionBounds(0, 1, 0, 5);
   Drive("TfrmRVFillColor: expect cmbApplyTo~Text; key Down; key Right; key Space; click btnOk\n");
   Execute(action);
-  EXPECT_TRUE(driver_->Succeeded()) << Failures();
+  ExpectDriven();
   EXPECT_EQ(style->TextStyles(StyleOf(0)).BackColor, static_cast<TColor>(0x003399));
 
   // No selection: the paragraph, with its padding on the left.
@@ -290,7 +249,7 @@ TEST_F(ColorActionsTest, FillColourPresetsAndAppliesToTextOrParagraph) {
   Drive("TfrmRVFillColor: expect cmbApplyTo~Absatz; key Down; key Space; set seLeft=12; "
         "click btnOk\n");
   Execute(action);
-  EXPECT_TRUE(driver_->Succeeded()) << Failures();
+  ExpectDriven();
   const TParaInfo& para = style->ParaStyles(editor->GetItemPara(2));
   EXPECT_EQ(para.Background.Color, clBlack);
   EXPECT_EQ(para.Background.BorderOffsets.Left, 12);
@@ -302,7 +261,7 @@ TEST_F(ColorActionsTest, FillColourPresetsAndAppliesToTextOrParagraph) {
   Drive("TfrmRVFillColor: key Down; key Space; click btnCancel\n");
   Execute(action);
   EXPECT_EQ(style->ParaStyleCount(), paraStyles);
-  EXPECT_TRUE(driver_->Succeeded()) << Failures();
+  ExpectDriven();
 }
 
 // In a table the entries "Zelle" and "Tabelle" join: without selected cells the table's own
@@ -319,13 +278,13 @@ TEST_F(ColorActionsTest, FillColourAppliesToTheTableOrItsSelectedCells) {
 
   Drive("TfrmRVFillColor: expect cmbApplyTo~Tabelle; key Down; key Space; click btnOk\n");
   Execute(action);
-  EXPECT_TRUE(driver_->Succeeded()) << Failures();
+  ExpectDriven();
   EXPECT_EQ(table->Color(), clBlack);
 
   table->SelectCells(0, 0, 1, 2);
   Drive("TfrmRVFillColor: expect cmbApplyTo~Zelle; key Down; key Right; key Space; click btnOk\n");
   Execute(action);
-  EXPECT_TRUE(driver_->Succeeded()) << Failures();
+  ExpectDriven();
   EXPECT_EQ(table->Cells(0, 0)->Color(), static_cast<TColor>(0x003399));
   EXPECT_EQ(table->Cells(0, 1)->Color(), static_cast<TColor>(0x003399));
   EXPECT_NE(table->Cells(1, 0)->Color(), static_cast<TColor>(0x003399));

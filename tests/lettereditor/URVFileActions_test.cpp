@@ -56,10 +56,7 @@ protected:
           Changes.push_back({name, format, isNew});
         });
   }
-  int Questions() const {
-    return static_cast<int>(
-        std::count(driver_->Handled().begin(), driver_->Handled().end(), AnsiString("MessageBox")));
-  }
+  int Questions() const { return Count("MessageBox"); }
   const TrvaDocumentInfo& Record() {
     return module->rvActionSave1->Documents(module->rvActionSave1->FindDocument(editor));
   }

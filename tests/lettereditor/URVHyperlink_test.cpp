@@ -2,10 +2,10 @@
 // become links when a blank, comma, semicolon, Tab or Enter follows, typing after a link goes on
 // in plain text, and link styles are found again instead of added twice.
 #include "lettereditor/URVActions.h"
+#include "tests/lettereditor/support/EditorFixture.h"
 
 #include "platform/ui/Forms.h"
 #include "tests/platform/ui/support/UiInput.h"
-#include "tests/support/TestPlatformServices.h"
 
 #include <QtGui/QTextDocument>
 
@@ -13,15 +13,11 @@
 
 namespace {
 
-class HyperlinkTest : public ::testing::Test {
+class HyperlinkTest : public LetterEditorFixture {
 protected:
-  void SetUp() override {
-    form.SetBounds(100, 100, 500, 300);
-    style = new TRVStyle(&form);
-    editor = new TRVEdit(&form);
-    editor->SetParent(&form);
-    editor->SetBounds(0, 0, 480, 280);
-    editor->SetStyle(style);
+  HyperlinkTest()
+      : LetterEditorFixture({.FormHeight = 300, .EditorHeight = 280, .TestServices = true}) {}
+  void AddParts() override {
     // The controller's key handling: detection and termination on the ending keys.
     editor->OnKeyPress = TKeyPressEvent(nullptr, [this](TObject*, char& key) {
       if (key == 9 || key == 13 || key == ' ' || key == ',' || key == ';') {
@@ -29,23 +25,14 @@ protected:
         link->TerminateHyperlink(editor);
       }
     });
-    form.Show();
-    editor->SetFocus();
   }
-  void TearDown() override { form.Hide(); }
 
   int StyleOf(int itemNo) { return editor->GetItemStyle(itemNo); }
   bool IsLink(int itemNo) {
     const int s = StyleOf(itemNo);
     return s >= 0 && style->TextStyles(s).Jump;
   }
-  QString Text() const { return editor->TextDocument()->toPlainText(); }
 
-  TTestPlatformServices::Installed services = TTestPlatformServices::Install();
-  TForm form{nullptr};
-  TRVStyle* style = nullptr;
-  TRVEdit* editor = nullptr;
-  TrvActionsResource* module = new TrvActionsResource(&form);
   TrvActionInsertHyperlink* link = module->rvActionInsertHyperlink1;
 };
 

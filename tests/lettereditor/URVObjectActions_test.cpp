@@ -4,6 +4,7 @@
 // step), the link dialog, and the non-printing characters switch.
 #include "lettereditor/URVActionPropertyHyperLink.h"
 #include "lettereditor/URVActions.h"
+#include "tests/lettereditor/support/EditorFixture.h"
 #include "lettereditor/URVPackForms.h"
 
 #include "common/DCChoice.h"
@@ -21,8 +22,6 @@
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/Tabs.h"
 #include "tests/platform/ui/support/UiInput.h"
-#include "tests/support/TestFolder.h"
-#include "tests/support/TestPlatformServices.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QCoreApplication>
@@ -41,56 +40,20 @@ void WritePicture(const std::string& path, const char* format, int w, int h) {
   ASSERT_TRUE(image.save(QString::fromStdString(path), format));
 }
 
-class ObjectActionsTest : public ::testing::Test {
+class ObjectActionsTest : public LetterEditorFixture {
 protected:
+  ObjectActionsTest() : LetterEditorFixture({.FormWidth = 520, .EditorWidth = 500}) {}
   void SetUp() override {
     RegisterRichTextGraphics();
     InstallObjectForms();
-    form.SetBounds(100, 100, 520, 360);
-    style = new TRVStyle(&form);
-    editor = new TRVEdit(&form);
-    editor->SetParent(&form);
-    editor->SetBounds(0, 0, 500, 320);
-    editor->SetStyle(style);
-    form.Show();
-    editor->SetFocus();
+    LetterEditorFixture::SetUp();
   }
-  void TearDown() override {
-    form.Hide();
-    if (driver_) driver_->Uninstall();
-    // The form's window goes now, not while the next test's common dialog runs with it as its
-    // parent (the active window).
-    formOwner.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-  }
-  TModalDriver& Drive(const std::string& rules) {
-    if (driver_) driver_->Uninstall();
-    driver_ = TModalDriver::FromText(rules);
-    driver_->WatchdogMilliseconds = 10000;
-    driver_->Install();
-    return *driver_;
-  }
-  void ExpectDriverClean() {
-    ASSERT_TRUE(driver_);
-    for (const AnsiString& failure : driver_->Failures())
-      ADD_FAILURE() << failure;
-  }
-  std::string Path(const char* name) const { return dir.Native() + "/" + name; }
   // The picture's file through the picture dialog of the insert action.
   void InsertPictureFile(const std::string& path) {
     Drive("TDDOpenPictureDialog: set FileName=" + path + "; click OK\n");
     module->rvActionInsertPicture1->PerformOnTarget(editor);
-    ExpectDriverClean();
+    ExpectDriven();
   }
-
-  TestFolder dir;
-  std::unique_ptr<TModalDriver> driver_;
-  std::unique_ptr<TForm> formOwner = std::make_unique<TForm>(nullptr);
-  TForm& form = *formOwner;
-  TRVStyle* style = nullptr;
-  TRVEdit* editor = nullptr;
-  TrvActionsResource* module = new TrvActionsResource(&form);
 };
 
 } // namespace
@@ -121,11 +84,11 @@ TEST_F(ObjectActionsTest, PicturesFromFilesKeepTheirClassAndBytes) {
   }
   EXPECT_GE(expected, 3);
   // A file that is no picture: the error message, nothing inserted.
-  dir.Write("kaputt.png", "no picture at all");
+  Write("kaputt.png", "no picture at all");
   Drive("TDDOpenPictureDialog: set FileName=" + Path("kaputt.png") +
         "; click OK\nMessageBox: expect Text~Fehler beim Laden der Grafikdatei; result 1\n");
   module->rvActionInsertPicture1->PerformOnTarget(editor);
-  ExpectDriverClean();
+  ExpectDriven();
   EXPECT_EQ(editor->ItemCount(), expected);
   // With StoreFileName the name is the file's.
   module->rvActionInsertPicture1->StoreFileName = true;
@@ -189,7 +152,7 @@ TEST_F(ObjectActionsTest, ItemPropertiesFollowTheCaretItem) {
   Drive("TfrmRVItemProp: expect lblImageInfo~PngImage 30 x 20; set seWidth=60; set seHeight=40; "
         "set seSpacing=99999; click btnOk\n");
   props->PerformOnTarget(editor);
-  ExpectDriverClean();
+  ExpectDriven();
   TRVDocument& doc = editor->RVData();
   const TRVPictureData picture = doc.GetPictureInfo(1);
   EXPECT_EQ(picture.Width, 60);
@@ -202,7 +165,7 @@ TEST_F(ObjectActionsTest, ItemPropertiesFollowTheCaretItem) {
   // Cancel changes nothing.
   Drive("TfrmRVItemProp: set seWidth=5; click btnCancel\n");
   props->PerformOnTarget(editor);
-  ExpectDriverClean();
+  ExpectDriven();
   EXPECT_EQ(doc.GetPictureInfo(1).Width, 0);
 
   // A line: width bounded to a byte, its colour kept.
@@ -216,7 +179,7 @@ TEST_F(ObjectActionsTest, ItemPropertiesFollowTheCaretItem) {
   ASSERT_TRUE(props->Enabled());
   Drive("TfrmRVItemProp: expect seLineWidth~3; set seLineWidth=900; click btnOk\n");
   props->PerformOnTarget(editor);
-  ExpectDriverClean();
+  ExpectDriven();
   EXPECT_EQ(doc.GetBreakInfo(line), (TRVBreakData{RVItemPropMaxLineWidth, rvbsLine, clBlue}));
 }
 
@@ -230,7 +193,7 @@ TEST_F(ObjectActionsTest, TheBackgroundFormChangesTheDocumentInOneUndoStep) {
         "TDDOpenPictureDialog: set FileName=" +
         Path("back.png") + "; click OK\n");
   module->rvActionBackground1->PerformOnTarget(editor);
-  ExpectDriverClean();
+  ExpectDriven();
   RVAEvents().OnMarginsChanged = nullptr;
   TRVDocument& doc = editor->RVData();
   EXPECT_EQ(doc.BackgroundPicture().ClassName, "TPngImage");
@@ -253,7 +216,7 @@ TEST_F(ObjectActionsTest, TheBackgroundFormChangesTheDocumentInOneUndoStep) {
   // Cancel changes nothing.
   Drive("TfrmRVBack: click btnClear; click btnCancel\n");
   module->rvActionBackground1->PerformOnTarget(editor);
-  ExpectDriverClean();
+  ExpectDriven();
   EXPECT_FALSE(doc.BackgroundPicture().Bytes.isEmpty());
 }
 
@@ -280,7 +243,7 @@ TEST_F(ObjectActionsTest, TheLinkDialogInsertsALinkAsOneTaggedItem) {
   Drive("TTRVActionPropertyHyperLink: set txtText=Beispiel; set txtTarget=www.beispiel.de; "
         "click btnOk\n");
   module->rvActionInsertHyperlink1->PerformOnTarget(editor);
-  ExpectDriverClean();
+  ExpectDriven();
   ASSERT_EQ(editor->ItemCount(), 2);
   EXPECT_EQ(editor->GetItemText(1), "Beispiel");
   EXPECT_EQ(editor->GetItemTag(1), "www.beispiel.de");
@@ -298,7 +261,7 @@ TEST_F(ObjectActionsTest, TheLinkDialogInsertsALinkAsOneTaggedItem) {
   Drive("TTRVActionPropertyHyperLink: expect txtTarget~www.beispiel.de; "
         "set txtTarget=http://neu.de; click btnOk\n");
   module->rvActionInsertHyperlink1->PerformOnTarget(editor);
-  ExpectDriverClean();
+  ExpectDriven();
   EXPECT_EQ(editor->GetItemTag(1), "http://neu.de");
   EXPECT_EQ(editor->GetItemText(1), "Beispiel");
 }
@@ -309,7 +272,7 @@ TEST_F(ObjectActionsTest, APictureWithATargetIsAHotPictureAndWithoutOneAPlainPic
   // The caret after the picture: the link action takes the picture.
   Drive("TTRVActionPropertyHyperLink: set txtTarget=http://bild.de; click btnOk\n");
   module->rvActionInsertHyperlink1->PerformOnTarget(editor);
-  ExpectDriverClean();
+  ExpectDriven();
   ASSERT_EQ(editor->ItemCount(), 1);
   EXPECT_EQ(editor->GetItemStyle(0), rvsHotPicture);
   EXPECT_EQ(editor->GetItemTag(0), "http://bild.de");
@@ -317,7 +280,7 @@ TEST_F(ObjectActionsTest, APictureWithATargetIsAHotPictureAndWithoutOneAPlainPic
   Drive("TTRVActionPropertyHyperLink: expect txtTarget~http://bild.de; set txtTarget=; "
         "click btnOk\n");
   module->rvActionInsertHyperlink1->PerformOnTarget(editor);
-  ExpectDriverClean();
+  ExpectDriven();
   EXPECT_EQ(editor->GetItemStyle(0), rvsPicture);
   EXPECT_EQ(editor->GetItemTag(0), "");
 }
@@ -370,10 +333,10 @@ TEST_F(ObjectActionsTest, TheLinkDialogsPagesAndFieldsFollowItsModes) {
   ui_input::Type(form.txtTarget, "a");
   EXPECT_TRUE(form.OkButton->Enabled());
   // The ellipsis chooses a file; a file outside the server root keeps its full path.
-  dir.Write("preise.txt", "x");
+  Write("preise.txt", "x");
   Drive("TOpenDialog: set FileName=" + Path("preise.txt") + "; click OK\n");
   ui_input::Click(form.txtTarget, form.txtTarget->Width() - 6, 12);
-  ExpectDriverClean();
+  ExpectDriven();
   EXPECT_EQ(form.txtTarget->Text(), FromNativePath(Path("preise.txt")));
   form.Hide();
 

@@ -2,6 +2,7 @@
 // text typed with keys, the paragraph form and the list gallery answered by the modal driver.
 // Results are read from the document model and its style sheet.
 #include "lettereditor/URVActions.h"
+#include "tests/lettereditor/support/HostedEditorFixture.h"
 
 #include "lettereditor/uRVController.h"
 #include "lettereditor/utoolbarcontroller.h"
@@ -15,8 +16,6 @@
 #include "platform/ui/ModalDriver.h"
 #include "platform/ui/ToolBars.h"
 #include "tests/platform/ui/support/UiInput.h"
-#include "tests/support/TestFolder.h"
-#include "tests/support/TestPlatformServices.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QTextBlock>
@@ -26,25 +25,14 @@
 
 namespace {
 
-class ParaActionsTest : public testing::Test {
+class ParaActionsTest : public HostedEditorFixture {
 protected:
+  ParaActionsTest()
+      : HostedEditorFixture(
+            {.Left = 20, .Top = 20, .Width = 760, .Height = 460, .ToolbarHeight = 80}) {}
   void SetUp() override {
-    SetHostFolder(dir.System());
-    SetLibraryMode(true);
-    form = std::make_unique<TForm>(nullptr);
-    form->SetBounds(20, 20, 760, 460);
-    ProviderApplication = form.get();
-    panel = new TPanel(form.get());
-    panel->SetParent(form.get());
-    panel->SetAlign(alTop);
-    panel->SetHeight(80);
-    editor = new TRVEdit(form.get());
-    editor->SetParent(form.get());
-    editor->SetAlign(alClient);
-    ApplyEditorOptions(editor);
-    TRulerPair rulers;
-    RegisterEditors({editor}, {nullptr}, {DefaultToolbarOptions}, {}, rulers, panel, form.get(),
-                    TTextBlockEvent(), nullptr);
+    HostedEditorFixture::SetUp();
+    Register();
     form->Show();
     editor->SetFocus();
     ActivateEditor(editor);
@@ -54,10 +42,7 @@ protected:
   }
   void TearDown() override {
     if (driver) driver->Uninstall();
-    form.reset();
-    ProviderApplication = nullptr;
-    SetHostFolder("");
-    QCoreApplication::processEvents();
+    HostedEditorFixture::TearDown();
   }
 
   // Clicks a toolbar button after the controller's timer has refreshed the actions.
@@ -106,11 +91,6 @@ protected:
     ui_input::Type(editor, text);
   }
 
-  TestFolder dir;
-  TTestPlatformServices::Installed services = TTestPlatformServices::Install();
-  std::unique_ptr<TForm> form;
-  TPanel* panel = nullptr;
-  TRVEdit* editor = nullptr;
   TFToolbar* toolbar = nullptr;
   TrvActionsResource* module = nullptr;
   std::unique_ptr<TModalDriver> driver;

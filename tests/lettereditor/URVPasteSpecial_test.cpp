@@ -94,42 +94,46 @@ protected:
 };
 
 // What a word processor copies, with a metafile beside it: the list reads rich text, HTML, text,
-// Unicode text, metafile; the keys choose an entry.
-struct ListCase {
-  const char* keys;
-  const char* text; // nullptr: the metafile
-  int boldItems;
-};
-
-class PasteSpecialListTest : public PasteSpecialTest,
-                             public ::testing::WithParamInterface<ListCase> {};
-
-TEST_P(PasteSpecialListTest, TheChosenEntryOfTheListIsPasted) {
-  const ListCase& c = GetParam();
-  PutOnClipboard({{"text/richtext", kRtf},
-                  {"text/html", "<p><u>unterstrichen</u></p>"},
-                  {"text/plain", "schlicht"},
-                  {"application/x-rasterpreise-metafile", MetafileBytes()}});
-  Drive(std::string("TfrmRVList: expect lst~Rich Text Format; expect lst~Metadatei; ") + c.keys +
-        "click btnOk\n");
-  module->rvActionPasteSpecial1->Execute();
-  EXPECT_TRUE(driver_->Succeeded()) << (driver_->Failures().empty() ? "" : driver_->Failures()[0]);
-  EXPECT_EQ(BoldItems(), c.boldItems);
-  if (c.text == nullptr) {
-    EXPECT_EQ(MetafileSize(), QSize(40, 30));
-  } else {
-    EXPECT_EQ(Text().trimmed(), QString::fromUtf8(c.text));
-    EXPECT_EQ(MetafileSize(), QSize());
+// Unicode text, metafile; the keys choose an entry. The runs follow each other in one editor, and
+// what is typed after each closing of the list must reach the editor again.
+TEST_F(PasteSpecialTest, TheChosenEntryIsPastedAndTheEditorKeepsTheKeyboardRunAfterRun) {
+  const struct {
+    const char* keys;
+    const char* text; // nullptr: the metafile
+    int boldItems;
+  } cases[] = {
+      {"", "Fett und normal", 1},
+      {"key Down; ", "unterstrichen", 0},
+      {"key Down; key Down; ", "schlicht", 0},
+      {"key Down; key Down; key Down; ", "schlicht", 0},
+      {"key End; ", nullptr, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Clear();
+    PutOnClipboard({{"text/richtext", kRtf},
+                    {"text/html", "<p><u>unterstrichen</u></p>"},
+                    {"text/plain", "schlicht"},
+                    {"application/x-rasterpreise-metafile", MetafileBytes()}});
+    Drive(std::string("TfrmRVList: expect lst~Rich Text Format; expect lst~Metadatei; ") + c.keys +
+          "key Return\n");
+    module->rvActionPasteSpecial1->Execute();
+    EXPECT_TRUE(driver_->Succeeded())
+        << (driver_->Failures().empty() ? "" : driver_->Failures()[0]);
+    EXPECT_EQ(BoldItems(), c.boldItems);
+    if (c.text == nullptr) {
+      EXPECT_EQ(MetafileSize(), QSize(40, 30));
+    } else {
+      EXPECT_EQ(Text().trimmed(), QString::fromUtf8(c.text));
+      EXPECT_EQ(MetafileSize(), QSize());
+    }
+    // Keys go where the focus is, as the window system delivers them: to the form's window when
+    // no control of it has the focus.
+    const QString before = Text();
+    ui_input::Type(&form, "xy");
+    EXPECT_EQ(Text(), before + QStringLiteral("xy"));
   }
 }
-
-INSTANTIATE_TEST_SUITE_P(Entries, PasteSpecialListTest,
-                         ::testing::Values(ListCase{"", "Fett und normal", 1},
-                                           ListCase{"key Down; ", "unterstrichen", 0},
-                                           ListCase{"key Down; key Down; ", "schlicht", 0},
-                                           ListCase{"key Down; key Down; key Down; ", "schlicht",
-                                                    0},
-                                           ListCase{"key End; ", nullptr, 0}));
 
 TEST_F(PasteSpecialTest, CtrlVTakesRichTextUnderEveryTypeAndAMetafileAlone) {
   for (const char* type : {"text/rtf", "text/richtext", "application/rtf"}) {

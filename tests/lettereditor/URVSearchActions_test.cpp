@@ -2,13 +2,13 @@
 // worked by the modal driver's rules, the wrap questions answered by rules, and replace all over
 // both passes in both directions.
 #include "lettereditor/URVActions.h"
+#include "tests/lettereditor/support/EditorFixture.h"
 
 #include "platform/rtl/CodePages.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/ModalDriver.h"
 #include "tests/platform/ui/support/UiInput.h"
 
-#include <QtCore/QElapsedTimer>
 #include <QtGui/QTextDocument>
 
 #include <gtest/gtest.h>
@@ -17,64 +17,23 @@ namespace {
 
 using ui_input::Ctrl;
 
-class SearchActionsTest : public ::testing::Test {
+class SearchActionsTest : public LetterEditorFixture {
 protected:
-  void SetUp() override {
-    form.SetBounds(100, 100, 500, 360);
-    style = new TRVStyle(&form);
-    editor = new TRVEdit(&form);
-    editor->SetParent(&form);
-    editor->SetBounds(0, 0, 480, 320);
-    editor->SetStyle(style);
-    form.Show();
-    editor->SetFocus();
+  void AddParts() override {
     editor->OnSelect = TNotifyEvent(nullptr, [this](TObject*) {
       const QTextCursor& c = editor->TextCursor();
       if (c.hasSelection()) Found.push_back(c.selectionStart());
     });
-  }
-  void TearDown() override {
-    if (driver_) driver_->Uninstall();
-    form.Hide();
-    RVAControlPanelValues() = TRVAControlPanelValues{};
   }
   void Lines(std::initializer_list<const char*> lines) {
     for (const char* line : lines)
       editor->AddNL(Utf8ToAnsi(line), 0, 0);
     editor->Format();
   }
-  TModalDriver& Drive(const std::string& rules) {
-    if (driver_) driver_->Uninstall();
-    driver_ = TModalDriver::FromText(rules);
-    driver_->CaptureSink = [this](const AnsiString& line) { Captured.push_back(line); };
-    driver_->WatchdogMilliseconds = 10000;
-    driver_->Install();
-    return *driver_;
-  }
-  static bool WaitFor(const std::function<bool()>& condition) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < 10000)
-      Application()->ProcessMessages();
-    return condition();
-  }
-  std::string Failures() const {
-    std::string text;
-    for (const AnsiString& f : driver_->Failures())
-      text += f + "\n";
-    for (const AnsiString& f : driver_->UnexpectedForms())
-      text += "unexpected " + f + "\n";
-    return text;
-  }
-  int Count(const char* cls) const {
-    return static_cast<int>(
-        std::count(driver_->Handled().begin(), driver_->Handled().end(), AnsiString(cls)));
-  }
   // The caret position before item itemNo's text offset.
   int At(int itemNo, int offset) const {
     return editor->RVData().ItemOffsetToPosition(itemNo, offset);
   }
-  QString Text() const { return editor->TextDocument()->toPlainText(); }
   void PutCaret(int itemNo, int offset) {
     editor->SetSelectionBounds(itemNo, offset, itemNo, offset);
   }
@@ -88,12 +47,6 @@ protected:
   }
 
   std::vector<int> Found;
-  std::vector<AnsiString> Captured;
-  std::unique_ptr<TModalDriver> driver_;
-  TForm form{nullptr};
-  TRVStyle* style = nullptr;
-  TRVEdit* editor = nullptr;
-  TrvActionsResource* module = new TrvActionsResource(&form);
 };
 
 TEST_F(SearchActionsTest, FindWrapsAtTheEndWhenTheQuestionIsAnsweredYes) {
@@ -106,7 +59,7 @@ TEST_F(SearchActionsTest, FindWrapsAtTheEndWhenTheQuestionIsAnsweredYes) {
   // Modeless: the key returned while the dialog shows.
   ASSERT_NE(module->rvActionFind1->Dialog(), nullptr);
   ASSERT_TRUE(WaitFor([&] { return FindClosed(); })) << Failures();
-  EXPECT_TRUE(driver_->Succeeded()) << Failures();
+  ExpectDriven();
   EXPECT_EQ(Count("MessageBox"), 1);
   // The second paragraph's "Preis", then after the wrap the first one, then the second again.
   EXPECT_EQ(Found, (std::vector<int>{At(2, 1), At(0, 1), At(2, 1)}));
@@ -159,7 +112,7 @@ TEST_F(SearchActionsTest, FindNextOpensTheDialogFirstAndThenSearchesWithoutIt) {
   ui_input::Key(editor, VK_F3);
   EXPECT_EQ(Found, (std::vector<int>{At(2, 7), At(2, 7)}));
   EXPECT_EQ(Count("TrvaFindDialog"), 1);
-  EXPECT_TRUE(driver_->Succeeded()) << Failures();
+  ExpectDriven();
 }
 
 TEST_F(SearchActionsTest, FindAndReplaceDialogsCloseEachOther) {
@@ -178,7 +131,7 @@ TEST_F(SearchActionsTest, FindAndReplaceDialogsCloseEachOther) {
   ASSERT_TRUE(WaitFor([&] { return Count("TrvaFindDialog") == 2; }));
   EXPECT_FALSE(module->rvActionReplace1->Dialog()->Showing());
   module->rvActionFind1->Dialog()->CloseDialog();
-  EXPECT_TRUE(driver_->Succeeded()) << Failures();
+  ExpectDriven();
 }
 
 // The second pass ends where the first began, followed through the edits: text the first pass
@@ -233,7 +186,7 @@ TEST_F(SearchActionsTest, ReplaceAllReportsItsCountAlsoForNothingAndReplaceGoesO
         "MessageBox: expect Text~0 Einträge ersetzt.; result 1\n");
   ui_input::Key(editor, 'H', Ctrl);
   ASSERT_TRUE(WaitFor([&] { return ReplaceClosed(); })) << Failures();
-  EXPECT_TRUE(driver_->Succeeded()) << Failures();
+  ExpectDriven();
   EXPECT_EQ(Count("MessageBox"), 1);
   // "Replace" replaced the found word and went on to the next.
   EXPECT_EQ(Text(), QStringLiteral("Kosten eins\nPreis zwei"));
@@ -249,7 +202,7 @@ TEST_F(SearchActionsTest, ReplaceAllInAReadOnlyDocumentCountsNothing) {
         "MessageBox: expect Text~0 Einträge ersetzt.; result 1\n");
   ui_input::Key(editor, 'H', Ctrl);
   ASSERT_TRUE(WaitFor([&] { return ReplaceClosed(); })) << Failures();
-  EXPECT_TRUE(driver_->Succeeded()) << Failures();
+  ExpectDriven();
   EXPECT_EQ(Text(), QStringLiteral("Preis eins\nPreis zwei"));
 }
 

@@ -3,6 +3,7 @@
 // splitting with undo and redo, cell borders and alignment, the grid switch, the quick-insert
 // grid, and the table forms' bounds.
 #include "lettereditor/URVActions.h"
+#include "tests/lettereditor/support/EditorFixture.h"
 
 #include "lettereditor/URVAPopupMenu.h"
 #include "platform/ui/Menus.h"
@@ -16,8 +17,6 @@
 #include "platform/ui/ModalDriver.h"
 #include "platform/ui/StdCtrls.h"
 #include "tests/platform/ui/support/UiInput.h"
-#include "tests/support/TestFolder.h"
-#include "tests/support/TestPlatformServices.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QTextDocument>
@@ -28,40 +27,30 @@
 
 namespace {
 
-class TableActionsTest : public ::testing::Test {
+class TableActionsTest : public LetterEditorFixture {
 protected:
+  TableActionsTest()
+      : LetterEditorFixture({.FormWidth = 560,
+                             .FormHeight = 400,
+                             .EditorWidth = 540,
+                             .EditorHeight = 380,
+                             .TestServices = true}) {}
   void SetUp() override {
-    SetHostFolder(dir.System());
-    form.SetBounds(100, 100, 560, 400);
-    editor = new TRVEdit(&form);
-    editor->SetParent(&form);
-    editor->SetBounds(0, 0, 540, 380);
-    form.Show();
-    editor->SetFocus();
+    SetHostFolder(home_.System());
+    LetterEditorFixture::SetUp();
     // The current editor, as the controller makes it.
     panel = new TRVAControlPanel(&form);
     panel->SetDefaultControl(editor);
   }
   void TearDown() override {
-    if (driver_) driver_->Uninstall();
-    form.Hide();
-    RVAControlPanelValues() = TRVAControlPanelValues{};
+    LetterEditorFixture::TearDown();
     SetRVTableGridStyle(psDot);
     SetHostFolder("");
-    QCoreApplication::processEvents();
-  }
-  TModalDriver& Drive(const std::string& rules) {
-    if (driver_) driver_->Uninstall();
-    driver_ = TModalDriver::FromText(rules);
-    driver_->CaptureSink = [](const AnsiString&) {};
-    driver_->WatchdogMilliseconds = 10000;
-    driver_->Install();
-    return *driver_;
   }
   void Settings(const char* borderless, const char* width) {
-    dir.Write("UserMode.INI",
-              std::string("[MODE]\r\nTSetupDlg.LetterEditor.Tables.Borderless=") + borderless +
-                  "\r\nTSetupDlg.LetterEditor.Tables.DefaultColWidth=" + width + "\r\n");
+    Write("UserMode.INI",
+          std::string("[MODE]\r\nTSetupDlg.LetterEditor.Tables.Borderless=") + borderless +
+              "\r\nTSetupDlg.LetterEditor.Tables.DefaultColWidth=" + width + "\r\n");
   }
   // A rows x cols table with "r,c" in each cell and a paragraph after it; the caret in (0, 0).
   TRVTableItemInfo* Table(int rows, int cols) {
@@ -81,15 +70,6 @@ protected:
     GetTableAtCaret(editor, table, itemNo);
     return table != nullptr ? table : editor->RVData().GetTable(0);
   }
-  // The driver did what its rules say (its failures in the message otherwise).
-  void ExpectDriven() {
-    std::string failures;
-    for (const AnsiString& f : driver_->Failures())
-      failures += f + "; ";
-    for (const AnsiString& f : driver_->UnexpectedForms())
-      failures += "unexpected " + f + "; ";
-    EXPECT_TRUE(driver_->Succeeded()) << failures;
-  }
   bool Run(TrvAction* action) {
     editor->SetFocus();
     action->RefreshEnabled(editor);
@@ -98,15 +78,8 @@ protected:
     action->ExecuteTarget(editor);
     return true;
   }
-  std::string Text() const { return editor->TextDocument()->toPlainText().toStdString(); }
 
-  TestFolder dir;
-  TTestPlatformServices::Installed services = TTestPlatformServices::Install();
-  TForm form{nullptr};
-  TRVEdit* editor = nullptr;
-  TrvActionsResource* module = new TrvActionsResource(&form);
   TRVAControlPanel* panel = nullptr;
-  std::unique_ptr<TModalDriver> driver_;
 };
 
 } // namespace
@@ -217,10 +190,10 @@ TEST_F(TableActionsTest, DeletingRowsAndColumnsAndAllOfThemTakesTheTable) {
   Current()->SelectCells(0, 1, 3, 1);
   EXPECT_TRUE(Run(module->rvActionTableDeleteCols1));
   EXPECT_EQ(Current()->ColCount(), 2);
-  EXPECT_EQ(Text().find("0,1"), std::string::npos);
+  EXPECT_FALSE(Text().contains("0,1"));
   editor->Undo();
   EXPECT_EQ(Current()->ColCount(), 3);
-  EXPECT_NE(Text().find("0,1"), std::string::npos);
+  EXPECT_TRUE(Text().contains("0,1"));
 
   Current()->SelectCells(1, 0, 1, 3);
   EXPECT_TRUE(Run(module->rvActionTableDeleteRows1));
@@ -229,8 +202,8 @@ TEST_F(TableActionsTest, DeletingRowsAndColumnsAndAllOfThemTakesTheTable) {
   Current()->SelectCells(0, 0, 2, 1);
   EXPECT_TRUE(Run(module->rvActionTableDeleteRows1));
   EXPECT_EQ(editor->RVData().TableCount(), 0);
-  EXPECT_EQ(Text().find("0,0"), std::string::npos);
-  EXPECT_NE(Text().find("Ende"), std::string::npos);
+  EXPECT_FALSE(Text().contains("0,0"));
+  EXPECT_TRUE(Text().contains("Ende"));
   editor->Undo();
   EXPECT_EQ(editor->RVData().TableCount(), 1);
 }
@@ -265,7 +238,7 @@ TEST_F(TableActionsTest, MergeAndSplitThroughTheActionsAreOneUndoStepEach) {
   EXPECT_TRUE(Run(module->rvActionTableSplitCells1));
   ExpectDriven();
   EXPECT_EQ(Current()->ColCount(), 4);
-  const std::string split = Text();
+  const QString split = Text();
   // The whole split is one step each way.
   editor->Undo();
   EXPECT_EQ(Current()->ColCount(), 2);

@@ -3,6 +3,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/ui/Forms.h"
 #include "tests/lettereditor/support/LocalHttpServer.h"
+#include "tests/support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -63,14 +64,17 @@ struct HttpFixture : ::testing::Test {
     http.reset();
     EXPECT_EQ(TacCustomThread::LiveThreads(), 0);
   }
-  template <class Condition> bool PumpUntil(Condition condition) {
-    const auto end = std::chrono::steady_clock::now() + 10s;
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      Application()->HandleMessage(50);
-    }
-    return true;
+  // Starts a transfer that sends its body slowly, in the background; true once it has begun.
+  bool StartSlowTransfer() {
+    server.Answer("/slow", {200, "image/jpeg", std::string(1000, 'j'), {}, -1, 100});
+    http->URL = server.Url("/slow");
+    http->OnProgress =
+        TacProgressEvent(nullptr, [this](TObject*, const AnsiString&, int, int, int, int,
+                                         std::uint8_t, float, TStream*) { progressed = true; });
+    http->Read(false);
+    return WaitFor([this] { return progressed; });
   }
+  bool progressed = false;
 };
 
 TEST_F(HttpFixture, FetchesABodyOnTheWorkerAndRefusesASecondRunWhileBusy) {
@@ -86,7 +90,7 @@ TEST_F(HttpFixture, FetchesABodyOnTheWorkerAndRefusesASecondRunWhileBusy) {
   EXPECT_TRUE(http->Read(false));
   EXPECT_TRUE(http->Busy());
   EXPECT_FALSE(http->Read(false));
-  ASSERT_TRUE(PumpUntil([&] { return !http->Busy(); }));
+  ASSERT_TRUE(WaitFor([&] { return !http->Busy(); }));
   EXPECT_EQ(record.events, std::vector<std::string>{"Done image/png 10"});
   EXPECT_EQ(record.body, std::string("\x89PNG\r\n\x1a\n\0\x01", 10));
   EXPECT_EQ(progressThread, std::this_thread::get_id());
@@ -178,14 +182,7 @@ TEST_F(HttpFixture, ABodyWithoutLengthSucceedsWithZeroPercent) {
 }
 
 TEST_F(HttpFixture, ACancelledTransferEndsWithoutAnyFurtherEvent) {
-  server.Answer("/slow", {200, "image/jpeg", std::string(1000, 'j'), {}, -1, 100});
-  http->URL = server.Url("/slow");
-  bool progressed = false;
-  http->OnProgress =
-      TacProgressEvent(nullptr, [&](TObject*, const AnsiString&, int, int, int, int, std::uint8_t,
-                                    float, TStream*) { progressed = true; });
-  http->Read(false);
-  ASSERT_TRUE(PumpUntil([&] { return progressed; }));
+  ASSERT_TRUE(StartSlowTransfer());
   http->Cancel();
   EXPECT_FALSE(http->Busy());
   for (int i = 0; i < 10; ++i)
@@ -199,16 +196,9 @@ TEST_F(HttpFixture, ACancelledTransferEndsWithoutAnyFurtherEvent) {
 }
 
 TEST_F(HttpFixture, AStopRequestEndsTheRunWithOnAborted) {
-  server.Answer("/slow", {200, "image/jpeg", std::string(1000, 'j'), {}, -1, 100});
-  http->URL = server.Url("/slow");
-  bool progressed = false;
-  http->OnProgress =
-      TacProgressEvent(nullptr, [&](TObject*, const AnsiString&, int, int, int, int, std::uint8_t,
-                                    float, TStream*) { progressed = true; });
-  http->Read(false);
-  ASSERT_TRUE(PumpUntil([&] { return progressed; }));
+  ASSERT_TRUE(StartSlowTransfer());
   http->Worker()->Terminate(false);
-  ASSERT_TRUE(PumpUntil([&] { return !http->Busy(); }));
+  ASSERT_TRUE(WaitFor([&] { return !http->Busy(); }));
   EXPECT_EQ(record.events, std::vector<std::string>{"Aborted"});
 }
 
@@ -216,7 +206,7 @@ TEST_F(HttpFixture, FreeingTheComponentDuringATransferStopsItsThread) {
   server.Answer("/slow", {200, "image/jpeg", std::string(1000, 'j'), {}, -1, 10});
   http->URL = server.Url("/slow");
   http->Read(false);
-  ASSERT_TRUE(PumpUntil([&] { return server.Stalled() == 1; }));
+  ASSERT_TRUE(WaitFor([&] { return server.Stalled() == 1; }));
   http.reset(); // TearDown checks that no thread is left
   Application()->ProcessMessages();
   EXPECT_TRUE(record.events.empty());

@@ -2,6 +2,7 @@
 
 #include "platform/ui/Forms.h"
 #include "tests/shared/ChildProcess.h"
+#include "tests/support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +15,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// Handles messages until the condition holds (at most a few seconds).
-template <class Condition> bool PumpUntil(Condition condition) {
-  const auto end = std::chrono::steady_clock::now() + 10s;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    Application()->HandleMessage(50);
-  }
-  return true;
-}
 
 // A worker body that waits, as a transfer does, until its run is asked to stop.
 void WaitForStop() {
@@ -71,14 +62,14 @@ TEST(TacCustomThread, EveryRunGetsAFreshThreadAndASupersededRunIsSilent) {
   }));
   thread.Execute();
   const unsigned first = thread.Generation();
-  ASSERT_TRUE(PumpUntil([&] { return started == 1; }));
+  ASSERT_TRUE(WaitFor([&] { return started == 1; }));
   thread.Execute();
   const unsigned second = thread.Generation();
   EXPECT_NE(first, second);
-  ASSERT_TRUE(PumpUntil([&] { return started == 2; }));
+  ASSERT_TRUE(WaitFor([&] { return started == 2; }));
   // Only the current run can still reach the GUI thread; stop it softly so its events fire.
   thread.Terminate(false);
-  ASSERT_TRUE(PumpUntil([&] { return !finishedGenerations.empty(); }));
+  ASSERT_TRUE(WaitFor([&] { return !finishedGenerations.empty(); }));
   thread.Execute(); // reaps the first run's ended thread
   thread.Terminate(true);
   for (int i = 0; i < 5; ++i)
@@ -110,7 +101,7 @@ TEST(TacCustomThread, AQuietWaitEndsAtItsTimeOutAsTheHandlerDecides) {
     EXPECT_EQ(timeouts, 1);
     // The run that was given up never reports; the one kept finishes once asked to stop.
     thread.Terminate(false);
-    PumpUntil([&] { return thread.Current()->Finished(); });
+    WaitFor([&] { return thread.Current()->Finished(); });
     for (int i = 0; i < 5; ++i)
       Application()->HandleMessage(10);
     EXPECT_EQ(finishes, c.eventsOfTheRun ? 1 : 0);

@@ -21,6 +21,7 @@
 #include "tests/shared/ChildProcess.h"
 #include "tests/support/GridWorkbook.h"
 #include "tests/support/TestPlatformServices.h"
+#include "tests/support/DriverFailures.h"
 
 #include <QtGui/QTextDocument>
 
@@ -98,14 +99,7 @@ protected:
     return call;
   }
 
-  std::string Failures() const {
-    std::string text;
-    for (const AnsiString& failure : driver->Failures())
-      text += AnsiToUtf8(failure) + "\n";
-    for (const AnsiString& form : driver->UnexpectedForms())
-      text += "unexpected " + AnsiToUtf8(form) + "\n";
-    return text;
-  }
+  std::string Failures() const { return DriverFailures(*driver); }
 };
 
 // The value of a response line.

@@ -20,6 +20,7 @@
 #include "plugin/UScriptTables.h"
 #include "tests/plugin/support/PluginTestSupport.h"
 #include "tests/support/TestPlatformServices.h"
+#include "tests/support/DriverFailures.h"
 
 #include "platform/ui/Menus.h"
 
@@ -99,14 +100,7 @@ protected:
     return result;
   }
 
-  std::string Failures() const {
-    std::string text;
-    for (const AnsiString& failure : driver->Failures())
-      text += AnsiToUtf8(failure) + "\n";
-    for (const AnsiString& form : driver->UnexpectedForms())
-      text += "unexpected " + AnsiToUtf8(form) + "\n";
-    return text;
-  }
+  std::string Failures() const { return DriverFailures(*driver); }
 
   std::string Read(const std::string& relative) const {
     std::ifstream in(folder.Native() + "/" + relative, std::ios::binary);

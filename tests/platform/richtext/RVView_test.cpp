@@ -57,24 +57,6 @@ protected:
     const TRect a = view->PositionRect(from), b = view->PositionRect(to);
     return Point((a.Left + b.Left) / 2, (a.Top + a.Bottom) / 2);
   }
-  // Mouse events with modifiers and double clicks, as the window system delivers them.
-  void SendMouse(QEvent::Type type, TPoint at, Qt::MouseButtons held,
-                 Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    const TRect insets = view->NonClientInsets();
-    QWidget* w = view->Widget();
-    const QPoint p(at.X + insets.Left, at.Y + insets.Top);
-    QMouseEvent e(type, p, w->mapToGlobal(p), Qt::LeftButton, held, modifiers);
-    QCoreApplication::sendEvent(w, &e);
-  }
-  void ShiftClick(TPoint at) {
-    SendMouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::ShiftModifier);
-    SendMouse(QEvent::MouseButtonRelease, at, Qt::NoButton, Qt::ShiftModifier);
-  }
-  void DoubleClick(TPoint at) {
-    ui_input::Click(view, at.X, at.Y);
-    SendMouse(QEvent::MouseButtonDblClick, at, Qt::LeftButton);
-    SendMouse(QEvent::MouseButtonRelease, at, Qt::NoButton);
-  }
   std::unique_ptr<TBitmap> Shot() {
     auto shot = std::make_unique<TBitmap>();
     GrabWindow(view, *shot);
@@ -160,11 +142,12 @@ TEST_F(ViewTest, MouseSelectsByDragShiftClickAndDoubleClick) {
 
   // Shift+click extends from the anchor into the next paragraph.
   const TRect next = view->PositionRect(23 + 5);
-  ShiftClick(Point(next.Left, next.Top + 3));
+  ui_input::Click(view, next.Left, next.Top + 3, ui_input::Shift);
   EXPECT_EQ(view->GetSelText(), "ile 0 mit etwas Text\r\nZeile");
 
-  // A double click selects the word under the mouse.
-  DoubleClick(MiddleOf(12, 17)); // "etwas"
+  // A double click selects the word under the mouse ("etwas").
+  const TPoint word = MiddleOf(12, 17);
+  ui_input::DoubleClick(view, word.X, word.Y);
   EXPECT_EQ(view->GetSelText(), "etwas");
 }
 

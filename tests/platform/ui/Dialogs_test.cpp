@@ -11,6 +11,8 @@
 #include "platform/ui/StdCtrls.h"
 #include "tests/platform/ui/support/UiInput.h"
 #include "tests/support/TestFolder.h"
+#include "tests/support/DriverFailures.h"
+#include "tests/support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -19,15 +21,6 @@
 #include <QtWidgets/QApplication>
 
 namespace {
-
-AnsiString FailureText(const TModalDriver& driver) {
-  AnsiString text;
-  for (const AnsiString& f : driver.Failures())
-    text += f + "\n";
-  for (const AnsiString& f : driver.UnexpectedForms())
-    text += "unexpected " + f + "\n";
-  return text;
-}
 
 // The desktop services (the dialogs are real Qt dialogs), a driver from rules, a folder with two
 // files.
@@ -82,7 +75,7 @@ TEST_F(DialogsTest, OpenDialogAnsweredByRules) {
     EXPECT_EQ(dialog.Files()->Count(), c.Accepted ? 1 : 0);
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(closed, 1);
-    EXPECT_TRUE(driver.Succeeded()) << FailureText(driver);
+    EXPECT_TRUE(driver.Succeeded()) << DriverFailures(driver);
   }
 }
 
@@ -98,8 +91,8 @@ TEST_F(DialogsTest, OpenDialogFieldsFiltersAndCapture) {
   dialog.SetOptions({ofAllowMultiSelect, ofFileMustExist});
   int typeChanges = 0;
   dialog.OnTypeChange = TNotifyEvent(&dialog, [&](TObject*) { ++typeChanges; });
-  ASSERT_TRUE(dialog.Execute()) << FailureText(driver);
-  EXPECT_TRUE(driver.Succeeded()) << FailureText(driver);
+  ASSERT_TRUE(dialog.Execute()) << DriverFailures(driver);
+  EXPECT_TRUE(driver.Succeeded()) << DriverFailures(driver);
   EXPECT_EQ(dialog.FilterIndex(), 1);
   EXPECT_GE(typeChanges, 1);
   ASSERT_EQ(dialog.Files()->Count(), 2);
@@ -182,7 +175,7 @@ TEST_F(DialogsTest, FileChecksAskThroughTheMessageBox) {
     if (c.Chosen != nullptr) {
       EXPECT_EQ(dialog->FileName(), SystemFile(c.Chosen));
     }
-    EXPECT_TRUE(driver.Succeeded()) << FailureText(driver);
+    EXPECT_TRUE(driver.Succeeded()) << DriverFailures(driver);
   }
 }
 
@@ -199,7 +192,7 @@ TEST_F(DialogsTest, CanCloseKeepsTheFileDialogOpen) {
   ASSERT_TRUE(dialog.Execute());
   EXPECT_EQ(dialog.FileName(), SystemFile("b.csv"));
   EXPECT_EQ(asked, (std::vector<AnsiString>{SystemFile("a.txt"), SystemFile("b.csv")}));
-  EXPECT_TRUE(driver.Succeeded()) << FailureText(driver);
+  EXPECT_TRUE(driver.Succeeded()) << DriverFailures(driver);
 }
 
 // A handler frees the form a common dialog was opened over while the dialog runs: the dialog
@@ -268,7 +261,7 @@ TEST_F(DialogsTest, ColourAndFontDialogs) {
   EXPECT_TRUE(platformFont.Execute());
   EXPECT_EQ(platformFont.Font()->Name(), "Arial");
   EXPECT_TRUE(platformFont.Font()->Style().Contains(fsItalic));
-  EXPECT_TRUE(driver.Succeeded()) << FailureText(driver);
+  EXPECT_TRUE(driver.Succeeded()) << DriverFailures(driver);
 }
 
 TEST_F(DialogsTest, PrintAndPrinterSetupDialogs) {
@@ -299,16 +292,7 @@ TEST_F(DialogsTest, PrintAndPrinterSetupDialogs) {
   EXPECT_EQ(PrinterChoice().Orientation, poLandscape);
   EXPECT_EQ(PrinterChoice().PaperName, "Letter");
   PrinterChoice() = TPrinterChoice();
-  EXPECT_TRUE(driver.Succeeded()) << FailureText(driver);
-}
-
-// Runs the event loop until the condition holds (the modeless dialogs return at once).
-bool WaitFor(const std::function<bool()>& condition) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!condition() && timer.elapsed() < 10000)
-    Application()->ProcessMessages();
-  return condition();
+  EXPECT_TRUE(driver.Succeeded()) << DriverFailures(driver);
 }
 
 TEST_F(DialogsTest, FindAndReplaceAreModeless) {
@@ -325,7 +309,7 @@ TEST_F(DialogsTest, FindAndReplaceAreModeless) {
   find.OnClose = TNotifyEvent(&find, [&](TObject*) { ++closed; });
   EXPECT_TRUE(find.Execute());
   EXPECT_TRUE(find.Showing());
-  ASSERT_TRUE(WaitFor([&] { return closed == 1; })) << FailureText(driver);
+  ASSERT_TRUE(WaitFor([&] { return closed == 1; })) << DriverFailures(driver);
   EXPECT_FALSE(find.Showing());
   EXPECT_EQ(find.FindText(), "Preis");
   ASSERT_EQ(finds.size(), 2u); // the button and Return
@@ -346,7 +330,7 @@ TEST_F(DialogsTest, FindAndReplaceAreModeless) {
   EXPECT_TRUE(replaces[1].Contains(frReplaceAll));
   EXPECT_EQ(replace.FindText(), "a");
   EXPECT_EQ(replace.ReplaceText(), "b");
-  EXPECT_TRUE(driver.Succeeded()) << FailureText(driver);
+  EXPECT_TRUE(driver.Succeeded()) << DriverFailures(driver);
 }
 
 TEST_F(DialogsTest, DialogsWithoutRuleAreCancelledAndReported) {
@@ -382,7 +366,7 @@ TEST_F(DialogsTest, MessageDlgAnsweredByRulesAndKeys) {
     SCOPED_TRACE(c.Rule);
     TModalDriver& driver = Drive(std::string(c.Rule) + "\n");
     EXPECT_EQ(MessageDlg("Sure?", c.Type, c.Buttons, 0), c.Result);
-    EXPECT_TRUE(driver.Succeeded()) << FailureText(driver);
+    EXPECT_TRUE(driver.Succeeded()) << DriverFailures(driver);
   }
 }
 
@@ -402,7 +386,7 @@ TEST_F(DialogsTest, MessageDlgOverShownForms) {
     if (edit != nullptr) edit->SetFocus();
     TModalDriver& driver = Drive("TMessageForm: click No\n");
     EXPECT_EQ(MessageDlg("Sure?", mtConfirmation, {mbYes, mbNo}, 0), mrNo);
-    EXPECT_TRUE(driver.Succeeded()) << FailureText(driver);
+    EXPECT_TRUE(driver.Succeeded()) << DriverFailures(driver);
     if (edit != nullptr) {
       EXPECT_TRUE(edit->Focused());
     }
@@ -480,7 +464,7 @@ TEST_F(DialogsTest, InputQueryAndInputBox) {
   EXPECT_EQ(value, "Neu");
   EXPECT_EQ(InputBox("Titel", "Text", "vorher"), Utf8ToAnsi("über"));
   EXPECT_EQ(InputBox("Titel", "Text", "vorher"), "vorher");
-  EXPECT_TRUE(driver.Succeeded()) << FailureText(driver);
+  EXPECT_TRUE(driver.Succeeded()) << DriverFailures(driver);
 }
 
 TEST_F(DialogsTest, InputQueryByRealKeys) {

@@ -4,6 +4,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/QtBridge.h"
 #include "platform/ui/StdCtrls.h"
+#include "tests/platform/ui/support/UiInput.h"
 #include "tests/support/TestPlatformServices.h"
 
 #include <QtCore/QCoreApplication>
@@ -103,6 +104,40 @@ TEST_F(QtBridgeTest, KeyEventsRunThePipelineOfTheFocusedControl) {
   QKeyEvent back(QEvent::KeyPress, Qt::Key_Backtab, Qt::ShiftModifier, QString());
   QCoreApplication::sendEvent(other->Widget(), &back);
   EXPECT_EQ(FindControl(GetFocus()), edit); // Shift+Tab walks back
+  form.Hide();
+}
+
+// The key state the layer reads comes from Qt's keyboard state; a key sent with modifiers must
+// leave them released with its key-up, or every later key and click of the process counts as held
+// with them.
+TEST(QtBridgeKeyState, ModifiersOfAKeyAreReleasedWithItsKeyUp) {
+  TForm form(nullptr);
+  auto* edit = new TEdit(&form);
+  edit->SetParent(&form);
+  form.Show();
+  edit->SetFocus();
+  const struct {
+    int key;
+    unsigned modifiers;
+  } cases[] = {{'V', ui_input::Ctrl},
+               {VK_END, ui_input::Shift},
+               {VK_HOME, ui_input::Ctrl | ui_input::Shift},
+               {'X', ui_input::Alt}};
+  const int modifierKeys[] = {VK_CONTROL, VK_SHIFT, VK_MENU};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    ui_input::KeyDown(edit, c.key, c.modifiers);
+    if (c.modifiers & ui_input::Ctrl) {
+      EXPECT_LT(GetKeyState(VK_CONTROL), 0) << "held while the key is down";
+    }
+    ui_input::KeyUp(edit, c.key, c.modifiers);
+    for (int vk : modifierKeys)
+      EXPECT_GE(GetKeyState(vk), 0) << vk;
+  }
+  ui_input::Type(edit, "Ab");
+  ui_input::Type(edit, "C");
+  EXPECT_GE(GetKeyState(VK_SHIFT), 0);
+  EXPECT_EQ(edit->Text(), "AbC");
   form.Hide();
 }
 

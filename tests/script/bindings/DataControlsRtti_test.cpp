@@ -4,7 +4,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/ModalDriver.h"
 #include "script/bindings/fs_iguiunits.h"
-#include "tests/script/bindings/DriverFailures.h"
+#include "tests/support/DriverFailures.h"
 #include "tests/script/ScriptRunSupport.h"
 #include "tests/support/TestPlatformServices.h"
 

@@ -6,6 +6,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
+#include <QtTest/QTest>
 #include <QtWidgets/QWidget>
 
 #include <cctype>
@@ -40,6 +41,22 @@ void SendMouse(TWinControl* control, QEvent::Type type, int x, int y, Qt::MouseB
   QCoreApplication::sendEvent(w, &e);
 }
 
+// A synthetic key press leaves its modifiers in Qt's keyboard state (which the layer's key state
+// reads) until the next press; the key-up of a keyboard is followed by the modifier keys' own
+// releases, and those must reach Qt as the window system's do, or a later key typed through the
+// layer alone counts as Ctrl+key (Ctrl+Z undoing what was typed).
+void ReleaseModifiers(QWidget* w, unsigned modifiers) {
+  const struct {
+    unsigned modifier;
+    Qt::Key key;
+  } keys[] = {{Ctrl, Qt::Key_Control}, {Shift, Qt::Key_Shift}, {Alt, Qt::Key_Alt}};
+  for (const auto& k : keys) {
+    if ((modifiers & k.modifier) == 0) continue;
+    modifiers &= ~k.modifier;
+    QTest::keyRelease(w, k.key, QtModifiers(modifiers));
+  }
+}
+
 void SendKey(TWinControl* window, QEvent::Type type, int virtualKey, unsigned modifiers) {
   key_pipeline::KeyStroke stroke;
   stroke.VirtualKey = virtualKey;
@@ -50,6 +67,7 @@ void SendKey(TWinControl* window, QEvent::Type type, int virtualKey, unsigned mo
   QKeyEvent e(type, key_pipeline::QtKeyFromVirtualKey(virtualKey), QtModifiers(modifiers),
               ch != 0 ? QString(QChar(static_cast<unsigned char>(ch))) : QString());
   QCoreApplication::sendEvent(w, &e);
+  if (type == QEvent::KeyRelease) ReleaseModifiers(w, modifiers);
 }
 
 } // namespace
@@ -72,6 +90,12 @@ void MouseMove(TWinControl* control, int x, int y, bool leftHeld, unsigned modif
 void Click(TWinControl* control, int x, int y, unsigned modifiers) {
   MouseDown(control, x, y, false, modifiers);
   MouseUp(control, x, y, false, modifiers);
+}
+
+void DoubleClick(TWinControl* control, int x, int y) {
+  Click(control, x, y);
+  SendMouse(control, QEvent::MouseButtonDblClick, x, y, Qt::LeftButton, Qt::LeftButton, NoModifier);
+  MouseUp(control, x, y);
 }
 
 void KeyDown(TWinControl* window, int virtualKey, unsigned modifiers) {
@@ -105,6 +129,7 @@ void Type(TWinControl* window, const char* text) {
     QCoreApplication::sendEvent(w, &press);
     QKeyEvent release(QEvent::KeyRelease, key, mods, typed);
     QCoreApplication::sendEvent(w, &release);
+    if (mods != Qt::NoModifier) ReleaseModifiers(w, Shift);
   }
 }
 

@@ -16,6 +16,8 @@ void MouseUp(TWinControl* control, int x, int y, bool right = false,
 void MouseMove(TWinControl* control, int x, int y, bool leftHeld = false,
                unsigned modifiers = NoModifier);
 void Click(TWinControl* control, int x, int y, unsigned modifiers = NoModifier);
+// Two clicks in a row as the window system sends them: the second press comes as a double click.
+void DoubleClick(TWinControl* control, int x, int y);
 
 // One key going down (with its character, when it types one) and up, sent to the window of the
 // control that has the focus, else to the given window.

@@ -1,8 +1,8 @@
 #pragma once
-// The dialogs of the plug-in are built in code: each control is made, named, put on its parent
-// and placed in one call.
+// Forms built in code make each control, name it, put it on its parent and place it in one call.
 #include "platform/ui/Controls.h"
 
+// owner finds the control by its name and frees it; parent shows it.
 template <class T>
 T* Place(TWinControl* parent, TComponent* owner, const char* name, int left, int top, int width,
          int height) {

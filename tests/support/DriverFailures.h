@@ -1,5 +1,7 @@
 #pragma once
-// The modal driver's failures and unexpected forms, one a line, for assertion messages.
+// The modal driver's failures and unexpected forms, one a line, for assertion messages (in UTF-8,
+// as the test output is).
+#include "platform/rtl/CodePages.h"
 #include "platform/ui/ModalDriver.h"
 
 #include <string>
@@ -7,8 +9,8 @@
 inline std::string DriverFailures(const TModalDriver& driver) {
   std::string text;
   for (const AnsiString& f : driver.Failures())
-    text += f + "\n";
+    text += AnsiToUtf8(f) + "\n";
   for (const AnsiString& f : driver.UnexpectedForms())
-    text += "unexpected " + f + "\n";
+    text += "unexpected " + AnsiToUtf8(f) + "\n";
   return text;
 }
