@@ -29,6 +29,13 @@ LETTEREDIT = os.environ.get("LETTEREDIT", os.path.join(BUILD, "bin", "letteredit
 RUNS = int(os.environ.get("RUNS", "3"))
 
 
+# A table of three rows of three cells, as a word processor writes it.
+TABLE_3X3 = "".join(
+    r"\trowd\trgaph108\cellx3000\cellx6000\cellx9000" + "\n" +
+    "".join(r"\pard\intbl Zelle %d\cell " % (r * 3 + c) for c in range(3)) + "\\row\n"
+    for r in range(3))
+
+
 def letter_rtf(paragraphs=2000):
     out = [r"{\rtf1\ansi\ansicpg1252\deff0{\fonttbl{\f0\fswiss\fcharset0 Arial;}"
            r"{\f1\froman\fcharset0 Times New Roman;}}{\colortbl;\red0\green0\blue255;}"
@@ -43,11 +50,7 @@ def letter_rtf(paragraphs=2000):
                        r"{\fldrslt {\cf1\ul N\'e4heres}}}" % i)
         out.append("\\par\n")
         if i % 40 == 39:
-            for r in range(3):
-                out.append(r"\trowd\trgaph108\cellx3000\cellx6000\cellx9000" + "\n")
-                for c in range(3):
-                    out.append(r"\pard\intbl Zelle %d\cell " % (r * 3 + c))
-                out.append("\\row\n")
+            out.append(TABLE_3X3)
     out.append("}")
     return "".join(out)
 
@@ -57,11 +60,7 @@ def tables_rtf(tables=1000):
     out = [r"{\rtf1\ansi\ansicpg1252\deff0{\fonttbl{\f0\fswiss Arial;}}" + "\n"]
     for i in range(tables):
         out.append(r"\pard Tabelle %d\par" % i + "\n")
-        for r in range(3):
-            out.append(r"\trowd\trgaph108\cellx3000\cellx6000\cellx9000" + "\n")
-            for c in range(3):
-                out.append(r"\pard\intbl Zelle %d\cell " % (r * 3 + c))
-            out.append("\\row\n")
+        out.append(TABLE_3X3)
     out.append("}")
     return "".join(out)
 
