@@ -3,6 +3,7 @@
 
 #include "platform/richtext/RVDocument.h"
 #include "platform/rtl/CodePages.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/PlaceControl.h"
 #include "platform/ui/StdCtrls.h"
 
