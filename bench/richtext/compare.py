@@ -12,8 +12,9 @@ Best wall time of RUNS runs (default 3) after one warm-up; ratios are ours / the
 are not installed are left out (they are Debian packages for the benchmark only: unrtf, pandoc,
 libreoffice-writer-nogui).
 
-RTF files named on the command line (compare.sh FILE.rtf ...) are converted to text as well, by
-ours, unrtf and pandoc, so the figures do not rest on the generated letter alone.
+A table-heavy file (1,000 tables of 3 x 3 cells) and the RTF files named on the command line
+(compare.sh FILE.rtf ...) are converted to text as well, by ours, unrtf and pandoc, so the figures
+do not rest on the generated letter alone.
 """
 import os
 import shutil
@@ -26,6 +27,13 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 BUILD = os.environ.get("RP_BUILD_DIR", os.path.join(ROOT, "build-bench"))
 LETTEREDIT = os.environ.get("LETTEREDIT", os.path.join(BUILD, "bin", "letteredit"))
 RUNS = int(os.environ.get("RUNS", "3"))
+
+
+# A table of three rows of three cells, as a word processor writes it.
+TABLE_3X3 = "".join(
+    r"\trowd\trgaph108\cellx3000\cellx6000\cellx9000" + "\n" +
+    "".join(r"\pard\intbl Zelle %d\cell " % (r * 3 + c) for c in range(3)) + "\\row\n"
+    for r in range(3))
 
 
 def letter_rtf(paragraphs=2000):
@@ -42,11 +50,17 @@ def letter_rtf(paragraphs=2000):
                        r"{\fldrslt {\cf1\ul N\'e4heres}}}" % i)
         out.append("\\par\n")
         if i % 40 == 39:
-            for r in range(3):
-                out.append(r"\trowd\trgaph108\cellx3000\cellx6000\cellx9000" + "\n")
-                for c in range(3):
-                    out.append(r"\pard\intbl Zelle %d\cell " % (r * 3 + c))
-                out.append("\\row\n")
+            out.append(TABLE_3X3)
+    out.append("}")
+    return "".join(out)
+
+
+def tables_rtf(tables=1000):
+    """A table-heavy file: a paragraph and a 3 x 3 table, tables times."""
+    out = [r"{\rtf1\ansi\ansicpg1252\deff0{\fonttbl{\f0\fswiss Arial;}}" + "\n"]
+    for i in range(tables):
+        out.append(r"\pard Tabelle %d\par" % i + "\n")
+        out.append(TABLE_3X3)
     out.append("}")
     return "".join(out)
 
@@ -99,7 +113,10 @@ def main():
         for name, (text, html) in results.items():
             print("  %-12s %9.3fs %9.3fs %12.2f %12.2f" %
                   (name, text, html, ours[0] / text, ours[1] / html))
-        for extra in sys.argv[1:]:
+        tables = os.path.join(work, "tables.rtf")
+        with open(tables, "w", encoding="cp1252") as f:
+            f.write(tables_rtf())
+        for extra in [tables] + sys.argv[1:]:
             source = os.path.abspath(extra)
             text = {"ours": [LETTEREDIT, "--save-as", os.path.join(work, "x.txt"), source],
                     "unrtf": ["unrtf", "--text", source],

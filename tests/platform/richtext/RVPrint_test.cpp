@@ -137,8 +137,7 @@ TEST_F(PrintTest, HardBreaksKeptParagraphsAndKeepWithNext) {
     AddLines(c.Filler);
     // Fill the page up to a few lines before its end.
     print.FormatPages();
-    const double lineHeight = view.TextDocument()
-                                  ->documentLayout()
+    const double lineHeight = view.DocumentLayout()
                                   ->blockBoundingRect(view.TextDocument()->findBlockByNumber(0))
                                   .height();
     const int perPage = static_cast<int>(print.PrintAreaRect().Height() / lineHeight);
