@@ -358,6 +358,10 @@ void Draw3DText(TCanvas* canvas, const AnsiString& text, TRect rect, unsigned fo
 void MeasureOxMenuItem(const ToxItemLook& look, TMenuItem* item, TCanvas* canvas, int& width,
                        int& height) {
   int bannerWidth = 0, bannerHeight = 0;
+  // A menu is measured from its first item each time its window is built. The cached pictures
+  // are keyed by the window they were drawn for, and a new window can take a freed one's
+  // address: forget them, so a menu never shows the previous window's banner or background.
+  if (item->MenuIndex() == 0) ClearOxPaintCaches();
   if (BannerOn(look)) {
     if (item->MenuIndex() == 0) g_pastFirstColumn = false;
     if (look.Banner->Vertical()) {
