@@ -36,6 +36,8 @@ inline TRVTableItemInfo* CaretTable(TRVDocument& doc) {
 
 } // namespace rvf_edit_detail
 
+constexpr int kMaxPasteCharacters = 4000;
+
 inline void RvfEditOne(const std::uint8_t* data, std::size_t size) {
   using namespace rvf_edit_detail;
   InputReader in(data, size);
@@ -138,6 +140,9 @@ inline void RvfEditOne(const std::uint8_t* data, std::size_t size) {
         doc.SetCurrentItemTag(in.ShortText());
         break;
       case 22: {
+        // Pasting a copy of the whole document doubles it; a few doublings already reach every
+        // path, and more only make one input run for minutes.
+        if (characters > kMaxPasteCharacters) break;
         doc.Cursor().setPosition(in.Byte() * (characters - 1) / 255, QTextCursor::KeepAnchor);
         const QByteArray part = doc.SaveRVFToBytes(true);
         doc.Cursor().setPosition(in.Byte() * (characters - 1) / 255);
