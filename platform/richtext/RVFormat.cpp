@@ -759,6 +759,72 @@ public:
     }
     t->ApplyLook();
   }
+
+public:
+  // The plain text of a container: paragraphs end with CR LF, a break is a line of dashes,
+  // table cells are separated by tabs and rows by CR LF. Counted once with a sink that only adds
+  // up lengths, then written into a string of that size: a long letter is never copied while
+  // it grows.
+  static QString PlainText(const TCustomRVData& d, int lineWidth, bool finalLineEnd) {
+    LengthSink count;
+    WalkText(d, lineWidth, count);
+    TextSink text{QString(), *d.Document()};
+    text.out.reserve(count.length + (finalLineEnd ? 2 : 0));
+    WalkText(d, lineWidth, text);
+    if (finalLineEnd) text.Chars(u"\r\n");
+    return std::move(text.out);
+  }
+
+private:
+  struct LengthSink {
+    qsizetype length = 0;
+    void Chars(QStringView s) { length += s.size(); }
+    void Fill(int n, QChar) { length += n; }
+    void Text(const TCustomRVData::Item& item) { length += item.Length; }
+  };
+
+  struct TextSink {
+    QString out;
+    const QTextDocument& doc;
+    // Items of one paragraph follow each other: its text is taken from Qt once.
+    QTextBlock block{};
+    QString blockText{};
+    void Chars(QStringView s) { out.append(s); }
+    void Fill(int n, QChar c) { out.append(QString(n, c)); }
+    void Text(const TCustomRVData::Item& item) {
+      if (!block.isValid() || item.Start < block.position() ||
+          item.Start >= block.position() + block.length()) {
+        block = doc.findBlock(item.Start);
+        blockText = block.text();
+      }
+      out.append(QStringView(blockText).mid(item.Start - block.position(), item.Length));
+    }
+  };
+
+  template <class Sink> static void WalkText(const TCustomRVData& d, int lineWidth, Sink& sink) {
+    const int count = d.ItemCount();
+    for (int i = 0; i < count; ++i) {
+      const TCustomRVData::Item& item = d.ItemAt(i);
+      if (item.ParaStart && i > 0) sink.Chars(u"\r\n");
+      if (item.Kind >= 0) {
+        if (item.Length > 0) sink.Text(item);
+      } else if (item.Kind == rvsBreak) {
+        sink.Fill(std::max(lineWidth, 1), u'-');
+      } else if (item.Kind == rvsTable) {
+        TRVTableItemInfo* t = d.GetTable(i);
+        for (int r = 0; r < t->RowCount(); ++r) {
+          if (r > 0) sink.Chars(u"\r\n");
+          bool firstCell = true;
+          for (int c = 0; c < t->ColCount(); ++c)
+            if (TRVTableCellData* cell = t->Cells(r, c)) {
+              if (!firstCell) sink.Chars(u"\t");
+              firstCell = false;
+              WalkText(*cell, lineWidth, sink);
+            }
+        }
+      }
+    }
+  }
 };
 
 // =============================================================================================
@@ -947,52 +1013,27 @@ bool TRVDocument::SaveRVFToStream(TStream& stream, bool selectionOnly) {
 // =============================================================================================
 // Plain text
 
-namespace {
-
-void AppendItemsText(const TCustomRVData& d, int lineWidth, QString& out) {
-  for (int i = 0; i < d.ItemCount(); ++i) {
-    if (d.IsParaStart(i) && i > 0) out += u"\r\n";
-    int kind = d.GetItemStyle(i);
-    if (kind >= 0) {
-      out += QString::fromStdU16String(d.GetItemTextW(i));
-    } else if (kind == rvsBreak) {
-      out += QString(std::max(lineWidth, 1), u'-');
-    } else if (kind == rvsTable) {
-      TRVTableItemInfo* t = d.GetTable(i);
-      for (int r = 0; r < t->RowCount(); ++r) {
-        if (r > 0) out += u"\r\n";
-        bool firstCell = true;
-        for (int c = 0; c < t->ColCount(); ++c)
-          if (TRVTableCellData* cell = t->Cells(r, c)) {
-            if (!firstCell) out += u'\t';
-            firstCell = false;
-            AppendItemsText(*cell, lineWidth, out);
-          }
-      }
-    }
-  }
-}
-
-} // namespace
-
 WideString TRVDocument::DocumentTextW(int lineWidth) const {
-  QString out;
-  AppendItemsText(*this, lineWidth, out);
-  if (ItemCount() > 0) out += u"\r\n";
-  return out.toStdU16String();
+  return RVFormatIO::PlainText(*this, lineWidth, ItemCount() > 0).toStdU16String();
 }
 
 bool TRVDocument::SaveText(const AnsiString& fileName, int lineWidth) {
-  AnsiString text = WideToAnsi(DocumentTextW(lineWidth));
-  return WriteFile(fileName, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+  const QString text = RVFormatIO::PlainText(*this, lineWidth, ItemCount() > 0);
+  const AnsiString ansi = WideToAnsi(
+      std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), text.size()));
+  return WriteFile(fileName,
+                   QByteArray::fromRawData(ansi.data(), static_cast<qsizetype>(ansi.size())));
 }
 
 bool TRVDocument::SaveTextW(const AnsiString& fileName, int lineWidth) {
-  WideString text = DocumentTextW(lineWidth);
-  QByteArray bytes("\xFF\xFE", 2);
-  for (char16_t c : text) {
-    bytes.append(static_cast<char>(c & 0xFF));
-    bytes.append(static_cast<char>(c >> 8));
+  const QString text = RVFormatIO::PlainText(*this, lineWidth, ItemCount() > 0);
+  QByteArray bytes(2 + 2 * text.size(), Qt::Uninitialized);
+  char* out = bytes.data();
+  *out++ = '\xFF';
+  *out++ = '\xFE';
+  for (QChar c : text) {
+    *out++ = static_cast<char>(c.unicode() & 0xFF);
+    *out++ = static_cast<char>(c.unicode() >> 8);
   }
   return WriteFile(fileName, bytes);
 }
