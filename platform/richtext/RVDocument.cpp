@@ -221,19 +221,27 @@ double EstimateDocument(const QTextDocument& doc) {
   return height;
 }
 
+bool HasLineBreak(const QString& text) {
+  return text.contains(u'\r') || text.contains(u'\n');
+}
+
 // Text about to be written in a paragraph of these formats; every line break starts a new one.
 double EstimateText(const QString& text, const QTextCharFormat& format,
                     const QTextBlockFormat& block) {
   const double lineHeight = LineHeightOf(format, block);
   const double charWidth = CharWidthOf(format);
+  const qsizetype size = text.size();
+  // Readers call this for every run, which is one line nearly always.
+  if (!HasLineBreak(text)) return size * charWidth / rv_limits::kMinLayoutWidth * lineHeight;
+  const char16_t* s = reinterpret_cast<const char16_t*>(text.utf16());
   double height = 0;
   qsizetype lineStart = 0;
-  for (qsizetype i = 0; i <= text.size(); ++i) {
-    if (i < text.size() && text[i] != u'\r' && text[i] != u'\n') continue;
+  for (qsizetype i = 0; i <= size; ++i) {
+    if (i < size && s[i] != u'\r' && s[i] != u'\n') continue;
     height += (i - lineStart) * charWidth / rv_limits::kMinLayoutWidth * lineHeight;
-    if (i < text.size()) {
+    if (i < size) {
       height += SpacingOf(block) + lineHeight;
-      if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+      if (s[i] == u'\r' && i + 1 < size && s[i + 1] == u'\n') ++i;
     }
     lineStart = i + 1;
   }
@@ -243,12 +251,15 @@ double EstimateText(const QString& text, const QTextCharFormat& format,
 // The longest paragraph that text makes when its first line joins a paragraph of `joined`
 // characters.
 long long LongestLine(const QString& text, long long joined) {
+  const qsizetype size = text.size();
+  if (!HasLineBreak(text)) return std::max(0LL, joined + size);
+  const char16_t* s = reinterpret_cast<const char16_t*>(text.utf16());
   long long longest = 0, line = joined;
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    if (text[i] == u'\r' || text[i] == u'\n') {
+  for (qsizetype i = 0; i < size; ++i) {
+    if (s[i] == u'\r' || s[i] == u'\n') {
       longest = std::max(longest, line);
       line = 0;
-      if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+      if (s[i] == u'\r' && i + 1 < size && s[i + 1] == u'\n') ++i;
     } else {
       ++line;
     }
@@ -767,20 +778,22 @@ QTextCursor TCustomRVData::ParagraphForAppend(int paraNo) {
 }
 
 void TCustomRVData::AddNLW(const WideString& text, int styleNo, int paraNo, const AnsiString& tag) {
+  // Readers append thousands of runs: the text is converted once and the format made once.
+  QString plain = QString::fromStdU16String(text);
+  QTextCharFormat format = owner_->CharFormatOfStyle(styleNo);
   {
-    const QTextCharFormat format = owner_->CharFormatOfStyle(styleNo);
     const QTextBlockFormat block = owner_->BlockFormatOfPara(std::max(paraNo, 0));
-    CheckParagraph(LongestLine(QString::fromStdU16String(text),
-                               paraNo >= 0 ? 0 : EndCursor().block().length() - 1));
-    owner_->CheckGrowth(EstimateText(QString::fromStdU16String(text), format, block) +
+    int first, last;
+    Range(first, last);
+    CheckParagraph(LongestLine(plain, paraNo >= 0 ? 0 : Document()->findBlock(last).length() - 1));
+    owner_->CheckGrowth(EstimateText(plain, format, block) +
                         (paraNo >= 0 ? SpacingOf(block) + LineHeightOf(format, block) : 0));
   }
+  if (!tag.empty()) format.setProperty(RVProp::Tag, ToQString(tag));
+  for (QChar& ch : plain)
+    if (ch == u'\r' || ch == u'\n' || ch == kObjectChar) ch = u' ';
   owner_->Edit([&] {
     QTextCursor c = ParagraphForAppend(paraNo);
-    QTextCharFormat format = owner_->CharFormatOfStyle(styleNo);
-    if (!tag.empty()) format.setProperty(RVProp::Tag, ToQString(tag));
-    QString plain = QString::fromStdU16String(text);
-    plain.replace(u'\r', u' ').replace(u'\n', u' ').replace(kObjectChar, u' ');
     if (plain.isEmpty()) {
       // An empty paragraph is an empty item of this style.
       if (c.block().length() <= 1) SetBlockStyleFormat(c, format);

@@ -1019,8 +1019,8 @@ WideString TRVDocument::DocumentTextW(int lineWidth) const {
 
 bool TRVDocument::SaveText(const AnsiString& fileName, int lineWidth) {
   const QString text = RVFormatIO::PlainText(*this, lineWidth, ItemCount() > 0);
-  const AnsiString ansi = WideToAnsi(
-      std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), text.size()));
+  const AnsiString ansi =
+      WideToAnsi(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), text.size()));
   return WriteFile(fileName,
                    QByteArray::fromRawData(ansi.data(), static_cast<qsizetype>(ansi.size())));
 }
