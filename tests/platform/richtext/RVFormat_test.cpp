@@ -526,6 +526,37 @@ TEST(RVFormat, PlainTextLoadsAndSavesInBothEncodings) {
   EXPECT_EQ(Describe(narrow), "[0 p0 tag= 'a'][0 p0 tag= 'b'][0 p0 tag= 'c'][0 p0 tag= '']");
 }
 
+// The text is taken from Qt once per paragraph: runs and pictures sharing a paragraph, cells with
+// several paragraphs, a merged cell and a nested table must each come out in their place.
+TEST(RVFormat, PlainTextWalksParagraphsAndTables) {
+  TRVDocument doc;
+  TFontInfo boldFont;
+  boldFont.Style.Include(fsBold);
+  const int bold = doc.Style()->FindOrAddTextStyle(boldFont);
+  doc.AddNL("one ", 0, 0);
+  doc.AddPictureEx("", {"TPngImage", QByteArray("x"), 8, 8}, -1);
+  doc.AddNL("two", bold, -1);
+  doc.AddNL(" three", 0, -1, "tag");
+  TRVTableItemInfo* t = doc.AddTable(2, 3);
+  t->Cells(0, 0)->AddNL("a", 0, 0);
+  t->Cells(0, 0)->AddNL("b", bold, 0);
+  t->Cells(0, 1)->AddNL("c", 0, 0);
+  TRVTableItemInfo* inner = t->Cells(0, 2)->AddTable(1, 2);
+  inner->Cells(0, 0)->AddNL("i1", 0, 0);
+  inner->Cells(0, 1)->AddNL("i2", 0, 0);
+  t->Cells(1, 0)->AddNL("e", 0, 0);
+  t->Cells(1, 2)->AddNL("f", 0, 0);
+  t->MergeCells(1, 0, 1, 2);
+  doc.AddNL("", 0, 0);
+  doc.AddNL("end", bold, 0);
+  EXPECT_EQ(doc.DocumentTextW(3), u"one two three\r\n"
+                                  u"a\r\nb\tc\ti1\ti2\r\n"
+                                  u"e\tf\r\n"
+                                  u"\r\n"
+                                  u"end\r\n");
+  EXPECT_EQ(TRVDocument().DocumentTextW(), u"");
+}
+
 } // namespace
 
 // The rules came into the format after its first files: they travel with the table, and a file
