@@ -840,17 +840,13 @@ void DrawToolbarImage(TToolbarImage image, TBitmap* bitmap, bool disabled) {
 }
 
 void FillToolbarImages(TCustomImageList* normal, TCustomImageList* disabled) {
-  for (int i = 0; i < tiToolbarImageCount; ++i) {
-    auto image = static_cast<TToolbarImage>(i);
-    if (normal != nullptr) {
-      TBitmap bitmap;
-      DrawToolbarImage(image, &bitmap, false);
-      normal->AddMasked(&bitmap, kTransparent);
-    }
-    if (disabled != nullptr) {
-      TBitmap bitmap;
-      DrawToolbarImage(image, &bitmap, true);
-      disabled->AddMasked(&bitmap, kTransparent);
-    }
-  }
+  for (TCustomImageList* list : {normal, disabled})
+    if (list != nullptr)
+      list->SetLoader([greyed = list == disabled](TCustomImageList& images) {
+        for (int i = 0; i < tiToolbarImageCount; ++i) {
+          TBitmap bitmap;
+          DrawToolbarImage(static_cast<TToolbarImage>(i), &bitmap, greyed);
+          images.AddMasked(&bitmap, kTransparent);
+        }
+      });
 }

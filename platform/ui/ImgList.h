@@ -56,5 +56,6 @@ enum TToolbarImage {
 // Draws one icon into a 16 x 16 bitmap (the transparent pixels in clFuchsia); disabled gives
 // the greyed look.
 void DrawToolbarImage(TToolbarImage image, TBitmap* bitmap, bool disabled = false);
-// Fills the lists (either may be nullptr) with every icon, in enumeration order.
+// Fills the lists (either may be nullptr) with every icon, in enumeration order, when each is
+// first used.
 void FillToolbarImages(TCustomImageList* normal, TCustomImageList* disabled);

@@ -181,6 +181,14 @@ RP_IMPLEMENT_CLASS(TCustomImageList, TComponent) {}
 TCustomImageList::TCustomImageList(TComponent* owner) : TComponent(owner) {}
 TCustomImageList::~TCustomImageList() = default;
 
+void TCustomImageList::Load() const {
+  if (!loader_) return;
+  // Taken out first: the loader adds through Count.
+  const auto loader = std::move(loader_);
+  loader_ = nullptr;
+  loader(const_cast<TCustomImageList&>(*this));
+}
+
 void TCustomImageList::SetWidth(int value) {
   if (value == width_) return;
   width_ = value;
@@ -229,6 +237,7 @@ int TCustomImageList::AddMasked(TBitmap* image, TColor maskColor) {
 }
 
 void TCustomImageList::Clear() {
+  loader_ = nullptr;
   images_.clear();
   Changed();
 }

@@ -8,6 +8,7 @@
 #include "platform/ui/Controls.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -97,7 +98,13 @@ public:
   void SetWidth(int value);
   int Height() const { return height_; }
   void SetHeight(int value);
-  int Count() const { return static_cast<int>(images_.size()); }
+  int Count() const {
+    Load();
+    return static_cast<int>(images_.size());
+  }
+  // Images drawn only when the list is first used: a list nobody shows (a conversion without a
+  // window) never pays for drawing them. Clear and a new size drop a loader not yet run.
+  void SetLoader(std::function<void(TCustomImageList&)> loader) { loader_ = std::move(loader); }
   // Adds the images of a strip (cut into Width-wide cells); the mask's white pixels (or, with
   // AddMasked, the pixels of the mask colour) are transparent. Returns the first index.
   int Add(TBitmap* image, TBitmap* mask);
@@ -116,8 +123,10 @@ private:
     std::vector<bool> Opaque;
   };
   void Changed() { OnChange(this); }
+  void Load() const;
   int width_ = 16, height_ = 16;
   std::vector<Entry> images_;
+  mutable std::function<void(TCustomImageList&)> loader_;
 };
 
 class TImageList : public TCustomImageList {

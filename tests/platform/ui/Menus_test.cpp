@@ -243,6 +243,32 @@ TEST_F(MenusTest, ImageListsCutStripsAndMask) {
   EXPECT_EQ(target.PixelRGB(2, 2), 0xFFFFFFu);
 }
 
+TEST_F(MenusTest, AnImageListLoaderRunsOnceAtFirstUseAndClearDropsIt) {
+  int runs = 0;
+  auto loader = [&runs](TCustomImageList& images) {
+    ++runs;
+    TBitmap picture;
+    picture.SetSize(16, 16);
+    picture.Canvas()->Brush()->SetColor(clRed);
+    picture.Canvas()->FillRect(Rect(0, 0, 16, 16));
+    images.AddMasked(&picture, clFuchsia);
+  };
+  TImageList images(nullptr);
+  images.SetLoader(loader);
+  EXPECT_EQ(runs, 0);
+  TBitmap target;
+  target.SetSize(16, 16);
+  images.Draw(target.Canvas(), 0, 0, 0);
+  EXPECT_EQ(target.PixelRGB(5, 5), 0xFF0000u);
+  EXPECT_EQ(images.Count(), 1);
+  EXPECT_EQ(runs, 1);
+  TImageList cleared(nullptr);
+  cleared.SetLoader(loader);
+  cleared.Clear();
+  EXPECT_EQ(cleared.Count(), 0);
+  EXPECT_EQ(runs, 1);
+}
+
 TEST_F(MenusTest, ControlsOpenTheirPopupMenuOnRightClickAndMenuKeys) {
   // A wrapped native control takes its clicks in a viewport child; a self-drawn one directly.
   auto* memo = new TMemo(&form);
