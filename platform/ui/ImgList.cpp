@@ -839,14 +839,24 @@ void DrawToolbarImage(TToolbarImage image, TBitmap* bitmap, bool disabled) {
     }
 }
 
-void FillToolbarImages(TCustomImageList* normal, TCustomImageList* disabled) {
-  for (TCustomImageList* list : {normal, disabled})
+int AddDeferredIcons(TCustomImageList* normal, TCustomImageList* disabled, int count,
+                     TDrawIcon draw) {
+  int first = 0;
+  for (TCustomImageList* list : {disabled, normal})
     if (list != nullptr)
-      list->SetLoader([greyed = list == disabled](TCustomImageList& images) {
-        for (int i = 0; i < tiToolbarImageCount; ++i) {
-          TBitmap bitmap;
-          DrawToolbarImage(static_cast<TToolbarImage>(i), &bitmap, greyed);
-          images.AddMasked(&bitmap, kTransparent);
-        }
-      });
+      first = list->AddDeferred(count,
+                                [count, draw, greyed = list == disabled](TCustomImageList& images) {
+                                  for (int i = 0; i < count; ++i) {
+                                    TBitmap bitmap;
+                                    draw(i, bitmap, greyed);
+                                    images.AddMasked(&bitmap, kTransparent);
+                                  }
+                                });
+  return first;
+}
+
+void FillToolbarImages(TCustomImageList* normal, TCustomImageList* disabled) {
+  AddDeferredIcons(normal, disabled, tiToolbarImageCount, [](int i, TBitmap& bitmap, bool greyed) {
+    DrawToolbarImage(static_cast<TToolbarImage>(i), &bitmap, greyed);
+  });
 }

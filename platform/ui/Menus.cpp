@@ -182,11 +182,20 @@ TCustomImageList::TCustomImageList(TComponent* owner) : TComponent(owner) {}
 TCustomImageList::~TCustomImageList() = default;
 
 void TCustomImageList::Load() const {
-  if (!loader_) return;
-  // Taken out first: the loader adds through Count.
-  const auto loader = std::move(loader_);
-  loader_ = nullptr;
-  loader(const_cast<TCustomImageList&>(*this));
+  if (deferred_.empty()) return;
+  // Taken out first: the drawing adds through Count.
+  const auto deferred = std::move(deferred_);
+  deferred_.clear();
+  const_cast<TCustomImageList*>(this)->deferredCount_ = 0;
+  for (const auto& draw : deferred)
+    draw(const_cast<TCustomImageList&>(*this));
+}
+
+int TCustomImageList::AddDeferred(int count, std::function<void(TCustomImageList&)> draw) {
+  const int first = static_cast<int>(images_.size()) + deferredCount_;
+  deferred_.push_back(std::move(draw));
+  deferredCount_ += count;
+  return first;
 }
 
 void TCustomImageList::SetWidth(int value) {
@@ -237,7 +246,8 @@ int TCustomImageList::AddMasked(TBitmap* image, TColor maskColor) {
 }
 
 void TCustomImageList::Clear() {
-  loader_ = nullptr;
+  deferred_.clear();
+  deferredCount_ = 0;
   images_.clear();
   Changed();
 }

@@ -102,9 +102,10 @@ public:
     Load();
     return static_cast<int>(images_.size());
   }
-  // Images drawn only when the list is first used: a list nobody shows (a conversion without a
-  // window) never pays for drawing them. Clear and a new size drop a loader not yet run.
-  void SetLoader(std::function<void(TCustomImageList&)> loader) { loader_ = std::move(loader); }
+  // Reserves `count` images that `draw` adds when the list is first used, after the images
+  // before them: a list nobody shows (a conversion without a window) never draws its pictures.
+  // Returns the index of the first. Clear and a new size drop what is not yet drawn.
+  int AddDeferred(int count, std::function<void(TCustomImageList&)> draw);
   // Adds the images of a strip (cut into Width-wide cells); the mask's white pixels (or, with
   // AddMasked, the pixels of the mask colour) are transparent. Returns the first index.
   int Add(TBitmap* image, TBitmap* mask);
@@ -126,7 +127,8 @@ private:
   void Load() const;
   int width_ = 16, height_ = 16;
   std::vector<Entry> images_;
-  mutable std::function<void(TCustomImageList&)> loader_;
+  mutable std::vector<std::function<void(TCustomImageList&)>> deferred_;
+  int deferredCount_ = 0;
 };
 
 class TImageList : public TCustomImageList {
