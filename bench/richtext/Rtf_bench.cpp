@@ -56,6 +56,15 @@ void BM_ReadRtfWriteText(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadRtfWriteText)->Arg(2000)->Unit(benchmark::kMillisecond);
 
+// Writing the text alone, the second half of a conversion to text.
+void BM_WriteText(benchmark::State& state) {
+  TRVDocument source;
+  FillLetter(source, static_cast<int>(state.range(0)));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(source.DocumentTextW(80));
+}
+BENCHMARK(BM_WriteText)->Arg(2000)->Unit(benchmark::kMillisecond);
+
 void BM_WriteRtf(benchmark::State& state) {
   TRVDocument source;
   FillLetter(source, static_cast<int>(state.range(0)));

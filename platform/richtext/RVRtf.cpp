@@ -522,6 +522,10 @@ public:
         ControlWord();
       } else if (c == '\r' || c == '\n') {
         ++pos_;
+      } else if (const size_t end = PlainTextEnd(); end > pos_ + 1) {
+        FlushBytes();
+        PlainText(std::string_view(rtf_).substr(pos_, end - pos_));
+        pos_ = end;
       } else {
         ++pos_;
         if (Skipping()) continue;
@@ -1120,6 +1124,31 @@ private:
     if (d != Destination::Normal) return;
     for (char16_t ch : DecodeBytes(CurrentCodePage(), bytes))
       Char(ch);
+  }
+
+  // The end of the stretch of printable ASCII text at pos_ that goes into the document as it
+  // stands; pos_ itself when the next character needs the general path. A letter is mostly such
+  // stretches, and taking them whole checks the run once instead of per character.
+  size_t PlainTextEnd() const {
+    if (skipLeft_ > 0 || groups_.back().Dest != Destination::Normal) return pos_;
+    size_t end = pos_;
+    while (end < rtf_.size()) {
+      const auto b = static_cast<unsigned char>(rtf_[end]);
+      if (b < 0x20 || b >= 0x80 || b == '{' || b == '}' || b == '\\') break;
+      ++end;
+    }
+    return end;
+  }
+
+  void PlainText(std::string_view ascii) {
+    const CharState& c = State().Char;
+    if (current_.Runs.empty() || current_.Runs.back().IsPicture ||
+        !(current_.Runs.back().Char == c)) {
+      Run run;
+      run.Char = c;
+      current_.Runs.push_back(std::move(run));
+    }
+    current_.Runs.back().Text.append(ascii.begin(), ascii.end());
   }
 
   void Char(char16_t ch) {
