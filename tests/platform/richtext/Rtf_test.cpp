@@ -256,6 +256,9 @@ TEST(Rtf, ReadsWhatWordProcessorsWriteWithoutLosingText) {
        "Arial Cyr;}}\\f0 \\'e4\\'80 \\f1\\'f5\\f2 \\'c0\\f0 \\uc1\\u8364?\\uc2\\u8364\\'80\\'80"
        " \\uc1\\u-10179?\\u-8704?\\par}",
        "ä€ őА€€ 😀"},
+      {"plain text around skipped characters, groups and escapes",
+       "{\\rtf1\\uc2\\u8364xyz w{\\b fett}er {\\*\\gen hidden text}\\'e4\\'e4ab\\par}",
+       "€z wfetter ääab"},
       {"unknown words and destinations",
        "{\\rtf1 a\\foo123 b{\\*\\bar hidden}c\\~d\\tab e\\line f{\\*\\bkmkstart x}g\\par}",
        "ab"
