@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string_view>
 
 namespace {
 
@@ -664,14 +665,16 @@ private:
     }
   }
 
-  void Word(const std::string& w, bool hasParam, int p) {
+  // The word is a view so that each comparison with a literal of another length costs nothing:
+  // a letter has tens of thousands of control words.
+  void Word(std::string_view w, bool hasParam, int p) {
     GroupState& s = State();
     const bool star = pendingStar_;
     pendingStar_ = false;
     if (s.Dest == Destination::Skip) return;
 
     // Destinations.
-    static const std::set<std::string> kSkipped = {
+    static const std::set<std::string, std::less<>> kSkipped = {
         "info",      "stylesheet",  "header",     "footer",    "headerl",      "headerr",
         "headerf",   "footerl",     "footerr",    "footerf",   "listtext",     "pntext",
         "pntxta",    "pntxtb",      "footnote",   "objdata",   "objclass",     "nonshppict",
@@ -898,7 +901,7 @@ private:
 
   // ---- tables of the header -------------------------------------------------------------------
 
-  void FontWord(const std::string& w, int p) {
+  void FontWord(std::string_view w, int p) {
     if (w == "f") {
       if (!fontName_.empty()) CloseFont();
       fontNumber_ = p;
@@ -919,7 +922,7 @@ private:
     fontName_.clear();
   }
 
-  void PictureWord(const std::string& w, int p) {
+  void PictureWord(std::string_view w, int p) {
     if (w == "pngblip")
       picture_.ClassName = "TPngImage";
     else if (w == "jpegblip")
@@ -993,7 +996,7 @@ private:
     current_.Runs.push_back(std::move(run));
   }
 
-  void ListWord(const std::string& w, bool hasParam, int p) {
+  void ListWord(std::string_view w, bool hasParam, int p) {
     if (w == "list") {
       inList_ = true;
       listDepth_ = groups_.size();
