@@ -87,6 +87,9 @@ QAbstractTextDocumentLayout* TRVView::DocumentLayout() const {
 void TRVView::PrepareDocument(QTextDocument* doc) const {
   QObject::disconnect(impl_->changes);
   impl_->prepared = doc;
+  // A page of no size is one Qt does not lay out (until the control sets its width). Set before
+  // the layout exists, whose making lays out the whole document (and loads the fonts to do so).
+  if (!impl_->laidOut) doc->setPageSize(QSizeF(0, 0));
   doc->documentLayout()->setPaintDevice(&impl_->reference);
   doc->setDocumentMargin(0);
   QFont font = doc->defaultFont();
@@ -97,8 +100,6 @@ void TRVView::PrepareDocument(QTextDocument* doc) const {
   QTextOption option = doc->defaultTextOption();
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   doc->setDefaultTextOption(option);
-  // A page of no size is one Qt does not lay out (until the control sets its width).
-  if (!impl_->laidOut) doc->setPageSize(QSizeF(0, 0));
   InstallObjectPainter(doc);
   auto* self = const_cast<TRVView*>(this);
   self->softPageBreaks_.clear();
