@@ -1,6 +1,6 @@
 #pragma once
 // Libraries that most runs never call (HTTP, printing, compound documents, resampling) are
-// opened on first use instead of being linked: each brings a score of shared libraries of its
+// opened on first use instead of being linked: each brings ten to sixty shared libraries of its
 // own, and loading those cost a short conversion more time than the conversion itself. Their
 // headers are still read, for types and constants only; the entry points a unit calls are named
 // in one table per library, typed by the library's own declarations:
