@@ -1143,7 +1143,10 @@ private:
     return end;
   }
 
-  void PlainText(std::string_view ascii) {
+  void PlainText(std::string_view ascii) { TextRun().append(ascii.begin(), ascii.end()); }
+
+  // The text of the paragraph's last run, a new run when the character state has changed.
+  WideString& TextRun() {
     const CharState& c = State().Char;
     if (current_.Runs.empty() || current_.Runs.back().IsPicture ||
         !(current_.Runs.back().Char == c)) {
@@ -1151,7 +1154,7 @@ private:
       run.Char = c;
       current_.Runs.push_back(std::move(run));
     }
-    current_.Runs.back().Text.append(ascii.begin(), ascii.end());
+    return current_.Runs.back().Text;
   }
 
   void Char(char16_t ch) {
@@ -1161,14 +1164,7 @@ private:
       return;
     }
     if (d != Destination::Normal) return;
-    const CharState& c = State().Char;
-    if (current_.Runs.empty() || current_.Runs.back().IsPicture ||
-        !(current_.Runs.back().Char == c)) {
-      Run run;
-      run.Char = c;
-      current_.Runs.push_back(std::move(run));
-    }
-    current_.Runs.back().Text += ch;
+    TextRun() += ch;
   }
 
   // ---- paragraphs and tables ------------------------------------------------------------------
