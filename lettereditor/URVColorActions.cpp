@@ -523,14 +523,9 @@ void DrawIcon(const Icon& rows, TBitmap& bitmap, bool disabled) {
 } // namespace
 
 int AddSearchAndColorImages(TrvActionsResource* module) {
-  const int first = module->ImageList1->Count();
-  for (const Icon& icon : kIcons) {
-    TBitmap normal;
-    DrawIcon(icon, normal, false);
-    module->ImageList1->AddMasked(&normal, clFuchsia);
-    TBitmap disabled;
-    DrawIcon(icon, disabled, true);
-    module->DisabledImageList1->AddMasked(&disabled, clFuchsia);
-  }
-  return first;
+  return AddDeferredIcons(module->ImageList1, module->DisabledImageList1,
+                          static_cast<int>(std::size(kIcons)),
+                          [](int i, TBitmap& bitmap, bool greyed) {
+                            DrawIcon(kIcons[static_cast<std::size_t>(i)], bitmap, greyed);
+                          });
 }

@@ -868,26 +868,11 @@ void DrawParaIcon(int icon, TBitmap& bitmap, bool disabled) {
     }
 }
 
-// Appends the pictures to both lists; the index of the first.
-int AddParaImages(TCustomImageList* normal, TCustomImageList* disabled) {
-  const int first = normal->Count();
-  for (int i = 0; i < piCount; ++i) {
-    TBitmap picture;
-    DrawParaIcon(i, picture, false);
-    normal->AddMasked(&picture, kMask);
-    if (disabled != nullptr) {
-      TBitmap grey;
-      DrawParaIcon(i, grey, true);
-      disabled->AddMasked(&grey, kMask);
-    }
-  }
-  return first;
-}
-
 } // namespace
 
 TrvParaActions CreateParaActions(TrvActionsResource* module) {
-  const int base = AddParaImages(module->ImageList1, module->DisabledImageList1);
+  const int base =
+      AddDeferredIcons(module->ImageList1, module->DisabledImageList1, piCount, DrawParaIcon);
   TrvParaActions a;
   a.rvActionParagraph1 = AddModuleAction<TrvActionParagraph>(module, "rvActionParagraph1",
                                                              "RVE Paragraph", base + piParagraph);

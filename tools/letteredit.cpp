@@ -42,6 +42,7 @@
 
 #include <QTextDocument>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -49,6 +50,10 @@
 #include <set>
 #include <string>
 #include <string_view>
+
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -272,6 +277,24 @@ void PrintMisspellings(TRVEdit& editor) {
   }
 }
 
+// A conversion builds its document of many small pieces in a few tens of megabytes, and in a
+// new process every 4 KB page of that costs a page fault, on a virtual machine a large share of
+// the whole run. The heap grows in one step backed by 2 MB pages where the system lends them
+// (transparent huge pages on request), and keeps what is freed instead of faulting it in again.
+void PrepareHeap() {
+  constexpr std::size_t kStep = std::size_t{32} << 20, kHugePage = std::size_t{2} << 20;
+  mallopt(M_MMAP_THRESHOLD, static_cast<int>(kStep));
+  mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * kStep));
+  mallopt(M_TOP_PAD, static_cast<int>(kStep));
+  const auto before = reinterpret_cast<std::uintptr_t>(sbrk(0));
+  // volatile: the compiler would drop an allocation freed at once.
+  void* volatile grown = std::malloc(kHugePage);
+  std::free(grown);
+  const auto after = reinterpret_cast<std::uintptr_t>(sbrk(0));
+  const std::uintptr_t first = (before + kHugePage - 1) & ~(kHugePage - 1);
+  if (after > first) madvise(reinterpret_cast<void*>(first), after - first, MADV_HUGEPAGE);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -335,6 +358,7 @@ int main(int argc, char** argv) {
     driver->Install();
   }
   int result = 0;
+  if (!show) PrepareHeap();
   try {
     SetLibraryMode(true);
     Application();

@@ -89,7 +89,6 @@ void RVScratchIO::Adopt(TRVDocument& target, TRVDocument& loaded) {
   to.setDefaultStyleSheet(from.defaultStyleSheet());
   to.setIndentWidth(from.indentWidth());
   to.setUseDesignMetrics(from.useDesignMetrics());
-  to.setPageSize(from.pageSize());
   std::swap(target.doc_, loaded.doc_);
   // The pictures the loaded text holds travel with it; the old text's go with the old document
   // and the undo steps that may still refer to them.

@@ -97,8 +97,9 @@ QAbstractTextDocumentLayout* TRVView::DocumentLayout() const {
 void TRVView::PrepareDocument(QTextDocument* doc) const {
   QObject::disconnect(impl_->changes);
   impl_->prepared = doc;
-  // A page of no size is one Qt does not lay out: the settings below would each lay out a
-  // loaded document again.
+  // A page of no size is one Qt does not lay out (until the control sets its width). Set before
+  // the layout exists, whose making lays out the whole document (and loads the fonts to do so),
+  // and before the settings below, which would each lay out a loaded document again.
   doc->setPageSize(QSizeF(0, 0));
   doc->documentLayout()->setPaintDevice(&impl_->reference);
   doc->setDocumentMargin(0);

@@ -839,18 +839,24 @@ void DrawToolbarImage(TToolbarImage image, TBitmap* bitmap, bool disabled) {
     }
 }
 
+int AddDeferredIcons(TCustomImageList* normal, TCustomImageList* disabled, int count,
+                     TDrawIcon draw) {
+  int first = 0;
+  for (TCustomImageList* list : {disabled, normal})
+    if (list != nullptr)
+      first = list->AddDeferred(count,
+                                [count, draw, greyed = list == disabled](TCustomImageList& images) {
+                                  for (int i = 0; i < count; ++i) {
+                                    TBitmap bitmap;
+                                    draw(i, bitmap, greyed);
+                                    images.AddMasked(&bitmap, kTransparent);
+                                  }
+                                });
+  return first;
+}
+
 void FillToolbarImages(TCustomImageList* normal, TCustomImageList* disabled) {
-  for (int i = 0; i < tiToolbarImageCount; ++i) {
-    auto image = static_cast<TToolbarImage>(i);
-    if (normal != nullptr) {
-      TBitmap bitmap;
-      DrawToolbarImage(image, &bitmap, false);
-      normal->AddMasked(&bitmap, kTransparent);
-    }
-    if (disabled != nullptr) {
-      TBitmap bitmap;
-      DrawToolbarImage(image, &bitmap, true);
-      disabled->AddMasked(&bitmap, kTransparent);
-    }
-  }
+  AddDeferredIcons(normal, disabled, tiToolbarImageCount, [](int i, TBitmap& bitmap, bool greyed) {
+    DrawToolbarImage(static_cast<TToolbarImage>(i), &bitmap, greyed);
+  });
 }

@@ -56,5 +56,12 @@ enum TToolbarImage {
 // Draws one icon into a 16 x 16 bitmap (the transparent pixels in clFuchsia); disabled gives
 // the greyed look.
 void DrawToolbarImage(TToolbarImage image, TBitmap* bitmap, bool disabled = false);
-// Fills the lists (either may be nullptr) with every icon, in enumeration order.
+// Fills the lists (either may be nullptr) with every icon, in enumeration order, when each is
+// first used.
 void FillToolbarImages(TCustomImageList* normal, TCustomImageList* disabled);
+// Appends `count` icons to both lists (either may be nullptr), drawn (the transparent pixels in
+// clFuchsia) by draw(i, bitmap, greyed) when each list is first used; the index of the first in
+// the normal list.
+using TDrawIcon = void (*)(int index, TBitmap& bitmap, bool greyed);
+int AddDeferredIcons(TCustomImageList* normal, TCustomImageList* disabled, int count,
+                     TDrawIcon draw);

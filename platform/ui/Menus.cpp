@@ -181,6 +181,23 @@ RP_IMPLEMENT_CLASS(TCustomImageList, TComponent) {}
 TCustomImageList::TCustomImageList(TComponent* owner) : TComponent(owner) {}
 TCustomImageList::~TCustomImageList() = default;
 
+void TCustomImageList::Load() const {
+  if (deferred_.empty()) return;
+  // Taken out first: the drawing adds through Count.
+  const auto deferred = std::move(deferred_);
+  deferred_.clear();
+  const_cast<TCustomImageList*>(this)->deferredCount_ = 0;
+  for (const auto& draw : deferred)
+    draw(const_cast<TCustomImageList&>(*this));
+}
+
+int TCustomImageList::AddDeferred(int count, std::function<void(TCustomImageList&)> draw) {
+  const int first = static_cast<int>(images_.size()) + deferredCount_;
+  deferred_.push_back(std::move(draw));
+  deferredCount_ += count;
+  return first;
+}
+
 void TCustomImageList::SetWidth(int value) {
   if (value == width_) return;
   width_ = value;
@@ -229,6 +246,8 @@ int TCustomImageList::AddMasked(TBitmap* image, TColor maskColor) {
 }
 
 void TCustomImageList::Clear() {
+  deferred_.clear();
+  deferredCount_ = 0;
   images_.clear();
   Changed();
 }

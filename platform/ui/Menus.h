@@ -8,6 +8,7 @@
 #include "platform/ui/Controls.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -97,7 +98,14 @@ public:
   void SetWidth(int value);
   int Height() const { return height_; }
   void SetHeight(int value);
-  int Count() const { return static_cast<int>(images_.size()); }
+  int Count() const {
+    Load();
+    return static_cast<int>(images_.size());
+  }
+  // Reserves `count` images that `draw` adds when the list is first used, after the images
+  // before them: a list nobody shows (a conversion without a window) never draws its pictures.
+  // Returns the index of the first. Clear and a new size drop what is not yet drawn.
+  int AddDeferred(int count, std::function<void(TCustomImageList&)> draw);
   // Adds the images of a strip (cut into Width-wide cells); the mask's white pixels (or, with
   // AddMasked, the pixels of the mask colour) are transparent. Returns the first index.
   int Add(TBitmap* image, TBitmap* mask);
@@ -116,8 +124,11 @@ private:
     std::vector<bool> Opaque;
   };
   void Changed() { OnChange(this); }
+  void Load() const;
   int width_ = 16, height_ = 16;
   std::vector<Entry> images_;
+  mutable std::vector<std::function<void(TCustomImageList&)>> deferred_;
+  int deferredCount_ = 0;
 };
 
 class TImageList : public TCustomImageList {

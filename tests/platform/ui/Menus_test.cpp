@@ -243,6 +243,39 @@ TEST_F(MenusTest, ImageListsCutStripsAndMask) {
   EXPECT_EQ(target.PixelRGB(2, 2), 0xFFFFFFu);
 }
 
+TEST_F(MenusTest, DeferredImagesAreDrawnOnceAtFirstUseInTheirPlaceAndClearDropsThem) {
+  int runs = 0;
+  auto square = [](TCustomImageList& images, TColor colour) {
+    TBitmap picture;
+    picture.SetSize(16, 16);
+    picture.Canvas()->Brush()->SetColor(colour);
+    picture.Canvas()->FillRect(Rect(0, 0, 16, 16));
+    images.AddMasked(&picture, clFuchsia);
+  };
+  auto reds = [&](TCustomImageList& images) {
+    ++runs;
+    square(images, clRed);
+    square(images, clRed);
+  };
+  TImageList images(nullptr);
+  EXPECT_EQ(images.AddDeferred(2, reds), 0);
+  EXPECT_EQ(images.AddDeferred(1, [&](TCustomImageList& list) { square(list, clBlue); }), 2);
+  EXPECT_EQ(runs, 0);
+  TBitmap target;
+  target.SetSize(16, 16);
+  images.Draw(target.Canvas(), 0, 0, 2);
+  EXPECT_EQ(target.PixelRGB(5, 5), 0x0000FFu);
+  images.Draw(target.Canvas(), 0, 0, 1);
+  EXPECT_EQ(target.PixelRGB(5, 5), 0xFF0000u);
+  EXPECT_EQ(images.Count(), 3);
+  EXPECT_EQ(runs, 1);
+  TImageList cleared(nullptr);
+  cleared.AddDeferred(2, reds);
+  cleared.Clear();
+  EXPECT_EQ(cleared.Count(), 0);
+  EXPECT_EQ(runs, 1);
+}
+
 TEST_F(MenusTest, ControlsOpenTheirPopupMenuOnRightClickAndMenuKeys) {
   // A wrapped native control takes its clicks in a viewport child; a self-drawn one directly.
   auto* memo = new TMemo(&form);
