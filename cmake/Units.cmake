@@ -139,3 +139,19 @@ endforeach()
   list(APPEND includes ${wrapper})
   set_property(DIRECTORY PROPERTY TEST_INCLUDE_FILES ${includes})
 endfunction()
+
+# The versioned runtime name ("libcurl.so.4") of a library that a unit opens on first use
+# (platform/rtl/SharedLibrary.h) instead of linking: the file behind the link name of its -dev
+# package, cut after the major version. The unversioned name is the -dev package's own and is
+# not there on a machine without it.
+function(rp_runtime_library var name)
+  find_library(${var}_LINK_NAME ${name} HINTS ${ARGN} REQUIRED)
+  file(REAL_PATH ${${var}_LINK_NAME} real)
+  get_filename_component(real ${real} NAME)
+  string(REGEX REPLACE "([.+])" "\\\\\\1" pattern "lib${name}.so")
+  string(REGEX MATCH "^${pattern}\\.[0-9]+" runtime "${real}")
+  if(NOT runtime)
+    message(FATAL_ERROR "${name}: no versioned runtime library behind ${${var}_LINK_NAME}")
+  endif()
+  set(${var} ${runtime} PARENT_SCOPE)
+endfunction()

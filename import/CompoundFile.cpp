@@ -1,5 +1,9 @@
 #include "import/CompoundFile.h"
 
+#include "import/GsfLoader.h"
+
+#include "platform/rtl/SharedLibrary.h"
+
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
 #include <gsf/gsf-input-memory.h>
@@ -14,7 +18,8 @@
 #include <unistd.h>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
+
+const char* const compound_gsf::kRuntimeLibrary = COMPOUND_GSF_LIBRARY;
 
 namespace compound {
 namespace {
@@ -26,14 +31,53 @@ const uint8_t kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 // own log domains are dropped.
 void DropLibraryMessage(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
 
+// The entry points of the library and of glib under it, typed by their own declarations.
+#define COMPOUND_GSF_ENTRY_POINTS(X)                                                               \
+  X(gsf_init)                                                                                      \
+  X(gsf_infile_get_type)                                                                           \
+  X(gsf_input_memory_new)                                                                          \
+  X(gsf_input_stdio_new)                                                                           \
+  X(gsf_input_size)                                                                                \
+  X(gsf_input_tell)                                                                                \
+  X(gsf_input_seek)                                                                                \
+  X(gsf_input_remaining)                                                                           \
+  X(gsf_input_read)                                                                                \
+  X(gsf_infile_msole_new)                                                                          \
+  X(gsf_infile_num_children)                                                                       \
+  X(gsf_infile_name_by_index)                                                                      \
+  X(gsf_infile_child_by_index)                                                                     \
+  X(g_log_set_handler)                                                                             \
+  X(g_log_remove_handler)                                                                          \
+  X(g_error_free)                                                                                  \
+  X(g_object_set_data_full)                                                                        \
+  X(g_object_unref)                                                                                \
+  X(g_type_check_instance_is_a)                                                                    \
+  X(g_try_malloc)                                                                                  \
+  X(g_free)
+
+RP_LIBRARY_ENTRY_POINTS(GsfApi, COMPOUND_GSF_ENTRY_POINTS)
+
+void StartGsf(const GsfApi& api) {
+  api.gsf_init();
+  const auto levels = GLogLevelFlags(G_LOG_LEVEL_MASK & ~G_LOG_LEVEL_ERROR);
+  for (const char* domain : {"libgsf", "libgsf:msole"})
+    api.g_log_set_handler(domain, levels, DropLibraryMessage, nullptr);
+}
+
+TLibraryOnDemand<GsfApi> gsfLibrary(compound_gsf::kRuntimeLibrary,
+                                    "Die Bibliothek für Verbunddokumente", StartGsf);
+
+const GsfApi& Gsf() {
+  return gsfLibrary.Get();
+}
+
+// Opens the library on the first container; a missing one is the container's error.
 void InitLibrary() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    gsf_init();
-    const auto levels = GLogLevelFlags(G_LOG_LEVEL_MASK & ~G_LOG_LEVEL_ERROR);
-    for (const char* domain : {"libgsf", "libgsf:msole"})
-      g_log_set_handler(domain, levels, DropLibraryMessage, nullptr);
-  });
+  try {
+    Gsf();
+  } catch (const Exception& e) {
+    throw ECompoundFileError(e.Message());
+  }
 }
 
 // Some of the library's warnings carry no log domain (the container's "Unable to get child"
@@ -43,9 +87,10 @@ void InitLibrary() {
 class QuietLibraryCall {
 public:
   QuietLibraryCall()
-      : handler_(g_log_set_handler(nullptr, GLogLevelFlags(G_LOG_LEVEL_MASK & ~G_LOG_LEVEL_ERROR),
-                                   DropLibraryMessage, nullptr)) {}
-  ~QuietLibraryCall() { g_log_remove_handler(nullptr, handler_); }
+      : handler_(Gsf().g_log_set_handler(nullptr,
+                                         GLogLevelFlags(G_LOG_LEVEL_MASK & ~G_LOG_LEVEL_ERROR),
+                                         DropLibraryMessage, nullptr)) {}
+  ~QuietLibraryCall() { Gsf().g_log_remove_handler(nullptr, handler_); }
   QuietLibraryCall(const QuietLibraryCall&) = delete;
   QuietLibraryCall& operator=(const QuietLibraryCall&) = delete;
 
@@ -55,7 +100,7 @@ private:
 
 std::string TakeErrorText(GError* error, const char* fallback) {
   std::string text = error && error->message ? error->message : fallback;
-  if (error) g_error_free(error);
+  if (error) Gsf().g_error_free(error);
   return text;
 }
 
@@ -85,12 +130,12 @@ GsfInput* MapWholeFile(const std::string& NativePath) {
   if (base == MAP_FAILED) return nullptr;
   auto* mapping = new Mapping{base, size_t(info.st_size)};
   GsfInput* input =
-      gsf_input_memory_new(static_cast<const guint8*>(base), gsf_off_t(info.st_size), FALSE);
+      Gsf().gsf_input_memory_new(static_cast<const guint8*>(base), gsf_off_t(info.st_size), FALSE);
   if (!input) {
     Unmap(mapping);
     return nullptr;
   }
-  g_object_set_data_full(G_OBJECT(input), "rp-mapping", mapping, Unmap);
+  Gsf().g_object_set_data_full(reinterpret_cast<GObject*>(input), "rp-mapping", mapping, Unmap);
   return input;
 }
 
@@ -99,38 +144,38 @@ GsfInput* MapWholeFile(const std::string& NativePath) {
 // ---- CompoundStream
 
 CompoundStream::CompoundStream(void* input)
-    : input_(input), size_(gsf_input_size(static_cast<GsfInput*>(input))) {
+    : input_(input), size_(Gsf().gsf_input_size(static_cast<GsfInput*>(input))) {
   if (size_ < 0) size_ = 0;
 }
 
 CompoundStream::~CompoundStream() {
-  g_object_unref(static_cast<GsfInput*>(input_));
+  Gsf().g_object_unref(static_cast<GsfInput*>(input_));
 }
 
 int64_t CompoundStream::Position() const {
-  return gsf_input_tell(static_cast<GsfInput*>(input_));
+  return Gsf().gsf_input_tell(static_cast<GsfInput*>(input_));
 }
 
 bool CompoundStream::Seek(int64_t Position) {
   if (Position < 0 || Position > size_) return false;
   // gsf_input_seek answers TRUE on failure.
-  return !gsf_input_seek(static_cast<GsfInput*>(input_), Position, G_SEEK_SET);
+  return !Gsf().gsf_input_seek(static_cast<GsfInput*>(input_), Position, G_SEEK_SET);
 }
 
 size_t CompoundStream::Read(void* Buffer, size_t Count) {
   auto* input = static_cast<GsfInput*>(input_);
-  const gsf_off_t remaining = gsf_input_remaining(input);
+  const gsf_off_t remaining = Gsf().gsf_input_remaining(input);
   if (remaining <= 0 || Count == 0) return 0;
   size_t n = std::min<size_t>(Count, size_t(remaining));
   // The library reads all or nothing; a damaged sector chain makes the read fail.
-  if (!gsf_input_read(input, n, static_cast<guint8*>(Buffer))) return 0;
+  if (!Gsf().gsf_input_read(input, n, static_cast<guint8*>(Buffer))) return 0;
   return n;
 }
 
 const uint8_t* CompoundStream::ReadView(size_t Count) {
   auto* input = static_cast<GsfInput*>(input_);
-  if (Count == 0 || gsf_input_remaining(input) < gsf_off_t(Count)) return nullptr;
-  return gsf_input_read(input, Count, nullptr);
+  if (Count == 0 || Gsf().gsf_input_remaining(input) < gsf_off_t(Count)) return nullptr;
+  return Gsf().gsf_input_read(input, Count, nullptr);
 }
 
 // ---- CompoundFile
@@ -141,16 +186,16 @@ std::unique_ptr<CompoundFile> CompoundFile::FromInput(void* Input, const std::st
   auto* input = static_cast<GsfInput*>(Input);
   GError* error = nullptr;
   QuietLibraryCall quiet;
-  GsfInfile* infile = gsf_infile_msole_new(input, &error);
-  g_object_unref(input); // the container holds its own reference
+  GsfInfile* infile = Gsf().gsf_infile_msole_new(input, &error);
+  Gsf().g_object_unref(input); // the container holds its own reference
   if (!infile)
     throw ECompoundFileError(What + ": " + TakeErrorText(error, "not a compound document"));
-  if (error) g_error_free(error);
+  if (error) Gsf().g_error_free(error);
   return std::unique_ptr<CompoundFile>(new CompoundFile(infile));
 }
 
 CompoundFile::~CompoundFile() {
-  g_object_unref(static_cast<GsfInfile*>(infile_));
+  Gsf().g_object_unref(static_cast<GsfInfile*>(infile_));
 }
 
 bool CompoundFile::HasSignature(const void* Data, size_t Size) {
@@ -170,21 +215,21 @@ std::unique_ptr<CompoundFile> CompoundFile::OpenFile(const std::string& NativePa
   InitLibrary();
   GError* error = nullptr;
   GsfInput* input = MapWholeFile(NativePath);
-  if (!input) input = gsf_input_stdio_new(NativePath.c_str(), &error);
+  if (!input) input = Gsf().gsf_input_stdio_new(NativePath.c_str(), &error);
   if (!input) throw ECompoundFileError(NativePath + ": " + TakeErrorText(error, "cannot open"));
-  if (error) g_error_free(error);
+  if (error) Gsf().g_error_free(error);
   return FromInput(input, NativePath);
 }
 
 std::unique_ptr<CompoundFile> CompoundFile::OpenMemory(const void* Data, size_t Size) {
   InitLibrary();
   // The input owns the copy, so the streams opened from it keep it alive.
-  auto* copy = static_cast<guint8*>(g_try_malloc(Size ? Size : 1));
+  auto* copy = static_cast<guint8*>(Gsf().g_try_malloc(Size ? Size : 1));
   if (!copy) throw ECompoundFileError("Out of memory");
   if (Size) std::memcpy(copy, Data, Size);
-  GsfInput* input = gsf_input_memory_new(copy, gsf_off_t(Size), TRUE);
+  GsfInput* input = Gsf().gsf_input_memory_new(copy, gsf_off_t(Size), TRUE);
   if (!input) {
-    g_free(copy);
+    Gsf().g_free(copy);
     throw ECompoundFileError("Out of memory");
   }
   return FromInput(input, "Compound document");
@@ -193,9 +238,9 @@ std::unique_ptr<CompoundFile> CompoundFile::OpenMemory(const void* Data, size_t 
 std::vector<std::string> CompoundFile::Names() const {
   auto* infile = static_cast<GsfInfile*>(infile_);
   std::vector<std::string> names;
-  const int count = gsf_infile_num_children(infile);
+  const int count = Gsf().gsf_infile_num_children(infile);
   for (int i = 0; i < count; ++i) {
-    const char* name = gsf_infile_name_by_index(infile, i);
+    const char* name = Gsf().gsf_infile_name_by_index(infile, i);
     names.emplace_back(name ? name : "");
   }
   return names;
@@ -203,16 +248,18 @@ std::vector<std::string> CompoundFile::Names() const {
 
 std::unique_ptr<CompoundStream> CompoundFile::OpenStream(const std::string& Name) const {
   auto* infile = static_cast<GsfInfile*>(infile_);
-  const int count = gsf_infile_num_children(infile);
+  const int count = Gsf().gsf_infile_num_children(infile);
   for (int i = 0; i < count; ++i) {
-    const char* name = gsf_infile_name_by_index(infile, i);
+    const char* name = Gsf().gsf_infile_name_by_index(infile, i);
     if (!name || Name != name) continue;
     QuietLibraryCall quiet;
-    GsfInput* child = gsf_infile_child_by_index(infile, i);
+    GsfInput* child = Gsf().gsf_infile_child_by_index(infile, i);
     if (!child) return nullptr;
     // A storage is itself a container; only plain streams are asked for here.
-    if (GSF_IS_INFILE(child) && gsf_infile_num_children(GSF_INFILE(child)) >= 0) {
-      g_object_unref(child);
+    if (Gsf().g_type_check_instance_is_a(reinterpret_cast<GTypeInstance*>(child),
+                                         Gsf().gsf_infile_get_type()) &&
+        Gsf().gsf_infile_num_children(reinterpret_cast<GsfInfile*>(child)) >= 0) {
+      Gsf().g_object_unref(child);
       return nullptr;
     }
     return std::unique_ptr<CompoundStream>(new CompoundStream(child));
@@ -221,3 +268,7 @@ std::unique_ptr<CompoundStream> CompoundFile::OpenStream(const std::string& Name
 }
 
 } // namespace compound
+
+void compound_gsf::Load(const char* library) {
+  compound::gsfLibrary.Load(library);
+}

@@ -1,7 +1,10 @@
 #include "lettereditor/___HTTP.h"
 
+#include "lettereditor/CurlLoader.h"
+
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/SharedLibrary.h"
 
 #include <curl/curl.h>
 
@@ -17,16 +20,51 @@
 #include <mutex>
 #include <sys/stat.h>
 
+namespace http_curl {
+
+const char* const kRuntimeLibrary = HTTP_CURL_LIBRARY;
+
+} // namespace http_curl
+
 namespace {
 
-// The library's global set-up is not thread-safe: it happens once on the GUI thread, before any
-// worker, and is undone when the module unloads (after the worker threads are joined, since
-// those were registered later).
-struct CurlGlobal {
-  CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
-  ~CurlGlobal() { curl_global_cleanup(); }
-  static void Ensure() { static CurlGlobal instance; }
+// The entry points the client calls, typed by the library's own declarations.
+#define HTTP_CURL_ENTRY_POINTS(X)                                                                  \
+  X(curl_global_init)                                                                              \
+  X(curl_global_cleanup)                                                                           \
+  X(curl_easy_init)                                                                                \
+  X(curl_easy_cleanup)                                                                             \
+  X(curl_easy_setopt)                                                                              \
+  X(curl_easy_perform)                                                                             \
+  X(curl_slist_append)                                                                             \
+  X(curl_slist_free_all)
+
+RP_LIBRARY_ENTRY_POINTS(CurlApi, HTTP_CURL_ENTRY_POINTS)
+
+// The library's global set-up runs once, with the load, before any transfer can use it; it is
+// undone when the module unloads (after the worker threads are joined with their components).
+struct CurlLibrary : TLibraryOnDemand<CurlApi> {
+  CurlLibrary()
+      : TLibraryOnDemand(http_curl::kRuntimeLibrary, "Die HTTP-Bibliothek",
+                         [](const CurlApi& api) { api.curl_global_init(CURL_GLOBAL_DEFAULT); }) {}
+  ~CurlLibrary() {
+    if (Loaded()) Get().curl_global_cleanup();
+  }
 };
+
+CurlLibrary curlLibrary;
+
+const CurlApi& Curl() {
+  return curlLibrary.Get();
+}
+
+} // namespace
+
+void http_curl::Load(const char* library) {
+  curlLibrary.Load(library);
+}
+
+namespace {
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
@@ -369,11 +407,11 @@ int TransferInfoCallback(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) 
 }
 
 struct CurlHandles {
-  CURL* Easy = curl_easy_init();
+  CURL* Easy = Curl().curl_easy_init();
   curl_slist* Headers = nullptr;
   ~CurlHandles() {
-    curl_slist_free_all(Headers);
-    if (Easy != nullptr) curl_easy_cleanup(Easy);
+    Curl().curl_slist_free_all(Headers);
+    if (Easy != nullptr) Curl().curl_easy_cleanup(Easy);
   }
 };
 
@@ -384,92 +422,95 @@ std::string Utf8(const AnsiString& text) {
 } // namespace
 
 void T___HTTPRun::FetchFromNetwork() {
+  const CurlApi& api = Curl();
   CurlHandles handles;
   CURL* curl = handles.Easy;
   if (curl == nullptr) return;
-  curl_easy_setopt(curl, CURLOPT_URL, Url.c_str());
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  api.curl_easy_setopt(curl, CURLOPT_URL, Url.c_str());
+  api.curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  api.curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  api.curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   // Certificates and host names are always checked, whatever the options ask.
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!CAFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, CAFile.c_str());
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, Options.Contains(ioNoAutoRedirect) ? 0L : 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 20L);
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, Agent.c_str());
-  if (!Referer.empty()) curl_easy_setopt(curl, CURLOPT_REFERER, Referer.c_str());
-  curl_easy_setopt(curl, CURLOPT_BUFFERSIZE,
-                   static_cast<long>(std::clamp<std::uint32_t>(BufferSize, 1024, 512 * 1024)));
-  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, HeaderCallback);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, BodyCallback);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, TransferInfoCallback);
-  if (!Options.Contains(ioKeepConnection)) curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
-  if (!Options.Contains(ioNoCookies)) curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+  api.curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  api.curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!CAFile.empty()) api.curl_easy_setopt(curl, CURLOPT_CAINFO, CAFile.c_str());
+  api.curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, Options.Contains(ioNoAutoRedirect) ? 0L : 1L);
+  api.curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 20L);
+  api.curl_easy_setopt(curl, CURLOPT_USERAGENT, Agent.c_str());
+  if (!Referer.empty()) api.curl_easy_setopt(curl, CURLOPT_REFERER, Referer.c_str());
+  api.curl_easy_setopt(curl, CURLOPT_BUFFERSIZE,
+                       static_cast<long>(std::clamp<std::uint32_t>(BufferSize, 1024, 512 * 1024)));
+  api.curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, HeaderCallback);
+  api.curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
+  api.curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, BodyCallback);
+  api.curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+  api.curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  api.curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, TransferInfoCallback);
+  if (!Options.Contains(ioKeepConnection)) api.curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+  if (!Options.Contains(ioNoCookies)) api.curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
   if (!User.empty() || !Password.empty()) {
-    curl_easy_setopt(curl, CURLOPT_USERNAME, User.c_str());
-    curl_easy_setopt(curl, CURLOPT_PASSWORD, Password.c_str());
+    api.curl_easy_setopt(curl, CURLOPT_USERNAME, User.c_str());
+    api.curl_easy_setopt(curl, CURLOPT_PASSWORD, Password.c_str());
   }
-  if (!Options.Contains(ioNoAuthentication)) curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
+  if (!Options.Contains(ioNoAuthentication))
+    api.curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
 
   std::string proxy;
   switch (Proxy.AccessType) {
   case atPreconfig:
     break; // the environment's proxy settings, as the library reads them
   case atDirect:
-    curl_easy_setopt(curl, CURLOPT_PROXY, "");
+    api.curl_easy_setopt(curl, CURLOPT_PROXY, "");
     break;
   case atUseProxy: {
     proxy = Utf8(Proxy.ProxyServer) + ":" + std::to_string(Proxy.ProxyPort);
-    curl_easy_setopt(curl, CURLOPT_PROXY, proxy.c_str());
+    api.curl_easy_setopt(curl, CURLOPT_PROXY, proxy.c_str());
     break;
   }
   }
   std::string bypass = Utf8(Proxy.ProxyBypass);
   std::replace(bypass.begin(), bypass.end(), ';', ',');
   if (Proxy.AccessType == atUseProxy && !bypass.empty())
-    curl_easy_setopt(curl, CURLOPT_NOPROXY, bypass.c_str());
+    api.curl_easy_setopt(curl, CURLOPT_NOPROXY, bypass.c_str());
   std::string proxyUser = Utf8(Proxy.ProxyUsername), proxyPassword = Utf8(Proxy.ProxyPassword);
   auto setProxyLogin = [&] {
     if (Proxy.AccessType != atDirect && !proxyUser.empty() && !proxyPassword.empty()) {
-      curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, proxyUser.c_str());
-      curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, proxyPassword.c_str());
+      api.curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, proxyUser.c_str());
+      api.curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, proxyPassword.c_str());
     }
   };
   setProxyLogin();
   if (Timeouts.ConnectTimeout != 0)
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(Timeouts.ConnectTimeout));
+    api.curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
+                         static_cast<long>(Timeouts.ConnectTimeout));
   const std::uint32_t quiet = std::max(Timeouts.ReceiveTimeout, Timeouts.SendTimeout);
   if (quiet != 0) {
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>((quiet + 999) / 1000));
+    api.curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    api.curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>((quiet + 999) / 1000));
   }
   for (const std::string& line : HeaderLines)
-    handles.Headers = curl_slist_append(handles.Headers, line.c_str());
+    handles.Headers = api.curl_slist_append(handles.Headers, line.c_str());
   if (!Accept.empty())
-    handles.Headers = curl_slist_append(handles.Headers, ("Accept: " + Accept).c_str());
+    handles.Headers = api.curl_slist_append(handles.Headers, ("Accept: " + Accept).c_str());
   if (Range.StartRange != 0 || Range.EndRange != 0) {
     std::string range = "Range: bytes=" + std::to_string(Range.StartRange) + "-";
     if (Range.EndRange != 0) range += std::to_string(Range.EndRange);
-    handles.Headers = curl_slist_append(handles.Headers, range.c_str());
+    handles.Headers = api.curl_slist_append(handles.Headers, range.c_str());
   }
   if (Post) {
     handles.Headers =
-        curl_slist_append(handles.Headers, "Content-Type: application/x-www-form-urlencoded");
-    curl_easy_setopt(curl, CURLOPT_POST, 1L);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, PostData.c_str());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(PostData.size()));
+        api.curl_slist_append(handles.Headers, "Content-Type: application/x-www-form-urlencoded");
+    api.curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    api.curl_easy_setopt(curl, CURLOPT_POSTFIELDS, PostData.c_str());
+    api.curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(PostData.size()));
   }
-  if (handles.Headers != nullptr) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, handles.Headers);
+  if (handles.Headers != nullptr) api.curl_easy_setopt(curl, CURLOPT_HTTPHEADER, handles.Headers);
   if (WorkOffline) return; // no connection at all: nothing cached here to serve it
 
   for (;;) {
     PendingAuthentication = 0;
     HeadersDone = false;
-    const CURLcode result = curl_easy_perform(curl);
+    const CURLcode result = api.curl_easy_perform(curl);
     if (Error != nullptr) return;
     if (TacEventThread::CurrentTerminated() && ContinueDownload) {
       Abort();
@@ -510,8 +551,8 @@ void T___HTTPRun::FetchFromNetwork() {
       });
       User = Utf8(user);
       Password = Utf8(password);
-      curl_easy_setopt(curl, CURLOPT_USERNAME, User.c_str());
-      curl_easy_setopt(curl, CURLOPT_PASSWORD, Password.c_str());
+      api.curl_easy_setopt(curl, CURLOPT_USERNAME, User.c_str());
+      api.curl_easy_setopt(curl, CURLOPT_PASSWORD, Password.c_str());
     } else {
       TacEventThread::Synchronize([self = this, &tryAgain] {
         T___CustomHTTP* c = self->Component;
@@ -539,7 +580,6 @@ RP_IMPLEMENT_CLASS(T___CustomHTTP, TacLoginComponent) {}
 
 T___CustomHTTP::T___CustomHTTP(TComponent* owner)
     : TacLoginComponent(owner), thread_(new TacCustomThread(this)) {
-  CurlGlobal::Ensure();
   thread_->SetOnException(TacExceptionEvent(this, [this] { ExceptionReport(); }));
   thread_->OnWaitTimeoutExpired = TacWaitTimeoutEvent(this, &T___CustomHTTP::WaitTimeoutExpired);
 }

@@ -295,6 +295,17 @@ void PrepareHeap() {
   if (after > first) madvise(reinterpret_cast<void*>(first), after - first, MADV_HUGEPAGE);
 }
 
+// The exit code, with what the modal driver could not answer reported.
+int Finished(const TModalDriver* driver, int result) {
+  if (driver == nullptr || driver->Succeeded()) return result;
+  for (const AnsiString& failure : driver->Failures())
+    std::fprintf(stderr, "letteredit: %s\n", AnsiToUtf8(failure).c_str());
+  for (const AnsiString& form : driver->UnexpectedForms())
+    std::fprintf(stderr, "letteredit: unexpected form %s\n", AnsiToUtf8(form).c_str());
+  std::fflush(stderr);
+  return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -415,17 +426,16 @@ int main(int argc, char** argv) {
     }
     if (dump) Dump(*form.Editor);
     if (spell) PrintMisspellings(*form.Editor);
+    if (!show) {
+      // Everything is written and nothing was shown: taking the document and the editor apart
+      // again would only cost time; the system frees the process's memory at once.
+      std::fflush(nullptr);
+      std::_Exit(Finished(driver.get(), result));
+    }
     ProviderApplication = nullptr;
   } catch (const Exception& e) {
     std::fprintf(stderr, "letteredit: %s\n", AnsiToUtf8(e.Message()).c_str());
     return 1;
   }
-  if (driver != nullptr && !driver->Succeeded()) {
-    for (const AnsiString& failure : driver->Failures())
-      std::fprintf(stderr, "letteredit: %s\n", AnsiToUtf8(failure).c_str());
-    for (const AnsiString& form : driver->UnexpectedForms())
-      std::fprintf(stderr, "letteredit: unexpected form %s\n", AnsiToUtf8(form).c_str());
-    result = 1;
-  }
-  return result;
+  return Finished(driver.get(), result);
 }

@@ -53,7 +53,8 @@ bool PaperOfMedia(const char* media, TPaper& paper);
 
 class TPrinter {
 public:
-  // Reads the service's queues again (the list is read on first use otherwise).
+  // Reads the service's queues again (the list is read on first use otherwise). Without the
+  // print library the list is empty and LastError names the library.
   void Refresh();
   const std::vector<TPrinterQueue>& Queues();
   std::vector<AnsiString> Printers();

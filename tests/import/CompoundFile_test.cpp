@@ -1,5 +1,7 @@
 #include "import/CompoundFile.h"
+#include "import/GsfLoader.h"
 #include "tests/import/support/BiffBuilder.h"
+#include "tests/support/LibraryOnFirstUse.h"
 #include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -170,4 +172,14 @@ TEST(CompoundFile, OpensFilesAndTellsThemApart) {
   EXPECT_EQ(bof[0], 0x09);
   EXPECT_EQ(bof[1], 0x08);
   EXPECT_THROW(CompoundFile::OpenFile(biff4), ECompoundFileError);
+}
+
+// The container library (with glib under it) is opened by the first container, not by every
+// program that can read workbooks.
+TEST(CompoundFile, TheLibraryIsOpenedByTheFirstContainer) {
+  ExpectOpenedOnFirstUse(compound_gsf::kRuntimeLibrary, [] {
+    const biff::Bytes doc = biff::CompoundDocument({{"Workbook", Pattern(100, 1)}});
+    if (!CompoundFile::OpenMemory(doc.data(), doc.size())->OpenStream("Workbook")) std::_Exit(3);
+  });
+  ExpectMissingLibraryNamed(compound_gsf::Load, "libgsf-absent.so.114");
 }

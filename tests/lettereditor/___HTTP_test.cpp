@@ -1,8 +1,10 @@
 #include "lettereditor/___HTTP.h"
 
+#include "lettereditor/CurlLoader.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/ui/Forms.h"
 #include "tests/lettereditor/support/LocalHttpServer.h"
+#include "tests/support/LibraryOnFirstUse.h"
 #include "tests/support/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -264,6 +266,18 @@ TEST(PrepareRequestURL, AddsTheSchemeAndEscapesTheQuery) {
   };
   for (auto [in, out] : table)
     EXPECT_EQ(PrepareRequestURL(in), out) << in;
+}
+
+// The HTTP library (and the score of libraries it brings) is opened by the first transfer, on the
+// worker thread, not by every program with a letter editor.
+TEST_F(HttpFixture, TheLibraryIsOpenedByTheFirstTransfer) {
+  server.Answer("/a", {200, "text/plain", "x"});
+  http->URL = server.Url("/a");
+  ExpectOpenedOnFirstUse(http_curl::kRuntimeLibrary, [this] {
+    http->Read(true);
+    if (record.events != std::vector<std::string>{"Done text/plain 1"}) std::_Exit(3);
+  });
+  ExpectMissingLibraryNamed(http_curl::Load, "libcurl-absent.so.4");
 }
 
 TEST(ParseHttpDate, ReadsTheCommonFormsAndRejectsTheRest) {

@@ -9,13 +9,12 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/Windows.h"
 #include "tests/platform/ui/support/UiInput.h"
+#include "tests/support/LibraryOnFirstUse.h"
 #include "tests/support/TestPlatformServices.h"
 
 #include <QtCore/QCoreApplication>
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -223,29 +222,17 @@ TEST(Bitmap32Test, RefusedSizesRaiseAndKeepTheBitmap) {
 // not with every program that links the bitmaps: checked in a fresh process, since another test
 // of this program may have resampled already.
 TEST(Bitmap32Test, ImageLibraryLoadsOnFirstResample) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        auto loaded = [] {
-          return dlopen(bitmap32_vips::kRuntimeLibrary, RTLD_LAZY | RTLD_NOLOAD) != nullptr;
-        };
-        TBitmap32 bitmap(8, 8);
-        bitmap.Clear(clWhite32);
-        bitmap.FillRect(0, 0, 4, 4, Color32(200, 0, 0));
-        const bool before = loaded();
-        const QImage half = ResampleImage(bitmap.Image(), 4, 4, sfLinear);
-        std::_Exit(!before && loaded() && half.width() == 4 ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0), "");
+  ExpectOpenedOnFirstUse(bitmap32_vips::kRuntimeLibrary, [] {
+    TBitmap32 bitmap(8, 8);
+    bitmap.Clear(clWhite32);
+    bitmap.FillRect(0, 0, 4, 4, Color32(200, 0, 0));
+    const QImage half = ResampleImage(bitmap.Image(), 4, 4, sfLinear);
+    if (half.width() != 4) std::_Exit(3);
+  });
 }
 
 TEST(Bitmap32Test, MissingImageLibraryIsNamedInTheError) {
-  try {
-    bitmap32_vips::Load("libvips-absent.so.0");
-    FAIL() << "a missing library loaded";
-  } catch (const Exception& e) {
-    EXPECT_NE(e.Message().find("libvips-absent.so.0"), std::string::npos) << e.Message();
-  }
+  ExpectMissingLibraryNamed(bitmap32_vips::Load, "libvips-absent.so.0");
 }
 
 TEST(Bitmap32Test, GaugeBarFollowsClicksDragsAndKeys) {

@@ -2,8 +2,10 @@
 // that has paper bins and one that has none), and against services that cannot be reached.
 #include "platform/ui/ModalDriver.h"
 #include "platform/ui/Printers.h"
+#include "platform/ui/CupsLoader.h"
 #include "platform/ui/QtBridge.h"
 #include "tests/support/CupsScheduler.h"
+#include "tests/support/LibraryOnFirstUse.h"
 #include "tests/support/TestFolder.h"
 
 #include <QtGui/QPageSize>
@@ -207,3 +209,13 @@ TEST(PrintersTest, PaperSizesByName) {
 }
 
 } // namespace
+
+// The print library (and the score of libraries it brings) is opened by the first query, not by
+// every program with windows.
+TEST(PrintersTest, ThePrintLibraryIsOpenedByTheFirstQuery) {
+  ExpectOpenedOnFirstUse(printers_cups::kRuntimeLibrary, [] {
+    ServerOverride missing("/tmp/es-gibt-keinen-druckdienst.sock");
+    QueryPrinterQueues(100);
+  });
+  ExpectMissingLibraryNamed(printers_cups::Load, "libcups-absent.so.2");
+}
