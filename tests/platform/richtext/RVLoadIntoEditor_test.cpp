@@ -94,7 +94,13 @@ TEST_F(LoadIntoEditorTest, TheLoadedDocumentIsShownEditedSearchedSpelledAndPrint
   const double width = editor->TextDocument()->textWidth();
   ASSERT_GT(width, 0);
   QPointer<QTextDocument> before = editor->TextDocument();
+  // A load ends the undo group it finds open; the group's end afterwards changes nothing.
+  editor->RVData().BeginUndoGroup(rvutInsert);
+  editor->RVData().SetUndoGroupMode(true);
+  ui_input::Key(editor, 'B');
   Load(Letter(3, picture));
+  EXPECT_FALSE(editor->RVData().UndoGroupMode());
+  editor->RVData().SetUndoGroupMode(false);
   // What the replaced document was tied to went with it; showing the loaded one is no edit.
   EXPECT_TRUE(before.isNull());
   EXPECT_FALSE(editor->CanUndo());
