@@ -47,33 +47,14 @@ void RVScratchIO::TakeContent(TRVDocument& target, TRVDocument& loaded, const TR
   while (target.groupDepth_ > 0)
     target.SetUndoGroupMode(false);
   target.style_->AssignStyles(sheet);
-  // The content moves into the target's own QTextDocument: views keep theirs, with its layout,
-  // width and object handlers.
-  QTextCursor all(loaded.doc_.get());
-  all.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-  QTextDocumentFragment fragment = all.selection();
-  QTextBlock firstBlock = loaded.doc_->begin();
-  QTextBlockFormat firstFormat = firstBlock.blockFormat();
-  QTextCharFormat firstChars = firstBlock.charFormat();
-  target.Clear();
+  if (loaded.detached_)
+    Adopt(target, loaded);
+  else
+    CopyContent(target, loaded);
   QTextDocument& doc = *target.doc_;
-  doc.setUndoRedoEnabled(false);
-  {
-    QTextCursor c(&doc);
-    c.setBlockFormat(firstFormat);
-    c.setBlockCharFormat(firstChars);
-    c.insertFragment(fragment);
-    c.movePosition(QTextCursor::Start);
-    c.setBlockFormat(firstFormat);
-    // List membership does not travel with a fragment's first block.
-    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
-      if (b.blockFormat().hasProperty(RVProp::ListNo) && !b.textList()) {
-        QTextCursor lc(b);
-        target.ApplyListLook(lc);
-      }
-  }
   ++target.generation_;
   target.heightEstimate_ = -1;
+  target.typingStyle_ = -1;
   target.cursor_ = QTextCursor(&doc);
   target.docProperties_ = loaded.docProperties_;
   target.color_ = loaded.color_;
@@ -87,4 +68,61 @@ void RVScratchIO::TakeContent(TRVDocument& target, TRVDocument& loaded, const TR
   target.ForgetHistory();
   doc.setModified(false);
   target.OnChange(target.EventSender);
+}
+
+void RVScratchIO::Adopt(TRVDocument& target, TRVDocument& loaded) {
+  // Table infos and their connections point at the QTextDocument they were made for, and at
+  // the document that made them; both sides build theirs again on the next query.
+  target.tables_.clear();
+  loaded.tables_.clear();
+  target.cursor_ = QTextCursor();
+  target.groupCursor_ = QTextCursor();
+  loaded.cursor_ = QTextCursor();
+  // The settings a view gave the old QTextDocument go over while the new one keeps no undo
+  // history: the document margin is a frame format, whose change would be an undoable edit
+  // that marks the loaded document changed.
+  const QTextDocument& from = *target.doc_;
+  QTextDocument& to = *loaded.doc_;
+  to.setDocumentMargin(from.documentMargin());
+  to.setDefaultFont(from.defaultFont());
+  to.setDefaultTextOption(from.defaultTextOption());
+  to.setDefaultStyleSheet(from.defaultStyleSheet());
+  to.setIndentWidth(from.indentWidth());
+  to.setUseDesignMetrics(from.useDesignMetrics());
+  std::swap(target.doc_, loaded.doc_);
+  // The pictures the loaded text holds travel with it; the old text's go with the old document
+  // and the undo steps that may still refer to them.
+  std::swap(target.pictures_, loaded.pictures_);
+  target.ConnectDocument();
+  loaded.guard_ = std::make_unique<QObject>();
+  loaded.cursor_ = QTextCursor(loaded.doc_.get());
+  ++loaded.generation_;
+  // The old QTextDocument dies with `loaded`: a view that showed it prepares the new one when
+  // it next asks the target for it (TRVView::TextDocument).
+}
+
+void RVScratchIO::CopyContent(TRVDocument& target, TRVDocument& loaded) {
+  // A document that a view shows stays where it is: the content moves into the target's own
+  // QTextDocument through a fragment.
+  QTextCursor all(loaded.doc_.get());
+  all.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+  QTextDocumentFragment fragment = all.selection();
+  QTextBlock firstBlock = loaded.doc_->begin();
+  QTextBlockFormat firstFormat = firstBlock.blockFormat();
+  QTextCharFormat firstChars = firstBlock.charFormat();
+  target.Clear();
+  QTextDocument& doc = *target.doc_;
+  doc.setUndoRedoEnabled(false);
+  QTextCursor c(&doc);
+  c.setBlockFormat(firstFormat);
+  c.setBlockCharFormat(firstChars);
+  c.insertFragment(fragment);
+  c.movePosition(QTextCursor::Start);
+  c.setBlockFormat(firstFormat);
+  // List membership does not travel with a fragment's first block.
+  for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+    if (b.blockFormat().hasProperty(RVProp::ListNo) && !b.textList()) {
+      QTextCursor lc(b);
+      target.ApplyListLook(lc);
+    }
 }

@@ -22,6 +22,10 @@ public:
   // Replaces the target's content, properties and styles by those of a detached document built
   // on `sheet` (our format's reader and Move end here).
   static void TakeContent(TRVDocument& target, TRVDocument& loaded, const TRVStyle& sheet);
+  // The target takes the loaded document's QTextDocument (a detached one) and gives it its
+  // own, which dies with `loaded`; a document that a view shows is copied instead.
+  static void Adopt(TRVDocument& target, TRVDocument& loaded);
+  static void CopyContent(TRVDocument& target, TRVDocument& loaded);
   // A reader that gave up: the target keeps its content and tells why.
   static void Refuse(TRVDocument& target, const AnsiString& message) {
     target.lastError_ = message;

@@ -8,6 +8,7 @@
 #include "platform/ui/DeviceContext.h"
 #include "platform/ui/QtBridge.h"
 
+#include <QtCore/QPointer>
 #include <QtGui/QAbstractTextDocumentLayout>
 #include <QtGui/QTextBlock>
 #include <QtGui/QTextCursor>
@@ -25,8 +26,12 @@ struct TRVView::Impl {
     reference.setDotsPerMeterY(3780);
   }
   QImage reference{1, 1, QImage::Format_RGB32};
-  // The QTextDocument prepared for the control, and its change connection.
-  QTextDocument* prepared = nullptr;
+  // The QTextDocument prepared for the control, and its change connection. A load may give the
+  // document a new QTextDocument and free the old one: a new one at the old one's address must
+  // not pass for prepared.
+  QPointer<QTextDocument> prepared;
+  // The control that lays out a shared document (the cell editor's editor).
+  TRVView* host = nullptr;
   QMetaObject::Connection changes;
   // Whether the document is laid out at the control's width. It is not until the control shows,
   // paints or is measured: Qt lays out every change it is told of, and a control nobody looks
@@ -55,6 +60,8 @@ TRVView::TRVView(TComponent* owner, TRVDocument* shared)
     document_->EventSender = this;
   } else {
     document_ = shared;
+    auto* host = dynamic_cast<TRVView*>(owner);
+    if (host != nullptr && host->document_ == shared) impl_->host = host;
   }
   canvas_->SetControl(this);
   SetAutoScroll(false);
@@ -71,12 +78,15 @@ TRVView::~TRVView() {
 }
 
 QTextDocument* TRVView::TextDocument() const {
+  if (impl_->host != nullptr) return impl_->host->TextDocument();
   QTextDocument* doc = document_->TextDocument();
   if (doc != impl_->prepared && ownDocument_) PrepareDocument(doc);
   return doc;
 }
 
 QAbstractTextDocumentLayout* TRVView::DocumentLayout() const {
+  // A hidden control must not lay the shared document out at its own width.
+  if (impl_->host != nullptr) return impl_->host->DocumentLayout();
   if (!impl_->laidOut) {
     impl_->laidOut = true;
     const_cast<TRVView*>(this)->UpdateRange();
@@ -88,8 +98,9 @@ void TRVView::PrepareDocument(QTextDocument* doc) const {
   QObject::disconnect(impl_->changes);
   impl_->prepared = doc;
   // A page of no size is one Qt does not lay out (until the control sets its width). Set before
-  // the layout exists, whose making lays out the whole document (and loads the fonts to do so).
-  if (!impl_->laidOut) doc->setPageSize(QSizeF(0, 0));
+  // the layout exists, whose making lays out the whole document (and loads the fonts to do so),
+  // and before the settings below, which would each lay out a loaded document again.
+  doc->setPageSize(QSizeF(0, 0));
   doc->documentLayout()->setPaintDevice(&impl_->reference);
   doc->setDocumentMargin(0);
   QFont font = doc->defaultFont();
@@ -108,6 +119,8 @@ void TRVView::PrepareDocument(QTextDocument* doc) const {
         self->softPageBreaks_.clear();
         self->InvalidatePositions(from, from + added);
       });
+  // A document that came in while the control was laid out takes the control's width at once.
+  if (impl_->laidOut) self->UpdateLayoutWidth();
 }
 
 void TRVView::SetStyle(TRVStyle* value) {
