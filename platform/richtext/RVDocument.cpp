@@ -1138,7 +1138,6 @@ TRVDocument::TRVDocument(TRVStyle* style)
 TRVDocument::TRVDocument(TRVStyle* style, Detached)
     : TCustomRVData(this),
       doc_((ui_bridge::EnsureApplication(), std::make_unique<QTextDocument>())), style_(style) {
-  detached_ = true;
   guard_ = std::make_unique<QObject>();
   pictures_ = std::make_shared<rv_pictures::TAnchors>(doc_.get());
   doc_->setUndoRedoEnabled(false);

@@ -400,8 +400,6 @@ private:
   // Qt does no layout work on each change.
   struct Detached {};
   TRVDocument(TRVStyle* style, Detached);
-  // No view shows a detached document: a load may hand its QTextDocument to another document.
-  bool detached_ = false;
   // Connects the QTextDocument's change signal (again after the document was replaced).
   void ConnectDocument();
   // Replaces style numbers everywhere by map[number] (a number outside a map becomes 0).

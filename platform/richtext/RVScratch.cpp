@@ -1,9 +1,7 @@
 #include "platform/richtext/RVScratch_p.h"
 
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextDocumentFragment>
 
 std::unique_ptr<TRVDocument> RVScratchIO::Scratch(TRVStyle& sheet, const TRVDocument& target) {
   sheet.AssignStyles(*target.Style());
@@ -47,10 +45,7 @@ void RVScratchIO::TakeContent(TRVDocument& target, TRVDocument& loaded, const TR
   while (target.groupDepth_ > 0)
     target.SetUndoGroupMode(false);
   target.style_->AssignStyles(sheet);
-  if (loaded.detached_)
-    Adopt(target, loaded);
-  else
-    CopyContent(target, loaded);
+  Adopt(target, loaded);
   QTextDocument& doc = *target.doc_;
   ++target.generation_;
   target.heightEstimate_ = -1;
@@ -99,30 +94,4 @@ void RVScratchIO::Adopt(TRVDocument& target, TRVDocument& loaded) {
   ++loaded.generation_;
   // The old QTextDocument dies with `loaded`: a view that showed it prepares the new one when
   // it next asks the target for it (TRVView::TextDocument).
-}
-
-void RVScratchIO::CopyContent(TRVDocument& target, TRVDocument& loaded) {
-  // A document that a view shows stays where it is: the content moves into the target's own
-  // QTextDocument through a fragment.
-  QTextCursor all(loaded.doc_.get());
-  all.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-  QTextDocumentFragment fragment = all.selection();
-  QTextBlock firstBlock = loaded.doc_->begin();
-  QTextBlockFormat firstFormat = firstBlock.blockFormat();
-  QTextCharFormat firstChars = firstBlock.charFormat();
-  target.Clear();
-  QTextDocument& doc = *target.doc_;
-  doc.setUndoRedoEnabled(false);
-  QTextCursor c(&doc);
-  c.setBlockFormat(firstFormat);
-  c.setBlockCharFormat(firstChars);
-  c.insertFragment(fragment);
-  c.movePosition(QTextCursor::Start);
-  c.setBlockFormat(firstFormat);
-  // List membership does not travel with a fragment's first block.
-  for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
-    if (b.blockFormat().hasProperty(RVProp::ListNo) && !b.textList()) {
-      QTextCursor lc(b);
-      target.ApplyListLook(lc);
-    }
 }

@@ -20,12 +20,10 @@ public:
   // built within the document limits (the editing calls check them); no second reader runs.
   static void Move(TRVDocument& target, TRVDocument& scratch);
   // Replaces the target's content, properties and styles by those of a detached document built
-  // on `sheet` (our format's reader and Move end here).
+  // on `sheet` (our format's reader and Move end here). No view shows a detached document, so
+  // the target takes its QTextDocument and gives it its own, which dies with `loaded`.
   static void TakeContent(TRVDocument& target, TRVDocument& loaded, const TRVStyle& sheet);
-  // The target takes the loaded document's QTextDocument (a detached one) and gives it its
-  // own, which dies with `loaded`; a document that a view shows is copied instead.
   static void Adopt(TRVDocument& target, TRVDocument& loaded);
-  static void CopyContent(TRVDocument& target, TRVDocument& loaded);
   // A reader that gave up: the target keeps its content and tells why.
   static void Refuse(TRVDocument& target, const AnsiString& message) {
     target.lastError_ = message;

@@ -5,7 +5,6 @@
 #include "platform/richtext/RVPictures.h"
 #include "platform/richtext/RVPrint.h"
 #include "platform/richtext/RVRtf.h"
-#include "platform/richtext/RVScratch_p.h"
 #include "platform/richtext/RVSearch.h"
 #include "platform/richtext/RVTable.h"
 #include "platform/ui/Forms.h"
@@ -196,23 +195,4 @@ TEST_F(LoadIntoEditorTest, TablesAndPicturesBelongToTheLoadedDocumentAndOldPictu
   EXPECT_EQ(rv_pictures::LiveBytes(), base);
   EXPECT_EQ(editor->RVData().GetTable(0), nullptr);
   EXPECT_EQ(Text(), QStringLiteral("Nur Text"));
-}
-
-TEST_F(LoadIntoEditorTest, AShownDocumentIsCopiedAndStaysWithItsView) {
-  TRVEdit* source = new TRVEdit(&form);
-  source->SetParent(&form);
-  source->SetBounds(0, 0, 200, 100);
-  source->RVData().AddNL("Quelle", 0, 0);
-  source->Format();
-  QTextDocument* shown = source->TextDocument();
-  TRVStyle sheet(nullptr);
-  sheet.AssignStyles(*source->Style());
-  RVScratchIO::TakeContent(editor->RVData(), source->RVData(), sheet);
-  editor->Format();
-  EXPECT_EQ(source->TextDocument(), shown);
-  EXPECT_EQ(shown->toPlainText(), QStringLiteral("Quelle"));
-  EXPECT_EQ(Text(), QStringLiteral("Quelle"));
-  EXPECT_NE(editor->TextDocument(), shown);
-  ui_input::Key(editor, 'B');
-  EXPECT_EQ(shown->toPlainText(), QStringLiteral("Quelle"));
 }
