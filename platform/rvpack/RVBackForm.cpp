@@ -15,8 +15,8 @@ namespace {
 
 using rv_form::Place;
 
-TLabel* PlaceLabel(TWinControl* parent, const char* name, int left, int top, const char* text,
-                   TWinControl* focus, int width) {
+TLabel* PlaceBackLabel(TWinControl* parent, const char* name, int left, int top, const char* text,
+                       TWinControl* focus, int width) {
   return rv_form::PlaceLabel(parent, name, left, top, width, text, focus);
 }
 
@@ -67,18 +67,18 @@ TfrmRVBack::TfrmRVBack(TComponent* owner, const AnsiString& dialogFontName) : TF
   for (const char* text : kStyles)
     cmbStyle->Items()->Add(Utf8ToAnsi(text));
   cmbStyle->OnChange = TNotifyEvent(this, [this](TObject*) { pbPreview->Invalidate(); });
-  PlaceLabel(pictureGroup, "lblStyle", 10, 56, "&Anordnung:", cmbStyle, 180);
+  PlaceBackLabel(pictureGroup, "lblStyle", 10, 56, "&Anordnung:", cmbStyle, 180);
 
   auto* marginGroup = Place<TGroupBox>(this, "gbMargins", 8, 204, 210, 76);
   marginGroup->SetCaption(Utf8ToAnsi("Ränder (Pixel)"));
   seLeft = Place<TEdit>(marginGroup, "seLeft", 50, 18, 50, 21);
-  PlaceLabel(marginGroup, "lblLeft", 10, 21, "&Links:", seLeft, 40);
+  PlaceBackLabel(marginGroup, "lblLeft", 10, 21, "&Links:", seLeft, 40);
   seRight = Place<TEdit>(marginGroup, "seRight", 150, 18, 50, 21);
-  PlaceLabel(marginGroup, "lblRight", 106, 21, "&Rechts:", seRight, 44);
+  PlaceBackLabel(marginGroup, "lblRight", 106, 21, "&Rechts:", seRight, 44);
   seTop = Place<TEdit>(marginGroup, "seTop", 50, 46, 50, 21);
-  PlaceLabel(marginGroup, "lblTop", 10, 49, "&Oben:", seTop, 40);
+  PlaceBackLabel(marginGroup, "lblTop", 10, 49, "&Oben:", seTop, 40);
   seBottom = Place<TEdit>(marginGroup, "seBottom", 150, 46, 50, 21);
-  PlaceLabel(marginGroup, "lblBottom", 106, 49, "&Unten:", seBottom, 44);
+  PlaceBackLabel(marginGroup, "lblBottom", 106, 49, "&Unten:", seBottom, 44);
   for (TEdit* box : {seLeft, seTop, seRight, seBottom})
     MakeNumberBox(box, 0, RVBackMaxMargin, 5);
 

@@ -31,17 +31,13 @@ const char* const kSizes[] = {"8",  "9",  "10", "11", "12", "14", "16", "18",
 
 using rv_form::Place;
 
-TLabel* PlaceLabel(TWinControl* parent, const char* name, int left, int top, const char* text,
-                   TWinControl* focus = nullptr) {
+TLabel* PlaceFontLabel(TWinControl* parent, const char* name, int left, int top, const char* text,
+                       TWinControl* focus = nullptr) {
   return rv_form::PlaceLabel(parent, name, left, top, 120, text, focus);
 }
 
 bool Determined(TCheckBox* box) {
   return box->State() != cbGrayed;
-}
-
-void ShowState(TCheckBox* box, bool determined, bool value) {
-  box->SetState(!determined ? cbGrayed : value ? cbChecked : cbUnchecked);
 }
 
 } // namespace
@@ -103,16 +99,16 @@ TfrmRVFont::TfrmRVFont(TComponent* owner, const AnsiString& dialogFontName) : TF
 
   // --- font page
   cmbFont = Place<TComboBox>(tsFont, "cmbFont", 8, 24, 200, 21);
-  PlaceLabel(tsFont, "lblFont", 8, 6, "&Schriftart:", cmbFont);
+  PlaceFontLabel(tsFont, "lblFont", 8, 6, "&Schriftart:", cmbFont);
   for (const AnsiString& family : ScreenFontFamilies())
     cmbFont->Items()->Add(family);
   cmbSize = Place<TComboBox>(tsFont, "cmbSize", 216, 24, 64, 21);
-  PlaceLabel(tsFont, "lblSize", 216, 6, "&Größe:", cmbSize);
+  PlaceFontLabel(tsFont, "lblSize", 216, 6, "&Größe:", cmbSize);
   for (const char* size : kSizes)
     cmbSize->Items()->Add(size);
   cmbCharset = Place<TComboBox>(tsFont, "cmbCharset", 288, 24, 104, 21);
   cmbCharset->SetStyle(csDropDownList);
-  PlaceLabel(tsFont, "lblCharset", 288, 6, "&Zeichensatz:", cmbCharset);
+  PlaceFontLabel(tsFont, "lblCharset", 288, 6, "&Zeichensatz:", cmbCharset);
   for (const CharsetName& charset : kCharsets)
     cmbCharset->Items()->Add(Utf8ToAnsi(charset.Name));
 
@@ -138,7 +134,7 @@ TfrmRVFont::TfrmRVFont(TComponent* owner, const AnsiString& dialogFontName) : TF
     box->OnClick = TNotifyEvent(this, &TfrmRVFont::Changed);
   }
 
-  PlaceLabel(tsFont, "lblColor", 8, 142, "Farbe:");
+  PlaceFontLabel(tsFont, "lblColor", 8, 142, "Farbe:");
   pnlColor = Place<TPanel>(tsFont, "pnlColor", 60, 138, 60, 22);
   pnlColor->SetBevelOuter(bvLowered);
   pnlColor->SetParentColor(false);
@@ -209,12 +205,12 @@ void TfrmRVFont::SetValues(const TRVFontFormValues& values) {
   if (has(rvffCharset))
     for (std::size_t i = 0; i < std::size(kCharsets); ++i)
       if (kCharsets[i].Charset == font.Charset) cmbCharset->SetItemIndex(static_cast<int>(i));
-  ShowState(cbBold, has(rvffBold), font.Style.Contains(fsBold));
-  ShowState(cbItalic, has(rvffItalic), font.Style.Contains(fsItalic));
-  ShowState(cbUnderline, has(rvffUnderline), font.Style.Contains(fsUnderline));
-  ShowState(cbStrikeOut, has(rvffStrikeOut), font.Style.Contains(fsStrikeOut));
-  ShowState(cbOverline, has(rvffOverline), font.StyleEx.Contains(rvfsOverline));
-  ShowState(cbAllCaps, has(rvffAllCaps), font.StyleEx.Contains(rvfsAllCaps));
+  rv_form::ShowState(cbBold, has(rvffBold), font.Style.Contains(fsBold));
+  rv_form::ShowState(cbItalic, has(rvffItalic), font.Style.Contains(fsItalic));
+  rv_form::ShowState(cbUnderline, has(rvffUnderline), font.Style.Contains(fsUnderline));
+  rv_form::ShowState(cbStrikeOut, has(rvffStrikeOut), font.Style.Contains(fsStrikeOut));
+  rv_form::ShowState(cbOverline, has(rvffOverline), font.StyleEx.Contains(rvfsOverline));
+  rv_form::ShowState(cbAllCaps, has(rvffAllCaps), font.StyleEx.Contains(rvfsAllCaps));
   colorSet_ = has(rvffColor);
   color_ = font.Color;
   pnlColor->SetColor(colorSet_ ? color_ : clBtnFace);

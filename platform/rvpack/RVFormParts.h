@@ -28,6 +28,11 @@ inline TLabel* PlaceLabel(TWinControl* parent, const char* name, int left, int t
   return label;
 }
 
+// A check box of a property that the selection may hold in several values: grey when undecided.
+inline void ShowState(TCheckBox* box, bool determined, bool value) {
+  box->SetState(!determined ? cbGrayed : value ? cbChecked : cbUnchecked);
+}
+
 // The form's "OK" (default) and "Abbrechen" (cancel) buttons side by side, the cancel button's
 // right edge at right; the form owns them.
 inline void PlaceOkCancel(TWinControl* form, int right, int top, TButton*& ok, TButton*& cancel) {

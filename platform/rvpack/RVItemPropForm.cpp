@@ -22,8 +22,8 @@ namespace {
 
 using rv_form::Place;
 
-TLabel* PlaceLabel(TWinControl* parent, const char* name, int left, int top, const char* text,
-                   TWinControl* focus = nullptr, int width = 150) {
+TLabel* PlaceItemLabel(TWinControl* parent, const char* name, int left, int top, const char* text,
+                       TWinControl* focus = nullptr, int width = 150) {
   return rv_form::PlaceLabel(parent, name, left, top, width, text, focus);
 }
 
@@ -78,10 +78,10 @@ TfrmRVItemProp::TfrmRVItemProp(TComponent* owner, const AnsiString& dialogFontNa
   auto* sizeGroup = Place<TGroupBox>(tsImage, "gbSize", 8, 6, 180, 96);
   sizeGroup->SetCaption(Utf8ToAnsi("Größe (Pixel)"));
   seWidth = Place<TEdit>(sizeGroup, "seWidth", 70, 20, 70, 21);
-  PlaceLabel(sizeGroup, "lblWidth", 10, 23, "&Breite:", seWidth, 58);
+  PlaceItemLabel(sizeGroup, "lblWidth", 10, 23, "&Breite:", seWidth, 58);
   seHeight = Place<TEdit>(sizeGroup, "seHeight", 70, 46, 70, 21);
-  PlaceLabel(sizeGroup, "lblHeight", 10, 49, "&Höhe:", seHeight, 58);
-  PlaceLabel(sizeGroup, "lblSizeHint", 10, 74, "0 = Originalgröße", nullptr, 160);
+  PlaceItemLabel(sizeGroup, "lblHeight", 10, 49, "&Höhe:", seHeight, 58);
+  PlaceItemLabel(sizeGroup, "lblSizeHint", 10, 74, "0 = Originalgröße", nullptr, 160);
   MakeNumberBox(seWidth, 0, RVItemPropMaxSize, 0);
   MakeNumberBox(seHeight, 0, RVItemPropMaxSize, 0);
 
@@ -89,28 +89,28 @@ TfrmRVItemProp::TfrmRVItemProp(TComponent* owner, const AnsiString& dialogFontNa
   placeGroup->SetCaption("Position");
   cmbVAlign = Place<TComboBox>(placeGroup, "cmbVAlign", 10, 36, 160, 21);
   cmbVAlign->SetStyle(csDropDownList);
-  PlaceLabel(placeGroup, "lblVAlign", 10, 18, "&Vertikale Ausrichtung:", cmbVAlign);
+  PlaceItemLabel(placeGroup, "lblVAlign", 10, 18, "&Vertikale Ausrichtung:", cmbVAlign);
   for (const char* text : kVAligns)
     cmbVAlign->Items()->Add(Utf8ToAnsi(text));
   seSpacing = Place<TEdit>(placeGroup, "seSpacing", 10, 80, 70, 21);
-  PlaceLabel(placeGroup, "lblSpacing", 10, 62, "&Abstand (Pixel):", seSpacing);
+  PlaceItemLabel(placeGroup, "lblSpacing", 10, 62, "&Abstand (Pixel):", seSpacing);
   MakeNumberBox(seSpacing, 0, RVItemPropMaxSpacing, 0);
 
   auto* previewGroup = Place<TGroupBox>(tsImage, "gbImage", 196, 6, 196, 184);
   previewGroup->SetCaption("Vorschau");
   pbImage = Place<TPaintBox>(previewGroup, "pbImage", 8, 18, 180, 140);
   pbImage->OnPaint = TNotifyEvent(this, &TfrmRVItemProp::ImagePaint);
-  lblImageInfo = PlaceLabel(previewGroup, "lblImageInfo", 8, 162, "", nullptr, 180);
+  lblImageInfo = PlaceItemLabel(previewGroup, "lblImageInfo", 8, 162, "", nullptr, 180);
   btnChangeImage = Place<TButton>(tsImage, "btnChangeImage", 196, 194, 196, 24);
   btnChangeImage->SetCaption(Utf8ToAnsi("Bild &ändern..."));
   btnChangeImage->OnClick = TNotifyEvent(this, &TfrmRVItemProp::ChangeImageClick);
 
   // --- line page
   seLineWidth = Place<TEdit>(tsBreak, "seLineWidth", 90, 14, 70, 21);
-  PlaceLabel(tsBreak, "lblLineWidth", 10, 17, "&Breite:", seLineWidth, 78);
+  PlaceItemLabel(tsBreak, "lblLineWidth", 10, 17, "&Breite:", seLineWidth, 78);
   MakeNumberBox(seLineWidth, 1, RVItemPropMaxLineWidth, 1);
   seLineWidth->OnChange = TNotifyEvent(this, [this](TObject*) { pbLine->Invalidate(); });
-  PlaceLabel(tsBreak, "lblLineColor", 10, 50, "Farbe:", nullptr, 78);
+  PlaceItemLabel(tsBreak, "lblLineColor", 10, 50, "Farbe:", nullptr, 78);
   pnlLineColor = Place<TPanel>(tsBreak, "pnlLineColor", 90, 46, 60, 22);
   pnlLineColor->SetBevelOuter(bvLowered);
   pnlLineColor->SetParentColor(false);

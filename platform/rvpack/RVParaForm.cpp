@@ -16,21 +16,17 @@ namespace {
 
 using rv_form::Place;
 
-TLabel* PlaceLabel(TWinControl* parent, const char* name, int left, int top, const char* text,
-                   TWinControl* focus = nullptr, int width = 110) {
+TLabel* PlaceParaLabel(TWinControl* parent, const char* name, int left, int top, const char* text,
+                       TWinControl* focus = nullptr, int width = 110) {
   return rv_form::PlaceLabel(parent, name, left, top, width, text, focus);
-}
-
-void ShowState(TCheckBox* box, bool determined, bool value) {
-  box->SetState(!determined ? cbGrayed : value ? cbChecked : cbUnchecked);
 }
 
 AnsiString NumberOrEmpty(bool determined, int value) {
   return determined ? IntToStr(value) : AnsiString();
 }
 
-const char* const kBorderStyles[] = {"Kein",     "Einfach",    "Doppelt",
-                                     "Dreifach", "Innen dick", "Außen dick"};
+const char* const kParaBorderStyles[] = {"Kein",     "Einfach",    "Doppelt",
+                                         "Dreifach", "Innen dick", "Außen dick"};
 
 } // namespace
 
@@ -100,30 +96,30 @@ TfrmRVPara::TfrmRVPara(TComponent* owner, const AnsiString& dialogFontName) : TF
   auto* indentGroup = Place<TGroupBox>(tsIndents, "gbIndents", 8, 52, 400, 72);
   indentGroup->SetCaption(Utf8ToAnsi("Einzüge (Pixel)"));
   seLeftIndent = Place<TEdit>(indentGroup, "seLeftIndent", 70, 18, 60, 21);
-  PlaceLabel(indentGroup, "lblLeftIndent", 10, 21, "L&inks:", seLeftIndent, 58);
+  PlaceParaLabel(indentGroup, "lblLeftIndent", 10, 21, "L&inks:", seLeftIndent, 58);
   seRightIndent = Place<TEdit>(indentGroup, "seRightIndent", 70, 44, 60, 21);
-  PlaceLabel(indentGroup, "lblRightIndent", 10, 47, "R&echts:", seRightIndent, 58);
+  PlaceParaLabel(indentGroup, "lblRightIndent", 10, 47, "R&echts:", seRightIndent, 58);
   cmbFirstIndent = Place<TComboBox>(indentGroup, "cmbFirstIndent", 236, 18, 100, 21);
   cmbFirstIndent->SetStyle(csDropDownList);
   cmbFirstIndent->Items()->Add("Erste Zeile");
   cmbFirstIndent->Items()->Add(Utf8ToAnsi("Hängend"));
-  PlaceLabel(indentGroup, "lblFirstIndent", 150, 21, "&Sondereinzug:", cmbFirstIndent, 84);
+  PlaceParaLabel(indentGroup, "lblFirstIndent", 150, 21, "&Sondereinzug:", cmbFirstIndent, 84);
   seFirstIndent = Place<TEdit>(indentGroup, "seFirstIndent", 236, 44, 60, 21);
-  PlaceLabel(indentGroup, "lblFirstBy", 150, 47, "U&m:", seFirstIndent, 84);
+  PlaceParaLabel(indentGroup, "lblFirstBy", 150, 47, "U&m:", seFirstIndent, 84);
 
   auto* spacingGroup = Place<TGroupBox>(tsIndents, "gbSpacing", 8, 128, 400, 72);
   spacingGroup->SetCaption(Utf8ToAnsi("Abstände (Pixel)"));
   seSpaceBefore = Place<TEdit>(spacingGroup, "seSpaceBefore", 70, 18, 60, 21);
-  PlaceLabel(spacingGroup, "lblSpaceBefore", 10, 21, "&Vor:", seSpaceBefore, 58);
+  PlaceParaLabel(spacingGroup, "lblSpaceBefore", 10, 21, "&Vor:", seSpaceBefore, 58);
   seSpaceAfter = Place<TEdit>(spacingGroup, "seSpaceAfter", 70, 44, 60, 21);
-  PlaceLabel(spacingGroup, "lblSpaceAfter", 10, 47, "&Nach:", seSpaceAfter, 58);
+  PlaceParaLabel(spacingGroup, "lblSpaceAfter", 10, 47, "&Nach:", seSpaceAfter, 58);
   cmbLineSpacing = Place<TComboBox>(spacingGroup, "cmbLineSpacing", 236, 18, 100, 21);
   cmbLineSpacing->SetStyle(csDropDownList);
   for (const char* entry : {"Einfach", "1,5 Zeilen", "Doppelt", "Mehrfach"})
     cmbLineSpacing->Items()->Add(entry);
-  PlaceLabel(spacingGroup, "lblLineSpacing", 150, 21, "&Zeilenabstand:", cmbLineSpacing, 84);
+  PlaceParaLabel(spacingGroup, "lblLineSpacing", 150, 21, "&Zeilenabstand:", cmbLineSpacing, 84);
   seLineSpacing = Place<TEdit>(spacingGroup, "seLineSpacing", 236, 44, 60, 21);
-  PlaceLabel(spacingGroup, "lblLineSpacingBy", 150, 47, "&Maß:", seLineSpacing, 84);
+  PlaceParaLabel(spacingGroup, "lblLineSpacingBy", 150, 47, "&Maß:", seLineSpacing, 84);
 
   cbKeepLinesTogether = Place<TCheckBox>(tsIndents, "cbKeepLinesTogether", 16, 204, 190, 17);
   cbKeepLinesTogether->SetCaption("Diesen Absatz &zusammenhalten");
@@ -140,15 +136,15 @@ TfrmRVPara::TfrmRVPara(TComponent* owner, const AnsiString& dialogFontName) : TF
   // --- border
   cmbBorderStyle = Place<TComboBox>(tsBorder, "cmbBorderStyle", 110, 10, 120, 21);
   cmbBorderStyle->SetStyle(csDropDownList);
-  for (const char* entry : kBorderStyles)
+  for (const char* entry : kParaBorderStyles)
     cmbBorderStyle->Items()->Add(Utf8ToAnsi(entry));
-  PlaceLabel(tsBorder, "lblBorderStyle", 10, 13, "&Art:", cmbBorderStyle, 96);
+  PlaceParaLabel(tsBorder, "lblBorderStyle", 10, 13, "&Art:", cmbBorderStyle, 96);
   seBorderWidth = Place<TEdit>(tsBorder, "seBorderWidth", 110, 38, 60, 21);
-  PlaceLabel(tsBorder, "lblBorderWidth", 10, 41, "&Breite:", seBorderWidth, 96);
+  PlaceParaLabel(tsBorder, "lblBorderWidth", 10, 41, "&Breite:", seBorderWidth, 96);
   seBorderInternalWidth = Place<TEdit>(tsBorder, "seBorderInternalWidth", 110, 66, 60, 21);
-  PlaceLabel(tsBorder, "lblBorderInternalWidth", 10, 69, "Linien&abstand:", seBorderInternalWidth,
-             96);
-  PlaceLabel(tsBorder, "lblBorderColor", 10, 98, "Farbe:", nullptr, 96);
+  PlaceParaLabel(tsBorder, "lblBorderInternalWidth", 10, 69,
+                 "Linien&abstand:", seBorderInternalWidth, 96);
+  PlaceParaLabel(tsBorder, "lblBorderColor", 10, 98, "Farbe:", nullptr, 96);
   pnlBorderColor = Place<TPanel>(tsBorder, "pnlBorderColor", 110, 94, 60, 22);
   pnlBorderColor->SetBevelOuter(bvLowered);
   pnlBorderColor->SetParentColor(false);
@@ -170,16 +166,16 @@ TfrmRVPara::TfrmRVPara(TComponent* owner, const AnsiString& dialogFontName) : TF
   auto* offsets = Place<TGroupBox>(tsBorder, "gbBorderOffsets", 212, 124, 196, 96);
   offsets->SetCaption("Abstand zum Text (Pixel)");
   seBorderOffsetLeft = Place<TEdit>(offsets, "seBorderOffsetLeft", 52, 20, 40, 21);
-  PlaceLabel(offsets, "lblBorderOffsetLeft", 8, 23, "Links:", seBorderOffsetLeft, 42);
+  PlaceParaLabel(offsets, "lblBorderOffsetLeft", 8, 23, "Links:", seBorderOffsetLeft, 42);
   seBorderOffsetTop = Place<TEdit>(offsets, "seBorderOffsetTop", 148, 20, 40, 21);
-  PlaceLabel(offsets, "lblBorderOffsetTop", 100, 23, "Oben:", seBorderOffsetTop, 46);
+  PlaceParaLabel(offsets, "lblBorderOffsetTop", 100, 23, "Oben:", seBorderOffsetTop, 46);
   seBorderOffsetRight = Place<TEdit>(offsets, "seBorderOffsetRight", 52, 50, 40, 21);
-  PlaceLabel(offsets, "lblBorderOffsetRight", 8, 53, "Rechts:", seBorderOffsetRight, 42);
+  PlaceParaLabel(offsets, "lblBorderOffsetRight", 8, 53, "Rechts:", seBorderOffsetRight, 42);
   seBorderOffsetBottom = Place<TEdit>(offsets, "seBorderOffsetBottom", 148, 50, 40, 21);
-  PlaceLabel(offsets, "lblBorderOffsetBottom", 100, 53, "Unten:", seBorderOffsetBottom, 46);
+  PlaceParaLabel(offsets, "lblBorderOffsetBottom", 100, 53, "Unten:", seBorderOffsetBottom, 46);
 
   // --- background
-  PlaceLabel(tsBack, "lblBackColor", 10, 14, "Farbe:", nullptr, 96);
+  PlaceParaLabel(tsBack, "lblBackColor", 10, 14, "Farbe:", nullptr, 96);
   pnlBackColor = Place<TPanel>(tsBack, "pnlBackColor", 110, 10, 60, 22);
   pnlBackColor->SetBevelOuter(bvLowered);
   pnlBackColor->SetParentColor(false);
@@ -191,13 +187,13 @@ TfrmRVPara::TfrmRVPara(TComponent* owner, const AnsiString& dialogFontName) : TF
   auto* padding = Place<TGroupBox>(tsBack, "gbPadding", 8, 66, 260, 86);
   padding->SetCaption("Innenabstand (Pixel)");
   sePaddingLeft = Place<TEdit>(padding, "sePaddingLeft", 60, 20, 50, 21);
-  PlaceLabel(padding, "lblPaddingLeft", 8, 23, "L&inks:", sePaddingLeft, 50);
+  PlaceParaLabel(padding, "lblPaddingLeft", 8, 23, "L&inks:", sePaddingLeft, 50);
   sePaddingTop = Place<TEdit>(padding, "sePaddingTop", 190, 20, 50, 21);
-  PlaceLabel(padding, "lblPaddingTop", 130, 23, "&Oben:", sePaddingTop, 58);
+  PlaceParaLabel(padding, "lblPaddingTop", 130, 23, "&Oben:", sePaddingTop, 58);
   sePaddingRight = Place<TEdit>(padding, "sePaddingRight", 60, 50, 50, 21);
-  PlaceLabel(padding, "lblPaddingRight", 8, 53, "R&echts:", sePaddingRight, 50);
+  PlaceParaLabel(padding, "lblPaddingRight", 8, 53, "R&echts:", sePaddingRight, 50);
   sePaddingBottom = Place<TEdit>(padding, "sePaddingBottom", 190, 50, 50, 21);
-  PlaceLabel(padding, "lblPaddingBottom", 130, 53, "&Unten:", sePaddingBottom, 58);
+  PlaceParaLabel(padding, "lblPaddingBottom", 130, 53, "&Unten:", sePaddingBottom, 58);
 
   // Number boxes: their keys, their range on leaving, and what a change means.
   for (TEdit* box : {seLeftIndent, seRightIndent})
@@ -295,8 +291,8 @@ void TfrmRVPara::SetValues(const TRVParaFormValues& values) {
       seLineSpacing->SetText(text);
     }
   }
-  ShowState(cbKeepLinesTogether, has(7), p.Options.Contains(rvpaoKeepLinesTogether));
-  ShowState(cbKeepWithNext, has(8), p.Options.Contains(rvpaoKeepWithNext));
+  rv_form::ShowState(cbKeepLinesTogether, has(7), p.Options.Contains(rvpaoKeepLinesTogether));
+  rv_form::ShowState(cbKeepWithNext, has(8), p.Options.Contains(rvpaoKeepWithNext));
 
   const bool border = has(10);
   cmbBorderStyle->SetItemIndex(border ? static_cast<int>(p.Border.Style) : -1);
@@ -305,10 +301,10 @@ void TfrmRVPara::SetValues(const TRVParaFormValues& values) {
       NumberOrEmpty(border, std::clamp(p.Border.InternalWidth, 0, RVParaMaxLength)));
   borderColor_ = p.Border.Color;
   pnlBorderColor->SetColor(border ? borderColor_ : clBtnFace);
-  ShowState(cbBorderLeft, border, p.Border.VisibleBorders[rvbsLeft]);
-  ShowState(cbBorderTop, border, p.Border.VisibleBorders[rvbsTop]);
-  ShowState(cbBorderRight, border, p.Border.VisibleBorders[rvbsRight]);
-  ShowState(cbBorderBottom, border, p.Border.VisibleBorders[rvbsBottom]);
+  rv_form::ShowState(cbBorderLeft, border, p.Border.VisibleBorders[rvbsLeft]);
+  rv_form::ShowState(cbBorderTop, border, p.Border.VisibleBorders[rvbsTop]);
+  rv_form::ShowState(cbBorderRight, border, p.Border.VisibleBorders[rvbsRight]);
+  rv_form::ShowState(cbBorderBottom, border, p.Border.VisibleBorders[rvbsBottom]);
   const auto offset = [&](TEdit* box, int value) {
     box->SetText(NumberOrEmpty(border, std::clamp(value, 0, RVParaMaxLength)));
   };
@@ -320,7 +316,7 @@ void TfrmRVPara::SetValues(const TRVParaFormValues& values) {
   const bool back = has(11);
   backColor_ = p.Background.Color;
   pnlBackColor->SetColor(back && backColor_ != clNone ? backColor_ : clBtnFace);
-  ShowState(cbNoBackColor, back, backColor_ == clNone);
+  rv_form::ShowState(cbNoBackColor, back, backColor_ == clNone);
   const auto pad = [&](TEdit* box, int value) {
     box->SetText(NumberOrEmpty(back, std::clamp(value, 0, RVParaMaxLength)));
   };

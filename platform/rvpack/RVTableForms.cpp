@@ -370,8 +370,8 @@ void TfrmRVTableSize::Finish(bool cancelled) {
 // TRVTablePropPage
 
 namespace {
-const char* const kBorderStyles[] = {"Erhaben", "Vertieft", "Einfarbig", "Erhaben, farbig",
-                                     "Vertieft, farbig"};
+const char* const kCellBorderStyles[] = {"Erhaben", "Vertieft", "Einfarbig", "Erhaben, farbig",
+                                         "Vertieft, farbig"};
 } // namespace
 
 TRVTablePropPage::TRVTablePropPage(TTabSheet* sheet, TTabSheet* rulesSheet) {
@@ -396,7 +396,7 @@ TRVTablePropPage::TRVTablePropPage(TTabSheet* sheet, TTabSheet* rulesSheet) {
   cmbCellBorderStyle = Place<TComboBox>(gbLook, "cmbCellBorderStyle", 210, 46, 140, 21);
   for (TComboBox* box : {cmbBorderStyle, cmbCellBorderStyle}) {
     box->SetStyle(csDropDownList);
-    for (const char* text : kBorderStyles)
+    for (const char* text : kCellBorderStyles)
       box->Items()->Add(Utf8ToAnsi(text));
   }
   seCellPadding = NumberBox(gbLook, "seCellPadding", 150, 74, 50);
