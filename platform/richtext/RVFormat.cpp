@@ -1019,26 +1019,9 @@ WideString TRVDocument::DocumentTextW(int lineWidth) const {
 
 bool TRVDocument::SaveText(const AnsiString& fileName, int lineWidth) {
   const QString text = RVFormatIO::PlainText(*this, lineWidth, ItemCount() > 0);
-  const std::u16string_view wide(reinterpret_cast<const char16_t*>(text.utf16()),
-                                 static_cast<std::size_t>(text.size()));
-  // A letter is mostly ASCII, which is the same in 1252: only the other stretches are converted.
-  // No character takes more than one byte.
-  QByteArray bytes(text.size(), Qt::Uninitialized);
-  char* out = bytes.data();
-  for (std::size_t i = 0; i < wide.size();) {
-    if (wide[i] < 0x80) {
-      *out++ = static_cast<char>(wide[i++]);
-      continue;
-    }
-    std::size_t end = i;
-    while (end < wide.size() && wide[end] >= 0x80)
-      ++end;
-    const AnsiString ansi = WideToAnsi(wide.substr(i, end - i));
-    out = std::copy(ansi.begin(), ansi.end(), out);
-    i = end;
-  }
-  bytes.truncate(out - bytes.data());
-  return WriteFile(fileName, bytes);
+  const AnsiString ansi = WideToAnsi(std::u16string_view(
+      reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())));
+  return WriteFile(fileName, QByteArray(ansi.data(), static_cast<qsizetype>(ansi.size())));
 }
 
 bool TRVDocument::SaveTextW(const AnsiString& fileName, int lineWidth) {

@@ -271,6 +271,9 @@ bool NarrowLatinText(std::u16string_view wide, char* out) {
 
 AnsiString WideToAnsi(std::u16string_view wide) {
   AnsiString out;
+  // Most text (a whole letter with its umlauts) narrows byte by byte, without a table lookup.
+  if (NarrowLatin(wide, out)) return out;
+  out.clear();
   out.reserve(wide.size());
   ForEachCodePoint(wide, [&](char32_t cp) { out += CodePointToAnsi(cp); });
   return out;
