@@ -24,6 +24,7 @@
 #include "lettereditor/pictures/UPictureSchredder.h"
 #include "lettereditor/controller/URVAPopupMenu.h"
 #include "lettereditor/actions/URVActions.h"
+#include "lettereditor/actions/URVSearchActions.h"
 #include "lettereditor/pictures/UResizeDlg.h"
 #include "lettereditor/pictures/URotateDlg.h"
 #include "lettereditor/controller/uRVController.h"

@@ -3,6 +3,7 @@
 // replace action's dialog step on a shown editor, beside the same work on a plain QTextDocument
 // (QTextDocument::find and QTextCursor::insertText) measured in the same run.
 #include "lettereditor/actions/URVActions.h"
+#include "lettereditor/actions/URVSearchActions.h"
 
 #include "platform/rtl/CodePages.h"
 #include "platform/ui/Forms.h"

@@ -2,7 +2,7 @@
 // The base of the actions' property forms: a form that only carries what the action and the
 // form exchange. An action finds its form by class name, so a form can be replaced by
 // registering another class under the name.
-#include "lettereditor/actions/URVActions.h"
+#include "lettereditor/actions/URVHyperlink.h"
 #include "platform/ui/Forms.h"
 
 class TTBaseRVActionProperty : public TForm {

@@ -1,7 +1,18 @@
 // The action framework of the letter editor: the control panel's unit-wide values, the events
 // object, the two action bases with their target rules, the shared routines and the actions
-// module. The families live in URVFileActions.cpp, URVEditActions.cpp and URVHyperlink.cpp.
+// module. Each family of actions lives in a unit of its own (URVFileActions, URVEditActions,
+// URVHyperlink, ...).
 #include "lettereditor/actions/URVActions.h"
+#include "lettereditor/actions/URVFileActions.h"
+#include "lettereditor/actions/URVExportActions.h"
+#include "lettereditor/actions/URVEditActions.h"
+#include "lettereditor/actions/URVHyperlink.h"
+#include "lettereditor/actions/URVParaActions.h"
+#include "lettereditor/actions/URVSearchActions.h"
+#include "lettereditor/actions/URVInsertActions.h"
+#include "lettereditor/actions/URVObjectActions.h"
+#include "lettereditor/actions/URVTableActions.h"
+#include "lettereditor/actions/URVSpellActions.h"
 
 #include "lettereditor/actions/URVPrintActions.h"
 #include "platform/richtext/RVTable.h"

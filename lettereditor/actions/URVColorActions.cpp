@@ -2,6 +2,8 @@
 // document background, each chosen without a dialog, with the colour dialog or with the
 // drop-down picker; and the fill-colour dialog that hands its text and paragraph work to them.
 #include "lettereditor/actions/URVActions.h"
+#include "lettereditor/actions/URVColorActions.h"
+#include "lettereditor/actions/URVTableActions.h"
 
 #include "platform/richtext/RVTable.h"
 #include "platform/rvpack/RVColorForm.h"

@@ -1,6 +1,8 @@
 // The editing actions (undo, redo, clipboard, select all, letter case) and the text-style
 // actions (fonts, font styles, writing direction, size steps).
 #include "lettereditor/actions/URVActions.h"
+#include "lettereditor/actions/URVHtmlActions.h"
+#include "lettereditor/actions/URVEditActions.h"
 
 #include "platform/rtl/Maths.h"
 #include "platform/rtl/Streams.h"

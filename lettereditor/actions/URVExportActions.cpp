@@ -1,6 +1,8 @@
 // The export action: a copy of the document in another format (RTF, text, HTML with CSS or
 // simple), pictures of an HTML page in a folder beside it.
 #include "lettereditor/actions/URVActions.h"
+#include "lettereditor/actions/URVFileActions.h"
+#include "lettereditor/actions/URVExportActions.h"
 
 #include "platform/richtext/RVRtf.h"
 #include "platform/rtl/Files.h"

@@ -1,6 +1,8 @@
 // The file actions: new, open, save, save as and insert file, with the registry of open
 // documents that the save action keeps (file name and format per editor, the save questions).
 #include "lettereditor/actions/URVActions.h"
+#include "lettereditor/actions/URVFileActions.h"
+#include "lettereditor/actions/URVHtmlActions.h"
 
 #include "platform/richtext/RVRtf.h"
 #include "platform/rtl/Exceptions.h"

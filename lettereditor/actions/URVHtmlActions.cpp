@@ -2,6 +2,7 @@
 // action's HTML load, and ImportHtmlPicture, the picture import that the file and clipboard
 // actions install for the time of one operation.
 #include "lettereditor/actions/URVActions.h"
+#include "lettereditor/actions/URVHtmlActions.h"
 #include "lettereditor/actions/URVActionsHtmlPictures.h"
 #include "lettereditor/http/httpImage.h"
 

@@ -1,6 +1,8 @@
 // The hyperlink action and the link services the controller's key handling calls: link and
 // non-link styles, target encoding, URL and e-mail detection while typing, link termination.
 #include "lettereditor/actions/URVActions.h"
+#include "lettereditor/actions/URVEditActions.h"
+#include "lettereditor/actions/URVHyperlink.h"
 
 #include "platform/rtl/CodePages.h"
 

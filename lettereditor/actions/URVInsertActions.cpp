@@ -1,6 +1,8 @@
 // The insert actions besides links and files: a picture from a file, a horizontal line, the
 // symbol entry (which carries nothing out), and page breaks before the caret's paragraph.
 #include "lettereditor/actions/URVActions.h"
+#include "lettereditor/actions/URVFileActions.h"
+#include "lettereditor/actions/URVInsertActions.h"
 
 #include "common/UOSDlg.h"
 #include "platform/richtext/RVGraphics.h"

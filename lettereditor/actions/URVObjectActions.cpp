@@ -1,6 +1,7 @@
 // The object, background and display actions: the property form of the object at the caret,
 // the document's background form, and the non-printing characters switch.
 #include "lettereditor/actions/URVActions.h"
+#include "lettereditor/actions/URVObjectActions.h"
 
 std::function<bool(const TRVObjectFormContext& context)> RVAShowItemPropForm;
 std::function<bool(const TRVObjectFormContext& context)> RVAShowBackForm;

@@ -1,6 +1,10 @@
 #include "lettereditor/actions/URVPackForms.h"
 
 #include "lettereditor/actions/URVActions.h"
+#include "lettereditor/actions/URVEditActions.h"
+#include "lettereditor/actions/URVParaActions.h"
+#include "lettereditor/actions/URVColorActions.h"
+#include "lettereditor/actions/URVObjectActions.h"
 #include "platform/rvpack/RVFillColorForm.h"
 #include "platform/rvpack/RVFontForm.h"
 #include "platform/rvpack/RVListForm.h"

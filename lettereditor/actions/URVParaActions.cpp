@@ -1,6 +1,7 @@
 // The paragraph and list actions: alignment, direction, indents, wrapping, line spacing, the
 // paragraph dialog, the list gallery and the bullets and numbering buttons.
 #include "lettereditor/actions/URVActions.h"
+#include "lettereditor/actions/URVParaActions.h"
 
 #include "platform/richtext/RVLists.h"
 #include "platform/richtext/RVParaBorders.h"

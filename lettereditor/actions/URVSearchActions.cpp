@@ -1,6 +1,8 @@
 // The search and replace actions: the modeless find and replace dialogs, "find next", the wrap
 // rules of the control panel's search scope and the two passes of "replace all".
 #include "lettereditor/actions/URVActions.h"
+#include "lettereditor/actions/URVSearchActions.h"
+#include "lettereditor/actions/URVColorActions.h"
 
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"

@@ -1,6 +1,7 @@
 // The spelling action: the control panel's spell component walks the target editor's document
 // word by word with its dialogs.
 #include "lettereditor/actions/URVActions.h"
+#include "lettereditor/actions/URVSpellActions.h"
 #include "platform/richtext/RVEdit.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/spell/RVSpell3.h"

@@ -2,6 +2,7 @@
 // and columns, merging and splitting, selections, vertical alignment and borders of cells, the
 // table's properties and the grid lines of borderless tables.
 #include "lettereditor/actions/URVActions.h"
+#include "lettereditor/actions/URVTableActions.h"
 
 #include "lettereditor/ULetterEditorSettings.h"
 #include "platform/richtext/RVEdit.h"

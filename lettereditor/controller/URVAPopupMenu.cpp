@@ -1,6 +1,11 @@
 #include "lettereditor/controller/URVAPopupMenu.h"
 
 #include "lettereditor/actions/URVActions.h"
+#include "lettereditor/actions/URVEditActions.h"
+#include "lettereditor/actions/URVHyperlink.h"
+#include "lettereditor/actions/URVColorActions.h"
+#include "lettereditor/actions/URVObjectActions.h"
+#include "lettereditor/actions/URVTableActions.h"
 #include "lettereditor/pictures/URVPictureCommands.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/richtext/RVEdit.h"

@@ -9,6 +9,7 @@
 // its editor is destroyed, and every reference to that editor, its style, its toolbar and its
 // rulers is cleared with it, so that a new editor at the same address never meets stale state.
 #include "lettereditor/actions/URVActions.h"
+#include "lettereditor/actions/URVFileActions.h"
 #include "lettereditor/controller/URVTextReplacer.h"
 #include "lettereditor/controller/utoolbarcontroller.h"
 #include "platform/richtext/RVEdit.h"

@@ -2,6 +2,7 @@
 // all" and "add to dictionary".
 #include "lettereditor/controller/URVAPopupMenu.h"
 #include "lettereditor/actions/URVActions.h"
+#include "lettereditor/actions/URVSpellActions.h"
 #include "platform/richtext/RVEdit.h"
 #include "platform/rtl/StringLists.h"
 #include "platform/rvpack/RVAMessages.h"

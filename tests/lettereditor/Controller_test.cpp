@@ -5,6 +5,7 @@
 #include "common/DCChoice.h"
 #include "lettereditor/controller/URVAPopupMenu.h"
 #include "lettereditor/actions/URVActions.h"
+#include "lettereditor/actions/URVEditActions.h"
 #include "platform/richtext/RVEdit.h"
 #include "platform/rtl/Files.h"
 #include "platform/spell/RVSpell3.h"

@@ -6,7 +6,7 @@
 #include "lettereditor/spelling/Uad3ConfigurationDialog.h"
 #include "lettereditor/spelling/USpellConfig.h"
 #include "lettereditor/controller/URVAPopupMenu.h"
-#include "lettereditor/actions/URVActions.h"
+#include "lettereditor/actions/URVSpellActions.h"
 #include "lettereditor/controller/uRVController.h"
 #include "platform/richtext/RVEdit.h"
 #include "platform/richtext/RVRuler.h"

@@ -6,6 +6,7 @@
 #include "common/DCChoice.h"
 #include "common/TFlatButtonUnit.h"
 #include "lettereditor/actions/URVActions.h"
+#include "lettereditor/actions/URVTableActions.h"
 #include "lettereditor/controller/uRVController.h"
 #include "platform/richtext/RVEdit.h"
 #include "platform/richtext/RVTable.h"

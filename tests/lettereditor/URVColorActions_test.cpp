@@ -2,6 +2,7 @@
 // by mouse and keys (also after its editor went away), the colour dialog's road, and the
 // fill-colour form answered by the modal driver.
 #include "lettereditor/actions/URVActions.h"
+#include "lettereditor/actions/URVColorActions.h"
 #include "tests/lettereditor/support/EditorFixture.h"
 #include "platform/richtext/RVTable.h"
 #include "lettereditor/actions/URVPackForms.h"

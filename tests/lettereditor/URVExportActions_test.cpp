@@ -2,6 +2,8 @@
 // both forms with their picture folder, other formats as copies that leave the document's name,
 // record and modified flag alone, and the failure message.
 #include "lettereditor/actions/URVActions.h"
+#include "lettereditor/actions/URVFileActions.h"
+#include "lettereditor/actions/URVExportActions.h"
 #include "tests/lettereditor/support/EditorFixture.h"
 
 #include "platform/richtext/RVRtf.h"

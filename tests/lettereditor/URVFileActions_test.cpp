@@ -2,6 +2,7 @@
 // modal driver's rules: new, open, save, save as and insert file in the document format, RTF and
 // as text, and the registry of open documents; the command-line tool's conversions.
 #include "lettereditor/actions/URVActions.h"
+#include "lettereditor/actions/URVFileActions.h"
 #include "tests/lettereditor/support/EditorFixture.h"
 
 #include "platform/richtext/RVDocument.h"

@@ -2,6 +2,8 @@
 // the list form by keys, open and insert file through the dialogs the modal driver answers, and
 // the pictures of imported HTML (relative files, web pictures fetched once, missing ones).
 #include "lettereditor/actions/URVActions.h"
+#include "lettereditor/actions/URVFileActions.h"
+#include "lettereditor/actions/URVEditActions.h"
 #include "lettereditor/actions/URVPackForms.h"
 #include "tests/lettereditor/support/EditorFixture.h"
 #include "tests/lettereditor/support/LocalHttpServer.h"

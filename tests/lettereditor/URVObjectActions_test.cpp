@@ -4,6 +4,9 @@
 // step), the link dialog, and the non-printing characters switch.
 #include "lettereditor/actions/URVActionPropertyHyperLink.h"
 #include "lettereditor/actions/URVActions.h"
+#include "lettereditor/actions/URVHyperlink.h"
+#include "lettereditor/actions/URVInsertActions.h"
+#include "lettereditor/actions/URVObjectActions.h"
 #include "tests/lettereditor/support/EditorFixture.h"
 #include "lettereditor/actions/URVPackForms.h"
 

@@ -2,6 +2,7 @@
 // text typed with keys, the paragraph form and the list gallery answered by the modal driver.
 // Results are read from the document model and its style sheet.
 #include "lettereditor/actions/URVActions.h"
+#include "lettereditor/actions/URVParaActions.h"
 #include "tests/lettereditor/support/HostedEditorFixture.h"
 
 #include "lettereditor/controller/uRVController.h"

@@ -1,6 +1,7 @@
 // Rich text and metafiles on the real clipboard as other programs put them there, pasted through
 // the paste-special list (chosen by keys in the form the modal driver answers) and by Ctrl+V.
 #include "lettereditor/actions/URVActions.h"
+#include "lettereditor/actions/URVEditActions.h"
 #include "lettereditor/actions/URVPackForms.h"
 #include "tests/lettereditor/support/EditorFixture.h"
 

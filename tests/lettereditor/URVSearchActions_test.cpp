@@ -2,6 +2,7 @@
 // worked by the modal driver's rules, the wrap questions answered by rules, and replace all over
 // both passes in both directions.
 #include "lettereditor/actions/URVActions.h"
+#include "lettereditor/actions/URVSearchActions.h"
 #include "tests/lettereditor/support/EditorFixture.h"
 
 #include "platform/rtl/CodePages.h"

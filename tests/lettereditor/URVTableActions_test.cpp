@@ -3,6 +3,7 @@
 // splitting with undo and redo, cell borders and alignment, the grid switch, the quick-insert
 // grid, and the table forms' bounds.
 #include "lettereditor/actions/URVActions.h"
+#include "lettereditor/actions/URVTableActions.h"
 #include "tests/lettereditor/support/EditorFixture.h"
 
 #include "lettereditor/controller/URVAPopupMenu.h"
