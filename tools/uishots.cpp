@@ -4,7 +4,7 @@
 // What it shows is one table: a row per control and state, with the client size of the form it
 // sits on and a function that builds the control on that form and puts it into that state.
 // New controls and dialogs add their rows there.
-#include "common/UOSDlg.h"
+#include "common/RememberedFileDialogs.h"
 #include <filesystem>
 #include <fstream>
 #include "common/sb.h"

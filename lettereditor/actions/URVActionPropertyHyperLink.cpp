@@ -2,7 +2,7 @@
 
 #include "common/DCChoice.h"
 #include "common/TFlatButtonUnit.h"
-#include "common/uInternalRoots.h"
+#include "common/LinkRoots.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/ui/PlaceControl.h"
 #include "platform/ui/Dialogs.h"

@@ -4,7 +4,7 @@
 #include "lettereditor/actions/URVFileActions.h"
 #include "lettereditor/actions/URVInsertActions.h"
 
-#include "common/UOSDlg.h"
+#include "common/RememberedFileDialogs.h"
 #include "platform/richtext/RVGraphics.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/PlatformServices.h"

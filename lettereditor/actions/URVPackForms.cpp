@@ -11,7 +11,7 @@
 #include "platform/rvpack/RVListGalleryForm.h"
 #include "platform/rvpack/RVParaForm.h"
 // The object forms and the link dialog.
-#include "common/UOSDlg.h"
+#include "common/RememberedFileDialogs.h"
 #include "lettereditor/actions/URVActionPropertyHyperLink.h"
 #include "platform/rvpack/RVBackForm.h"
 #include "platform/rvpack/RVItemPropForm.h"

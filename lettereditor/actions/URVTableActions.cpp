@@ -4,7 +4,7 @@
 #include "lettereditor/actions/URVActions.h"
 #include "lettereditor/actions/URVTableActions.h"
 
-#include "lettereditor/ULetterEditorSettings.h"
+#include "lettereditor/EditorPreferences.h"
 #include "platform/richtext/RVEdit.h"
 #include "platform/richtext/RVLimits.h"
 #include "platform/richtext/RVTable.h"

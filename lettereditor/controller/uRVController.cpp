@@ -1,9 +1,9 @@
 #include "lettereditor/controller/uRVController.h"
 
 #include "common/DCChoice.h"
-#include "common/UMMon.h"
+#include "common/MonitorPlacement.h"
 #include "common/sb.h"
-#include "common/uInternalRoots.h"
+#include "common/LinkRoots.h"
 #include "lettereditor/controller/URVAPopupMenu.h"
 #include "lettereditor/actions/URVActions.h"
 #include "lettereditor/actions/URVFileActions.h"

@@ -89,7 +89,7 @@ public:
   void RVAPopupMenuPopup(TObject* sender);
   void ScreenActiveControlChange(TObject* sender);
   void ScreenActiveFormChange(TObject* sender);
-  // The spell component's dialog events (URVControllerSpell.cpp).
+  // The spell component's dialog events (SpellDialogHandlers.cpp).
   void RVSpell31CreateSpellDialog(TRVSpell3& sender, TComponent*& spellForm, bool create);
   void RVSpell31ShowConfigDialog(TRVSpell3& sender, TComponent* owner);
   void RVSpell31ShowCustomDictionariesDialog(TRVSpell3& sender, TComponent* owner);

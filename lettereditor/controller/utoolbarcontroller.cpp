@@ -2,7 +2,7 @@
 
 #include "common/DCChoice.h"
 #include "common/TFlatButtonUnit.h"
-#include "common/UMMon.h"
+#include "common/MonitorPlacement.h"
 #include "common/oxMenus.h"
 #include "lettereditor/actions/URVActions.h"
 #include "lettereditor/actions/URVFileActions.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Shrinking a picture into a box and sharpening it afterwards: Lanczos resampling through the
 // bitmap library, then a 3 x 3 sharpening convolution of our own. Everything happens in memory.
-#include "lettereditor/ULetterEditorSettings.h"
+#include "lettereditor/EditorPreferences.h"
 #include "platform/bitmap32/Bitmap32.h"
 #include "platform/ui/Graphics.h"
 

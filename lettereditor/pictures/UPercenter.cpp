@@ -1,6 +1,6 @@
 #include "lettereditor/pictures/UPercenter.h"
 
-#include "common/UMMon.h"
+#include "common/MonitorPlacement.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/ui/WindowOpacity.h"
 #include "platform/ui/Windows.h"

@@ -1,10 +1,10 @@
 #include "lettereditor/pictures/UPictureSchredder.h"
 
 #include "common/FileRoutines.h"
-#include "common/UMMon.h"
+#include "common/MonitorPlacement.h"
 #include "common/sb.h"
 #include "lettereditor/pictures/UPercenter.h"
-#include "lettereditor/pictures/UPictureDialogs_p.h"
+#include "lettereditor/pictures/PictureDialogLook_p.h"
 #include "platform/richtext/RVGraphics.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"

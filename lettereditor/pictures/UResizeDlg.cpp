@@ -1,9 +1,9 @@
 #include "lettereditor/pictures/UResizeDlg.h"
 
-#include "common/UMMon.h"
+#include "common/MonitorPlacement.h"
 #include "common/sb.h"
 #include "common/uUserMode.h"
-#include "lettereditor/pictures/UPictureDialogs_p.h"
+#include "lettereditor/pictures/PictureDialogLook_p.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/ui/Windows.h"
 

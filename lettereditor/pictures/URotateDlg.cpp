@@ -1,7 +1,7 @@
 #include "lettereditor/pictures/URotateDlg.h"
 
-#include "common/UMMon.h"
-#include "lettereditor/pictures/UPictureDialogs_p.h"
+#include "common/MonitorPlacement.h"
+#include "lettereditor/pictures/PictureDialogLook_p.h"
 #include "platform/bitmap32/Transforms.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/ui/Windows.h"

@@ -1,7 +1,7 @@
 #include "lettereditor/spelling/USpellForm.h"
 
 #include "common/DCChoice.h"
-#include "common/UMMon.h"
+#include "common/MonitorPlacement.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ListBoxes.h"

@@ -2,7 +2,7 @@
 
 #include "common/DCChoice.h"
 #include "common/TextRoutinesWindows.h"
-#include "common/UMMon.h"
+#include "common/MonitorPlacement.h"
 #include "common/sCtrls.h"
 #include "common/sb.h"
 #include "platform/rtl/CodePages.h"

@@ -1,6 +1,6 @@
 #include "lettereditor/spelling/Uad3CustomDictionariesDialog.h"
 
-#include "common/UMMon.h"
+#include "common/MonitorPlacement.h"
 #include "lettereditor/spelling/USpellConfig.h"
 #include "lettereditor/spelling/Uad3NewCustomDictionaryDialog.h"
 #include "platform/rtl/Files.h"

@@ -1,7 +1,7 @@
 #include "lettereditor/spelling/Uad3CustomDictionaryEditDialog.h"
 
 #include "common/FileRoutines.h"
-#include "common/UMMon.h"
+#include "common/MonitorPlacement.h"
 #include "platform/rtl/Files.h"
 #include "platform/ui/ListBoxes.h"
 #include "platform/ui/ListViews.h"

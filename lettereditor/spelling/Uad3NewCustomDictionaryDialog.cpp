@@ -1,6 +1,6 @@
 #include "lettereditor/spelling/Uad3NewCustomDictionaryDialog.h"
 
-#include "common/UMMon.h"
+#include "common/MonitorPlacement.h"
 #include "platform/ui/StdCtrls.h"
 
 RP_IMPLEMENT_CLASS(TFNewCustomDictionary, TForm) {}

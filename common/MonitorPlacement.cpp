@@ -1,4 +1,4 @@
-#include "common/UMMon.h"
+#include "common/MonitorPlacement.h"
 
 #include "common/uUserMode.h"
 #include "platform/ui/Forms.h"

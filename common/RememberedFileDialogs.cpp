@@ -1,6 +1,6 @@
-#include "common/UOSDlg.h"
+#include "common/RememberedFileDialogs.h"
 
-#include "common/UMMon.h"
+#include "common/MonitorPlacement.h"
 #include "common/uUserMode.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"

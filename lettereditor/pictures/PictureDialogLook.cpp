@@ -1,5 +1,5 @@
-// Helpers the picture dialogs share (UPictureDialogs_p.h).
-#include "lettereditor/pictures/UPictureDialogs_p.h"
+// Helpers the picture dialogs share (PictureDialogLook_p.h).
+#include "lettereditor/pictures/PictureDialogLook_p.h"
 
 #include "platform/rtl/CodePages.h"
 

@@ -1,4 +1,4 @@
-#include "common/uInternalRoots.h"
+#include "common/LinkRoots.h"
 
 #include "common/FileRoutines.h"
 #include "common/TextRoutines.h"

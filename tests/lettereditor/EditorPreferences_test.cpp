@@ -1,4 +1,4 @@
-#include "lettereditor/ULetterEditorSettings.h"
+#include "lettereditor/EditorPreferences.h"
 
 #include "platform/rtl/Files.h"
 #include "tests/support/TestFolder.h"
@@ -7,7 +7,7 @@
 
 namespace {
 
-class LetterEditorSettingsTest : public testing::Test {
+class EditorPreferencesTest : public testing::Test {
 protected:
   void SetUp() override { SetHostFolder(dir.System()); }
   void TearDown() override { SetHostFolder(""); }
@@ -16,7 +16,7 @@ protected:
 
 } // namespace
 
-TEST_F(LetterEditorSettingsTest, FirstReadsWriteTheDefaultsIntoANewFile) {
+TEST_F(EditorPreferencesTest, FirstReadsWriteTheDefaultsIntoANewFile) {
   TPictureDim dim;
   ReadPictureDim("", 300, 300, dim);
   EXPECT_EQ(dim.X, 300);
@@ -35,7 +35,7 @@ TEST_F(LetterEditorSettingsTest, FirstReadsWriteTheDefaultsIntoANewFile) {
                                       "TSetupDlg.LetterEditor.Tables.DefaultColWidth=300\r\n");
 }
 
-TEST_F(LetterEditorSettingsTest, StoredValuesAreReadBackAndLimitedOnlyWhereUsed) {
+TEST_F(EditorPreferencesTest, StoredValuesAreReadBackAndLimitedOnlyWhereUsed) {
   struct Case {
     const char* dimX;
     const char* colWidth;
@@ -66,7 +66,7 @@ TEST_F(LetterEditorSettingsTest, StoredValuesAreReadBackAndLimitedOnlyWhereUsed)
   }
 }
 
-TEST_F(LetterEditorSettingsTest, APrefixGoesInFrontOfEveryKey) {
+TEST_F(EditorPreferencesTest, APrefixGoesInFrontOfEveryKey) {
   TPictureDim dim;
   ReadPictureDim("Other.", 12, 2000, dim);
   EXPECT_EQ(dim.X, 12);

@@ -1,6 +1,6 @@
 // Monitor placement: the geometry over monitor layouts, the choice of the target monitor, and
 // real forms placed on several virtual screens, stored and loaded through the user settings.
-#include "common/UMMon.h"
+#include "common/MonitorPlacement.h"
 
 #include "common/uUserMode.h"
 #include "platform/ui/Forms.h"

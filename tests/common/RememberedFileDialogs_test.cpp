@@ -1,6 +1,6 @@
 // The remembered file dialogs: real Qt file dialogs answered by driver rules, with the user
 // settings file reread between the runs.
-#include "common/UOSDlg.h"
+#include "common/RememberedFileDialogs.h"
 
 #include "common/uUserMode.h"
 #include "platform/rtl/StringLists.h"
@@ -20,7 +20,7 @@
 
 namespace {
 
-class OSDlgTest : public testing::Test {
+class RememberedFileDialogsTest : public testing::Test {
 protected:
   void SetUp() override {
     SetHostFolder(dir.System());
@@ -50,7 +50,7 @@ private:
 
 const AnsiString kFilter = "Text|*.txt|Tabellen|*.csv";
 
-TEST_F(OSDlgTest, FolderAndFilterAreRememberedAcrossRuns) {
+TEST_F(RememberedFileDialogsTest, FolderAndFilterAreRememberedAcrossRuns) {
   const std::string sub = FromNativePath(dir.Native() + "/sub").c_str();
   Drive("TDDOpenDialog: expect Folder~" +
         std::string(dir.System().substr(0, dir.System().size() - 1)) +
@@ -71,7 +71,7 @@ TEST_F(OSDlgTest, FolderAndFilterAreRememberedAcrossRuns) {
   EXPECT_EQ(Failures(), "");
 }
 
-TEST_F(OSDlgTest, StoredFilterIndexOutsideTheFilterCountsAsTheFirst) {
+TEST_F(RememberedFileDialogsTest, StoredFilterIndexOutsideTheFilterCountsAsTheFirst) {
   struct Case {
     int Stored;
     const char* Shown;
@@ -87,7 +87,7 @@ TEST_F(OSDlgTest, StoredFilterIndexOutsideTheFilterCountsAsTheFirst) {
   }
 }
 
-TEST_F(OSDlgTest, WindowSizeIsStoredAndClamped) {
+TEST_F(RememberedFileDialogsTest, WindowSizeIsStoredAndClamped) {
   TForm owner(nullptr);
   owner.Show();
   ASSERT_EQ(Screen()->ActiveForm(), &owner);
@@ -119,7 +119,7 @@ TEST_F(OSDlgTest, WindowSizeIsStoredAndClamped) {
   EXPECT_EQ(Failures(), "");
 }
 
-TEST_F(OSDlgTest, TheDetailsShowSizeTypeAndDateWhole) {
+TEST_F(RememberedFileDialogsTest, TheDetailsShowSizeTypeAndDateWhole) {
   dir.Write("Rasterpreise Fenster und Türen 2024.txt", "x");
   int checked = 0;
   Drive("TDDOpenDialog: wait 400; capture; click Cancel\n");
@@ -185,7 +185,7 @@ TEST_F(OSDlgTest, TheDetailsShowSizeTypeAndDateWhole) {
   EXPECT_EQ(Failures(), "");
 }
 
-TEST_F(OSDlgTest, SaveAsksBeforeOverwritingAndFillsTheFileList) {
+TEST_F(RememberedFileDialogsTest, SaveAsksBeforeOverwritingAndFillsTheFileList) {
   Drive("TDDSaveDialog: set FileName=a.txt; click OK; click Cancel\n"
         "MessageBox: expect Text~bereits vorhanden; result 7\n"
         "TDDOpenDialog: set FileName=\"a.txt\" \"sub/b.csv\"; click OK\n");
@@ -203,7 +203,7 @@ TEST_F(OSDlgTest, SaveAsksBeforeOverwritingAndFillsTheFileList) {
   EXPECT_EQ(Failures(), "");
 }
 
-TEST_F(OSDlgTest, PicturesAreChosenPreviewedAndTheirFolderStored) {
+TEST_F(RememberedFileDialogsTest, PicturesAreChosenPreviewedAndTheirFolderStored) {
   TBitmap picture;
   picture.SetSize(4, 3);
   for (const char* name : {"p1.png", "p2.png", "p3.png"})

@@ -1,4 +1,4 @@
-#include "lettereditor/ULetterEditorSettings.h"
+#include "lettereditor/EditorPreferences.h"
 
 #include "common/uUserMode.h"
 
