@@ -173,7 +173,7 @@ std::unique_ptr<TModalDriver> TModalDriver::FromFile(const std::string& nativePa
   if (readable) in.open(nativePath, std::ios::binary);
   if (!readable || !in)
     throw EFOpenError(
-        Format(Utf8ToAnsi("Datei %s kann nicht geöffnet werden"), {FromNativePath(nativePath)}));
+        Format(Utf8ToAnsi("Datei %s kann nicht geöffnet werden"), {Utf8ToAnsi(nativePath)}));
   std::ostringstream text;
   text << in.rdbuf();
   return FromText(text.str());
