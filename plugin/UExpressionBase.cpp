@@ -9,6 +9,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Handles.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/WindowBudget.h"
 #include "plugin/UScriptTables.h"
 #include "script/bindings/fs_iformsrtti.h"
 #include "script/bindings/fs_igraphicsrtti.h"
@@ -72,23 +73,33 @@ int ScriptTimeLimit() {
   return static_cast<int>(std::min<std::int64_t>(seconds * 1000, INT32_MAX));
 }
 
-// Modal dialogs the script shows wait for the user: their time is not the script's.
-class ModalLoopsPauseScript {
+// What the windows of a run cost: modal dialogs the script shows wait for the user, so their
+// time is not the script's; the pixels of the windows it sizes are its memory.
+class ScriptWindowsHooks {
 public:
-  ModalLoopsPauseScript() : previous_(std::move(ui_hooks::ModalLoopChanged)) {
+  ScriptWindowsHooks()
+      : previousWait_(std::move(ui_hooks::ModalLoopChanged)),
+        previousBuffers_(std::move(ui_hooks::WindowBuffersSized)) {
     ui_hooks::ModalLoopChanged = [](bool started) {
       if (started)
         TfsScript::PauseRunClock();
       else
         TfsScript::ResumeRunClock();
     };
+    ui_hooks::WindowBuffersSized = [](std::uint64_t bytes) {
+      fs_runtime::ChargeRunMemory(static_cast<std::size_t>(bytes));
+    };
   }
-  ~ModalLoopsPauseScript() { ui_hooks::ModalLoopChanged = std::move(previous_); }
-  ModalLoopsPauseScript(const ModalLoopsPauseScript&) = delete;
-  ModalLoopsPauseScript& operator=(const ModalLoopsPauseScript&) = delete;
+  ~ScriptWindowsHooks() {
+    ui_hooks::ModalLoopChanged = std::move(previousWait_);
+    ui_hooks::WindowBuffersSized = std::move(previousBuffers_);
+  }
+  ScriptWindowsHooks(const ScriptWindowsHooks&) = delete;
+  ScriptWindowsHooks& operator=(const ScriptWindowsHooks&) = delete;
 
 private:
-  std::function<void(bool)> previous_;
+  std::function<void(bool)> previousWait_;
+  std::function<void(std::uint64_t)> previousBuffers_;
 };
 } // namespace
 
@@ -226,7 +237,7 @@ void TExpressionBase::RunScriptText(const AnsiString& scriptText, TExpressionBas
     // Pending paint and input messages go through once, so the host can repaint before a
     // script that may run for a while (or open dialogs) starts.
     ProcessPendingMessages();
-    ModalLoopsPauseScript pauseInDialogs;
+    ScriptWindowsHooks windowsHooks;
     try {
       script.RunProgram();
     } catch (const Exception& e) {
