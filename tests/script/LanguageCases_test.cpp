@@ -200,3 +200,21 @@ TEST(LanguageCases, PascalOrdinalsAndSetsAsFreePascalHasThem) {
   });
 }
 } // namespace
+
+namespace {
+// A text compiled again (the price runner compiles every call afresh) gives the same program and
+// the same errors as the first time, and a text is the program of its own language only.
+TEST(LanguageCases, ATextCompiledAgainIsTheSameProgram) {
+  const char* pascal = "var i: Integer; begin i := 6 * 7; Check(i); end.";
+  const char* broken = "begin Check(1) Check(2) end.";
+  RunCases({
+      {"PascalScript", pascal, "42"},
+      {"PascalScript", pascal, "42"},
+      {"C++Script", pascal, "compile: ';' expected@1:6"},
+      {"PascalScript", pascal, "42"},
+      {"PascalScript", broken, "compile: ';' expected@1:16"},
+      {"PascalScript", broken, "compile: ';' expected@1:16"},
+      {"PascalScript", "begin Check(1); Check(2) end.", "1,2"},
+  });
+}
+} // namespace
