@@ -466,4 +466,30 @@ TEST(ExpressionBaseRun, TheTimeLimitIsTheUserSettingAndModalLoopsPauseIt) {
   }
 }
 
+TEST(ExpressionBaseRun, AChangedTimeLimitHoldsFromTheNextCall) {
+  TestFolder folder;
+  SetHostFolder(folder.System());
+  RecordingRunner runner;
+  int limit = -1;
+  runner.extraFunctions = [&](TfsScript& script) {
+    script.DeclareScriptMethod("procedure Probe",
+                               [&](TObject*, TClass, const AnsiString&, Variant&) {
+                                 limit = runner.fsScript()->TimeLimit();
+                                 return Variant(0);
+                               });
+  };
+  // Each value is longer than the one before, so the file differs in size even when the clock
+  // gives both writes the same time.
+  const std::pair<const char*, int> steps[] = {{"[MODE]\r\nScript.TimeLimit=7\r\n", 7000},
+                                               {"[MODE]\r\nScript.TimeLimit=7\r\n", 7000},
+                                               {"[MODE]\r\nScript.TimeLimit=12\r\n", 12000},
+                                               {"[MODE]\r\nScript.TimeLimit=000\r\n", 0}};
+  for (const auto& [settings, expected] : steps) {
+    folder.Write("UserMode.INI", settings);
+    EXPECT_EQ(RunText(runner, "begin Probe; end.").ErrorText, "");
+    EXPECT_EQ(limit, expected) << settings;
+  }
+  SetHostFolder("");
+}
+
 } // namespace
