@@ -602,20 +602,31 @@ bool TCustomRVData::PageBreaksBeforeItems(int itemNo) const {
 void TCustomRVData::SetPageBreaksBeforeItems(int itemNo, bool value) {
   const Item item = ItemAt(itemNo);
   if (!item.ParaStart) return;
-  auto policy = value ? QTextFormat::PageBreak_AlwaysBefore : QTextFormat::PageBreak_Auto;
-  owner_->Edit([&] {
-    if (item.Kind == rvsTable) {
+  if (item.Kind == rvsTable) {
+    owner_->Edit([&] {
       QTextTableFormat format = item.Table->format();
-      format.setPageBreakPolicy(policy);
+      format.setPageBreakPolicy(value ? QTextFormat::PageBreak_AlwaysBefore
+                                      : QTextFormat::PageBreak_Auto);
       item.Table->setFormat(format);
-      return;
-    }
+    });
+    return;
+  }
+  SetParagraphPageBreak(item.Start, value);
+}
+
+void TCustomRVData::SetParagraphPageBreak(int position, bool value) {
+  owner_->Edit([&] {
     QTextCursor c(Document());
-    c.setPosition(item.Start);
+    c.setPosition(position);
     QTextBlockFormat format;
-    format.setPageBreakPolicy(policy);
+    format.setPageBreakPolicy(value ? QTextFormat::PageBreak_AlwaysBefore
+                                    : QTextFormat::PageBreak_Auto);
     c.mergeBlockFormat(format);
   });
+}
+
+int TCustomRVData::LastParagraphPosition() const {
+  return EndCursor().block().position();
 }
 
 QTextCharFormat TCustomRVData::ObjectFormat(int itemNo) const {
@@ -929,12 +940,17 @@ TRVTableItemInfo* TCustomRVData::AppendTable(int rows, int cols, int paraNo) {
 
 void TCustomRVData::SetListMarker(int paraItemNo, int listNo, int level, int startFrom) {
   const Item item = ItemAt(paraItemNo);
+  if (item.Kind == rvsTable) return;
+  SetParagraphListMarker(item.Start, listNo, level, startFrom);
+}
+
+void TCustomRVData::SetParagraphListMarker(int position, int listNo, int level, int startFrom) {
   // A list outside the sheet would make a document that does not load again.
-  if (item.Kind == rvsTable || listNo < 0 || listNo >= owner_->Style()->ListStyleCount()) return;
+  if (listNo < 0 || listNo >= owner_->Style()->ListStyleCount()) return;
   level = std::clamp(level, 0, 8);
   owner_->Edit([&] {
     QTextCursor c(Document());
-    c.setPosition(item.Start);
+    c.setPosition(position);
     QTextBlockFormat format;
     format.setProperty(RVProp::ListNo, listNo);
     format.setProperty(RVProp::ListLevel, level);

@@ -133,6 +133,12 @@ public:
   // Makes the last paragraph a list paragraph: the list marker item comes first.
   void SetListMarker(int paraItemNo, int listNo, int level, int startFrom = -1);
   void RemoveListMarker(int paraItemNo);
+  // For readers that append paragraph after paragraph: the same for the paragraph that starts
+  // at a document position (the last one at LastParagraphPosition()), without the item index,
+  // which every append drops and a query would build again for the whole container.
+  int LastParagraphPosition() const;
+  void SetParagraphPageBreak(int position, bool value);
+  void SetParagraphListMarker(int position, int listNo, int level, int startFrom = -1);
 
   // Document positions of an item's bounds and the item at a position (see the header comment
   // for offsets). ItemOffsetToPosition raises EListError for a bad item number.

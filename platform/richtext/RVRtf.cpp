@@ -1428,11 +1428,11 @@ private:
       start = false;
     }
     if (start) target.AddNLW(WideString(), TextStyleOf(p.EndChar), para);
-    // Counting the items builds the container's index again; only these two need it.
     if (!p.Para.PageBreakBefore && p.Para.List <= 0) return;
-    const int first = target.GetFirstParaItem(target.ItemCount() - 1);
-    if (p.Para.PageBreakBefore) target.SetPageBreaksBeforeItems(first, true);
-    if (p.Para.List > 0) target.SetListMarker(first, ListStyleOf(p.Para.List), p.Para.Level, -1);
+    const int paragraph = target.LastParagraphPosition();
+    if (p.Para.PageBreakBefore) target.SetParagraphPageBreak(paragraph, true);
+    if (p.Para.List > 0)
+      target.SetParagraphListMarker(paragraph, ListStyleOf(p.Para.List), p.Para.Level, -1);
   }
 
   TRVDocument& doc_;
