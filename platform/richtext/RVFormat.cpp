@@ -553,6 +553,7 @@ public:
     }
     doc.SetStyle(&style);
     Budget budget;
+    RVScratchEdit edit(doc);
     ReadItems(Arr(root, "items"), doc, style, options, 0, budget);
   }
 

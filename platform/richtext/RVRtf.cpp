@@ -1489,15 +1489,7 @@ public:
     TRVStyle sheet(nullptr);
     std::unique_ptr<TRVDocument> scratch = RVScratchIO::Scratch(sheet, target);
     {
-      // The whole file is one edit of the scratch: Qt scans the whole document's frames again
-      // at the end of an edit that added a table, which made each table cost as much as all
-      // the text before it.
-      QTextCursor edit(scratch->TextDocument());
-      edit.beginEditBlock();
-      struct EndEdit {
-        QTextCursor& cursor;
-        ~EndEdit() { cursor.endEditBlock(); }
-      } end{edit};
+      RVScratchEdit edit(*scratch);
       RtfReader(*scratch, rtf, unicode).Read();
     }
     scratch->ItemsChanged();
