@@ -209,6 +209,13 @@ protected:
   // AddTable without the table limits (the reader checks them itself, once per file).
   TRVTableItemInfo* AppendTable(int rows, int cols, int paraNo);
   void MergeItemFormat(int itemNo, const QTextCharFormat& format);
+  // The item calls for an item found before: readers find all they need in one index and then
+  // change formats, which moves no item but drops the index.
+  QTextCharFormat TextFormatOf(const Item& item) const;
+  void MergeItemFormat(const Item& item, const QTextCharFormat& format);
+  void SetObjectFormat(const Item& item, const QTextCharFormat& format);
+  void AddExtraProperties(const Item& item, const QVariantMap& properties);
+  void SetPictureSpacing(const Item& item, int spacing);
 
   TRVDocument* owner_;
 
