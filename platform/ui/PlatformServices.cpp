@@ -289,38 +289,45 @@ public:
     default:
       break;
     }
+    // The platform's message box speaks the desktop's language, German here, whatever
+    // translations Qt finds.
     struct Button {
       QMessageBox::StandardButton Qt;
       int Id;
+      const char* Caption;
     };
     std::vector<Button> buttons;
     switch (flags & MB_TYPEMASK) {
     case MB_OKCANCEL:
-      buttons = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
+      buttons = {{QMessageBox::Ok, IDOK, "OK"}, {QMessageBox::Cancel, IDCANCEL, "Abbrechen"}};
       break;
     case MB_ABORTRETRYIGNORE:
-      buttons = {{QMessageBox::Abort, IDABORT},
-                 {QMessageBox::Retry, IDRETRY},
-                 {QMessageBox::Ignore, IDIGNORE}};
+      buttons = {{QMessageBox::Abort, IDABORT, "&Abbrechen"},
+                 {QMessageBox::Retry, IDRETRY, "&Wiederholen"},
+                 {QMessageBox::Ignore, IDIGNORE, "&Ignorieren"}};
       break;
     case MB_YESNOCANCEL:
-      buttons = {
-          {QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+      buttons = {{QMessageBox::Yes, IDYES, "&Ja"},
+                 {QMessageBox::No, IDNO, "&Nein"},
+                 {QMessageBox::Cancel, IDCANCEL, "Abbrechen"}};
       break;
     case MB_YESNO:
-      buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
+      buttons = {{QMessageBox::Yes, IDYES, "&Ja"}, {QMessageBox::No, IDNO, "&Nein"}};
       break;
     case MB_RETRYCANCEL:
-      buttons = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
+      buttons = {{QMessageBox::Retry, IDRETRY, "&Wiederholen"},
+                 {QMessageBox::Cancel, IDCANCEL, "Abbrechen"}};
       break;
     default:
-      buttons = {{QMessageBox::Ok, IDOK}};
+      buttons = {{QMessageBox::Ok, IDOK, "OK"}};
       break;
     }
     QMessageBox::StandardButtons set;
     for (auto& b : buttons)
       set |= b.Qt;
     box.setStandardButtons(set);
+    for (auto& b : buttons)
+      box.button(b.Qt)->setText(QString::fromUtf8(b.Caption));
     std::size_t def = (flags & MB_DEFMASK) >> 8;
     if (def < buttons.size()) box.setDefaultButton(buttons[def].Qt);
     auto pressed = static_cast<QMessageBox::StandardButton>(box.exec());

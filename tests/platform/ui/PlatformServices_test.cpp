@@ -1,8 +1,14 @@
 // The platform services: command-line splitting, the test double's clock, real program starts.
 #include "platform/ui/PlatformServices.h"
 
+#include "platform/ui/Forms.h"
+#include "platform/ui/QtBridge.h"
 #include "tests/support/TestPlatformServices.h"
 
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -58,6 +64,26 @@ TEST(PlatformServices, FakeClockFiresTimersInTimeOrder) {
   services->Associations[".pdf"] = "viewer";
   EXPECT_EQ(PlatformServices().FindExecutable("X:\\Doc.PDF"), "viewer");
   EXPECT_EQ(PlatformServices().FindExecutable("X:\\a.b\\noext"), "");
+}
+
+TEST(PlatformServices, DesktopMessageBoxButtonsSpeakGerman) {
+  auto desktop = CreateDesktopPlatformServices();
+  auto hook = std::move(ui_hooks::MessageBoxShown);
+  ui_hooks::MessageBoxShown = nullptr;
+  ui_bridge::EnsureApplication();
+  QStringList captions;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible()) {
+        for (auto kind : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
+          captions << box->button(kind)->text();
+        box->button(QMessageBox::No)->click();
+      }
+  });
+  const int answer = desktop->MessageBox("Speichern?", "Brief", MB_YESNOCANCEL);
+  ui_hooks::MessageBoxShown = std::move(hook);
+  EXPECT_EQ(answer, IDNO);
+  EXPECT_EQ(captions, (QStringList{"&Ja", "&Nein", "Abbrechen"}));
 }
 
 TEST(PlatformServices, DesktopStartsProgramsWithAnArgumentVector) {
