@@ -1395,8 +1395,8 @@ std::vector<Shot> LetterEditWindowShots() {
     };
   };
   const std::pair<int, const char*> states[] = {
-      {-1, "window"}, {0, "menu-datei"}, {1, "menu-bearbeiten"}, {2, "menu-text"},
-      {3, "menu-absatz"}, {5, "menu-einfuegen"}, {6, "menu-tabelle"}, {8, "menu-extras"}};
+      {-1, "window"},     {0, "menu-datei"},     {1, "menu-bearbeiten"}, {2, "menu-text"},
+      {3, "menu-absatz"}, {5, "menu-einfuegen"}, {6, "menu-tabelle"},    {8, "menu-extras"}};
   for (const auto& [menu, state] : states)
     shots.push_back({"TLetterEditForm", state, 10, 10, build, grab(menu)});
   return shots;

@@ -58,13 +58,13 @@ TEST_F(LetterEditWindowTest, ClosingWithChangesAsksWhetherToSave) {
 TEST_F(LetterEditWindowTest, TheMenuBarReachesTheActionsByKeyboard) {
   // Alt+T opens "Text", whose third item is "Fett". F10 opens "Datei"; Left six times goes
   // round to "Absatz", whose third item centres the paragraph.
-  const ChildRun run = Drive(
-      "TLetterEditForm: set Editor=Hallo; key Shift+Home; key Alt+t; key Down; key Down; "
-      "key Down; key Return; key F10; key Left; key Left; key Left; key Left; key Left; "
-      "key Left; key Down; key Down; key Down; key Return; result 1\n",
-      {"--dump"});
+  const ChildRun run =
+      Drive("TLetterEditForm: set Editor=Hallo; key Shift+Home; key Alt+t; key Down; key Down; "
+            "key Down; key Return; key F10; key Left; key Left; key Left; key Left; key Left; "
+            "key Left; key Down; key Down; key Down; key Return; result 1\n",
+            {"--dump"});
   ASSERT_EQ(run.ExitCode, 0) << run.Err;
-  EXPECT_NE(run.Out.find("0 text style=1 para=0 text=\"Hallo\""), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("0 text style=1 para=1 text=\"Hallo\""), std::string::npos) << run.Out;
   EXPECT_NE(run.Out.find("  1 font=\"Arial\" size=10 style=bold "), std::string::npos) << run.Out;
   EXPECT_NE(run.Out.find(" align=center "), std::string::npos) << run.Out;
 }

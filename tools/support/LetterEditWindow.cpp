@@ -1,7 +1,8 @@
 #include "tools/support/LetterEditWindow.h"
 
-#include "lettereditor/URVActions.h"
-#include "lettereditor/uRVController.h"
+#include "lettereditor/actions/URVActions.h"
+#include "lettereditor/actions/URVFileActions.h"
+#include "lettereditor/controller/uRVController.h"
 #include "platform/richtext/RVEdit.h"
 #include "platform/richtext/RVRuler.h"
 #include "platform/rtl/CodePages.h"
@@ -113,10 +114,9 @@ TFRVController* TLetterEditForm::Register(std::uint16_t toolbarWord, bool withTo
   BuildActionMenus(MainMenu, actions_);
   // The editor is current from the start (the ruler follows it before the first focus change).
   ActivateEditor(Editor);
-  controller->OnDocumentFileChange = TRVFileChangeEvent(
-      this, [this](TObject*, TCustomRVEdit*, const AnsiString&, TrvFileSaveFilter, bool) {
-        UpdateTitle();
-      });
+  controller->OnDocumentFileChange =
+      TRVFileChangeEvent(this, [this](TObject*, TCustomRVEdit*, const AnsiString&,
+                                      TrvFileSaveFilter, bool) { UpdateTitle(); });
   UpdateTitle();
   return controller;
 }
@@ -131,8 +131,7 @@ void TLetterEditForm::UpdateTitle() {
 bool TLetterEditForm::CloseQuery() {
   // "OK" (a driver's "result 1") ends the window as its rules left it; any other close is the
   // user's and must not lose changes without a word.
-  if (ModalResult() != mrOk && actions_ != nullptr &&
-      !actions_->rvActionSave1->AskToSave(Editor))
+  if (ModalResult() != mrOk && actions_ != nullptr && !actions_->rvActionSave1->AskToSave(Editor))
     return false;
   return TForm::CloseQuery();
 }
