@@ -3,8 +3,12 @@
 //
 // The whole letter editor in one window, for people and tests: a form (TLetterEditForm) with
 // one rich-text editor named "Editor", registered with the editor controller (in library mode,
-// as the plug-in runs it) with a formatting toolbar (only when the window shows: a conversion
-// needs none) and the context menu.
+// as the plug-in runs it) with the context menu, a formatting toolbar (only when the window
+// shows: a conversion needs none), the ruler and a menu bar that offers every action of the
+// actions module, one menu per category ("Datei", "Bearbeiten", "Text", "Absatz", "Listen",
+// "Einfügen", "Tabelle", "Schreibrichtung", "Extras"; F10 or Alt with a menu's letter opens it).
+// The title names the document's file; closing the window with unsaved changes asks whether to
+// save them (a driver's "result 1" ends it without asking).
 //   FILE       opened through the file actions (the document format ".rvf", RTF ".rtf", HTML
 //              ".htm"/".html", or text)
 //   --toolbar  the toolbar's option word (default 14)
@@ -35,10 +39,10 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/NumberText.h"
-#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/ModalDriver.h"
 #include "platform/ui/QtBridge.h"
+#include "tools/support/LetterEditWindow.h"
 
 #include <QtGui/QTextDocument>
 
@@ -69,35 +73,6 @@ int Usage(const char* message) {
   std::fputs(kUsage, stderr);
   return 2;
 }
-
-class TLetterEditForm : public TForm {
-  RP_DECLARE_CLASS(TLetterEditForm)
-public:
-  explicit TLetterEditForm(TComponent* owner) : TForm(owner) {
-    SetName("LetterEditForm");
-    SetCaption("Brief");
-    SetPosition(poScreenCenter);
-    SetClientSize(780, 560);
-    ToolbarPanel = new TPanel(this);
-    ToolbarPanel->SetName("ToolbarPanel");
-    ToolbarPanel->SetParent(this);
-    ToolbarPanel->SetAlign(alTop);
-    ToolbarPanel->SetBevelOuter(bvNone);
-    ToolbarPanel->SetCaption("");
-    ToolbarPanel->SetHeight(77);
-    Editor = new TRVEdit(this);
-    Editor->SetName("Editor");
-    Editor->SetParent(this);
-    Editor->SetAlign(alClient);
-    Editor->SetColor(clWindow);
-    SetActiveControl(Editor);
-    DoCreate();
-  }
-  TPanel* ToolbarPanel;
-  TRVEdit* Editor;
-};
-
-RP_IMPLEMENT_CLASS(TLetterEditForm, TForm) {}
 
 // The file actions' formats by extension: the document format, RTF, HTML, else text.
 TrvFileOpenFilter OpenFormat(const std::string& file) {
@@ -382,14 +357,7 @@ int main(int argc, char** argv) {
     SetLibraryMode(true);
     Application();
     TLetterEditForm form(nullptr);
-    ProviderApplication = &form;
-    ApplyEditorOptions(form.Editor);
-    TRulerPair rulers;
-    RulerPair(nullptr, nullptr, rulers);
-    TFRVController* controller =
-        RegisterEditors({form.Editor}, {nullptr}, {toolbarWord}, {}, rulers,
-                        show ? form.ToolbarPanel : nullptr, &form, TTextBlockEvent(), nullptr);
-    TrvActionsResource* actions = controller->ActionsModule;
+    TrvActionsResource* actions = form.Register(toolbarWord, show)->ActionsModule;
     if (!file.empty()) {
       // A failed load leaves the editor marked as changed (and says so in a message box).
       actions->rvActionOpen1->LoadFile(form.Editor, FromNativePath(file), OpenFormat(file), 0);

@@ -85,6 +85,8 @@
 #include "tests/platform/ui/support/UiInput.h"
 #include "tests/support/GridWorkbook.h"
 #include "tools/support/HelpDocument.h"
+#include "tools/support/LetterEditWindow.h"
+#include "platform/ui/MenuBar.h"
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -1342,6 +1344,64 @@ std::vector<Shot> LetterEditorShots() {
 
 // Search and colours: the find dialog over a letter with its last match selected, the colour
 // picker as it drops down, the fill-colour form and the colour picker button.
+// The letteredit window (menu bar, toolbar, ruler, editor) with one of its menus open: the
+// window's picture with the menu's drawn over it where it stands.
+std::vector<Shot> LetterEditWindowShots() {
+  std::vector<Shot> shots;
+  const auto build = [](TForm& form) {
+    SetLibraryMode(true);
+    auto* window = new TLetterEditForm(&form);
+    window->SetClientSize(700, 330);
+    window->Register(14, true);
+    TRVEdit* editor = window->Editor;
+    editor->AddNL(Utf8ToAnsi("Sehr geehrte Damen und Herren,"), 0, 0);
+    editor->AddNL(Utf8ToAnsi("anbei erhalten Sie unser Angebot für die Rollos nach Maß."), 0, 0);
+    editor->Format();
+    window->Show();
+    editor->SetFocus();
+    ActivateEditor(editor);
+  };
+  const auto grab = [](int menu) {
+    return [menu](TForm& form, TBitmap& picture) {
+      TLetterEditForm* window = nullptr;
+      for (int i = 0; i < form.ComponentCount() && window == nullptr; ++i)
+        window = dynamic_cast<TLetterEditForm*>(form.Components(i));
+      if (window == nullptr) throw Exception("no letteredit window");
+      Application()->ProcessMessages();
+      if (menu < 0) return GrabWindow(window, picture);
+      bool grabbed = false;
+      ui_hooks::MenuOpened = [&](HMENU, TWinControl* opened) {
+        if (grabbed) return;
+        ui_input::Key(opened, VK_DOWN);
+        Application()->ProcessMessages();
+        TBitmap whole, shot;
+        GrabWindow(window, whole);
+        GrabWindow(opened, shot);
+        const TPoint origin = window->ClientToScreen({0, 0});
+        const int dx = opened->Left() - origin.X, dy = opened->Top() - origin.Y;
+        // A long menu reaches below the window: the picture grows to hold it.
+        picture.SetSize(std::max(whole.Width(), dx + shot.Width()),
+                        std::max(whole.Height(), dy + shot.Height()));
+        picture.Canvas()->Brush()->SetColor(clAppWorkSpace);
+        picture.Canvas()->FillRect(Rect(0, 0, picture.Width(), picture.Height()));
+        picture.Canvas()->Draw(0, 0, &whole);
+        picture.Canvas()->Draw(dx, dy, &shot);
+        grabbed = true;
+        EndMenu();
+      };
+      window->MenuBar->OpenMenu(menu);
+      ui_hooks::MenuOpened = nullptr;
+      if (!grabbed) throw Exception("the menu did not open");
+    };
+  };
+  const std::pair<int, const char*> states[] = {
+      {-1, "window"},     {0, "menu-datei"},     {1, "menu-bearbeiten"}, {2, "menu-text"},
+      {3, "menu-absatz"}, {5, "menu-einfuegen"}, {6, "menu-tabelle"},    {8, "menu-extras"}};
+  for (const auto& [menu, state] : states)
+    shots.push_back({"TLetterEditForm", state, 10, 10, build, grab(menu)});
+  return shots;
+}
+
 std::vector<Shot> SearchColorShots() {
   std::vector<Shot> shots;
   static std::weak_ptr<TDialogDriving> findDialog;
@@ -2420,6 +2480,8 @@ int main(int argc, char** argv) {
   for (Shot& shot : ParagraphShots())
     shots.push_back(std::move(shot));
   for (Shot& shot : SearchColorShots())
+    shots.push_back(std::move(shot));
+  for (Shot& shot : LetterEditWindowShots())
     shots.push_back(std::move(shot));
   for (Shot& shot : PrintingShots())
     shots.push_back(std::move(shot));

@@ -943,7 +943,8 @@ TrvActionsResource::TrvActionsResource(TComponent* owner) : TComponent(owner) {
   rvActionShowSpecialCharacters1 = AddModuleAction<TrvActionShowSpecialCharacters>(
       this, "rvActionShowSpecialCharacters1", "RVE Miscellaneous", -1);
   CreateTableActions(this);
-  rvActionSpell31 = AddModuleAction<TrvActionSpell3>(this, "rvActionSpell31", "RVE Tools", -1);
+  rvActionSpell31 =
+      AddModuleAction<TrvActionSpell3>(this, "rvActionSpell31", "RVE Tools", tiSpellCheck);
 }
 
 TrvActionsResource::~TrvActionsResource() {

@@ -356,6 +356,10 @@ void TrvActionReplace::ReplaceAll(TCustomRVEdit* editor) {
         if (SelectionIsFindText(editor, findText, dialogOptions.Contains(frMatchCase)) &&
             ReplaceSelection(editor, replaceText, down))
           ++count;
+        // A selection that is not the find text itself may hold matches: the search starts at
+        // its beginning (its end upwards) and not behind it, or no pass would ever reach them.
+        QTextCursor& caret = editor->TextCursor();
+        if (caret.hasSelection()) caret.setPosition(boundary.position());
       }
       // Each match is selected without the selection's notifications: the replacement that
       // follows at once notifies and repaints for both. A document that takes no change

@@ -87,17 +87,24 @@ void TRVAPopupMenuHelper::Build() {
   AddAction("TrvActionSelectAll");
   if (editor != nullptr && editable) {
     TRVEdit* top = editor->TopLevelEditor();
-    const int itemNo = top->GetCurrentItemNo();
-    const int style = itemNo >= 0 && itemNo < top->ItemCount() ? top->GetItemStyle(itemNo) : 0;
+    // The item at the caret is the innermost editor's (a picture in a table cell is one), as for
+    // the picture commands and the object properties action itself.
+    TRVEdit* inner = InnermostEditor(top);
+    const int innerNo = inner->GetCurrentItemNo();
+    const int style =
+        innerNo >= 0 && innerNo < inner->ItemCount() ? inner->GetItemStyle(innerNo) : 0;
     AddPictureCommands(editor);
     if (style == rvsBreak || style == rvsPicture || style == rvsComponent ||
         style == rvsHotPicture) {
       if (style != rvsPicture) AddSeparator();
       AddAction("TrvActionItemProperties");
     }
-    if (style == rvsTable) {
+    // The table the caret lies in, also while one of its cells is edited in place (the
+    // editor's own queries then answer for the cell).
+    TRVTableItemInfo* table = nullptr;
+    int tableItemNo = -1;
+    if (GetTableAtCaret(top, table, tableItemNo)) {
       AddSeparator();
-      TRVTableItemInfo* table = top->RVData().GetTable(itemNo);
       int topRow = 0, leftCol = 0, rowCount = 0, colCount = 0;
       const bool bounds = table != nullptr && table->GetNormalizedSelectionBounds(
                                                   true, topRow, leftCol, colCount, rowCount);
@@ -110,7 +117,7 @@ void TRVAPopupMenuHelper::Build() {
         if (rowCount == table->RowCount()) AddAction("TrvActionTableDeleteCols");
         if (colCount == table->ColCount()) AddAction("TrvActionTableDeleteRows");
         AddSeparator();
-        if (editor == top) AddAction("TrvActionFillColor");
+        if (top->InplaceEditor() == nullptr) AddAction("TrvActionFillColor");
       } else {
         AddAction("TrvActionFillColor");
       }
@@ -168,5 +175,10 @@ void TRVAPopupMenu::Notification(TComponent* component, TOperation operation) {
 void TRVAPopupMenu::Popup(int x, int y) {
   helper_->Build();
   builtItemCount_ = Items()->Count();
+  // The items show their actions' state of this moment (the right click may just have moved the
+  // caret or dropped the selection), not that of the last timed refresh.
+  for (int i = 0; i < Items()->Count(); ++i)
+    if (auto* action = dynamic_cast<TrvAction*>(Items()->Items(i)->Action()))
+      action->RefreshEnabled(PopupComponent());
   ToxPopupMenu::Popup(x, y);
 }

@@ -129,6 +129,8 @@ TFToolbar::TFToolbar(TComponent* owner) : TCustomPanel(owner) {
   if (owner == nullptr || owner->FindComponent("FToolbar") == nullptr) SetName("FToolbar");
   SetBevelOuter(bvNone);
   SetCaption("");
+  // The buttons show their actions' hints (a button has only its picture to tell what it does).
+  SetShowHint(true);
   Font()->SetName("Tahoma");
   Font()->SetHeight(-11);
   SetBounds(0, 0, 713, 77);
@@ -537,6 +539,20 @@ void SetToolbarOptions(TFToolbar* toolbar, std::uint16_t options) {
   show(toolbar->ActionButton("f_rvActionRedo1"), !bit(tboHideUndoRedo));
   show(toolbar->ActionButton("f_rvActionInsertHyperlink1"), !bit(tboHideHyperlink));
   show(toolbar->ActionButton("f_rvActionInsertPicture1"), !bit(tboHidePicture));
+  // The edit tool bar is as wide as its visible buttons: hidden ones leave no gap before the
+  // table tool bar or the font boxes.
+  {
+    TToolBar* bar = toolbar->TBToolbarEdit;
+    int visible = 0;
+    for (int i = 0; i < bar->ButtonCount(); ++i)
+      if (bar->Buttons(i)->Visible()) ++visible;
+    const int width = std::max(1, visible) * bar->ButtonWidth() + 4;
+    auto& fit = toolbar->rows_[0];
+    if (fit.Stacked)
+      fit.LeftWidth = width;
+    else
+      bar->SetWidth(width);
+  }
   {
     // Moving the boxes makes their windows anew: their texts go along, without applying them.
     const AnsiString name = toolbar->FontName->Text(), size = toolbar->FontSize->Text();

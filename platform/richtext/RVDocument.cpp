@@ -372,7 +372,10 @@ void TRVDocument::CheckNewTable(const QTextCursor& at, long long rows, long long
 
 void TRVDocument::Edit(const std::function<void()>& f) {
   QTextCursor block(doc_.get());
-  block.beginEditBlock();
+  if (joinEdit_)
+    block.joinPreviousEditBlock();
+  else
+    block.beginEditBlock();
   ++generation_;
   try {
     f();
@@ -1613,6 +1616,25 @@ void TRVDocument::InsertTextW(const WideString& text) {
     }
   });
   FollowEdit(spot);
+}
+
+void TRVDocument::TypeText(const WideString& text) {
+  if (readOnly_ || text.empty()) return;
+  const auto blank = [](char16_t c) { return c == u' ' || c == u'\t'; };
+  // A word goes on where the last typing ended, with nothing else changed in between; a word
+  // that begins after blanks begins a step of its own.
+  const bool join = typedEnd_ >= 0 && typedGeneration_ == generation_ && !cursor_.hasSelection() &&
+                    cursor_.position() == typedEnd_ && groupDepth_ == 0 &&
+                    doc_->isUndoAvailable() && !(typedBlank_ && !blank(text.front()));
+  joinEdit_ = join;
+  struct Reset {
+    bool& Flag;
+    ~Reset() { Flag = false; }
+  } reset{joinEdit_};
+  InsertTextW(text);
+  typedEnd_ = cursor_.position();
+  typedGeneration_ = generation_;
+  typedBlank_ = blank(text.back());
 }
 
 void TRVDocument::InsertText(const AnsiString& text) {

@@ -259,6 +259,9 @@ public:
   // Editing at the caret; each call is one undo step (or part of the open undo group).
   void InsertText(const AnsiString& text);
   void InsertTextW(const WideString& text);
+  // What a key types, as InsertTextW; characters typed one after another at the caret make one
+  // undo step per word (with the blanks after it) instead of one per character.
+  void TypeText(const WideString& text);
   // Enter: a new paragraph; the style after it follows NextStyleNo / NextParaNo.
   void InsertParagraph();
   void InsertPicture(const AnsiString& name, const TRVPictureData& picture,
@@ -451,6 +454,13 @@ private:
   std::unique_ptr<TRVStyle> ownStyle_;
   unsigned generation_ = 0;
   unsigned styleGeneration_ = 0;
+  // Typing: the next edit joins the last undo step; where the last typed text ended (the
+  // generation right after it: any other change in between begins a new step) and whether it
+  // ended in a blank.
+  bool joinEdit_ = false;
+  unsigned typedGeneration_ = 0;
+  int typedEnd_ = -1;
+  bool typedBlank_ = false;
   int groupDepth_ = 0;
   TRVUndoType groupType_ = rvutNone;
   QTextCursor groupCursor_;

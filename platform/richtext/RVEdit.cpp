@@ -332,7 +332,7 @@ void TRVEdit::KeyPress(char& key) {
     return;
   }
   if (static_cast<unsigned char>(key) < 32) return;
-  InsertTextW(WideString(1, AnsiCharToWide(key)));
+  Edit([&] { RVData().TypeText(WideString(1, AnsiCharToWide(key))); });
   key = 0;
 }
 

@@ -34,6 +34,7 @@
 #include <QtWidgets/QCompleter>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDialogButtonBox>
+#include <QtCore/QRegularExpression>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QFontDialog>
 #include <QtWidgets/QFormLayout>
@@ -378,14 +379,37 @@ public:
       names << text;
     }
     QStringList files;
+    const QString suffix = SuffixToAdd();
     for (const QString& name : names) {
       QString path = QDir::cleanPath(directory().absoluteFilePath(name));
       QFileInfo info(path);
-      if (!defaultSuffix().isEmpty() && info.suffix().isEmpty() && !info.isDir())
-        path += QLatin1Char('.') + defaultSuffix();
+      if (!suffix.isEmpty() && info.suffix().isEmpty() && !info.isDir())
+        path += QLatin1Char('.') + suffix;
       files << path;
     }
     return files;
+  }
+
+  // What a name typed without an extension gets: as on the platform, the chosen type's own
+  // extension ("*.rtf" gives "rtf"), else the default extension; nothing without a default.
+  QString SuffixToAdd() const {
+    if (defaultSuffix().isEmpty()) return {};
+    const QString filter = selectedNameFilter();
+    const qsizetype open = filter.lastIndexOf(QLatin1Char('('));
+    const qsizetype close = filter.lastIndexOf(QLatin1Char(')'));
+    if (open >= 0 && close > open) {
+      const QString patterns = filter.mid(open + 1, close - open - 1);
+      for (const QString& pattern :
+           patterns.split(QRegularExpression(QStringLiteral("[ ;]")), Qt::SkipEmptyParts)) {
+        if (!pattern.startsWith(QLatin1String("*."))) continue;
+        const QString extension = pattern.mid(2);
+        if (!extension.isEmpty() && !extension.contains(QLatin1Char('*')) &&
+            !extension.contains(QLatin1Char('?')))
+          return extension;
+        break;
+      }
+    }
+    return defaultSuffix();
   }
 
   void accept() override {

@@ -17,6 +17,7 @@
 #include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 
@@ -183,6 +184,25 @@ TCanvas* TCustomForm::Canvas() const {
 }
 
 void TCustomForm::Show() {
+  // The platform's modal loop disables the windows that exist when it starts; a window opened
+  // during it (a picker, a modeless dialog) takes input. Qt blocks every window outside the
+  // modal one: a window that stands over the modal form is not blocked.
+  if (!formState_.Contains(fsModal)) {
+    TCustomForm* modal = nullptr;
+    for (int i = 0; i < Screen()->FormCount(); ++i) {
+      TCustomForm* form = Screen()->Forms(i);
+      if (form != this && form->formState_.Contains(fsModal) && form->widget_ != nullptr &&
+          (modal == nullptr || form->ModalDepth() > modal->ModalDepth()))
+        modal = form;
+    }
+    if (modal != nullptr) {
+      HandleNeeded();
+      widget_->winId();
+      modal->widget_->winId();
+      if (QWindow* window = widget_->windowHandle())
+        window->setTransientParent(modal->widget_->windowHandle());
+    }
+  }
   SetVisible(true);
   if (widget_ != nullptr) {
     widget_->raise();

@@ -727,6 +727,25 @@ constexpr const char* kIcons[][16] = {
         "........rr....rr",
         "................",
     },
+    // tiSpellCheck
+    {
+        "................",
+        "..b...bbb...bb..",
+        ".b.b..b..b.b..b.",
+        ".b.b..bbb..b....",
+        ".bbb..b..b.b..b.",
+        ".b.b..bbb...bb..",
+        "................",
+        "..............rr",
+        ".............rr.",
+        "............rr..",
+        "..rr.......rr...",
+        "...rr.....rr....",
+        "....rr...rr.....",
+        ".....rr.rr......",
+        "......rrr.......",
+        "................",
+    },
 };
 static_assert(sizeof(kIcons) / sizeof(kIcons[0]) == tiToolbarImageCount);
 

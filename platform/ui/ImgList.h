@@ -50,6 +50,8 @@ enum TToolbarImage {
   tiTableCellAllBorders,
   tiTableCellNoBorders,
   tiTableDeleteTable,
+  // the spelling check
+  tiSpellCheck,
   tiToolbarImageCount
 };
 

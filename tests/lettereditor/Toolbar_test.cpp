@@ -11,6 +11,7 @@
 #include "platform/richtext/RVEdit.h"
 #include "platform/richtext/RVTable.h"
 #include "platform/rvpack/RVTableForms.h"
+#include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
@@ -335,4 +336,53 @@ TEST_F(ToolbarTest, TableRowShowsItsPicturesAndOpensTheQuickInsertGrid) {
   EXPECT_EQ(editor->RVData().GetTable(0)->RowCount(), 3);
   EXPECT_EQ(editor->RVData().GetTable(0)->ColCount(), 2);
   QCoreApplication::processEvents();
+}
+
+// Hidden Undo, Redo, hyperlink and picture buttons leave no gap: what stands beside the edit
+// tool bar (the table tool bar, or the font boxes without it) follows its last visible button.
+TEST_F(ToolbarTest, HiddenEditButtonsLeaveNoGap) {
+  TFToolbar* toolbar = Register(14);
+  ASSERT_NE(toolbar, nullptr);
+  TToolBar* bar = toolbar->TBToolbarEdit;
+  const struct {
+    std::uint16_t Options;
+    int Visible; // edit buttons
+  } cases[] = {{14, 7}, {14 | 16, 5}, {14 | 16 | 32 | 64, 3}, {6 | 32 | 64, 5}, {14, 7}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Options);
+    SetToolbarOptions(toolbar, c.Options);
+    QCoreApplication::processEvents();
+    int visible = 0, right = 0;
+    for (int i = 0; i < bar->ButtonCount(); ++i)
+      if (bar->Buttons(i)->Visible()) {
+        ++visible;
+        right = std::max(right, bar->Buttons(i)->Left() + bar->Buttons(i)->Width());
+      }
+    EXPECT_EQ(visible, c.Visible);
+    TControl* beside = (c.Options & 8) != 0 ? static_cast<TControl*>(toolbar->TBToolbarTables)
+                                            : static_cast<TControl*>(toolbar->PFont);
+    EXPECT_EQ(beside->Left(), bar->Width());
+    EXPECT_LE(bar->Width() - right, 6);
+  }
+}
+
+// The spell-check button shows its picture and, like every button, its action's hint.
+TEST_F(ToolbarTest, TheSpellButtonShowsItsPictureAndHint) {
+  TFToolbar* toolbar = Register(14);
+  ASSERT_NE(toolbar, nullptr);
+  TToolButton* button = toolbar->ActionButton("f_rvActionSpell31");
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->ImageIndex(), tiSpellCheck);
+  EXPECT_TRUE(button->ShowHint());
+  EXPECT_EQ(button->Hint(), Utf8ToAnsi("Rechtschreibprüfung|Prüft die Rechtschreibung des "
+                                       "Dokuments"));
+  TBitmap shot;
+  GrabWindow(panel, shot);
+  const TPoint at = panel->ScreenToClient(button->ClientToScreen(Point(0, 0)));
+  const TColor ground = shot.Canvas()->Pixels(at.X + 1, at.Y + 1);
+  int ink = 0;
+  for (int x = 4; x < button->Width() - 4; ++x)
+    for (int y = 3; y < button->Height() - 3; ++y)
+      if (shot.Canvas()->Pixels(at.X + x, at.Y + y) != ground) ++ink;
+  EXPECT_GT(ink, 20);
 }

@@ -5,6 +5,8 @@
 
 #include "lettereditor/controller/uRVController.h"
 #include "platform/richtext/RVEdit.h"
+#include "platform/richtext/RVTable.h"
+#include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
@@ -12,6 +14,8 @@
 #include "tests/platform/ui/support/UiInput.h"
 
 #include <QtCore/QCoreApplication>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -105,4 +109,47 @@ TEST_F(ContextMenuTest, TheKeyboardOpensTheMenuAtTheCaret) {
     EXPECT_GT(caret.Left, 20); // not the corner
     position += 6;
   }
+}
+
+// The entries show their actions' state at the moment the menu opens, without waiting for the
+// timed refresh of the actions.
+TEST_F(ContextMenuTest, EntriesShowTheStateOfTheMomentTheMenuOpens) {
+  const auto copy = [&](int position) {
+    for (const MenuEntry& e : ContextMenuAt(editor->PositionRect(position).Left + 1,
+                                            editor->PositionRect(position).Top + 3))
+      if (e.Caption == "&Kopieren") return e.Enabled;
+    ADD_FAILURE() << "no copy entry";
+    return false;
+  };
+  editor->SetSelectionBounds(0, 1, 0, 5);
+  EXPECT_TRUE(copy(2));
+  editor->SetSelectionBounds(0, 1, 0, 1);
+  EXPECT_FALSE(copy(2));
+}
+
+// While a table cell is edited in place the menu offers the table commands without the fill
+// colour.
+TEST_F(ContextMenuTest, InAnEditedCellTheFillColourIsLeftOut) {
+  editor->Clear();
+  TRVTableItemInfo* table = editor->AddTable(2, 2, 0);
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 2; ++c)
+      table->Cells(r, c)->AddNL("Zelle", 0, 0);
+  editor->AddNL("Ende", 0, 0);
+  editor->Format();
+  table->EditCell(0, 0);
+  ASSERT_NE(editor->InplaceEditor(), nullptr);
+  std::vector<AnsiString> captions;
+  for (const std::string& entry : RightClickAt(editor->TextCursor().position() + 2))
+    captions.push_back(entry.substr(0, entry.find(" (grey)")));
+  EXPECT_NE(editor->InplaceEditor(), nullptr); // the click stayed in the cell
+  const auto has = [&](const char* caption) {
+    return std::find(captions.begin(), captions.end(), Utf8ToAnsi(caption)) != captions.end();
+  };
+  ASSERT_FALSE(captions.empty());
+  std::string all;
+  for (const AnsiString& c : captions)
+    all += AnsiToUtf8(c) + "; ";
+  EXPECT_TRUE(has("Tabellen&eigenschaften...")) << all;
+  EXPECT_FALSE(has("&Füllfarbe..."));
 }

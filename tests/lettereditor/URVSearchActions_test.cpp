@@ -222,3 +222,16 @@ TEST_F(SearchActionsTest, AnEmptyFindTextIsNeverFound) {
 }
 
 } // namespace
+
+// Replace all from a selection that holds matches replaces them too and counts them all.
+TEST_F(SearchActionsTest, ReplaceAllReplacesTheMatchesInsideTheSelection) {
+  Lines({"Preis eins Preis", "zwei Preis"});
+  editor->SetSelectionBounds(0, 0, 0, 16);
+  Drive("TrvaReplaceDialog: set FindText=Preis; set ReplaceText=Kosten; click ReplaceAll; "
+        "key Escape\n"
+        "MessageBox: expect Text~3 Einträge ersetzt.; result 1\n");
+  ui_input::Key(editor, 'H', Ctrl);
+  ASSERT_TRUE(WaitFor([&] { return ReplaceClosed(); })) << Failures();
+  ExpectDriven();
+  EXPECT_EQ(Text(), QStringLiteral("Kosten eins Kosten\nzwei Kosten"));
+}

@@ -112,14 +112,45 @@ TEST_F(EditTest, UndoAndRedoStepThroughEdits) {
   ui_input::Key(editor, 'Z', Ctrl);
   EXPECT_EQ(Text(), QStringLiteral("ab\n"));
   ui_input::Key(editor, 'Z', Ctrl);
-  ui_input::Key(editor, 'Z', Ctrl);
-  EXPECT_EQ(Text(), QStringLiteral("a"));
+  EXPECT_EQ(Text(), QStringLiteral("ab"));
+  ui_input::Key(editor, 'Z', Ctrl); // the typed word goes back at once
+  EXPECT_EQ(Text(), QString());
   ui_input::Key(editor, 'Y', Ctrl);
   EXPECT_EQ(Text(), QStringLiteral("ab"));
   ui_input::Key(editor, 'Y', Ctrl);
   ui_input::Key(editor, 'Y', Ctrl);
   ui_input::Key(editor, 'Y', Ctrl); // nothing more to redo
   EXPECT_EQ(Text(), QStringLiteral("ab"));
+}
+
+// Typing goes back a word at a time (with the blanks after it); typing elsewhere, or after any
+// other change, is a step of its own.
+TEST_F(EditTest, UndoTakesTypingBackAWordAtATime) {
+  Type("Hallo liebe Welt");
+  ui_input::Key(editor, 'Z', Ctrl);
+  EXPECT_EQ(Text(), QStringLiteral("Hallo liebe "));
+  ui_input::Key(editor, 'Z', Ctrl);
+  EXPECT_EQ(Text(), QStringLiteral("Hallo "));
+  ui_input::Key(editor, VK_END);
+  Type("a");
+  ui_input::Key(editor, VK_LEFT);
+  ui_input::Key(editor, VK_LEFT);
+  Type("x"); // typed elsewhere
+  EXPECT_EQ(Text(), QStringLiteral("Hallox a"));
+  ui_input::Key(editor, 'Z', Ctrl);
+  ui_input::Key(editor, 'Z', Ctrl);
+  EXPECT_EQ(Text(), QStringLiteral("Hallo "));
+  ui_input::Key(editor, VK_END);
+  Type("ab");
+  ui_input::Key(editor, VK_BACK);
+  Type("c");
+  ui_input::Key(editor, 'Z', Ctrl);
+  EXPECT_EQ(Text(), QStringLiteral("Hallo a"));
+  ui_input::Key(editor, 'Z', Ctrl);
+  ui_input::Key(editor, 'Z', Ctrl);
+  EXPECT_EQ(Text(), QStringLiteral("Hallo "));
+  ui_input::Key(editor, 'Z', Ctrl);
+  EXPECT_EQ(Text(), QString());
 }
 
 TEST_F(EditTest, ReadOnlyRefusesChangesButMovesTheCaret) {

@@ -179,6 +179,32 @@ TEST_F(DialogsTest, FileChecksAskThroughTheMessageBox) {
   }
 }
 
+// A name typed without an extension gets the chosen type's extension, not always the default.
+TEST_F(DialogsTest, ANameWithoutExtensionTakesTheChosenTypesExtension) {
+  const struct {
+    const char* Rules;
+    const char* Chosen;
+  } cases[] = {
+      {"TSaveDialog: set FileName=out1; set FilterIndex=2; click OK\n", "out1.rtf"},
+      {"TSaveDialog: set FileName=exp1; set FilterIndex=3; click OK\n", "exp1.htm"},
+      {"TSaveDialog: set FileName=out1; set FilterIndex=1; click OK\n", "out1.rvf"},
+      {"TSaveDialog: set FileName=alles; set FilterIndex=4; click OK\n", "alles.rvf"},
+      {"TSaveDialog: set FilterIndex=2; set FileName=brief.txt; click OK\n", "brief.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Rules);
+    TModalDriver& driver = Drive(c.Rules);
+    TSaveDialog dialog(nullptr);
+    dialog.SetInitialDir(SystemFolder());
+    dialog.SetFilter("RVF (*.rvf)|*.rvf|RTF (*.rtf)|*.rtf|HTML (*.htm;*.html)|*.htm;*.html|"
+                     "Alle Dateien|*.*");
+    dialog.SetDefaultExt("rvf");
+    EXPECT_TRUE(dialog.Execute());
+    EXPECT_EQ(dialog.FileName(), SystemFile(c.Chosen));
+    EXPECT_TRUE(driver.Succeeded()) << DriverFailures(driver);
+  }
+}
+
 TEST_F(DialogsTest, CanCloseKeepsTheFileDialogOpen) {
   TModalDriver& driver = Drive("TOpenDialog: set FileName=a.txt; click OK; set FileName=b.csv; "
                                "click OK\n");

@@ -10,6 +10,9 @@
 #include "platform/rtl/Files.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtGui/QWindow>
+#include <QtTest/QTest>
 #include <QtWidgets/QWidget>
 
 #include <gtest/gtest.h>
@@ -162,6 +165,30 @@ TEST_F(FormsTest, ModalDialogDrivenToTheEnd) {
   EXPECT_FALSE(dialog.Visible());
   EXPECT_TRUE(driver->Succeeded()) << (driver->Failures().empty() ? "" : driver->Failures()[0]);
   EXPECT_EQ(driver->Handled(), (std::vector<AnsiString>{"TTestDialog"}));
+}
+
+// A window opened while a modal form runs (a colour picker, a modeless dialog) takes the mouse,
+// as on the platform, whose modal loop disables only the windows that were there before it.
+TEST_F(FormsTest, AWindowOpenedDuringAModalLoopTakesInput) {
+  TForm dialog(nullptr);
+  dialog.SetBounds(100, 100, 300, 200);
+  TForm* picker = nullptr;
+  int presses = 0;
+  dialog.OnShow = TNotifyEvent(nullptr, [&](TObject*) {
+    QTimer::singleShot(0, [&] {
+      picker = new TForm(&dialog);
+      picker->SetBorderStyle(bsNone);
+      picker->SetBounds(150, 150, 80, 60);
+      picker->OnMouseDown =
+          TMouseEvent(nullptr, [&](TObject*, TMouseButton, TShiftState, int, int) { ++presses; });
+      picker->Show();
+      QTest::mouseClick(picker->Widget()->windowHandle(), Qt::LeftButton, {}, QPoint(10, 10));
+      dialog.SetModalResult(mrOk);
+    });
+  });
+  EXPECT_EQ(dialog.ShowModal(), mrOk);
+  ASSERT_NE(picker, nullptr);
+  EXPECT_EQ(presses, 1);
 }
 
 TEST_F(FormsTest, EscapeCancelsAndClickPressesButtons) {
