@@ -116,8 +116,9 @@ std::vector<TWord> SplitWords(TRVEdit& editor, const QTextBlock& block) {
     const auto style = std::upper_bound(
         styles.begin(), styles.end(), word.Offset,
         [](int offset, const std::pair<int, int>& fragment) { return offset < fragment.first; });
-    words.push_back({word.Offset, word.Length, style == styles.begin() ? 0 : std::prev(style)->second,
-                     std::move(word.Text), word.Repeated});
+    words.push_back({word.Offset, word.Length,
+                     style == styles.begin() ? 0 : std::prev(style)->second, std::move(word.Text),
+                     word.Repeated});
   }
   return words;
 }

@@ -53,9 +53,9 @@ bool IsBlank(char16_t c) {
 // Units written after a number.
 bool IsUnit(const AnsiString& word) {
   static const std::array<const char*, 37> units{
-      "mm",  "cm",  "dm", "m",  "km", "qm",  "cbm", "g",  "mg", "kg",  "t",   "ml", "cl",
-      "dl",  "l",   "s",  "ms", "h",  "min", "Hz",  "kHz", "MHz", "W", "kW", "kWh", "MWh",
-      "V",   "A",   "mA", "KB", "kB", "MB",  "GB",  "TB", "lfm", "Stk", "Pkt"};
+      "mm", "cm", "dm", "m",  "km", "qm",  "cbm", "g",   "mg",  "kg",  "t",  "ml",  "cl",
+      "dl", "l",  "s",  "ms", "h",  "min", "Hz",  "kHz", "MHz", "W",   "kW", "kWh", "MWh",
+      "V",  "A",  "mA", "KB", "kB", "MB",  "GB",  "TB",  "lfm", "Stk", "Pkt"};
   return std::find(units.begin(), units.end(), word) != units.end();
 }
 
@@ -80,7 +80,8 @@ std::size_t AddressLength(std::u16string_view text) {
   std::size_t end = 0;
   while (end < text.size() && IsAddressChar(text[end]))
     ++end;
-  while (end > 0 && std::u16string_view(u".,;:!?'").find(text[end - 1]) != std::u16string_view::npos)
+  while (end > 0 &&
+         std::u16string_view(u".,;:!?'").find(text[end - 1]) != std::u16string_view::npos)
     --end;
   const std::u16string_view chunk = text.substr(0, end);
   const std::size_t scheme = chunk.find(u"://");
@@ -103,8 +104,8 @@ std::size_t AddressLength(std::u16string_view text) {
 // The length of the HTML or XML tag or character entity at the text's beginning, 0 when none.
 std::size_t MarkupLength(std::u16string_view text) {
   if (text.size() < 3) return 0;
-  if (text[0] == u'<' && (IsLetter(text[1]) || text[1] == u'/' || text[1] == u'!' ||
-                          text[1] == u'?')) {
+  if (text[0] == u'<' &&
+      (IsLetter(text[1]) || text[1] == u'/' || text[1] == u'!' || text[1] == u'?')) {
     for (std::size_t i = 1; i < text.size(); ++i) {
       if (text[i] == u'>') return i + 1;
       if (text[i] == u'<' || IsLineBreak(text[i])) return 0;
@@ -221,8 +222,9 @@ std::vector<TSpellWord> SpellingWords(std::u16string_view paragraph, const TSpel
     if (numberBefore && IsUnit(word.Text)) continue;
     word.Length = static_cast<int>(stretch.size());
     // The dot or hyphen after the word, unless another word goes on behind it.
-    if (end < n && ((paragraph[end] == u'.' && options.Contains(soAbbreviations)) ||
-                    IsHyphen(paragraph[end])) &&
+    if (end < n &&
+        ((paragraph[end] == u'.' && options.Contains(soAbbreviations)) ||
+         IsHyphen(paragraph[end])) &&
         (end + 1 >= n || !IsWordChar(paragraph[end + 1])))
       word.Text += paragraph[end] == u'.' ? '.' : '-';
     if (options.Contains(soRepeated) && repeatedPlace && !words.empty() &&

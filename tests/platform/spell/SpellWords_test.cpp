@@ -11,8 +11,8 @@
 
 namespace {
 
-const TSpellOptions kDefaults{soLiveSpelling, soLiveCorrect, soUpcase,  soNumbers,
-                              soHTML,         soInternet,    soQuoted,  soAbbreviations};
+const TSpellOptions kDefaults{soLiveSpelling, soLiveCorrect, soUpcase, soNumbers,
+                              soHTML,         soInternet,    soQuoted, soAbbreviations};
 
 // The texts checked in a paragraph, "|" between them, "!" after a repeated one (UTF-8).
 std::string Words(const std::string& paragraph, const TSpellOptions& options = kDefaults) {
@@ -109,8 +109,8 @@ protected:
     std::string out;
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);)
-      for (const TSpellWord& word : SpellingWords(Utf8ToWide(line), spell.Configuration().Options,
-                                                  spell.QuoteChars))
+      for (const TSpellWord& word :
+           SpellingWords(Utf8ToWide(line), spell.Configuration().Options, spell.QuoteChars))
         if (word.Repeated || !spell.IsWordValid(word.Text)) {
           if (!out.empty()) out += "|";
           out += AnsiToUtf8(ShownSpellingWord(word.Text));
