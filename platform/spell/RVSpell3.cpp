@@ -210,6 +210,10 @@ bool TSpellDictionary::Save() const {
   return static_cast<bool>(out);
 }
 
+bool TSpellDictionary::CanHold(const AnsiString& word) {
+  return Storable(word);
+}
+
 bool TSpellDictionary::AddWord(const AnsiString& word) {
   if (!Storable(word)) return false;
   Excluded.erase(word);

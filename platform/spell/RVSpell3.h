@@ -70,7 +70,8 @@ public:
   std::set<AnsiString> Excluded;
   bool Empty() const { return Words.empty() && AutoCorrect.empty() && Excluded.empty(); }
   // A missing file is an empty dictionary; Save creates the file. Entries the format cannot hold
-  // (line breaks, "=" in a word, a leading "!") are refused by the adders.
+  // (line breaks, "=" in a word, a leading "!") are refused by the adders; CanHold tells.
+  static bool CanHold(const AnsiString& word);
   void Load();
   bool Save() const;
   bool AddWord(const AnsiString& word);
