@@ -435,6 +435,29 @@ TEST_F(SpellingTest, AutoCorrectionFiresWhenTheWordEndsWithABlankEnterOrTab) {
   spell->Configuration().Options.Include(soLiveCorrect);
 }
 
+TEST_F(SpellingTest, TheDictionaryEditorTakesAWordWithEnterAndRefusesWhatItsFileCannotHold) {
+  spell->CreateCustomDictionary("Korvex.adu");
+  std::vector<AnsiString> captured;
+  auto driver = TModalDriver::FromText(
+      "TFCustomDictionaryEditDialog: set AddedEdit=Quxblorf; key Return; capture; "
+      "set AddedEdit=x=y; key Return; click CloseButton\n"
+      "TFSB_BOX: capture; result 1\n");
+  driver->CaptureSink = [&](const AnsiString& line) { captured.push_back(line); };
+  driver->Install();
+  ExistingController()->RVSpell31ShowEditCustomDictionaryDialog(*spell, form.get(), "Korvex.adu");
+  driver->Uninstall();
+  for (const AnsiString& failure : driver->Failures())
+    ADD_FAILURE() << failure;
+  const std::string saved = dir.Read("DIC/Korvex.adu");
+  EXPECT_NE(saved.find("Quxblorf\r\n"), std::string::npos);
+  EXPECT_EQ(saved.find("x=y"), std::string::npos);
+  std::string all;
+  for (const AnsiString& line : captured)
+    all += AnsiToUtf8(line) + "\n";
+  EXPECT_EQ(all.find("Quxblorf"), std::string::npos) << all; // the field was cleared
+  EXPECT_NE(all.find("kann nicht"), std::string::npos) << all;
+}
+
 TEST_F(SpellingTest, TheControllerBindsTheRulerToTheEditorThatBecomesCurrent) {
   auto* ruler = new TRVRuler(form.get());
   ruler->SetParent(form.get());
