@@ -18,7 +18,9 @@
 #include <ctime>
 #include <exception>
 #include <mutex>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace http_curl {
 
@@ -150,6 +152,9 @@ struct T___HTTPRun {
   bool WantsHeaderInfo = false, WantsProgress = false, WantsPassword = false,
        WantsProxyAuth = false;
   TacRedirectedEvent OnRedirected;
+  TacStatusEvent OnStatus;
+  TacCacheOptions CacheOptions;
+  bool Resolving = false;
 
   int StatusCode = -1;
   AnsiString ContentType;
@@ -178,7 +183,23 @@ struct T___HTTPRun {
   void OpenTarget();
   void Progress();
   void Abort();
+  void Status(int code);
+  // A redirect to the other scheme is followed only with the option that allows it.
+  bool RedirectAllowed(const std::string& location) const;
 };
+
+void T___HTTPRun::Status(int code) {
+  if (OnStatus) OnStatus(Component, code, HttpStatusText(code));
+}
+
+bool T___HTTPRun::RedirectAllowed(const std::string& location) const {
+  const bool fromSecure = StartsWithNoCase(Url, "https://");
+  if (StartsWithNoCase(location, "https://"))
+    return fromSecure || Options.Contains(ioIgnoreRedirectToHTTPS);
+  if (StartsWithNoCase(location, "http://"))
+    return !fromSecure || Options.Contains(ioIgnoreRedirectToHTTP);
+  return true; // the same scheme as the request
+}
 
 void T___HTTPRun::Execute() {
   StatusCode = -1;
@@ -253,6 +274,8 @@ void T___HTTPRun::ResetResponse() {
 size_t T___HTTPRun::Header(const char* data, size_t size) {
   std::string_view line(data, size);
   if (StartsWithNoCase(line, "HTTP/")) {
+    Status(31);
+    Status(40);
     ResetResponse();
     const size_t blank = line.find(' ');
     StatusCode = blank == std::string_view::npos
@@ -294,10 +317,17 @@ size_t T___HTTPRun::Header(const char* data, size_t size) {
 
 bool T___HTTPRun::HeadersComplete(CURL* curl) {
   (void)curl;
-  if (StatusCode >= 100 && StatusCode < 200) return true;
+  Status(41);
+  if (StatusCode >= 100 && StatusCode < 200) {
+    Status(120);
+    return true;
+  }
   const bool redirect = StatusCode == 301 || StatusCode == 302 || StatusCode == 303 ||
                         StatusCode == 307 || StatusCode == 308;
   if (redirect && !Location.empty() && !Options.Contains(ioNoAutoRedirect)) {
+    // A refused one ends the transfer with the redirect's status.
+    if (!RedirectAllowed(Location)) return true;
+    Status(110);
     if (OnRedirected) OnRedirected(Component, Location);
     return true;
   }
@@ -406,12 +436,59 @@ int TransferInfoCallback(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) 
   return TacEventThread::CurrentTerminated() ? 1 : 0;
 }
 
+// The library's steps as status codes; nothing may unwind through the library.
+void RunStatus(T___HTTPRun* run, int code) {
+  try {
+    run->Status(code);
+  } catch (...) {
+    if (run->Error == nullptr) run->Error = std::current_exception();
+  }
+}
+
+int ResolverStartCallback(void*, void*, void* user) {
+  auto* run = static_cast<T___HTTPRun*>(user);
+  run->Resolving = true;
+  RunStatus(run, 10);
+  return 0;
+}
+
+curl_socket_t OpenSocketCallback(void* user, curlsocktype, curl_sockaddr* address) {
+  auto* run = static_cast<T___HTTPRun*>(user);
+  // A host given by its number, or one the library knows, is not looked up.
+  if (!run->Resolving) RunStatus(run, 10);
+  run->Resolving = false;
+  RunStatus(run, 11);
+  RunStatus(run, 20);
+  return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
+int PrerequestCallback(void* user, char*, char*, int, int) {
+  auto* run = static_cast<T___HTTPRun*>(user);
+  RunStatus(run, 21);
+  RunStatus(run, 30);
+  return CURL_PREREQFUNC_OK;
+}
+
+int CloseSocketCallback(void* user, curl_socket_t socket) {
+  auto* run = static_cast<T___HTTPRun*>(user);
+  RunStatus(run, 50);
+  const int result = close(socket);
+  RunStatus(run, 51);
+  return result;
+}
+
 struct CurlHandles {
+  explicit CurlHandles(T___HTTPRun* run) : Run(run) {
+    if (Easy != nullptr) RunStatus(Run, 60);
+  }
+  T___HTTPRun* Run;
   CURL* Easy = Curl().curl_easy_init();
   curl_slist* Headers = nullptr;
   ~CurlHandles() {
     Curl().curl_slist_free_all(Headers);
-    if (Easy != nullptr) Curl().curl_easy_cleanup(Easy);
+    if (Easy == nullptr) return;
+    RunStatus(Run, 70);
+    Curl().curl_easy_cleanup(Easy);
   }
 };
 
@@ -423,13 +500,30 @@ std::string Utf8(const AnsiString& text) {
 
 void T___HTTPRun::FetchFromNetwork() {
   const CurlApi& api = Curl();
-  CurlHandles handles;
+  CurlHandles handles(this);
   CURL* curl = handles.Easy;
   if (curl == nullptr) return;
   api.curl_easy_setopt(curl, CURLOPT_URL, Url.c_str());
   api.curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   api.curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  api.curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  // A change of scheme on a redirect only where the options allow it.
+  const bool secure = StartsWithNoCase(Url, "https://");
+  const bool otherScheme =
+      Options.Contains(secure ? ioIgnoreRedirectToHTTP : ioIgnoreRedirectToHTTPS);
+  api.curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR,
+                       otherScheme ? "http,https"
+                       : secure    ? "https"
+                                   : "http");
+  if (OnStatus) {
+    api.curl_easy_setopt(curl, CURLOPT_RESOLVER_START_FUNCTION, ResolverStartCallback);
+    api.curl_easy_setopt(curl, CURLOPT_RESOLVER_START_DATA, this);
+    api.curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, OpenSocketCallback);
+    api.curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, this);
+    api.curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, PrerequestCallback);
+    api.curl_easy_setopt(curl, CURLOPT_PREREQDATA, this);
+    api.curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, CloseSocketCallback);
+    api.curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, this);
+  }
   // Certificates and host names are always checked, whatever the options ask.
   api.curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   api.curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -492,6 +586,11 @@ void T___HTTPRun::FetchFromNetwork() {
     handles.Headers = api.curl_slist_append(handles.Headers, line.c_str());
   if (!Accept.empty())
     handles.Headers = api.curl_slist_append(handles.Headers, ("Accept: " + Accept).c_str());
+  // A fresh answer from the origin server, whatever the caches on the way hold.
+  if (CacheOptions.Contains(coAlwaysReload) || CacheOptions.Contains(coPragmaNoCache)) {
+    handles.Headers = api.curl_slist_append(handles.Headers, "Pragma: no-cache");
+    handles.Headers = api.curl_slist_append(handles.Headers, "Cache-Control: no-cache");
+  }
   if (Range.StartRange != 0 || Range.EndRange != 0) {
     std::string range = "Range: bytes=" + std::to_string(Range.StartRange) + "-";
     if (Range.EndRange != 0) range += std::to_string(Range.EndRange);
@@ -512,6 +611,7 @@ void T___HTTPRun::FetchFromNetwork() {
     HeadersDone = false;
     const CURLcode result = api.curl_easy_perform(curl);
     if (Error != nullptr) return;
+    if (result == CURLE_OK) Status(100);
     if (TacEventThread::CurrentTerminated() && ContinueDownload) {
       Abort();
       return;
@@ -625,6 +725,8 @@ bool T___CustomHTTP::Read(bool wait) {
   run->WantsPassword = OnPasswordRequest.Assigned();
   run->WantsProxyAuth = OnProxyAuthenticationRequest.Assigned();
   run->OnRedirected = OnRedirected;
+  run->OnStatus = OnStatus;
+  run->CacheOptions = CacheOptions;
 
   busy_ = true;
   active_ = true;
@@ -714,6 +816,49 @@ RP_IMPLEMENT_CLASS(T___HTTP, T___CustomHTTP) {}
 T___HTTP::T___HTTP(TComponent* owner) : T___CustomHTTP(owner) {}
 
 // ---- utilities ----------------------------------------------------------------------------------
+
+AnsiString HttpStatusText(int code) {
+  switch (code) {
+  case 10:
+    return "Resolving name";
+  case 11:
+    return "Name resolved";
+  case 20:
+    return "Connecting to server";
+  case 21:
+    return "Connected";
+  case 30:
+    return "Sending Request";
+  case 31:
+    return "Request sent";
+  case 40:
+    return "Receiving response";
+  case 41:
+    return "Response received";
+  case 42:
+    return "CTL Response received";
+  case 43:
+    return "Prefetch";
+  case 50:
+    return "Closing connection";
+  case 51:
+    return "Connection closed";
+  case 60:
+    return "Handle created";
+  case 70:
+    return "Handle closing";
+  case 100:
+    return "Request complete";
+  case 110:
+    return "Redirect";
+  case 120:
+    return "Intermediate response";
+  case 200:
+    return "State change";
+  default:
+    return "Unknown status";
+  }
+}
 
 AnsiString PrepareRequestURL(const AnsiString& url) {
   std::string text = url;

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <memory>
 #include <new>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -253,6 +254,55 @@ TEST_F(HttpFixture, AHeaderHandlerCanStopTheRun) {
   EXPECT_EQ(etag, "\"abc\"");
   EXPECT_GT(modified, EncodeDate(1994, 11, 5));
   EXPECT_LT(modified, EncodeDate(1994, 11, 8));
+}
+
+TEST_F(HttpFixture, TheStatusEventFollowsTheTransferOnTheWorker) {
+  server.Answer("/s", {200, "text/plain", "ok"});
+  http->URL = server.Url("/s");
+  std::mutex lock;
+  std::vector<int> codes;
+  bool onWorker = true, textsRight = true;
+  const auto gui = std::this_thread::get_id();
+  http->OnStatus = TacStatusEvent(nullptr, [&](TObject* sender, int code, const AnsiString& text) {
+    std::lock_guard<std::mutex> guard(lock);
+    codes.push_back(code);
+    onWorker = onWorker && std::this_thread::get_id() != gui;
+    textsRight = textsRight && sender == http.get() && text == HttpStatusText(code);
+  });
+  http->Read(true);
+  EXPECT_EQ(record.events, std::vector<std::string>{"Done text/plain 2"});
+  EXPECT_TRUE(onWorker);
+  EXPECT_TRUE(textsRight);
+  // The connection may close before or after the request completes; the rest keeps its order.
+  std::vector<int> steps;
+  for (int code : codes)
+    if (code != 50 && code != 51) steps.push_back(code);
+  EXPECT_EQ(steps, (std::vector<int>{60, 10, 11, 20, 21, 30, 31, 40, 41, 100, 70}));
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 50), 1);
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 51), 1);
+  // A followed redirect reports itself.
+  server.Answer("/alt", {302, "text/html", "", {"Location: /s"}});
+  codes.clear();
+  http->URL = server.Url("/alt");
+  http->Read(true);
+  EXPECT_NE(std::find(codes.begin(), codes.end(), 110), codes.end());
+  EXPECT_EQ(HttpStatusText(42), "CTL Response received");
+  EXPECT_EQ(HttpStatusText(200), "State change");
+  EXPECT_EQ(HttpStatusText(7), "Unknown status");
+}
+
+TEST_F(HttpFixture, AlwaysReloadAsksTheCachesOnTheWayForAFreshAnswer) {
+  server.Answer("/c", {200, "text/plain", "ok"});
+  http->URL = server.Url("/c");
+  http->Read(true);
+  EXPECT_EQ(server.LastRequest().find("no-cache"), std::string::npos) << server.LastRequest();
+  for (TacCacheOption option : {coAlwaysReload, coPragmaNoCache}) {
+    http->CacheOptions = {option};
+    http->Read(true);
+    const std::string head = server.LastRequest();
+    EXPECT_NE(head.find("\r\nPragma: no-cache\r\n"), std::string::npos) << head;
+    EXPECT_NE(head.find("\r\nCache-Control: no-cache\r\n"), std::string::npos) << head;
+  }
 }
 
 TEST(PrepareRequestURL, AddsTheSchemeAndEscapesTheQuery) {
