@@ -17,6 +17,7 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <map>
 #include <mutex>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -131,6 +132,54 @@ int ClampToInt(std::int64_t value) {
 
 } // namespace
 
+// The client's cache of complete answers to plain GET requests, one for the process as the
+// platform's Internet cache is: what the cache options act on. It holds answers in memory up to
+// a limit; the oldest go first.
+struct TCachedAnswer {
+  std::string ContentType, Body, ETag, LastModified;
+  TDateTime Expires = 0; // 0: the server gave none
+};
+
+class TAnswerCache {
+public:
+  static constexpr std::size_t kLimit = 16 * 1024 * 1024;
+  bool Find(const std::string& url, TCachedAnswer& answer) {
+    std::lock_guard<std::mutex> guard(lock_);
+    const auto found = entries_.find(url);
+    if (found == entries_.end()) return false;
+    answer = found->second;
+    return true;
+  }
+  void Store(const std::string& url, TCachedAnswer answer) {
+    if (answer.Body.size() > kLimit / 4) return;
+    std::lock_guard<std::mutex> guard(lock_);
+    Drop(url);
+    bytes_ += answer.Body.size();
+    entries_[url] = std::move(answer);
+    order_.push_back(url);
+    while (bytes_ > kLimit && !order_.empty())
+      Drop(order_.front());
+  }
+
+private:
+  void Drop(const std::string& url) {
+    const auto found = entries_.find(url);
+    if (found == entries_.end()) return;
+    bytes_ -= found->second.Body.size();
+    entries_.erase(found);
+    std::erase(order_, url);
+  }
+  std::mutex lock_;
+  std::map<std::string, TCachedAnswer> entries_;
+  std::vector<std::string> order_;
+  std::size_t bytes_ = 0;
+};
+
+TAnswerCache& AnswerCache() {
+  static TAnswerCache cache;
+  return cache;
+}
+
 // One run: the settings taken when it started and what it found. The worker writes the
 // results; the GUI thread reads them only in synchronized calls and after the run.
 struct T___HTTPRun {
@@ -162,7 +211,7 @@ struct T___HTTPRun {
   std::int64_t BytesRead = 0;
   std::chrono::steady_clock::time_point Start;
   std::string RawHeaders, Location, Language, Encoding, ETag, Date, LastModified, Expires,
-      Authenticate;
+      Authenticate, CacheControl;
   bool ContinueDownload = true;
   bool Success = false;
   bool WritingFile = false;
@@ -184,6 +233,8 @@ struct T___HTTPRun {
   void Progress();
   void Abort();
   void Status(int code);
+  void FetchThroughCache();
+  void ServeCached(const TCachedAnswer& answer);
   // A redirect to the other scheme is followed only with the option that allows it.
   bool RedirectAllowed(const std::string& location) const;
 };
@@ -209,11 +260,70 @@ void T___HTTPRun::Execute() {
   if (StartsWithNoCase(Url, "file://"))
     FetchLocalFile();
   else
-    FetchFromNetwork();
+    FetchThroughCache();
   if (Error != nullptr) std::rethrow_exception(Error);
   if (Aborted) return;
   Success = (StatusCode == 200 || StatusCode == 206) && !TransferFailed &&
             (ContentLength == 0 || Stream == nullptr || ContentLength == BytesRead);
+}
+
+void T___HTTPRun::FetchThroughCache() {
+  // What was asked with a login is not kept for whoever asks next.
+  const bool cacheable =
+      !Post && Range.StartRange == 0 && Range.EndRange == 0 && User.empty() && Password.empty();
+  TCachedAnswer cached;
+  const bool held =
+      cacheable && !CacheOptions.Contains(coAlwaysReload) && AnswerCache().Find(Url, cached);
+  if (held) {
+    // A fresh answer is served as it is; else the server is asked when the options say so:
+    // coReloadUpdatedObjects asks whether it changed, coReloadIfNoExpireInformation reloads
+    // what came without an expiry or modification date.
+    const bool fresh = cached.Expires != 0 && cached.Expires > Now();
+    const bool undated = cached.Expires == 0 && cached.LastModified.empty();
+    if (fresh || !(CacheOptions.Contains(coReloadUpdatedObjects) ||
+                   (CacheOptions.Contains(coReloadIfNoExpireInformation) && undated))) {
+      ServeCached(cached);
+      return;
+    }
+    if (!cached.ETag.empty()) HeaderLines.push_back("If-None-Match: " + cached.ETag);
+    if (!cached.LastModified.empty())
+      HeaderLines.push_back("If-Modified-Since: " + cached.LastModified);
+  }
+  FetchFromNetwork();
+  if (Error != nullptr || Aborted || !ContinueDownload) return;
+  if (StatusCode == 304 && held) {
+    ServeCached(cached);
+    return;
+  }
+  if (StatusCode == -1) {
+    if (CacheOptions.Contains(coUseCacheIfNetFail) && cacheable && AnswerCache().Find(Url, cached))
+      ServeCached(cached);
+    return;
+  }
+  auto* memory = dynamic_cast<TMemoryStream*>(Stream.get());
+  if (StatusCode != 200 || !cacheable || CacheOptions.Contains(coNoCacheWrite) ||
+      CacheControl.find("no-store") != std::string::npos || memory == nullptr || TransferFailed ||
+      (ContentLength != 0 && ContentLength != BytesRead))
+    return;
+  TCachedAnswer answer{ContentType,
+                       std::string(static_cast<const char*>(memory->Memory()),
+                                   static_cast<std::size_t>(memory->Size())),
+                       ETag, LastModified, ParseHttpDate(Expires)};
+  AnswerCache().Store(Url, std::move(answer));
+}
+
+void T___HTTPRun::ServeCached(const TCachedAnswer& answer) {
+  ResetResponse();
+  Stream.reset();
+  WritingFile = false;
+  BytesRead = 0;
+  TransferFailed = false;
+  StatusCode = 200;
+  ContentType = answer.ContentType;
+  ContentLength = static_cast<std::int64_t>(answer.Body.size());
+  HeadersDone = true;
+  OpenTarget();
+  if (!answer.Body.empty()) Body(answer.Body.data(), answer.Body.size());
 }
 
 void T___HTTPRun::Abort() {
@@ -267,6 +377,7 @@ void T___HTTPRun::ResetResponse() {
   LastModified.clear();
   Expires.clear();
   Authenticate.clear();
+  CacheControl.clear();
   ContentType.clear();
   ContentLength = 0;
 }
@@ -311,6 +422,8 @@ size_t T___HTTPRun::Header(const char* data, size_t size) {
       Expires = value;
     else if (is("WWW-Authenticate"))
       Authenticate = value;
+    else if (is("Cache-Control"))
+      CacheControl = LowerCase(value);
   }
   return size;
 }

@@ -4,9 +4,12 @@
 // host checks always on (the two options that would switch them off are kept, without effect);
 // redirects are followed to http and https addresses only, and to the other of the two schemes
 // only with ioIgnoreRedirectToHTTP (from https to http) or ioIgnoreRedirectToHTTPS (from http to
-// https). The client keeps no cache of its own: coAlwaysReload and coPragmaNoCache ask the
-// caches on the way (proxies) for a fresh answer, the other cache options have nothing to act
-// on.
+// https). Complete answers to plain GET requests are kept in the process's answer cache, which
+// the cache options govern: coAlwaysReload passes it by (and, as coPragmaNoCache, asks the
+// caches on the way for a fresh answer), coReloadUpdatedObjects asks the server whether a kept
+// answer changed, coReloadIfNoExpireInformation reloads an answer without expiry or date, an
+// answer still fresh is served without asking, coNoCacheWrite keeps nothing, and
+// coUseCacheIfNetFail serves a kept answer when the server cannot be reached.
 #include "lettereditor/http/___Classes.h"
 #include "lettereditor/http/___Thread.h"
 #include "platform/rtl/DateTime.h"

@@ -292,17 +292,63 @@ TEST_F(HttpFixture, TheStatusEventFollowsTheTransferOnTheWorker) {
 }
 
 TEST_F(HttpFixture, AlwaysReloadAsksTheCachesOnTheWayForAFreshAnswer) {
-  server.Answer("/c", {200, "text/plain", "ok"});
-  http->URL = server.Url("/c");
-  http->Read(true);
-  EXPECT_EQ(server.LastRequest().find("no-cache"), std::string::npos) << server.LastRequest();
-  for (TacCacheOption option : {coAlwaysReload, coPragmaNoCache}) {
-    http->CacheOptions = {option};
+  const struct {
+    const char* path;
+    TacCacheOptions options;
+    bool fresh;
+  } cases[] = {
+      {"/c1", {}, false}, {"/c2", {coAlwaysReload}, true}, {"/c3", {coPragmaNoCache}, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    server.Answer(c.path, {200, "text/plain", "ok"});
+    http->URL = server.Url(c.path);
+    http->CacheOptions = c.options;
     http->Read(true);
+    ASSERT_EQ(server.Hits(c.path), 1);
     const std::string head = server.LastRequest();
-    EXPECT_NE(head.find("\r\nPragma: no-cache\r\n"), std::string::npos) << head;
-    EXPECT_NE(head.find("\r\nCache-Control: no-cache\r\n"), std::string::npos) << head;
+    EXPECT_EQ(head.find("\r\nPragma: no-cache\r\n") != std::string::npos, c.fresh) << head;
+    EXPECT_EQ(head.find("\r\nCache-Control: no-cache\r\n") != std::string::npos, c.fresh) << head;
   }
+}
+
+TEST_F(HttpFixture, KeptAnswersFollowTheCacheOptions) {
+  const auto read = [&](TacCacheOptions options) {
+    record = Recorder();
+    record.Attach(*http);
+    http->CacheOptions = options;
+    http->Read(true);
+    return record.events;
+  };
+  const TacCacheOptions defaults = http->CacheOptions;
+  const std::vector<std::string> done{"Done text/plain 4"};
+  const std::vector<std::string> failed{"HTTPError", "AnyError"};
+  auto origin = std::make_unique<LocalHttpServer>();
+  origin->Answer("/k", {200, "text/plain", "eins", {"ETag: \"1\""}});
+  http->URL = origin->Url("/k");
+  EXPECT_EQ(read(defaults), done);
+  // By default the server is asked whether the kept answer changed; "not modified" brings it.
+  origin->Answer("/k", {304, "text/plain", "", {"ETag: \"1\""}});
+  EXPECT_EQ(read(defaults), done);
+  EXPECT_EQ(record.body, "eins");
+  EXPECT_NE(origin->LastRequest().find("If-None-Match: \"1\""), std::string::npos);
+  // Reloading passes the cache by: the server's 304 is all there is.
+  EXPECT_EQ(read({coAlwaysReload}), failed);
+  EXPECT_EQ(origin->LastRequest().find("If-None-Match"), std::string::npos);
+  // Without a reload option the kept answer is served without asking.
+  const int hits = origin->Hits("/k");
+  EXPECT_EQ(read({}), done);
+  EXPECT_EQ(origin->Hits("/k"), hits);
+  // When the server cannot be reached, only coUseCacheIfNetFail falls back on the kept answer.
+  origin.reset();
+  EXPECT_EQ(read(defaults), (std::vector<std::string>{"HostUnreachable", "AnyError"}));
+  EXPECT_EQ(read({coReloadUpdatedObjects, coUseCacheIfNetFail}), done);
+  EXPECT_EQ(record.body, "eins");
+  // coNoCacheWrite keeps nothing.
+  server.Answer("/n", {200, "text/plain", "zwei"});
+  http->URL = server.Url("/n");
+  read({coNoCacheWrite});
+  EXPECT_EQ(read({}), (std::vector<std::string>{"Done text/plain 4"}));
+  EXPECT_EQ(server.Hits("/n"), 2);
 }
 
 TEST(PrepareRequestURL, AddsTheSchemeAndEscapesTheQuery) {
