@@ -6,6 +6,7 @@
 #include "common/MonitorPlacement.h"
 #include "common/RememberedFileDialogs.h"
 #include "common/HTMListBox.h"
+#include "common/SB_htmlabel.h"
 #include "common/sb.h"
 #include "lettereditor/controller/URVTextReplacer.h"
 #include "lettereditor/controller/uRVController.h"
@@ -146,6 +147,13 @@ void TExpressionSetupXLS::ChooseGridFile(TObject*) {
                       ".XLS"))
     return;
   const AnsiString name = ExtractFileName(chosen);
+  // The directive is a comment: a "}" in the name would end it early, and the rest of the name
+  // would make the script fail to compile. Such a workbook is neither copied nor named.
+  if (name.find('}') != AnsiString::npos) {
+    ShowHtmlMessage(Utf8ToAnsi("Der Dateiname darf kein \"}\" enthalten:<br><b>") +
+                    HTMLEscape(name) + "</b>");
+    return;
+  }
   const AnsiString target = folder + name;
   if (!IsInGridFolder(chosen, target)) {
     if (FileExists(target) &&
