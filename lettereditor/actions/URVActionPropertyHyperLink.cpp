@@ -26,7 +26,36 @@ const NamedColour kColours[] = {
     {clBlue, "Blau"},       {clFuchsia, "Fuchsie"},
     {clAqua, "Aqua"},       {clWhite, "Weiß"},
 };
-// Menu item tags: the colours by index, and the two special entries.
+// The desktop's colours, as the colour dialogs of the system name them.
+const NamedColour kSystemColours[] = {
+    {clScrollBar, "Bildlaufleiste"},
+    {clBackground, "Desktop"},
+    {clActiveCaption, "Aktive Titelleiste"},
+    {clInactiveCaption, "Inaktive Titelleiste"},
+    {clMenu, "Menü"},
+    {clWindow, "Fenster"},
+    {clWindowFrame, "Fensterrahmen"},
+    {clMenuText, "Menütext"},
+    {clWindowText, "Fenstertext"},
+    {clCaptionText, "Titelleistentext"},
+    {clActiveBorder, "Aktiver Rahmen"},
+    {clInactiveBorder, "Inaktiver Rahmen"},
+    {clAppWorkSpace, "Anwendungshintergrund"},
+    {clHighlight, "Markierung"},
+    {clHighlightText, "Markierter Text"},
+    {clBtnFace, "Schaltfläche"},
+    {clBtnShadow, "Schaltflächenschatten"},
+    {clGrayText, "Deaktivierter Text"},
+    {clBtnText, "Schaltflächentext"},
+    {clInactiveCaptionText, "Inaktiver Titelleistentext"},
+    {clBtnHighlight, "Schaltflächenlicht"},
+    {cl3DDkShadow, "3D-Schatten dunkel"},
+    {cl3DLight, "3D-Licht"},
+    {clInfoText, "QuickInfo-Text"},
+    {clInfoBk, "QuickInfo-Hintergrund"},
+};
+// Menu item tags: the colours by index (the system colours after the sixteen), and the two
+// special entries.
 constexpr int kDefaultEntry = -1;
 constexpr int kCustomEntry = -2;
 
@@ -49,18 +78,59 @@ TRVLinkColorButton::TRVLinkColorButton(TComponent* owner) : TPanel(owner) {
   SetParentColor(false);
   SetShowHint(true);
   menu_ = new TPopupMenu(this);
-  auto add = [this](const AnsiString& caption, int tag) {
+  swatches_ = new TImageList(this);
+  menu_->SetImages(swatches_);
+  FillDropDown();
+  SetSelectionColor(clNone);
+}
+
+namespace {
+const NamedColour* LinkColourEntry(int tag) {
+  const int standard = static_cast<int>(std::size(kColours));
+  if (tag >= 0 && tag < standard) return &kColours[tag];
+  if (tag >= standard && tag < standard + static_cast<int>(std::size(kSystemColours)))
+    return &kSystemColours[tag - standard];
+  return nullptr;
+}
+} // namespace
+
+void TRVLinkColorButton::FillDropDown() {
+  menu_->Items()->Clear();
+  swatches_->Clear();
+  auto add = [this](const AnsiString& caption, int tag, TMenuBreak lineBreak = mbNone) {
     auto* item = new TMenuItem(menu_);
     item->SetCaption(caption);
     item->SetTag(tag);
+    item->SetBreak(lineBreak);
     item->OnClick = TNotifyEvent(this, &TRVLinkColorButton::ItemClick);
+    if (const NamedColour* colour = LinkColourEntry(tag)) {
+      // The swatch: the colour in a dark frame.
+      TBitmap swatch;
+      swatch.SetSize(swatches_->Width(), swatches_->Height());
+      TCanvas* canvas = swatch.Canvas();
+      canvas->Brush()->SetColor(clGray);
+      canvas->FillRect(TRect{0, 0, swatch.Width(), swatch.Height()});
+      canvas->Brush()->SetColor(ColorToRGB(colour->Color));
+      canvas->FillRect(TRect{1, 1, swatch.Width() - 1, swatch.Height() - 1});
+      item->SetImageIndex(swatches_->Add(&swatch, nullptr));
+    }
     menu_->Items()->Add(item);
   };
   add(DefaultText, kDefaultEntry);
   for (std::size_t i = 0; i < std::size(kColours); ++i)
     add(Utf8ToAnsi(kColours[i].Name), static_cast<int>(i));
+  if (showSystemColors_)
+    for (std::size_t i = 0; i < std::size(kSystemColours); ++i)
+      add(Utf8ToAnsi(kSystemColours[i].Name), static_cast<int>(std::size(kColours) + i),
+          i == 0 ? mbBarBreak : mbNone);
   add(CustomText, kCustomEntry);
-  SetSelectionColor(clNone);
+}
+
+void TRVLinkColorButton::SetShowSystemColors(bool value) {
+  if (showSystemColors_ == value) return;
+  showSystemColors_ = value;
+  FillDropDown();
+  SetSelectionColor(selectionColor_);
 }
 
 TRVLinkColorButton::~TRVLinkColorButton() = default;
@@ -69,6 +139,8 @@ void TRVLinkColorButton::SetSelectionColor(TColor value) {
   selectionColor_ = value;
   AnsiString name = value == clNone ? DefaultText : AnsiString();
   for (const NamedColour& colour : kColours)
+    if (colour.Color == value) name = Utf8ToAnsi(colour.Name);
+  for (const NamedColour& colour : kSystemColours)
     if (colour.Color == value) name = Utf8ToAnsi(colour.Name);
   SetColor(value == clNone ? clBtnFace : value);
   SetCaption(value == clNone ? DefaultText : AnsiString());
@@ -94,8 +166,8 @@ void TRVLinkColorButton::ItemClick(TObject* sender) {
     if (!dialog_) dialog_ = std::make_unique<TColorDialog>(nullptr);
     dialog_->SetColor(selectionColor_ == clNone ? clBlack : selectionColor_);
     if (dialog_->Execute()) SetSelectionColor(dialog_->Color());
-  } else if (tag >= 0 && tag < static_cast<int>(std::size(kColours))) {
-    SetSelectionColor(kColours[tag].Color);
+  } else if (const NamedColour* colour = LinkColourEntry(tag)) {
+    SetSelectionColor(colour->Color);
   }
 }
 
@@ -124,6 +196,7 @@ TTRVActionPropertyHyperLink::TTRVActionPropertyHyperLink(TComponent* owner)
   btnOk->SetModalResult(mrOk);
   btnOk->SetRound(0);
   btnOk->OnClick = TNotifyEvent(this, &TTRVActionPropertyHyperLink::btnOkClick);
+  btnOk->SetDefault(true);
   OpenDialog1 = new TOpenDialog(this);
   OpenDialog1->SetName("OpenDialog1");
 
@@ -166,6 +239,8 @@ TTRVActionPropertyHyperLink::TTRVActionPropertyHyperLink(TComponent* owner)
   txtText->SetButtonExist(false);
   txtText->SetDataDraggingEnabled(false);
   txtText->OnChange = TNotifyEvent(this, &TTRVActionPropertyHyperLink::txtTargetChange);
+  for (TDCChoiceEdit* edit : {txtText, txtTarget})
+    edit->OnSelectNext = TSelectNext(this, &TTRVActionPropertyHyperLink::EditSelectNext);
   lblText = MakeLabel(this, TabSheet1, "lblText", 4, 21, "T&ext:", txtText);
   lblTarget = MakeLabel(this, TabSheet1, "lblTarget", 4, 53, "&Ziel:", txtTarget);
   txtText->SetTabOrder(0);
@@ -194,9 +269,11 @@ TTRVActionPropertyHyperLink::TTRVActionPropertyHyperLink(TComponent* owner)
   lblHoverText = MakeLabel(this, GroupBox2, "lblHoverText", 8, 22, "T&ext:", nullptr);
   lblHoverTextBack =
       MakeLabel(this, GroupBox2, "lblHoverTextBack", 8, 50, "H&intergrund:", nullptr);
-  for (TRVLinkColorButton* picker : {cmbTextBack, cmbText, cmbHoverTextBack, cmbHoverText})
+  for (TRVLinkColorButton* picker : {cmbTextBack, cmbText, cmbHoverTextBack, cmbHoverText}) {
     picker->OnDefaultSelect =
         TNotifyEvent(this, &TTRVActionPropertyHyperLink::cmbTextDefaultSelect);
+    picker->SetShowSystemColors(true);
+  }
   cbAsNormal = Place<TCheckBox>(TabSheet2, this, "cbAsNormal", 336, 58, 100, 17);
   cbAsNormal->SetCaption("Standard");
   cbAsNormal->OnClick = TNotifyEvent(this, &TTRVActionPropertyHyperLink::cbAsNormalClick);
@@ -261,6 +338,13 @@ void TTRVActionPropertyHyperLink::btnOkClick(TObject*) {
   TextBackColor = cmbTextBack->SelectionColor();
   HoverTextColor = cmbHoverText->SelectionColor();
   HoverTextBackColor = cmbHoverTextBack->SelectionColor();
+}
+
+void TTRVActionPropertyHyperLink::EditSelectNext(TWinControl*&, TWinControl*&,
+                                                 std::uint16_t charCode, bool& accept) {
+  if (charCode != VK_RETURN) return;
+  accept = false;
+  if (OkButton != nullptr && OkButton->Enabled()) OkButton->Click();
 }
 
 void RegisterHyperlinkPropertyForm() {

@@ -13,12 +13,14 @@ class TGroupBox;
 class TLabel;
 class TOpenDialog;
 class TPageControl;
+class TImageList;
 class TPopupMenu;
 class TTabSheet;
 
 // A colour button with a drop-down of colours: a default entry ("Transparent", reported through
-// OnDefaultSelect), sixteen colours, and a custom entry ("Weitere Farben") that opens the
-// colour dialog. The button shows the chosen colour.
+// OnDefaultSelect), sixteen colours, with ShowSystemColors the desktop's system colours, and a
+// custom entry ("Weitere Farben") that opens the colour dialog. Every colour entry shows its
+// swatch beside its name; the button shows the chosen colour.
 class TRVLinkColorButton : public TPanel {
   RP_DECLARE_CLASS(TRVLinkColorButton)
 public:
@@ -28,6 +30,8 @@ public:
   void SetSelectionColor(TColor value);
   AnsiString CustomText = "Weitere Farben";
   AnsiString DefaultText = "Transparent";
+  bool ShowSystemColors() const { return showSystemColors_; }
+  void SetShowSystemColors(bool value);
   TNotifyEvent OnDefaultSelect;
   // The drop-down (its items: the default entry, the colours, the custom entry).
   TPopupMenu* DropDown() const { return menu_; }
@@ -35,7 +39,10 @@ public:
 
 private:
   void ItemClick(TObject* sender);
+  void FillDropDown();
   TPopupMenu* menu_ = nullptr;
+  TImageList* swatches_ = nullptr;
+  bool showSystemColors_ = false;
   TColor selectionColor_ = clNone;
   std::unique_ptr<TColorDialog> dialog_;
 };
@@ -78,6 +85,9 @@ public:
   void cbAsNormalClick(TObject* sender);
   void cmbTextDefaultSelect(TObject* sender);
   void btnOkClick(TObject* sender);
+  // Enter in either field takes the link (the fields would otherwise pass the focus on).
+  void EditSelectNext(TWinControl*& source, TWinControl*& dest, std::uint16_t charCode,
+                      bool& accept);
 };
 
 // Registers the dialog's classes (once) and makes the link action show it.

@@ -17,6 +17,7 @@
 #include "platform/richtext/RVPrint.h"
 #include "platform/richtext/RVRuler.h"
 #include "platform/spell/RVSpell3.h"
+#include "platform/spell/SpellWords.h"
 #include "platform/ui/ActnList.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/Dialogs.h"
@@ -472,7 +473,19 @@ void TFRVController::EditorSpellingCheck(TObject*, const AnsiString& word, int, 
   misspelled = !RVSpell31->IsWordValid(word);
 }
 
+void TFRVController::EditorSpellingWords(TObject*, const WideString& paragraph,
+                                         std::vector<TRVEdit::TSpellingWord>& words) {
+  if (RVSpell31 == nullptr) return;
+  for (TSpellWord& word :
+       SpellingWords(paragraph, RVSpell31->Configuration().Options, RVSpell31->QuoteChars))
+    words.push_back({word.Offset, word.Length, std::move(word.Text), word.Repeated});
+}
+
 void TFRVController::SetEditorLiveSpelling(TRVEdit* editor, bool wanted) {
+  // The spelling check reads the words as live spelling does, whether that is on or not.
+  if (RVSpell31 != nullptr)
+    editor->OnSpellingWords =
+        ControllerHandler<decltype(editor->OnSpellingWords)>(&TFRVController::EditorSpellingWords);
   const bool on =
       wanted && RVSpell31 != nullptr && RVSpell31->Configuration().Options.Contains(soLiveSpelling);
   const bool was = static_cast<bool>(editor->OnSpellingCheck);
@@ -566,7 +579,11 @@ bool AutoCorrectBeforeCaret(TRVEdit* editor) {
 void TFRVController::EditorKeyPress(TObject*, char& key) {
   TRVEdit* editor = CurrentEditor();
   if (editor == nullptr) return;
-  if (key == '\'' || (key != ' ' && editor->Delimiters.find(key) != AnsiString::npos))
+  // A word is corrected as it ends: with a blank, Enter, Tab or a punctuation mark.
+  const bool wordEnds =
+      key == '\'' || key == 9 || key == 13 || editor->Delimiters.find(key) != AnsiString::npos;
+  if (wordEnds && RVSpell31 != nullptr &&
+      RVSpell31->Configuration().Options.Contains(soLiveCorrect))
     AutoCorrectBeforeCaret(editor);
   if ((key == 9 || key == 13 || key == ' ' || key == ',' || key == ';') &&
       ActionsModule != nullptr) {

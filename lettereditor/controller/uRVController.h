@@ -76,6 +76,9 @@ public:
 
   // Handlers (the editors' events, the timer, the menu and the screen notifications).
   void EditorSpellingCheck(TObject* sender, const AnsiString& word, int styleNo, bool& misspelled);
+  // The words of a paragraph as the spell component reads it with its options.
+  void EditorSpellingWords(TObject* sender, const WideString& paragraph,
+                           std::vector<TRVEdit::TSpellingWord>& words);
   void EditorCurTextStyleChanged(TObject* sender);
   void EditorJump(TObject* sender, int id);
   void EditorReadHyperlink(TObject* sender, const AnsiString& target, const AnsiString& extras,

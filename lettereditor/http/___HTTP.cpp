@@ -17,8 +17,11 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <map>
 #include <mutex>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace http_curl {
 
@@ -129,6 +132,54 @@ int ClampToInt(std::int64_t value) {
 
 } // namespace
 
+// The client's cache of complete answers to plain GET requests, one for the process as the
+// platform's Internet cache is: what the cache options act on. It holds answers in memory up to
+// a limit; the oldest go first.
+struct TCachedAnswer {
+  std::string ContentType, Body, ETag, LastModified;
+  TDateTime Expires = 0; // 0: the server gave none
+};
+
+class TAnswerCache {
+public:
+  static constexpr std::size_t kLimit = 16 * 1024 * 1024;
+  bool Find(const std::string& url, TCachedAnswer& answer) {
+    std::lock_guard<std::mutex> guard(lock_);
+    const auto found = entries_.find(url);
+    if (found == entries_.end()) return false;
+    answer = found->second;
+    return true;
+  }
+  void Store(const std::string& url, TCachedAnswer answer) {
+    if (answer.Body.size() > kLimit / 4) return;
+    std::lock_guard<std::mutex> guard(lock_);
+    Drop(url);
+    bytes_ += answer.Body.size();
+    entries_[url] = std::move(answer);
+    order_.push_back(url);
+    while (bytes_ > kLimit && !order_.empty())
+      Drop(order_.front());
+  }
+
+private:
+  void Drop(const std::string& url) {
+    const auto found = entries_.find(url);
+    if (found == entries_.end()) return;
+    bytes_ -= found->second.Body.size();
+    entries_.erase(found);
+    std::erase(order_, url);
+  }
+  std::mutex lock_;
+  std::map<std::string, TCachedAnswer> entries_;
+  std::vector<std::string> order_;
+  std::size_t bytes_ = 0;
+};
+
+TAnswerCache& AnswerCache() {
+  static TAnswerCache cache;
+  return cache;
+}
+
 // One run: the settings taken when it started and what it found. The worker writes the
 // results; the GUI thread reads them only in synchronized calls and after the run.
 struct T___HTTPRun {
@@ -150,6 +201,9 @@ struct T___HTTPRun {
   bool WantsHeaderInfo = false, WantsProgress = false, WantsPassword = false,
        WantsProxyAuth = false;
   TacRedirectedEvent OnRedirected;
+  TacStatusEvent OnStatus;
+  TacCacheOptions CacheOptions;
+  bool Resolving = false;
 
   int StatusCode = -1;
   AnsiString ContentType;
@@ -157,7 +211,7 @@ struct T___HTTPRun {
   std::int64_t BytesRead = 0;
   std::chrono::steady_clock::time_point Start;
   std::string RawHeaders, Location, Language, Encoding, ETag, Date, LastModified, Expires,
-      Authenticate;
+      Authenticate, CacheControl;
   bool ContinueDownload = true;
   bool Success = false;
   bool WritingFile = false;
@@ -178,7 +232,25 @@ struct T___HTTPRun {
   void OpenTarget();
   void Progress();
   void Abort();
+  void Status(int code);
+  void FetchThroughCache();
+  void ServeCached(const TCachedAnswer& answer);
+  // A redirect to the other scheme is followed only with the option that allows it.
+  bool RedirectAllowed(const std::string& location) const;
 };
+
+void T___HTTPRun::Status(int code) {
+  if (OnStatus) OnStatus(Component, code, HttpStatusText(code));
+}
+
+bool T___HTTPRun::RedirectAllowed(const std::string& location) const {
+  const bool fromSecure = StartsWithNoCase(Url, "https://");
+  if (StartsWithNoCase(location, "https://"))
+    return fromSecure || Options.Contains(ioIgnoreRedirectToHTTPS);
+  if (StartsWithNoCase(location, "http://"))
+    return !fromSecure || Options.Contains(ioIgnoreRedirectToHTTP);
+  return true; // the same scheme as the request
+}
 
 void T___HTTPRun::Execute() {
   StatusCode = -1;
@@ -188,11 +260,70 @@ void T___HTTPRun::Execute() {
   if (StartsWithNoCase(Url, "file://"))
     FetchLocalFile();
   else
-    FetchFromNetwork();
+    FetchThroughCache();
   if (Error != nullptr) std::rethrow_exception(Error);
   if (Aborted) return;
   Success = (StatusCode == 200 || StatusCode == 206) && !TransferFailed &&
             (ContentLength == 0 || Stream == nullptr || ContentLength == BytesRead);
+}
+
+void T___HTTPRun::FetchThroughCache() {
+  // What was asked with a login is not kept for whoever asks next.
+  const bool cacheable =
+      !Post && Range.StartRange == 0 && Range.EndRange == 0 && User.empty() && Password.empty();
+  TCachedAnswer cached;
+  const bool held =
+      cacheable && !CacheOptions.Contains(coAlwaysReload) && AnswerCache().Find(Url, cached);
+  if (held) {
+    // A fresh answer is served as it is; else the server is asked when the options say so:
+    // coReloadUpdatedObjects asks whether it changed, coReloadIfNoExpireInformation reloads
+    // what came without an expiry or modification date.
+    const bool fresh = cached.Expires != 0 && cached.Expires > Now();
+    const bool undated = cached.Expires == 0 && cached.LastModified.empty();
+    if (fresh || !(CacheOptions.Contains(coReloadUpdatedObjects) ||
+                   (CacheOptions.Contains(coReloadIfNoExpireInformation) && undated))) {
+      ServeCached(cached);
+      return;
+    }
+    if (!cached.ETag.empty()) HeaderLines.push_back("If-None-Match: " + cached.ETag);
+    if (!cached.LastModified.empty())
+      HeaderLines.push_back("If-Modified-Since: " + cached.LastModified);
+  }
+  FetchFromNetwork();
+  if (Error != nullptr || Aborted || !ContinueDownload) return;
+  if (StatusCode == 304 && held) {
+    ServeCached(cached);
+    return;
+  }
+  if (StatusCode == -1) {
+    if (CacheOptions.Contains(coUseCacheIfNetFail) && cacheable && AnswerCache().Find(Url, cached))
+      ServeCached(cached);
+    return;
+  }
+  auto* memory = dynamic_cast<TMemoryStream*>(Stream.get());
+  if (StatusCode != 200 || !cacheable || CacheOptions.Contains(coNoCacheWrite) ||
+      CacheControl.find("no-store") != std::string::npos || memory == nullptr || TransferFailed ||
+      (ContentLength != 0 && ContentLength != BytesRead))
+    return;
+  TCachedAnswer answer{ContentType,
+                       std::string(static_cast<const char*>(memory->Memory()),
+                                   static_cast<std::size_t>(memory->Size())),
+                       ETag, LastModified, ParseHttpDate(Expires)};
+  AnswerCache().Store(Url, std::move(answer));
+}
+
+void T___HTTPRun::ServeCached(const TCachedAnswer& answer) {
+  ResetResponse();
+  Stream.reset();
+  WritingFile = false;
+  BytesRead = 0;
+  TransferFailed = false;
+  StatusCode = 200;
+  ContentType = answer.ContentType;
+  ContentLength = static_cast<std::int64_t>(answer.Body.size());
+  HeadersDone = true;
+  OpenTarget();
+  if (!answer.Body.empty()) Body(answer.Body.data(), answer.Body.size());
 }
 
 void T___HTTPRun::Abort() {
@@ -246,6 +377,7 @@ void T___HTTPRun::ResetResponse() {
   LastModified.clear();
   Expires.clear();
   Authenticate.clear();
+  CacheControl.clear();
   ContentType.clear();
   ContentLength = 0;
 }
@@ -253,6 +385,8 @@ void T___HTTPRun::ResetResponse() {
 size_t T___HTTPRun::Header(const char* data, size_t size) {
   std::string_view line(data, size);
   if (StartsWithNoCase(line, "HTTP/")) {
+    Status(31);
+    Status(40);
     ResetResponse();
     const size_t blank = line.find(' ');
     StatusCode = blank == std::string_view::npos
@@ -288,16 +422,25 @@ size_t T___HTTPRun::Header(const char* data, size_t size) {
       Expires = value;
     else if (is("WWW-Authenticate"))
       Authenticate = value;
+    else if (is("Cache-Control"))
+      CacheControl = LowerCase(value);
   }
   return size;
 }
 
 bool T___HTTPRun::HeadersComplete(CURL* curl) {
   (void)curl;
-  if (StatusCode >= 100 && StatusCode < 200) return true;
+  Status(41);
+  if (StatusCode >= 100 && StatusCode < 200) {
+    Status(120);
+    return true;
+  }
   const bool redirect = StatusCode == 301 || StatusCode == 302 || StatusCode == 303 ||
                         StatusCode == 307 || StatusCode == 308;
   if (redirect && !Location.empty() && !Options.Contains(ioNoAutoRedirect)) {
+    // A refused one ends the transfer with the redirect's status.
+    if (!RedirectAllowed(Location)) return true;
+    Status(110);
     if (OnRedirected) OnRedirected(Component, Location);
     return true;
   }
@@ -406,12 +549,59 @@ int TransferInfoCallback(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) 
   return TacEventThread::CurrentTerminated() ? 1 : 0;
 }
 
+// The library's steps as status codes; nothing may unwind through the library.
+void RunStatus(T___HTTPRun* run, int code) {
+  try {
+    run->Status(code);
+  } catch (...) {
+    if (run->Error == nullptr) run->Error = std::current_exception();
+  }
+}
+
+int ResolverStartCallback(void*, void*, void* user) {
+  auto* run = static_cast<T___HTTPRun*>(user);
+  run->Resolving = true;
+  RunStatus(run, 10);
+  return 0;
+}
+
+curl_socket_t OpenSocketCallback(void* user, curlsocktype, curl_sockaddr* address) {
+  auto* run = static_cast<T___HTTPRun*>(user);
+  // A host given by its number, or one the library knows, is not looked up.
+  if (!run->Resolving) RunStatus(run, 10);
+  run->Resolving = false;
+  RunStatus(run, 11);
+  RunStatus(run, 20);
+  return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
+int PrerequestCallback(void* user, char*, char*, int, int) {
+  auto* run = static_cast<T___HTTPRun*>(user);
+  RunStatus(run, 21);
+  RunStatus(run, 30);
+  return CURL_PREREQFUNC_OK;
+}
+
+int CloseSocketCallback(void* user, curl_socket_t socket) {
+  auto* run = static_cast<T___HTTPRun*>(user);
+  RunStatus(run, 50);
+  const int result = close(socket);
+  RunStatus(run, 51);
+  return result;
+}
+
 struct CurlHandles {
+  explicit CurlHandles(T___HTTPRun* run) : Run(run) {
+    if (Easy != nullptr) RunStatus(Run, 60);
+  }
+  T___HTTPRun* Run;
   CURL* Easy = Curl().curl_easy_init();
   curl_slist* Headers = nullptr;
   ~CurlHandles() {
     Curl().curl_slist_free_all(Headers);
-    if (Easy != nullptr) Curl().curl_easy_cleanup(Easy);
+    if (Easy == nullptr) return;
+    RunStatus(Run, 70);
+    Curl().curl_easy_cleanup(Easy);
   }
 };
 
@@ -423,13 +613,30 @@ std::string Utf8(const AnsiString& text) {
 
 void T___HTTPRun::FetchFromNetwork() {
   const CurlApi& api = Curl();
-  CurlHandles handles;
+  CurlHandles handles(this);
   CURL* curl = handles.Easy;
   if (curl == nullptr) return;
   api.curl_easy_setopt(curl, CURLOPT_URL, Url.c_str());
   api.curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   api.curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  api.curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  // A change of scheme on a redirect only where the options allow it.
+  const bool secure = StartsWithNoCase(Url, "https://");
+  const bool otherScheme =
+      Options.Contains(secure ? ioIgnoreRedirectToHTTP : ioIgnoreRedirectToHTTPS);
+  api.curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR,
+                       otherScheme ? "http,https"
+                       : secure    ? "https"
+                                   : "http");
+  if (OnStatus) {
+    api.curl_easy_setopt(curl, CURLOPT_RESOLVER_START_FUNCTION, ResolverStartCallback);
+    api.curl_easy_setopt(curl, CURLOPT_RESOLVER_START_DATA, this);
+    api.curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, OpenSocketCallback);
+    api.curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, this);
+    api.curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, PrerequestCallback);
+    api.curl_easy_setopt(curl, CURLOPT_PREREQDATA, this);
+    api.curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, CloseSocketCallback);
+    api.curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, this);
+  }
   // Certificates and host names are always checked, whatever the options ask.
   api.curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   api.curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -492,6 +699,11 @@ void T___HTTPRun::FetchFromNetwork() {
     handles.Headers = api.curl_slist_append(handles.Headers, line.c_str());
   if (!Accept.empty())
     handles.Headers = api.curl_slist_append(handles.Headers, ("Accept: " + Accept).c_str());
+  // A fresh answer from the origin server, whatever the caches on the way hold.
+  if (CacheOptions.Contains(coAlwaysReload) || CacheOptions.Contains(coPragmaNoCache)) {
+    handles.Headers = api.curl_slist_append(handles.Headers, "Pragma: no-cache");
+    handles.Headers = api.curl_slist_append(handles.Headers, "Cache-Control: no-cache");
+  }
   if (Range.StartRange != 0 || Range.EndRange != 0) {
     std::string range = "Range: bytes=" + std::to_string(Range.StartRange) + "-";
     if (Range.EndRange != 0) range += std::to_string(Range.EndRange);
@@ -512,6 +724,7 @@ void T___HTTPRun::FetchFromNetwork() {
     HeadersDone = false;
     const CURLcode result = api.curl_easy_perform(curl);
     if (Error != nullptr) return;
+    if (result == CURLE_OK) Status(100);
     if (TacEventThread::CurrentTerminated() && ContinueDownload) {
       Abort();
       return;
@@ -625,6 +838,8 @@ bool T___CustomHTTP::Read(bool wait) {
   run->WantsPassword = OnPasswordRequest.Assigned();
   run->WantsProxyAuth = OnProxyAuthenticationRequest.Assigned();
   run->OnRedirected = OnRedirected;
+  run->OnStatus = OnStatus;
+  run->CacheOptions = CacheOptions;
 
   busy_ = true;
   active_ = true;
@@ -714,6 +929,49 @@ RP_IMPLEMENT_CLASS(T___HTTP, T___CustomHTTP) {}
 T___HTTP::T___HTTP(TComponent* owner) : T___CustomHTTP(owner) {}
 
 // ---- utilities ----------------------------------------------------------------------------------
+
+AnsiString HttpStatusText(int code) {
+  switch (code) {
+  case 10:
+    return "Resolving name";
+  case 11:
+    return "Name resolved";
+  case 20:
+    return "Connecting to server";
+  case 21:
+    return "Connected";
+  case 30:
+    return "Sending Request";
+  case 31:
+    return "Request sent";
+  case 40:
+    return "Receiving response";
+  case 41:
+    return "Response received";
+  case 42:
+    return "CTL Response received";
+  case 43:
+    return "Prefetch";
+  case 50:
+    return "Closing connection";
+  case 51:
+    return "Connection closed";
+  case 60:
+    return "Handle created";
+  case 70:
+    return "Handle closing";
+  case 100:
+    return "Request complete";
+  case 110:
+    return "Redirect";
+  case 120:
+    return "Intermediate response";
+  case 200:
+    return "State change";
+  default:
+    return "Unknown status";
+  }
+}
 
 AnsiString PrepareRequestURL(const AnsiString& url) {
   std::string text = url;

@@ -1,7 +1,15 @@
 #pragma once
 // T___HTTP: fetches one URL per run on a worker thread (___Thread) and reports the outcome
 // through events on the GUI thread. HTTP and HTTPS go through libcurl with its certificate and
-// host checks always on; redirects are followed to http and https addresses only.
+// host checks always on (the two options that would switch them off are kept, without effect);
+// redirects are followed to http and https addresses only, and to the other of the two schemes
+// only with ioIgnoreRedirectToHTTP (from https to http) or ioIgnoreRedirectToHTTPS (from http to
+// https). Complete answers to plain GET requests are kept in the process's answer cache, which
+// the cache options govern: coAlwaysReload passes it by (and, as coPragmaNoCache, asks the
+// caches on the way for a fresh answer), coReloadUpdatedObjects asks the server whether a kept
+// answer changed, coReloadIfNoExpireInformation reloads an answer without expiry or date, an
+// answer still fresh is served without asking, coNoCacheWrite keeps nothing, and
+// coUseCacheIfNetFail serves a kept answer when the server cannot be reached.
 #include "lettereditor/http/___Classes.h"
 #include "lettereditor/http/___Thread.h"
 #include "platform/rtl/DateTime.h"
@@ -82,6 +90,8 @@ using TacConnLostEvent = TEvent<void(TObject* Sender, const AnsiString& ContentT
 using TacHTTPErrorEvent = TEvent<void(TObject* Sender, int ErrorCode, TStream* Stream)>;
 using TacPasswordRequestEvent =
     TEvent<void(TObject* Sender, const AnsiString& Realm, bool& TryAgain)>;
+// The transfer's progress as a code and a text (HttpStatusText).
+using TacStatusEvent = TEvent<void(TObject* Sender, int Code, const AnsiString& Text)>;
 using TacProxyAuthenticationRequestEvent = TEvent<void(TObject* Sender, AnsiString& ProxyUsername,
                                                        AnsiString& ProxyPassword, bool& TryAgain)>;
 
@@ -151,6 +161,12 @@ public:
   TacPasswordRequestEvent OnPasswordRequest;
   TacProxyAuthenticationRequestEvent OnProxyAuthenticationRequest;
   TacWaitTimeoutEvent OnWaitTimeoutExpired;
+  // Not published. Runs on the worker thread, as OnRedirected: 60 when the transfer's handle is
+  // made, 10 and 11 around the name's resolution, 20 and 21 around the connection, 30 and 31
+  // around the request, 40 and 41 around each response's headers, 120 for an intermediate
+  // response, 110 for a redirect followed, 50 and 51 around a connection's closing, 100 when
+  // the request is complete, 70 before the handle goes.
+  TacStatusEvent OnStatus;
 
 private:
   friend struct T___HTTPRun;
@@ -179,6 +195,13 @@ public:
 };
 
 // ---- the utility functions the client uses -----------------------------------------------------
+
+// The texts of the status codes: 10 "Resolving name", 11 "Name resolved", 20 "Connecting to
+// server", 21 "Connected", 30 "Sending Request", 31 "Request sent", 40 "Receiving response",
+// 41 "Response received", 42 "CTL Response received", 43 "Prefetch", 50 "Closing connection",
+// 51 "Connection closed", 60 "Handle created", 70 "Handle closing", 100 "Request complete",
+// 110 "Redirect", 120 "Intermediate response", 200 "State change", any other "Unknown status".
+AnsiString HttpStatusText(int code);
 
 // The URL as it is sent: "http://" put in front when it has no "://", and in the query (from the
 // first "?") every blank, "#", "%", "*", "+", "<", ">" and every character below 32 or above 127

@@ -10,6 +10,11 @@
 #include <mutex>
 #include <set>
 
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 // What the GUI thread and one run's worker share. The component's objects stay on the GUI
 // thread; the worker only ever sees this.
 struct TacRunState {
@@ -40,6 +45,38 @@ struct PriorityValue {
 constexpr PriorityValue kPriorities[] = {{tpIdle, -15},       {tpLowest, -2}, {tpLower, -1},
                                          {tpNormal, 0},       {tpHigher, 1},  {tpHighest, 2},
                                          {tpTimeCritical, 15}};
+
+// The nice steps of the priorities; tpIdle takes the idle scheduling class instead.
+int NiceStep(TThreadPriority priority) {
+  switch (priority) {
+  case tpLowest:
+    return 10;
+  case tpLower:
+    return 5;
+  case tpHigher:
+    return -5;
+  case tpHighest:
+    return -10;
+  case tpTimeCritical:
+    return -20;
+  default:
+    return 0;
+  }
+}
+
+// On the new thread, for itself only. A raise the user has no right to is left out: the
+// thread then runs as the process does.
+void TakePriority(TThreadPriority priority) {
+  if (priority == tpNormal) return;
+  if (priority == tpIdle) {
+    sched_param param{};
+    pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);
+    return;
+  }
+  const auto thread = static_cast<id_t>(gettid());
+  const int base = getpriority(PRIO_PROCESS, thread);
+  setpriority(PRIO_PROCESS, thread, std::clamp(base + NiceStep(priority), -20, 19));
+}
 
 struct GuiCall {
   bool done = false;
@@ -229,6 +266,10 @@ void TacEventThread::ThreadProcedure() {
   const TacExceptionEvent onException = OnException;
   TacCustomThread* owner = owner_;
   TacRunState& state = *state_;
+  TakePriority(priority_);
+  // Whether the owner still lives when a GUI call of this run comes to touch it.
+  std::weak_ptr<int> ownerAlive;
+  if (owner != nullptr) ownerAlive = owner->alive_;
   if (!state.terminated) {
     state.running = true;
     if (onExecute && !state.Cancelled()) {
@@ -246,23 +287,37 @@ void TacEventThread::ThreadProcedure() {
     }
     if (onFinish) {
       try {
-        Synchronize([owner, onFinish, onException] {
+        Synchronize([owner, onFinish, onException, ownerAlive] {
           if (owner != nullptr && owner->OwnerDestroying()) return;
           try {
             onFinish(owner);
           } catch (...) {
             if (onException) onException();
           }
+          // The owner's owner goes once this run has let go of it: later, from the queue.
+          if (owner != nullptr && !ownerAlive.expired() && owner->FreeOwnerOnTerminate &&
+              owner->Owner() != nullptr)
+            QueueGuiThreadCall([owner, ownerAlive] {
+              if (!ownerAlive.expired() && !owner->OwnerDestroying()) delete owner->Owner();
+            });
         });
       } catch (...) {
       }
     }
     state.running = false;
   }
+  const bool release = FreeOnTerminate;
   state.finished = true;
   state.changed.notify_all();
-  // Wakes a GUI thread that waits for this end.
-  if (!state.Cancelled()) QueueGuiThreadCall(nullptr);
+  // Wakes a GUI thread that waits for this end, and releases a thread object that asked for it.
+  if (!state.Cancelled()) {
+    if (release && owner != nullptr)
+      QueueGuiThreadCall([owner, ownerAlive, generation = state.generation] {
+        if (!ownerAlive.expired()) owner->ReleaseEnded(generation);
+      });
+    else
+      QueueGuiThreadCall(nullptr);
+  }
   currentRun.reset();
 }
 
@@ -312,6 +367,17 @@ int TacCustomThread::LiveThreads() {
 void TacCustomThread::ReapEnded() {
   std::erase_if(superseded_,
                 [](const std::unique_ptr<TacEventThread>& t) { return t->Finished(); });
+}
+
+void TacCustomThread::ReleaseEnded(unsigned generation) {
+  // Only a thread this component still holds, and only once it has ended.
+  if (current_->Generation() == generation) {
+    if (current_->Finished()) current_ = current_->Clone();
+    return;
+  }
+  std::erase_if(superseded_, [generation](const std::unique_ptr<TacEventThread>& t) {
+    return t->Generation() == generation && t->Finished();
+  });
 }
 
 void TacCustomThread::Restart() {

@@ -47,6 +47,8 @@ public:
   bool Running() const;
   // True once the thread has left its procedure, and for a thread never started.
   bool Finished() const;
+  // The thread object is released as soon as its run has ended (its owner takes a fresh one);
+  // set it before Resume.
   bool FreeOnTerminate = false;
   int ReturnValue() const;
 
@@ -63,8 +65,9 @@ public:
   std::unique_ptr<TacEventThread> Clone() const;
 
   TThreadPriority Priority() const { return priority_; }
-  // Kept for the run; ordinary desktop threads share one scheduling class, so it changes no
-  // scheduling here.
+  // Taken by the thread when it starts: below tpNormal the thread runs at a higher nice value
+  // (tpIdle in the idle class), above it at a lower one where the user may raise it; the rest
+  // of the process keeps its own.
   void SetPriority(TThreadPriority value) { priority_ = value; }
 
   TNotifyEvent OnExecute;
@@ -121,6 +124,7 @@ public:
   void SetPriority(TThreadPriority value) { current_->SetPriority(value); }
 
   bool HandleExceptions = true;
+  // After the run's finish step the component that owns this one is freed (and this with it).
   bool FreeOwnerOnTerminate = false;
   bool WaitThread = false;
   // Milliseconds of quiet after which a waiting Execute gives up; 0 waits without limit.
@@ -143,6 +147,8 @@ private:
   // Cancels the current run, keeps its thread for a later join and installs a fresh clone.
   void Restart();
   void ReapEnded();
+  // The thread of the run of that generation, ended with FreeOnTerminate, is released.
+  void ReleaseEnded(unsigned generation);
 
   std::unique_ptr<TacEventThread> current_;
   std::vector<std::unique_ptr<TacEventThread>> superseded_;

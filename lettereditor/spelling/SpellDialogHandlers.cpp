@@ -62,11 +62,15 @@ void TFRVController::BindSpellDialogs() {
 }
 
 void TFRVController::ApplyLiveSpellingOption() {
-  // An editor whose toolbar hides the spelling button stays without live spelling.
-  for (const auto& entry : EditorRegistry())
-    if (entry->Editor != nullptr)
-      SetEditorLiveSpelling(entry->Editor,
-                            entry->Toolbar == nullptr || (entry->Options & tboSpellButton) != 0);
+  // An editor whose toolbar hides the spelling button stays without live spelling. The other
+  // options change what is marked: the editors that go on checking check again.
+  for (const auto& entry : EditorRegistry()) {
+    if (entry->Editor == nullptr) continue;
+    const bool was = entry->Editor->OnSpellingCheck.Assigned();
+    SetEditorLiveSpelling(entry->Editor,
+                          entry->Toolbar == nullptr || (entry->Options & tboSpellButton) != 0);
+    if (was && entry->Editor->OnSpellingCheck.Assigned()) entry->Editor->ClearLiveSpellingResults();
+  }
 }
 
 void TFRVController::RVSpell31CreateSpellDialog(TRVSpell3& sender, TComponent*& spellForm,

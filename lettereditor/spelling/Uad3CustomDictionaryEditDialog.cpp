@@ -2,6 +2,9 @@
 
 #include "common/FileRoutines.h"
 #include "common/MonitorPlacement.h"
+#include "common/SB_htmlabel.h"
+#include "common/sb.h"
+#include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
 #include "platform/ui/ListBoxes.h"
 #include "platform/ui/ListViews.h"
@@ -246,16 +249,33 @@ void TFCustomDictionaryEditDialog::Save() {
 }
 
 void TFCustomDictionaryEditDialog::AddClick(TObject* sender) {
+  TEdit* edit = sender == AddedAddButton      ? AddedEdit
+                : sender == ExcludedAddButton ? ExcludedEdit
+                                              : ReplaceEdit;
+  const AnsiString word = Trim(edit->Text());
+  const bool pair = edit == ReplaceEdit;
+  // What the dictionary file cannot hold is refused aloud, never dropped without a word.
+  if (!TSpellDictionary::CanHold(word) ||
+      (pair && WithEdit->Text().find_first_of("\r\n") != AnsiString::npos)) {
+    ShowHtmlMessage(Utf8ToAnsi("Der Eintrag <B>") + HTMLEscape(word) +
+                    Utf8ToAnsi("</B> kann nicht ins Wörterbuch aufgenommen werden: Ein Wort darf "
+                               "kein \"=\" enthalten und nicht mit \"!\" beginnen."));
+    return;
+  }
   bool changed = false;
   if (sender == AddedAddButton)
-    changed = dictionary_.AddWord(Trim(AddedEdit->Text()));
+    changed = dictionary_.AddWord(word);
   else if (sender == ExcludedAddButton)
-    changed = dictionary_.AddExcluded(Trim(ExcludedEdit->Text()));
+    changed = dictionary_.AddExcluded(word);
   else
-    changed = dictionary_.AddPair(Trim(ReplaceEdit->Text()), WithEdit->Text());
+    changed = dictionary_.AddPair(word, WithEdit->Text());
   if (!changed) return;
   Save();
   Fill();
+  // The field is ready for the next entry.
+  edit->SetText("");
+  if (pair) WithEdit->SetText("");
+  if (edit->CanFocus()) edit->SetFocus();
 }
 
 void TFCustomDictionaryEditDialog::DeleteClick(TObject* sender) {

@@ -115,6 +115,19 @@ public:
   // Live spelling asks whether a word is misspelled (the editor only raises it).
   TEvent<void(TObject* Sender, const AnsiString& AWord, int StyleNo, bool& Misspelled)>
       OnSpellingCheck;
+  // How live spelling, the walk of a spelling check and the misspelling at the caret find a
+  // paragraph's words. Unassigned, a word is a run of text between the Delimiters; a spell
+  // checker with rules of its own gives, for the paragraph's text (objects as U+FFFC), each
+  // word's place, the text OnSpellingCheck is asked about (it may carry more than the word, such
+  // as an abbreviation's dot) and whether it is marked without asking (a repeated word).
+  struct TSpellingWord {
+    int Offset = 0;
+    int Length = 0;
+    AnsiString Text;
+    bool Repeated = false;
+  };
+  TEvent<void(TObject* Sender, const WideString& Paragraph, std::vector<TSpellingWord>& Words)>
+      OnSpellingWords;
   // The caret moved (also when a change moved it).
   TNotifyEvent OnCaretMove;
   // Style conversion callbacks (Sender, StyleNo, UserData, AppliedToText, var NewStyleNo) and
@@ -152,7 +165,9 @@ public:
   // The marked words in document order: (document position, length).
   std::vector<std::pair<int, int>> LiveSpellingMarks();
   // For a check that walks the document: the first word starting at or after a document position
-  // (its position, length and text) and the word before it in its paragraph; false at the end.
+  // (its position and length, and the text the check is asked about, see OnSpellingWords) and
+  // the word before it in its paragraph (with OnSpellingWords, only a word it repeats); false at
+  // the end.
   bool FindWordFrom(int from, int& position, int& length, AnsiString& word, AnsiString& previous);
 
 protected:

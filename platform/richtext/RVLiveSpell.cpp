@@ -36,7 +36,23 @@ constexpr QChar kObject(0xFFFC);
 
 namespace rv_spelling {
 
-std::vector<TWord> SplitWords(const QTextBlock& block, const QString& delimiters) {
+namespace {
+
+// The text style of each of the paragraph's characters' fragments: (paragraph offset, style).
+std::vector<std::pair<int, int>> FragmentStyles(const QTextBlock& block) {
+  std::vector<std::pair<int, int>> styles;
+  for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+    const QTextFragment fragment = it.fragment();
+    if (!fragment.isValid()) continue;
+    const QTextCharFormat format = fragment.charFormat();
+    styles.emplace_back(fragment.position() - block.position(),
+                        format.hasProperty(RVProp::StyleNo) ? format.intProperty(RVProp::StyleNo)
+                                                            : 0);
+  }
+  return styles;
+}
+
+std::vector<TWord> WordsBetweenDelimiters(const QTextBlock& block, const QString& delimiters) {
   std::vector<TWord> words;
   for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
     const QTextFragment fragment = it.fragment();
@@ -69,10 +85,40 @@ std::vector<TWord> SplitWords(const QTextBlock& block, const QString& delimiters
         if (!words.empty() && words.back().Offset + words.back().Length == base + from && from == 0)
           words.back().Length += to - from;
         else
-          words.push_back({base + from, to - from, styleNo});
+          words.push_back({base + from, to - from, styleNo, {}, false});
       }
       i = end;
     }
+  }
+  const QString text = block.text();
+  for (TWord& word : words)
+    word.Text = ui_bridge::FromQString(text.mid(word.Offset, word.Length));
+  return words;
+}
+
+} // namespace
+
+std::vector<TWord> SplitWords(TRVEdit& editor, const QTextBlock& block) {
+  if (!editor.OnSpellingWords)
+    return WordsBetweenDelimiters(block, ui_bridge::ToQString(editor.Delimiters));
+  const QString text = block.text();
+  std::vector<TRVEdit::TSpellingWord> found;
+  editor.OnSpellingWords(&editor,
+                         WideString(reinterpret_cast<const char16_t*>(text.utf16()),
+                                    static_cast<std::size_t>(text.size())),
+                         found);
+  const std::vector<std::pair<int, int>> styles = FragmentStyles(block);
+  std::vector<TWord> words;
+  words.reserve(found.size());
+  for (TRVEdit::TSpellingWord& word : found) {
+    if (word.Offset < 0 || word.Length <= 0 || word.Offset + word.Length > text.size()) continue;
+    // The style of the fragment the word starts in.
+    const auto style = std::upper_bound(
+        styles.begin(), styles.end(), word.Offset,
+        [](int offset, const std::pair<int, int>& fragment) { return offset < fragment.first; });
+    words.push_back({word.Offset, word.Length,
+                     style == styles.begin() ? 0 : std::prev(style)->second, std::move(word.Text),
+                     word.Repeated});
   }
   return words;
 }
@@ -152,15 +198,12 @@ void TRVLiveSpelling::CheckBlock(QTextBlock& block) {
   }
   marks->Marks.clear();
   marks->Revision = block.revision();
-  const QString text = block.text();
-  const QString delimiters = ui_bridge::ToQString(editor_->Delimiters);
   const bool typingHere = typingAt_ >= 0 && block.blockNumber() == typingBlock_ &&
                           !editor_->TextCursor().hasSelection();
-  for (const rv_spelling::TWord& word : rv_spelling::SplitWords(block, delimiters)) {
+  for (const rv_spelling::TWord& word : rv_spelling::SplitWords(*editor_, block)) {
     if (typingHere && block.position() + word.Offset + word.Length == typingAt_) continue;
-    bool misspelled = false;
-    editor_->OnSpellingCheck(editor_, ui_bridge::FromQString(text.mid(word.Offset, word.Length)),
-                             word.StyleNo, misspelled);
+    bool misspelled = word.Repeated;
+    if (!misspelled) editor_->OnSpellingCheck(editor_, word.Text, word.StyleNo, misspelled);
     if (misspelled) marks->Marks.emplace_back(word.Offset, word.Length);
   }
   if (old != marks->Marks)
@@ -265,12 +308,11 @@ bool TRVEdit::GetCurrentMisspelling(bool selectIt, AnsiString& word, int& styleN
   if (!block.isValid()) return false;
   const int inBlock = cursor.position() - block.position();
   const QString text = block.text();
-  for (const rv_spelling::TWord& found :
-       rv_spelling::SplitWords(block, ui_bridge::ToQString(top->Delimiters))) {
+  for (const rv_spelling::TWord& found : rv_spelling::SplitWords(*top, block)) {
     if (inBlock < found.Offset || inBlock > found.Offset + found.Length) continue;
     const AnsiString candidate = ui_bridge::FromQString(text.mid(found.Offset, found.Length));
-    bool misspelled = false;
-    top->OnSpellingCheck(top, candidate, found.StyleNo, misspelled);
+    bool misspelled = found.Repeated;
+    if (!misspelled) top->OnSpellingCheck(top, found.Text, found.StyleNo, misspelled);
     if (!misspelled) return false;
     word = candidate;
     styleNo = found.StyleNo;
@@ -291,18 +333,18 @@ bool TRVEdit::GetCurrentMisspelling(bool selectIt, AnsiString& word, int& styleN
 bool TRVEdit::FindWordFrom(int from, int& position, int& length, AnsiString& word,
                            AnsiString& previous) {
   QTextDocument* doc = TextDocument();
-  const QString delimiters = ui_bridge::ToQString(TopLevelEditor()->Delimiters);
+  TRVEdit& top = *TopLevelEditor();
   for (QTextBlock b = doc->findBlock(std::max(0, from)); b.isValid(); b = b.next()) {
-    const QString text = b.text();
-    const std::vector<rv_spelling::TWord> words = rv_spelling::SplitWords(b, delimiters);
+    const std::vector<rv_spelling::TWord> words = rv_spelling::SplitWords(top, b);
     for (std::size_t i = 0; i < words.size(); ++i) {
       if (b.position() + words[i].Offset < from) continue;
       position = b.position() + words[i].Offset;
       length = words[i].Length;
-      word = ui_bridge::FromQString(text.mid(words[i].Offset, words[i].Length));
-      previous = i == 0
-                     ? AnsiString()
-                     : ui_bridge::FromQString(text.mid(words[i - 1].Offset, words[i - 1].Length));
+      word = words[i].Text;
+      // With its own rules the splitter has judged what repeats; the delimiters' words leave it
+      // to the check.
+      const bool asPrevious = i > 0 && (!top.OnSpellingWords || words[i].Repeated);
+      previous = asPrevious ? words[i - 1].Text : AnsiString();
       return true;
     }
   }

@@ -17,16 +17,20 @@ class TRVEdit;
 namespace rv_spelling {
 
 // A word of a paragraph: its position in the paragraph and length (in the QTextDocument's
-// characters) and its text style.
+// characters), its text style, the text the check is asked about and whether it is marked
+// without asking (a repeated word).
 struct TWord {
   int Offset = 0;
   int Length = 0;
   int StyleNo = 0;
+  AnsiString Text;
+  bool Repeated = false;
 };
 
-// The words of a paragraph: runs of text between delimiters (the editor's Delimiters, blanks,
-// line breaks and objects); apostrophes at either end of a run are not part of the word.
-std::vector<TWord> SplitWords(const QTextBlock& block, const QString& delimiters);
+// The words of a paragraph as the editor's OnSpellingWords gives them; unassigned, runs of text
+// between delimiters (the editor's Delimiters, blanks, line breaks and objects), apostrophes at
+// either end of a run not part of the word.
+std::vector<TWord> SplitWords(TRVEdit& editor, const QTextBlock& block);
 
 } // namespace rv_spelling
 

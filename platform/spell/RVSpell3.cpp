@@ -4,6 +4,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/ScopeGuard.h"
+#include "platform/spell/SpellWords.h"
 
 #include <hunspell/hunspell.hxx>
 
@@ -57,6 +58,13 @@ bool HasDigit(const AnsiString& word) {
 
 bool AllUpper(const AnsiString& word) {
   return AnsiUpperCase(word) == word && AnsiLowerCase(word) != word;
+}
+
+// Two capitals and then a small letter: "HAus", "DUal".
+bool DualCaps(const AnsiString& word) {
+  const auto upper = [](char c) { return AnsiLowerChar(c) != c; };
+  const auto lower = [](char c) { return AnsiUpperChar(c) != c; };
+  return word.size() >= 3 && upper(word[0]) && upper(word[1]) && lower(word[2]);
 }
 
 bool LooksLikeAddress(const AnsiString& word) {
@@ -200,6 +208,10 @@ bool TSpellDictionary::Save() const {
   for (const AnsiString& word : Excluded)
     out << "!" << word << "\r\n";
   return static_cast<bool>(out);
+}
+
+bool TSpellDictionary::CanHold(const AnsiString& word) {
+  return Storable(word);
 }
 
 bool TSpellDictionary::AddWord(const AnsiString& word) {
@@ -374,20 +386,29 @@ bool TRVSpell3::MainAccepts(const AnsiString& word) {
 }
 
 bool TRVSpell3::IsWordValid(const AnsiString& word) {
-  if (word.empty()) return true;
+  // The text may carry the dot or hyphen that follows the word (SpellWords.h): the lists the
+  // user keeps hold the word as shown, the main dictionaries are asked with the mark.
+  const AnsiString shown = ShownSpellingWord(word);
+  if (shown.empty()) return true;
   LoadDictionaries();
+  const auto holds = [&](const std::set<AnsiString>& words) {
+    return words.count(shown) != 0 || (shown.size() != word.size() && words.count(word) != 0);
+  };
   for (const TSpellDictionary& dictionary : active_)
-    if (dictionary.Excluded.count(word) != 0) return false;
-  if (ignored_.count(word) != 0 || internal_.Words.count(word) != 0 ||
-      internal_.AutoCorrect.count(word) != 0 || wordLists_.count(word) != 0)
-    return true;
+    if (holds(dictionary.Excluded)) return false;
+  if (holds(ignored_) || holds(internal_.Words) || holds(wordLists_)) return true;
   for (const TSpellDictionary& dictionary : active_)
-    if (dictionary.Words.count(word) != 0) return true;
+    if (holds(dictionary.Words)) return true;
   const TSpellOptions& options = config_.Options;
-  if (options.Contains(soNumbers) && HasDigit(word)) return true;
-  if (options.Contains(soUpcase) && AllUpper(word)) return true;
-  if (options.Contains(soInternet) && LooksLikeAddress(word)) return true;
-  return MainAccepts(word);
+  if (options.Contains(soNumbers) && HasDigit(shown)) return true;
+  if (options.Contains(soUpcase) && AllUpper(shown)) return true;
+  if (options.Contains(soInternet) && LooksLikeAddress(shown)) return true;
+  if (MainAccepts(word)) return true;
+  // Two capitals at the start ("HAus") are reported only when the option asks for it; else the
+  // word counts as typed with one.
+  if (!options.Contains(soDUalCaps) && DualCaps(shown))
+    return MainAccepts(word.substr(0, 1) + AnsiLowerChar(word[1]) + word.substr(2));
+  return false;
 }
 
 bool TRVSpell3::FindAutoCorrection(const AnsiString& word, AnsiString& correction) {
@@ -482,8 +503,11 @@ int TRVSpell3::Check(TCheckSession& session) {
     changeAll_.clear();
     history_.clear();
   });
-  AnsiString word, previous;
-  for (int mark = session.Mark(); session.NextWord(word, previous); mark = session.Mark()) {
+  AnsiString text, previous;
+  for (int mark = session.Mark(); session.NextWord(text, previous); mark = session.Mark()) {
+    // The text checked may carry the dot or hyphen after the word; what is shown, replaced and
+    // remembered is the word itself.
+    const AnsiString word = ShownSpellingWord(text);
     if (const auto change = changeAll_.find(word); change != changeAll_.end()) {
       session.ShowWord(false);
       session.ReplaceWord(change->second);
@@ -491,10 +515,10 @@ int TRVSpell3::Check(TCheckSession& session) {
       continue;
     }
     const bool repeated = config_.Options.Contains(soRepeated) && !previous.empty() &&
-                          AnsiLowerCase(previous) == AnsiLowerCase(word);
-    if (!repeated && IsWordValid(word)) continue;
+                          AnsiLowerCase(ShownSpellingWord(previous)) == AnsiLowerCase(word);
+    if (!repeated && IsWordValid(text)) continue;
     TPrompt prompt;
-    prompt.Word = repeated ? previous + " " + word : word;
+    prompt.Word = repeated ? ShownSpellingWord(previous) + " " + word : word;
     prompt.Repeated = repeated;
     session.ShowWord(repeated);
     ++shown;

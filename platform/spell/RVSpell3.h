@@ -70,7 +70,8 @@ public:
   std::set<AnsiString> Excluded;
   bool Empty() const { return Words.empty() && AutoCorrect.empty() && Excluded.empty(); }
   // A missing file is an empty dictionary; Save creates the file. Entries the format cannot hold
-  // (line breaks, "=" in a word, a leading "!") are refused by the adders.
+  // (line breaks, "=" in a word, a leading "!") are refused by the adders; CanHold tells.
+  static bool CanHold(const AnsiString& word);
   void Load();
   bool Save() const;
   bool AddWord(const AnsiString& word);
@@ -121,7 +122,10 @@ public:
   // Main dictionary files found (file names, sorted, each once).
   std::vector<AnsiString> AvailableMainDictionaries() const;
   // The word is known to an active main dictionary (or no main dictionary could be loaded, so
-  // nothing is marked as wrong) or was added to the internal dictionary.
+  // nothing is marked as wrong), was added to a custom dictionary or word list, or passes by the
+  // options (capitals, digits, addresses; two capitals at the start unless soDUalCaps). An
+  // auto-correct pair does not make its word right. The word may carry the dot or hyphen that
+  // follows it in the text (SpellWords.h).
   bool IsWordValid(const AnsiString& word);
 
   // The auto-correct pairs of the internal and the active custom dictionaries; words compare
@@ -169,8 +173,9 @@ public:
   // for every word it does not accept, and the prompt answers through the session.
   struct TCheckSession {
     virtual ~TCheckSession() = default;
-    // The next word after the last one given (false at the end) and the word before it in the
-    // same paragraph (for repeated words).
+    // The next word after the last one given (false at the end), as checked (it may carry the
+    // dot or hyphen after it, SpellWords.h), and the word before it in the same paragraph when
+    // only blanks stand between them (for repeated words).
     virtual bool NextWord(AnsiString& word, AnsiString& previous) = 0;
     // Shows (selects) the current word, for a repeated word together with the one before it;
     // ReplaceWord replaces what is shown.

@@ -121,7 +121,10 @@ void TConfigurationDialogCtrl::SetOption(int option, bool checked) {
     options.Include(static_cast<TSpellOption>(option));
   else
     options.Exclude(static_cast<TSpellOption>(option));
-  ApplyConfiguration();
+  // The options change what is read and accepted, not the dictionaries: nothing to load again,
+  // and the editors follow at once.
+  spell_->SaveConfiguration();
+  if (spell_->OnConfigurationChanged) spell_->OnConfigurationChanged(*spell_);
 }
 
 void TConfigurationDialogCtrl::ResetConfiguration() {

@@ -374,6 +374,90 @@ TEST_F(SpellingTest, TheDictionaryEditorAddsWordsAndPairs) {
   EXPECT_TRUE(spell->IsWordValid("Quxblorf"));
 }
 
+TEST_F(SpellingTest, AGermanLetterIsMarkedOnlyWhereItIsWrong) {
+  editor->AddNL(Utf8ToAnsi("Sehr geehrter Herr Dr. Schneider, vgl. Nr. 12 zzgl. 19 % MwSt. usw. – "
+                           "ca. 5 m² zu 12,50 € · 3 × 4 gem. § 4 & Co. z.B. Fenster- und "
+                           "Türbau, E-Mail info@korvex.de, www.korvex.de."),
+                0, 0);
+  editor->AddNL(Utf8ToAnsi("Wir würden uns freuen, den Auftrag zu erhallten."), 0, 0);
+  editor->Format();
+  SettleSpelling();
+  EXPECT_EQ(MarkedWords(), (std::vector<AnsiString>{kAnfrrage, "habben", "erhallten"}));
+}
+
+TEST_F(SpellingTest, TickingAnOptionChangesTheMarksAtOnce) {
+  editor->AddNL(Utf8ToAnsi("Wir danken Dr. Weber für das das Angebot."), 0, 0);
+  editor->Format();
+  SettleSpelling();
+  ASSERT_EQ(MarkedWords(), (std::vector<AnsiString>{kAnfrrage, "habben"}));
+  // The options dialog: its boxes follow the option order (abbreviations 8th, repeated 9th).
+  const auto clickOptions = [&](std::vector<int> boxes, const std::function<void()>& then) {
+    bool acted = false;
+    ui_hooks::FormShown = [&](TCustomForm* shown, bool) {
+      auto* dialog = dynamic_cast<TFSpellCheckConfigDialog*>(shown);
+      if (dialog == nullptr || acted) return;
+      acted = true;
+      QTimer::singleShot(0, [&, dialog, boxes] {
+        for (int box : boxes) {
+          TsCheckBox* option = dialog->Options[static_cast<std::size_t>(box)];
+          ui_input::Click(option, 6, option->Height() / 2);
+        }
+        SettleSpelling();
+        then();
+        ui_input::Click(dialog->CloseButton, 5, 5);
+      });
+    };
+    ExistingController()->RVSpell31ShowConfigDialog(*spell, form.get());
+    ui_hooks::FormShown = nullptr;
+    EXPECT_TRUE(acted);
+  };
+  clickOptions({7, 8}, [&] {
+    EXPECT_FALSE(spell->Configuration().Options.Contains(soAbbreviations));
+    EXPECT_TRUE(spell->Configuration().Options.Contains(soRepeated));
+    EXPECT_EQ(MarkedWords(), (std::vector<AnsiString>{kAnfrrage, "habben", "Dr", "das"}));
+  });
+  clickOptions({7, 8}, [&] {
+    EXPECT_EQ(MarkedWords(), (std::vector<AnsiString>{kAnfrrage, "habben"}));
+  });
+}
+
+TEST_F(SpellingTest, AutoCorrectionFiresWhenTheWordEndsWithABlankEnterOrTab) {
+  spell->AddAutoCorrection("haus", "Haus");
+  spell->AddAutoCorrection("garten", "Garten");
+  ui_input::Key(editor, VK_END, ui_input::Ctrl);
+  ui_input::Type(editor, " haus garten");
+  ui_input::Key(editor, VK_RETURN);
+  EXPECT_NE(DocumentText().find("gern. Haus Garten\n"), AnsiString::npos) << DocumentText();
+  // Without live correction what is typed stays.
+  spell->Configuration().Options.Exclude(soLiveCorrect);
+  ui_input::Type(editor, "haus ");
+  EXPECT_NE(DocumentText().find("\nhaus "), AnsiString::npos) << DocumentText();
+  spell->Configuration().Options.Include(soLiveCorrect);
+}
+
+TEST_F(SpellingTest, TheDictionaryEditorTakesAWordWithEnterAndRefusesWhatItsFileCannotHold) {
+  spell->CreateCustomDictionary("Korvex.adu");
+  std::vector<AnsiString> captured;
+  auto driver = TModalDriver::FromText(
+      "TFCustomDictionaryEditDialog: set AddedEdit=Quxblorf; key Return; capture; "
+      "set AddedEdit=x=y; key Return; click CloseButton\n"
+      "TFSB_BOX: capture; result 1\n");
+  driver->CaptureSink = [&](const AnsiString& line) { captured.push_back(line); };
+  driver->Install();
+  ExistingController()->RVSpell31ShowEditCustomDictionaryDialog(*spell, form.get(), "Korvex.adu");
+  driver->Uninstall();
+  for (const AnsiString& failure : driver->Failures())
+    ADD_FAILURE() << failure;
+  const std::string saved = dir.Read("DIC/Korvex.adu");
+  EXPECT_NE(saved.find("Quxblorf\r\n"), std::string::npos);
+  EXPECT_EQ(saved.find("x=y"), std::string::npos);
+  std::string all;
+  for (const AnsiString& line : captured)
+    all += AnsiToUtf8(line) + "\n";
+  EXPECT_EQ(all.find("Quxblorf"), std::string::npos) << all; // the field was cleared
+  EXPECT_NE(all.find("kann nicht"), std::string::npos) << all;
+}
+
 TEST_F(SpellingTest, TheControllerBindsTheRulerToTheEditorThatBecomesCurrent) {
   auto* ruler = new TRVRuler(form.get());
   ruler->SetParent(form.get());

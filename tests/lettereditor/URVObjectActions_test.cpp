@@ -288,6 +288,49 @@ TEST_F(ObjectActionsTest, APictureWithATargetIsAHotPictureAndWithoutOneAPlainPic
   EXPECT_EQ(editor->GetItemTag(0), "");
 }
 
+TEST_F(ObjectActionsTest, EnterInTheLinkDialogTakesTheLink) {
+  ui_input::Type(editor, "Siehe ");
+  Drive("TTRVActionPropertyHyperLink: set txtText=Beispiel; set txtTarget=www.beispiel.de; "
+        "key Return\n");
+  module->rvActionInsertHyperlink1->PerformOnTarget(editor);
+  ExpectDriven();
+  ASSERT_EQ(editor->ItemCount(), 2);
+  EXPECT_EQ(editor->GetItemText(1), "Beispiel");
+  EXPECT_EQ(editor->GetItemTag(1), "www.beispiel.de");
+}
+
+TEST_F(ObjectActionsTest, TheLinkColourPickersShowSwatchesAndTheSystemColours) {
+  TTRVActionPropertyHyperLink form(nullptr);
+  for (TRVLinkColorButton* picker :
+       {form.cmbText, form.cmbTextBack, form.cmbHoverText, form.cmbHoverTextBack})
+    EXPECT_TRUE(picker->ShowSystemColors());
+  TPopupMenu* menu = form.cmbTextBack->DropDown();
+  ASSERT_NE(menu->Images(), nullptr);
+  const auto entry = [&](const char* caption) -> TMenuItem* {
+    for (int i = 0; i < menu->Items()->Count(); ++i)
+      if (menu->Items()->Items(i)->Caption() == Utf8ToAnsi(caption)) return menu->Items()->Items(i);
+    return nullptr;
+  };
+  const struct {
+    const char* caption;
+    TColor color;
+  } colours[] = {{"Rot", clRed}, {"Schaltfläche", clBtnFace}, {"QuickInfo-Hintergrund", clInfoBk}};
+  for (const auto& c : colours) {
+    SCOPED_TRACE(c.caption);
+    TMenuItem* item = entry(c.caption);
+    ASSERT_NE(item, nullptr);
+    ASSERT_GE(item->ImageIndex(), 0);
+    TBitmap swatch;
+    menu->Images()->GetBitmap(item->ImageIndex(), &swatch);
+    EXPECT_EQ(swatch.Canvas()->Pixels(8, 8), ColorToRGB(c.color));
+    item->Click();
+    EXPECT_EQ(form.cmbTextBack->SelectionColor(), c.color);
+  }
+  // The two special entries carry no swatch.
+  EXPECT_LT(entry("Transparent")->ImageIndex(), 0);
+  EXPECT_LT(entry("Weitere Farben")->ImageIndex(), 0);
+}
+
 TEST_F(ObjectActionsTest, TheLinkDialogsPagesAndFieldsFollowItsModes) {
   // Editing a selection: the caption field stays disabled, the target is editable.
   TTRVActionPropertyHyperLink form(nullptr);

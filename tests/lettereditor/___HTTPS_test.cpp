@@ -6,6 +6,7 @@
 
 #include "platform/rtl/Files.h"
 #include "platform/ui/Forms.h"
+#include "tests/lettereditor/support/LocalHttpServer.h"
 
 #include <QProcess>
 
@@ -19,6 +20,12 @@ const char* const kServer = R"(
 import http.server, ssl, sys
 class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
+        if self.path.startswith("/down?"):
+            self.send_response(302)
+            self.send_header("Location", self.path[6:])
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
         body = b"sicher"
         self.send_response(200)
         self.send_header("Content-Type", "text/plain")
@@ -61,6 +68,9 @@ protected:
           events_.push_back("ConnLost");
         });
     http_->OnAnyError = TNotifyEvent(nullptr, [this](TObject*) { events_.push_back("AnyError"); });
+    http_->OnHTTPError = TacHTTPErrorEvent(nullptr, [this](TObject*, int code, TStream*) {
+      events_.push_back("HTTPError " + std::to_string(code));
+    });
   }
   void TearDown() override {
     http_.reset();
@@ -104,6 +114,36 @@ TEST_F(HttpsTest, TheBodyArrivesOnlyFromACertifiedServer) {
   ASSERT_FALSE(events_.empty());
   EXPECT_EQ(events_.back(), "AnyError");
   EXPECT_TRUE(body_.empty());
+}
+
+TEST_F(HttpsTest, ARedirectToTheOtherSchemeIsFollowedOnlyWhereTheOptionAllowsIt) {
+  http_->CAFile = FromNativePath(RP_TEST_DIR "/fixtures/tls/ca.pem");
+  LocalHttpServer plain;
+  plain.Answer("/up", {302, "text/html", "", {"Location: " + Url("127.0.0.1")}});
+  plain.Answer("/klar.txt", {200, "text/plain", "klar"});
+  const struct {
+    std::string url;
+    TacInternetOption option;
+    std::string body;
+  } cases[] = {
+      {plain.Url("/up"), ioIgnoreRedirectToHTTPS, "sicher"},
+      {"https://127.0.0.1:" + std::to_string(port_) + "/down?" + plain.Url("/klar.txt"),
+       ioIgnoreRedirectToHTTP, "klar"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    http_->URL = c.url;
+    http_->InternetOptions = {ioKeepConnection};
+    events_.clear();
+    EXPECT_TRUE(http_->Read(true));
+    EXPECT_EQ(events_, (std::vector<std::string>{"HTTPError 302", "AnyError"}));
+    http_->InternetOptions.Include(c.option);
+    events_.clear();
+    body_.clear();
+    EXPECT_TRUE(http_->Read(true));
+    EXPECT_EQ(events_, std::vector<std::string>{"Done"});
+    EXPECT_EQ(body_, c.body);
+  }
 }
 
 } // namespace

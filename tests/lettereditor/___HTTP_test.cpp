@@ -12,6 +12,7 @@
 #include <chrono>
 #include <memory>
 #include <new>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -253,6 +254,101 @@ TEST_F(HttpFixture, AHeaderHandlerCanStopTheRun) {
   EXPECT_EQ(etag, "\"abc\"");
   EXPECT_GT(modified, EncodeDate(1994, 11, 5));
   EXPECT_LT(modified, EncodeDate(1994, 11, 8));
+}
+
+TEST_F(HttpFixture, TheStatusEventFollowsTheTransferOnTheWorker) {
+  server.Answer("/s", {200, "text/plain", "ok"});
+  http->URL = server.Url("/s");
+  std::mutex lock;
+  std::vector<int> codes;
+  bool onWorker = true, textsRight = true;
+  const auto gui = std::this_thread::get_id();
+  http->OnStatus = TacStatusEvent(nullptr, [&](TObject* sender, int code, const AnsiString& text) {
+    std::lock_guard<std::mutex> guard(lock);
+    codes.push_back(code);
+    onWorker = onWorker && std::this_thread::get_id() != gui;
+    textsRight = textsRight && sender == http.get() && text == HttpStatusText(code);
+  });
+  http->Read(true);
+  EXPECT_EQ(record.events, std::vector<std::string>{"Done text/plain 2"});
+  EXPECT_TRUE(onWorker);
+  EXPECT_TRUE(textsRight);
+  // The connection may close before or after the request completes; the rest keeps its order.
+  std::vector<int> steps;
+  for (int code : codes)
+    if (code != 50 && code != 51) steps.push_back(code);
+  EXPECT_EQ(steps, (std::vector<int>{60, 10, 11, 20, 21, 30, 31, 40, 41, 100, 70}));
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 50), 1);
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 51), 1);
+  // A followed redirect reports itself.
+  server.Answer("/alt", {302, "text/html", "", {"Location: /s"}});
+  codes.clear();
+  http->URL = server.Url("/alt");
+  http->Read(true);
+  EXPECT_NE(std::find(codes.begin(), codes.end(), 110), codes.end());
+  EXPECT_EQ(HttpStatusText(42), "CTL Response received");
+  EXPECT_EQ(HttpStatusText(200), "State change");
+  EXPECT_EQ(HttpStatusText(7), "Unknown status");
+}
+
+TEST_F(HttpFixture, AlwaysReloadAsksTheCachesOnTheWayForAFreshAnswer) {
+  const struct {
+    const char* path;
+    TacCacheOptions options;
+    bool fresh;
+  } cases[] = {
+      {"/c1", {}, false}, {"/c2", {coAlwaysReload}, true}, {"/c3", {coPragmaNoCache}, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    server.Answer(c.path, {200, "text/plain", "ok"});
+    http->URL = server.Url(c.path);
+    http->CacheOptions = c.options;
+    http->Read(true);
+    ASSERT_EQ(server.Hits(c.path), 1);
+    const std::string head = server.LastRequest();
+    EXPECT_EQ(head.find("\r\nPragma: no-cache\r\n") != std::string::npos, c.fresh) << head;
+    EXPECT_EQ(head.find("\r\nCache-Control: no-cache\r\n") != std::string::npos, c.fresh) << head;
+  }
+}
+
+TEST_F(HttpFixture, KeptAnswersFollowTheCacheOptions) {
+  const auto read = [&](TacCacheOptions options) {
+    record = Recorder();
+    record.Attach(*http);
+    http->CacheOptions = options;
+    http->Read(true);
+    return record.events;
+  };
+  const TacCacheOptions defaults = http->CacheOptions;
+  const std::vector<std::string> done{"Done text/plain 4"};
+  const std::vector<std::string> failed{"HTTPError", "AnyError"};
+  auto origin = std::make_unique<LocalHttpServer>();
+  origin->Answer("/k", {200, "text/plain", "eins", {"ETag: \"1\""}});
+  http->URL = origin->Url("/k");
+  EXPECT_EQ(read(defaults), done);
+  // By default the server is asked whether the kept answer changed; "not modified" brings it.
+  origin->Answer("/k", {304, "text/plain", "", {"ETag: \"1\""}});
+  EXPECT_EQ(read(defaults), done);
+  EXPECT_EQ(record.body, "eins");
+  EXPECT_NE(origin->LastRequest().find("If-None-Match: \"1\""), std::string::npos);
+  // Reloading passes the cache by: the server's 304 is all there is.
+  EXPECT_EQ(read({coAlwaysReload}), failed);
+  EXPECT_EQ(origin->LastRequest().find("If-None-Match"), std::string::npos);
+  // Without a reload option the kept answer is served without asking.
+  const int hits = origin->Hits("/k");
+  EXPECT_EQ(read({}), done);
+  EXPECT_EQ(origin->Hits("/k"), hits);
+  // When the server cannot be reached, only coUseCacheIfNetFail falls back on the kept answer.
+  origin.reset();
+  EXPECT_EQ(read(defaults), (std::vector<std::string>{"HostUnreachable", "AnyError"}));
+  EXPECT_EQ(read({coReloadUpdatedObjects, coUseCacheIfNetFail}), done);
+  EXPECT_EQ(record.body, "eins");
+  // coNoCacheWrite keeps nothing.
+  server.Answer("/n", {200, "text/plain", "zwei"});
+  http->URL = server.Url("/n");
+  read({coNoCacheWrite});
+  EXPECT_EQ(read({}), (std::vector<std::string>{"Done text/plain 4"}));
+  EXPECT_EQ(server.Hits("/n"), 2);
 }
 
 TEST(PrepareRequestURL, AddsTheSchemeAndEscapesTheQuery) {

@@ -12,6 +12,10 @@
 #include <stdexcept>
 #include <thread>
 
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -210,6 +214,61 @@ TEST(TacCustomThread, ItIsSuspendedUntilResumedRunsItsEventAndRemembersItsFirstO
   owner.RemoveComponent(&owned);
   EXPECT_EQ(owned.Owner(), nullptr);
   EXPECT_EQ(owned.CreationOwner(), &owner);
+}
+
+TEST(TacCustomThread, TheWorkerRunsAtItsOwnPriority) {
+  TacCustomThread thread(nullptr);
+  const int base = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+  int nice = 99, policy = -1;
+  thread.SetOnExecute(TNotifyEvent(nullptr, [&](TObject*) {
+    nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    policy = sched_getscheduler(0);
+  }));
+  thread.WaitThread = true;
+  thread.SetPriority(tpLower);
+  thread.Execute();
+  EXPECT_EQ(nice, std::min(base + 5, 19));
+  EXPECT_EQ(policy, SCHED_OTHER);
+  thread.SetPriority(tpIdle);
+  thread.Execute();
+  EXPECT_EQ(policy, SCHED_IDLE);
+  // The rest of the process keeps its own.
+  EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), base);
+  EXPECT_EQ(sched_getscheduler(0), SCHED_OTHER);
+}
+
+TEST(TacCustomThread,
+     AnEndedThreadIsReleasedWithFreeOnTerminateAndTheOwnerWithFreeOwnerOnTerminate) {
+  // FreeOnTerminate: the component takes a fresh thread as soon as the run has ended.
+  {
+    TacCustomThread thread(nullptr);
+    bool ran = false;
+    thread.SetOnExecute(TNotifyEvent(nullptr, [&](TObject*) { ran = true; }));
+    const unsigned first = thread.Generation();
+    thread.Current()->FreeOnTerminate = true;
+    thread.SetSuspended(false);
+    ASSERT_TRUE(WaitFor([&] { return thread.Generation() != first; }));
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(thread.Suspended());
+    EXPECT_FALSE(thread.Current()->FreeOnTerminate);
+  }
+  // FreeOwnerOnTerminate: the owner goes after the finish step, and the thread with it.
+  struct Holder : TComponent {
+    using TComponent::TComponent;
+    bool* Freed = nullptr;
+    ~Holder() override { *Freed = true; }
+  };
+  bool freed = false, finished = false;
+  auto* holder = new Holder(nullptr);
+  holder->Freed = &freed;
+  auto* thread = new TacCustomThread(holder);
+  thread->SetOnExecute(TNotifyEvent(nullptr, [](TObject*) {}));
+  thread->SetOnFinish(TNotifyEvent(nullptr, [&](TObject*) { finished = true; }));
+  thread->FreeOwnerOnTerminate = true;
+  EXPECT_TRUE(thread->Execute());
+  ASSERT_TRUE(WaitFor([&] { return freed; }));
+  EXPECT_TRUE(finished);
+  EXPECT_TRUE(WaitFor([] { return TacCustomThread::LiveThreads() == 0; }));
 }
 
 TEST(ThreadPriority, ValuesMapBothWays) {

@@ -95,6 +95,11 @@ std::vector<std::string> LocalHttpServer::Targets() {
   return targets_;
 }
 
+std::string LocalHttpServer::LastRequest() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return lastRequest_;
+}
+
 int LocalHttpServer::Stalled() {
   std::lock_guard<std::mutex> guard(lock_);
   return stalled_;
@@ -148,6 +153,7 @@ void LocalHttpServer::Serve(int client) {
   {
     std::lock_guard<std::mutex> guard(lock_);
     targets_.push_back(target);
+    lastRequest_ = request.substr(0, request.find("\r\n\r\n") + 2);
     ++hits_[path];
     auto it = answers_.find(path);
     if (it != answers_.end())

@@ -36,6 +36,8 @@ public:
   int Hits(const std::string& path);
   // Every request target as it arrived, in order.
   std::vector<std::string> Targets();
+  // The head of the last request (request line and header lines, CR LF each).
+  std::string LastRequest();
   // Stalled answers still waiting for the stop.
   int Stalled();
 
@@ -56,6 +58,7 @@ private:
   std::map<std::string, LocalHttpAnswer> answers_;
   std::map<std::string, int> hits_;
   std::vector<std::string> targets_;
+  std::string lastRequest_;
   std::vector<std::thread> connections_;
   std::thread acceptor_;
 };
