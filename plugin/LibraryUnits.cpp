@@ -5,7 +5,7 @@
 #include "common/IEditButton.h"
 #include "common/NumberFormats.h"
 #include "common/SMIForms.h"
-#include "lettereditor/XPrinters.h"
+#include "lettereditor/printing/XPrinters.h"
 #include "plugin/UScriptTables.h"
 #include "platform/rtl/Handles.h"
 #include "platform/rtl/LargeBlocks.h"

@@ -1,7 +1,7 @@
 #include "plugin/Rasterpreise.h"
 
 #include "common/TextRoutines.h"
-#include "common/UMMon.h"
+#include "common/MonitorPlacement.h"
 #include "common/sb.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"

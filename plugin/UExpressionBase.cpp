@@ -2,7 +2,7 @@
 
 #include "common/FileRoutines.h"
 #include "common/TextRoutines.h"
-#include "common/UMMon.h"
+#include "common/MonitorPlacement.h"
 #include "common/uUserMode.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"

@@ -7,7 +7,7 @@
 #include "common/TFlatButtonUnit.h"
 #include "common/TextRoutines.h"
 #include "common/TextRoutinesWindows.h"
-#include "common/UMMon.h"
+#include "common/MonitorPlacement.h"
 #include "common/UserPrompts.h"
 #include "import/SMI2XLS.h"
 #include "platform/data/DB.h"

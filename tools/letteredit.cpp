@@ -23,9 +23,11 @@
 //   --spell    prints each misspelt word of the document once, one a line, in document order,
 //              as the editor's live spelling marks them
 // Exit code 0; 1 when the file cannot be opened or saved or a rule failed; 2 on a usage error.
-#include "lettereditor/URVActions.h"
-#include "lettereditor/URVPrintActions.h"
-#include "lettereditor/uRVController.h"
+#include "lettereditor/actions/URVActions.h"
+#include "lettereditor/actions/URVFileActions.h"
+#include "lettereditor/actions/URVExportActions.h"
+#include "lettereditor/actions/URVPrintActions.h"
+#include "lettereditor/controller/uRVController.h"
 #include "platform/richtext/RVEdit.h"
 #include "platform/richtext/RVLists.h"
 #include "platform/richtext/RVTable.h"

@@ -5,8 +5,8 @@
 
 #include "common/HTMListBox.h"
 #include "common/TFlatButtonUnit.h"
-#include "lettereditor/URVAPopupMenu.h"
-#include "lettereditor/uRVController.h"
+#include "lettereditor/controller/URVAPopupMenu.h"
+#include "lettereditor/controller/uRVController.h"
 #include "platform/richtext/RVEdit.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
