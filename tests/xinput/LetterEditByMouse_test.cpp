@@ -2,12 +2,15 @@
 // server with a window manager, driven by X-level clicks and keys. After every edit the view's
 // window must look exactly like that of a fresh view laid out on the same document.
 #include "common/DCChoice.h"
+#include "common/DCPopupWindow.h"
 #include "common/TFlatButtonUnit.h"
 #include "lettereditor/actions/URVActions.h"
+#include "lettereditor/actions/URVParaActions.h"
 #include "lettereditor/controller/URVTextReplacer.h"
 #include "lettereditor/controller/uRVController.h"
 #include "lettereditor/controller/utoolbarcontroller.h"
 #include "platform/richtext/RVEdit.h"
+#include "platform/richtext/RVGraphics.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Streams.h"
@@ -20,6 +23,7 @@
 #include "tests/xinput/support/XSession.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QTimer>
 #include <QtGui/QWindow>
 #include <QtWidgets/QWidget>
 
@@ -74,7 +78,10 @@ protected:
         TForm* form;
         ~Close() { form->SetModalResult(mrOk); }
       } close{form.get()};
-      ASSERT_TRUE(WaitFor([&] { return Exposed(form.get()); }, 10000));
+      // Exposed, and holding the keyboard: keys sent before the window manager gives the focus
+      // would go nowhere.
+      ASSERT_TRUE(
+          WaitFor([&] { return Exposed(form.get()) && form->Widget()->isActiveWindow(); }, 10000));
       const TPoint middle = editor->ClientToScreen(Point(editor->ClientWidth() / 2, 40));
       x->Click(middle.X, middle.Y);
       ASSERT_TRUE(WaitFor([&] { return editor->Focused(); }, 5000));
@@ -123,9 +130,23 @@ protected:
       opened = menu;
       QueueGuiThreadCall([&] {
         ui_hooks::MenuOpened = nullptr;
+        // Whatever fails here, the menu must not stay open: its loop runs below this call.
+        struct Closing {
+          bool& clicked;
+          ~Closing() {
+            if (!clicked) EndMenu();
+          }
+        } closing{clicked};
         unsigned position = 0;
-        const TRect item = MenuItemOnScreen(opened, caption, position);
-        ASSERT_GT(item.Width(), 0) << "no item " << caption;
+        TRect item{};
+        WaitFor(
+            [&] {
+              item = MenuItemOnScreen(opened, caption, position);
+              return item.Width() > 0;
+            },
+            2000);
+        ASSERT_GT(item.Width(), 0)
+            << "no item " << caption << " in a menu of " << opened->Count() << " items";
         const TPoint at = Point(item.Left + item.Width() / 3, item.Top + item.Height() / 2);
         x->MoveTo(at.X, at.Y);
         EXPECT_TRUE(
@@ -135,6 +156,11 @@ protected:
         clicked = true;
       });
     };
+    // A menu that a click did not close (a disabled item) would hold the test for ever.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { EndMenu(); });
+    watchdog.start(15000);
     open();
     EXPECT_TRUE(WaitFor([&] { return clicked && !MenuLoopActive(); }, 10000))
         << "no menu opened, or it stays open";
@@ -189,6 +215,16 @@ protected:
     }
   }
 
+  // Sends a key combination until it shows its effect: a key that reaches the server while the
+  // window manager is still moving the focus goes nowhere.
+  void KeysUntil(const char* combination, const std::function<bool()>& effect) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      x->Keys(combination);
+      if (WaitFor(effect, 2000)) return;
+    }
+    ADD_FAILURE() << combination << " had no effect";
+  }
+
   void Fill(int lines) {
     for (int i = 1; i <= lines; ++i)
       editor->AddNL("Zeile " + std::to_string(i) + " mit etwas Text zum Schneiden", 0, 0);
@@ -206,7 +242,7 @@ protected:
 TEST_F(LetterEditByMouse, AContextMenuItemClickedRunsAndTheViewShowsTheEmptyDocument) {
   Fill(30);
   RunModal([&] {
-    x->Keys("ctrl+a");
+    KeysUntil("ctrl+a", [&] { return editor->SelectionExists(); });
     const TPoint at = editor->ClientToScreen(Point(120, 100));
     ChooseMenuItem([&] { x->Click(at.X, at.Y, 3); }, "Ausschneiden");
     EXPECT_TRUE(
@@ -235,6 +271,47 @@ TEST_F(LetterEditByMouse, AMenuButtonItemClickedRunsAndItsUndoLeavesNoTrace) {
   });
 }
 
+TEST_F(LetterEditByMouse, TheFontNameListShowsTheNamesOfItsRows) {
+  Fill(3);
+  RunModal([&] {
+    TDCComboBox* names = ActiveToolbar()->FontName;
+    const TPoint arrow = names->ClientToScreen(Point(names->Width() - 8, names->Height() / 2));
+    x->Click(arrow.X, arrow.Y);
+    ASSERT_TRUE(WaitFor([&] { return names->IsDroppedDown() && Exposed(names->ListBox()); }, 5000));
+    TDCPopupListBox* list = names->ListBox();
+    Application()->ProcessMessages();
+    const TPoint origin = list->ClientToScreen(Point(0, 0));
+    const int rows = std::min(list->VisibleRows(), names->Items()->Count() - list->TopIndex());
+    ASSERT_GT(rows, 2);
+    // Each row shows its name: navy (or, chosen, red) text on its background.
+    for (int row = 0, top = 0; row < rows; ++row) {
+      const int height = list->ClientHeight() / rows; // the entries are measured alike
+      QImage pixels;
+      int inked = 0;
+      WaitFor(
+          [&] {
+            pixels = x->Grab(Bounds(origin.X, origin.Y + top, list->ClientWidth(), height));
+            inked = 0;
+            for (int py = 0; py < pixels.height(); ++py)
+              for (int px = 0; px < pixels.width(); ++px) {
+                const QColor c = pixels.pixelColor(px, py);
+                inked += (c.blue() > 100 && c.red() < 60 && c.green() < 60) ||
+                                 (c.red() > 200 && c.green() < 60 && c.blue() < 60)
+                             ? 1
+                             : 0;
+              }
+            return inked > 10;
+          },
+          2000);
+      EXPECT_GT(inked, 10) << "row " << row << " ("
+                           << names->Items()->Strings(list->TopIndex() + row) << ") is blank";
+      top += height;
+    }
+    x->Keys("Escape");
+    WaitFor([&] { return !names->IsDroppedDown(); }, 5000);
+  });
+}
+
 TEST_F(LetterEditByMouse, EveryEditLeavesTheViewAsAFreshLayoutOfTheDocument) {
   struct EditCase {
     const char* Name;
@@ -243,20 +320,34 @@ TEST_F(LetterEditByMouse, EveryEditLeavesTheViewAsAFreshLayoutOfTheDocument) {
                                 // dialog the case does not test)
     std::function<bool()> Done; // the document shows that it took the edit
   };
+  int itemsBeforeReturn = 0;
   auto sizeOfFirstLine = [&] { return editor->Style()->TextStyles(editor->GetItemStyle(0)).Size; };
   const EditCase cases[] = {
-      {"cut-by-keys", 30, [&] { x->Keys("ctrl+a"), x->Keys("ctrl+x"); },
+      {"cut-by-keys", 30,
+       [&] {
+         KeysUntil("ctrl+a", [&] { return editor->SelectionExists(); });
+         x->Keys("ctrl+x");
+       },
        [&] { return editor->ItemCount() == 1; }},
       {"font-size-from-toolbar", 30,
        [&] {
-         x->Keys("ctrl+Home"), x->Keys("shift+Down"), x->Keys("shift+Down");
-         ClickControl(ActiveToolbar()->FontSize);
-         x->Keys("ctrl+a"), x->Type("20"), x->Keys("Return");
+         x->Keys("ctrl+Home");
+         KeysUntil("shift+Down", [&] { return editor->SelectionExists(); });
+         x->Keys("shift+Down");
+         TDCComboBox* size = ActiveToolbar()->FontSize;
+         const TPoint box = size->ClientToScreen(Point(8, size->Height() / 2));
+         x->Click(box.X, box.Y);
+         ASSERT_TRUE(WaitFor([&] { return size->Focused(); }, 5000));
+         x->Keys("Home"), x->Keys("shift+End"), x->Type("20");
          WaitFor([&] { return sizeOfFirstLine() == 20; }, 5000);
-         // Back into the text, below its end: the selection goes, the caret moves.
+         EXPECT_TRUE(WaitFor([&] { return sizeOfFirstLine() == 20; }, 5000))
+             << "typed size not applied: " << sizeOfFirstLine();
+         // Back into the text; the selection goes without repainting the lines below it.
          const TPoint below =
              editor->ClientToScreen(Point(editor->ClientWidth() / 2, editor->ClientHeight() - 4));
          x->Click(below.X, below.Y);
+         WaitFor([&] { return editor->Focused(); }, 5000);
+         KeysUntil("Right", [&] { return !editor->SelectionExists(); });
        },
        [&] { return sizeOfFirstLine() == 20 && !editor->SelectionExists(); }},
       {"picture-inserted", 10,
@@ -269,16 +360,45 @@ TEST_F(LetterEditByMouse, EveryEditLeavesTheViewAsAFreshLayoutOfTheDocument) {
          editor->InsertPicture("Bild", &picture);
        },
        [&] { return editor->ItemCount() == 11; }},
-      {"return-in-numbered-list", 6,
+      {"picture-turned", 4,
        [&] {
-         x->Keys("ctrl+Home"), x->Keys("Down"), x->Keys("shift+Down"), x->Keys("shift+Down");
-         WaitFor([&] { return editor->SelectionExists(); }, 5000);
-         controller->ActionsModule->Para.rvActionParaNumbering1->Execute();
-         x->Keys("End"), x->Keys("Return");
+         x->Keys("ctrl+Home");
+         Application()->ProcessMessages();
+         TBitmap wide;
+         wide.SetWidth(240);
+         wide.SetHeight(60);
+         editor->InsertPicture("Bild", &wide);
+         // What the rotate command puts in place of the caret picture: the picture turned.
+         TBitmap tall;
+         tall.SetWidth(60);
+         tall.SetHeight(240);
+         const std::string bytes = GraphicBytes(&tall);
+         TRVPictureData turned;
+         turned.ClassName = tall.ClassName();
+         turned.Bytes = QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+         editor->BeginUndoGroup(rvutCustom);
+         editor->SetUndoGroupMode(true);
+         for (int i = 0; i < editor->ItemCount(); ++i)
+           if (editor->GetItemStyle(i) == rvsPicture) editor->ItemData().SetPictureInfo(i, turned);
+         editor->SetUndoGroupMode(false);
+         editor->Format();
        },
        [&] {
-         return editor->GetItemStyle(editor->ItemCount() - 1) >= 0 && !editor->SelectionExists();
+         for (int i = 0; i < editor->ItemCount(); ++i)
+           if (editor->GetItemStyle(i) == rvsPicture)
+             return editor->ItemData().GetPictureInfo(i).Bytes.size() > 0;
+         return false;
        }},
+      {"return-in-numbered-list", 6,
+       [&] {
+         x->Keys("ctrl+Home"), x->Keys("Down");
+         KeysUntil("shift+Down", [&] { return editor->SelectionExists(); });
+         x->Keys("shift+Down");
+         controller->ActionsModule->Para.rvActionParaNumbering1->Execute();
+         itemsBeforeReturn = editor->ItemCount();
+         x->Keys("End"), x->Keys("Return");
+       },
+       [&] { return editor->ItemCount() > itemsBeforeReturn && !editor->SelectionExists(); }},
       {"paste-with-tables", 3,
        [&] {
          x->Keys("ctrl+End");
