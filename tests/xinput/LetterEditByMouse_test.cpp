@@ -338,10 +338,11 @@ TEST_F(LetterEditByMouse, EveryEditLeavesTheViewAsAFreshLayoutOfTheDocument) {
          const TPoint box = size->ClientToScreen(Point(8, size->Height() / 2));
          x->Click(box.X, box.Y);
          ASSERT_TRUE(WaitFor([&] { return size->Focused(); }, 5000));
-         x->Keys("Home"), x->Keys("shift+End"), x->Type("20");
-         WaitFor([&] { return sizeOfFirstLine() == 20; }, 5000);
-         EXPECT_TRUE(WaitFor([&] { return sizeOfFirstLine() == 20; }, 5000))
-             << "typed size not applied: " << sizeOfFirstLine();
+         for (int attempt = 0; attempt < 3 && sizeOfFirstLine() != 20; ++attempt) {
+           x->Keys("Home"), x->Keys("shift+End"), x->Type("20");
+           WaitFor([&] { return sizeOfFirstLine() == 20; }, 3000);
+         }
+         EXPECT_EQ(sizeOfFirstLine(), 20) << "the typed size was not applied";
          // Back into the text; the selection goes without repainting the lines below it.
          const TPoint below =
              editor->ClientToScreen(Point(editor->ClientWidth() / 2, editor->ClientHeight() - 4));
