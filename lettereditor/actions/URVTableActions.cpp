@@ -53,7 +53,12 @@ TCustomRVData& ContainerOf(TRVDocument& doc, QTextTable* table) {
 
 // Shows a limit the document format sets, in the user's words.
 void ShowLimit(const Exception& e) {
-  RVAMessageBox(e.Message(), RVAMessage(110), MB_OK | MB_ICONERROR);
+  // The title is the insert command's caption as a title reads: without its prefix mark and the
+  // dots that announce a dialog.
+  AnsiString title = StripHotkey(RVAMessage(110));
+  while (!title.empty() && title.back() == '.')
+    title.pop_back();
+  RVAMessageBox(e.Message(), title, MB_OK | MB_ICONERROR);
 }
 
 // The caret's table changed its selection only: the editor shows it.

@@ -1,6 +1,7 @@
 #include "lettereditor/controller/utoolbarcontroller.h"
 
 #include "common/DCChoice.h"
+#include "common/DCPopupWindow.h"
 #include "common/TFlatButtonUnit.h"
 #include "common/MonitorPlacement.h"
 #include "common/oxMenus.h"
@@ -426,11 +427,20 @@ void TFToolbar::FontNameKeyDown(TObject*, std::uint16_t& key, TShiftState) {
   key = 0;
 }
 
+namespace {
+// The canvas of the list a font box draws its entries on: the box's own drop-down list, or a
+// standard list box.
+TCanvas* ListCanvas(TWinControl* control) {
+  if (auto* popup = dynamic_cast<TDCPopupListBox*>(control)) return popup->Canvas();
+  if (auto* list = dynamic_cast<TCustomListBox*>(control)) return list->Canvas();
+  return nullptr;
+}
+} // namespace
+
 void TFToolbar::FontNameDrawItem(TWinControl* control, int index, TRect rect,
                                  TOwnerDrawState state) {
-  auto* list = dynamic_cast<TCustomListBox*>(control);
-  if (list == nullptr || index < 0 || index >= FontName->Items()->Count()) return;
-  TCanvas* canvas = list->Canvas();
+  TCanvas* canvas = ListCanvas(control);
+  if (canvas == nullptr || index < 0 || index >= FontName->Items()->Count()) return;
   const bool selected = state.Contains(odSelected) || state.Contains(odFocused);
   canvas->Brush()->SetColor(selected ? clYellow : clWhite);
   canvas->FillRect(rect);
@@ -441,9 +451,9 @@ void TFToolbar::FontNameDrawItem(TWinControl* control, int index, TRect rect,
 }
 
 void TFToolbar::FontNameMeasureItem(TWinControl* control, int, int& height) {
-  auto* list = dynamic_cast<TCustomListBox*>(control);
-  if (list == nullptr) return;
-  height = list->Canvas()->TextHeight("Ag") + 2 + (FontName->ItemIndex() >= 0 ? 2 : 0);
+  TCanvas* canvas = ListCanvas(control);
+  if (canvas == nullptr) return;
+  height = canvas->TextHeight("Ag") + 2 + (FontName->ItemIndex() >= 0 ? 2 : 0);
 }
 
 void TFToolbar::EnabledChanged() {

@@ -33,6 +33,9 @@ struct TRVView::Impl {
   // The control that lays out a shared document (the cell editor's editor).
   TRVView* host = nullptr;
   QMetaObject::Connection changes;
+  // The layout's reports of what it moved or resized, and of the document's new size.
+  QMetaObject::Connection layoutUpdates;
+  QMetaObject::Connection sizeChanges;
   // Whether the document is laid out at the control's width. It is not until the control shows,
   // paints or is measured: Qt lays out every change it is told of, and a control nobody looks
   // at (a file converted from the command line) needs no layout at all.
@@ -75,6 +78,8 @@ TRVView::TRVView(TComponent* owner, TRVDocument* shared)
 
 TRVView::~TRVView() {
   QObject::disconnect(impl_->changes);
+  QObject::disconnect(impl_->layoutUpdates);
+  QObject::disconnect(impl_->sizeChanges);
 }
 
 QTextDocument* TRVView::TextDocument() const {
@@ -96,6 +101,8 @@ QAbstractTextDocumentLayout* TRVView::DocumentLayout() const {
 
 void TRVView::PrepareDocument(QTextDocument* doc) const {
   QObject::disconnect(impl_->changes);
+  QObject::disconnect(impl_->layoutUpdates);
+  QObject::disconnect(impl_->sizeChanges);
   impl_->prepared = doc;
   // A page of no size is one Qt does not lay out (until the control sets its width). Set before
   // the layout exists, whose making lays out the whole document (and loads the fonts to do so),
@@ -114,11 +121,19 @@ void TRVView::PrepareDocument(QTextDocument* doc) const {
   InstallObjectPainter(doc);
   auto* self = const_cast<TRVView*>(this);
   self->softPageBreaks_.clear();
-  impl_->changes =
-      QObject::connect(doc, &QTextDocument::contentsChange, [self](int from, int, int added) {
-        self->softPageBreaks_.clear();
-        self->InvalidatePositions(from, from + added);
-      });
+  impl_->changes = QObject::connect(doc, &QTextDocument::contentsChange,
+                                    [self](int, int, int) { self->softPageBreaks_.clear(); });
+  // What to repaint after a change is known only once the layout has taken it: the change's
+  // own positions miss the lines that moved below it and the lines that a removal uncovered.
+  // The layout reports both (to the end of the document when heights changed).
+  QAbstractTextDocumentLayout* layout = doc->documentLayout();
+  impl_->layoutUpdates =
+      QObject::connect(layout, &QAbstractTextDocumentLayout::update,
+                       [self](const QRectF& rect) { self->InvalidateLayoutRect(rect); });
+  impl_->sizeChanges = QObject::connect(layout, &QAbstractTextDocumentLayout::documentSizeChanged,
+                                        [self](const QSizeF&) {
+                                          if (self->impl_->laidOut) self->UpdateRange();
+                                        });
   // A document that came in while the control was laid out takes the control's width at once.
   if (impl_->laidOut) self->UpdateLayoutWidth();
 }
@@ -397,6 +412,17 @@ void TRVView::InvalidatePositions(int from, int to) {
   const TPoint origin = ContentOrigin();
   TRect r = Rect(0, origin.Y + static_cast<int>(std::floor(area.top())) - 1, ClientWidth(),
                  origin.Y + static_cast<int>(std::ceil(area.bottom())) + 1);
+  InvalidateRect(Handle(), &r, false);
+}
+
+void TRVView::InvalidateLayoutRect(const QRectF& rect) {
+  if (!HandleAllocated() || !impl_->laidOut || rect.isEmpty()) return;
+  // Whole rows: list markers, borders and the selection reach beyond the text's own rectangle.
+  const TPoint origin = ContentOrigin();
+  const double top = std::max(-1.0, origin.Y + std::floor(rect.top()) - 1);
+  const double bottom = std::min<double>(ClientHeight(), origin.Y + std::ceil(rect.bottom()) + 1);
+  if (bottom <= top) return;
+  TRect r = Rect(0, static_cast<int>(top), ClientWidth(), static_cast<int>(bottom));
   InvalidateRect(Handle(), &r, false);
 }
 

@@ -247,6 +247,8 @@ protected:
   // Marks the part of the window between two document positions for repainting (the whole
   // window when a relayout moved what follows).
   void InvalidatePositions(int from, int to);
+  // Repaints the rows of a rectangle the layout reports in document coordinates.
+  void InvalidateLayoutRect(const QRectF& rect);
   // Repaints after a change of the document: recomputes the scroll range and invalidates.
   void DocumentChanged();
   // Formats after a successful load; passes the result on.

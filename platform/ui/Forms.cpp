@@ -412,8 +412,9 @@ void TCustomForm::ApplyPosition() {
                                                              : dynamic_cast<TCustomForm*>(Owner());
       if (reference != nullptr && reference != this) within = reference->BoundsRect();
     }
-    SetBounds(within.Left + (within.Width() - width_) / 2,
-              within.Top + (within.Height() - height_) / 2, width_, height_);
+    // As the platform centres: a form larger than the screen keeps its caption on the screen.
+    SetBounds(std::max(area.Left, within.Left + (within.Width() - width_) / 2),
+              std::max(area.Top, within.Top + (within.Height() - height_) / 2), width_, height_);
     break;
   }
   default:

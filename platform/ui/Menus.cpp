@@ -7,6 +7,9 @@
 #include "platform/ui/Help.h"
 #include "platform/rtl/CodePages.h"
 
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QWidget>
+
 #include <algorithm>
 #include <map>
 
@@ -861,7 +864,8 @@ struct MenuLoop {
 
   void Open(HMENU menu, int x, int y, unsigned align, int parentLeft);
   void CloseFrom(std::size_t level);
-  std::size_t LevelOf(const TMenuWindow* window) const;
+  std::size_t LevelAt(TPoint screen) const;
+  void Mouse(TMenuWindow* window, const TMessage& m);
   void Select(std::size_t level, int index, bool byMouse);
   void Execute(std::size_t level, int index);
   void Key(int virtualKey);
@@ -952,18 +956,11 @@ public:
     case WM_ERASEBKGND:
       m.Result = 1;
       return;
-    case WM_MOUSEMOVE: {
-      const int index = ItemAt(Point(m.XPos(), m.YPos()));
-      if (index >= 0) loop_->Select(loop_->LevelOf(this), index, true);
-      return;
-    }
+    case WM_MOUSEMOVE:
     case WM_LBUTTONUP:
-    case WM_RBUTTONUP: {
-      if (m.Msg == WM_RBUTTONUP && !(loop_->Flags & TPM_RIGHTBUTTON)) return;
-      const int index = ItemAt(Point(m.XPos(), m.YPos()));
-      if (index >= 0) loop_->Execute(loop_->LevelOf(this), index);
+    case WM_RBUTTONUP:
+      loop_->Mouse(this, m);
       return;
-    }
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
       return;
@@ -1032,6 +1029,20 @@ bool Selectable(const TMenuItem* item) {
   return !item->IsLine();
 }
 
+// Qt gives no mouse input to a window outside the family of a modal window, so a menu window
+// stands with the form it is shown for (its owner's, else the modal or active one) rather than
+// with the hidden popup list that owns it for the messages.
+void KeepWithForm(QWidget* menuWidget, HWND owner) {
+  if (menuWidget == nullptr) return;
+  QWidget* form = nullptr;
+  if (TCustomForm* ownerForm = GetParentForm(FindControl(owner)); ownerForm != nullptr)
+    form = ownerForm->Widget();
+  if (form == nullptr) form = QApplication::activeModalWidget();
+  if (form == nullptr && Screen()->ActiveForm() != nullptr) form = Screen()->ActiveForm()->Widget();
+  if (form == nullptr || menuWidget->parentWidget() == form) return;
+  menuWidget->setParent(form, menuWidget->windowFlags());
+}
+
 void MenuLoop::Open(HMENU menu, int x, int y, unsigned align, int parentLeft) {
   const int index = menu->Parent() != nullptr ? menu->MenuIndex() : 0;
   if (!(Flags & TPM_NONOTIFY))
@@ -1054,23 +1065,46 @@ void MenuLoop::Open(HMENU menu, int x, int y, unsigned align, int parentLeft) {
   x = std::max(x, area.Left);
   y = std::max(y, area.Top);
   window->SetBounds(x, y, size.cx, size.cy);
+  window->HandleNeeded();
+  KeepWithForm(window->Widget(), Owner);
   window->SetVisible(true);
   TMenuWindow* shown = window.get();
   Windows.push_back(std::move(window));
+  // The menu takes the mouse, as the platform's menu loop does: the window that was pressed to
+  // open it would otherwise keep getting the moves and the release.
+  if (Windows.size() == 1) SetCapture(shown->Handle());
   if (ui_hooks::MenuOpened) ui_hooks::MenuOpened(menu, shown);
 }
 
 void MenuLoop::CloseFrom(std::size_t level) {
+  if (level == 0 && !Windows.empty() && GetCapture() == Windows.front()->Handle()) ReleaseCapture();
   while (Windows.size() > level) {
     Windows.back()->SetVisible(false);
     Windows.pop_back();
   }
 }
 
-std::size_t MenuLoop::LevelOf(const TMenuWindow* window) const {
-  for (std::size_t i = 0; i < Windows.size(); ++i)
-    if (Windows[i].get() == window) return i;
+// The innermost menu window at a screen point (Windows.size() when none is).
+std::size_t MenuLoop::LevelAt(TPoint screen) const {
+  for (std::size_t i = Windows.size(); i-- > 0;)
+    if (PtInRect(Windows[i]->BoundsRect(), screen)) return i;
   return Windows.size();
+}
+
+// The menu holding the capture hears the mouse over every menu window; the point decides which
+// menu and item it is meant for.
+void MenuLoop::Mouse(TMenuWindow* window, const TMessage& m) {
+  if (m.Msg == WM_RBUTTONUP && !(Flags & TPM_RIGHTBUTTON)) return;
+  const TPoint screen = window->ClientToScreen(Point(m.XPos(), m.YPos()));
+  const std::size_t level = LevelAt(screen);
+  if (level >= Windows.size()) return;
+  TMenuWindow* under = Windows[level].get();
+  const int index = under->ItemAt(under->ScreenToClient(screen));
+  if (index < 0) return;
+  if (m.Msg == WM_MOUSEMOVE)
+    Select(level, index, true);
+  else
+    Execute(level, index);
 }
 
 void MenuLoop::Select(std::size_t level, int index, bool byMouse) {
@@ -1246,8 +1280,14 @@ void MenuLoop::Filter(TMsg& msg) {
   case WM_NCLBUTTONDOWN:
   case WM_NCRBUTTONDOWN: {
     TWinControl* target = FindControl(msg.hwnd);
-    const bool inside = std::any_of(Windows.begin(), Windows.end(),
-                                    [&](const auto& w) { return w.get() == target; });
+    const bool menuWindow = std::any_of(Windows.begin(), Windows.end(),
+                                        [&](const auto& w) { return w.get() == target; });
+    // With the capture the press comes to a menu window wherever it was; its point tells.
+    const bool client = msg.message != WM_NCLBUTTONDOWN && msg.message != WM_NCRBUTTONDOWN;
+    const TPoint at = Point(static_cast<short>(msg.lParam & 0xFFFF),
+                            static_cast<short>((msg.lParam >> 16) & 0xFFFF));
+    const bool inside =
+        menuWindow && LevelAt(client ? target->ClientToScreen(at) : at) < Windows.size();
     if (!inside) {
       Done = true;
       msg.message = WM_NULL;

@@ -21,8 +21,11 @@
 #include <QtGui/QDesktopServices>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
+#include <QtGui/QFontMetrics>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QGridLayout>
 #include <QtWidgets/QMessageBox>
+#include <QtWidgets/QSpacerItem>
 
 #include <ctime>
 #include <map>
@@ -330,6 +333,17 @@ public:
       box.button(b.Qt)->setText(QString::fromUtf8(b.Caption));
     std::size_t def = (flags & MB_DEFMASK) >> 8;
     if (def < buttons.size()) box.setDefaultButton(buttons[def].Qt);
+    // A window manager shortens a title wider than the window ("Such… endet"): the box is at
+    // least as wide as its caption (in the title's bold face) beside the frame's buttons.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+      QFont titleFont = QApplication::font();
+      titleFont.setBold(true);
+      constexpr int kFrameButtons = 120;
+      const int width =
+          QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + kFrameButtons;
+      grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                    grid->rowCount(), 0, 1, grid->columnCount());
+    }
     auto pressed = static_cast<QMessageBox::StandardButton>(box.exec());
     for (auto& b : buttons)
       if (b.Qt == pressed) return b.Id;

@@ -359,6 +359,13 @@ void Bridge::RunPendingPaint() {
 }
 
 void Bridge::PaintEvent(QPaintEvent* event) {
+  if (!AsWidget()->testAttribute(Qt::WA_WState_InPaintEvent)) {
+    // A scroll area hands its viewport's paint event to the widget's own handler: the native
+    // picture goes to the viewport, whose overlay PaintOverlay draws; the widget itself is not
+    // being painted, so drawing on it here would draw outside a paint event.
+    PaintNative(event);
+    return;
+  }
   if (IsNative()) {
     PaintNative(event);
     // Everything Qt repaints, the control's paint messages draw over again.
