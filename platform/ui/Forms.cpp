@@ -381,16 +381,17 @@ void TCustomForm::ApplyWindowState() {
 
 void TCustomForm::SetBounds(int left, int top, int width, int height) {
   if (parent_ == nullptr) {
-    // A form on the desktop is at most as large as all monitors together with its frame around
-    // them, as the platform's largest tracking size: more could never be seen, only paid for.
+    // A form on the desktop is at most as large as a screen can show, with its frame around it:
+    // more could never be seen, only paid for. The bound is the monitors together, and at least
+    // the largest screen in use (a form made for one may still be shown on a smaller one).
     TRect desktop;
     for (const TMonitorInfo& monitor : PlatformServices().Monitors())
       UnionRect(desktop, desktop, monitor.BoundsRect);
     const TRect frame = WindowFrame();
-    if (!IsRectEmpty(desktop)) {
-      width = std::min(width, desktop.Width() + frame.Left + frame.Right);
-      height = std::min(height, desktop.Height() + frame.Top + frame.Bottom);
-    }
+    width =
+        std::min(width, std::max(desktop.Width(), kLargestScreenWidth) + frame.Left + frame.Right);
+    height = std::min(height,
+                      std::max(desktop.Height(), kLargestScreenHeight) + frame.Top + frame.Bottom);
   }
   // An outer size given from outside (not the window manager's echo of our own) makes the
   // outer size the one that frame changes keep.

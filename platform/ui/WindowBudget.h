@@ -12,3 +12,7 @@ extern std::function<void(std::uint64_t bytes)> WindowBuffersSized;
 
 // The largest width or height a window takes (the platform's window coordinates end there).
 inline constexpr int kLargestWindowExtent = 32767;
+// The largest screen in use (8K): a form on the desktop is no larger, with its frame, unless the
+// monitors together are.
+inline constexpr int kLargestScreenWidth = 7680;
+inline constexpr int kLargestScreenHeight = 4320;

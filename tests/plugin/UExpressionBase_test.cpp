@@ -7,6 +7,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/ModalDriver.h"
+#include "platform/ui/WindowBudget.h"
 #include "plugin/UScriptTables.h"
 #include "script/fs_iclasses.h"
 #include "script/fs_iinterpreter.h"
@@ -413,7 +414,7 @@ TEST(ExpressionBaseRun, AModalFormNobodyCanSeeDoesNotWait) {
   }
 }
 
-// A form is at most as large as the desktop with its frame; a control's window has the
+// A form is at most as large as a screen can show with its frame; a control's window has the
 // platform's largest extent, and what its pixels take counts against the run's memory.
 TEST(ExpressionBaseRun, WindowSizesAreBoundedAndTheirPixelsAreTheScriptsMemory) {
   const TTestPlatformServices::Installed services = TTestPlatformServices::Install();
@@ -426,11 +427,11 @@ TEST(ExpressionBaseRun, WindowSizesAreBoundedAndTheirPixelsAreTheScriptsMemory) 
                       "  P.SetBounds(0, 0, 2147483647, 2147483647);\r\n"
                       "  OutPut('not refused', a_price);\r\nend.");
   ASSERT_EQ(runner.outputs.size(), 1u);
-  // The test desktop is one monitor of 1024 x 768.
+  // The test desktop (one monitor of 1024 x 768) is smaller than the largest screen.
   TForm probe(nullptr);
   const TRect frame = probe.WindowFrame();
-  EXPECT_EQ(runner.outputs[0].second,
-            IntToStr(1024 + frame.Left + frame.Right) + " " + IntToStr(768));
+  EXPECT_EQ(runner.outputs[0].second, IntToStr(kLargestScreenWidth + frame.Left + frame.Right) +
+                                          " " + IntToStr(kLargestScreenHeight));
   EXPECT_NE(result.ErrorText.find(SOutOfMemory()), AnsiString::npos) << result.ErrorText;
 }
 
