@@ -786,7 +786,6 @@ bool LoadHtml(TRVDocument& target, const QString& html, TRVHtmlImportSettings& s
   std::unique_ptr<TRVDocument> scratch = RVScratchIO::Scratch(sheet, target);
   HtmlReader reader(*scratch, settings);
   try {
-    RVScratchEdit edit(*scratch);
     reader.Read(source);
   } catch (const rv_limits::ERVLimitError& e) {
     RVScratchIO::Refuse(target, e.Message());
