@@ -86,7 +86,7 @@ def table(rows, cols, cell_items):
 
 
 def rvf_adjacent_tables(n):
-    """n tables of 2 x 2 cells with nothing between them."""
+    """n tables of 2 x 2 cells with nothing between them (a file holds at most 2,000 tables)."""
     return rvf([table(2, 2, lambda r, c, i=i: [para("T%d Z%d%d" % (i, r, c))]) for i in range(n)])
 
 
@@ -154,9 +154,9 @@ READS = ["rtf>txt", "html>txt", "txt>rvf", "rvf>rvf", "rvf>rtf", "rvf>html", "pr
 SHAPES = {
     "list": (".rtf", rtf_list, 1000, READS),
     "pagebreaks": (".rtf", rtf_page_breaks, 1000, READS),
-    "tables": (".rvf", rvf_adjacent_tables, 250, ["rvf>rvf", "rvf>rtf", "rvf>html", "rtf>txt",
+    "tables": (".rvf", rvf_adjacent_tables, 120, ["rvf>rvf", "rvf>rtf", "rvf>html", "rtf>txt",
                                                    "html>txt", "print", "dump"]),
-    "nested": (".rvf", rvf_nested_tables, 60, ["rvf>rvf", "rvf>rtf", "rvf>html", "rtf>txt",
+    "nested": (".rvf", rvf_nested_tables, 24, ["rvf>rvf", "rvf>rtf", "rvf>html", "rtf>txt",
                                                 "html>txt", "print", "dump"]),
     "pictures": (".rvf", rvf_pictures, 250, ["rvf>rvf", "rvf>rtf", "rvf>html", "rtf>txt",
                                              "print", "dump"]),

@@ -1,6 +1,7 @@
 #include "platform/richtext/RVEdit.h"
 
 #include "platform/richtext/RVLiveSpell_p.h"
+#include "platform/richtext/RVTable.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/ui/QtBridge.h"
 
@@ -243,6 +244,32 @@ void TRVEdit::MovePage(bool down, bool extend) {
   CaretMoved();
 }
 
+bool TRVEdit::MoveToNextCell(bool back) {
+  auto* cell = dynamic_cast<TRVTableCellData*>(&RVData().CaretData());
+  if (cell == nullptr) return false;
+  TRVTableItemInfo& table = cell->Table();
+  // Reading order, row by row; places a merged cell covers are no cells of their own.
+  TRVTableCellData* target = nullptr;
+  const int cols = table.ColCount();
+  for (int at = cell->Row() * cols + cell->Col() + (back ? -1 : 1);
+       target == nullptr && at >= 0 && at < table.RowCount() * cols; at += back ? -1 : 1)
+    target = table.Cells(at / cols, at % cols);
+  if (target == nullptr && !back) {
+    const int rows = table.RowCount();
+    Edit([&] { table.InsertRows(rows, 1); });
+    if (table.RowCount() > rows) target = table.Cells(rows, 0);
+  }
+  if (target == nullptr) return true;
+  QTextCursor& cursor = TextCursor();
+  const int anchor = cursor.anchor(), position = cursor.position();
+  cursor.setPosition(target->FirstPosition());
+  InvalidatePositions(std::min({anchor, position, cursor.position()}),
+                      std::max({anchor, position, cursor.position()}));
+  ScrollToCaret();
+  CaretMoved();
+  return true;
+}
+
 // --- keys
 
 void TRVEdit::KeyDown(std::uint16_t& key, TShiftState shift) {
@@ -289,6 +316,9 @@ void TRVEdit::KeyDown(std::uint16_t& key, TShiftState shift) {
       else
         RVData().DeleteChar(key == VK_DELETE);
     });
+    break;
+  case VK_TAB:
+    if (ctrl || !MoveToNextCell(extend)) return;
     break;
   case VK_INSERT:
     if (ctrl) CopyDef();
@@ -340,6 +370,8 @@ void TRVEdit::Dispatch(TMessage& m) {
   switch (m.Msg) {
   case WM_GETDLGCODE:
     m.Result = DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTALLKEYS;
+    // In a table cell Tab goes from cell to cell instead of to the next control.
+    if (&RVData().CaretData() != &RVData()) m.Result |= DLGC_WANTTAB;
     return;
   case WM_SETFOCUS:
     TRVView::Dispatch(m);

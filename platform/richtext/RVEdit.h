@@ -194,6 +194,9 @@ private:
   int lastParaStyle_ = -1;
   void MoveCaret(int operation, bool extend, int count = 1);
   void MovePage(bool down, bool extend);
+  // Tab (Shift+Tab) inside a table cell: the caret goes to the start of the next (previous) cell
+  // of the innermost table; Tab in the last cell adds a row first. False outside tables.
+  bool MoveToNextCell(bool back);
   void UpdateCaret();
   bool caretCreated_ = false;
   TRVTableInplaceEdit* inplace_ = nullptr; // owned as a component, made on first need

@@ -553,7 +553,6 @@ public:
     }
     doc.SetStyle(&style);
     Budget budget;
-    RVScratchEdit edit(doc);
     ReadItems(Arr(root, "items"), doc, style, options, 0, budget);
   }
 

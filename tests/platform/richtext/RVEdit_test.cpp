@@ -211,6 +211,37 @@ TEST_F(EditTest, EnterStaysInTheEditorAndTabLeavesIt) {
   EXPECT_EQ(Text(), QStringLiteral("a\n"));
 }
 
+TEST_F(EditTest, TabGoesFromCellToCellAndAddsARowAfterTheLast) {
+  editor->AddNL("vor", 0, 0);
+  TRVTableItemInfo* table = editor->AddTable(2, 2);
+  table->MergeCells(1, 0, 1, 2);
+  editor->Format();
+  editor->TextCursor().setPosition(table->Cells(0, 0)->FirstPosition());
+  auto caretCell = [&] {
+    auto* cell = dynamic_cast<TRVTableCellData*>(&editor->RVData().CaretData());
+    return cell != nullptr ? std::make_pair(cell->Row(), cell->Col()) : std::make_pair(-1, -1);
+  };
+  struct Step {
+    unsigned Modifiers;
+    std::pair<int, int> Cell; // where the caret is afterwards
+    int Rows;
+  };
+  // The merged second row is one cell; Shift+Tab in the first cell stays there.
+  const Step steps[] = {{0, {0, 1}, 2},     {0, {1, 0}, 2},     {Shift, {0, 1}, 2},
+                        {Shift, {0, 0}, 2}, {Shift, {0, 0}, 2}, {0, {0, 1}, 2},
+                        {0, {1, 0}, 2},     {0, {2, 0}, 3},     {0, {2, 1}, 3}};
+  for (const Step& step : steps) {
+    ui_input::Key(editor, VK_TAB, step.Modifiers);
+    EXPECT_TRUE(editor->Focused());
+    EXPECT_EQ(caretCell(), step.Cell);
+    EXPECT_EQ(table->RowCount(), step.Rows);
+  }
+  EXPECT_EQ(Text().count(QChar(u'\t')), 0);
+  // The added row is one undo step.
+  ui_input::Key(editor, 'Z', Ctrl);
+  EXPECT_EQ(table->RowCount(), 2);
+}
+
 namespace {
 
 // An item as the tests compare it: style number, text, paragraph start.
