@@ -133,6 +133,8 @@ void DrawListMarkers(QPainter& painter, const QTextDocument& doc, const TRVStyle
                      const QRectF& clip, TColor defaultColor) {
   std::map<int, WideString> markers;
   bool counted = false;
+  const QPaintDevice* layoutDevice =
+      doc.documentLayout() != nullptr ? doc.documentLayout()->paintDevice() : nullptr;
   for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
     const QTextBlockFormat format = b.blockFormat();
     if (!format.hasProperty(RVProp::ListNo)) continue;
@@ -155,7 +157,15 @@ void DrawListMarkers(QPainter& painter, const QTextDocument& doc, const TRVStyle
     QFont font = ListMarkerFont(l.Font);
     if (!painter.testRenderHint(QPainter::TextAntialiasing))
       font.setStyleStrategy(QFont::NoAntialias);
-    const QFontMetricsF metrics(font);
+    const QFontMetricsF metrics =
+        layoutDevice != nullptr ? QFontMetricsF(font, layoutDevice) : QFontMetricsF(font);
+    // The painter resolves a point size for its own device, but the text beside the marker was
+    // laid out for the layout's device: a printer of 600 dpi and more, painted through a scale
+    // down to the layout's pixels, would draw the marker that many times too large.
+    if (layoutDevice != nullptr && painter.device() != nullptr &&
+        painter.device()->logicalDpiY() != layoutDevice->logicalDpiY())
+      font.setPointSizeF(font.pointSizeF() * layoutDevice->logicalDpiY() /
+                         painter.device()->logicalDpiY());
     const QTextLine first = b.layout()->lineAt(0);
     const QPointF origin = LayoutOrigin(b);
     const double baseline = origin.y() + first.y() + first.ascent();
