@@ -1,8 +1,14 @@
 # Every top-level folder is one library made of the unit files it holds, so a new unit
-# needs no edit here: adding its .h/.cpp pair is enough.
+# needs no edit here: adding its .h/.cpp pair is enough. A folder whose units are sorted into
+# sub-folders by role says SUBFOLDERS; the others keep to their top level, so that a folder
+# holding another target's folder (script/bindings) does not take that target's files.
 function(rp_unit_library name)
-  cmake_parse_arguments(ARG "" "" "LINKS;PRIVATE_LINKS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "SUBFOLDERS" "" "LINKS;PRIVATE_LINKS" ${ARGN})
+  if(ARG_SUBFOLDERS)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})

@@ -155,7 +155,7 @@ TColor AttributeColor(const std::string& value, bool onlyClNames) {
   return HTMLColorByName(lower);
 }
 
-enum TParagraphAlign { paLeft, paRight, paCenter };
+enum class TParagraphAlign { Left, Right, Center };
 
 // What the tags switch; the measure passes and the draw passes each carry their own copy from
 // line to line.
@@ -181,7 +181,7 @@ struct TextState {
   int LinkStartX = 0;
   bool Subscript = false;
   bool Superscript = false;
-  TParagraphAlign Align = paLeft;
+  TParagraphAlign Align = TParagraphAlign::Left;
   int Indent = 0;
 };
 
@@ -409,9 +409,9 @@ bool Renderer::Run(const AnsiString& source) {
       rest.remove_prefix(1);
     }
     int left = lineLeft;
-    if (measure.Align == paRight && rect_.Right - line.Width > left)
+    if (measure.Align == TParagraphAlign::Right && rect_.Right - line.Width > left)
       left = rect_.Right - line.Width;
-    else if (measure.Align == paCenter && (rect_.Right - left - line.Width) / 2 > 0)
+    else if (measure.Align == TParagraphAlign::Center && (rect_.Right - left - line.Width) / 2 > 0)
       left += (rect_.Right - left - line.Width) / 2;
     left += measure.Indent;
     LineMetrics drawLine = line;
@@ -789,11 +789,11 @@ bool Renderer::ParagraphTag(TagCall& t) {
   if (!t.closing) {
     std::string align = AttributeValue(t.u, t.tag, "ALIGN");
     if (align.find("RIGHT") != std::string::npos)
-      t.s.Align = paRight;
+      t.s.Align = TParagraphAlign::Right;
     else if (align.find("LEFT") != std::string::npos)
-      t.s.Align = paLeft;
+      t.s.Align = TParagraphAlign::Left;
     else if (align.find("CENTER") != std::string::npos)
-      t.s.Align = paCenter;
+      t.s.Align = TParagraphAlign::Center;
     bool valid = false;
     int indent = LeadingNumber(AttributeValue(t.u, t.tag, "INDENT"), valid);
     if (valid) t.s.Indent = indent;

@@ -4,7 +4,7 @@
 #include "common/TFlatButtonUnit.h"
 #include "common/TextRoutines.h"
 #include "common/TextRoutinesWindows.h"
-#include "common/UMMon.h"
+#include "common/MonitorPlacement.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/StringLists.h"
 #include "platform/ui/ExtCtrls.h"

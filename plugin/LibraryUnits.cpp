@@ -5,7 +5,7 @@
 #include "common/IEditButton.h"
 #include "common/NumberFormats.h"
 #include "common/SMIForms.h"
-#include "lettereditor/XPrinters.h"
+#include "lettereditor/printing/XPrinters.h"
 #include "plugin/UScriptTables.h"
 #include "platform/rtl/Handles.h"
 #include "platform/rtl/LargeBlocks.h"
@@ -27,8 +27,9 @@ struct LibraryUnits {
     // The script engine registers its grammars and binding modules by itself; the plug-in's
     // field tables come last.
     InitScriptTables();
-    // The printers and their bins (an unreachable print service gives an empty list at once).
-    InitXPrinters();
+    // The printers are not listed here: a print server that does not answer held every load
+    // (and so every price call) for its whole timeout. Printing and the print dialogs list them
+    // when they need them; what they listed goes at unload.
   }
   ~LibraryUnits() {
     FreeXPrinters();

@@ -1,7 +1,7 @@
 #include "plugin/Rasterpreise.h"
 
 #include "common/TextRoutines.h"
-#include "common/UMMon.h"
+#include "common/MonitorPlacement.h"
 #include "common/sb.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
@@ -119,9 +119,9 @@ void WriteDiagnostic(const AnsiString& line) {
 
 void WriteBuffer(char* buffer, const AnsiString& text) {
   if (text.size() + 1 > AgreedBufferSize) {
-    const AnsiString reason = "the answer of " + std::to_string(text.size()) +
-                              " bytes does not fit into the host's buffer of " +
-                              std::to_string(AgreedBufferSize) + " bytes";
+    const AnsiString reason = "Die Antwort (" + std::to_string(text.size()) +
+                              " Bytes) passt nicht in den Puffer des Auftragsprogramms (" +
+                              std::to_string(AgreedBufferSize) + " Bytes)";
     WriteDiagnostic(reason);
     throw Exception(reason);
   }

@@ -2,13 +2,14 @@
 
 #include "common/FileRoutines.h"
 #include "common/TextRoutines.h"
-#include "common/UMMon.h"
+#include "common/MonitorPlacement.h"
 #include "common/uUserMode.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Handles.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/WindowBudget.h"
 #include "plugin/UScriptTables.h"
 #include "script/bindings/fs_iformsrtti.h"
 #include "script/bindings/fs_igraphicsrtti.h"
@@ -24,6 +25,8 @@
 #include <climits>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -66,29 +69,80 @@ bool HasParentStep(const AnsiString& path) {
 
 // The most seconds of its own time a price script may run ("Script.TimeLimit"; 0 or less: no
 // limit), as the engine's milliseconds.
-int ScriptTimeLimit() {
+int ReadScriptTimeLimit() {
   const std::int64_t seconds = ReadUserInteger("Script.TimeLimit", 60);
   if (seconds <= 0) return 0;
   return static_cast<int>(std::min<std::int64_t>(seconds * 1000, INT32_MAX));
 }
 
-// Modal dialogs the script shows wait for the user: their time is not the script's.
-class ModalLoopsPauseScript {
+// The same, read again only when the settings file is another or has changed since (its time or
+// size): reading the file would cost a price call more than compiling and running a short script,
+// and a changed setting still holds from the next call on.
+int ScriptTimeLimit() {
+  struct FileState {
+    std::string path;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    bool Same(const FileState& other) const {
+      return path == other.path && device == other.device && inode == other.inode &&
+             size == other.size && modified.tv_sec == other.modified.tv_sec &&
+             modified.tv_nsec == other.modified.tv_nsec;
+    }
+  };
+  auto stateNow = [](FileState& state) {
+    state.path = ToNativePath(UserSettingsFile(AnsiString()));
+    struct stat info;
+    if (stat(state.path.c_str(), &info) != 0) return false;
+    state.device = info.st_dev;
+    state.inode = info.st_ino;
+    state.size = info.st_size;
+    state.modified = info.st_mtim;
+    return true;
+  };
+  static FileState cachedState;
+  static int cachedLimit = -1;
+  FileState now;
+  if (cachedLimit >= 0 && stateNow(now) && now.Same(cachedState)) return cachedLimit;
+  const int limit = ReadScriptTimeLimit();
+  // Taken after the read, which may have written the default into the file.
+  if (stateNow(now)) {
+    cachedState = std::move(now);
+    cachedLimit = limit;
+  } else {
+    cachedLimit = -1;
+  }
+  return limit;
+}
+
+// What the windows of a run cost: modal dialogs the script shows wait for the user, so their
+// time is not the script's; the pixels of the windows it sizes are its memory.
+class ScriptWindowsHooks {
 public:
-  ModalLoopsPauseScript() : previous_(std::move(ui_hooks::ModalLoopChanged)) {
+  ScriptWindowsHooks()
+      : previousWait_(std::move(ui_hooks::ModalLoopChanged)),
+        previousBuffers_(std::move(ui_hooks::WindowBuffersSized)) {
     ui_hooks::ModalLoopChanged = [](bool started) {
       if (started)
         TfsScript::PauseRunClock();
       else
         TfsScript::ResumeRunClock();
     };
+    ui_hooks::WindowBuffersSized = [](std::uint64_t bytes) {
+      fs_runtime::ChargeRunMemory(static_cast<std::size_t>(bytes));
+    };
   }
-  ~ModalLoopsPauseScript() { ui_hooks::ModalLoopChanged = std::move(previous_); }
-  ModalLoopsPauseScript(const ModalLoopsPauseScript&) = delete;
-  ModalLoopsPauseScript& operator=(const ModalLoopsPauseScript&) = delete;
+  ~ScriptWindowsHooks() {
+    ui_hooks::ModalLoopChanged = std::move(previousWait_);
+    ui_hooks::WindowBuffersSized = std::move(previousBuffers_);
+  }
+  ScriptWindowsHooks(const ScriptWindowsHooks&) = delete;
+  ScriptWindowsHooks& operator=(const ScriptWindowsHooks&) = delete;
 
 private:
-  std::function<void(bool)> previous_;
+  std::function<void(bool)> previousWait_;
+  std::function<void(std::uint64_t)> previousBuffers_;
 };
 } // namespace
 
@@ -226,7 +280,7 @@ void TExpressionBase::RunScriptText(const AnsiString& scriptText, TExpressionBas
     // Pending paint and input messages go through once, so the host can repaint before a
     // script that may run for a while (or open dialogs) starts.
     ProcessPendingMessages();
-    ModalLoopsPauseScript pauseInDialogs;
+    ScriptWindowsHooks windowsHooks;
     try {
       script.RunProgram();
     } catch (const Exception& e) {

@@ -3,12 +3,13 @@
 #include "common/FileRoutines.h"
 #include "common/TFlatButtonUnit.h"
 #include "common/TextRoutines.h"
-#include "common/UMMon.h"
-#include "common/UOSDlg.h"
+#include "common/MonitorPlacement.h"
+#include "common/RememberedFileDialogs.h"
 #include "common/HTMListBox.h"
+#include "common/SB_htmlabel.h"
 #include "common/sb.h"
-#include "lettereditor/URVTextReplacer.h"
-#include "lettereditor/uRVController.h"
+#include "lettereditor/controller/URVTextReplacer.h"
+#include "lettereditor/controller/uRVController.h"
 #include "platform/richtext/RVEdit.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
@@ -146,6 +147,13 @@ void TExpressionSetupXLS::ChooseGridFile(TObject*) {
                       ".XLS"))
     return;
   const AnsiString name = ExtractFileName(chosen);
+  // The directive is a comment: a "}" in the name would end it early, and the rest of the name
+  // would make the script fail to compile. Such a workbook is neither copied nor named.
+  if (name.find('}') != AnsiString::npos) {
+    ShowHtmlMessage(Utf8ToAnsi("Der Dateiname darf kein \"}\" enthalten:<br><b>") +
+                    HTMLEscape(name) + "</b>");
+    return;
+  }
   const AnsiString target = folder + name;
   if (!IsInGridFolder(chosen, target)) {
     if (FileExists(target) &&

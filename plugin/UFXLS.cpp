@@ -7,7 +7,7 @@
 #include "common/TFlatButtonUnit.h"
 #include "common/TextRoutines.h"
 #include "common/TextRoutinesWindows.h"
-#include "common/UMMon.h"
+#include "common/MonitorPlacement.h"
 #include "common/UserPrompts.h"
 #include "import/SMI2XLS.h"
 #include "platform/data/DB.h"
@@ -118,7 +118,9 @@ bool CellPrice(const AnsiString& cell, AnsiString& price) {
     return true;
   }
   price = KeepNumberChars(text);
-  return true;
+  // A cell without a digit ("-", ",", "auf Anfrage") names no price: accepting it answered True
+  // with a price such as "," that the order line cannot take.
+  return price.find_first_of("0123456789") != AnsiString::npos;
 }
 
 bool IsInBand(const AnsiString& lo, const AnsiString& hi, const AnsiString& x) {

@@ -33,7 +33,7 @@ void SplitDimensions(AnsiString& b, AnsiString& h);
 AnsiString KeepNumberChars(const AnsiString& text);
 // The price a grid cell gives: its text reduced by KeepNumberChars, a number with an exponent
 // written in full. False when the cell holds a number that is not finite or too large to write
-// in full (from kLargestFullPrice on): such a cell is no price.
+// in full (from kLargestFullPrice on), or when no digit is left: such a cell is no price.
 constexpr double kLargestFullPrice = 1e18;
 bool CellPrice(const AnsiString& cell, AnsiString& price);
 // True when lo <= x <= hi, all three read as numbers (a text that is no number counts as 0).

@@ -452,10 +452,14 @@ void TfsCustomEvent::Unhook(const std::function<bool(const std::any&)>& isOurs) 
   }
 }
 
+void CheckEventHandler(const TfsProcVariable* proc, std::size_t argumentCount) {
+  if (static_cast<std::size_t>(proc->ParamCount()) != argumentCount)
+    fs_runtime::RaiseScriptError(SEventParamsError);
+}
+
 bool TfsCustomEvent::RunScriptHandler(std::span<const Variant> values) {
   TfsProcVariable* proc = ScriptProc;
   if (proc == nullptr || proc->Running) return false;
-  // A handler with more parameters than the event supplies keeps the extra ones as they are.
   const int count = std::min(static_cast<int>(values.size()), proc->ParamCount());
   for (int i = 0; i < count; ++i)
     proc->ParamAt(i)->WriteValue(values[static_cast<std::size_t>(i)]);

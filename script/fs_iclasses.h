@@ -192,6 +192,11 @@ private:
   TObjectHandle sourceHandle_;
 };
 
+// Raises SEventParamsError unless the procedure takes exactly the event's argumentCount values:
+// called silently, a handler with fewer parameters lost the event's values (a key handler could
+// not change the key) and one with more read parameters the event never set.
+void CheckEventHandler(const TfsProcVariable* proc, std::size_t argumentCount);
+
 namespace fs_event_detail {
 template <class T> Variant ToEventValue(const T& value) {
   using V = std::remove_cvref_t<T>;
@@ -254,6 +259,7 @@ public:
   }
 
   static TfsCustomEvent* Create(TObject* source, TfsProcVariable* proc) {
+    CheckEventHandler(proc, sizeof...(Args));
     return new TfsEventAdapter(source, proc);
   }
 

@@ -1189,6 +1189,74 @@ Variant TUnMinusNode::ReadValue() {
   return VarNegate(ValueOf(LeftChild));
 }
 
+namespace {
+// Membership in a set value: a variant array whose ranges are lower bound, Null, upper bound.
+bool SetItemsContain(const std::vector<Variant>& items, const Variant& l) {
+  const std::size_t count = items.size();
+  for (std::size_t i = 0; i < count;) {
+    if (i + 1 < count && items[i + 1].IsNull()) {
+      if (i + 2 < count && Compare(l, items[i]) >= 0 && Compare(l, items[i + 2]) <= 0) return true;
+      i += 3;
+    } else {
+      if (Compare(l, items[i]) == 0) return true;
+      ++i;
+    }
+  }
+  return false;
+}
+
+// The members of a set value one by one: ranges of integers and of characters are spelled out;
+// a range of anything else has no members to name (the platform's invalid operation).
+std::vector<Variant> SetMembers(const std::vector<Variant>& items) {
+  std::vector<Variant> members;
+  const std::size_t count = items.size();
+  for (std::size_t i = 0; i < count;) {
+    if (!(i + 1 < count && items[i + 1].IsNull())) {
+      members.push_back(items[i++]);
+      continue;
+    }
+    if (i + 2 >= count) break;
+    const Variant& low = items[i];
+    const Variant& high = items[i + 2];
+    i += 3;
+    const bool characters = low.Type() == varString && high.Type() == varString &&
+                            low.RawString().size() == 1 && high.RawString().size() == 1;
+    if (!characters && !(IsIntegerKind(low.Type()) && IsIntegerKind(high.Type())))
+      throw EVariantInvalidOpError(SInvalidVarOp());
+    const std::int64_t first =
+        characters ? static_cast<unsigned char>(low.RawString()[0]) : low.AsInt64();
+    const std::int64_t last =
+        characters ? static_cast<unsigned char>(high.RawString()[0]) : high.AsInt64();
+    if (last < first) continue;
+    fs_runtime::CheckArraySize(static_cast<std::int64_t>(members.size()) + (last - first + 1));
+    for (std::int64_t v = first; v <= last; ++v)
+      members.push_back(characters ? fs_runtime::CharValue(static_cast<unsigned char>(v))
+                                   : Variant(static_cast<std::int32_t>(v)));
+  }
+  return members;
+}
+} // namespace
+
+Variant fs_runtime::CombineSets(char op, const Variant& a, const Variant& b) {
+  const std::vector<Variant>& left = a.ArrayData().Items;
+  const std::vector<Variant>& right = b.ArrayData().Items;
+  std::vector<Variant> result;
+  if (op == '+') {
+    // A union keeps both as they are (ranges included): membership asks both in turn.
+    fs_runtime::CheckArraySize(static_cast<std::int64_t>(left.size() + right.size()));
+    result = left;
+    result.insert(result.end(), right.begin(), right.end());
+  } else {
+    // Difference and intersection: the left set's members that the right set has not / has.
+    for (Variant& member : SetMembers(left))
+      if (SetItemsContain(right, member) == (op == '*')) result.push_back(std::move(member));
+  }
+  const std::int32_t bounds[] = {0, static_cast<std::int32_t>(result.size()) - 1};
+  Variant set = VarArrayCreate(bounds, varVariant);
+  set.MutableArrayData().Items = std::move(result);
+  return set;
+}
+
 Variant TInNode::ReadValue() {
   if (RightChild && RightChild->HasRole(fsrSetNode)) {
     Variant l = LeftChild->ReadValue();
@@ -1197,19 +1265,7 @@ Variant TInNode::ReadValue() {
   // The array form evaluates the set first.
   Variant r = ValueOf(RightChild);
   Variant l = ValueOf(LeftChild);
-  const std::vector<Variant>& items = r.ArrayData().Items;
-  const std::size_t count = items.size();
-  for (std::size_t i = 0; i < count;) {
-    if (i + 1 < count && items[i + 1].IsNull()) {
-      if (i + 2 < count && Compare(l, items[i]) >= 0 && Compare(l, items[i + 2]) <= 0)
-        return Variant(true);
-      i += 3;
-    } else {
-      if (Compare(l, items[i]) == 0) return Variant(true);
-      ++i;
-    }
-  }
-  return Variant(false);
+  return Variant(SetItemsContain(r.ArrayData().Items, l));
 }
 
 Variant TIsNode::ReadValue() {

@@ -794,7 +794,18 @@ std::unique_ptr<TfsExpression> TfsILParser::BuildExpression(TfsXMLItem* element,
     expression->PosText = buildPos_;
     const AnsiString name = LowerName(child);
     if (name == "op") {
-      expression->PushOperator(AnsiLowerCase(child->Prop("text")));
+      const AnsiString text = AnsiLowerCase(child->Prop("text"));
+      // -2147483648 is the lowest Integer, but 2147483648 alone is beyond 32 bits (a float):
+      // the minus and that literal make one integer constant.
+      if (text == "unminus" && index < current->Count() &&
+          LowerName(current->Items(index)) == "number") {
+        if (current->Items(index)->Prop("text") == "2147483648") {
+          expression->PushConstant(Variant(std::int32_t{INT32_MIN}));
+          ++index;
+          continue;
+        }
+      }
+      expression->PushOperator(text);
     } else if (name == "number" || name == "string") {
       expression->PushConstant(LiteralToVariant(child->Prop("text")));
     } else if (name == "dsgn") {

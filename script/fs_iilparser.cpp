@@ -279,6 +279,18 @@ std::shared_ptr<const CompiledGrammar> CompiledGrammarFor(const AnsiString& name
   return slot.grammar;
 }
 
+// The last main text walked without units, with its grammar and its tree.
+struct WalkMemo {
+  std::mutex mutex;
+  std::shared_ptr<const CompiledGrammar> grammar;
+  AnsiString text;
+  std::unique_ptr<TfsXMLItem> tree;
+};
+WalkMemo& LastWalk() {
+  static WalkMemo memo;
+  return memo;
+}
+
 AnsiString ReadUnitFile(const AnsiString& name) {
   // A pipe or a device would block the compile for good: such a name counts as missing.
   if (FileExists(name) && !IsRegularFile(name))
@@ -375,6 +387,23 @@ bool TfsILParser::SourceToIL(const AnsiString& text) {
   if (!grammar_) throw Exception(AnsiString(SInvalidLanguage));
   parser_.SetPosition(start);
 
+  // The price runner compiles the same text again for every call: a main text the walk took
+  // without units (nor a switch of language, which keeps settings of the first) gives the same
+  // tree every time, so the last one is copied instead of walked.
+  WalkMemo& memo = LastWalk();
+  const bool memorable = unitName_.empty() && usesList_.empty() && start == 1;
+  {
+    std::lock_guard<std::mutex> lock(memo.mutex);
+    if (memorable && memo.tree && memo.grammar == grammar_ && memo.text == text) {
+      syntaxTree_->Root()->Assign(memo.tree.get());
+      if (script_) {
+        script_->CompileErrorPos.clear();
+        script_->CompileErrorText.clear();
+      }
+      return true;
+    }
+  }
+
   bool matched;
   try {
     matched = Apply(grammar_->program);
@@ -396,6 +425,14 @@ bool TfsILParser::SourceToIL(const AnsiString& text) {
   if (result) {
     errorPos_.clear();
     BuildTree();
+    if (memorable && usesList_.empty()) {
+      auto tree = std::make_unique<TfsXMLItem>();
+      tree->Assign(syntaxTree_->Root());
+      std::lock_guard<std::mutex> lock(memo.mutex);
+      memo.grammar = grammar_;
+      memo.text = text;
+      memo.tree = std::move(tree);
+    }
   }
   output_.clear();
   texts_.clear();

@@ -14,6 +14,8 @@
 #include "script/fs_itypes.h"
 
 #include <algorithm>
+#include <charconv>
+#include <fcntl.h>
 #include <pthread.h>
 #include <any>
 #include <cstdio>
@@ -175,15 +177,43 @@ void fs_runtime::CheckRunClock() {
 }
 
 namespace {
+// The process's memory figures, read from a file kept open: every run reads them at its start,
+// and opening the file each time would cost a short price script more than its whole run set-up.
+class MemoryFigures {
+public:
+  ~MemoryFigures() {
+    if (file_ >= 0) close(file_);
+  }
+  // The resident pages in bytes; 0 when the figures cannot be read.
+  std::size_t Resident() {
+    // A child process (after fork) has figures of its own.
+    if (file_ < 0 || owner_ != getpid()) {
+      if (file_ >= 0) close(file_);
+      file_ = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+      owner_ = getpid();
+      if (file_ < 0) return 0;
+    }
+    char text[128];
+    const ssize_t length = pread(file_, text, sizeof text, 0);
+    if (length <= 0) return 0;
+    const char* end = text + length;
+    unsigned long long total = 0, resident = 0;
+    auto [afterTotal, totalError] = std::from_chars(text, end, total);
+    if (totalError != std::errc() || afterTotal == end || *afterTotal != ' ') return 0;
+    auto [afterResident, residentError] = std::from_chars(afterTotal + 1, end, resident);
+    if (residentError != std::errc()) return 0;
+    return static_cast<std::size_t>(resident) * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  }
+
+private:
+  int file_ = -1;
+  pid_t owner_ = 0;
+};
+
 // The process's resident memory: what the run's values actually hold, whatever made them.
 std::size_t ResidentBytes() {
-  std::FILE* file = std::fopen("/proc/self/statm", "r");
-  if (file == nullptr) return 0;
-  unsigned long long total = 0, resident = 0;
-  const int read = std::fscanf(file, "%llu %llu", &total, &resident);
-  std::fclose(file);
-  if (read != 2) return 0;
-  return static_cast<std::size_t>(resident) * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  static MemoryFigures figures;
+  return figures.Resident();
 }
 } // namespace
 

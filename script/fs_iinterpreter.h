@@ -647,6 +647,9 @@ inline bool AsNumbers(const Variant& a, const Variant& b, double& x, double& y) 
     return false;
   return true;
 }
+// Union ('+'), difference ('-') and intersection ('*') of two set values (variant arrays whose
+// ranges are lower bound, Null, upper bound).
+Variant CombineSets(char op, const Variant& a, const Variant& b);
 // +, -, * and / by the platform's rules, with integers, doubles and texts handled inline (a
 // float with a number computes in floating point; anything unusual, an overflow included, goes
 // to the platform's operator).
@@ -658,6 +661,8 @@ inline Variant AddValues(const Variant& a, const Variant& b) {
     if (std::isfinite(r)) return Variant(r);
   } else if (a.Type() == varString && b.Type() == varString) {
     return JoinTexts(a.RawString(), b.RawString());
+  } else if (a.IsArray() && b.IsArray()) {
+    return CombineSets('+', a, b);
   }
   return VarAdd(a, b);
 }
@@ -674,6 +679,8 @@ inline Variant SubtractValues(const Variant& a, const Variant& b) {
   if (AsNumbers(a, b, x, y)) {
     const double r = x - y;
     if (std::isfinite(r)) return Variant(r);
+  } else if (a.IsArray() && b.IsArray()) {
+    return CombineSets('-', a, b);
   }
   return VarSubtract(a, b);
 }
@@ -683,6 +690,8 @@ inline Variant MultiplyValues(const Variant& a, const Variant& b) {
   if (AsNumbers(a, b, x, y)) {
     const double r = x * y;
     if (std::isfinite(r)) return Variant(r);
+  } else if (a.IsArray() && b.IsArray()) {
+    return CombineSets('*', a, b);
   }
   return VarMultiply(a, b);
 }

@@ -6,6 +6,7 @@
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Maths.h"
 #include "platform/rtl/Variant.h"
+#include "platform/rtl/VariantKinds.h"
 #include "script/fs_iclasses.h"
 #include "script/fs_itools.h"
 
@@ -224,7 +225,12 @@ Variant FnChr(TfsMethodHelper& c) {
   return fs_runtime::CharValue(static_cast<unsigned char>(Integer(Arg(c, 0)) & 0xFF));
 }
 Variant FnOrd(TfsMethodHelper& c) {
-  const AnsiString text = Text(Arg(c, 0));
+  // Every ordinal value has an ordinal number: a Boolean's is 0 or 1 (not the -1 of its
+  // conversion to Integer), an integer's (an enumeration's) is itself, a character's its code.
+  const Variant& value = Arg(c, 0);
+  if (value.Type() == varBoolean) return Variant(std::int32_t{value.RawBoolean() ? 1 : 0});
+  if (IsIntegerKind(value.Type())) return Variant(value.AsInteger());
+  const AnsiString text = Text(value);
   // The code of a character that is not there: a range error rather than a byte past the end.
   if (text.empty()) throw ERangeError(SRangeError());
   return Variant(static_cast<std::int32_t>(static_cast<unsigned char>(text[0])));
@@ -422,7 +428,7 @@ const FunctionEntry SystemFunctions[] = {
     {"function NameCase(s: String): String", "ctString", FnNameCase},
     {"function CompareText(s, s1: String): Integer", "ctString", FnCompareText},
     {"function Chr(i: Integer): Char", "ctString", FnChr},
-    {"function Ord(ch: Char): Integer", "ctString", FnOrd},
+    {"function Ord(ch: Variant): Integer", "ctString", FnOrd},
     {"procedure SetLength(var S: Variant; L: Integer)", "ctString", FnSetLength},
     {"function Round(e: Extended): Integer", "ctMath", FnRound},
     {"function Trunc(e: Extended): Integer", "ctMath", FnTrunc},

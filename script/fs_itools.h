@@ -47,6 +47,8 @@ inline constexpr std::string_view STooManyParams = "Too many actual parameters";
 inline constexpr std::string_view SLeftCantAssigned = "Left side cannot be assigned to";
 inline constexpr std::string_view SForError = "For loop variable must be numeric variable";
 inline constexpr std::string_view SEventError = "Event handler must be a procedure";
+inline constexpr std::string_view SEventParamsError =
+    "Event handler parameters do not match the event";
 // Raised by the walker when a source nests deeper than the compiler can follow.
 inline constexpr std::string_view STooComplex = "Program too complex";
 

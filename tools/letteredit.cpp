@@ -23,9 +23,11 @@
 //   --spell    prints each misspelt word of the document once, one a line, in document order,
 //              as the editor's live spelling marks them
 // Exit code 0; 1 when the file cannot be opened or saved or a rule failed; 2 on a usage error.
-#include "lettereditor/URVActions.h"
-#include "lettereditor/URVPrintActions.h"
-#include "lettereditor/uRVController.h"
+#include "lettereditor/actions/URVActions.h"
+#include "lettereditor/actions/URVFileActions.h"
+#include "lettereditor/actions/URVExportActions.h"
+#include "lettereditor/actions/URVPrintActions.h"
+#include "lettereditor/controller/uRVController.h"
 #include "platform/richtext/RVEdit.h"
 #include "platform/richtext/RVLists.h"
 #include "platform/richtext/RVTable.h"
@@ -45,6 +47,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -135,10 +138,15 @@ const char* KindName(int kind) {
   }
 }
 
+// The markers of the document's list paragraphs by block number, counted once for the dump: the
+// marker of one paragraph needs the count through every list paragraph before it.
+using Markers = std::map<int, WideString>;
+
 // The marker a list paragraph shows, numbered through the whole document.
-WideString ListMarkerOfItem(const TCustomRVData& data, int itemNo) {
+WideString ListMarkerOfItem(const TCustomRVData& data, int itemNo, const Markers& markers) {
   const int position = data.ItemOffsetToPosition(itemNo, 0);
-  return ListMarkerOf(data.Owner(), data.Document()->findBlock(position));
+  const auto found = markers.find(data.Document()->findBlock(position).blockNumber());
+  return found != markers.end() ? found->second : WideString();
 }
 
 std::string HexColor(TColor color) {
@@ -147,7 +155,7 @@ std::string HexColor(TColor color) {
   return text;
 }
 
-void DumpItems(const TCustomRVData& data, const std::string& indent) {
+void DumpItems(const TCustomRVData& data, const std::string& indent, const Markers& markers) {
   for (int i = 0; i < data.ItemCount(); ++i) {
     const int kind = data.GetItemStyle(i);
     std::string line = indent + std::to_string(i) + " " + KindName(kind);
@@ -159,7 +167,7 @@ void DumpItems(const TCustomRVData& data, const std::string& indent) {
       data.GetListMarkerInfo(i, listNo, level, startFrom);
       line += " list=" + std::to_string(listNo) + " level=" + std::to_string(level) +
               " start=" + std::to_string(startFrom);
-      line += " marker=" + Quoted(WideToAnsi(ListMarkerOfItem(data, i)));
+      line += " marker=" + Quoted(WideToAnsi(ListMarkerOfItem(data, i, markers)));
     }
     if (kind >= 0) line += " text=" + Quoted(data.GetItemText(i));
     if (!data.GetItemTag(i).empty()) line += " tag=" + Quoted(data.GetItemTag(i));
@@ -182,7 +190,7 @@ void DumpItems(const TCustomRVData& data, const std::string& indent) {
             if (TRVTableCellData* cell = table->Cells(r, c)) {
               std::printf("%s  cell %d,%d span=%d,%d\n", indent.c_str(), r, c, cell->RowSpan(),
                           cell->ColSpan());
-              DumpItems(*cell, indent + "    ");
+              DumpItems(*cell, indent + "    ", markers);
             }
       }
   }
@@ -216,7 +224,7 @@ void Dump(TRVEdit& editor) {
               static_cast<long long>(document.BackgroundPicture().Bytes.size()),
               document.LeftMargin, document.TopMargin, document.RightMargin, document.BottomMargin);
   std::printf("items:\n");
-  DumpItems(editor.RVData(), "  ");
+  DumpItems(editor.RVData(), "  ", DocumentListMarkers(document));
   const TRVStyle* style = editor.Style();
   if (style == nullptr) return;
   std::printf("text styles:\n");

@@ -26,7 +26,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/ModalDriver.h"
-#include "common/UMMon.h"
+#include "common/MonitorPlacement.h"
 #include "plugin/LibraryUnits.h"
 #include "plugin/Rasterpreise.h"
 #include "plugin/UExpressionsSetup.h"

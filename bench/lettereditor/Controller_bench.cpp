@@ -4,7 +4,7 @@
 // on a blank) and the editor, and the window repaints what changed with the caret (target: under
 // 5 ms). Each iteration is one keystroke: the key, then the Backspace that takes it away again;
 // a letter, and a blank after a word (the key handling's full path).
-#include "lettereditor/uRVController.h"
+#include "lettereditor/controller/uRVController.h"
 #include "platform/richtext/RVEdit.h"
 #include "platform/rtl/Files.h"
 #include "platform/ui/ExtCtrls.h"

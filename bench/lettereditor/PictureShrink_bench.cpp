@@ -4,7 +4,7 @@
 // a user would call it). The photograph is made here: sky and hill gradients, a sun, texture.
 //
 //   PictureShrink_bench [RUNS]    (default 5; the median of the runs is reported)
-#include "lettereditor/UGR32.h"
+#include "lettereditor/pictures/UGR32.h"
 #include "platform/bitmap32/Bitmap32.h"
 #include "platform/richtext/RVGraphics.h"
 

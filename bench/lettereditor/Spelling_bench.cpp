@@ -6,7 +6,7 @@
 // live check starts with the spell component's remembered results dropped, its dictionaries
 // loaded; the command loads its dictionary every time, so its figure is also given for the
 // words alone (the run minus the run on an empty file).
-#include "lettereditor/uRVController.h"
+#include "lettereditor/controller/uRVController.h"
 #include "platform/richtext/RVEdit.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"

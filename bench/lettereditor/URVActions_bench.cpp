@@ -2,7 +2,7 @@
 // a second) with the caret in the middle of a 50-page letter (2,000 paragraphs of two to three
 // lines in an 800-pixel window, every other one with a bold phrase; the "pages" counter is the
 // height in A4 pages of 1,123 pixels). Target: under 1 ms.
-#include "lettereditor/URVActions.h"
+#include "lettereditor/actions/URVActions.h"
 
 #include "platform/rtl/CodePages.h"
 #include "platform/ui/Forms.h"

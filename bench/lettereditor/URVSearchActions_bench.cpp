@@ -2,7 +2,8 @@
 // 800-pixel window; the word "Rasterpreis" 5 times in each, 10,000 times in all), through the
 // replace action's dialog step on a shown editor, beside the same work on a plain QTextDocument
 // (QTextDocument::find and QTextCursor::insertText) measured in the same run.
-#include "lettereditor/URVActions.h"
+#include "lettereditor/actions/URVActions.h"
+#include "lettereditor/actions/URVSearchActions.h"
 
 #include "platform/rtl/CodePages.h"
 #include "platform/ui/Forms.h"

@@ -3,7 +3,7 @@
 // and the help pane with the help document loaded and laid out), on the default script.
 // Target: shown within 100 ms. The export runs in-process (the plug-in's static library), with
 // the help document the build writes beside the library.
-#include "lettereditor/uRVController.h"
+#include "lettereditor/controller/uRVController.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
 #include "platform/ui/Forms.h"

@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <map>
 #include <vector>
 
 namespace {
@@ -123,6 +125,47 @@ void BM_TypeInNestedCell(benchmark::State& state) {
   form.Hide();
 }
 BENCHMARK(BM_TypeInNestedCell)->DenseRange(2, 6, 2)->Unit(benchmark::kMillisecond);
+
+// Typing in the first cell of a table of 10 columns and more and more rows (0 rows: a plain
+// paragraph for comparison): a keystroke should cost about the same however big the table
+// around the caret is. The "growth" counter is the time per key over that of the size before
+// (each four times the one before).
+void BM_TypeInWideTable(benchmark::State& state) {
+  static std::map<std::int64_t, double> perKeyOf; // by rows
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 800, 600);
+  auto* editor = new TRVEdit(&form);
+  editor->SetParent(&form);
+  editor->SetAlign(alClient);
+  form.Show();
+  editor->SetFocus();
+  if (state.range(0) > 0) editor->InsertTable(static_cast<int>(state.range(0)), 10);
+  editor->InsertText("Zelle");
+  editor->Update();
+  bool type = true;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    ui_input::Key(editor, type ? 'X' : VK_BACK);
+    editor->Update();
+    type = !type;
+  }
+  const double perKey =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+      std::max<double>(1, static_cast<double>(state.iterations()));
+  state.counters["cells"] = static_cast<double>(state.range(0) * 10);
+  perKeyOf[state.range(0)] = perKey;
+  const auto smaller = perKeyOf.find(state.range(0) / 4);
+  if (state.range(0) > 10 && smaller != perKeyOf.end())
+    state.counters["growth"] = perKey / smaller->second;
+  form.Hide();
+}
+BENCHMARK(BM_TypeInWideTable)
+    ->Arg(0)
+    ->Arg(10)
+    ->Arg(40)
+    ->Arg(160)
+    ->Arg(640)
+    ->Unit(benchmark::kMillisecond);
 
 // A keystroke on a 175-page letter (the benchmark letter's paragraphs, tables and pictures,
 // 8,000 paragraphs) in an 800 x 600 window, side by side with a plain QTextEdit on the same

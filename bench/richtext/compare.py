@@ -8,7 +8,8 @@ Each converter reads it and writes its text, and (where it can) an HTML page:
   unrtf      unrtf --text / --html IN.rtf
   pandoc     pandoc -f rtf -t plain / -t html IN.rtf
   LibreOffice soffice --headless --convert-to txt / html IN.rtf
-Best wall time of RUNS runs (default 3) after one warm-up; ratios are ours / theirs. Tools that
+Median wall time of RUNS runs (default 3) after one warm-up, the tools' runs interleaved; ratios
+are ours / theirs. Tools that
 are not installed are left out (they are Debian packages for the benchmark only: unrtf, pandoc,
 libreoffice-writer-nogui).
 
@@ -20,6 +21,7 @@ import os
 import shutil
 import subprocess
 import sys
+import statistics
 import tempfile
 import time
 
@@ -65,17 +67,32 @@ def tables_rtf(tables=1000):
     return "".join(out)
 
 
-def best_time(argv, cwd, env=None):
-    subprocess.run(argv, cwd=cwd, env=env, check=True, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL)
-    best = None
+ENV = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+
+
+def run(argv, cwd):
+    """Wall time and processor time (user and system, the process and what it waited for)."""
+    start = time.perf_counter()
+    child = subprocess.Popen(argv, cwd=cwd, env=ENV, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(child.pid, 0)
+    wall = time.perf_counter() - start
+    child.returncode = os.waitstatus_to_exitcode(status)
+    if child.returncode != 0:
+        raise subprocess.CalledProcessError(child.returncode, argv)
+    return wall, usage.ru_utime + usage.ru_stime
+
+
+def medians(commands, cwd):
+    """Median wall and processor times of each command, RUNS rounds, each running all once."""
+    for argv in commands:  # warm-up
+        run(argv, cwd)
+    times = [[] for _ in commands]
     for _ in range(RUNS):
-        start = time.perf_counter()
-        subprocess.run(argv, cwd=cwd, env=env, check=True, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
-        elapsed = time.perf_counter() - start
-        best = elapsed if best is None else min(best, elapsed)
-    return best
+        for i, argv in enumerate(commands):
+            times[i].append(run(argv, cwd))
+    return [(statistics.median(w for w, _ in t), statistics.median(c for _, c in t))
+            for t in times]
 
 
 def main():
@@ -87,7 +104,6 @@ def main():
         source = os.path.join(work, "brief.rtf")
         with open(source, "w", encoding="cp1252") as f:
             f.write(letter_rtf())
-        env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
         profile = "-env:UserInstallation=file://" + os.path.join(work, "lo-profile")
         tools = {
             "ours": ([LETTEREDIT, "--save-as", os.path.join(work, "o.txt"), source],
@@ -100,14 +116,18 @@ def main():
                             ["soffice", profile, "--headless", "--convert-to", "html",
                              "--outdir", os.path.join(work, "lo"), source]),
         }
-        print("RTF letter: %d bytes, 2,000 paragraphs; best of %d runs" %
+        print("RTF letter: %d bytes, 2,000 paragraphs; median of %d runs" %
               (os.path.getsize(source), RUNS))
-        results = {}
-        for name, (text_argv, html_argv) in tools.items():
-            if name != "ours" and shutil.which(text_argv[0]) is None:
+        installed = {}
+        for name, argvs in tools.items():
+            if name != "ours" and shutil.which(argvs[0][0]) is None:
                 print("  %-12s not installed" % name)
                 continue
-            results[name] = (best_time(text_argv, work, env), best_time(html_argv, work, env))
+            installed[name] = argvs
+        # All tools' runs interleaved, so a busy machine weighs on each alike.
+        times = medians([argv for argvs in installed.values() for argv in argvs], work)
+        results = {name: (times[2 * i][0], times[2 * i + 1][0])
+                   for i, name in enumerate(installed)}
         ours = results["ours"]
         print("  %-12s %10s %10s %12s %12s" % ("", "RTF->text", "RTF->HTML", "ours/text", "ours/HTML"))
         for name, (text, html) in results.items():
@@ -121,15 +141,12 @@ def main():
             text = {"ours": [LETTEREDIT, "--save-as", os.path.join(work, "x.txt"), source],
                     "unrtf": ["unrtf", "--text", source],
                     "pandoc": ["pandoc", "-f", "rtf", "-t", "plain", "-o", "x.txt", source]}
-            times = {}
-            for name, argv in text.items():
-                if name != "ours" and shutil.which(argv[0]) is None:
-                    continue
-                try:
-                    times[name] = best_time(argv, work, env)
-                except subprocess.CalledProcessError:
-                    print("  %-12s failed on %s" % (name, extra))
-            if "ours" not in times:
+            text = {name: argv for name, argv in text.items()
+                     if name == "ours" or shutil.which(argv[0]) is not None}
+            try:
+                times = dict(zip(text, (wall for wall, _ in medians(list(text.values()), work))))
+            except subprocess.CalledProcessError as e:
+                print("  %s failed on %s" % (e.cmd[0], extra))
                 continue
             print("%s: %d bytes, RTF->text" % (os.path.basename(source), os.path.getsize(source)))
             for name, seconds in times.items():

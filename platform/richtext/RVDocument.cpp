@@ -525,7 +525,10 @@ AnsiString TCustomRVData::GetItemText(int itemNo) const {
 }
 
 QTextCharFormat TCustomRVData::TextFormatOf(int itemNo) const {
-  const Item& item = ItemAt(itemNo);
+  return TextFormatOf(ItemAt(itemNo));
+}
+
+QTextCharFormat TCustomRVData::TextFormatOf(const Item& item) const {
   if (item.Length == 0) return Document()->findBlock(item.Start).charFormat();
   QTextCursor c(Document());
   c.setPosition(item.Start + 1);
@@ -533,7 +536,10 @@ QTextCharFormat TCustomRVData::TextFormatOf(int itemNo) const {
 }
 
 void TCustomRVData::MergeItemFormat(int itemNo, const QTextCharFormat& format) {
-  const Item item = ItemAt(itemNo);
+  MergeItemFormat(ItemAt(itemNo), format);
+}
+
+void TCustomRVData::MergeItemFormat(const Item& item, const QTextCharFormat& format) {
   owner_->Edit([&] {
     QTextCursor c(Document());
     c.setPosition(item.Start);
@@ -602,20 +608,31 @@ bool TCustomRVData::PageBreaksBeforeItems(int itemNo) const {
 void TCustomRVData::SetPageBreaksBeforeItems(int itemNo, bool value) {
   const Item item = ItemAt(itemNo);
   if (!item.ParaStart) return;
-  auto policy = value ? QTextFormat::PageBreak_AlwaysBefore : QTextFormat::PageBreak_Auto;
-  owner_->Edit([&] {
-    if (item.Kind == rvsTable) {
+  if (item.Kind == rvsTable) {
+    owner_->Edit([&] {
       QTextTableFormat format = item.Table->format();
-      format.setPageBreakPolicy(policy);
+      format.setPageBreakPolicy(value ? QTextFormat::PageBreak_AlwaysBefore
+                                      : QTextFormat::PageBreak_Auto);
       item.Table->setFormat(format);
-      return;
-    }
+    });
+    return;
+  }
+  SetParagraphPageBreak(item.Start, value);
+}
+
+void TCustomRVData::SetParagraphPageBreak(int position, bool value) {
+  owner_->Edit([&] {
     QTextCursor c(Document());
-    c.setPosition(item.Start);
+    c.setPosition(position);
     QTextBlockFormat format;
-    format.setPageBreakPolicy(policy);
+    format.setPageBreakPolicy(value ? QTextFormat::PageBreak_AlwaysBefore
+                                    : QTextFormat::PageBreak_Auto);
     c.mergeBlockFormat(format);
   });
+}
+
+int TCustomRVData::LastParagraphPosition() const {
+  return EndCursor().block().position();
 }
 
 QTextCharFormat TCustomRVData::ObjectFormat(int itemNo) const {
@@ -626,7 +643,10 @@ QTextCharFormat TCustomRVData::ObjectFormat(int itemNo) const {
 }
 
 void TCustomRVData::SetObjectFormat(int itemNo, const QTextCharFormat& format) {
-  const Item item = ItemAt(itemNo);
+  SetObjectFormat(ItemAt(itemNo), format);
+}
+
+void TCustomRVData::SetObjectFormat(const Item& item, const QTextCharFormat& format) {
   owner_->Edit([&] {
     QTextCursor c(Document());
     c.setPosition(item.Start);
@@ -663,10 +683,15 @@ bool TCustomRVData::GetItemExtraProperty(int itemNo, const AnsiString& name,
 
 void TCustomRVData::SetItemExtraProperty(int itemNo, const AnsiString& name,
                                          const QVariant& value) {
-  const Item& item = ItemAt(itemNo);
+  AddExtraProperties(ItemAt(itemNo), QVariantMap{{ToQString(name), value}});
+}
+
+void TCustomRVData::AddExtraProperties(const Item& item, const QVariantMap& properties) {
   if (item.Kind == rvsListMarker) return;
-  QVariantMap map = GetItemExtraProperties(itemNo);
-  map.insert(ToQString(name), value);
+  QVariantMap map = item.Kind == rvsTable
+                        ? item.Table->format().property(RVProp::ExtraProps).toMap()
+                        : TextFormatOf(item).property(RVProp::ExtraProps).toMap();
+  map.insert(properties);
   if (item.Kind == rvsTable) {
     QTextTable* table = item.Table;
     owner_->Edit([&] {
@@ -678,7 +703,7 @@ void TCustomRVData::SetItemExtraProperty(int itemNo, const AnsiString& name,
   }
   QTextCharFormat format;
   format.setProperty(RVProp::ExtraProps, map);
-  MergeItemFormat(itemNo, format);
+  MergeItemFormat(item, format);
 }
 
 TRVPictureData TCustomRVData::GetPictureInfo(int itemNo) const {
@@ -839,7 +864,7 @@ QTextCharFormat PictureFormat(const AnsiString& name, const TRVPictureData& pict
   format.setProperty(RVProp::ItemKind, hot ? rvsHotPicture : rvsPicture);
   format.setProperty(RVProp::ItemName, ToQString(name));
   format.setProperty(RVProp::PictureClass, ToQString(picture.ClassName));
-  format.setProperty(RVProp::PictureId, pictureId);
+  format.setProperty(RVProp::PictureId, rv_pictures::IdProperty(pictureId));
   format.setProperty(RVProp::PictureWidth, rv_limits::ClampExtent(picture.Width));
   format.setProperty(RVProp::PictureHeight, rv_limits::ClampExtent(picture.Height));
   SetObjectVAlign(format, vAlign);
@@ -929,12 +954,17 @@ TRVTableItemInfo* TCustomRVData::AppendTable(int rows, int cols, int paraNo) {
 
 void TCustomRVData::SetListMarker(int paraItemNo, int listNo, int level, int startFrom) {
   const Item item = ItemAt(paraItemNo);
+  if (item.Kind == rvsTable) return;
+  SetParagraphListMarker(item.Start, listNo, level, startFrom);
+}
+
+void TCustomRVData::SetParagraphListMarker(int position, int listNo, int level, int startFrom) {
   // A list outside the sheet would make a document that does not load again.
-  if (item.Kind == rvsTable || listNo < 0 || listNo >= owner_->Style()->ListStyleCount()) return;
+  if (listNo < 0 || listNo >= owner_->Style()->ListStyleCount()) return;
   level = std::clamp(level, 0, 8);
   owner_->Edit([&] {
     QTextCursor c(Document());
-    c.setPosition(item.Start);
+    c.setPosition(position);
     QTextBlockFormat format;
     format.setProperty(RVProp::ListNo, listNo);
     format.setProperty(RVProp::ListLevel, level);
@@ -1983,7 +2013,7 @@ void TRVDocument::ReplacePicture(int itemNo, TCustomRVData& data, QTextCharForma
     return;
   }
   const rv_pictures::TPictureRef after = bytes.isEmpty() ? nullptr : rv_pictures::Make(bytes);
-  format.setProperty(RVProp::PictureId, after ? after->Id() : 0);
+  format.setProperty(RVProp::PictureId, rv_pictures::IdProperty(after ? after->Id() : 0));
   CheckGrowth(ObjectHeightOf(format));
   pictures_->Hold(after);
   Edit([&] {

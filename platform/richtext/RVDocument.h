@@ -134,6 +134,12 @@ public:
   // Makes the last paragraph a list paragraph: the list marker item comes first.
   void SetListMarker(int paraItemNo, int listNo, int level, int startFrom = -1);
   void RemoveListMarker(int paraItemNo);
+  // For readers that append paragraph after paragraph: the same for the paragraph that starts
+  // at a document position (the last one at LastParagraphPosition()), without the item index,
+  // which every append drops and a query would build again for the whole container.
+  int LastParagraphPosition() const;
+  void SetParagraphPageBreak(int position, bool value);
+  void SetParagraphListMarker(int position, int listNo, int level, int startFrom = -1);
 
   // Document positions of an item's bounds and the item at a position (see the header comment
   // for offsets). ItemOffsetToPosition raises EListError for a bad item number.
@@ -204,6 +210,13 @@ protected:
   // AddTable without the table limits (the reader checks them itself, once per file).
   TRVTableItemInfo* AppendTable(int rows, int cols, int paraNo);
   void MergeItemFormat(int itemNo, const QTextCharFormat& format);
+  // The item calls for an item found before: readers find all they need in one index and then
+  // change formats, which moves no item but drops the index.
+  QTextCharFormat TextFormatOf(const Item& item) const;
+  void MergeItemFormat(const Item& item, const QTextCharFormat& format);
+  void SetObjectFormat(const Item& item, const QTextCharFormat& format);
+  void AddExtraProperties(const Item& item, const QVariantMap& properties);
+  void SetPictureSpacing(const Item& item, int spacing);
 
   TRVDocument* owner_;
 

@@ -555,6 +555,7 @@ public:
     }
     doc.SetStyle(&style);
     Budget budget;
+    RVScratchEdit edit(doc);
     ReadItems(Arr(root, "items"), doc, style, options, 0, budget);
   }
 
@@ -608,7 +609,12 @@ public:
             d.AddPictureEx(FromQString(Str(o, "name")), p, para, valign, tag);
           else
             d.AddHotPicture(FromQString(Str(o, "name")), p, para, valign, tag);
-          if (spacing != 0) d.SetItemSpacing(d.ItemCount() - 1, spacing);
+          if (spacing != 0) {
+            // The picture is the container's last character (asking for the last item would
+            // index the whole container again for each picture).
+            const int at = d.LastPosition() - 1;
+            d.SetPictureSpacing({kind, at, 1, false, nullptr}, spacing);
+          }
           break;
         }
         case rvsBreak:
@@ -657,10 +663,12 @@ public:
       }
       ++itemCount;
     }
+    // Found in one index first: adding the properties moves no item but drops the index.
+    std::vector<std::pair<TCustomRVData::Item, const QVariantMap*>> targets;
     for (const Extra& e : extras)
-      if (e.count < d.ItemCount())
-        for (auto it = e.props.begin(); it != e.props.end(); ++it)
-          d.SetItemExtraProperty(e.count, FromQString(it.key()), it.value());
+      if (e.count < d.ItemCount()) targets.emplace_back(d.ItemAt(e.count), &e.props);
+    for (const auto& [item, properties] : targets)
+      d.AddExtraProperties(item, *properties);
   }
 
   static void ReadTable(const QJsonObject& o, TCustomRVData& d, int para, const AnsiString& tag,

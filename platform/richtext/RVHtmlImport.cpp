@@ -427,14 +427,10 @@ private:
     if (!paraOpen_) Text(target, QString(), TextStyleOf(block.charFormat(), -1), AnsiString());
     QTextList* list = block.textList();
     if (!pageBreak && list == nullptr) return;
-    // Counting the items builds the container's index again; only these two need it.
-    int first = target.GetFirstParaItem(target.ItemCount() - 1);
-    for (int k = 1; k < parasInBlock_ && first > 0; ++k)
-      first = target.GetFirstParaItem(first - 1);
-    if (pageBreak) target.SetPageBreaksBeforeItems(first, true);
+    if (pageBreak) target.SetParagraphPageBreak(blockStart_, true);
     if (list != nullptr) {
       const int level = std::clamp(list->format().indent() - 1, 0, 8);
-      target.SetListMarker(first, ListStyleOf(list->format().style()), level, -1);
+      target.SetParagraphListMarker(blockStart_, ListStyleOf(list->format().style()), level, -1);
     }
   }
 
@@ -456,7 +452,7 @@ private:
       text.remove(0, part.size());
       const bool starts = !paraOpen_;
       target.AddNLW(part.toStdU16String(), styleNo, starts ? paraNo_ : -1, tag);
-      if (starts) ++parasInBlock_;
+      if (starts) ParagraphStarted(target);
       paraOpen_ = true;
       paraLength_ += part.size();
       AfterEmit(target, static_cast<int>(part.size()));
@@ -464,10 +460,15 @@ private:
   }
 
   void Object(TCustomRVData& target) {
-    if (!paraOpen_) ++parasInBlock_;
+    if (!paraOpen_) ParagraphStarted(target);
     paraOpen_ = true;
     paraLength_ += 1;
     AfterEmit(target, -1);
+  }
+
+  // The block's first paragraph takes its page break and list membership.
+  void ParagraphStarted(const TCustomRVData& target) {
+    if (parasInBlock_++ == 0) blockStart_ = target.LastParagraphPosition();
   }
 
   // ---- fragment markers: cursors in the built document, which follow later changes. The end
@@ -800,6 +801,7 @@ private:
   bool paraOpen_ = false;
   qsizetype paraLength_ = 0;
   int parasInBlock_ = 0;
+  int blockStart_ = 0; // the document position of the block's first paragraph
   bool pageBreakNext_ = false;
   long long tables_ = 0, cells_ = 0;
   long long pictureBytes_ = 0; // of the pictures read so far, decoded

@@ -60,14 +60,19 @@ int TCustomRVData::GetItemSpacing(int itemNo) const {
 }
 
 void TCustomRVData::SetItemSpacing(int itemNo, int spacing) {
-  QTextCharFormat format = ObjectFormat(itemNo);
+  ObjectFormat(itemNo);
+  SetPictureSpacing(ItemAt(itemNo), spacing);
+}
+
+void TCustomRVData::SetPictureSpacing(const Item& item, int spacing) {
+  QTextCharFormat format = TextFormatOf(item);
   if (format.objectType() != RVObject::Picture) throw EConvertError("The item is no picture");
   spacing = rv_limits::ClampExtent(spacing);
   const int old = format.intProperty(RVProp::PictureSpacing);
   if (spacing == old) return;
   if (spacing > old) owner_->CheckGrowth(2.0 * (spacing - old));
   format.setProperty(RVProp::PictureSpacing, spacing);
-  SetObjectFormat(itemNo, format);
+  SetObjectFormat(item, format);
 }
 
 // --- text

@@ -61,6 +61,103 @@ QPointF LayoutOrigin(const QTextBlock& block) {
   return block.document()->documentLayout()->blockBoundingRect(block).topLeft();
 }
 
+// The pieces drawn for one paragraph, shared by the drawing over a whole document and the
+// drawing from a gathering (TParagraphDecorations).
+bool HasBackground(const TParaInfo* para) {
+  return para != nullptr && para->Background.Color != clNone;
+}
+
+bool HasBorder(const TParaInfo* para) {
+  return para != nullptr && para->Border.Style != rvbNone && para->Border.Color != clNone;
+}
+
+QRectF BackgroundRect(const TParaInfo& para, const QRectF& text) {
+  return Expanded(text, para.Background.BorderOffsets);
+}
+
+// The offsets are the distance from the text to the border's inner edge.
+QRectF BorderRect(const TParaInfo& para, const QRectF& text) {
+  const int total = RVBorderTotalWidth(para.Border);
+  return Expanded(text, para.Border.BorderOffsets).adjusted(-total, -total, total, total);
+}
+
+void DrawBackground(QPainter& painter, const TParaInfo& para, const QRectF& text,
+                    const QRectF& clip) {
+  const QRectF r = BackgroundRect(para, text);
+  if (!Touches(r, clip)) return;
+  painter.fillRect(r, ui_graphics::ToQColor(para.Background.Color));
+}
+
+void DrawBorder(QPainter& painter, const TParaInfo& para, const QRectF& text, const QRectF& clip) {
+  const TRVBorder& border = para.Border;
+  QRectF outer = BorderRect(para, text);
+  if (!Touches(outer, clip)) return;
+  const QColor colour = ui_graphics::ToQColor(border.Color);
+  bool drawn = true;
+  for (int band : BorderBands(border)) {
+    if (drawn) {
+      const double t = band;
+      if (border.VisibleBorders[rvbsLeft])
+        painter.fillRect(QRectF(outer.left(), outer.top(), t, outer.height()), colour);
+      if (border.VisibleBorders[rvbsRight])
+        painter.fillRect(QRectF(outer.right() - t, outer.top(), t, outer.height()), colour);
+      if (border.VisibleBorders[rvbsTop])
+        painter.fillRect(QRectF(outer.left(), outer.top(), outer.width(), t), colour);
+      if (border.VisibleBorders[rvbsBottom])
+        painter.fillRect(QRectF(outer.left(), outer.bottom() - t, outer.width(), t), colour);
+    }
+    outer.adjust(band, band, -band, -band);
+    drawn = !drawn;
+  }
+}
+
+// The list of a list paragraph, or nullptr.
+const TRVListInfo* ListOfBlock(const QTextBlockFormat& format, const TRVStyle& style) {
+  if (!format.hasProperty(RVProp::ListNo)) return nullptr;
+  const int listNo = format.intProperty(RVProp::ListNo);
+  if (listNo < 0 || listNo >= style.ListStyleCount()) return nullptr;
+  const TRVListInfo& list = style.ListStyles(listNo);
+  return list.Levels.empty() ? nullptr : &list;
+}
+
+void DrawMarker(QPainter& painter, const QTextBlock& b, const TRVListInfo& list,
+                const WideString& text, const QRectF& textRect, TColor defaultColor) {
+  const QTextBlockFormat format = b.blockFormat();
+  const int level = std::clamp(format.intProperty(RVProp::ListLevel), 0,
+                               static_cast<int>(list.Levels.size()) - 1);
+  const TRVListLevel l = WithinLimits(list).Levels[static_cast<std::size_t>(level)];
+  const QString marker = QString::fromStdU16String(text);
+  QFont font = ListMarkerFont(l.Font);
+  if (!painter.testRenderHint(QPainter::TextAntialiasing))
+    font.setStyleStrategy(QFont::NoAntialias);
+  const QAbstractTextDocumentLayout* layout =
+      b.document() != nullptr ? b.document()->documentLayout() : nullptr;
+  const QPaintDevice* layoutDevice = layout != nullptr ? layout->paintDevice() : nullptr;
+  const QFontMetricsF metrics =
+      layoutDevice != nullptr ? QFontMetricsF(font, layoutDevice) : QFontMetricsF(font);
+  // The painter resolves a point size for its own device, but the text beside the marker was
+  // laid out for the layout's device: a printer of 600 dpi and more, painted through a scale
+  // down to the layout's pixels, would draw the marker that many times too large.
+  if (layoutDevice != nullptr && painter.device() != nullptr &&
+      painter.device()->logicalDpiY() != layoutDevice->logicalDpiY())
+    font.setPointSizeF(font.pointSizeF() * layoutDevice->logicalDpiY() /
+                       painter.device()->logicalDpiY());
+  const QTextLine first = b.layout()->lineAt(0);
+  const QPointF origin = LayoutOrigin(b);
+  const double baseline = origin.y() + first.y() + first.ascent();
+  double x = origin.x() + l.MarkerIndent;
+  if (format.layoutDirection() == Qt::RightToLeft) {
+    const double frameRight = textRect.right() + format.rightMargin();
+    x = frameRight - l.MarkerIndent - metrics.horizontalAdvance(marker);
+  }
+  painter.save();
+  painter.setFont(font);
+  const TColor colour = l.Font.Color == clWindowText ? defaultColor : l.Font.Color;
+  painter.setPen(ui_graphics::ToQColor(colour));
+  painter.drawText(QPointF(x, baseline), marker);
+  painter.restore();
+}
+
 } // namespace
 
 int RVBorderTotalWidth(const TRVBorder& border) {
@@ -90,10 +187,7 @@ void DrawParagraphBackgrounds(QPainter& painter, const QTextDocument& doc, const
   TParaInfo storage;
   for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
     const TParaInfo* para = ParaOf(b, style, storage);
-    if (para == nullptr || para->Background.Color == clNone) continue;
-    const QRectF r = Expanded(ParagraphTextRect(b), para->Background.BorderOffsets);
-    if (!Touches(r, clip)) continue;
-    painter.fillRect(r, ui_graphics::ToQColor(para->Background.Color));
+    if (HasBackground(para)) DrawBackground(painter, *para, ParagraphTextRect(b), clip);
   }
 }
 
@@ -102,30 +196,7 @@ void DrawParagraphBorders(QPainter& painter, const QTextDocument& doc, const TRV
   TParaInfo storage;
   for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
     const TParaInfo* para = ParaOf(b, style, storage);
-    if (para == nullptr || para->Border.Style == rvbNone || para->Border.Color == clNone) continue;
-    const TRVBorder& border = para->Border;
-    const int total = RVBorderTotalWidth(border);
-    // The offsets are the distance from the text to the border's inner edge.
-    QRectF outer =
-        Expanded(ParagraphTextRect(b), border.BorderOffsets).adjusted(-total, -total, total, total);
-    if (!Touches(outer, clip)) continue;
-    const QColor colour = ui_graphics::ToQColor(border.Color);
-    bool drawn = true;
-    for (int band : BorderBands(border)) {
-      if (drawn) {
-        const double t = band;
-        if (border.VisibleBorders[rvbsLeft])
-          painter.fillRect(QRectF(outer.left(), outer.top(), t, outer.height()), colour);
-        if (border.VisibleBorders[rvbsRight])
-          painter.fillRect(QRectF(outer.right() - t, outer.top(), t, outer.height()), colour);
-        if (border.VisibleBorders[rvbsTop])
-          painter.fillRect(QRectF(outer.left(), outer.top(), outer.width(), t), colour);
-        if (border.VisibleBorders[rvbsBottom])
-          painter.fillRect(QRectF(outer.left(), outer.bottom() - t, outer.width(), t), colour);
-      }
-      outer.adjust(band, band, -band, -band);
-      drawn = !drawn;
-    }
+    if (HasBorder(para)) DrawBorder(painter, *para, ParagraphTextRect(b), clip);
   }
 }
 
@@ -133,15 +204,9 @@ void DrawListMarkers(QPainter& painter, const QTextDocument& doc, const TRVStyle
                      const QRectF& clip, TColor defaultColor) {
   std::map<int, WideString> markers;
   bool counted = false;
-  const QPaintDevice* layoutDevice =
-      doc.documentLayout() != nullptr ? doc.documentLayout()->paintDevice() : nullptr;
   for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
-    const QTextBlockFormat format = b.blockFormat();
-    if (!format.hasProperty(RVProp::ListNo)) continue;
-    const int listNo = format.intProperty(RVProp::ListNo);
-    if (listNo < 0 || listNo >= style.ListStyleCount()) continue;
-    const TRVListInfo& list = style.ListStyles(listNo);
-    if (list.Levels.empty()) continue;
+    const TRVListInfo* list = ListOfBlock(b.blockFormat(), style);
+    if (list == nullptr) continue;
     const QRectF text = ParagraphTextRect(b);
     if (!Touches(text, clip)) continue;
     if (!counted) {
@@ -150,36 +215,7 @@ void DrawListMarkers(QPainter& painter, const QTextDocument& doc, const TRVStyle
     }
     const auto found = markers.find(b.blockNumber());
     if (found == markers.end() || found->second.empty()) continue;
-    const int level = std::clamp(format.intProperty(RVProp::ListLevel), 0,
-                                 static_cast<int>(list.Levels.size()) - 1);
-    const TRVListLevel l = WithinLimits(list).Levels[static_cast<std::size_t>(level)];
-    const QString marker = QString::fromStdU16String(found->second);
-    QFont font = ListMarkerFont(l.Font);
-    if (!painter.testRenderHint(QPainter::TextAntialiasing))
-      font.setStyleStrategy(QFont::NoAntialias);
-    const QFontMetricsF metrics =
-        layoutDevice != nullptr ? QFontMetricsF(font, layoutDevice) : QFontMetricsF(font);
-    // The painter resolves a point size for its own device, but the text beside the marker was
-    // laid out for the layout's device: a printer of 600 dpi and more, painted through a scale
-    // down to the layout's pixels, would draw the marker that many times too large.
-    if (layoutDevice != nullptr && painter.device() != nullptr &&
-        painter.device()->logicalDpiY() != layoutDevice->logicalDpiY())
-      font.setPointSizeF(font.pointSizeF() * layoutDevice->logicalDpiY() /
-                         painter.device()->logicalDpiY());
-    const QTextLine first = b.layout()->lineAt(0);
-    const QPointF origin = LayoutOrigin(b);
-    const double baseline = origin.y() + first.y() + first.ascent();
-    double x = origin.x() + l.MarkerIndent;
-    if (format.layoutDirection() == Qt::RightToLeft) {
-      const double frameRight = text.right() + format.rightMargin();
-      x = frameRight - l.MarkerIndent - metrics.horizontalAdvance(marker);
-    }
-    painter.save();
-    painter.setFont(font);
-    const TColor colour = l.Font.Color == clWindowText ? defaultColor : l.Font.Color;
-    painter.setPen(ui_graphics::ToQColor(colour));
-    painter.drawText(QPointF(x, baseline), marker);
-    painter.restore();
+    DrawMarker(painter, b, *list, found->second, text, defaultColor);
   }
 }
 
@@ -247,4 +283,91 @@ void DrawListMarkers(QPainter& painter, const TRVDocument& document, const QRect
 void DrawSpecialCharacters(QPainter& painter, const TRVDocument& document, const QRectF& clip,
                            TColor colour) {
   DrawSpecialCharacters(painter, *document.TextDocument(), *document.Style(), clip, colour);
+}
+
+TParagraphDecorations::TParagraphDecorations(const QTextDocument& text, const TRVStyle& style) {
+  std::map<int, WideString> markers;
+  bool counted = false;
+  TParaInfo storage;
+  for (QTextBlock b = text.begin(); b.isValid(); b = b.next()) {
+    const TParaInfo* para = ParaOf(b, style, storage);
+    const TRVListInfo* list = ListOfBlock(b.blockFormat(), style);
+    if (!HasBackground(para) && !HasBorder(para) && list == nullptr) continue;
+    Decoration d;
+    d.Block = b;
+    d.Text = ParagraphTextRect(b);
+    if (!d.Text.isValid()) continue;
+    d.Reach = d.Text;
+    if (para != nullptr) {
+      d.Para = *para;
+      d.Background = HasBackground(para);
+      d.Border = HasBorder(para);
+      if (d.Background) d.Reach |= BackgroundRect(*para, d.Text);
+      if (d.Border) d.Reach |= BorderRect(*para, d.Text);
+    }
+    if (list != nullptr) {
+      if (!counted) {
+        markers = DocumentListMarkers(text, style);
+        counted = true;
+      }
+      const auto found = markers.find(b.blockNumber());
+      if (found != markers.end() && !found->second.empty()) {
+        const int listNo = b.blockFormat().intProperty(RVProp::ListNo);
+        d.List = &lists_.try_emplace(listNo, *list).first->second;
+        d.Marker = found->second;
+      }
+    }
+    if (d.Background || d.Border || d.List != nullptr) decorations_.push_back(std::move(d));
+  }
+  byTop_.resize(decorations_.size());
+  for (std::size_t i = 0; i < byTop_.size(); ++i)
+    byTop_[i] = i;
+  std::stable_sort(byTop_.begin(), byTop_.end(), [&](std::size_t a, std::size_t b) {
+    return decorations_[a].Reach.top() < decorations_[b].Reach.top();
+  });
+  lowestBottom_.resize(byTop_.size());
+  double lowest = -1e300;
+  for (std::size_t i = 0; i < byTop_.size(); ++i) {
+    lowest = std::max(lowest, decorations_[byTop_[i]].Reach.bottom());
+    lowestBottom_[i] = lowest;
+  }
+}
+
+TParagraphDecorations::~TParagraphDecorations() = default;
+
+std::vector<const TParagraphDecorations::Decoration*>
+TParagraphDecorations::Within(const QRectF& clip) const {
+  // Those whose top lies above the clip's bottom, back to the last one reaching into the clip
+  // from above; drawn in document order, as a walk over the whole document draws them.
+  std::size_t end = static_cast<std::size_t>(
+      std::upper_bound(byTop_.begin(), byTop_.end(), clip.bottom() + 1,
+                       [&](double y, std::size_t i) { return y < decorations_[i].Reach.top(); }) -
+      byTop_.begin());
+  std::vector<std::size_t> found;
+  for (std::size_t k = end; k > 0 && lowestBottom_[k - 1] >= clip.top() - 1; --k)
+    if (decorations_[byTop_[k - 1]].Reach.bottom() >= clip.top() - 1)
+      found.push_back(byTop_[k - 1]);
+  std::sort(found.begin(), found.end());
+  std::vector<const Decoration*> result;
+  result.reserve(found.size());
+  for (std::size_t i : found)
+    result.push_back(&decorations_[i]);
+  return result;
+}
+
+void TParagraphDecorations::DrawBackgrounds(QPainter& painter, const QRectF& clip) const {
+  for (const Decoration* d : Within(clip))
+    if (d->Background) DrawBackground(painter, d->Para, d->Text, clip);
+}
+
+void TParagraphDecorations::DrawBorders(QPainter& painter, const QRectF& clip) const {
+  for (const Decoration* d : Within(clip))
+    if (d->Border) DrawBorder(painter, d->Para, d->Text, clip);
+}
+
+void TParagraphDecorations::DrawListMarkers(QPainter& painter, const QRectF& clip,
+                                            TColor defaultColor) const {
+  for (const Decoration* d : Within(clip))
+    if (d->List != nullptr && Touches(d->Text, clip))
+      DrawMarker(painter, d->Block, *d->List, d->Marker, d->Text, defaultColor);
 }

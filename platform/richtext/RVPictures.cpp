@@ -7,6 +7,7 @@
 #include <QTextDocument>
 
 #include <atomic>
+#include <limits>
 #include <mutex>
 
 namespace rv_pictures {
@@ -64,6 +65,12 @@ TPictureRef Find(long long id) {
   std::lock_guard lock(r.mutex);
   auto it = r.pictures.find(id);
   return it == r.pictures.end() ? nullptr : it->second.lock();
+}
+
+QVariant IdProperty(long long id) {
+  if (id >= std::numeric_limits<int>::min() && id <= std::numeric_limits<int>::max())
+    return QVariant(static_cast<int>(id));
+  return QVariant(id);
 }
 
 QByteArray BytesOf(long long id) {

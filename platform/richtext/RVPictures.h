@@ -5,6 +5,7 @@
 // bytes stay alive while something holds them: the document whose text may use them (its
 // anchors) and the undo steps that can bring a replaced picture back.
 #include <QByteArray>
+#include <QVariant>
 
 #include <memory>
 #include <unordered_map>
@@ -36,6 +37,12 @@ TPictureRef Make(const QByteArray& bytes);
 TPictureRef Find(long long id);
 // The bytes of a number; empty when nothing holds the picture any more.
 QByteArray BytesOf(long long id);
+
+// A picture number as a format property. Qt's format collection finds a format by a hash that
+// takes the value of an int property but only the type name of a long long one: formats that
+// differ in a long long alone share one hash, and each new picture's format was compared with
+// every picture's before it.
+QVariant IdProperty(long long id);
 
 // The bytes of the pictures alive in this process, for the tests and benchmarks of memory use.
 long long LiveBytes();

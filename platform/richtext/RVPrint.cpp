@@ -198,6 +198,7 @@ void TRVPrint::AssignSource(TRVView* view) {
   if (source_ != nullptr) source_->RemoveFreeNotification(this);
   source_ = view;
   if (source_ != nullptr) source_->FreeNotification(this);
+  decorations_.reset();
   layout_.reset();
   pages_.clear();
 }
@@ -206,6 +207,7 @@ void TRVPrint::Notification(TComponent* component, TOperation operation) {
   TComponent::Notification(component, operation);
   if (operation == opRemove && component == source_) {
     source_ = nullptr;
+    decorations_.reset();
     layout_.reset();
     pages_.clear();
   }
@@ -220,6 +222,7 @@ TRect TRVPrint::PrintAreaRect() const {
 
 int TRVPrint::FormatPages() {
   pages_.clear();
+  decorations_.reset();
   layout_.reset();
   const TPaperSize paper = Printer().PageSizeMM();
   pageWidth_ = Pixels(paper.WidthMM);
@@ -294,11 +297,13 @@ void TRVPrint::DrawPage(int pageNo, QPainter& painter, bool preview) {
   // The copy carries the text only: backgrounds, borders and list markers are drawn from the
   // sheet, as the editor draws them.
   const TRVStyle* style = source_ != nullptr ? source_->Style() : nullptr;
-  if (style != nullptr) DrawParagraphBackgrounds(painter, *layout_, *style, context.clip);
+  if (style != nullptr && !decorations_)
+    decorations_ = std::make_unique<TParagraphDecorations>(*layout_, *style);
+  if (style != nullptr) decorations_->DrawBackgrounds(painter, context.clip);
   layout_->documentLayout()->draw(&painter, context);
   if (style != nullptr) {
-    DrawParagraphBorders(painter, *layout_, *style, context.clip);
-    DrawListMarkers(painter, *layout_, *style, context.clip, source_->Font()->Color());
+    decorations_->DrawBorders(painter, context.clip);
+    decorations_->DrawListMarkers(painter, context.clip, source_->Font()->Color());
   }
   PaintTableRules(painter, *layout_, context.clip);
   painter.restore();

@@ -15,6 +15,7 @@
 
 class QPainter;
 class QTextDocument;
+class TParagraphDecorations;
 
 // Before a page is drawn: its number (from 1), a canvas over the whole page, whether it is for
 // the preview, the sheet and the area inside the margins (in page pixels).
@@ -90,6 +91,8 @@ private:
   double margins_[4] = {20, 20, 20, 20};
   // The print layout of the last FormatPages, and the page geometry it was made for.
   std::unique_ptr<QTextDocument> layout_;
+  // What is drawn beside the text, gathered from layout_ at the first page drawn.
+  std::unique_ptr<TParagraphDecorations> decorations_;
   std::vector<TRVPageStart> pages_;
   double layoutHeight_ = 0;
   int pageWidth_ = 0, pageHeight_ = 0;

@@ -1467,11 +1467,11 @@ private:
       start = false;
     }
     if (start) target.AddNLW(WideString(), TextStyleOf(p.EndChar), para);
-    // Counting the items builds the container's index again; only these two need it.
     if (!p.Para.PageBreakBefore && p.Para.List <= 0) return;
-    const int first = target.GetFirstParaItem(target.ItemCount() - 1);
-    if (p.Para.PageBreakBefore) target.SetPageBreaksBeforeItems(first, true);
-    if (p.Para.List > 0) target.SetListMarker(first, ListStyleOf(p.Para.List), p.Para.Level, -1);
+    const int paragraph = target.LastParagraphPosition();
+    if (p.Para.PageBreakBefore) target.SetParagraphPageBreak(paragraph, true);
+    if (p.Para.List > 0)
+      target.SetParagraphListMarker(paragraph, ListStyleOf(p.Para.List), p.Para.Level, -1);
   }
 
   TRVDocument& doc_;
@@ -1528,15 +1528,7 @@ public:
     TRVStyle sheet(nullptr);
     std::unique_ptr<TRVDocument> scratch = RVScratchIO::Scratch(sheet, target);
     {
-      // The whole file is one edit of the scratch: Qt scans the whole document's frames again
-      // at the end of an edit that added a table, which made each table cost as much as all
-      // the text before it.
-      QTextCursor edit(scratch->TextDocument());
-      edit.beginEditBlock();
-      struct EndEdit {
-        QTextCursor& cursor;
-        ~EndEdit() { cursor.endEditBlock(); }
-      } end{edit};
+      RVScratchEdit edit(*scratch);
       try {
         RtfReader(*scratch, rtf, unicode).Read();
       } catch (const rv_limits::ERVLimitError& e) {

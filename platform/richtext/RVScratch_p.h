@@ -5,7 +5,25 @@
 // target in one step.
 #include "platform/richtext/RVDocument.h"
 
+#include <QTextCursor>
+
 #include <memory>
+
+// While it lives, everything a reader appends to a scratch document is one edit: Qt scans the
+// frames of the whole document again at the end of an edit that added a table, which made each
+// table cost as much as all the content before it.
+class RVScratchEdit {
+public:
+  explicit RVScratchEdit(TRVDocument& scratch) : cursor_(scratch.TextDocument()) {
+    cursor_.beginEditBlock();
+  }
+  ~RVScratchEdit() { cursor_.endEditBlock(); }
+  RVScratchEdit(const RVScratchEdit&) = delete;
+  RVScratchEdit& operator=(const RVScratchEdit&) = delete;
+
+private:
+  QTextCursor cursor_;
+};
 
 class RVScratchIO {
 public:

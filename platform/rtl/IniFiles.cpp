@@ -148,8 +148,10 @@ AnsiString Unquoted(std::string_view value) {
   return AnsiString(value);
 }
 
+// The file named in the file system's form, as people here write paths.
 AnsiString WriteErrorText(const AnsiString& fileName) {
-  return FormatErrorText(Utf8ToAnsi("Schreiben in %s nicht möglich"), {fileName});
+  return FormatErrorText(Utf8ToAnsi("Schreiben in %s nicht möglich"),
+                         {Utf8ToAnsi(ToNativePath(fileName))});
 }
 
 } // namespace

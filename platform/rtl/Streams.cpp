@@ -1,6 +1,8 @@
 #include "platform/rtl/Streams.h"
 
+#include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Files.h"
 
 #include <algorithm>
 #include <cstring>
@@ -121,14 +123,21 @@ void THandleStream::SetSize(std::int64_t newSize) {
 // ---- TFileStream -------------------------------------------------------------------------------
 
 namespace {
+// The file as a message names it: in the file system's form, as people here write paths (the
+// system's "\tmp\a.txt" for the file they named /tmp/a.txt puzzles).
+AnsiString ShownFileName(const AnsiString& fileName) {
+  return Utf8ToAnsi(ToNativePath(fileName));
+}
+
 int OpenForStream(const AnsiString& fileName, std::uint16_t mode) {
   if ((mode & 0xFF00) == 0xFF00) {
     int handle = FileCreate(fileName, mode & 0x00F0);
-    if (handle < 0) throw EFCreateError(FormatErrorText(SFCreateError(), {fileName}));
+    if (handle < 0)
+      throw EFCreateError(FormatErrorText(SFCreateError(), {ShownFileName(fileName)}));
     return handle;
   }
   int handle = FileOpen(fileName, mode);
-  if (handle < 0) throw EFOpenError(FormatErrorText(SFOpenError(), {fileName}));
+  if (handle < 0) throw EFOpenError(FormatErrorText(SFOpenError(), {ShownFileName(fileName)}));
   return handle;
 }
 } // namespace

@@ -7,6 +7,7 @@
 #include "platform/ui/BridgeWidget.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/KeyPipeline.h"
+#include "platform/ui/WindowBudget.h"
 
 #include <QtWidgets/QWidget>
 
@@ -1199,8 +1200,16 @@ TPoint TWinControl::ClientOrigin() {
 
 void TWinControl::SetBounds(int left, int top, int width, int height) {
   if (!DoCanResize(width, height)) return;
+  // A window keeps its pixels in images of its size (a top-level one twice: its own and the
+  // screen's copy): sizes beyond the platform's window coordinates are cut, and what the buffers
+  // will take is asked for before the size changes.
+  width = std::min(width, kLargestWindowExtent);
+  height = std::min(height, kLargestWindowExtent);
   if (left == left_ && top == top_ && width == width_ && height == height_) return;
   const bool resized = width != width_ || height != height_;
+  if (resized && ui_hooks::WindowBuffersSized && width > 0 && height > 0)
+    ui_hooks::WindowBuffersSized(std::uint64_t(width) * std::uint64_t(height) * 4 *
+                                 (parent_ == nullptr ? 2 : 1));
   left_ = left;
   top_ = top;
   width_ = width;

@@ -8,6 +8,7 @@
 #include "platform/ui/DeviceContext.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Published.h"
+#include "platform/ui/WindowBudget.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
@@ -31,6 +32,7 @@ std::function<bool(const AnsiString&, const AnsiString&, unsigned, int&)> Messag
 std::function<void(bool)> ModalLoopChanged;
 std::function<bool(TWinControl*, int, TShiftState)> ShortCutKey;
 std::function<void()> ActionIdle;
+std::function<void(std::uint64_t)> WindowBuffersSized;
 } // namespace ui_hooks
 
 namespace {
@@ -358,6 +360,18 @@ void TCustomForm::ApplyWindowState() {
 }
 
 void TCustomForm::SetBounds(int left, int top, int width, int height) {
+  if (parent_ == nullptr) {
+    // A form on the desktop is at most as large as all monitors together with its frame around
+    // them, as the platform's largest tracking size: more could never be seen, only paid for.
+    TRect desktop;
+    for (const TMonitorInfo& monitor : PlatformServices().Monitors())
+      UnionRect(desktop, desktop, monitor.BoundsRect);
+    const TRect frame = WindowFrame();
+    if (!IsRectEmpty(desktop)) {
+      width = std::min(width, desktop.Width() + frame.Left + frame.Right);
+      height = std::min(height, desktop.Height() + frame.Top + frame.Bottom);
+    }
+  }
   // An outer size given from outside (not the window manager's echo of our own) makes the
   // outer size the one that frame changes keep.
   if (!sizingClient_ && (width != width_ || height != height_)) clientSized_ = false;
@@ -456,7 +470,9 @@ void TCustomForm::CloseModal() {
 }
 
 int TCustomForm::ShowModal() {
-  if (visible_ || !Enabled() || formState_.Contains(fsModal))
+  // A form placed on another control is no window of its own that could wait modally: its loop
+  // would wait for good with nothing to answer.
+  if (visible_ || !Enabled() || formState_.Contains(fsModal) || parent_ != nullptr)
     throw EInvalidOperation(Utf8ToAnsi("Sichtbares Fenster kann nicht modal gemacht werden"));
   if (GetCapture() != nullptr) SendMessage(GetCapture(), WM_CANCELMODE, 0, 0);
   ReleaseCapture();
@@ -478,6 +494,10 @@ int TCustomForm::ShowModal() {
     Show();
     Perform(CM_ACTIVATE, 0, 0);
     for (;;) {
+      // A form hidden while it waits (in OnShow or by a button) leaves nothing anybody could
+      // answer: its loop ends as cancelled at once, without asking the form (a CloseQuery that
+      // refuses would keep the invisible wait going). The platform waited for ever.
+      if (!visible_ && modalResult_ == mrNone && !modalAbandoned_) AbandonModal(mrCancel);
       // A result set while showing (OnShow) is looked at before waiting for anything.
       if (modalResult_ == mrNone && !modalAbandoned_) Application()->HandleMessage();
       if (Application()->Terminated()) {

@@ -12,6 +12,7 @@
 #include "platform/ui/StdCtrls.h"
 
 #include <QtCore/QAbstractEventDispatcher>
+#include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 
@@ -173,7 +174,7 @@ std::unique_ptr<TModalDriver> TModalDriver::FromFile(const std::string& nativePa
   if (readable) in.open(nativePath, std::ios::binary);
   if (!readable || !in)
     throw EFOpenError(
-        Format(Utf8ToAnsi("Datei %s kann nicht geöffnet werden"), {FromNativePath(nativePath)}));
+        Format(Utf8ToAnsi("Datei %s kann nicht geöffnet werden"), {Utf8ToAnsi(nativePath)}));
   std::ostringstream text;
   text << in.rdbuf();
   return FromText(text.str());
@@ -355,7 +356,26 @@ void TModalDriver::RunStep(std::shared_ptr<Pending> pending) {
   // An action may have waited for forms of its own (a click that opened a dialog).
   NoteProgress();
   QObject::disconnect(idle);
-  if (!*continued) ui_bridge::PostCall(next);
+  if (*continued) return;
+  // The next action comes once the program waits for input again, as a person acts on what the
+  // finished action left on the screen. Posted at once, it ran inside whatever let messages
+  // through next, the busy loop of a script run the action had released included, and saw the
+  // form half done (an output pane not yet filled). A modal form must be the window waiting.
+  const QPointer<QWidget> watched(window);
+  const TObjectHandle formHandle = pending->Form;
+  auto waiting = std::make_shared<QMetaObject::Connection>();
+  *waiting = QObject::connect(
+      QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+      [waiting, watched, formHandle, next] {
+        auto* waitingForm = IsLiveHandle(formHandle)
+                                ? dynamic_cast<TCustomForm*>(HandleToObject(formHandle))
+                                : nullptr;
+        if (waitingForm != nullptr && waitingForm->FormState().Contains(fsModal) && watched &&
+            QApplication::activeModalWidget() != watched.data())
+          return;
+        QObject::disconnect(*waiting);
+        ui_bridge::PostCall(next);
+      });
 }
 
 TComponent* TModalDriver::FindByName(TCustomForm* form, const AnsiString& name) {

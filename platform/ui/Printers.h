@@ -58,7 +58,11 @@ public:
   void Refresh();
   const std::vector<TPrinterQueue>& Queues();
   std::vector<AnsiString> Printers();
-  bool HasPrinters() { return !Queues().empty(); }
+  // False only when the list, once read, holds no printer. Whether a print command may be offered
+  // is decided without asking the print service: one that does not answer held every window that
+  // merely shows such a command (the help pane of the setup dialog) for its whole time limit.
+  // Printing and the print dialogs read the list when they need it.
+  bool HasPrinters() const { return !read_ || !queues_.empty(); }
   // The index of the current printer in Printers(); -1 without printers. Setting -1 chooses the
   // service's default queue.
   int PrinterIndex();

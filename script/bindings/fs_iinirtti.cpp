@@ -105,9 +105,30 @@ const AnsiString& OneLine(const AnsiString& text) {
     throw Exception(Utf8ToAnsi("INI-Einträge dürfen keinen Zeilenumbruch enthalten"));
   return text;
 }
+// Names the file could hold but never give back are refused as line breaks are: "]" ends a
+// section's name early ("[S]x]" reads as "S"), a key starting with ";" is a comment and one
+// starting with "[" a section header, and the first "=" ends a key.
+void CheckNames(const AnsiString& section, const AnsiString& ident) {
+  OneLine(section);
+  OneLine(ident);
+  if (section.find(']') != AnsiString::npos)
+    throw Exception(Utf8ToAnsi("INI-Abschnitte dürfen kein \"]\" enthalten"));
+  const std::size_t first = ident.find_first_not_of(" \t");
+  if (first != AnsiString::npos && (ident[first] == ';' || ident[first] == '['))
+    throw Exception(Utf8ToAnsi("INI-Schlüssel dürfen nicht mit \";\" oder \"[\" beginnen"));
+  if (ident.find('=') != AnsiString::npos)
+    throw Exception(Utf8ToAnsi("INI-Schlüssel dürfen kein \"=\" enthalten"));
+}
+// The object for a change of a key, once its names are known to read back.
+TIniChange KeyChange(TObject* self, const AnsiString& section, const AnsiString& ident) {
+  CheckNames(section, ident);
+  return TIniChange(self);
+}
 Variant IniWriteString(TObject* self, TfsMethodHelper& call) {
-  TIniChange(self).File.WriteString(OneLine(Text(Arg(call, 0))), OneLine(Text(Arg(call, 1))),
-                                    OneLine(Text(Arg(call, 2))));
+  const AnsiString section = Text(Arg(call, 0)), ident = Text(Arg(call, 1));
+  const AnsiString value = Text(Arg(call, 2));
+  OneLine(value);
+  KeyChange(self, section, ident).File.WriteString(section, ident, value);
   return Done();
 }
 Variant IniReadString(TObject* self, TfsMethodHelper& call) {
@@ -118,7 +139,8 @@ Variant IniReadInteger(TObject* self, TfsMethodHelper& call) {
       Ini(self).ReadInteger(Text(Arg(call, 0)), Text(Arg(call, 1)), Integer(Arg(call, 2))));
 }
 Variant IniWriteInteger(TObject* self, TfsMethodHelper& call) {
-  TIniChange(self).File.WriteInteger(Text(Arg(call, 0)), Text(Arg(call, 1)), Integer(Arg(call, 2)));
+  const AnsiString section = Text(Arg(call, 0)), ident = Text(Arg(call, 1));
+  KeyChange(self, section, ident).File.WriteInteger(section, ident, Integer(Arg(call, 2)));
   return Done();
 }
 Variant IniReadBool(TObject* self, TfsMethodHelper& call) {
@@ -126,8 +148,9 @@ Variant IniReadBool(TObject* self, TfsMethodHelper& call) {
                                     fs_runtime::ToBoolean(Arg(call, 2))));
 }
 Variant IniWriteBool(TObject* self, TfsMethodHelper& call) {
-  TIniChange(self).File.WriteBool(Text(Arg(call, 0)), Text(Arg(call, 1)),
-                                  fs_runtime::ToBoolean(Arg(call, 2)));
+  const AnsiString section = Text(Arg(call, 0)), ident = Text(Arg(call, 1));
+  KeyChange(self, section, ident)
+      .File.WriteBool(section, ident, fs_runtime::ToBoolean(Arg(call, 2)));
   return Done();
 }
 template <TDateTime (TCustomIniFile::*Read)(const AnsiString&, const AnsiString&, TDateTime)>
@@ -137,7 +160,8 @@ Variant IniReadDate(TObject* self, TfsMethodHelper& call) {
 }
 template <void (TCustomIniFile::*Write)(const AnsiString&, const AnsiString&, TDateTime)>
 Variant IniWriteDate(TObject* self, TfsMethodHelper& call) {
-  (TIniChange(self).File.*Write)(Text(Arg(call, 0)), Text(Arg(call, 1)), Arg(call, 2).AsDate());
+  const AnsiString section = Text(Arg(call, 0)), ident = Text(Arg(call, 1));
+  (KeyChange(self, section, ident).File.*Write)(section, ident, Arg(call, 2).AsDate());
   return Done();
 }
 Variant IniReadFloat(TObject* self, TfsMethodHelper& call) {
@@ -145,7 +169,8 @@ Variant IniReadFloat(TObject* self, TfsMethodHelper& call) {
       Ini(self).ReadFloat(Text(Arg(call, 0)), Text(Arg(call, 1)), Arg(call, 2).AsDouble()));
 }
 Variant IniWriteFloat(TObject* self, TfsMethodHelper& call) {
-  TIniChange(self).File.WriteFloat(Text(Arg(call, 0)), Text(Arg(call, 1)), Arg(call, 2).AsDouble());
+  const AnsiString section = Text(Arg(call, 0)), ident = Text(Arg(call, 1));
+  KeyChange(self, section, ident).File.WriteFloat(section, ident, Arg(call, 2).AsDouble());
   return Done();
 }
 Variant IniSectionExists(TObject* self, TfsMethodHelper& call) {

@@ -4,7 +4,7 @@
 
 #include "common/DCChoice.h"
 #include "common/TFlatButtonUnit.h"
-#include "common/UMMon.h"
+#include "common/MonitorPlacement.h"
 #include "common/oxMenus.h"
 #include "common/sCtrls.h"
 #include "platform/rtl/Files.h"

@@ -1,10 +1,11 @@
 // The editor controller with registered editors driven by real input: library mode on the fake
 // clock, switching between editors, editors and owners that go away, the key handling.
-#include "lettereditor/uRVController.h"
+#include "lettereditor/controller/uRVController.h"
 
 #include "common/DCChoice.h"
-#include "lettereditor/URVAPopupMenu.h"
-#include "lettereditor/URVActions.h"
+#include "lettereditor/controller/URVAPopupMenu.h"
+#include "lettereditor/actions/URVActions.h"
+#include "lettereditor/actions/URVEditActions.h"
 #include "platform/richtext/RVEdit.h"
 #include "platform/rtl/Files.h"
 #include "platform/spell/RVSpell3.h"

@@ -1,12 +1,13 @@
 // The formatting toolbar registered with an editor: its rows and buttons per option word, checked
 // on the toolbar's pixels; the font boxes driven with real keys.
-#include "lettereditor/utoolbarcontroller.h"
+#include "lettereditor/controller/utoolbarcontroller.h"
 #include "tests/lettereditor/support/HostedEditorFixture.h"
 
 #include "common/DCChoice.h"
 #include "common/TFlatButtonUnit.h"
-#include "lettereditor/URVActions.h"
-#include "lettereditor/uRVController.h"
+#include "lettereditor/actions/URVActions.h"
+#include "lettereditor/actions/URVTableActions.h"
+#include "lettereditor/controller/uRVController.h"
 #include "platform/richtext/RVEdit.h"
 #include "platform/richtext/RVTable.h"
 #include "platform/rvpack/RVTableForms.h"

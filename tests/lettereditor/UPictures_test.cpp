@@ -1,17 +1,17 @@
 // Pictures in the letter editor: the shrink on insertion with its size rules, the sharpening
 // kernel on pixels, the strips of the split written as JPEG files, and the picture commands with
 // their dialogs driven by real keys, clicks and the modal driver.
-#include "lettereditor/UGR32.h"
+#include "lettereditor/pictures/UGR32.h"
 #include "tests/lettereditor/support/HostedEditorFixture.h"
-#include "lettereditor/URVAPopupMenu.h"
-#include "lettereditor/UPercenter.h"
-#include "lettereditor/UPictureSchredder.h"
-#include "lettereditor/URVActions.h"
-#include "lettereditor/URVPictureCommands.h"
-#include "lettereditor/URVTextReplacer.h"
-#include "lettereditor/UResizeDlg.h"
-#include "lettereditor/URotateDlg.h"
-#include "lettereditor/uRVController.h"
+#include "lettereditor/controller/URVAPopupMenu.h"
+#include "lettereditor/pictures/UPercenter.h"
+#include "lettereditor/pictures/UPictureSchredder.h"
+#include "lettereditor/actions/URVActions.h"
+#include "lettereditor/pictures/URVPictureCommands.h"
+#include "lettereditor/controller/URVTextReplacer.h"
+#include "lettereditor/pictures/UResizeDlg.h"
+#include "lettereditor/pictures/URotateDlg.h"
+#include "lettereditor/controller/uRVController.h"
 
 #include "common/uUserMode.h"
 #include "platform/richtext/RVEdit.h"

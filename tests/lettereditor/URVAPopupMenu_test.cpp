@@ -1,9 +1,9 @@
 // The letter editor's context menu opened with a right click over a registered editor: its
 // entries per caret situation (text, selection, link, read-only).
-#include "lettereditor/URVAPopupMenu.h"
+#include "lettereditor/controller/URVAPopupMenu.h"
 #include "tests/lettereditor/support/HostedEditorFixture.h"
 
-#include "lettereditor/uRVController.h"
+#include "lettereditor/controller/uRVController.h"
 #include "platform/richtext/RVEdit.h"
 #include "platform/rtl/Files.h"
 #include "platform/ui/ExtCtrls.h"

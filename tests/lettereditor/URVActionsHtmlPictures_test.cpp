@@ -1,4 +1,4 @@
-#include "lettereditor/URVActionsHtmlPictures.h"
+#include "lettereditor/actions/URVActionsHtmlPictures.h"
 
 #include "platform/rtl/Files.h"
 #include "platform/richtext/RVGraphics.h"

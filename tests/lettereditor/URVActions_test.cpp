@@ -1,8 +1,13 @@
 // The letter editor's actions on a real editor, driven by real keys: the shortcuts of the
 // actions module reach the actions while the editor has the focus, and the results are read
 // from the document model.
-#include "lettereditor/URVActions.h"
-#include "lettereditor/URVPrintActions.h"
+#include "lettereditor/actions/URVActions.h"
+#include "lettereditor/actions/URVFileActions.h"
+#include "lettereditor/actions/URVEditActions.h"
+#include "lettereditor/actions/URVParaActions.h"
+#include "lettereditor/actions/URVSearchActions.h"
+#include "lettereditor/actions/URVColorActions.h"
+#include "lettereditor/actions/URVPrintActions.h"
 #include "tests/lettereditor/support/EditorFixture.h"
 
 #include "platform/richtext/RVTable.h"

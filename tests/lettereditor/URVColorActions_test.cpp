@@ -1,10 +1,11 @@
 // The colour actions on a real editor: hints that name the colour, the drop-down picker worked
 // by mouse and keys (also after its editor went away), the colour dialog's road, and the
 // fill-colour form answered by the modal driver.
-#include "lettereditor/URVActions.h"
+#include "lettereditor/actions/URVActions.h"
+#include "lettereditor/actions/URVColorActions.h"
 #include "tests/lettereditor/support/EditorFixture.h"
 #include "platform/richtext/RVTable.h"
-#include "lettereditor/URVPackForms.h"
+#include "lettereditor/actions/URVPackForms.h"
 
 #include "platform/rtl/CodePages.h"
 #include "platform/rvpack/RVColorForm.h"

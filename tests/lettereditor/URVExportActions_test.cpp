@@ -1,7 +1,9 @@
 // The export action on a real editor, its dialogs answered by the modal driver: HTML pages in
 // both forms with their picture folder, other formats as copies that leave the document's name,
 // record and modified flag alone, and the failure message.
-#include "lettereditor/URVActions.h"
+#include "lettereditor/actions/URVActions.h"
+#include "lettereditor/actions/URVFileActions.h"
+#include "lettereditor/actions/URVExportActions.h"
 #include "tests/lettereditor/support/EditorFixture.h"
 
 #include "platform/richtext/RVRtf.h"

@@ -1,7 +1,8 @@
 // The file actions on a real editor with real dialogs, every dialog and question answered by the
 // modal driver's rules: new, open, save, save as and insert file in the document format, RTF and
 // as text, and the registry of open documents; the command-line tool's conversions.
-#include "lettereditor/URVActions.h"
+#include "lettereditor/actions/URVActions.h"
+#include "lettereditor/actions/URVFileActions.h"
 #include "tests/lettereditor/support/EditorFixture.h"
 
 #include "platform/richtext/RVDocument.h"

@@ -1,8 +1,10 @@
 // HTML coming into a letter editor through the actions: paste by Ctrl+V, paste special through
 // the list form by keys, open and insert file through the dialogs the modal driver answers, and
 // the pictures of imported HTML (relative files, web pictures fetched once, missing ones).
-#include "lettereditor/URVActions.h"
-#include "lettereditor/URVPackForms.h"
+#include "lettereditor/actions/URVActions.h"
+#include "lettereditor/actions/URVFileActions.h"
+#include "lettereditor/actions/URVEditActions.h"
+#include "lettereditor/actions/URVPackForms.h"
 #include "tests/lettereditor/support/EditorFixture.h"
 #include "tests/lettereditor/support/LocalHttpServer.h"
 

@@ -1,7 +1,7 @@
 // The link services as the controller's key handling runs them: typed web and e-mail addresses
 // become links when a blank, comma, semicolon, Tab or Enter follows, typing after a link goes on
 // in plain text, and link styles are found again instead of added twice.
-#include "lettereditor/URVActions.h"
+#include "lettereditor/actions/URVHyperlink.h"
 #include "tests/lettereditor/support/EditorFixture.h"
 
 #include "platform/ui/Forms.h"

@@ -2,10 +2,13 @@
 // the modal driver with real keys and clicks: pictures from files keep their class, lines and
 // page breaks, the item-property form on pictures and lines, the background form (one undo
 // step), the link dialog, and the non-printing characters switch.
-#include "lettereditor/URVActionPropertyHyperLink.h"
-#include "lettereditor/URVActions.h"
+#include "lettereditor/actions/URVActionPropertyHyperLink.h"
+#include "lettereditor/actions/URVActions.h"
+#include "lettereditor/actions/URVHyperlink.h"
+#include "lettereditor/actions/URVInsertActions.h"
+#include "lettereditor/actions/URVObjectActions.h"
 #include "tests/lettereditor/support/EditorFixture.h"
-#include "lettereditor/URVPackForms.h"
+#include "lettereditor/actions/URVPackForms.h"
 
 #include "common/DCChoice.h"
 #include "common/TFlatButtonUnit.h"

@@ -1,11 +1,12 @@
 // The paragraph and list actions on a registered editor: toolbar buttons clicked with the mouse,
 // text typed with keys, the paragraph form and the list gallery answered by the modal driver.
 // Results are read from the document model and its style sheet.
-#include "lettereditor/URVActions.h"
+#include "lettereditor/actions/URVActions.h"
+#include "lettereditor/actions/URVParaActions.h"
 #include "tests/lettereditor/support/HostedEditorFixture.h"
 
-#include "lettereditor/uRVController.h"
-#include "lettereditor/utoolbarcontroller.h"
+#include "lettereditor/controller/uRVController.h"
+#include "lettereditor/controller/utoolbarcontroller.h"
 #include "platform/richtext/RVEdit.h"
 #include "platform/richtext/RVLists.h"
 #include "platform/rtl/CodePages.h"

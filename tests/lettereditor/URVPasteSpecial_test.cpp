@@ -1,7 +1,8 @@
 // Rich text and metafiles on the real clipboard as other programs put them there, pasted through
 // the paste-special list (chosen by keys in the form the modal driver answers) and by Ctrl+V.
-#include "lettereditor/URVActions.h"
-#include "lettereditor/URVPackForms.h"
+#include "lettereditor/actions/URVActions.h"
+#include "lettereditor/actions/URVEditActions.h"
+#include "lettereditor/actions/URVPackForms.h"
 #include "tests/lettereditor/support/EditorFixture.h"
 
 #include "platform/richtext/RVHtmlImport.h"

@@ -1,10 +1,10 @@
 // The print actions on a real editor: the header and footer on the pages, the preview and the
 // page set-up driven through the modal driver, printing through the print dialog and quick print
 // to a print service of the test's own, and the printer list the library builds at load.
-#include "lettereditor/URVPrintActions.h"
+#include "lettereditor/actions/URVPrintActions.h"
 #include "tests/lettereditor/support/EditorFixture.h"
-#include "lettereditor/XPrinters.h"
-#include "lettereditor/ppPrinterList.h"
+#include "lettereditor/printing/XPrinters.h"
+#include "lettereditor/printing/ppPrinterList.h"
 
 #include "platform/rtl/CodePages.h"
 #include "platform/rvpack/RVPageSetupForm.h"

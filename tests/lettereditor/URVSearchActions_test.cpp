@@ -1,7 +1,8 @@
 // The search and replace actions on a real editor: the modeless dialogs opened by their keys and
 // worked by the modal driver's rules, the wrap questions answered by rules, and replace all over
 // both passes in both directions.
-#include "lettereditor/URVActions.h"
+#include "lettereditor/actions/URVActions.h"
+#include "lettereditor/actions/URVSearchActions.h"
 #include "tests/lettereditor/support/EditorFixture.h"
 
 #include "platform/rtl/CodePages.h"

@@ -2,10 +2,11 @@
 // from the letter-editor settings (borderless with Ctrl held), rows and columns, merging and
 // splitting with undo and redo, cell borders and alignment, the grid switch, the quick-insert
 // grid, and the table forms' bounds.
-#include "lettereditor/URVActions.h"
+#include "lettereditor/actions/URVActions.h"
+#include "lettereditor/actions/URVTableActions.h"
 #include "tests/lettereditor/support/EditorFixture.h"
 
-#include "lettereditor/URVAPopupMenu.h"
+#include "lettereditor/controller/URVAPopupMenu.h"
 #include "platform/ui/Menus.h"
 
 #include "platform/richtext/RVEdit.h"

@@ -1,4 +1,4 @@
-#include "lettereditor/USpellConfig.h"
+#include "lettereditor/spelling/USpellConfig.h"
 
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"

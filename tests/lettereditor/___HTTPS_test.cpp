@@ -2,7 +2,7 @@
 // test-only certificate of fixtures/tls): with the authority's file the body arrives; without
 // it, or for a name the certificate does not cover, the run fails cleanly with the client's
 // error events and leaves no thread behind.
-#include "lettereditor/___HTTP.h"
+#include "lettereditor/http/___HTTP.h"
 
 #include "platform/rtl/Files.h"
 #include "platform/ui/Forms.h"

@@ -1,6 +1,6 @@
-#include "lettereditor/___HTTP.h"
+#include "lettereditor/http/___HTTP.h"
 
-#include "lettereditor/CurlLoader.h"
+#include "lettereditor/http/CurlLoader.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/ui/Forms.h"
 #include "tests/lettereditor/support/LocalHttpServer.h"

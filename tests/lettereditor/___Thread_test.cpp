@@ -1,4 +1,4 @@
-#include "lettereditor/___Thread.h"
+#include "lettereditor/http/___Thread.h"
 
 #include "platform/ui/Forms.h"
 #include "tests/shared/ChildProcess.h"

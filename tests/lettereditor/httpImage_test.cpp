@@ -1,4 +1,4 @@
-#include "lettereditor/httpImage.h"
+#include "lettereditor/http/httpImage.h"
 
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Maths.h"

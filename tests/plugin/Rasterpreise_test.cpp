@@ -2,7 +2,7 @@
 // script, the description text, the guard around every call and the response list.
 #include "plugin/Rasterpreise.h"
 
-#include "common/UMMon.h"
+#include "common/MonitorPlacement.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/StringLists.h"
 #include "platform/ui/Forms.h"

@@ -6,10 +6,13 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/ModalDriver.h"
 #include "plugin/UScriptTables.h"
 #include "script/fs_iclasses.h"
 #include "script/fs_iinterpreter.h"
 #include "tests/plugin/support/PluginTestSupport.h"
+#include "tests/support/DriverFailures.h"
+#include "tests/support/TestPlatformServices.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -369,6 +372,68 @@ TEST(ExpressionBaseRun, ScriptSeesInputsAndSelectorsAndIgnoresBadSelectors) {
   EXPECT_EQ(runner.outputs, expected);
 }
 
+// A modal form of a script that nobody can see does not wait: hidden while showing or by its own
+// button it ends as cancelled at once, and a form placed on another cannot wait modally at all.
+// (The driver's watchdog would otherwise end each wait and count a failure.)
+TEST(ExpressionBaseRun, AModalFormNobodyCanSeeDoesNotWait) {
+  const struct {
+    const char* Name;
+    const char* Setup; // statements between creating F (with button B) and ShowModal
+    const char* Rules;
+    const char* Output; // what ShowModal returned ("" when it raised)
+    const char* Error;  // the run's error ("" when none)
+  } cases[] = {
+      {"hidden in OnShow", "F.OnShow := 'HideF';", "TForm: wait 1", "2", ""},
+      {"hidden by a button", "B.OnClick := 'HideF';", "TForm: click B", "2", ""},
+      {"placed on another form", "G := TForm.Create(nil); F.Parent := G;", "", "",
+       "Sichtbares Fenster kann nicht modal gemacht werden"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const auto driver = TModalDriver::FromText(c.Rules);
+    driver->WatchdogMilliseconds = 5000;
+    driver->CaptureSink = [](const AnsiString&) {};
+    driver->Install();
+    RecordingRunner runner;
+    const TExpressionBaseResult result = RunText(
+        runner, AnsiString("var F, G: TForm; B: TButton;\r\n"
+                           "procedure HideF(Sender: TObject); begin F.Hide; end;\r\n"
+                           "begin\r\n  F := TForm.Create(nil);\r\n"
+                           "  B := TButton.Create(F); B.Parent := F; B.Name := 'B';\r\n  ") +
+                    c.Setup + "\r\n  OutPut(IntToStr(F.ShowModal), a_stock);\r\nend.");
+    if (*c.Error == '\0') {
+      EXPECT_EQ(result.ErrorText, "");
+      ASSERT_EQ(runner.outputs.size(), 1u);
+      EXPECT_EQ(runner.outputs[0].second, c.Output);
+    } else {
+      EXPECT_NE(result.ErrorText.find(Utf8ToAnsi(c.Error)), AnsiString::npos) << result.ErrorText;
+      EXPECT_TRUE(runner.outputs.empty());
+    }
+    EXPECT_EQ(DriverFailures(*driver), "");
+  }
+}
+
+// A form is at most as large as the desktop with its frame; a control's window has the
+// platform's largest extent, and what its pixels take counts against the run's memory.
+TEST(ExpressionBaseRun, WindowSizesAreBoundedAndTheirPixelsAreTheScriptsMemory) {
+  const TTestPlatformServices::Installed services = TTestPlatformServices::Install();
+  RecordingRunner runner;
+  const TExpressionBaseResult result =
+      RunText(runner, "var F: TForm; P: TPanel;\r\nbegin\r\n  F := TForm.Create(nil);\r\n"
+                      "  F.SetBounds(0, 0, 30000, 30000);\r\n"
+                      "  OutPut(IntToStr(F.Width) + ' ' + IntToStr(F.ClientHeight), a_stock);\r\n"
+                      "  P := TPanel.Create(F);\r\n  P.Parent := F;\r\n"
+                      "  P.SetBounds(0, 0, 2147483647, 2147483647);\r\n"
+                      "  OutPut('not refused', a_price);\r\nend.");
+  ASSERT_EQ(runner.outputs.size(), 1u);
+  // The test desktop is one monitor of 1024 x 768.
+  TForm probe(nullptr);
+  const TRect frame = probe.WindowFrame();
+  EXPECT_EQ(runner.outputs[0].second,
+            IntToStr(1024 + frame.Left + frame.Right) + " " + IntToStr(768));
+  EXPECT_NE(result.ErrorText.find(SOutOfMemory()), AnsiString::npos) << result.ErrorText;
+}
+
 TEST(ExpressionBaseRun, TheTimeLimitIsTheUserSettingAndModalLoopsPauseIt) {
   struct Case {
     const char* settings;
@@ -399,6 +464,32 @@ TEST(ExpressionBaseRun, TheTimeLimitIsTheUserSettingAndModalLoopsPauseIt) {
     EXPECT_TRUE(hooked);
     EXPECT_FALSE(ui_hooks::ModalLoopChanged) << "the hook goes with the run";
   }
+}
+
+TEST(ExpressionBaseRun, AChangedTimeLimitHoldsFromTheNextCall) {
+  TestFolder folder;
+  SetHostFolder(folder.System());
+  RecordingRunner runner;
+  int limit = -1;
+  runner.extraFunctions = [&](TfsScript& script) {
+    script.DeclareScriptMethod("procedure Probe",
+                               [&](TObject*, TClass, const AnsiString&, Variant&) {
+                                 limit = runner.fsScript()->TimeLimit();
+                                 return Variant(0);
+                               });
+  };
+  // Each value is longer than the one before, so the file differs in size even when the clock
+  // gives both writes the same time.
+  const std::pair<const char*, int> steps[] = {{"[MODE]\r\nScript.TimeLimit=7\r\n", 7000},
+                                               {"[MODE]\r\nScript.TimeLimit=7\r\n", 7000},
+                                               {"[MODE]\r\nScript.TimeLimit=12\r\n", 12000},
+                                               {"[MODE]\r\nScript.TimeLimit=000\r\n", 0}};
+  for (const auto& [settings, expected] : steps) {
+    folder.Write("UserMode.INI", settings);
+    EXPECT_EQ(RunText(runner, "begin Probe; end.").ErrorText, "");
+    EXPECT_EQ(limit, expected) << settings;
+  }
+  SetHostFolder("");
 }
 
 } // namespace

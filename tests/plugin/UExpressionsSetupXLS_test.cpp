@@ -5,8 +5,8 @@
 
 #include "common/HTMListBox.h"
 #include "common/TFlatButtonUnit.h"
-#include "lettereditor/URVAPopupMenu.h"
-#include "lettereditor/uRVController.h"
+#include "lettereditor/controller/URVAPopupMenu.h"
+#include "lettereditor/controller/uRVController.h"
 #include "platform/richtext/RVEdit.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
@@ -144,6 +144,7 @@ TEST_F(GridSetup, TestRunsUseTheEditedDirectiveAndAcceptWritesTheScriptBack) {
 TEST_F(GridSetup, ChoosingAWorkbookCopiesItWhereNeededAndRewritesTheFirstDirective) {
   Workbook("elsewhere/A.xls", FlatGrid());
   Workbook("elsewhere/B.xls", FlatGrid());
+  Workbook("elsewhere/Preis}Liste.xls", FlatGrid());
   fs::create_directory_symlink(Native("RASTERFILES"), Native("linked"));
   const struct {
     const char* Situation;
@@ -158,6 +159,9 @@ TEST_F(GridSetup, ChoosingAWorkbookCopiesItWhereNeededAndRewritesTheFirstDirecti
       {"elsewhere, new", "elsewhere/B.xls", nullptr, false, "B.xls"},
       {"elsewhere, existing, Ja", "elsewhere/A.xls", "TFSB_BOX: click FB_OK", true, "A.xls"},
       {"elsewhere, existing, Nein", "elsewhere/A.xls", "TFSB_BOX: click FB_BREAK1", false, nullptr},
+      // A "}" would end the directive's comment: refused, nothing copied, the script as it was.
+      {"a name with a brace", "elsewhere/Preis}Liste.xls",
+       "TFSB_BOX: expect MessageLabel~Preis}Liste.xls; key Escape", false, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Situation);
@@ -189,6 +193,7 @@ TEST_F(GridSetup, ChoosingAWorkbookCopiesItWhereNeededAndRewritesTheFirstDirecti
       EXPECT_EQ(after.st_ino, original.st_ino);
     }
     EXPECT_EQ(folder.Exists("RASTERFILES/B.xls"), std::string(c.Chosen) == "elsewhere/B.xls");
+    EXPECT_FALSE(folder.Exists("RASTERFILES/Preis}Liste.xls"));
   }
 }
 

@@ -234,6 +234,16 @@ TEST_F(SetupDialog, SingleStepsStopBeforeEachStatementAndTestFinishesTheRun) {
           EXPECT_NE(shown.find("<b>Price:</b> 12,50"), std::string::npos) << shown;
         }});
   EXPECT_EQ(Failures(), "");
+  // Without a look in between, each click still comes when the dialog waits for the next one,
+  // and the last look sees the finished run, as a person would.
+  Show("TExpressionSetup: click RunStep; click RunStep; click RunBtn; capture; result 2", {[&] {
+         EXPECT_FALSE(form->FBusy);
+         const std::string shown = AnsiToUtf8(form->OutputText());
+         EXPECT_NE(shown.find("<b>Price:</b> 12,50<BR><b>Longtext:</b> Zeile 1<br>Zeile 2"),
+                   std::string::npos)
+             << shown;
+       }});
+  EXPECT_EQ(Failures(), "");
 }
 
 TEST_F(SetupDialog, AWaitingStepIdlesRefusesPluginCallsAndEndsWhenTheFormCloses) {

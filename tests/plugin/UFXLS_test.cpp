@@ -219,15 +219,15 @@ TEST_F(GridDialog, AMissingWorkbookLeavesOnlyCancelAndEnter) {
 TEST_F(GridDialog, EveryBiffVersionGivesTheSameGrid) {
   for (int version : {2, 3, 4, 5, 8}) {
     SCOPED_TRACE(version);
-    auto dialog = Show(Book(SmallGrid(), version),
-                       "set DB=1500; set DH=800; expect HLR~auf Anfrage; result 2");
+    auto dialog =
+        Show(Book(SmallGrid(), version), "set DB=1500; set DH=400; expect HLR~1.234,50; result 2");
     EXPECT_EQ(dialog->DBGRID->ColCount(), 5);
     EXPECT_EQ(dialog->DBGRID->RowCount(), 4);
     EXPECT_EQ(dialog->DBGRID->Cells(1, 1), "0");
     EXPECT_EQ(dialog->DBGRID->Cells(2, 1), "500,0000");
     EXPECT_EQ(dialog->DBGRID->Cells(4, 2), "1.234,50 \x80");
     EXPECT_EQ(dialog->DBGRID->Col(), 4);
-    EXPECT_EQ(dialog->DBGRID->Row(), 3);
+    EXPECT_EQ(dialog->DBGRID->Row(), 2);
   }
 }
 
@@ -497,7 +497,7 @@ TEST_F(GridPriceCall, APickedPriceIsAcceptedWithTheTypedDimensions) {
 
 // The looked-up cell's number through the whole call: a number that is not finite, or too large
 // for the price's digits, is no price (the dialog says so and Enter keeps the request's price);
-// a dash alone is no negative price.
+// nor is a cell without a digit.
 TEST_F(GridPriceCall, ACellWhoseNumberNoPriceCanShowIsNoPrice) {
   const struct {
     gridbook::Cell Cell;
@@ -512,7 +512,10 @@ TEST_F(GridPriceCall, ACellWhoseNumberNoPriceCanShowIsNoPrice) {
       {Txt("2,5E3"), "Preis gefunden:", "PRICE=2500,0000"},
       {Num(1e17), "Preis gefunden:", "PRICE=100000000000000000,0000"},
       {Num(-22.5), "Preis gefunden:", "PRICE=-22,5000"},
-      {Txt("-"), "Preis gefunden:", ""},
+      {Txt("-"), "Kein Preis gefunden", "PRICE=99"},
+      {Txt(","), "Kein Preis gefunden", "PRICE=99"},
+      {Txt(""), "Kein Preis gefunden", "PRICE=99"},
+      {Txt("auf Anfrage"), "Kein Preis gefunden", "PRICE=99"},
   };
   for (const auto& c : cases) {
     const auto bytes = gridbook::Workbook(

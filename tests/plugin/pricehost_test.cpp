@@ -218,7 +218,9 @@ TEST(PriceHost, DriveRulesThatCannotBeUsedAreReportedBeforeTheLibraryLoads) {
     std::string Rules;
     std::string Error;
   } cases[] = {
-      {folder.Native() + "/missing.txt", "kann nicht geöffnet werden"},
+      {folder.Native() + "/missing.txt",
+       "Datei " + folder.Native() + "/missing.txt kann nicht geöffnet werden"},
+      {"/dev/zero", "Datei /dev/zero kann nicht geöffnet werden"},
       {folder.Native() + "/bad-rules.txt", "line 1: missing ':' after the form class"},
   };
   for (const auto& c : cases) {
@@ -232,6 +234,7 @@ TEST(PriceHost, DriveRulesThatCannotBeUsedAreReportedBeforeTheLibraryLoads) {
       EXPECT_EQ(run.Out, "") << Joined(how);
       EXPECT_NE(run.Err.find(c.Rules), std::string::npos) << run.Err;
       EXPECT_NE(run.Err.find(c.Error), std::string::npos) << run.Err;
+      EXPECT_EQ(run.Err.find('\\'), std::string::npos) << "paths as the file system writes them";
       // The library was not loaded: the missing one is not complained about.
       EXPECT_EQ(run.Err.find("nonexistent"), std::string::npos) << run.Err;
     }
@@ -256,7 +259,7 @@ TEST(PriceHost, AFailedScriptIsReportedWithItsPositionAndTheAnswerStaysFalse) {
       {"compile.txt", "rasterpreise: 1:23: Incompatible types"},
       {"run.txt", "rasterpreise: 5:3: "},
       {"uses.txt", "rasterpreise: Datei fehlt.pas kann nicht geöffnet werden"},
-      {"large.txt", "rasterpreise: the answer of 2097"},
+      {"large.txt", "rasterpreise: Die Antwort (2097"},
   };
   for (const auto& c : cases) {
     const ChildRun run = RunHost({"price", folder.Native() + "/" + c.File});

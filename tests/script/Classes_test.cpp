@@ -266,15 +266,11 @@ TEST_F(ClassesTest, VarArgumentsOfEventsComeBack) {
       AddProc(script, "KeyPressed", "", {"Sender:TObject", "var Key:Char"}, false);
   Assign(Body(key), "text", "Key");
   Assign(Body(key), "Key", "'z'");
-  // A handler with a parameter beyond the event's values keeps it as it is.
-  TfsProcVariable* resize = AddProc(
-      script, "Resizing", "",
-      {"Sender:TObject", "var W:Integer", "var H:Integer", "var Ok:Boolean", "Extra:Integer"},
-      false);
+  TfsProcVariable* resize =
+      AddProc(script, "Resizing", "",
+              {"Sender:TObject", "var W:Integer", "var H:Integer", "var Ok:Boolean"}, false);
   Assign(Body(resize), "W", "W * 2");
   Assign(Body(resize), "Ok", "False");
-  Assign(Body(resize), "n", "Extra");
-  resize->ParamAt(4)->StoredValue = Variant(99);
 
   std::unique_ptr<TfsDesignator>(Dsg(script, {{"W", {}}, {"OnKeyPress", {}}}))
       ->WriteValue(Variant("KeyPressed"));
@@ -291,7 +287,34 @@ TEST_F(ClassesTest, VarArgumentsOfEventsComeBack) {
   EXPECT_EQ(width, 20);
   EXPECT_EQ(height, 20);
   EXPECT_FALSE(resizeOk);
-  EXPECT_EQ(Value("n"), Variant(99));
+}
+
+// A procedure that does not take exactly the event's values is refused when it is assigned, and
+// the event keeps its handler.
+TEST_F(ClassesTest, HandlersWithOtherParametersThanTheEventAreRefused) {
+  AddProc(script, "Fits", "", {"Sender:TObject"}, false);
+  AddProc(script, "NoSender", "", {}, false);
+  AddProc(script, "OneMore", "", {"Sender:TObject", "Extra:Integer"}, false);
+  AddProc(script, "KeyTooFew", "", {"Sender:TObject"}, false);
+  std::unique_ptr<TfsDesignator> onClick(Dsg(script, {{"W", {}}, {"OnClick", {}}}));
+  std::unique_ptr<TfsDesignator> onKeyPress(Dsg(script, {{"W", {}}, {"OnKeyPress", {}}}));
+  onClick->WriteValue(Variant("Fits"));
+  const struct {
+    TfsDesignator* Event;
+    const char* Handler;
+  } cases[] = {
+      {onClick.get(), "NoSender"}, {onClick.get(), "OneMore"}, {onKeyPress.get(), "KeyTooFew"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Handler);
+    try {
+      c.Event->WriteValue(Variant(c.Handler));
+      ADD_FAILURE() << "accepted";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), SEventParamsError);
+    }
+  }
+  EXPECT_TRUE(widgetObject.OnClick.Assigned());
+  EXPECT_FALSE(widgetObject.OnKeyPress.Assigned());
 }
 
 // ---- late-bound automation ----------------------------------------------------------------------

@@ -161,3 +161,60 @@ TEST(LanguageCases, InputLeftOverAfterTheProgramIsASyntaxError) {
 }
 
 } // namespace
+
+namespace {
+// Small things Pascal programs write as a matter of course, with the values Free Pascal gives.
+TEST(LanguageCases, PascalOrdinalsAndSetsAsFreePascalHasThem) {
+  RunCases({
+      // The lowest Integer as a literal, also inside a larger expression.
+      {"PascalScript", "var i: Integer; begin i := -2147483648; Check(i); Check(i + 1); end.",
+       "-2147483648,-2147483647"},
+      {"PascalScript", "var i: Integer; begin i := (-2147483648) div 4 - 1; Check(i); end.",
+       "-536870913"},
+      // A float stays a float; the one beyond the range is no Integer.
+      {"PascalScript", "var x: Double; begin x := -2147483648.5; Check(x); end.", "-2147483648,5"},
+      {"PascalScript", "var i: Integer; begin i := -2147483649; end.",
+       "compile: Incompatible types: 'Integer', 'Extended'@1:23"},
+      // Ord of every ordinal: Booleans give 0 and 1, integers themselves, characters their code.
+      {"PascalScript",
+       "var b: Boolean; c: Char; begin b := True; c := '5'; Check(Ord(b)); Check(Ord(False)); "
+       "Check(Ord(c)); Check(Ord(66)); Check(Ord(1 < 2)); end.",
+       "1,0,53,66,1"},
+      // The empty set.
+      {"PascalScript",
+       "var s: Variant; begin s := []; Check(1 in s); Check(3 in []); s := s + [4]; "
+       "Check(4 in s); end.",
+       "False,False,True"},
+      {"C++Script", "{ Variant s = []; Check(1 in s); }", "False"},
+      // Union, difference and intersection, ranges of integers and characters included.
+      {"PascalScript",
+       "var s, t, e: Variant; begin s := [1, 2, 3]; t := [2]; e := s - t; "
+       "Check(1 in e); Check(2 in e); Check(3 in e); e := s + [7..9]; Check(8 in e); "
+       "Check(4 in e); e := [1..5] * [0, 4, 5, 6]; Check(4 in e); Check(1 in e); "
+       "Check(6 in e); e := ['a'..'e'] - ['c']; Check('b' in e); Check('c' in e); "
+       "s := s - [3]; Check(3 in s); Check(1 in s); e := [1, 2] - []; Check(2 in e); end.",
+       "True,False,True,True,False,True,False,False,True,False,False,True,True"},
+      // A range with bounds that name no members cannot be taken apart.
+      {"PascalScript", "var e: Variant; begin e := [1.5..2.5] - [2]; end.",
+       "EVariantInvalidOpError: Ungültige Variant-Operation"},
+  });
+}
+} // namespace
+
+namespace {
+// A text compiled again (the price runner compiles every call afresh) gives the same program and
+// the same errors as the first time, and a text is the program of its own language only.
+TEST(LanguageCases, ATextCompiledAgainIsTheSameProgram) {
+  const char* pascal = "var i: Integer; begin i := 6 * 7; Check(i); end.";
+  const char* broken = "begin Check(1) Check(2) end.";
+  RunCases({
+      {"PascalScript", pascal, "42"},
+      {"PascalScript", pascal, "42"},
+      {"C++Script", pascal, "compile: ';' expected@1:6"},
+      {"PascalScript", pascal, "42"},
+      {"PascalScript", broken, "compile: ';' expected@1:16"},
+      {"PascalScript", broken, "compile: ';' expected@1:16"},
+      {"PascalScript", "begin Check(1); Check(2) end.", "1,2"},
+  });
+}
+} // namespace

@@ -2,7 +2,7 @@
 // The set-up the action tests share: a shown form with a letter editor on its own style sheet,
 // the actions module, a scratch folder that goes away with the test, and the modal driver that
 // answers the dialogs an action shows.
-#include "lettereditor/URVActions.h"
+#include "lettereditor/actions/URVActions.h"
 
 #include "platform/ui/Forms.h"
 #include "platform/ui/ModalDriver.h"

@@ -3,9 +3,9 @@
 // library mode, with a host folder of its own that goes away with the test, its form as the
 // provider's application window, and the test platform services (a clock that moves only when
 // told). With a toolbar height the form gets the panel the toolbars go into, above the editor.
-#include "lettereditor/URVAPopupMenu.h"
-#include "lettereditor/URVTextReplacer.h"
-#include "lettereditor/uRVController.h"
+#include "lettereditor/controller/URVAPopupMenu.h"
+#include "lettereditor/controller/URVTextReplacer.h"
+#include "lettereditor/controller/uRVController.h"
 
 #include "platform/richtext/RVEdit.h"
 #include "platform/rtl/Files.h"

@@ -141,7 +141,7 @@ TEST_F(IniFileTest, UnwritableFilesRaiseAndKeepTheirContent) {
       FAIL() << "no error";
     } catch (const EIniFileException& e) {
       EXPECT_EQ(e.Message(),
-                Utf8ToAnsi("Schreiben in ") + ini.FileName() + Utf8ToAnsi(" nicht möglich"));
+                Utf8ToAnsi("Schreiben in " + ToNativePath(ini.FileName()) + " nicht möglich"));
     }
   }
 }

@@ -139,15 +139,17 @@ TEST_F(StreamFolder, FileStreamErrorsNameTheFile) {
     TFileStream f(missing, fmOpenRead);
     FAIL() << "opened a missing file";
   } catch (const EFOpenError& e) {
+    // The file as the file system names it, not in the system's "\" form.
     EXPECT_EQ(e.Message(),
-              Utf8ToAnsi("Datei " + std::string(missing) + " kann nicht geöffnet werden"));
+              Utf8ToAnsi("Datei " + ToNativePath(missing) + " kann nicht geöffnet werden"));
   }
   const AnsiString badFolder = base_ + "fehlt\\neu.txt";
   try {
     TFileStream f(badFolder, fmCreate);
     FAIL() << "created a file in a missing folder";
   } catch (const EFCreateError& e) {
-    EXPECT_EQ(e.Message(), "Datei " + badFolder + " kann nicht erstellt werden");
+    EXPECT_EQ(e.Message(),
+              Utf8ToAnsi("Datei " + ToNativePath(badFolder) + " kann nicht erstellt werden"));
   }
   // A file held exclusively cannot be opened by a second stream.
   TFileStream holder(base_ + "gesperrt.txt", fmCreate);

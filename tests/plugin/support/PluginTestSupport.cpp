@@ -2,7 +2,7 @@
 
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
-#include "lettereditor/uRVController.h"
+#include "lettereditor/controller/uRVController.h"
 #include "plugin/LibraryUnits.h"
 #include "plugin/Rasterpreise.h"
 

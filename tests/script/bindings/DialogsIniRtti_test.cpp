@@ -158,6 +158,49 @@ TEST_F(DialogsIniRttiTest, MessageDialogRejectsAnUnknownType) {
   EXPECT_EQ(outcome.error.rfind("EInvalidCast", 0), 0u) << outcome.error;
 }
 
+// Names the file cannot give back are refused like line breaks, whichever value is written,
+// and the file keeps what it held.
+TEST_F(DialogsIniRttiTest, IniNamesThatCannotBeReadBackAreRefused) {
+  folder_.Write("werte.ini", "[S]\r\nK=1\r\n");
+  const struct {
+    const char *Write, *Error;
+  } cases[] = {
+      {"Ini.WriteString('S]x', 'K', '2')", "INI-Abschnitte dürfen kein \"]\" enthalten"},
+      {"Ini.WriteInteger('S', ';K', 2)",
+       "INI-Schlüssel dürfen nicht mit \";\" oder \"[\" beginnen"},
+      {"Ini.WriteBool('S', ' [T]', True)",
+       "INI-Schlüssel dürfen nicht mit \";\" oder \"[\" beginnen"},
+      {"Ini.WriteFloat('S', 'a=b', 2.5)", "INI-Schlüssel dürfen kein \"=\" enthalten"},
+      {"Ini.WriteDate('S', 'K' + #10 + 'L', 0)",
+       "INI-Einträge dürfen keinen Zeilenumbruch enthalten"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Write);
+    const auto outcome = RunScript("var Ini: TIniFile;\nbegin\n  Ini := TIniFile.Create(Folder + "
+                                   "'werte.ini');\n  try\n    " +
+                                       std::string(c.Write) +
+                                       ";\n  finally\n    Ini.Free;\n  "
+                                       "end;\nend.\n",
+                                   DeclareFolder());
+    EXPECT_NE(outcome.error.find(c.Error), std::string::npos) << outcome.error;
+    EXPECT_EQ(ReadNative("werte.ini"), "[S]\r\nK=1\r\n");
+  }
+  // Blanks and the other characters stay allowed in names.
+  const auto fine = RunScript(R"(
+var Ini: TIniFile;
+begin
+  Ini := TIniFile.Create(Folder + 'werte.ini');
+  Ini.WriteString('[S', 'K;x [y]', 'a=b;c');
+  Check(Ini.ReadString('[S', 'K;x [y]', ''));
+  Ini.Free;
+end.
+)",
+                              DeclareFolder());
+  ASSERT_EQ(fine.error, "");
+  ASSERT_EQ(fine.values.size(), 1u);
+  EXPECT_EQ(fine.values[0].AsString(), "a=b;c");
+}
+
 // One script writes every kind of value; the file is the system's text (1252, CR LF); a second
 // script, in another language, reads it back, lists and removes.
 TEST_F(DialogsIniRttiTest, IniFileRoundTripThroughARealFile) {

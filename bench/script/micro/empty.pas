@@ -1,0 +1,3 @@
+{ Nothing: the start-up of the engine, taken off every other program's time. }
+begin
+end.
