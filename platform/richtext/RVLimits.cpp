@@ -52,7 +52,9 @@ std::u16string KeepableText(std::u16string text) {
       text[out++] = text[++i];
       continue;
     }
-    text[out++] = high || low ? char16_t{0xFFFD} : c;
+    // U+FFFE is no character, and Qt's conversion from UTF-16 takes it, at the start of a text,
+    // for a byte-swapped byte order mark and swaps every character after it.
+    text[out++] = high || low || c == 0xFFFE ? char16_t{0xFFFD} : c;
   }
   text.resize(out);
   return text;

@@ -49,7 +49,7 @@ inline int ClampFontSize(int value) {
 }
 
 // Text from a file as a document keeps it: NUL characters are left out, and a surrogate without
-// its partner (which no encoding can write) becomes U+FFFD.
+// its partner (which no encoding can write) and U+FFFE (no character) become U+FFFD.
 std::u16string KeepableText(std::u16string text);
 
 // Raised when content would exceed a limit; the message is the user's.
