@@ -15,6 +15,7 @@
 #include "lettereditor/actions/URVSpellActions.h"
 
 #include "lettereditor/actions/URVPrintActions.h"
+#include "lettereditor/http/httpImage.h"
 #include "platform/richtext/RVTable.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Dialogs.h"
@@ -156,9 +157,12 @@ void TRVAEvents::BeginPictureCache(TrvAction* action) {
   cache_.clear();
   cacheActive_ = true;
   cacheAction_ = action;
+  // The operation's downloads share one time limit, and Escape stops them.
+  BeginDownloadSession();
 }
 
 void TRVAEvents::EndPictureCache() {
+  EndDownloadSession();
   cache_.clear();
   cacheActive_ = false;
   cacheAction_ = nullptr;

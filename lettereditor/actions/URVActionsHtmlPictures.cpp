@@ -60,10 +60,15 @@ AnsiString HtmlPictureDownloadURL(const AnsiString& Location) {
 
 std::unique_ptr<TGraphic> MissingHtmlPicture(TGraphic* InvalidPicture, int Width, int Height) {
   if (InvalidPicture == nullptr) return nullptr;
-  // A declared size is only a claim of the HTML: 60000 x 60000 would be 14 GB of bitmap.
-  const long long bytes = static_cast<long long>(Width) * Height * 4;
-  const bool sized = Width > 0 && Height > 0 && bytes <= kPictureMemoryLimitMB * 1024LL * 1024LL;
-  if (Width != 0 && Height != 0 && sized) {
+  // A declared size is only a claim of the HTML, and a page may have any number of missing
+  // pictures: the stand-in's bitmap is at most kMaxStandInSide on its longer side (the document
+  // shows it at the declared size), so forty of 5600 x 5600 cost kilobytes, not gigabytes.
+  if (Width > 0 && Height > 0) {
+    if (std::max(Width, Height) > kMaxStandInSide) {
+      const double scale = double(kMaxStandInSide) / std::max(Width, Height);
+      Width = std::max(1, static_cast<int>(Width * scale));
+      Height = std::max(1, static_cast<int>(Height * scale));
+    }
     auto bitmap = std::make_unique<TBitmap>();
     bitmap->SetSize(Width, Height);
     TCanvas* canvas = bitmap->Canvas();

@@ -14,12 +14,13 @@
 // any other query belongs to the location ("logo.png?v=2" is fetched as it stands).
 AnsiString HtmlPictureDownloadURL(const AnsiString& Location);
 
-// The stand-in for a picture that cannot be had. With Width and Height both given, a white
-// bitmap of that size with the invalid-picture graphic at (1, 1), a white frame around it and a
-// grey frame around the whole; a size beyond the pictures' memory limit (or not positive) gets a
-// copy of the invalid-picture graphic instead, as an undeclared size does. nullptr without an
-// invalid-picture graphic.
+// The stand-in for a picture that cannot be had. With Width and Height both positive, a white
+// bitmap of that size (scaled down to at most kMaxStandInSide on its longer side: the document
+// shows it at the size the page declares) with the invalid-picture graphic at (1, 1), a white
+// frame around it and a grey frame around the whole; otherwise a copy of the invalid-picture
+// graphic. nullptr without an invalid-picture graphic.
 std::unique_ptr<TGraphic> MissingHtmlPicture(TGraphic* InvalidPicture, int Width, int Height);
+constexpr int kMaxStandInSide = 256;
 
 // What a GIF's header and a frame's image descriptor say.
 struct TGifHeader {

@@ -4,7 +4,9 @@
 #include "lettereditor/actions/URVFileActions.h"
 #include "lettereditor/actions/URVHtmlActions.h"
 
+#include "platform/richtext/RVLimits.h"
 #include "platform/richtext/RVRtf.h"
+#include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/FormatString.h"
@@ -27,21 +29,6 @@ bool ReadWholeFile(const AnsiString& fileName, AnsiString& bytes) {
   } catch (const Exception&) {
     return false;
   }
-}
-
-// The platform's Unicode test of a text file: a UTF-16 byte order mark, or zero bytes in the
-// high halves of most characters.
-bool IsUnicodeTextFile(const AnsiString& fileName) {
-  AnsiString bytes;
-  if (!ReadWholeFile(fileName, bytes) || bytes.size() < 2) return false;
-  const auto b0 = static_cast<unsigned char>(bytes[0]), b1 = static_cast<unsigned char>(bytes[1]);
-  if (b0 == 0xFF && b1 == 0xFE) return true;
-  if (bytes.size() % 2 != 0) return false;
-  std::size_t zeros = 0;
-  const std::size_t pairs = std::min<std::size_t>(bytes.size() / 2, 4096);
-  for (std::size_t i = 0; i < pairs; ++i)
-    if (bytes[2 * i + 1] == '\0') ++zeros;
-  return zeros * 2 > pairs;
 }
 
 WideString DecodeUnicodeText(const AnsiString& bytes) {
@@ -70,6 +57,16 @@ bool SaveRTFFile(TCustomRVEdit* editor, const AnsiString& fileName) {
 
 void ShowError(int messageID) {
   RVAMessageBox(RVAMessage(messageID), RVAMessage(222), MB_OK | MB_ICONERROR);
+}
+
+// A file refused because its content is too large is not damaged: the message says what is too
+// large and the limit, instead of the message that blames the file.
+void ShowReadError(TCustomRVEdit* editor) {
+  const AnsiString& why = editor->RVData().LastError();
+  if (rv_limits::IsLimitMessage(why))
+    RVAMessageBox(why, RVAMessage(222), MB_OK | MB_ICONERROR);
+  else
+    ShowError(223);
 }
 
 template <class T> T* Partner(TComponent* self, T* property) {
@@ -331,15 +328,13 @@ void TrvActionOpen::LoadFile(TCustomRVEdit* editor, const AnsiString& fileName,
       ok = editor->LoadTextW(fileName, textStyle, paraStyle);
       stored = ffeTextUnicode;
       break;
-    case ffiTextAuto:
-      if (IsUnicodeTextFile(fileName)) {
-        ok = editor->LoadTextW(fileName, textStyle, paraStyle);
-        stored = ffeTextUnicode;
-      } else {
-        ok = editor->LoadText(fileName, textStyle, paraStyle);
-        stored = ffeTextANSI;
-      }
+    case ffiTextAuto: {
+      // UTF-8 is saved again as Unicode text: 1252 would lose what it has no characters for.
+      TRVTextEncoding found = TRVTextEncoding::Ansi;
+      ok = editor->RVData().LoadTextAuto(fileName, textStyle, paraStyle, &found);
+      stored = found == TRVTextEncoding::Ansi ? ffeTextANSI : ffeTextUnicode;
       break;
+    }
     case ffiRTF:
       ok = LoadRTFFile(editor, fileName);
       stored = ffeRTF;
@@ -370,7 +365,7 @@ void TrvActionOpen::LoadFile(TCustomRVEdit* editor, const AnsiString& fileName,
     // question would overwrite that file with an empty document. Saving goes through save-as.
     const TRVAControlPanelValues& v = RVAControlPanelValues();
     save->RegisterDocument(editor, v.DefaultFileName, false, false, false, 0, v.DefaultFileFormat);
-    ShowError(223);
+    ShowReadError(editor);
     editor->SetModified(true);
   }
   editor->Format();
@@ -620,10 +615,20 @@ bool TrvActionInsertFile::InsertFile(TCustomRVEdit* editor, const AnsiString& fi
     inner->InsertTextW(DecodeUnicodeText(bytes));
     return true;
   case ffiTextAuto:
-    if (IsUnicodeTextFile(fileName))
-      inner->InsertTextW(DecodeUnicodeText(bytes));
-    else
+    switch (DetectTextEncoding(bytes)) {
+    case TRVTextEncoding::Utf16:
+      inner->InsertTextW(rv_limits::KeepableText(DecodeUnicodeText(bytes)));
+      break;
+    case TRVTextEncoding::Utf8: {
+      WideString text = Utf8ToWide(bytes);
+      if (!text.empty() && text[0] == 0xFEFF) text.erase(0, 1);
+      inner->InsertTextW(rv_limits::KeepableText(text));
+      break;
+    }
+    case TRVTextEncoding::Ansi:
       inner->InsertText(bytes);
+      break;
+    }
     return true;
   case ffiRTF:
     return inner->InsertRTF(bytes);
@@ -654,7 +659,7 @@ void TrvActionInsertFile::PerformOnTarget(TObject* target) {
   DecodeOpenFilterIndex(codes, dialog.FilterIndex - 1, format, customFilterIndex);
   if (!InsertFile(editor, dialog.FileName, format, customFilterIndex)) {
     editor->Format();
-    ShowError(223);
+    ShowReadError(InnermostEditor(editor));
     return;
   }
   if (AutoUpdateFileName) lastFileName_ = dialog.FileName;

@@ -28,16 +28,6 @@ bool StartsWithNoCase(const AnsiString& text, const char* prefix) {
   return text.size() >= n && LowerCase(text.substr(0, n)) == prefix;
 }
 
-AnsiString ReplaceAllNoCase(AnsiString text, const char* what, const char* by) {
-  const AnsiString lowerWhat = LowerCase(what);
-  std::size_t at = 0;
-  while ((at = LowerCase(text).find(lowerWhat, at)) != AnsiString::npos) {
-    text.replace(at, lowerWhat.size(), by);
-    at += std::char_traits<char>::length(by);
-  }
-  return text;
-}
-
 // A picture file: kept with its class and bytes when the layer knows the format, else read by
 // its extension (the platform's picture loader).
 std::unique_ptr<TGraphic> LoadPictureFile(const AnsiString& fileName) {
@@ -86,10 +76,8 @@ std::unique_ptr<TGraphic> WebPicture(const AnsiString& location) {
 }
 
 std::unique_ptr<TGraphic> LocalPicture(const AnsiString& location) {
-  AnsiString path = ReplaceAllNoCase(location, "%20", " ");
-  for (const char* prefix : {"file:///", "file:\\\\\\", "file://"})
-    path = ReplaceAllNoCase(path, prefix, "");
-  std::replace(path.begin(), path.end(), '/', '\\');
+  // file:///abs/p.png, file://localhost/abs/p.png and file:/abs/p.png name /abs/p.png.
+  const AnsiString path = PictureFilePath(location);
   if (!ExtractFileExt(path).empty()) return LoadPictureFile(path);
   // Without an extension the system's picture loader decides, and the picture comes in as a
   // bitmap of its size.
@@ -157,29 +145,14 @@ void TRVAEvents::CachePicture(const AnsiString& location, const std::string& byt
 }
 
 TGraphic* HtmlInvalidPicture() {
-  // The sheet's stand-in for a picture that cannot be shown: a red cross in a grey frame.
-  static std::unique_ptr<TBitmap> picture = [] {
-    auto bitmap = std::make_unique<TBitmap>();
-    bitmap->SetSize(16, 16);
-    TCanvas* canvas = bitmap->Canvas();
-    canvas->Brush()->SetColor(clWhite);
-    canvas->FillRect(TRect{0, 0, 16, 16});
-    canvas->Brush()->SetColor(static_cast<TColor>(0x808080));
-    canvas->FrameRect(TRect{0, 0, 16, 16});
-    canvas->Pen()->SetColor(clRed);
-    canvas->Pen()->SetWidth(2);
-    canvas->MoveTo(4, 4);
-    canvas->LineTo(12, 12);
-    canvas->MoveTo(11, 4);
-    canvas->LineTo(3, 12);
-    return bitmap;
-  }();
-  return picture.get();
+  return InvalidPictureGraphic();
 }
 
 void ImportHtmlPicture(TObject* Sender, const AnsiString& Location, int Width, int Height,
                        std::unique_ptr<TGraphic>& Graphic) {
   Graphic.reset();
+  // A data: picture comes here only when it did not decode: it gets the stand-in.
+  const bool inPage = StartsWithNoCase(Location, "data:");
   if (StartsWithNoCase(Location, "http://") || StartsWithNoCase(Location, "https://")) {
     try {
       Graphic = WebPicture(Location);
@@ -187,7 +160,7 @@ void ImportHtmlPicture(TObject* Sender, const AnsiString& Location, int Width, i
       Graphic.reset();
     }
   }
-  if (Graphic == nullptr) {
+  if (Graphic == nullptr && !inPage) {
     try {
       Graphic = LocalPicture(Location);
     } catch (const Exception&) {

@@ -12,6 +12,8 @@
 #include <vector>
 
 unsigned HTTPDownloadTimeLimit = 60000;
+std::int64_t HTTPDownloadSizeLimit = 64LL * 1024 * 1024;
+unsigned HTTPDocumentTimeLimit = 60000;
 
 RP_IMPLEMENT_CLASS(TOnHTTPDownload, TObject) {}
 
@@ -53,7 +55,49 @@ int CreateDownloadFile(const AnsiString& extension, AnsiString& name) {
   return -1;
 }
 
+struct DownloadSession {
+  bool Active = false;
+  bool Cancelled = false;
+  std::chrono::steady_clock::time_point Deadline;
+  int Filter = -1;
+};
+
+DownloadSession& Session() {
+  static DownloadSession session;
+  return session;
+}
+
 } // namespace
+
+void BeginDownloadSession() {
+  DownloadSession& s = Session();
+  if (s.Active) return;
+  s.Active = true;
+  s.Cancelled = false;
+  s.Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(HTTPDocumentTimeLimit);
+  // Escape while pictures are fetched stops the downloads, not the dialog or the editor.
+  s.Filter = Application()->AddMessageFilter([](TMsg& msg) {
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE && Session().Active) {
+      CancelDownloads();
+      msg.message = WM_NULL;
+    }
+  });
+}
+
+void EndDownloadSession() {
+  DownloadSession& s = Session();
+  if (!s.Active) return;
+  Application()->RemoveMessageFilter(s.Filter);
+  s = DownloadSession();
+}
+
+void CancelDownloads() {
+  Session().Cancelled = true;
+}
+
+bool DownloadsCancelled() {
+  return Session().Cancelled;
+}
 
 AnsiString DownloadFileExtension(const AnsiString& URL) {
   const size_t at = URL.find_last_of(".\\:");
@@ -101,13 +145,26 @@ void TFHTMLRequestImages::Finished(const char* status) {
   Status = StatusText(status);
 }
 
-void TFHTMLRequestImages::HTTPProgress(TObject*, const AnsiString& ContentType, int, int, int, int,
-                                       std::uint8_t PercentsDone, float, TStream*) {
+void TFHTMLRequestImages::HTTPProgress(TObject*, const AnsiString& ContentType, int DataSize,
+                                       int BytesRead, int, int, std::uint8_t PercentsDone, float,
+                                       TStream*) {
+  // A server that keeps sending would fill the memory: the wait gives the run up.
+  if (static_cast<std::int64_t>(DataSize) > HTTPDownloadSizeLimit ||
+      static_cast<std::int64_t>(BytesRead) > HTTPDownloadSizeLimit) {
+    TooLarge = true;
+    Done = true;
+    return;
+  }
   Status = ContentType + " " + std::to_string(PercentsDone) + "%";
   Application()->ProcessMessages();
 }
 
 void TFHTMLRequestImages::HTTPDone(TObject*, const AnsiString&, int, TStream* Stream) {
+  if (TooLarge || (Stream != nullptr && Stream->Size() > HTTPDownloadSizeLimit)) {
+    TooLarge = true;
+    Done = true;
+    return;
+  }
   AnsiString name;
   const int fd = CreateDownloadFile(DownloadFileExtension(HTTP->URL), name);
   if (fd >= 0) {
@@ -146,22 +203,29 @@ void HTTPDownloadToTempFile(const AnsiString& URL, TOnHTTPDownload* Receiver,
                             AnsiString& FileName) {
   using Clock = std::chrono::steady_clock;
   FileName.clear();
+  const DownloadSession& session = Session();
+  if (session.Active && (session.Cancelled || Clock::now() >= session.Deadline)) {
+    // The user stopped the downloads, or the document's time is up: a stand-in.
+    if (Receiver != nullptr) Receiver->ShowStatus(AnsiString());
+    return;
+  }
   auto* form = new TFHTMLRequestImages(nullptr);
   form->HTTP->URL = URL;
   form->HTTP->Read(false);
-  const auto deadline = Clock::now() + std::chrono::milliseconds(HTTPDownloadTimeLimit);
+  auto deadline = Clock::now() + std::chrono::milliseconds(HTTPDownloadTimeLimit);
+  if (session.Active) deadline = std::min(deadline, session.Deadline);
   // Waits for the run's end without spinning: each pass sleeps until a message (the worker's
   // calls among them) arrives or the time is up.
   while (!form->Done && form->HTTP->Busy()) {
     if (Receiver != nullptr) Receiver->ShowStatus(form->Status);
     const auto now = Clock::now();
-    if (now >= deadline || Application()->Terminated()) {
-      form->HTTP->Cancel();
+    if (now >= deadline || Application()->Terminated() || (session.Active && session.Cancelled))
       break;
-    }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
     Application()->HandleMessage(static_cast<unsigned>(std::max<long long>(left, 1)));
   }
+  // Given up (time, size, Escape): the run ends here, so no event of it comes any more.
+  if (form->HTTP->Busy()) form->HTTP->Cancel();
   FileName = form->FileName;
   form->Release();
   if (Receiver != nullptr) Receiver->ShowStatus(AnsiString());

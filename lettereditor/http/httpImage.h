@@ -21,6 +21,8 @@ public:
   AnsiString Status;
   bool Done = false;
   AnsiString FileName;
+  // The body is (or says it is) larger than HTTPDownloadSizeLimit.
+  bool TooLarge = false;
 
 private:
   void FormCreate(TObject* Sender);
@@ -38,6 +40,20 @@ void HTTPDownloadToTempFile(const AnsiString& URL, TOnHTTPDownload* Receiver, An
 
 // The longest wait of one download in milliseconds (the wait then gives the run up).
 extern unsigned HTTPDownloadTimeLimit;
+// The largest picture a download takes, in bytes: a body that says it is larger, or grows
+// larger, ends the run (the picture then is one that cannot be had).
+extern std::int64_t HTTPDownloadSizeLimit;
+// The longest wait of all downloads of one document operation in milliseconds.
+extern unsigned HTTPDocumentTimeLimit;
+
+// One document operation's downloads (opening, inserting or pasting a page): between Begin and
+// End every download waits at most until HTTPDocumentTimeLimit after Begin, and Escape (or
+// CancelDownloads) gives the running download up and lets no further one start, so the
+// document comes in with stand-ins. Sessions do not nest: an inner Begin is ignored.
+void BeginDownloadSession();
+void EndDownloadSession();
+void CancelDownloads();
+bool DownloadsCancelled();
 
 // The extension a download's file gets: from the URL's last ".", "\" or ":" when that is a ".",
 // lower-cased, keeping digits, "a".."z" and ".".

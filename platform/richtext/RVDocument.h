@@ -28,6 +28,7 @@
 
 #include <functional>
 #include <map>
+#include <string_view>
 #include <memory>
 #include <vector>
 
@@ -224,6 +225,14 @@ private:
   mutable unsigned indexGeneration_ = ~0u;
 };
 
+// The encodings of plain-text files the automatic text filter tells apart.
+enum class TRVTextEncoding { Ansi, Utf8, Utf16 };
+
+// A byte order mark decides (UTF-8, UTF-16 LE); without one, zero bytes in the high halves of
+// most characters mean UTF-16 LE, and bytes that are valid UTF-8 with characters beyond ASCII
+// mean UTF-8; everything else is Windows-1252, which every byte sequence is.
+TRVTextEncoding DetectTextEncoding(std::string_view bytes);
+
 class TRVDocument : public TCustomRVData {
 public:
   explicit TRVDocument(TRVStyle* style = nullptr);
@@ -351,6 +360,9 @@ public:
   // become paragraphs of paraNo in style styleNo.
   bool LoadText(const AnsiString& fileName, int styleNo, int paraNo);
   bool LoadTextW(const AnsiString& fileName, int styleNo, int paraNo);
+  // Plain text in the encoding DetectTextEncoding finds (told in `found` when given).
+  bool LoadTextAuto(const AnsiString& fileName, int styleNo, int paraNo,
+                    TRVTextEncoding* found = nullptr);
   // Tables, breaks and pictures become lines of their own; lineWidth is the width of a break line.
   bool SaveText(const AnsiString& fileName, int lineWidth);
   bool SaveTextW(const AnsiString& fileName, int lineWidth);
@@ -426,6 +438,7 @@ private:
   // Whether a plain text loaded in place of the document stays within the height limit (else
   // LastError says why).
   bool TextFits(const WideString& text, int styleNo, int paraNo);
+  bool TakeText(const WideString& text, int styleNo, int paraNo);
   // Runs an edit of the document as one undo step (or inside the open group).
   void Edit(const std::function<void()>& f);
   int StyleForTyping() const;

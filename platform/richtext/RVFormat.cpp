@@ -15,11 +15,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMimeData>
+#include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextTable>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -1044,37 +1046,98 @@ bool TRVDocument::SaveTextW(const AnsiString& fileName, int lineWidth) {
   return WriteFile(fileName, bytes);
 }
 
-bool TRVDocument::LoadText(const AnsiString& fileName, int styleNo, int paraNo) {
-  QByteArray bytes;
-  if (!ReadFile(fileName, bytes)) return false;
-  const WideString text =
-      AnsiToWide(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-  if (!TextFits(text, styleNo, paraNo)) return false;
+bool TRVDocument::TakeText(const WideString& text, int styleNo, int paraNo) {
+  const WideString kept = rv_limits::KeepableText(text);
+  if (!TextFits(kept, styleNo, paraNo)) return false;
   Clear();
-  AddTextNLW(text, styleNo, paraNo, paraNo);
+  AddTextNLW(kept, styleNo, paraNo, paraNo);
   ForgetHistory();
   doc_->setModified(false);
   return true;
 }
 
-bool TRVDocument::LoadTextW(const AnsiString& fileName, int styleNo, int paraNo) {
-  QByteArray bytes;
-  if (!ReadFile(fileName, bytes)) return false;
+namespace {
+
+bool DecodeUtf16(const QByteArray& bytes, WideString& text, AnsiString& error) {
   if (bytes.size() % 2 != 0) {
-    lastError_ = "a Unicode text file has an odd length";
+    error = "a Unicode text file has an odd length";
     return false;
   }
-  WideString text;
+  text.clear();
+  text.reserve(static_cast<std::size_t>(bytes.size() / 2));
   for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
     text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
                                          static_cast<unsigned char>(bytes[i + 1]) << 8));
   if (!text.empty() && text[0] == 0xFEFF) text.erase(0, 1);
-  if (!TextFits(text, styleNo, paraNo)) return false;
-  Clear();
-  AddTextNLW(text, styleNo, paraNo, paraNo);
-  ForgetHistory();
-  doc_->setModified(false);
   return true;
+}
+
+bool IsUtf8WithNonAscii(std::string_view bytes) {
+  if (std::all_of(bytes.begin(), bytes.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return false;
+  // Qt's decoder takes overlong forms, surrogates and code points beyond U+10FFFF as errors.
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString ignored = decoder.decode(QByteArrayView(bytes.data(), bytes.size()));
+  return !decoder.hasError();
+}
+
+} // namespace
+
+TRVTextEncoding DetectTextEncoding(std::string_view bytes) {
+  auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  if (bytes.size() >= 3 && at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF)
+    return TRVTextEncoding::Utf8;
+  if (bytes.size() >= 2 && at(0) == 0xFF && at(1) == 0xFE) return TRVTextEncoding::Utf16;
+  if (bytes.size() >= 2 && bytes.size() % 2 == 0) {
+    // The first characters tell: Latin text in UTF-16 has a zero in most high halves.
+    const std::size_t pairs = std::min<std::size_t>(bytes.size() / 2, 4096);
+    std::size_t zeros = 0;
+    for (std::size_t i = 0; i < pairs; ++i)
+      if (bytes[2 * i + 1] == '\0' && bytes[2 * i] != '\0') ++zeros;
+    if (zeros * 2 > pairs) return TRVTextEncoding::Utf16;
+  }
+  return IsUtf8WithNonAscii(bytes) ? TRVTextEncoding::Utf8 : TRVTextEncoding::Ansi;
+}
+
+bool TRVDocument::LoadText(const AnsiString& fileName, int styleNo, int paraNo) {
+  QByteArray bytes;
+  if (!ReadFile(fileName, bytes)) return false;
+  return TakeText(
+      AnsiToWide(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))),
+      styleNo, paraNo);
+}
+
+bool TRVDocument::LoadTextW(const AnsiString& fileName, int styleNo, int paraNo) {
+  QByteArray bytes;
+  WideString text;
+  return ReadFile(fileName, bytes) && DecodeUtf16(bytes, text, lastError_) &&
+         TakeText(text, styleNo, paraNo);
+}
+
+bool TRVDocument::LoadTextAuto(const AnsiString& fileName, int styleNo, int paraNo,
+                               TRVTextEncoding* found) {
+  QByteArray bytes;
+  if (!ReadFile(fileName, bytes)) return false;
+  const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  const TRVTextEncoding encoding = DetectTextEncoding(view);
+  if (found != nullptr) *found = encoding;
+  WideString text;
+  switch (encoding) {
+  case TRVTextEncoding::Utf16:
+    if (!DecodeUtf16(bytes, text, lastError_)) return false;
+    break;
+  case TRVTextEncoding::Utf8: {
+    const QString decoded = QString::fromUtf8(bytes);
+    text = decoded.toStdU16String();
+    if (!text.empty() && text[0] == 0xFEFF) text.erase(0, 1);
+    break;
+  }
+  case TRVTextEncoding::Ansi:
+    text = AnsiToWide(view);
+    break;
+  }
+  return TakeText(text, styleNo, paraNo);
 }
 
 // =============================================================================================

@@ -322,6 +322,26 @@ TGraphicClass GraphicClassOfBytes(const std::string& bytes) {
   return nullptr;
 }
 
+TGraphic* InvalidPictureGraphic() {
+  static std::unique_ptr<TBitmap> picture = [] {
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->SetSize(16, 16);
+    TCanvas* canvas = bitmap->Canvas();
+    canvas->Brush()->SetColor(clWhite);
+    canvas->FillRect(TRect{0, 0, 16, 16});
+    canvas->Brush()->SetColor(static_cast<TColor>(0x808080));
+    canvas->FrameRect(TRect{0, 0, 16, 16});
+    canvas->Pen()->SetColor(clRed);
+    canvas->Pen()->SetWidth(2);
+    canvas->MoveTo(4, 4);
+    canvas->LineTo(12, 12);
+    canvas->MoveTo(11, 4);
+    canvas->LineTo(3, 12);
+    return bitmap;
+  }();
+  return picture.get();
+}
+
 std::unique_ptr<TGraphic> GraphicFromBytes(const std::string& bytes) {
   TGraphicClass graphicClass = GraphicClassOfBytes(bytes);
   if (graphicClass == nullptr) throw EInvalidGraphic(Utf8ToAnsi("Unbekanntes Bildformat"));

@@ -102,6 +102,10 @@ std::unique_ptr<TGraphic> GraphicFromBytes(const std::string& bytes);
 // The file bytes of a graphic (an encoded picture's own; others saved through their stream).
 std::string GraphicBytes(TGraphic* graphic);
 
+// The sheet's stand-in for a picture that cannot be shown (a red cross in a grey frame, 16 x 16
+// pixels); a document shows it at the size the missing picture was to have.
+TGraphic* InvalidPictureGraphic();
+
 // Every picture insertion calls this with the picture about to enter the document: when a class
 // "TRVPictureResizer" is registered in the class registry, an instance of it takes the picture
 // through Assign (which may change it in place) and is freed again. Its exceptions reach the

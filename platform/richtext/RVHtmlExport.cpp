@@ -1,5 +1,6 @@
 #include "platform/richtext/RVHtmlExport.h"
 
+#include "platform/richtext/RVGraphics.h"
 #include "platform/richtext/RVTable.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
@@ -65,15 +66,19 @@ struct PictureFile {
 
 bool PictureForPage(const TRVPictureData& picture, PictureFile& file) {
   if (picture.Bytes.isEmpty()) return false;
-  if (picture.ClassName == "TPngImage") {
+  // By the bytes, not the class: a class that does not match them must not name the file.
+  const TGraphicClass format = GraphicClassOfBytes(picture.Bytes.toStdString());
+  // Bytes of no known signature keep what the class says.
+  const AnsiString formatName = format != nullptr ? format->ClassName() : picture.ClassName;
+  if (formatName == "TPngImage") {
     file = {".png", picture.Bytes};
     return true;
   }
-  if (picture.ClassName == "TJPEGImage") {
+  if (formatName == "TJPEGImage") {
     file = {".jpg", picture.Bytes};
     return true;
   }
-  if (picture.ClassName == "TGIFImage") {
+  if (formatName == "TGIFImage") {
     file = {".gif", picture.Bytes};
     return true;
   }

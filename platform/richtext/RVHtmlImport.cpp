@@ -20,6 +20,7 @@
 #include <QTextTable>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -187,6 +188,28 @@ QString LimitHtmlNesting(const QString& html, int maxDepth) {
     }
   }
   return out;
+}
+
+AnsiString PictureFilePath(const AnsiString& location) {
+  AnsiString path = location;
+  for (std::size_t at = 0; (at = path.find("%20", at)) != AnsiString::npos; ++at)
+    path.replace(at, 3, " ");
+  std::replace(path.begin(), path.end(), '\\', '/');
+  if (path.size() < 5 || LowerCase(path.substr(0, 5)) != "file:") return path;
+  path.erase(0, 5);
+  // file://host/path names the host; the local one is written "localhost" or left out.
+  if (path.rfind("//", 0) == 0) {
+    const std::size_t slash = path.find('/', 2);
+    const AnsiString host =
+        path.substr(2, slash == AnsiString::npos ? AnsiString::npos : slash - 2);
+    if (host.empty() || LowerCase(host) == "localhost")
+      path.erase(0, slash == AnsiString::npos ? path.size() : slash);
+  }
+  // A drive letter (file:///C:/Bilder) starts the path itself.
+  if (path.size() > 2 && path[0] == '/' && path[2] == ':' &&
+      std::isalpha(static_cast<unsigned char>(path[1])))
+    path.erase(0, 1);
+  return path;
 }
 
 QString DecodeHtmlBytes(const std::string& bytes) {
@@ -412,6 +435,8 @@ private:
   }
 
   void Text(TCustomRVData& target, QString text, int styleNo, const AnsiString& tag) {
+    // &#0; and lone surrogates (&#xD800;) reach the parser's text as they are.
+    text = QString::fromStdU16String(rv_limits::KeepableText(text.toStdU16String()));
     do {
       // A paragraph longer than the model allows goes on in the next one.
       const qsizetype room = rv_limits::kMaxParagraphLength - paraLength_;
@@ -420,7 +445,10 @@ private:
         paraLength_ = 0;
         continue;
       }
-      const QString part = text.left(std::max<qsizetype>(room, 0));
+      qsizetype take = std::max<qsizetype>(room, 0);
+      // A surrogate pair stays in one paragraph.
+      if (take > 1 && take < text.size() && text[take - 1].isHighSurrogate()) --take;
+      const QString part = text.left(take);
       text.remove(0, part.size());
       const bool starts = !paraOpen_;
       target.AddNLW(part.toStdU16String(), styleNo, starts ? paraNo_ : -1, tag);
@@ -496,23 +524,33 @@ private:
     const int height = rv_limits::ClampExtent(Rounded(f.height()));
     TRVPictureData picture;
     bool ok = false;
-    if (f.name().startsWith(QLatin1String("data:"), Qt::CaseInsensitive)) {
-      ok = DataPicture(f.name(), picture);
-    } else if (settings_.OnImportPicture.Assigned()) {
+    long long pixels = 0;
+    const bool inPage = f.name().startsWith(QLatin1String("data:"), Qt::CaseInsensitive);
+    if (inPage) ok = DataPicture(f.name(), picture, pixels);
+    if (!ok && settings_.OnImportPicture.Assigned()) {
+      // A data: picture that does not decode is handed over like any picture that cannot be
+      // had: the handler gives its stand-in.
       std::unique_ptr<TGraphic> graphic;
       try {
         settings_.OnImportPicture(settings_.Sender, location, width, height, graphic);
-        if (graphic != nullptr) ok = MakePicture(GraphicBytes(graphic.get()), picture);
+        if (graphic != nullptr) ok = MakePicture(GraphicBytes(graphic.get()), picture, pixels);
       } catch (const Exception&) {
         ok = false;
       }
-    } else {
-      ok = FilePicture(location, picture);
+    } else if (!ok && !inPage) {
+      ok = FilePicture(location, picture, pixels);
+    }
+    if (ok && pixels * 4 > settings_.PictureBudget - pictureBytes_) {
+      // Past the page's budget the picture keeps its place, at the size the page asks, as the
+      // stand-in.
+      ok = MakePicture(GraphicBytes(InvalidPictureGraphic()), picture, pixels);
+      settings_.PictureError = true;
     }
     if (!ok) {
       settings_.PictureError = true;
       return;
     }
+    pictureBytes_ += pixels * 4;
     picture.Width = width;
     picture.Height = height;
     AnsiString tag = LinkTag(f);
@@ -528,31 +566,32 @@ private:
     Object(target);
   }
 
-  static bool MakePicture(const std::string& bytes, TRVPictureData& picture) {
-    std::unique_ptr<TGraphic> graphic = GraphicFromBytes(bytes);
-    if (graphic == nullptr) return false;
+  // False for bytes that are no picture; pixels is the picture's size once decoded.
+  static bool MakePicture(const std::string& bytes, TRVPictureData& picture, long long& pixels) {
+    std::unique_ptr<TGraphic> graphic;
+    try {
+      graphic = GraphicFromBytes(bytes);
+    } catch (const Exception&) {
+      return false;
+    }
+    if (graphic == nullptr || graphic->Empty()) return false;
     picture.ClassName = graphic->ClassName();
     picture.Bytes = QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    pixels = static_cast<long long>(std::max(graphic->Width(), 1)) * std::max(graphic->Height(), 1);
     return true;
   }
 
   // Pictures inside the page ("data:image/png;base64,...").
-  static bool DataPicture(const QString& uri, TRVPictureData& picture) {
+  static bool DataPicture(const QString& uri, TRVPictureData& picture, long long& pixels) {
     const qsizetype comma = uri.indexOf(QLatin1Char(','));
     if (comma < 0 || !uri.left(comma).contains(QLatin1String(";base64"), Qt::CaseInsensitive))
       return false;
     const QByteArray bytes = QByteArray::fromBase64(uri.mid(comma + 1).toLatin1());
-    return MakePicture(bytes.toStdString(), picture);
+    return MakePicture(bytes.toStdString(), picture, pixels);
   }
 
-  static bool FilePicture(const AnsiString& location, TRVPictureData& picture) {
-    AnsiString path = location;
-    for (const char* prefix : {"file:///", "file://"})
-      if (path.rfind(prefix, 0) == 0) {
-        path = path.substr(std::char_traits<char>::length(prefix));
-        if (path.size() > 1 && path[1] != ':') path = "/" + path;
-        break;
-      }
+  static bool FilePicture(const AnsiString& location, TRVPictureData& picture, long long& pixels) {
+    const AnsiString path = PictureFilePath(location);
     if (path.empty() || path.find("://") != AnsiString::npos) return false;
     try {
       if (!IsRegularFile(path)) return false;
@@ -561,7 +600,7 @@ private:
       if (size <= 0 || size > kMaxPictureFileSize) return false;
       std::string bytes(static_cast<std::size_t>(size), '\0');
       stream.ReadBuffer(bytes.data(), size);
-      return MakePicture(bytes, picture);
+      return MakePicture(bytes, picture, pixels);
     } catch (const Exception&) {
       return false;
     }
@@ -765,6 +804,7 @@ private:
   int blockStart_ = 0; // the document position of the block's first paragraph
   bool pageBreakNext_ = false;
   long long tables_ = 0, cells_ = 0;
+  long long pictureBytes_ = 0; // of the pictures read so far, decoded
   bool startPending_ = false;
   std::optional<QTextCursor> fragmentStart_, fragmentEnd_;
   int fragmentEndShift_ = 0;

@@ -29,6 +29,10 @@ struct TRVHtmlImportSettings {
   TObject* Sender = nullptr;
   TRVImportPictureEvent OnImportPicture;
   TRVReadHyperlinkEvent OnReadHyperlink;
+  // The bytes all pictures of the page may take decoded (4 per pixel): without a bound, a page of
+  // many large pictures takes gigabytes. Pictures past it come in as the stand-in
+  // (InvalidPictureGraphic) at the size the page asks.
+  long long PictureBudget = 256LL * 1024 * 1024;
   // Set when a picture could not be had.
   bool PictureError = false;
 };
@@ -42,6 +46,11 @@ bool LoadHtmlIntoDocument(TRVDocument& document, const QString& html,
 // The text of an HTML file: a byte order mark, else the charset the page declares, else UTF-8
 // when the bytes are valid UTF-8, else Windows-1252.
 QString DecodeHtmlBytes(const std::string& bytes);
+
+// The file a picture location names: a "file:" URL (file:///abs/p.png, file://localhost/abs/p.png,
+// file:/abs/p.png, file:///C:/Bilder/p.png) becomes its path; "%20" becomes a blank and "\" a
+// "/" in every location. Other host names and other schemes stay as they are.
+AnsiString PictureFilePath(const AnsiString& location);
 
 // Clipboard HTML ("HTML Format"): the description header with its byte offsets
 // (StartHTML/EndHTML/StartFragment/EndFragment) when present, else the whole text; UTF-16 data

@@ -5,6 +5,7 @@
 #include "platform/rtl/Exceptions.h"
 
 #include <algorithm>
+#include <string>
 
 namespace rv_limits {
 
@@ -47,6 +48,10 @@ inline int ClampFontSize(int value) {
   return std::clamp(value, -kMaxFontSize, kMaxFontSize);
 }
 
+// Text from a file as a document keeps it: NUL characters are left out, and a surrogate without
+// its partner (which no encoding can write) and U+FFFE (no character) become U+FFFD.
+std::u16string KeepableText(std::u16string text);
+
 // Raised when content would exceed a limit; the message is the user's.
 RP_EXCEPTION_CLASS(ERVLimitError, Exception)
 
@@ -57,5 +62,7 @@ AnsiString TooManyDocumentCellsMessage();
 AnsiString TooManyTablesMessage();
 AnsiString TooLongMessage();
 AnsiString TooLongParagraphMessage();
+// Whether a reader's error is one of these (the content is too large, the file is not at fault).
+bool IsLimitMessage(const AnsiString& error);
 
 } // namespace rv_limits

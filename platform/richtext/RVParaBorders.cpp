@@ -130,7 +130,18 @@ void DrawMarker(QPainter& painter, const QTextBlock& b, const TRVListInfo& list,
   QFont font = ListMarkerFont(l.Font);
   if (!painter.testRenderHint(QPainter::TextAntialiasing))
     font.setStyleStrategy(QFont::NoAntialias);
-  const QFontMetricsF metrics(font);
+  const QAbstractTextDocumentLayout* layout =
+      b.document() != nullptr ? b.document()->documentLayout() : nullptr;
+  const QPaintDevice* layoutDevice = layout != nullptr ? layout->paintDevice() : nullptr;
+  const QFontMetricsF metrics =
+      layoutDevice != nullptr ? QFontMetricsF(font, layoutDevice) : QFontMetricsF(font);
+  // The painter resolves a point size for its own device, but the text beside the marker was
+  // laid out for the layout's device: a printer of 600 dpi and more, painted through a scale
+  // down to the layout's pixels, would draw the marker that many times too large.
+  if (layoutDevice != nullptr && painter.device() != nullptr &&
+      painter.device()->logicalDpiY() != layoutDevice->logicalDpiY())
+    font.setPointSizeF(font.pointSizeF() * layoutDevice->logicalDpiY() /
+                       painter.device()->logicalDpiY());
   const QTextLine first = b.layout()->lineAt(0);
   const QPointF origin = LayoutOrigin(b);
   const double baseline = origin.y() + first.y() + first.ascent();

@@ -1,5 +1,6 @@
 #include "platform/richtext/RVRtf.h"
 
+#include "platform/richtext/RVGraphics.h"
 #include "platform/richtext/RVLimits.h"
 #include "platform/richtext/RVScratch_p.h"
 #include "platform/richtext/RVTable.h"
@@ -183,12 +184,17 @@ private:
   void WritePicture(const TCustomRVData& data, int itemNo) {
     const TRVPictureData picture = data.GetPictureInfo(itemNo);
     QByteArray bytes = picture.Bytes;
+    // The bytes say what they are: a class that does not match them (a JPEG class holding PNG
+    // data) must not make the blip lie.
+    const TGraphicClass format = GraphicClassOfBytes(bytes.toStdString());
+    // Bytes of no known signature keep what the class says.
+    const AnsiString formatName = format != nullptr ? format->ClassName() : picture.ClassName;
     std::string kind;
-    if (picture.ClassName == "TPngImage")
+    if (formatName == "TPngImage")
       kind = "\\pngblip";
-    else if (picture.ClassName == "TJPEGImage")
+    else if (formatName == "TJPEGImage")
       kind = "\\jpegblip";
-    else if (picture.ClassName == "TBitmap" && bytes.size() > 14 && bytes.startsWith("BM")) {
+    else if (formatName == "TBitmap" && bytes.size() > 14 && bytes.startsWith("BM")) {
       kind = "\\dibitmap0";
       bytes = bytes.mid(14); // RTF carries the bitmap without its file header
     } else {
@@ -312,7 +318,9 @@ private:
         out += "{\\listlevel\\levelnfc" + std::to_string(nfc) + "\\levelstartat" +
                std::to_string(level.StartFrom) + "{\\leveltext";
         // The level text: its length, then the text with each counter as its level number.
-        std::string text;
+        // \levelnumbers says where in it the counters stand; readers that go by it (as word
+        // processors do) show no numbers without it.
+        std::string text, numbers;
         int length = 0;
         const AnsiString& f = level.FormatString;
         for (size_t k = 0; k < f.size(); ++k) {
@@ -321,6 +329,10 @@ private:
             text += "\\'0";
             text += f[k + 1];
             k += 3;
+            const auto at = static_cast<unsigned char>(length + 1);
+            numbers += "\\'";
+            numbers += kHexDigits[at >> 4];
+            numbers += kHexDigits[at & 15];
           } else {
             AppendText(text, AnsiToWide(f.substr(k, 1)));
           }
@@ -330,7 +342,8 @@ private:
         out += "\\'";
         out += kHexDigits[lb >> 4];
         out += kHexDigits[lb & 15];
-        out += text + ";}\\fi" + std::to_string(level.FirstIndent * kTwipsPerPixel) + "\\li" +
+        out += text + ";}{\\levelnumbers" + numbers + ";}\\fi" +
+               std::to_string(level.FirstIndent * kTwipsPerPixel) + "\\li" +
                std::to_string(level.LeftIndent * kTwipsPerPixel) + "}";
       }
       out += "\\listid" + std::to_string(list + 1) + "}";
@@ -790,8 +803,10 @@ private:
     } else if (w == "nosupersub") {
       c.VShift = 0;
     } else if (w == "up" || w == "dn") {
-      const int percent = c.Size > 0 ? (hasParam ? p : 6) * 100 / c.Size : 0;
-      c.VShift = std::clamp(w == "up" ? percent : -percent, -100, 100);
+      // In 64 bits: a file may give the largest integer.
+      const long long percent =
+          c.Size > 0 ? static_cast<long long>(hasParam ? p : 6) * 100 / c.Size : 0;
+      c.VShift = static_cast<int>(std::clamp(w == "up" ? percent : -percent, -100LL, 100LL));
     } else if (w == "cf") {
       c.Color = p;
     } else if (w == "highlight" || w == "cb" || w == "chcbpat") {
@@ -819,7 +834,9 @@ private:
     } else if (w == "sa") {
       para.After = std::max(0, TwipsToPixels(p));
     } else if (w == "sl") {
-      para.LineSpacing = p > 0 ? std::clamp(p * 100 / 240, 50, 1000) : 100;
+      para.LineSpacing =
+          p > 0 ? static_cast<int>(std::clamp(static_cast<long long>(p) * 100 / 240, 50LL, 1000LL))
+                : 100;
     } else if (w == "pagebb") {
       para.PageBreakBefore = true;
     } else if (w == "intbl") {
@@ -850,7 +867,7 @@ private:
     } else if (w == "u") {
       // Without Unicode the stand-ins that follow are the text.
       if (unicode_ == rvruNoUnicode) return;
-      Char(static_cast<char16_t>(static_cast<std::uint16_t>(p)));
+      UnicodeChar(p);
       skipLeft_ = s.SkipChars;
     } else if (w == "uc") {
       s.SkipChars = std::clamp(p, 0, 10);
@@ -1157,6 +1174,22 @@ private:
     return current_.Runs.back().Text;
   }
 
+  // \uN: a signed 16-bit number by the format's word (negative ones count from 65536); larger
+  // code points some writers give come in whole; \u0 is no character, and what lies outside
+  // Unicode becomes U+FFFD rather than a character cut to 16 bits.
+  void UnicodeChar(int p) {
+    const long long code = p < 0 ? p + 65536LL : p;
+    if (code == 0) return;
+    if (code < 0 || code > 0x10FFFF) {
+      Char(0xFFFD);
+    } else if (code > 0xFFFF) {
+      Char(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
+      Char(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+    } else {
+      Char(static_cast<char16_t>(code));
+    }
+  }
+
   void Char(char16_t ch) {
     const Destination d = State().Dest;
     if (d == Destination::FieldInstruction) {
@@ -1322,8 +1355,13 @@ private:
   void BuildTable(TCustomRVData& target, std::vector<TableRow>& rows) {
     size_t cols = 0;
     const std::vector<std::vector<PlacedCell>> placed = PlaceCells(rows, cols);
-    cols = std::clamp<size_t>(cols, 1, 64);
-    const int rowCount = static_cast<int>(std::min<size_t>(rows.size(), 10000));
+    // Every row and column comes in; a table beyond the model's cell limit is refused with its
+    // message (AddTable) rather than cut short.
+    cols = std::max<size_t>(cols, 1);
+    const long long cells = static_cast<long long>(cols) * static_cast<long long>(rows.size());
+    if (cols > static_cast<size_t>(rv_limits::kMaxTableCells) || cells > rv_limits::kMaxTableCells)
+      throw rv_limits::ERVLimitError(rv_limits::TooManyTableCellsMessage());
+    const int rowCount = static_cast<int>(rows.size());
     TRVTableItemInfo* table =
         target.AddTable(rowCount, static_cast<int>(cols), ParaStyleOf(ParaState()));
     for (int r = 0; r < rowCount; ++r)
@@ -1423,7 +1461,8 @@ private:
       if (run.IsPicture) {
         target.AddPictureEx(AnsiString(), run.Picture, start ? para : -1);
       } else {
-        target.AddNLW(run.Text, styleNo, start ? para : -1, Utf8ToAnsi(run.Char.Link));
+        target.AddNLW(rv_limits::KeepableText(run.Text), styleNo, start ? para : -1,
+                      Utf8ToAnsi(run.Char.Link));
       }
       start = false;
     }
@@ -1490,7 +1529,13 @@ public:
     std::unique_ptr<TRVDocument> scratch = RVScratchIO::Scratch(sheet, target);
     {
       RVScratchEdit edit(*scratch);
-      RtfReader(*scratch, rtf, unicode).Read();
+      try {
+        RtfReader(*scratch, rtf, unicode).Read();
+      } catch (const rv_limits::ERVLimitError& e) {
+        // Too large for the model: refused with the limit's message, the target as it was.
+        RVScratchIO::Refuse(target, e.Message());
+        return false;
+      }
     }
     scratch->ItemsChanged();
     RVScratchIO::Move(target, *scratch);
@@ -1499,6 +1544,9 @@ public:
 };
 
 bool LoadRTFFromString(TRVDocument& document, const std::string& rtf, TRVReaderUnicode unicode) {
-  if (rtf.compare(0, 5, "{\\rtf") != 0) return false;
+  if (rtf.compare(0, 5, "{\\rtf") != 0) {
+    RVScratchIO::Refuse(document, "no RTF: the text does not begin with {\\rtf");
+    return false;
+  }
   return RtfFormatIO::Load(document, rtf, unicode);
 }

@@ -65,8 +65,20 @@ TEST_F(PlaceholderFixture, ADeclaredSizeGetsAFramedWhiteBitmap) {
     EXPECT_EQ(bitmap->PixelRGB(p.x, p.y), p.rgb) << p.x << "," << p.y;
 }
 
-TEST_F(PlaceholderFixture, AnUndeclaredOrHugeSizeGetsTheInvalidPictureItself) {
-  const std::pair<int, int> sizes[] = {{0, 80}, {120, 0}, {60000, 60000}, {-5, 10}, {100000, 1000}};
+TEST_F(PlaceholderFixture, ALargeDeclaredSizeGetsASmallBitmapOfItsShape) {
+  const struct {
+    int w, h, bitmapW, bitmapH;
+  } sizes[] = {{5600, 5600, 256, 256}, {60000, 30000, 256, 128}, {100000, 1000, 256, 2}};
+  for (const auto& s : sizes) {
+    std::unique_ptr<TGraphic> graphic = MissingHtmlPicture(&invalid, s.w, s.h);
+    ASSERT_NE(graphic, nullptr);
+    EXPECT_EQ(graphic->Width(), s.bitmapW) << s.w << "x" << s.h;
+    EXPECT_EQ(graphic->Height(), s.bitmapH) << s.w << "x" << s.h;
+  }
+}
+
+TEST_F(PlaceholderFixture, AnUndeclaredSizeGetsTheInvalidPictureItself) {
+  const std::pair<int, int> sizes[] = {{0, 80}, {120, 0}, {-5, 10}};
   for (auto [w, h] : sizes) {
     std::unique_ptr<TGraphic> graphic = MissingHtmlPicture(&invalid, w, h);
     ASSERT_NE(graphic, nullptr);

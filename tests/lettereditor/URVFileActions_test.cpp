@@ -170,6 +170,34 @@ TEST_F(FileActionsTest, AutomaticTextOpeningStoresTheDetectedFormat) {
   module->rvActionOpen1->Execute();
   EXPECT_EQ(Text(), QString::fromUtf8("Grüße"));
   EXPECT_EQ(Record().Format, ffeTextANSI);
+  // UTF-8, with its mark or without one, and UTF-16 without a mark; UTF-8 is saved again as
+  // Unicode text, which keeps every character.
+  std::ofstream(Path("m.txt"), std::ios::binary) << "\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F"
+                                                    "e";
+  std::ofstream(Path("o.txt"), std::ios::binary) << "Gr\xC3\xBC\xC3\x9F"
+                                                    "e \xE2\x82\xAC";
+  std::ofstream(Path("w.txt"), std::ios::binary).write("G\0\xFC\0t\0e\0", 8);
+  const std::pair<const char*, const char*> cases[] = {
+      {"m.txt", "Grüße"}, {"o.txt", "Grüße €"}, {"w.txt", "Güte"}};
+  for (const auto& [file, text] : cases) {
+    Drive("TOpenDialog: set FileName=" + Path(file) + "; set FilterIndex=3; click OK\n");
+    module->rvActionOpen1->Execute();
+    EXPECT_EQ(Text(), QString::fromUtf8(text)) << file;
+    EXPECT_EQ(Record().Format, ffeTextUnicode) << file;
+  }
+}
+
+TEST_F(FileActionsTest, ARefusalBySizeNamesWhatIsTooLargeAndTheLimit) {
+  std::string rtf = "{\\rtf1\\ansi";
+  for (int r = 0; r < 10001; ++r)
+    rtf += "\\trowd\\cellx100\\pard\\intbl x\\cell\\row";
+  std::ofstream(Path("gross.rtf")) << rtf << "}";
+  // Open filter: 1 document, 2 RTF.
+  Drive("TOpenDialog: set FileName=" + Path("gross.rtf") + "; set FilterIndex=2; click OK\n" +
+        "MessageBox: expect Text~10.000 Zellen; result 1\n");
+  module->rvActionOpen1->Execute();
+  EXPECT_TRUE(driver_->Succeeded());
+  EXPECT_EQ(Questions(), 1);
 }
 
 TEST_F(FileActionsTest, ADamagedFileIsReportedAndLeavesTheDocumentMarkedChanged) {

@@ -8,6 +8,7 @@
 #include "tests/lettereditor/support/EditorFixture.h"
 #include "tests/lettereditor/support/LocalHttpServer.h"
 
+#include "lettereditor/actions/URVActionsHtmlPictures.h"
 #include "platform/richtext/RVGraphics.h"
 #include "platform/richtext/RVHtmlImport.h"
 #include "platform/rtl/CodePages.h"
@@ -158,6 +159,33 @@ TEST_F(HtmlActionsTest, OpenAndInsertFileReadHtmlWithPicturesBesideTheFile) {
   EXPECT_TRUE(FontOf("eingefügt").Style.Contains(fsBold));
   ui_input::Key(editor, 'Z', Ctrl);
   EXPECT_EQ(Text().left(9), QStringLiteral("Grüß Gott"));
+}
+
+TEST_F(HtmlActionsTest, MissingAndBadPicturesAreSmallStandInsAndFileUrlsLoad) {
+  Write("logo.png", PngBytes(5, 4, Qt::blue).toStdString());
+  const std::string logo = Path("logo.png");
+  std::string page = "<p>Anfang";
+  for (int i = 0; i < 40; ++i)
+    page += "<img src=\"fehlt" + std::to_string(i) + ".png\" width=5600 height=5600>";
+  page += "<img src=\"data:image/png;base64,AAAA\" width=30 height=20>";
+  for (const std::string& url : {"file://" + logo, "file://localhost" + logo, "file:" + logo})
+    page += "<img src=\"" + url + "\">";
+  Write("seite.html", page + "Ende</p>");
+  module->rvActionOpen1->Filter.Include(ffiHTML);
+  Drive("TOpenDialog: set FileName=" + Path("seite.html") + "; set FilterIndex=6; click OK\n");
+  ui_input::Key(editor, 'O', Ctrl);
+  EXPECT_TRUE(driver_->Succeeded());
+  ASSERT_EQ(editor->ItemCount(), 46);
+  EXPECT_TRUE(Text().startsWith(QStringLiteral("Anfang")));
+  for (int i = 1; i <= 41; ++i) {
+    const TRVPictureData standIn = editor->RVData().GetPictureInfo(i);
+    std::unique_ptr<TGraphic> graphic = GraphicFromBytes(standIn.Bytes.toStdString());
+    EXPECT_LE(std::max(graphic->Width(), graphic->Height()), kMaxStandInSide) << i;
+    EXPECT_EQ(standIn.Width, i <= 40 ? 5600 : 30) << i;
+  }
+  for (int i = 42; i <= 44; ++i)
+    EXPECT_EQ(editor->RVData().GetPictureInfo(i).ClassName, "TPngImage") << i;
+  EXPECT_TRUE(editor->PictureError);
 }
 
 TEST_F(HtmlActionsTest, WebPicturesAreFetchedOncePerOperation) {

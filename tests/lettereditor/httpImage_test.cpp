@@ -4,6 +4,7 @@
 #include "platform/rtl/Maths.h"
 #include "platform/ui/ModalDriver.h"
 #include "tests/lettereditor/support/LocalHttpServer.h"
+#include "tests/platform/ui/support/UiInput.h"
 #include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +105,79 @@ TEST_F(DownloadFixture, AFailedOrEndlessDownloadGivesAnEmptyName) {
   // No download file is left behind (Qt may put its runtime folder into the temp folder too).
   for (const auto& entry : fs::directory_iterator(folder))
     EXPECT_NE(entry.path().filename().string().rfind("tmp", 0), 0u) << entry.path();
+}
+
+TEST_F(DownloadFixture, APictureLargerThanTheLimitIsGivenUp) {
+  const std::int64_t oldSize = HTTPDownloadSizeLimit;
+  HTTPDownloadSizeLimit = 4096;
+  struct Case {
+    const char* name;
+    LocalHttpAnswer answer;
+  };
+  const Case cases[] = {
+      // No length said: the body is read until it passes the limit.
+      {"keeps sending", {200, "image/png", std::string(200000, 'p'), {}, -2}},
+      // A length beyond the limit, then silence: given up at once, not at the time limit.
+      {"says too large", {200, "image/png", std::string(100, 'p'), {}, 3000000000LL, 100}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.Answer("/gross.png", c.answer);
+    StatusLog log;
+    AnsiString file = "stale";
+    HTTPDownloadToTempFile(server.Url("/gross.png"), &log, file);
+    EXPECT_EQ(file, "");
+  }
+  // Within the limit a picture still comes.
+  server.Answer("/klein.png", {200, "image/png", std::string(4000, 'p')});
+  AnsiString file;
+  HTTPDownloadToTempFile(server.Url("/klein.png"), nullptr, file);
+  EXPECT_NE(file, "");
+  DeleteFile(file);
+  HTTPDownloadSizeLimit = oldSize;
+}
+
+TEST_F(DownloadFixture, ADocumentsDownloadsShareOneTimeLimit) {
+  const unsigned oldDocument = HTTPDocumentTimeLimit;
+  HTTPDocumentTimeLimit = 700;
+  HTTPDownloadTimeLimit = 600000;
+  server.Answer("/a.png", {200, "image/png", std::string(500, 'p'), {}, -1, 10});
+  server.Answer("/b.png", {200, "image/png", "PNG"});
+  BeginDownloadSession();
+  AnsiString first = "stale", second = "stale";
+  HTTPDownloadToTempFile(server.Url("/a.png"), nullptr, first);
+  // The document's time is used up: the next picture is not even asked for.
+  HTTPDownloadToTempFile(server.Url("/b.png"), nullptr, second);
+  EndDownloadSession();
+  EXPECT_EQ(first, "");
+  EXPECT_EQ(second, "");
+  EXPECT_EQ(server.Hits("/b.png"), 0);
+  // Outside a session the limit of one download holds alone.
+  AnsiString third;
+  HTTPDownloadToTempFile(server.Url("/b.png"), nullptr, third);
+  EXPECT_NE(third, "");
+  DeleteFile(third);
+  HTTPDocumentTimeLimit = oldDocument;
+}
+
+TEST_F(DownloadFixture, EscapeStopsTheDownloadsOfTheDocument) {
+  HTTPDownloadTimeLimit = 600000;
+  server.Answer("/a.png", {200, "image/png", std::string(500, 'p'), {}, -1, 10});
+  server.Answer("/b.png", {200, "image/png", "PNG"});
+  TForm window(nullptr);
+  window.Show();
+  BeginDownloadSession();
+  StatusLog log;
+  log.onFirst = [&] { ui_input::Key(&window, VK_ESCAPE); };
+  AnsiString first = "stale", second = "stale";
+  HTTPDownloadToTempFile(server.Url("/a.png"), &log, first);
+  EXPECT_TRUE(DownloadsCancelled());
+  HTTPDownloadToTempFile(server.Url("/b.png"), nullptr, second);
+  EndDownloadSession();
+  EXPECT_FALSE(DownloadsCancelled());
+  EXPECT_EQ(first, "");
+  EXPECT_EQ(second, "");
+  EXPECT_EQ(server.Hits("/b.png"), 0);
 }
 
 TEST_F(DownloadFixture, TheTempFileIsCreatedExclusively) {

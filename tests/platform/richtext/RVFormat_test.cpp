@@ -526,6 +526,48 @@ TEST(RVFormat, PlainTextLoadsAndSavesInBothEncodings) {
   EXPECT_EQ(Describe(narrow), "[0 p0 tag= 'a'][0 p0 tag= 'b'][0 p0 tag= 'c'][0 p0 tag= '']");
 }
 
+// The automatic text filter: a UTF-8 mark means UTF-8, valid UTF-8 with characters beyond ASCII
+// is UTF-8, zero high bytes mean UTF-16 even without a mark, the rest is 1252; no NUL and no
+// lone surrogate reaches the document.
+TEST(RVFormat, TextEncodingIsFoundFromMarkAndBytes) {
+  const std::string gruesse = "Gr\xC3\xBC\xC3\x9F"
+                              "e";
+  struct Case {
+    std::string bytes;
+    TRVTextEncoding encoding;
+    const char16_t* text;
+  } cases[] = {
+      {"\xEF\xBB\xBF" + gruesse, TRVTextEncoding::Utf8, u"Grüße"},
+      {gruesse, TRVTextEncoding::Utf8, u"Grüße"},
+      {"\xEF\xBB\xBF"
+       "abc",
+       TRVTextEncoding::Utf8, u"abc"},
+      {"Gr\xFC\xDF"
+       "e",
+       TRVTextEncoding::Ansi, u"Grüße"},
+      {"Gr\xC3\xBC\xFC", TRVTextEncoding::Ansi, u"GrÃ¼ü"},
+      {"abc", TRVTextEncoding::Ansi, u"abc"},
+      {"\xC0\xAF", TRVTextEncoding::Ansi, u"À¯"}, // an overlong form is no UTF-8
+      {std::string("G\0r\0\xFC\0", 6), TRVTextEncoding::Utf16, u"Grü"},
+      {std::string("\xFF\xFEG\0\x00\xD8x\0", 8), TRVTextEncoding::Utf16, u"G\uFFFDx"},
+      {std::string("a\0b", 3), TRVTextEncoding::Ansi, u"ab"},
+  };
+  const TestFolder folder;
+  const AnsiString file = folder.System() + "brief.txt";
+  for (const Case& c : cases) {
+    EXPECT_EQ(DetectTextEncoding(c.bytes), c.encoding) << c.bytes;
+    {
+      TFileStream f(file, fmCreate);
+      f.WriteBuffer(c.bytes.data(), static_cast<std::int64_t>(c.bytes.size()));
+    }
+    TRVDocument doc;
+    TRVTextEncoding found = TRVTextEncoding::Ansi;
+    ASSERT_TRUE(doc.LoadTextAuto(file, 0, 0, &found)) << c.bytes;
+    EXPECT_EQ(found, c.encoding) << c.bytes;
+    EXPECT_EQ(doc.GetItemTextW(0), c.text) << c.bytes;
+  }
+}
+
 // The text is taken from Qt once per paragraph: runs and pictures sharing a paragraph, cells with
 // several paragraphs, a merged cell and a nested table must each come out in their place.
 TEST(RVFormat, PlainTextWalksParagraphsAndTables) {

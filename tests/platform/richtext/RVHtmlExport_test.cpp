@@ -113,6 +113,16 @@ TEST(RVHtmlExport, BothFormsEscapeTextAndCarryStructure) {
   }
 }
 
+TEST(RVHtmlExport, PictureFilesAreNamedByTheFormatOfTheirBytes) {
+  TRVDocument doc;
+  doc.AddPictureEx("", {"TJPEGImage", RedPng(), 0, 0}, 0);
+  std::vector<TRVHtmlPicture> pictures;
+  Page(doc, true, {}, &pictures);
+  ASSERT_EQ(pictures.size(), 1u);
+  EXPECT_EQ(pictures[0].FileName, "img1.png");
+  EXPECT_EQ(pictures[0].Bytes, RedPng());
+}
+
 TEST(RVHtmlExport, SaveOptionsChooseWhereTheLookGoes) {
   TRVDocument doc;
   FillLetter(doc);

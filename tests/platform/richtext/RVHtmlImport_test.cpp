@@ -360,4 +360,80 @@ TEST(HtmlImport, CorpusPagesOfAWordProcessorLoseNoText) {
   }
 }
 
+TEST(HtmlImport, BadDataPicturesGetTheHandlersStandInAndThePageStays) {
+  HtmlDoc h;
+  std::vector<std::string> asked;
+  h.settings.OnImportPicture =
+      TRVImportPictureEvent(nullptr, [&](TObject*, const AnsiString& location, int, int,
+                                         std::unique_ptr<TGraphic>& graphic) {
+        asked.push_back(location);
+        graphic = GraphicFromBytes(PngBytes(1, 1).toStdString());
+      });
+  ASSERT_TRUE(h.Load("<p>vor<img src=\"data:image/png;base64,AAAA\">"
+                     "<img src=\"data:image/png;base64,\"><img src=\"data:image/png;base64,**\">"
+                     "nach</p>"));
+  EXPECT_EQ(Text(h.doc), "vor[pic][pic][pic]nach");
+  EXPECT_EQ(asked.size(), 3u);
+
+  // Without a handler they are left out; the text stays.
+  HtmlDoc plain;
+  ASSERT_TRUE(plain.Load("<p>vor<img src=\"data:image/png;base64,AAAA\">nach</p>"));
+  EXPECT_EQ(Text(plain.doc), "vornach");
+}
+
+TEST(HtmlImport, PicturesShareOneBudgetPastWhichTheyComeInAsStandIns) {
+  HtmlDoc h;
+  h.settings.PictureBudget = 3 * 40 * 40 * 4; // three of the pictures below
+  const QString picture = "<img width=\"500\" height=\"400\" src=\"data:image/png;base64," +
+                          QString::fromLatin1(PngBytes(40, 40).toBase64()) + "\">";
+  ASSERT_TRUE(h.Load("<p>" + picture.repeated(5) + "</p>"));
+  ASSERT_EQ(h.doc.ItemCount(), 5);
+  for (int i = 0; i < 5; ++i) {
+    const TRVPictureData data = h.doc.GetPictureInfo(i);
+    const QImage shown = QImage::fromData(data.Bytes);
+    EXPECT_EQ(shown.size(), i < 3 ? QSize(40, 40) : QSize(16, 16)) << i;
+    EXPECT_EQ(QSize(data.Width, data.Height), QSize(500, 400)) << i;
+  }
+  EXPECT_TRUE(h.settings.PictureError);
+}
+
+TEST(HtmlImport, FileUrlsNameLocalFiles) {
+  struct Case {
+    const char* location;
+    const char* path;
+  } cases[] = {
+      {"file:///abs/p.png", "/abs/p.png"},
+      {"file://localhost/abs/p.png", "/abs/p.png"},
+      {"FILE:/abs/p.png", "/abs/p.png"},
+      {"file:///C:/Bilder/Logo%20neu.png", "C:/Bilder/Logo neu.png"},
+      {"file:\\\\\\C:\\Bilder\\a.png", "C:/Bilder/a.png"},
+      {"file://server/share/p.png", "//server/share/p.png"},
+      {"/abs/p.png", "/abs/p.png"},
+      {"bilder/p.png", "bilder/p.png"},
+      {"http://host/p.png", "http://host/p.png"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(PictureFilePath(c.location), c.path) << c.location;
+
+  // Without a handler the page reads the file a file URL names.
+  TestFolder folder;
+  const std::string file = folder.Native() + "/bild.png";
+  ASSERT_TRUE(PngBytes(2, 2).size() > 0);
+  QFile out(QString::fromStdString(file));
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(PngBytes(2, 2));
+  out.close();
+  HtmlDoc h;
+  ASSERT_TRUE(h.Load(QString::fromStdString("<p><img src=\"file://localhost" + file +
+                                            "\"><img src=\"file:" + file + "\"></p>")));
+  EXPECT_EQ(Text(h.doc), "[pic][pic]");
+  EXPECT_FALSE(h.settings.PictureError);
+}
+
+TEST(HtmlImport, NulsAndLoneSurrogatesDoNotComeIn) {
+  HtmlDoc h;
+  ASSERT_TRUE(h.Load("<p>a&#0;b&#xD800;c&#xDC00;d&#x1F600;e</p>"));
+  EXPECT_EQ(h.doc.GetItemTextW(0), u"ab\uFFFDc\uFFFDd\U0001F600e");
+}
+
 } // namespace

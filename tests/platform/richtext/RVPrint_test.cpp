@@ -11,6 +11,8 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
+#include <QtCore/QRectF>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QStandardPaths>
 #include <QtGui/QAbstractTextDocumentLayout>
 #include <QtGui/QTextBlock>
@@ -19,6 +21,8 @@
 #include <QtGui/QTextTable>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace {
 
@@ -280,6 +284,22 @@ TEST_F(PrintTest, PrintedListsShowTheirMarkers) {
   const QString text = Run("pdftotext", {QString::fromStdString(print.OutputFileName), "-"});
   EXPECT_TRUE(text.contains(QStringLiteral("1.")) && text.contains(QStringLiteral("2.")))
       << text.toStdString();
+  // The PDF's device has far more dots per inch than the layout: the markers still print at the
+  // size of their text, in front of it.
+  const QString boxes =
+      Run("pdftotext", {"-bbox", QString::fromStdString(print.OutputFileName), "-"});
+  const QRegularExpression word(QStringLiteral(
+      R"re(xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)<)re"));
+  std::map<QString, QRectF> found;
+  for (auto it = word.globalMatch(boxes); it.hasNext();) {
+    const auto m = it.next();
+    found[m.captured(5)] = QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                  QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()));
+  }
+  ASSERT_TRUE(found.count("1.") && found.count("Erstens")) << boxes.toStdString();
+  const QRectF marker = found["1."], line = found["Erstens"];
+  EXPECT_NEAR(marker.height(), line.height(), line.height() * 0.3) << boxes.toStdString();
+  EXPECT_LT(marker.right(), line.left());
 }
 
 // The editor draws the soft page breaks as dotted lines in the page-break colour above the line

@@ -1,9 +1,11 @@
 #include "platform/richtext/RVRtf.h"
 
+#include "platform/richtext/RVLimits.h"
 #include "platform/richtext/RVTable.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Streams.h"
 
+#include <QBuffer>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -206,8 +208,12 @@ private:
   WideString Text() {
     static const char16_t alphabet[] = u"abc XYZ äöüß€ \u4e2d\u00e9\t.,{}\\\u0151\U0001F600";
     WideString s;
-    for (int n = Range(1, 25); n > 0; --n)
-      s += alphabet[Range(0, static_cast<int>(std::size(alphabet)) - 2)];
+    for (int n = Range(1, 25); n > 0; --n) {
+      // The last character is a surrogate pair: it comes whole (a lone half reads as U+FFFD).
+      const int at = Range(0, static_cast<int>(std::size(alphabet)) - 3);
+      s += alphabet[at];
+      if (at == static_cast<int>(std::size(alphabet)) - 3) s += alphabet[at + 1];
+    }
     return s;
   }
   int Range(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random_); }
@@ -414,6 +420,98 @@ TEST(Rtf, GifPicturesGoOutAsPng) {
   const TRVPictureData picture = read.GetPictureInfo(0);
   EXPECT_EQ(picture.ClassName, "TPngImage");
   EXPECT_EQ(QImage::fromData(picture.Bytes, "PNG").size(), QSize(1, 1));
+}
+
+TEST(Rtf, WideRowsKeepEveryCellAndTablesBeyondTheLimitAreRefusedAloud) {
+  std::string rtf = "{\\rtf1\\ansi\\trowd";
+  for (int c = 1; c <= 70; ++c)
+    rtf += "\\cellx" + std::to_string(c * 100);
+  rtf += "\\pard\\intbl ";
+  for (int c = 1; c <= 70; ++c)
+    rtf += "c" + std::to_string(c) + "\\cell ";
+  rtf += "\\row\\pard Ende\\par}";
+  TRVDocument doc;
+  ASSERT_TRUE(LoadRTFFromString(doc, rtf)) << doc.LastError();
+  TRVTableItemInfo* table = doc.GetTable(0);
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(table->ColCount(), 70);
+  EXPECT_EQ(table->Cells(0, 69)->GetItemText(0), "c70");
+
+  // More cells than a table may have: the file is refused with the limit's message, the
+  // document stays as it was.
+  std::string huge = "{\\rtf1\\ansi";
+  for (int r = 0; r < 10001; ++r)
+    huge += "\\trowd\\cellx100\\pard\\intbl x\\cell\\row";
+  huge += "}";
+  doc.Clear();
+  doc.AddNL("bleibt", 0, 0);
+  EXPECT_FALSE(LoadRTFFromString(doc, huge));
+  EXPECT_EQ(doc.LastError(), rv_limits::TooManyTableCellsMessage());
+  EXPECT_EQ(doc.GetItemText(0), "bleibt");
+}
+
+TEST(Rtf, NumbersAtTheIntegerLimitAreClamped) {
+  // Under the sanitizer an overflow in the arithmetic of these words stops the test.
+  TRVDocument doc;
+  ASSERT_TRUE(LoadRTFFromString(doc, "{\\rtf1\\sl2147483647\\up2147483647 a\\dn2147483647 b\\par"
+                                     "\\pard\\sl-2147483648\\dn-2147483648 c\\par}"));
+  EXPECT_EQ(doc.GetItemText(0), "a");
+  const TFontInfo& raised = doc.Style()->TextStyles(doc.GetItemStyle(0));
+  const TFontInfo& lowered = doc.Style()->TextStyles(doc.GetItemStyle(1));
+  EXPECT_EQ(raised.VShift, 100);
+  EXPECT_EQ(lowered.VShift, -100);
+  EXPECT_EQ(doc.Style()->ParaStyles(doc.GetItemPara(0)).LineSpacing, 1000);
+}
+
+TEST(Rtf, NoNulsOrBrokenCharactersComeIn) {
+  struct Case {
+    const char* rtf;
+    const char16_t* text;
+  } cases[] = {
+      {"{\\rtf1 a\\u0?b\\par}", u"ab"},
+      {"{\\rtf1 a\\'00b\\par}", u"ab"},
+      {"{\\rtf1 a\\u1114112?b\\par}", u"a\uFFFDb"},
+      {"{\\rtf1 a\\u128512?b\\par}", u"a\U0001F600b"},
+      {"{\\rtf1 a\\u-10179?\\u-8704?b\\par}", u"a\U0001F600b"},
+      {"{\\rtf1 a\\u55296?b\\par}", u"a\uFFFDb"},
+  };
+  for (const Case& c : cases) {
+    TRVDocument doc;
+    ASSERT_TRUE(LoadRTFFromString(doc, c.rtf)) << c.rtf;
+    EXPECT_EQ(doc.GetItemTextW(0), c.text) << c.rtf;
+  }
+}
+
+TEST(Rtf, NumberedListsTellWhereTheirNumbersStand) {
+  TRVDocument doc;
+  const int list = doc.Style()->AddListStyle(TRVStyle::MakeList(true));
+  for (const char* text : {"eins", "zwei"}) {
+    doc.AddNL(text, 0, 0);
+    doc.SetListMarker(doc.ItemCount() - 1, list, 0, -1);
+  }
+  const std::string rtf = SaveRTFToString(doc);
+  // "%0:s." is the level text \'02\'00. whose number stands at its first place.
+  EXPECT_NE(rtf.find("{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}"), std::string::npos) << rtf;
+  TRVDocument again;
+  ASSERT_TRUE(LoadRTFFromString(again, rtf));
+  EXPECT_EQ(Difference(Describe(again), Describe(doc)), "");
+}
+
+TEST(Rtf, PicturesGoOutInTheFormatOfTheirBytes) {
+  QImage image(3, 2, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(image.save(&buffer, "PNG"));
+  TRVDocument doc;
+  doc.AddPictureEx("", {"TJPEGImage", png, 0, 0}, 0);
+  const std::string rtf = SaveRTFToString(doc);
+  EXPECT_NE(rtf.find("\\pngblip"), std::string::npos);
+  EXPECT_EQ(rtf.find("\\jpegblip"), std::string::npos);
+  TRVDocument read;
+  ASSERT_TRUE(LoadRTFFromString(read, rtf));
+  EXPECT_EQ(read.GetPictureInfo(0).ClassName, "TPngImage");
 }
 
 } // namespace
