@@ -4,7 +4,7 @@
 // is the first column's text of the first record), optionally rendered as HTML fragments by the
 // HTML label's renderer, with per-cell borders asked through OnGetCellBorder and OnDrawCell
 // fired after the default drawing so that its handler draws on top.
-#include "platform/ui/DBGrids.h"
+#include "platform/datacontrols/DBGrids.h"
 
 // One side of a cell's border: drawn inside the cell, Width pixels thick.
 struct TCellBorder {

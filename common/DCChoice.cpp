@@ -432,9 +432,7 @@ void TDCCustomChoiceEdit::SetEmptyText(const AnsiString& value) {
 }
 
 void TDCCustomChoiceEdit::SetLinkControl(TWinControl* value) {
-  if (linkControl_) linkControl_->RemoveFreeNotification(this);
-  linkControl_ = value;
-  if (linkControl_) linkControl_->FreeNotification(this);
+  SetPartner(this, linkControl_, value);
 }
 
 void TDCCustomChoiceEdit::Notification(TComponent* component, TOperation operation) {
@@ -885,9 +883,7 @@ void TDCCustomChoiceEdit::DragMove(TPoint screen) {
     TControl* old = dragTarget_;
     OnDragOverCancel(old);
   }
-  if (dragTarget_) dragTarget_->RemoveFreeNotification(this);
-  dragTarget_ = control;
-  if (dragTarget_) dragTarget_->FreeNotification(this);
+  SetPartner(this, dragTarget_, control);
   dragAccept_ = accept && control != nullptr;
   if (!dragAccept_ && control) {
     TControl* refused = control;
@@ -914,8 +910,7 @@ void TDCCustomChoiceEdit::DragDrop(TPoint screen) {
 void TDCCustomChoiceEdit::EndDataDrag() {
   const bool active = dragStarted_;
   dragStarted_ = dragAccept_ = false;
-  if (dragTarget_) dragTarget_->RemoveFreeNotification(this);
-  dragTarget_ = nullptr;
+  SetPartner(this, dragTarget_, nullptr);
   dragText_.clear();
   if (active) {
     DragImageLeave(nullptr);

@@ -670,10 +670,7 @@ void TFastIniFile::StashStore() {
   // A file changed within the last moments could change again within the same tick of the file
   // system's clock, in place and to the same size, and still show these times: only a store of
   // a file that has rested is kept.
-  struct timespec clock {};
-  clock_gettime(CLOCK_REALTIME, &clock);
-  const std::int64_t nowNs = static_cast<std::int64_t>(clock.tv_sec) * 1000000000 + clock.tv_nsec;
-  if (nowNs - std::max(now.ModifiedNs, now.ChangedNs) < kRestedNs) return;
+  if (ClockRealTimeNs() - std::max(now.ModifiedNs, now.ChangedNs) < kRestedNs) return;
   auto keeper = std::make_unique<TFastIniFile>(AnsiString());
   SwapStore(*keeper);
   keeper->loaded_ = true;

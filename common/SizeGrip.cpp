@@ -49,9 +49,7 @@ void TSizeGrip::SetEnabled(bool value) {
 void TSizeGrip::SetTargetControl(TWinControl* value) {
   if (value == target_) return;
   Unhook();
-  if (target_ != nullptr) target_->RemoveFreeNotification(this);
-  target_ = value;
-  if (target_ != nullptr) target_->FreeNotification(this);
+  SetPartner(this, target_, value);
   Hook();
 }
 

@@ -23,9 +23,7 @@ void ToxBaseSubClass::SetWindowHandle(HWND window) {
     throw ENotOwnerError("Not a valid Window");
   const bool wasActive = active_;
   SetActive(false);
-  if (control_ != nullptr && control_ != control) control_->RemoveFreeNotification(this);
-  control_ = control;
-  control_->FreeNotification(this);
+  SetPartner(this, control_, control);
   handle_ = window;
   raw_ = true;
   SetActive(wasActive);
@@ -35,9 +33,7 @@ void ToxBaseSubClass::SetWindowHandle(HWND window) {
 void ToxBaseSubClass::SetControl(TWinControl* control) {
   const bool wasActive = active_;
   SetActive(false);
-  if (control_ != nullptr && control_ != control) control_->RemoveFreeNotification(this);
-  control_ = control;
-  if (control_ != nullptr) control_->FreeNotification(this);
+  SetPartner(this, control_, control);
   handle_ = nullptr;
   raw_ = false;
   SetActive(wasActive);

@@ -66,7 +66,7 @@ template <class Write> bool WriteSetting(const AnsiString& folder, Write write) 
 } // namespace
 
 AnsiString UserSettingsFile(const AnsiString& folder) {
-  return AddTrailingBackslash(folder.empty() ? HostFolder() : folder) + "UserMode.INI";
+  return AddTrailingBackslash(folder.empty() ? SettingsFolder() : folder) + "UserMode.INI";
 }
 
 std::unique_ptr<TFastIniFile> OpenUserSettings(const AnsiString& folder) {

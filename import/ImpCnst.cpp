@@ -216,7 +216,7 @@ int Utf8ToWideChars(char16_t* Dest, size_t MaxDestChars, const char* Source, siz
   return int(written + 1);
 }
 
-WideString ImpCnst::Utf8ToWide(const AnsiString& S) {
+WideString Utf8ToWideOrEmpty(const AnsiString& S) {
   const int count = Utf8ToWideChars(nullptr, 0, S.data(), S.size());
   if (count <= 1) return WideString();
   WideString result(size_t(count), u'\0');
@@ -226,7 +226,7 @@ WideString ImpCnst::Utf8ToWide(const AnsiString& S) {
 }
 
 AnsiString Utf8ToAnsiText(const AnsiString& S) {
-  return WideToAnsi(ImpCnst::Utf8ToWide(S));
+  return WideToAnsi(Utf8ToWideOrEmpty(S));
 }
 
 AnsiString MixedUtf8AnsiToAnsi(const AnsiString& S) {

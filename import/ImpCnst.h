@@ -124,11 +124,9 @@ AnsiString ConvertOemIf(bool Flag, const AnsiString& S);
 // zero. Returns the characters written plus one, or -1 for a broken or cut-off sequence;
 // stops after MaxDestChars - 1 characters.
 int Utf8ToWideChars(char16_t* Dest, size_t MaxDestChars, const char* Source, size_t SourceBytes);
-namespace ImpCnst {
-// The WideString of S, empty when S is not valid (one- to three-byte) UTF-8. Qualified by its
-// unit because the runtime's converter of the same name turns broken sequences into "?".
-WideString Utf8ToWide(const AnsiString& S);
-} // namespace ImpCnst
+// The WideString of S, empty when S is not valid (one- to three-byte) UTF-8: the unit's own
+// rule, unlike the runtime's Utf8ToWide, which turns broken sequences into "?".
+WideString Utf8ToWideOrEmpty(const AnsiString& S);
 AnsiString Utf8ToAnsiText(const AnsiString& S);
 // Decodes the UTF-8 pairs in text that is partly UTF-8 and partly 1252.
 AnsiString MixedUtf8AnsiToAnsi(const AnsiString& S);

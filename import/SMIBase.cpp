@@ -4,6 +4,7 @@
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/VariantKinds.h"
 
@@ -564,10 +565,7 @@ TDataImportBaseComponent::~TDataImportBaseComponent() {
 }
 
 void TDataImportBaseComponent::SetDataSet(TDataSet* value) {
-  if (value == dataSet_) return;
-  if (dataSet_ != nullptr) dataSet_->RemoveFreeNotification(this);
-  dataSet_ = value;
-  if (dataSet_ != nullptr) dataSet_->FreeNotification(this);
+  SetPartner(this, dataSet_, value);
 }
 
 void TDataImportBaseComponent::Notification(TComponent* component, TOperation operation) {
@@ -778,23 +776,16 @@ void TDataImportBaseComponent::Execute() {
   {
     // Released on every way out: an exception that is no Exception used to leave the reader,
     // the wait cursor and the status window behind.
-    struct Cleanup {
-      TDataImportBaseComponent& self;
-      bool& generated;
-      bool waitCursor;
-      bool armed = true;
-      ~Cleanup() {
-        if (!armed) return;
-        try {
-          if (generated) self.mappings_->Clear();
-          if (waitCursor) ImportUserInterface().SetWaitCursor(false);
-          self.CloseStatusWindow();
-          self.ClearCompiled();
-          self.CloseSource();
-        } catch (...) {
-        }
+    TScopeGuard cleanup([this, &generated, waitCursor] {
+      try {
+        if (generated) mappings_->Clear();
+        if (waitCursor) ImportUserInterface().SetWaitCursor(false);
+        CloseStatusWindow();
+        ClearCompiled();
+        CloseSource();
+      } catch (...) {
       }
-    } cleanup{*this, generated, waitCursor};
+    });
 
     try {
       if (waitCursor) ui.SetWaitCursor(true);
@@ -838,7 +829,7 @@ void TDataImportBaseComponent::Execute() {
       ui.ShowInformation(resultText_);
     }
     CloseSource();
-    cleanup.armed = false;
+    cleanup.release();
   }
   OnAfterExecute(this);
 }

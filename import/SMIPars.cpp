@@ -6,6 +6,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Maths.h"
+#include "platform/rtl/ScopeGuard.h"
 
 #include <algorithm>
 #include <array>
@@ -1097,12 +1098,9 @@ void TSMIParameter::Assign(TPersistent* source) {
   }
   TCollection* owner = Collection();
   if (owner) owner->BeginUpdate();
-  struct EndUpdate {
-    TCollection* collection;
-    ~EndUpdate() {
-      if (collection) collection->EndUpdate();
-    }
-  } endUpdate{owner};
+  TScopeGuard endUpdate([owner] {
+    if (owner) owner->EndUpdate();
+  });
   SetName(other->name_);
   caption_ = other->caption_;
   expression_ = other->expression_;

@@ -3,6 +3,7 @@
 #include "import/CompoundFile.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/ScopeGuard.h"
 
 #include <algorithm>
 #include <cctype>
@@ -1496,11 +1497,8 @@ bool TMSExcel::ReadSharedString(SstCursor& cursor, WideTextArena* arena) {
       SharedStrings()->Count() +
       int(std::min<int64_t>(count, (Stream->Size() - Stream->Position()) / 3)));
   // The table's texts live and die with the cells that show them: one arena for all of them.
-  struct ArenaRef {
-    WideTextArena* arena = WideTextArena::Create();
-    ~ArenaRef() { arena->Release(); }
-  } arenaRef;
-  WideTextArena* const arena = arenaRef.arena;
+  WideTextArena* const arena = WideTextArena::Create();
+  TScopeGuard arenaRef([arena] { arena->Release(); });
   for (uint32_t k = 0; k < count; ++k) {
     bool more = true;
     while (more && cursor.left < 3) // an empty continuation: look at the next one

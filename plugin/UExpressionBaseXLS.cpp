@@ -3,6 +3,7 @@
 #include "common/DCChoice.h"
 #include "common/FileRoutines.h"
 #include "common/TextRoutines.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "plugin/UFXLS.h"
 #include "script/fs_iinterpreter.h"
 
@@ -38,10 +39,7 @@ bool TExpressionBaseXLS::ExecuteXLS(const AnsiString& b, const AnsiString& h, bo
   // Owned by this object and freed by the call, whatever way it ends.
   std::unique_ptr<TFXLS> dialog(new TFXLS(this));
   dialog_ = dialog.get();
-  struct ClearDialog {
-    TFXLS*& dialog;
-    ~ClearDialog() { dialog = nullptr; }
-  } clear{dialog_};
+  TScopeGuard clear([this] { dialog_ = nullptr; });
 
   TStringList* work = WorkList();
   server_ = IsOneText(work->Values("Server"));

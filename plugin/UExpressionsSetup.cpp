@@ -475,19 +475,14 @@ void TExpressionSetup::RunBtnClick(TObject* sender) {
     if (Application()->ProcessMessagesWhileBusy())
       throw EfsRunStopped(Utf8ToAnsi("Ausführung mit Escape abgebrochen"));
   };
-  struct RunEnd {
-    TExpressionSetup& form;
-    TExpressionBaseResult& result;
-    TCursor cursor;
-    ~RunEnd() {
-      form.FExpression->fsScript()->RunPoll = nullptr;
-      Screen()->SetCursor(cursor);
-      form.FBusy = false;
-      form.Memo->SetRunningLine(0);
-      form.FStepWait = false;
-      form.HLRESULT->HTMLText()->SetTextStr(form.OutputText() + "<BR><BR><B>" + result.ErrorText);
-    }
-  } runEnd{*this, result, savedCursor};
+  TScopeGuard runEnd([this, &result, savedCursor] {
+    FExpression->fsScript()->RunPoll = nullptr;
+    Screen()->SetCursor(savedCursor);
+    FBusy = false;
+    Memo->SetRunningLine(0);
+    FStepWait = false;
+    HLRESULT->HTMLText()->SetTextStr(OutputText() + "<BR><BR><B>" + result.ErrorText);
+  });
   RunStep->SetColor(clBtnFace);
   FExpression->ReadScriptInputs();
   FExpression->RunScriptText(MemoText(), result);
@@ -514,11 +509,9 @@ void TExpressionSetup::WaitForStep() {
   // A real wait for the next input, not a loop that keeps processing: the form answers its
   // buttons and the processor stays idle. Closing the form or ending the program ends the wait
   // and lets the run finish without further stops.
-  struct WaitCursor {
-    TCursor busy = Screen()->Cursor();
-    WaitCursor() { Screen()->SetCursor(crDefault); }
-    ~WaitCursor() { Screen()->SetCursor(busy); }
-  } waitCursor;
+  const TCursor busy = Screen()->Cursor();
+  Screen()->SetCursor(crDefault);
+  TScopeGuard waitCursor([busy] { Screen()->SetCursor(busy); });
   while (FStepWait) {
     if (ModalResult() != mrNone || Application()->Terminated()) {
       FStepWait = false;

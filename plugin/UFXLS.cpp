@@ -16,6 +16,7 @@
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Windows.h"
 #include "platform/ui/PlaceControl.h"
@@ -392,17 +393,13 @@ void TFXLS::FPREVClick(TObject*) {
   auto preview = std::make_unique<TFXLSPreview>(nullptr);
   preview_ = preview.get();
   // The grid exists once: the preview borrows it and hands it back, however the preview ends.
-  struct HandBack {
-    TFXLS& dialog;
-    ~HandBack() {
-      TDBStringGrid* grid = dialog.DBGRID;
-      grid->SetParent(&dialog);
-      grid->SetVisible(false);
-      grid->OnDblClick = TNotifyEvent();
-      grid->SetAlign(alNone);
-      dialog.preview_ = nullptr;
-    }
-  } handBack{*this};
+  TScopeGuard handBack([this] {
+    DBGRID->SetParent(this);
+    DBGRID->SetVisible(false);
+    DBGRID->OnDblClick = TNotifyEvent();
+    DBGRID->SetAlign(alNone);
+    preview_ = nullptr;
+  });
   DBGRID->SetParent(preview.get());
   DBGRID->SetVisible(true);
   DBGRID->SetAlign(alClient);

@@ -1,6 +1,7 @@
 #include "script/fs_iclasses.h"
 
 #include "platform/rtl/DeferredFree.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Exceptions.h"
 #include "script/fs_itypes.h"
 
@@ -112,10 +113,7 @@ void TfsMethodHelper::WriteValue(const Variant& value) {
     items[static_cast<std::size_t>(count)] = value;
     HostHandler(instance, OwnerClass, name, args);
   } else if (ModuleHandler) {
-    struct AssignedScope {
-      TfsMethodHelper& helper;
-      ~AssignedScope() { helper.AssignedValue = Null(); }
-    } scope{*this};
+    TScopeGuard assigned([this] { AssignedValue = Null(); });
     AssignedValue = value;
     ModuleHandler(instance, OwnerClass, name, this);
   }

@@ -1,6 +1,7 @@
 #include "script/fs_iilparser.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "script/fs_iclasses.h"
 #include "script/fs_iexpression.h"
 #include "script/fs_iinterpreter.h"
@@ -139,10 +140,7 @@ AnsiString TfsILParser::SourceBetween(const TfsXMLItem* element) const {
 }
 
 void TfsILParser::ILToProgram() {
-  struct BuildingScope {
-    bool& flag;
-    ~BuildingScope() { flag = false; }
-  } scope{building_};
+  TScopeGuard building([this] { building_ = false; });
   building_ = true;
   withList_.clear();
   script_->CompileErrorUnit.clear();
@@ -158,15 +156,10 @@ void TfsILParser::ILToProgram() {
 }
 
 void TfsILParser::BuildProgram(TfsXMLItem* root, TfsScript* script) {
-  struct RootScope {
-    TfsILParser& parser;
-    TfsXMLItem* savedRoot;
-    const TfsXMLItem* savedTypes;
-    ~RootScope() {
-      parser.currentRoot_ = savedRoot;
-      parser.currentTypes_ = savedTypes;
-    }
-  } scope{*this, currentRoot_, currentTypes_};
+  TScopeGuard restoreRoot([this, savedRoot = currentRoot_, savedTypes = currentTypes_] {
+    currentRoot_ = savedRoot;
+    currentTypes_ = savedTypes;
+  });
   currentRoot_ = root;
   // Found once here rather than per declaration: a program of many declarations would otherwise
   // search its whole tree for every one of them.
@@ -716,11 +709,7 @@ TfsILParser::CreateVariable(TfsXMLItem* element, const DeclarationLayout& layout
 
 void TfsILParser::BuildWith(TfsXMLItem* element, TfsScript* script, TfsStatement* list) {
   const std::size_t savedEntries = withList_.size();
-  struct Restore {
-    std::vector<WithEntry>& list;
-    std::size_t size;
-    ~Restore() { list.resize(size); }
-  } restore{withList_, savedEntries};
+  TScopeGuard restore([this, savedEntries] { withList_.resize(savedEntries); });
   // Every designator is a with-object, also when the statement after "do" is empty and the
   // last child is therefore a designator.
   const int count = element->Count();

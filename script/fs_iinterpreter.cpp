@@ -2,10 +2,12 @@
 #include "script/fs_iunits.h"
 
 #include "platform/rtl/CodePages.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/DeferredFree.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Handles.h"
 #include "platform/rtl/QuickSort.h"
+#include "platform/rtl/TickClock.h"
 #include "platform/rtl/VariantKinds.h"
 #include "script/fs_iclasses.h"
 #include "script/fs_iclassesrtti.h"
@@ -105,16 +107,19 @@ const Variant& CharValue(unsigned char c) {
 
 // ---- what a run owns: its clock and the objects its constructors made --------------------------
 namespace {
+// How often the clock is looked at and the run's poll called is a matter of cost and of staying
+// responsive, measured on the monotonic clock; the time limit counts on the runtime's
+// replaceable millisecond clock, which the GUI layer's services (and a test) provide.
 using RunClock = std::chrono::steady_clock;
 
 // One RunProgram in progress. Runs nest (a host function may run another script); the clock and
 // the constructed objects belong to the innermost.
 struct RunState {
   RunState* outer = nullptr;
-  RunClock::duration limit{}; // zero: no limit
-  RunClock::time_point start;
-  RunClock::duration paused{};
-  RunClock::time_point pauseStart;
+  std::uint32_t limit = 0; // milliseconds; zero: no limit
+  std::uint32_t start = 0; // ticks of ClockTickCount, which wrap: only differences count
+  std::uint32_t paused = 0;
+  std::uint32_t pauseStart = 0;
   int pauseDepth = 0;
   std::vector<TObjectHandle> constructed;
   // The first error of a handler that the run's code did not call directly (a control's event
@@ -155,7 +160,7 @@ RunClock::time_point lastClockLook;
 
 void fs_runtime::CheckRunClock() {
   RunState* run = currentRun;
-  if (run == nullptr || (run->limit == RunClock::duration::zero() && !run->poll)) {
+  if (run == nullptr || (run->limit == 0 && !run->poll)) {
     stepsUntilClockCheck = kRunClockStride;
     return;
   }
@@ -171,8 +176,8 @@ void fs_runtime::CheckRunClock() {
   else if (since < kClockLookInterval / 2)
     clockStride = std::min(kRunClockStride, clockStride * 2);
   stepsUntilClockCheck = clockStride;
-  if (run->pauseDepth > 0 || run->limit == RunClock::duration::zero()) return;
-  if (now - run->start - run->paused > run->limit)
+  if (run->pauseDepth > 0 || run->limit == 0) return;
+  if (static_cast<std::uint32_t>(ClockTickCount() - run->start) - run->paused > run->limit)
     throw EfsTimeLimitExceeded(AnsiString("Script time limit exceeded"));
 }
 
@@ -251,7 +256,7 @@ void fs_runtime::RaiseHandlerError() {
 fs_runtime::HandlerTime::HandlerTime() noexcept : run_(currentRun) {
   auto* run = static_cast<RunState*>(run_);
   if (run == nullptr || run->pauseDepth == 0) return;
-  run->paused += RunClock::now() - run->pauseStart;
+  run->paused += ClockTickCount() - run->pauseStart;
   savedPauseDepth_ = run->pauseDepth;
   run->pauseDepth = 0;
 }
@@ -260,7 +265,7 @@ fs_runtime::HandlerTime::~HandlerTime() {
   auto* run = static_cast<RunState*>(run_);
   if (run == nullptr || savedPauseDepth_ == 0) return;
   run->pauseDepth = savedPauseDepth_;
-  run->pauseStart = RunClock::now();
+  run->pauseStart = ClockTickCount();
 }
 
 void fs_runtime::NoteConstructedObject(const Variant& handle) {
@@ -270,12 +275,13 @@ void fs_runtime::NoteConstructedObject(const Variant& handle) {
 
 void TfsScript::PauseRunClock() {
   if (currentRun != nullptr && currentRun->pauseDepth++ == 0)
-    currentRun->pauseStart = RunClock::now();
+    currentRun->pauseStart = ClockTickCount();
 }
 
 void TfsScript::ResumeRunClock() {
   if (currentRun == nullptr || currentRun->pauseDepth == 0) return;
-  if (--currentRun->pauseDepth == 0) currentRun->paused += RunClock::now() - currentRun->pauseStart;
+  if (--currentRun->pauseDepth == 0)
+    currentRun->paused += ClockTickCount() - currentRun->pauseStart;
 }
 
 // ---- TfsItemList -------------------------------------------------------------------------------
@@ -740,43 +746,34 @@ bool TfsScript::CompileSource() {
 }
 
 void TfsScript::RunProgram() {
-  struct FlagScope {
-    explicit FlagScope(TfsScript& s) : script(s) { Clear(); }
-    ~FlagScope() { Clear(); }
-    // Break and continue are cleared as well: a stray one must not skip statements of the next
-    // run.
-    void Clear() {
-      script.ExitPending = false;
-      script.BreakPending = false;
-      script.ContinuePending = false;
-    }
-    TfsScript& script;
-  } scope(*this);
+  // Break and continue are cleared as well: a stray one must not skip statements of the next
+  // run.
+  const auto clearFlags = [this] {
+    ExitPending = false;
+    BreakPending = false;
+    ContinuePending = false;
+  };
+  clearFlags();
+  TScopeGuard flags(clearFlags);
   // A run started from inside another script's run (a host function running a script) gives the
   // outer run its own running statement back when it ends.
-  struct LineScope {
-    explicit LineScope(TfsScript& s) : script(s), outer(fs_runtime::runningLine) {
-      fs_runtime::runningLine = {};
-      script.lastRunUnit_.clear();
-      script.lastRunPos_.clear();
-    }
-    ~LineScope() {
-      const fs_runtime::RunningLine& last = fs_runtime::runningLine;
-      if (last.Unit) script.lastRunUnit_ = *last.Unit;
-      if (last.Pos) script.lastRunPos_ = *last.Pos;
-      fs_runtime::runningLine = outer;
-    }
-    TfsScript& script;
-    fs_runtime::RunningLine outer;
-  } lines(*this);
+  const fs_runtime::RunningLine outerLine = std::exchange(fs_runtime::runningLine, {});
+  lastRunUnit_.clear();
+  lastRunPos_.clear();
+  TScopeGuard lines([this, outerLine] {
+    const fs_runtime::RunningLine& last = fs_runtime::runningLine;
+    if (last.Unit) lastRunUnit_ = *last.Unit;
+    if (last.Pos) lastRunPos_ = *last.Pos;
+    fs_runtime::runningLine = outerLine;
+  });
   struct RunScope {
     RunScope(int limitMilliseconds, const std::function<void()>& poll)
         : outerPoll(rtl_hooks::longWorkPoll) {
       state.outer = currentRun;
       state.poll = poll;
-      if (limitMilliseconds > 0) state.limit = std::chrono::milliseconds(limitMilliseconds);
-      state.start = RunClock::now();
-      state.lastPoll = state.start;
+      if (limitMilliseconds > 0) state.limit = static_cast<std::uint32_t>(limitMilliseconds);
+      state.start = ClockTickCount();
+      state.lastPoll = RunClock::now();
       state.residentAtStart = ResidentBytes();
       currentRun = &state;
       fs_runtime::stepsUntilClockCheck = fs_runtime::kRunClockStride;
@@ -928,11 +925,8 @@ TfsClassVariable* TfsScript::DeclareScriptClass(TClass platformClass,
 
 void TfsScript::InstallBindingModules() {
   if (ModulesInstalled) return;
-  struct InstallScope {
-    explicit InstallScope(TfsScript& s) : script(s) { script.InstallingModules = true; }
-    ~InstallScope() { script.InstallingModules = false; }
-    TfsScript& script;
-  } scope(*this);
+  InstallingModules = true;
+  TScopeGuard installing([this] { InstallingModules = false; });
   for (const TfsBindingModuleClass& moduleClass : BindingModuleClasses()) {
     std::unique_ptr<TfsRTTIModule> module(moduleClass.Create(this));
     AddScriptItem(AnsiString(), module.release());

@@ -4,7 +4,8 @@
 // version N (2, 3, 4, 5 or 8; default 8): A1 holds 0, row 1 the width bounds 250, 500, ...,
 // column A the height bounds 250, 500, ..., and each inner cell the price 10 + w * h / 20000.
 // The demo's price list; exit code 0 when written, 2 on a usage or write error.
-#include "tests/support/GridWorkbook.h"
+#include "tools/support/GridWorkbook.h"
+#include "tools/support/ToolUsage.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,9 +13,8 @@
 #include <string_view>
 
 namespace {
-int Usage() {
-  std::fputs("usage: gridbook [--biff 2|3|4|5|8] ROWS COLS FILE\n", stderr);
-  return 2;
+int Usage(bool asked = false) {
+  return PrintUsage("usage: gridbook [--biff 2|3|4|5|8] ROWS COLS FILE\n", asked, 2);
 }
 
 bool Count(const char* text, int& value) {
@@ -27,6 +27,7 @@ bool Count(const char* text, int& value) {
 } // namespace
 
 int main(int argc, char** argv) {
+  if (AsksForHelp(argc, argv)) return Usage(true);
   int version = 8, argument = 1;
   if (argc > 2 && std::string_view(argv[1]) == "--biff") {
     version = std::atoi(argv[2]);

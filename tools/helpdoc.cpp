@@ -4,14 +4,13 @@
 #include "platform/rtl/Files.h"
 #include "platform/ui/QtBridge.h"
 #include "tools/support/HelpDocument.h"
+#include "tools/support/ToolUsage.h"
 
 #include <cstdio>
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: helpdoc FILE\n");
-    return 2;
-  }
+  if (argc != 2 || AsksForHelp(argc, argv))
+    return PrintUsage("usage: helpdoc FILE\n", AsksForHelp(argc, argv), 2);
   ui_bridge::EnsureApplication();
   TRVStyle style;
   TRVDocument document(&style);

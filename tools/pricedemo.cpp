@@ -12,7 +12,8 @@
 #include "platform/rtl/Files.h"
 #include "plugin/Rasterpreise.h"
 #include "common/TextRoutines.h"
-#include "tests/support/GridWorkbook.h"
+#include "tools/support/GridWorkbook.h"
+#include "tools/support/ToolUsage.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -28,10 +29,8 @@ bool WriteText(const std::filesystem::path& path, const std::string& text) {
 } // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fputs("usage: pricedemo FOLDER\n", stderr);
-    return 2;
-  }
+  if (argc != 2 || AsksForHelp(argc, argv))
+    return PrintUsage("usage: pricedemo FOLDER\n", AsksForHelp(argc, argv), 2);
   std::error_code error;
   const std::filesystem::path folder = std::filesystem::absolute(argv[1], error);
   std::filesystem::create_directories(folder / "RASTERFILES", error);

@@ -24,6 +24,7 @@
 #include "script/fs_iclassesrtti.h"
 #include "script/fs_iinterpreter.h"
 #include "script/fs_isysrtti.h"
+#include "tools/support/ToolUsage.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -72,14 +73,15 @@ std::string Located(const AnsiString& unit, const AnsiString& position, const An
   return result + AnsiToUtf8(text);
 }
 
-int Usage() {
-  PrintError("usage: scriptrun [--language NAME] FILE [ARGS...]");
-  return kCompileError;
+int Usage(bool asked = false) {
+  return PrintUsage("usage: scriptrun [--language NAME] FILE [ARGS...]\n", asked, kCompileError);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+  // Before the buffer below: it dies with main, before the exit's flush.
+  if (AsksForHelp(argc, argv)) return Usage(true);
   std::vector<char> outputBuffer(1 << 16);
   std::setvbuf(stdout, outputBuffer.data(), _IOFBF, outputBuffer.size());
 

@@ -63,11 +63,12 @@
 #include <QtWidgets/QWidget>
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Streams.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/CheckLst.h"
 #include "platform/ui/ComCtrls.h"
-#include "platform/ui/DBCtrls.h"
+#include "platform/datacontrols/DBCtrls.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Grids.h"
@@ -83,14 +84,17 @@
 #include "plugin/Rasterpreise.h"
 #include "plugin/UFXLS.h"
 #include "tests/platform/ui/support/UiInput.h"
-#include "tests/support/GridWorkbook.h"
+#include "tools/support/GridWorkbook.h"
 #include "tools/support/HelpDocument.h"
 #include "tools/support/LetterEditWindow.h"
 #include "platform/ui/MenuBar.h"
+#include "tools/support/ToolUsage.h"
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -1121,13 +1125,10 @@ void GrabCommonDialog(const std::function<void()>& execute, TBitmap& picture) {
     dialog->Grab(picture);
     dialog->Close(mrCancel);
   });
-  struct Reset {
-    TTimerId Timer;
-    ~Reset() {
-      PlatformServices().StopTimer(Timer);
-      ui_hooks::CommonDialogShown = nullptr;
-    }
-  } reset{timer};
+  TScopeGuard reset([timer] {
+    PlatformServices().StopTimer(timer);
+    ui_hooks::CommonDialogShown = nullptr;
+  });
   execute();
   if (picture.Width() == 0) throw Exception("the dialog did not show");
 }
@@ -1142,13 +1143,10 @@ void GrabModalForm(const std::function<void()>& execute, TBitmap& picture) {
     GrabWindow(shown, picture);
     shown->SetModalResult(mrCancel);
   });
-  struct Reset {
-    TTimerId Timer;
-    ~Reset() {
-      PlatformServices().StopTimer(Timer);
-      ui_hooks::FormShown = nullptr;
-    }
-  } reset{timer};
+  TScopeGuard reset([timer] {
+    PlatformServices().StopTimer(timer);
+    ui_hooks::FormShown = nullptr;
+  });
   execute();
   if (picture.Width() == 0) throw Exception("the form did not show");
 }
@@ -2118,7 +2116,6 @@ const std::vector<Shot>& Shots() {
          GrabCommonDialog(
              [&] {
                // The host folder takes the dialog's remembered size for this picture only.
-               const AnsiString host = HostFolder();
                SetHostFolder(SampleFolder());
                TDDOpenDialog dialog(&form);
                dialog.SetDlgPosition(dlgpoOwnerFormCenter);
@@ -2128,7 +2125,7 @@ const std::vector<Shot>& Shots() {
                dialog.SetFilter(Utf8ToAnsi("Excel-Dateien (*.xls)|*.xls|Alle Dateien|*.*"));
                dialog.SetFileName("Raster Fenster.xls");
                dialog.Execute();
-               SetHostFolder(host);
+               SetHostFolder("");
              },
              picture);
        }},
@@ -2464,15 +2461,25 @@ std::vector<Shot> SpellingShots() {
 } // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: uishots OUTDIR\n");
-    return 2;
-  }
+  if (argc != 2 || AsksForHelp(argc, argv))
+    return PrintUsage("usage: uishots OUTDIR\n", AsksForHelp(argc, argv), 2);
   const AnsiString folder = IncludeTrailingPathDelimiter(FromNativePath(argv[1]));
   if (!ForceDirectories(folder)) {
     std::fprintf(stderr, "uishots: cannot create %s\n", argv[1]);
     return 1;
   }
+  // The pictures show the program as it first comes up: the run keeps its settings in a folder
+  // of its own, not in the user's UserMode.INI with its remembered window sizes.
+  std::string settings = std::filesystem::temp_directory_path().string() + "/uishots-XXXXXX";
+  if (mkdtemp(settings.data()) == nullptr) {
+    std::fprintf(stderr, "uishots: cannot create a settings folder\n");
+    return 1;
+  }
+  setenv("RASTERPREISE_SETTINGS", settings.c_str(), 1);
+  TScopeGuard removeSettings([&settings] {
+    std::error_code error;
+    std::filesystem::remove_all(settings, error);
+  });
   int failures = 0;
   std::vector<Shot> shots = Shots();
   for (Shot& shot : LetterEditorShots())

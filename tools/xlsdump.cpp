@@ -8,6 +8,7 @@
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/VariantKinds.h"
+#include "tools/support/ToolUsage.h"
 
 #include <charconv>
 #include <cstdio>
@@ -70,10 +71,8 @@ void AppendValue(std::string& out, const Variant& value) {
 } // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: xlsdump FILE\n");
-    return 2;
-  }
+  if (argc != 2 || AsksForHelp(argc, argv))
+    return PrintUsage("usage: xlsdump FILE\n", AsksForHelp(argc, argv), 2);
   try {
     TMSExcel reader(nullptr);
     reader.WantedSheet = 0;

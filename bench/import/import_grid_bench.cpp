@@ -16,7 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/xls/BenchBook.h"
-#include "tests/support/GridWorkbook.h"
+#include "tools/support/GridWorkbook.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>

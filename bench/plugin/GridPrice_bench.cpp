@@ -17,7 +17,7 @@
 #include "plugin/UFXLS.h"
 #include "common/DCChoice.h"
 #include "common/TextRoutines.h"
-#include "tests/support/GridWorkbook.h"
+#include "tools/support/GridWorkbook.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,6 +8,7 @@
 // component in a std::unique_ptr.
 #include "platform/rtl/Objects.h"
 
+#include <type_traits>
 #include <vector>
 
 enum TOperation { opInsert, opRemove };
@@ -96,3 +97,16 @@ private:
   std::vector<TComponent*> components_;
   std::vector<TComponent*> freeNotifies_;
 };
+
+// The platform's setter of a reference to another component: the free notification moves from
+// the old partner to the new one, so that the owner of the reference hears Notification(opRemove)
+// and clears it when the partner goes. False when the reference already held value (nothing
+// changed).
+template <class T>
+bool SetPartner(TComponent* self, T*& reference, std::type_identity_t<T>* value) {
+  if (reference == value) return false;
+  if (reference != nullptr) static_cast<TComponent*>(reference)->RemoveFreeNotification(self);
+  reference = value;
+  if (value != nullptr) static_cast<TComponent*>(value)->FreeNotification(self);
+  return true;
+}

@@ -374,6 +374,16 @@ void SetHostFolder(const AnsiString& folder) {
   hostFolderOverride = folder.empty() ? folder : WithTrailingDelimiter(folder);
 }
 
+AnsiString SettingsFolder() {
+  {
+    std::lock_guard<std::mutex> lock(foldersMutex);
+    if (!hostFolderOverride.empty()) return hostFolderOverride;
+  }
+  const char* own = getenv("RASTERPREISE_SETTINGS");
+  if (own != nullptr && *own != '\0') return WithTrailingDelimiter(FromNativePath(own));
+  return HostFolder();
+}
+
 AnsiString LibraryFolder() {
   {
     std::lock_guard<std::mutex> lock(foldersMutex);

@@ -39,6 +39,11 @@ AnsiString HostFolder();
 void SetHostFolder(const AnsiString& folder);
 AnsiString LibraryFolder();
 void SetLibraryFolder(const AnsiString& folder);
+// The folder of the host's settings file (UserMode.INI): the host folder, unless the run names a
+// folder of its own in the environment variable RASTERPREISE_SETTINGS (the tests and the
+// screenshot tool do, so that the settings a user keeps neither steer nor change them). A folder
+// set with SetHostFolder wins over both.
+AnsiString SettingsFolder();
 
 // The folder for temporary files (TMPDIR or /tmp), with a trailing "\".
 AnsiString GetTempDir();

@@ -12,6 +12,9 @@ public:
   TScopeGuard(const TScopeGuard&) = delete;
   TScopeGuard& operator=(const TScopeGuard&) = delete;
 
+  // The clean-up is not wanted after all (the work it would undo succeeded and is kept).
+  void release() { active_ = false; }
+
 private:
   Cleanup cleanup_;
   bool active_ = true;

@@ -1,6 +1,7 @@
 #include "platform/rtl/TickClock.h"
 
 #include <chrono>
+#include <ctime>
 #include <thread>
 #include <utility>
 
@@ -27,4 +28,15 @@ std::uint32_t ClockTickCount() {
 void ClockSleep(unsigned milliseconds) {
   if (Installed().Sleep) return Installed().Sleep(milliseconds);
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+std::int64_t ClockRealTimeNs() {
+  if (Installed().RealTimeNs) return Installed().RealTimeNs();
+  return SystemRealTimeNs();
+}
+
+std::int64_t SystemRealTimeNs() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }

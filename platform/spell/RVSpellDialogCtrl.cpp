@@ -82,9 +82,7 @@ AnsiString TConfigurationDialogCtrl::Text(int id) {
 }
 
 void TConfigurationDialogCtrl::SetSpell(TRVSpell3* value) {
-  if (spell_ != nullptr) spell_->RemoveFreeNotification(this);
-  spell_ = value;
-  if (spell_ != nullptr) spell_->FreeNotification(this);
+  SetPartner(this, spell_, value);
   OnConfigurationAvailable(this);
 }
 

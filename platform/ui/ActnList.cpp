@@ -201,10 +201,7 @@ bool TBasicAction::Update() {
 }
 
 void TBasicAction::SetActionComponent(TComponent* value) {
-  if (actionComponent_ == value) return;
-  if (actionComponent_ != nullptr) actionComponent_->RemoveFreeNotification(this);
-  actionComponent_ = value;
-  if (actionComponent_ != nullptr) actionComponent_->FreeNotification(this);
+  SetPartner(this, actionComponent_, value);
 }
 
 void TBasicAction::Notification(TComponent* component, TOperation operation) {
@@ -371,11 +368,7 @@ TContainedAction* TCustomActionList::Actions(int index) const {
 }
 
 void TCustomActionList::SetImages(TCustomImageList* value) {
-  if (images_ == value) return;
-  if (images_ != nullptr) images_->RemoveFreeNotification(this);
-  images_ = value;
-  if (images_ != nullptr) images_->FreeNotification(this);
-  OnChange(this);
+  if (SetPartner(this, images_, value)) OnChange(this);
 }
 
 void TCustomActionList::AddAction(TContainedAction* action) {

@@ -546,8 +546,7 @@ void TControl::SetCursor(TCursor value) {
 }
 
 void TControl::SetPopupMenu(TComponent* value) {
-  popupMenu_ = value;
-  if (value != nullptr) value->FreeNotification(this);
+  SetPartner(this, popupMenu_, value);
 }
 
 void TControl::Changed() {

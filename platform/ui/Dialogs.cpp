@@ -7,6 +7,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/FormatString.h"
 #include "platform/rtl/NumberText.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/StringLists.h"
 #include "platform/ui/BridgeWidget.h"
 #include "platform/ui/DeviceContext.h"
@@ -272,11 +273,9 @@ private:
 // Runs a dialog modally, offering it to the driver first. The user's time in it is no script's.
 int RunModal(QDialog& dialog, const std::shared_ptr<QtDialogDriving>& driving) {
   if (ui_hooks::ModalLoopChanged) ui_hooks::ModalLoopChanged(true);
-  struct LoopEnd {
-    ~LoopEnd() {
-      if (ui_hooks::ModalLoopChanged) ui_hooks::ModalLoopChanged(false);
-    }
-  } loopEnd;
+  TScopeGuard loopEnd([] {
+    if (ui_hooks::ModalLoopChanged) ui_hooks::ModalLoopChanged(false);
+  });
   if (ui_hooks::CommonDialogShown) ui_hooks::CommonDialogShown(driving);
   return dialog.exec();
 }
@@ -814,7 +813,9 @@ TSaveDialog::TSaveDialog(TComponent* owner) : TOpenDialog(owner) {}
 
 namespace {
 
-QColor ToQColor(TColor color) {
+// Unlike the layer's ToQColor, clNone too is the colour its number gives: the dialog has no
+// transparent choice.
+QColor DialogQColor(TColor color) {
   const std::uint32_t rgb = static_cast<std::uint32_t>(ColorToRGB(color));
   return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
 }
@@ -863,14 +864,16 @@ bool TColorDialog::Execute() {
     const AnsiString value = customColors_->Values(AnsiString("Color") + char('A' + i));
     int bgr = 0;
     if (!value.empty() && TryStrToInt("$" + value, bgr))
-      QColorDialog::setCustomColor(i, ToQColor(bgr));
+      QColorDialog::setCustomColor(i, DialogQColor(bgr));
   }
-  dialog.setCurrentColor(ToQColor(color_));
+  dialog.setCurrentColor(DialogQColor(color_));
   auto driving = std::make_shared<QtDialogDriving>(&dialog, ClassName(), true);
   driving->AddField(
       "Color", dialog.findChild<QLineEdit*>(),
       [&dialog] { return "$" + IntToHex(FromQColor(dialog.currentColor()), 8); },
-      [&dialog](const AnsiString& text) { dialog.setCurrentColor(ToQColor(ParseColor(text))); });
+      [&dialog](const AnsiString& text) {
+        dialog.setCurrentColor(DialogQColor(ParseColor(text)));
+      });
   if (auto* box = dialog.findChild<QDialogButtonBox*>()) {
     driving->AddButton("OK", box->button(QDialogButtonBox::Ok));
     driving->AddButton("Cancel", box->button(QDialogButtonBox::Cancel));
@@ -1014,11 +1017,6 @@ bool TFontDialog::Execute() {
 }
 
 // ---- print and printer set-up -----------------------------------------------------------------
-
-TPrinterChoice& PrinterChoice() {
-  static TPrinterChoice choice;
-  return choice;
-}
 
 std::vector<AnsiString> AvailablePrinters() {
   // The printer object's list: the same queues the printing uses, read without waiting on a

@@ -12,6 +12,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/PlatformServices.h"
+#include "platform/ui/Printers.h"
 
 #include <functional>
 #include <memory>
@@ -245,15 +246,6 @@ inline constexpr TEnumNames<TPrintDialogOption> kPrintDialogOptionsNames{
     "TPrintDialogOptions",
     "poPrintToFile, poPageNums, poSelection, poWarning, poHelp, poDisablePrintToFile"};
 using TPrintDialogOptions = TSet<TPrintDialogOption>;
-enum TPrinterOrientation { poPortrait, poLandscape };
-
-// The printer the print dialogs chose last, for the process (there is no printer object yet).
-struct TPrinterChoice {
-  AnsiString PrinterName; // empty: the desktop's default printer
-  TPrinterOrientation Orientation = poPortrait;
-  AnsiString PaperName = "A4";
-};
-TPrinterChoice& PrinterChoice();
 // The printers the desktop offers (empty on a machine without a print system).
 std::vector<AnsiString> AvailablePrinters();
 

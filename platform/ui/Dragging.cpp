@@ -1,4 +1,5 @@
 // The platform's drag test and the drag image that follows the mouse while dragging.
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/ui/BridgeWidget.h"
 #include "platform/ui/Forms.h"
 
@@ -33,10 +34,7 @@ bool DragDetect(HWND window, TPoint screenPoint) {
     }
     if (result != -1) loop.quit();
   });
-  struct Cleanup {
-    int Filter;
-    ~Cleanup() { Application()->RemoveMessageFilter(Filter); }
-  } cleanup{filter};
+  TScopeGuard cleanup([filter] { Application()->RemoveMessageFilter(filter); });
   HWND previousCapture = SetCapture(window);
   // The wait also ends when the button is no longer held (its release went elsewhere) or the
   // window went away.

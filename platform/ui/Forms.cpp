@@ -4,6 +4,7 @@
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/DeferredFree.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/ui/BridgeWidget.h"
 #include "platform/ui/DeviceContext.h"
 #include "platform/ui/ExtCtrls.h"
@@ -605,10 +606,8 @@ bool TCustomForm::SetFocusedControl(TWinControl* control) {
   Screen()->SetActive(this, control);
   if (control->ControlState().Contains(csFocusing)) return false;
   control->controlState_.Include(csFocusing);
-  struct Guard {
-    TWinControl* c;
-    ~Guard() { c->SetControlState(c->ControlState() - TControlState{csFocusing}); }
-  } guard{control};
+  TScopeGuard focusing(
+      [control] { control->SetControlState(control->ControlState() - TControlState{csFocusing}); });
 
   if (Screen()->FocusedForm() != this) {
     if (TCustomForm* old = Screen()->FocusedForm()) {
@@ -1065,10 +1064,7 @@ bool TApplication::ProcessMessagesWhileBusy() {
   ui_bridge::EnsureApplication();
   BusyInputFilter filter;
   QCoreApplication::instance()->installEventFilter(&filter);
-  struct Removal {
-    BusyInputFilter& filter;
-    ~Removal() { QCoreApplication::instance()->removeEventFilter(&filter); }
-  } removal{filter};
+  TScopeGuard removal([&filter] { QCoreApplication::instance()->removeEventFilter(&filter); });
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   return filter.escape;
 }
@@ -1080,15 +1076,11 @@ void TApplication::HandleMessage() {
   {
     // The wait is the user's time (a running script's clock stops); the handlers that the
     // events run take it back for themselves.
-    struct WaitScope {
-      std::function<void(bool)> hook = ui_hooks::ModalLoopChanged;
-      WaitScope() {
-        if (hook) hook(true);
-      }
-      ~WaitScope() {
-        if (hook) hook(false);
-      }
-    } wait;
+    const std::function<void(bool)> hook = ui_hooks::ModalLoopChanged;
+    if (hook) hook(true);
+    TScopeGuard wait([&hook] {
+      if (hook) hook(false);
+    });
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   }
   Idle();
@@ -1172,17 +1164,12 @@ int TApplication::MessageBox(const AnsiString& text, const AnsiString& caption, 
   if (ui_hooks::MessageBoxShown && ui_hooks::MessageBoxShown(text, caption, flags, answer))
     return answer;
   // The box runs no handlers: all its time is the user's.
-  struct ModalScope {
-    TApplication& application;
-    explicit ModalScope(TApplication& a) : application(a) {
-      application.ModalStarted();
-      if (ui_hooks::ModalLoopChanged) ui_hooks::ModalLoopChanged(true);
-    }
-    ~ModalScope() {
-      if (ui_hooks::ModalLoopChanged) ui_hooks::ModalLoopChanged(false);
-      application.ModalFinished();
-    }
-  } modal(*this);
+  ModalStarted();
+  if (ui_hooks::ModalLoopChanged) ui_hooks::ModalLoopChanged(true);
+  TScopeGuard modal([this] {
+    if (ui_hooks::ModalLoopChanged) ui_hooks::ModalLoopChanged(false);
+    ModalFinished();
+  });
   return PlatformServices().MessageBox(text, caption.empty() ? title_ : caption, flags);
 }
 

@@ -1155,17 +1155,13 @@ void TCustomListView::SetShowColumnHeaders(bool value) {
 }
 
 void TCustomListView::SetLargeImages(TCustomImageList* value) {
-  if (largeImages_ != nullptr) largeImages_->RemoveFreeNotification(this);
-  largeImages_ = value;
-  if (largeImages_ != nullptr) largeImages_->FreeNotification(this);
+  SetPartner(this, largeImages_, value);
   ApplyColumns();
   ApplyOptions();
 }
 
 void TCustomListView::SetSmallImages(TCustomImageList* value) {
-  if (smallImages_ != nullptr) smallImages_->RemoveFreeNotification(this);
-  smallImages_ = value;
-  if (smallImages_ != nullptr) smallImages_->FreeNotification(this);
+  SetPartner(this, smallImages_, value);
   ApplyColumns();
   ApplyOptions();
 }

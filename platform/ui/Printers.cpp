@@ -322,6 +322,11 @@ int TPrinter::SubmitPdf(const std::string& nativePath, const AnsiString& title, 
   return job;
 }
 
+TPrinterChoice& PrinterChoice() {
+  static TPrinterChoice choice;
+  return choice;
+}
+
 TPrinter& Printer() {
   static TPrinter printer;
   return printer;

@@ -8,9 +8,19 @@
 // printer and paper are those the print dialogs keep (PrinterChoice), so every dialog and the
 // printer object agree.
 #include "platform/rtl/Strings.h"
-#include "platform/ui/Dialogs.h"
 
 #include <vector>
+
+enum TPrinterOrientation { poPortrait, poLandscape };
+
+// The printer the print dialogs chose last, for the process: the printer object's current
+// printer, paper and orientation.
+struct TPrinterChoice {
+  AnsiString PrinterName; // empty: the desktop's default printer
+  TPrinterOrientation Orientation = poPortrait;
+  AnsiString PaperName = "A4";
+};
+TPrinterChoice& PrinterChoice();
 
 // A paper by its name ("A4", "A5", "Letter", "Legal"): width and height in millimetres, portrait.
 struct TPaperSize {

@@ -1019,38 +1019,6 @@ bool GetClientRect(HWND window, TRect& rect) {
   return true;
 }
 
-bool ShowWindow(HWND window, int showCommand) {
-  Bridge* b = BridgeOf(window);
-  if (b == nullptr) return false;
-  QWidget* w = b->AsWidget();
-  bool wasVisible = w->isVisible();
-  switch (showCommand) {
-  case SW_HIDE:
-    w->hide();
-    break;
-  case SW_SHOWNA:
-  case SW_SHOWNOACTIVATE:
-  case SW_SHOWMINNOACTIVE:
-    w->setAttribute(Qt::WA_ShowWithoutActivating, true);
-    w->show();
-    break;
-  case SW_MINIMIZE:
-  case SW_SHOWMINIMIZED:
-    w->showMinimized();
-    break;
-  case SW_MAXIMIZE:
-    w->showMaximized();
-    break;
-  case SW_RESTORE:
-    w->showNormal();
-    break;
-  default:
-    w->show();
-    break;
-  }
-  return wasVisible;
-}
-
 bool InvalidateRect(HWND window, const TRect* rect, bool erase) {
   Bridge* b = BridgeOf(window);
   if (b == nullptr) return false;

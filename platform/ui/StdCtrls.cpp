@@ -80,8 +80,7 @@ void TCustomLabel::SetShowAccelChar(bool value) {
 }
 
 void TCustomLabel::SetFocusControl(TWinControl* value) {
-  focusControl_ = value;
-  if (value != nullptr) value->FreeNotification(this);
+  SetPartner(this, focusControl_, value);
 }
 
 void TCustomLabel::Notification(TComponent* component, TOperation operation) {

@@ -281,10 +281,7 @@ void TCustomTabControl::SetMultiLine(bool value) {
 }
 
 void TCustomTabControl::SetImages(TCustomImageList* value) {
-  if (images_ == value) return;
-  if (images_ != nullptr) images_->RemoveFreeNotification(this);
-  images_ = value;
-  if (value != nullptr) value->FreeNotification(this);
+  if (!SetPartner(this, images_, value)) return;
   ReapplyWindow();
   Realign();
 }

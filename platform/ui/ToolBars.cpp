@@ -110,9 +110,7 @@ void TToolButton::SetWrap(bool value) {
 }
 
 void TToolButton::SetDropdownMenu(TPopupMenu* value) {
-  if (dropdownMenu_ != nullptr) dropdownMenu_->RemoveFreeNotification(this);
-  dropdownMenu_ = value;
-  if (value != nullptr) value->FreeNotification(this);
+  SetPartner(this, dropdownMenu_, value);
 }
 
 void TToolButton::Notification(TComponent* component, TOperation operation) {
@@ -442,9 +440,7 @@ void TToolBar::SetButtonHeight(int value) {
 }
 
 void TToolBar::SetImages(TCustomImageList* value) {
-  if (images_ != nullptr) images_->RemoveFreeNotification(this);
-  images_ = value;
-  if (value != nullptr) value->FreeNotification(this);
+  SetPartner(this, images_, value);
   ArrangeButtons();
 }
 

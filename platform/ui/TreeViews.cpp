@@ -828,9 +828,7 @@ void TCustomTreeView::SetIndent(int value) {
 }
 
 void TCustomTreeView::SetImages(TCustomImageList* value) {
-  if (images_ != nullptr) images_->RemoveFreeNotification(this);
-  images_ = value;
-  if (images_ != nullptr) images_->FreeNotification(this);
+  SetPartner(this, images_, value);
   for (TTreeNode* n = items_->GetFirstNode(); n != nullptr; n = n->GetNext())
     UpdateItem(n);
   ApplyOptions();

@@ -358,7 +358,6 @@ struct TWindowPos {
   int x = 0, y = 0, cx = 0, cy = 0;
   unsigned flags = 0;
 };
-bool ShowWindow(HWND window, int showCommand);
 bool InvalidateRect(HWND window, const TRect* rect, bool erase);
 bool UpdateWindow(HWND window);
 // Dispatches the repaints that are due and nothing else (the PeekMessage loop over WM_PAINT):

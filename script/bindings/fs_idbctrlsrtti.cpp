@@ -1,7 +1,7 @@
 #include "script/bindings/fs_idbctrlsrtti.h"
 
-#include "platform/ui/DBCtrls.h"
-#include "platform/ui/DBGrids.h"
+#include "platform/datacontrols/DBCtrls.h"
+#include "platform/datacontrols/DBGrids.h"
 #include "script/fs_ibinding.h"
 
 using namespace fs_binding;

@@ -536,10 +536,15 @@ TEST_F(IniTest, AnUnchangedFileIsNotReadAgain) {
   text += "Last=A\r\n";
   dir.Write("t.ini", text);
   // Only a file that has rested is kept: one just written may change again within the same tick
-  // of the file system's clock.
-  sleep(3);
-  EXPECT_EQ(TFastIniFile(Name()).ReadString("MODE", "Last", ""), "A");
+  // of the file system's clock. Just written, it is read every time.
+  TTestTickClock clock;
   long long before = BytesRead();
+  EXPECT_EQ(TFastIniFile(Name()).ReadString("MODE", "Last", ""), "A");
+  EXPECT_EQ(TFastIniFile(Name()).ReadString("MODE", "Last", ""), "A");
+  EXPECT_GE(BytesRead() - before, 2 * static_cast<long long>(text.size()));
+  ClockSleep(3000);
+  EXPECT_EQ(TFastIniFile(Name()).ReadString("MODE", "Last", ""), "A");
+  before = BytesRead();
   EXPECT_EQ(TFastIniFile(Name()).ReadString("MODE", "Last", ""), "A");
   EXPECT_EQ(TFastIniFile(Name()).ReadString("MODE", "Key7", ""), "7");
   EXPECT_LT(BytesRead() - before, 100000);
@@ -557,7 +562,7 @@ TEST_F(IniTest, AnUnchangedFileIsNotReadAgain) {
   EXPECT_EQ(TFastIniFile(Name()).ReadString("MODE", "Last", ""), "B");
 
   // Rewritten in place to the same size, after the file rested again.
-  sleep(3);
+  ClockSleep(3000);
   EXPECT_EQ(TFastIniFile(Name()).ReadString("MODE", "Last", ""), "B");
   text.replace(text.size() - 3, 1, "C");
   {

@@ -1,6 +1,6 @@
 #include "import/CompoundFile.h"
 #include "import/GsfLoader.h"
-#include "tests/import/support/BiffBuilder.h"
+#include "tools/support/BiffBuilder.h"
 #include "tests/support/LibraryOnFirstUse.h"
 #include "tests/support/TestFolder.h"
 

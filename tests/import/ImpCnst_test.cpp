@@ -142,12 +142,12 @@ TEST(ImpCnst, Base64Decode) {
 TEST(ImpCnst, CharacterSetConversions) {
   EXPECT_EQ(MixedUtf8AnsiToAnsi(Bytes({0xC3, 0xA4, 0x61})), Bytes({0xE4, 0x61}));
   EXPECT_EQ(MixedUtf8AnsiToAnsi(Bytes({0xE4, 0x61})), Bytes({0xE4, 0x61}));
-  EXPECT_EQ(ImpCnst::Utf8ToWide("Stra\xC3\x9F"
-                                "e"),
+  EXPECT_EQ(Utf8ToWideOrEmpty("Stra\xC3\x9F"
+                              "e"),
             u"Straße");
-  EXPECT_EQ(ImpCnst::Utf8ToWide("\xE2\x82\xAC"), u"€");
+  EXPECT_EQ(Utf8ToWideOrEmpty("\xE2\x82\xAC"), u"€");
   for (const char* broken : {"\xC3", "a\xE2\x82", "\x80", "\xF0\x9F\x98\x80", "\xC3\x41"})
-    EXPECT_EQ(ImpCnst::Utf8ToWide(broken), u"") << broken;
+    EXPECT_EQ(Utf8ToWideOrEmpty(broken), u"") << broken;
   EXPECT_EQ(Utf8ToAnsiText("K\xC3\xB6ln"), Bytes({'K', 0xF6, 'l', 'n'}));
 
   char16_t buffer[4];

@@ -3,7 +3,7 @@
 // stores when it gets the same cells one by one.
 #include "import/SMXLS.h"
 #include "platform/rtl/Streams.h"
-#include "tests/import/support/BiffBuilder.h"
+#include "tools/support/BiffBuilder.h"
 
 #include <gtest/gtest.h>
 

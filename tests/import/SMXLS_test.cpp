@@ -2,7 +2,7 @@
 // BIFF5/8 compound documents whose every record the test chooses.
 #include "import/CompoundFile.h"
 #include "import/SMXLS.h"
-#include "tests/import/support/BiffBuilder.h"
+#include "tools/support/BiffBuilder.h"
 #include "tests/support/TestFolder.h"
 
 #include "platform/rtl/CodePages.h"

@@ -6,11 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QEvent>
+#include <QtCore/QObject>
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include <sched.h>
 #include <sys/resource.h>
@@ -112,21 +117,36 @@ TEST(TacCustomThread, AQuietWaitEndsAtItsTimeOutAsTheHandlerDecides) {
   }
 }
 
+// Takes the component away the moment the worker's call to the GUI thread is delivered, before
+// the call itself runs: the worker is then surely waiting in its call.
+class DestroyOnFirstGuiCall : public QObject {
+public:
+  explicit DestroyOnFirstGuiCall(TacCustomThread*& thread) : thread_(thread) {}
+  bool eventFilter(QObject* receiver, QEvent* event) override {
+    // The queued calls go to a dispatcher object, as events of their own registered type.
+    if (thread_ != nullptr && !receiver->isWidgetType() && event->type() >= QEvent::User)
+      delete std::exchange(thread_, nullptr);
+    return false;
+  }
+
+private:
+  TacCustomThread*& thread_;
+};
+
 TEST(TacCustomThread, DestroyingItWhileTheWorkerWaitsForTheGuiThreadNeitherHangsNorRunsTheCall) {
-  std::atomic<bool> waiting{false};
+  Application()->ProcessMessages(); // what earlier runs queued goes first
   bool ran = false;
   auto* thread = new TacCustomThread(nullptr);
-  thread->SetOnExecute(TNotifyEvent(nullptr, [&](TObject*) {
-    waiting = true;
-    EXPECT_FALSE(TacEventThread::Synchronize([&] { ran = true; }));
-  }));
+  thread->SetOnExecute(TNotifyEvent(
+      nullptr, [&](TObject*) { EXPECT_FALSE(TacEventThread::Synchronize([&] { ran = true; })); }));
+  DestroyOnFirstGuiCall destroyer(thread);
+  QCoreApplication::instance()->installEventFilter(&destroyer);
   thread->Execute();
-  while (!waiting)
-    std::this_thread::sleep_for(1ms);
-  std::this_thread::sleep_for(20ms); // the worker now blocks in its call
-  delete thread;                     // no message was handled meanwhile
+  // The call arrives after the component has gone: it must not run.
+  EXPECT_TRUE(WaitFor([&] { return thread == nullptr; }));
+  QCoreApplication::instance()->removeEventFilter(&destroyer);
   EXPECT_EQ(TacCustomThread::LiveThreads(), 0);
-  Application()->ProcessMessages(); // the queued call arrives after all: it must not run
+  Application()->ProcessMessages();
   EXPECT_FALSE(ran);
 }
 

@@ -27,27 +27,22 @@ const std::string kLibrary = std::string(RP_LIB_DIR) + "/librasterpreise.so";
 
 // The script (lines joined as a request carries them) as a price call through pricehost, the
 // dialogs answered by the rules; a sanitizer finding, a leak at unload included, gives exit 86.
-// With settings, the host runs from the test's folder (a link to the program), whose
-// UserMode.INI holds them.
+// The run's settings folder is the test's folder, whose UserMode.INI holds the settings.
 PriceRun RunPrice(const std::vector<const char*>& script, const std::string& rules,
                   const std::string& settings = {}) {
   TestFolder folder;
   folder.Write("request.txt", "Verinfo=V5\nEXPRESSION=" + BrJoined(script) + "\n");
   folder.Write("rules.txt", rules + "\n");
-  std::string host = kHost;
-  if (!settings.empty()) {
-    host = folder.Native() + "/pricehost";
-    if (link(kHost.c_str(), host.c_str()) != 0) return {};
-    folder.Write("UserMode.INI", "[MODE]\r\n" + settings + "\r\n");
-  }
-  return {RunChild(
-      {host, "--library", kLibrary, "--drive", "rules.txt", "price", "request.txt"},
-      {.Folder = folder.Native(),
-       // The leak checker's walk over dynamically allocated thread-local
-       // blocks reads stale slots once the plug-in that showed windows is
-       // unloaded, and crashes; heap, stacks and globals are still searched.
-       .Environment = {"ASAN_OPTIONS=detect_leaks=1:exitcode=86", "LSAN_OPTIONS=use_tls=0"},
-       .TimeLimit = std::chrono::seconds(120)})};
+  if (!settings.empty()) folder.Write("UserMode.INI", "[MODE]\r\n" + settings + "\r\n");
+  return {
+      RunChild({kHost, "--library", kLibrary, "--drive", "rules.txt", "price", "request.txt"},
+               {.Folder = folder.Native(),
+                // The leak checker's walk over dynamically allocated thread-local
+                // blocks reads stale slots once the plug-in that showed windows is
+                // unloaded, and crashes; heap, stacks and globals are still searched.
+                .Environment = {"ASAN_OPTIONS=detect_leaks=1:exitcode=86", "LSAN_OPTIONS=use_tls=0",
+                                "RASTERPREISE_SETTINGS=" + folder.Native()},
+                .TimeLimit = std::chrono::seconds(120)})};
 }
 
 void ExpectCleanEnd(const PriceRun& price) {

@@ -19,7 +19,7 @@
 #include "tests/platform/ui/support/UiInput.h"
 #include "tests/plugin/support/PluginTestSupport.h"
 #include "tests/shared/ChildProcess.h"
-#include "tests/support/GridWorkbook.h"
+#include "tools/support/GridWorkbook.h"
 #include "tests/support/TestPlatformServices.h"
 #include "tests/support/DriverFailures.h"
 

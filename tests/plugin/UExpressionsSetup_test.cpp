@@ -34,14 +34,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -322,7 +320,7 @@ TEST_F(SetupDialog, WaitingForTheNextStepIsNoScriptTime) {
   Script(kThreeStatements);
   // The person looks at the stopped run for a second and a half.
   Show("TExpressionSetup: click RunStep; capture; click RunBtn; capture; result 2",
-       {[] { std::this_thread::sleep_for(std::chrono::milliseconds(1500)); },
+       {[&] { services->Advance(1500); },
         [&] {
           const std::string shown = AnsiToUtf8(form->OutputText());
           EXPECT_NE(shown.find("<b>Price:</b> 12,50"), std::string::npos) << shown;

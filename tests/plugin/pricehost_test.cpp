@@ -5,7 +5,7 @@
 #include "plugin/Rasterpreise.h"
 #include "tests/plugin/support/PluginTestSupport.h"
 #include "tests/shared/ChildProcess.h"
-#include "tests/support/GridWorkbook.h"
+#include "tools/support/GridWorkbook.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 // the size of a single string, array or list, and the objects it leaves behind.
 #include "ScriptRunSupport.h"
 #include "tests/support/TestFolder.h"
+#include "tests/support/TestTickClock.h"
 
 #include "platform/rtl/Handles.h"
 #include "platform/rtl/StringLists.h"
@@ -14,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
 using script_test::RunScriptIn;
 
@@ -70,25 +70,34 @@ TEST(RunLimits, ALongSortStopsAtTheTimeLimit) {
   EXPECT_EQ(list.Count(), 400000);
 }
 
+// The host's dialog waits longer than the whole limit, twice, on the runtime's clock, while the
+// script's own work takes no time on it; the same wait outside a dialog ends the run.
 TEST(RunLimits, TimeInDialogsDoesNotCount) {
-  // The host's dialog waits longer than the whole limit, twice; the script's own work is short.
   constexpr int kDialogLimit = 100;
-  script_test::ScriptOutcome outcome = RunScriptIn(
-      "PascalScript",
-      "var i, n: Integer; begin for i := 1 to 2 do begin Dialog; for n := 1 to 1000 do ; end; "
-      "Check(i); end.",
-      [](TfsScript& script) {
-        script.SetTimeLimit(kDialogLimit);
-        script.DeclareScriptMethod(
-            "procedure Dialog", [](TObject*, TClass, const AnsiString&, Variant&) {
-              TfsScript::PauseRunClock();
-              std::this_thread::sleep_for(std::chrono::milliseconds(kDialogLimit + 50));
-              TfsScript::ResumeRunClock();
-              return Variant(0);
-            });
-      });
-  EXPECT_EQ(outcome.error, "");
-  ASSERT_EQ(outcome.values.size(), 1u);
+  for (const bool paused : {true, false}) {
+    TTestTickClock clock;
+    script_test::ScriptOutcome outcome = RunScriptIn(
+        "PascalScript",
+        "var i, n: Integer; begin for i := 1 to 2 do begin Dialog; for n := 1 to 1000 do ; end; "
+        "Check(i); end.",
+        [paused](TfsScript& script) {
+          script.SetTimeLimit(kDialogLimit);
+          script.DeclareScriptMethod("procedure Dialog",
+                                     [paused](TObject*, TClass, const AnsiString&, Variant&) {
+                                       if (paused) TfsScript::PauseRunClock();
+                                       ClockSleep(kDialogLimit + 50);
+                                       if (paused) TfsScript::ResumeRunClock();
+                                       return Variant(0);
+                                     });
+        });
+    if (paused) {
+      EXPECT_EQ(outcome.error, "");
+      EXPECT_EQ(outcome.values.size(), 1u);
+    } else {
+      EXPECT_EQ(outcome.error, "EfsTimeLimitExceeded: Script time limit exceeded");
+    }
+    EXPECT_EQ(clock.Sleeps, (std::vector<unsigned>(paused ? 2 : 1, kDialogLimit + 50)));
+  }
 }
 
 TEST(RunLimits, TheLimitIsAPropertyOfTheScript) {

@@ -103,6 +103,28 @@ TEST(TComponent, RemoveFreeNotificationStopsTheMessage) {
   EXPECT_EQ(log, (std::vector<std::string>{"free b", "free a"}));
 }
 
+// A reference set with SetPartner is cleared when its partner goes, and only its current partner
+// still tells the component anything.
+TEST(TComponent, SetPartnerMovesTheFreeNotificationToTheNewPartner) {
+  std::vector<std::string> log;
+  auto* user = new TProbe(nullptr, "user", &log);
+  auto* first = new TProbe(nullptr, "first", &log);
+  auto* second = new TProbe(nullptr, "second", &log);
+  first->SetName("First");
+  second->SetName("Second");
+  EXPECT_TRUE(SetPartner(user, user->watched, first));
+  EXPECT_FALSE(SetPartner(user, user->watched, first));
+  EXPECT_TRUE(SetPartner(user, user->watched, second));
+  log.clear();
+  delete first; // no longer a partner: the user hears nothing
+  EXPECT_EQ(user->watched, second);
+  delete second;
+  EXPECT_EQ(user->watched, nullptr);
+  EXPECT_EQ(log, (std::vector<std::string>{"free first", "free second", "user -Second"}));
+  EXPECT_FALSE(SetPartner(user, user->watched, nullptr));
+  delete user;
+}
+
 TEST(TComponent, NamesAreValidatedAsThePlatformDoes) {
   TComponent owner(nullptr);
   auto* first = new TComponent(&owner);

@@ -248,6 +248,21 @@ TEST(Files, HostAndLibraryFolders) {
   SetLibraryFolder("");
 }
 
+// Every test program runs with a settings folder of its own (tests/shared/RunSettings.cpp).
+TEST(Files, TheSettingsFolderIsTheRunsOwnUnlessTheHostFolderIsSet) {
+  const char* own = std::getenv("RASTERPREISE_SETTINGS");
+  ASSERT_NE(own, nullptr);
+  EXPECT_TRUE(DirectoryExists(FromNativePath(own)));
+  EXPECT_EQ(SettingsFolder(), FromNativePath(std::string(own) + "/"));
+  SetHostFolder("\\tmp\\host");
+  EXPECT_EQ(SettingsFolder(), "\\tmp\\host\\");
+  SetHostFolder("");
+  const std::string saved = own;
+  unsetenv("RASTERPREISE_SETTINGS");
+  EXPECT_EQ(SettingsFolder(), HostFolder());
+  setenv("RASTERPREISE_SETTINGS", saved.c_str(), 1);
+}
+
 TEST(Files, TempFilesAreNewPrivateAndUnpredictable) {
   TestFolder dir;
   std::set<AnsiString> names;

@@ -1,5 +1,6 @@
 // The printer object against a print service of the test's own (a CUPS scheduler with a queue
 // that has paper bins and one that has none), and against services that cannot be reached.
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/ModalDriver.h"
 #include "platform/ui/Printers.h"
 #include "platform/ui/CupsLoader.h"

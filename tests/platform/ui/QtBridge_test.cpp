@@ -6,6 +6,7 @@
 #include "platform/ui/StdCtrls.h"
 #include "tests/platform/ui/support/UiInput.h"
 #include "tests/support/TestPlatformServices.h"
+#include "tests/platform/ui/support/ViewportEvents.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QKeyEvent>
@@ -22,12 +23,6 @@ class QtBridgeTest : public ::testing::Test {
 protected:
   TTestPlatformServices::Installed services = TTestPlatformServices::Install();
 };
-
-void SendMouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
-  QMouseEvent e(type, at, w->mapToGlobal(at),
-                type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
-  QCoreApplication::sendEvent(w, &e);
-}
 
 TEST(QtText, ConvertsTheSystemTextByCharacter) {
   // Every 1252 byte, the five unassigned ones included, goes to Qt and comes back unchanged.

@@ -6,6 +6,7 @@
 #include "platform/ui/StdCtrls.h"
 #include "tests/support/PublishedRoundTrip.h"
 #include "tests/support/TestPlatformServices.h"
+#include "tests/platform/ui/support/ViewportEvents.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QKeyEvent>
@@ -59,11 +60,6 @@ protected:
     Mouse(w, QEvent::MouseButtonRelease, at, button);
   }
 };
-
-QWidget* ViewportOf(TWinControl* control) {
-  auto* area = dynamic_cast<QAbstractScrollArea*>(control->Widget());
-  return area != nullptr ? area->viewport() : nullptr;
-}
 
 TEST_F(StdControlsTest, OneKeyPressIsOneKeyDownToTheFocusedEdit) {
   // The line edit ignores Return and Escape; Qt then offers the same press to the windows

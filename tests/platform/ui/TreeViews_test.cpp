@@ -5,6 +5,7 @@
 #include "platform/ui/StdCtrls.h"
 #include "tests/platform/ui/support/UiInput.h"
 #include "tests/support/TestPlatformServices.h"
+#include "tests/platform/ui/support/ViewportEvents.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QIcon>
@@ -313,18 +314,9 @@ TEST_F(TreeViewTest, SortsSiblingsAndKeepsExpansionAndSelection) {
 namespace {
 
 // Mouse input at a point of a view's viewport, where the window system delivers it.
-void SendMouse(QWidget* viewport, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
-  QMouseEvent e(type, at, viewport->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
-  QCoreApplication::sendEvent(viewport, &e);
-}
-
 QRect RowRect(TListView* list, int index) {
   auto* native = dynamic_cast<QTreeWidget*>(list->Widget());
   return native->visualItemRect(native->topLevelItem(index));
-}
-
-QWidget* ViewportOf(TWinControl* view) {
-  return dynamic_cast<QAbstractScrollArea*>(view->Widget())->viewport();
 }
 
 TListView* ListBeside(TForm& form, std::initializer_list<const char*> captions) {

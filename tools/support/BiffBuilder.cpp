@@ -1,4 +1,4 @@
-#include "tests/import/support/BiffBuilder.h"
+#include "tools/support/BiffBuilder.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,6 +1,7 @@
 #pragma once
-// Test support: BIFF record streams built from bytes, and a small compound-document writer so
-// that the reader can be driven with workbooks whose every record the test chooses.
+// BIFF record streams built from bytes, and a small compound-document writer: the ground of the
+// grid-price workbook writer, and the way the reader's tests drive it with workbooks whose every
+// record the test chooses.
 #include <cstdint>
 #include <initializer_list>
 #include <string>

@@ -1,6 +1,6 @@
 // The data-aware controls and the navigator on a real in-memory table, driven through real key
 // and mouse input.
-#include "platform/ui/DBCtrls.h"
+#include "platform/datacontrols/DBCtrls.h"
 #include "platform/ui/Clipbrd.h"
 
 #include "platform/data/DBConsts.h"

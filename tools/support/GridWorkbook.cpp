@@ -1,7 +1,7 @@
-#include "tests/support/GridWorkbook.h"
+#include "tools/support/GridWorkbook.h"
 
 #include "platform/rtl/CodePages.h"
-#include "tests/import/support/BiffBuilder.h"
+#include "tools/support/BiffBuilder.h"
 
 #include <cstdint>
 #include <fstream>

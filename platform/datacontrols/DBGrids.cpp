@@ -1,6 +1,6 @@
 // The data grids: columns bound to fields, the records read into texts on data changes, and the
 // current row following the data set's current record.
-#include "platform/ui/DBGrids.h"
+#include "platform/datacontrols/DBGrids.h"
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/StringLists.h"

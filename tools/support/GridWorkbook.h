@@ -1,7 +1,7 @@
 #pragma once
 // Grid-price workbooks made by the project itself, in any of the BIFF versions the reader takes
 // (2, 3 and 4 as plain record streams, 5 and 8 as compound documents): the demo's price list, the
-// tests' fixtures and the benchmarks' grids. Built on the record builder of the reader's tests.
+// tests' fixtures and the benchmarks' grids. Built on the record builder beside it (BiffBuilder.h).
 #include <string>
 #include <vector>
 

@@ -1,7 +1,7 @@
 // The data grid on a memory table: columns made from the fields or by the program, titles and
 // the indicator, the options that shape the table, keys moving the record.
 #include "platform/data/MemTable.h"
-#include "platform/ui/DBGrids.h"
+#include "platform/datacontrols/DBGrids.h"
 #include "platform/ui/Forms.h"
 #include "tests/platform/ui/support/UiInput.h"
 #include "tests/support/TestPlatformServices.h"

@@ -1,5 +1,5 @@
 // The data-aware controls and the navigator.
-#include "platform/ui/DBCtrls.h"
+#include "platform/datacontrols/DBCtrls.h"
 
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/FormatSettings.h"
@@ -1452,7 +1452,6 @@ public:
     const int current = KeyIndex();
     ChooseRow(current < 0 ? 0 : current + delta);
   }
-  void StepPage(int direction) { Step(direction * (RowCount() - 1)); }
 
 protected:
   bool DesktopWindow() const override { return true; }
