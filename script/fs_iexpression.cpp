@@ -1787,6 +1787,7 @@ bool TfsArrayDesignator::PrepareDirect() {
 int TfsArrayDesignator::ReadIndexes(std::int32_t (&indexes)[3]) {
   const int count = helperParams_;
   if (count == 1) {
+    if (QuickInteger(indexRoots_[0], indexes[0])) return 1;
     LazyValue value;
     if (!ReadIntOperand(indexRoots_[0], indexes[0], value)) indexes[0] = ToInteger(value.Get());
     return 1;
@@ -1839,10 +1840,11 @@ void TfsArrayDesignator::WriteValue(const Variant& value) {
     const VariantArray& shared = array.ArrayData();
     const std::size_t dimensions = shared.Bounds.size();
     if (dimensions < 1 || dimensions > static_cast<std::size_t>(helperParams_)) return;
-    Variant stored =
-        shared.ElementType == varVariant ? value : VarAsType(value, shared.ElementType);
+    // A value of the element type itself (the common case) needs no conversion.
+    const bool asIs = shared.ElementType == varVariant || value.Type() == shared.ElementType;
+    Variant stored = asIs ? fs_runtime::CopyOf(value) : VarAsType(value, shared.ElementType);
     VariantArray& body = array.MutableArrayData();
-    body.Items[ElementOffset(body, indexes, dimensions)] = std::move(stored);
+    fs_runtime::StoreValue(body.Items[ElementOffset(body, indexes, dimensions)], std::move(stored));
     return;
   }
   if (DeferredTree || !LinkedItem || !ElementAccess || !IndexList)
