@@ -140,12 +140,14 @@ private:
     slot.Set(source->StoredValue);
     return false;
   }
-  slot.Set(node->ReadValue());
-  if (slot.Get().IsInteger()) {
-    out = slot.Get().RawInteger();
-    return true;
+  if (node->HasRole(fsrIntegerOr)) {
+    slot.Set(Variant());
+    return node->ReadIntegerOr(out, slot.Get());
   }
-  return false;
+  slot.Set(node->ReadValue());
+  if (!slot.Get().IsInteger()) return false;
+  out = slot.Get().RawInteger();
+  return true;
 }
 
 // Both operands of a binary node, the left one first, as integers when both are; Left() and
@@ -154,6 +156,11 @@ class IntegerPair {
 public:
   [[gnu::always_inline]] IntegerPair(TfsExpressionNode* left, TfsExpressionNode* right) {
     leftIsInteger_ = ReadIntOperand(left, a, leftValue_);
+    rightIsInteger_ = ReadIntOperand(right, b, rightValue_);
+  }
+  // The left operand already read as an integer.
+  [[gnu::always_inline]] IntegerPair(std::int32_t left, TfsExpressionNode* right) : a(left) {
+    leftIsInteger_ = true;
     rightIsInteger_ = ReadIntOperand(right, b, rightValue_);
   }
   [[gnu::always_inline]] ~IntegerPair() {}
@@ -178,6 +185,46 @@ private:
   LazyValue leftValue_;
   LazyValue rightValue_;
 };
+
+// The operand as a 32-bit integer when that takes no general value: an integer node, or a
+// variable, parameter or constant holding an integer. False when nothing was read.
+[[gnu::always_inline]] inline bool QuickInteger(TfsExpressionNode* node, std::int32_t& out) {
+  if (node->IntegerResult()) {
+    out = node->ReadInteger();
+    return true;
+  }
+  const TfsCustomVariable* source = node->DirectSource();
+  if (source == nullptr || !source->StoredValue.IsInteger()) return false;
+  out = source->StoredValue.RawInteger();
+  return true;
+}
+
+// The rest of a binary node with integer operands when an operand needs the general path: the
+// left one already read as a number (leftRead), or neither read yet.
+template <class Slow>
+[[gnu::always_inline]] inline auto IntegerSlowPath(TfsExpressionNode* left, bool leftRead,
+                                                   std::int32_t a, TfsExpressionNode* right,
+                                                   Slow slow) {
+  if (leftRead) {
+    IntegerPair v(a, right);
+    return slow(v);
+  }
+  IntegerPair v(left, right);
+  return slow(v);
+}
+
+// A binary node with integer operands: fast(a, b) when both operands are quick integers, else
+// slow(pair) with the operands read in order as values.
+template <class Fast, class Slow>
+[[gnu::always_inline]] inline auto
+IntegerOperation(TfsExpressionNode* left, TfsExpressionNode* right, Fast fast, Slow slow) {
+  std::int32_t a, b;
+  if (QuickInteger(left, a)) {
+    if (QuickInteger(right, b)) return fast(a, b);
+    return IntegerSlowPath(left, true, a, right, slow);
+  }
+  return IntegerSlowPath(left, false, 0, right, slow);
+}
 
 inline Variant ValueOf(TfsExpressionNode* node) {
   return node ? ReadNode(node) : Null();
@@ -693,6 +740,13 @@ bool TfsExpressionNode::ReadDouble(double& out, Variant& slot) {
   return true;
 }
 
+bool TfsExpressionNode::ReadIntegerOr(std::int32_t& out, Variant& slot) {
+  fs_runtime::StoreValue(slot, ReadValue());
+  if (!slot.IsInteger()) return false;
+  out = slot.RawInteger();
+  return true;
+}
+
 bool TfsExpressionNode::ReadBoolean() {
   if (directSource_ != nullptr) return ToBoolean(directSource_->StoredValue);
   return ToBoolean(ReadValue());
@@ -850,11 +904,13 @@ Variant TGreatNode::ReadValue() {
 }
 
 bool TGreatNode::ReadBoolean() {
-  if (IntegerOperands) {
-    IntegerPair v(LeftChild, RightChild);
-    if (v.Integers()) return v.a > v.b;
-    return Compare(v.Left(), v.Right()) > 0;
-  }
+  if (IntegerOperands)
+    return IntegerOperation(
+        LeftChild, RightChild, [](std::int32_t a, std::int32_t b) { return a > b; },
+        [](IntegerPair& v) {
+          if (v.Integers()) return v.a > v.b;
+          return Compare(v.Left(), v.Right()) > 0;
+        });
   OperandPair v(LeftChild, RightChild);
   return Compare(*v.l, *v.r) > 0;
 }
@@ -864,11 +920,13 @@ Variant TLessNode::ReadValue() {
 }
 
 bool TLessNode::ReadBoolean() {
-  if (IntegerOperands) {
-    IntegerPair v(LeftChild, RightChild);
-    if (v.Integers()) return v.a < v.b;
-    return Compare(v.Left(), v.Right()) < 0;
-  }
+  if (IntegerOperands)
+    return IntegerOperation(
+        LeftChild, RightChild, [](std::int32_t a, std::int32_t b) { return a < b; },
+        [](IntegerPair& v) {
+          if (v.Integers()) return v.a < v.b;
+          return Compare(v.Left(), v.Right()) < 0;
+        });
   OperandPair v(LeftChild, RightChild);
   return Compare(*v.l, *v.r) < 0;
 }
@@ -878,11 +936,13 @@ Variant TLessEqNode::ReadValue() {
 }
 
 bool TLessEqNode::ReadBoolean() {
-  if (IntegerOperands) {
-    IntegerPair v(LeftChild, RightChild);
-    if (v.Integers()) return v.a <= v.b;
-    return Compare(v.Left(), v.Right()) <= 0;
-  }
+  if (IntegerOperands)
+    return IntegerOperation(
+        LeftChild, RightChild, [](std::int32_t a, std::int32_t b) { return a <= b; },
+        [](IntegerPair& v) {
+          if (v.Integers()) return v.a <= v.b;
+          return Compare(v.Left(), v.Right()) <= 0;
+        });
   OperandPair v(LeftChild, RightChild);
   return Compare(*v.l, *v.r) <= 0;
 }
@@ -892,11 +952,13 @@ Variant TGreatEqNode::ReadValue() {
 }
 
 bool TGreatEqNode::ReadBoolean() {
-  if (IntegerOperands) {
-    IntegerPair v(LeftChild, RightChild);
-    if (v.Integers()) return v.a >= v.b;
-    return Compare(v.Left(), v.Right()) >= 0;
-  }
+  if (IntegerOperands)
+    return IntegerOperation(
+        LeftChild, RightChild, [](std::int32_t a, std::int32_t b) { return a >= b; },
+        [](IntegerPair& v) {
+          if (v.Integers()) return v.a >= v.b;
+          return Compare(v.Left(), v.Right()) >= 0;
+        });
   OperandPair v(LeftChild, RightChild);
   return Compare(*v.l, *v.r) >= 0;
 }
@@ -906,11 +968,13 @@ Variant TNonEqNode::ReadValue() {
 }
 
 bool TNonEqNode::ReadBoolean() {
-  if (IntegerOperands) {
-    IntegerPair v(LeftChild, RightChild);
-    if (v.Integers()) return v.a != v.b;
-    return Compare(v.Left(), v.Right()) != 0;
-  }
+  if (IntegerOperands)
+    return IntegerOperation(
+        LeftChild, RightChild, [](std::int32_t a, std::int32_t b) { return a != b; },
+        [](IntegerPair& v) {
+          if (v.Integers()) return v.a != v.b;
+          return Compare(v.Left(), v.Right()) != 0;
+        });
   OperandPair v(LeftChild, RightChild);
   return Compare(*v.l, *v.r) != 0;
 }
@@ -920,20 +984,25 @@ Variant TEqNode::ReadValue() {
 }
 
 bool TEqNode::ReadBoolean() {
-  if (IntegerOperands) {
-    IntegerPair v(LeftChild, RightChild);
-    if (v.Integers()) return v.a == v.b;
-    return Compare(v.Left(), v.Right()) == 0;
-  }
+  if (IntegerOperands)
+    return IntegerOperation(
+        LeftChild, RightChild, [](std::int32_t a, std::int32_t b) { return a == b; },
+        [](IntegerPair& v) {
+          if (v.Integers()) return v.a == v.b;
+          return Compare(v.Left(), v.Right()) == 0;
+        });
   OperandPair v(LeftChild, RightChild);
   return Compare(*v.l, *v.r) == 0;
 }
 
 std::int32_t TPlusNode::ReadInteger() {
   if (!IntegerOperands) return ToInteger(ReadValue());
-  IntegerPair v(LeftChild, RightChild);
-  const std::int32_t b = v.RightInteger();
-  return WrapAdd(b, v.LeftInteger());
+  return IntegerOperation(
+      LeftChild, RightChild, [](std::int32_t a, std::int32_t b) { return WrapAdd(b, a); },
+      [](IntegerPair& v) {
+        const std::int32_t b = v.RightInteger();
+        return WrapAdd(b, v.LeftInteger());
+      });
 }
 
 Variant TPlusNode::ReadValue() {
@@ -986,9 +1055,12 @@ Variant TStrCatNode::ReadValue() {
 
 std::int32_t TMinusNode::ReadInteger() {
   if (!IntegerOperands) return ToInteger(ReadValue());
-  IntegerPair v(LeftChild, RightChild);
-  const std::int32_t a = v.LeftInteger();
-  return WrapSub(a, v.RightInteger());
+  return IntegerOperation(
+      LeftChild, RightChild, [](std::int32_t a, std::int32_t b) { return WrapSub(a, b); },
+      [](IntegerPair& v) {
+        const std::int32_t a = v.LeftInteger();
+        return WrapSub(a, v.RightInteger());
+      });
 }
 
 Variant TMinusNode::ReadValue() {
@@ -1012,6 +1084,28 @@ Variant TOrNode::ReadValue() {
   return VarOr(*v.l, *v.r);
 }
 
+bool TXorNode::ReadIntegerOr(std::int32_t& out, Variant& slot) {
+  if (!IntegerOperands) return TfsExpressionNode::ReadIntegerOr(out, slot);
+  return IntegerOperation(
+      LeftChild, RightChild,
+      [&](std::int32_t a, std::int32_t b) {
+        out = a ^ b;
+        fs_runtime::StoreValue(slot, Variant(out));
+        return true;
+      },
+      [&](IntegerPair& v) {
+        if (v.Integers()) {
+          out = v.a ^ v.b;
+          fs_runtime::StoreValue(slot, Variant(out));
+          return true;
+        }
+        fs_runtime::StoreValue(slot, VarXor(v.Left(), v.Right()));
+        if (!slot.IsInteger()) return false;
+        out = slot.RawInteger();
+        return true;
+      });
+}
+
 Variant TXorNode::ReadValue() {
   if (IntegerOperands) {
     IntegerPair v(LeftChild, RightChild);
@@ -1026,9 +1120,12 @@ Variant TXorNode::ReadValue() {
 
 std::int32_t TMulNode::ReadInteger() {
   if (!IntegerOperands) return ToInteger(ReadValue());
-  IntegerPair v(LeftChild, RightChild);
-  const std::int32_t b = v.RightInteger();
-  return WrapMul(b, v.LeftInteger());
+  return IntegerOperation(
+      LeftChild, RightChild, [](std::int32_t a, std::int32_t b) { return WrapMul(b, a); },
+      [](IntegerPair& v) {
+        const std::int32_t b = v.RightInteger();
+        return WrapMul(b, v.LeftInteger());
+      });
 }
 
 Variant TMulNode::ReadValue() {
@@ -1120,11 +1217,18 @@ Variant TDivFloatNode::ReadValue() {
 
 std::int32_t TDivIntNode::ReadInteger() {
   if (!IntegerOperands) return ToInteger(ReadValue());
-  IntegerPair v(LeftChild, RightChild);
-  const std::int32_t a = v.LeftInteger();
-  const std::int32_t b = v.RightInteger();
-  CheckIntegerDivision(a, b);
-  return a / b;
+  return IntegerOperation(
+      LeftChild, RightChild,
+      [](std::int32_t a, std::int32_t b) {
+        CheckIntegerDivision(a, b);
+        return a / b;
+      },
+      [](IntegerPair& v) {
+        const std::int32_t a = v.LeftInteger();
+        const std::int32_t b = v.RightInteger();
+        CheckIntegerDivision(a, b);
+        return a / b;
+      });
 }
 
 Variant TDivIntNode::ReadValue() {
@@ -1135,11 +1239,18 @@ Variant TDivIntNode::ReadValue() {
 
 std::int32_t TModNode::ReadInteger() {
   if (!IntegerOperands) return ToInteger(ReadValue());
-  IntegerPair v(LeftChild, RightChild);
-  const std::int32_t a = v.LeftInteger();
-  const std::int32_t b = v.RightInteger();
-  CheckIntegerDivision(a, b);
-  return a % b;
+  return IntegerOperation(
+      LeftChild, RightChild,
+      [](std::int32_t a, std::int32_t b) {
+        CheckIntegerDivision(a, b);
+        return a % b;
+      },
+      [](IntegerPair& v) {
+        const std::int32_t a = v.LeftInteger();
+        const std::int32_t b = v.RightInteger();
+        CheckIntegerDivision(a, b);
+        return a % b;
+      });
 }
 
 Variant TModNode::ReadValue() {
@@ -1676,6 +1787,7 @@ bool TfsArrayDesignator::PrepareDirect() {
 int TfsArrayDesignator::ReadIndexes(std::int32_t (&indexes)[3]) {
   const int count = helperParams_;
   if (count == 1) {
+    if (QuickInteger(indexRoots_[0], indexes[0])) return 1;
     LazyValue value;
     if (!ReadIntOperand(indexRoots_[0], indexes[0], value)) indexes[0] = ToInteger(value.Get());
     return 1;
@@ -1728,10 +1840,11 @@ void TfsArrayDesignator::WriteValue(const Variant& value) {
     const VariantArray& shared = array.ArrayData();
     const std::size_t dimensions = shared.Bounds.size();
     if (dimensions < 1 || dimensions > static_cast<std::size_t>(helperParams_)) return;
-    Variant stored =
-        shared.ElementType == varVariant ? value : VarAsType(value, shared.ElementType);
+    // A value of the element type itself (the common case) needs no conversion.
+    const bool asIs = shared.ElementType == varVariant || value.Type() == shared.ElementType;
+    Variant stored = asIs ? fs_runtime::CopyOf(value) : VarAsType(value, shared.ElementType);
     VariantArray& body = array.MutableArrayData();
-    body.Items[ElementOffset(body, indexes, dimensions)] = std::move(stored);
+    fs_runtime::StoreValue(body.Items[ElementOffset(body, indexes, dimensions)], std::move(stored));
     return;
   }
   if (DeferredTree || !LinkedItem || !ElementAccess || !IndexList)

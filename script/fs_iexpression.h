@@ -133,6 +133,9 @@ public:
   // otherwise false with the value in slot, which must be empty. Arithmetic nodes answer
   // without building a value, so float code passes its numbers in registers.
   virtual bool ReadDouble(double& out, Variant& slot);
+  // The value in slot (which must be empty), and as a 32-bit integer in out when it is one. The
+  // bitwise forms of xor, and, or answer two integers without the general operator.
+  virtual bool ReadIntegerOr(std::int32_t& out, Variant& slot);
 
 protected:
   TfsCustomVariable* directSource_ = nullptr;
@@ -234,7 +237,12 @@ FS_NUMBER_NODE(TPlusNode)
 FS_OPERATOR_NODE(TStrCatNode)
 FS_NUMBER_NODE(TMinusNode)
 FS_CONDITION_NODE(TOrNode)
-FS_OPERATOR_NODE(TXorNode)
+class TXorNode : public TfsOperatorNode {
+public:
+  explicit TXorNode(TfsOpKind kind) : TfsOperatorNode(kind) { roles_ |= fsrIntegerOr; }
+  Variant ReadValue() override;
+  bool ReadIntegerOr(std::int32_t& out, Variant& slot) override;
+};
 FS_NUMBER_NODE(TMulNode)
 class TDivFloatNode : public TfsOperatorNode {
 public:

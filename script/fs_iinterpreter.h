@@ -96,6 +96,7 @@ enum TfsItemRole : std::uint16_t {
   fsrMethod = 1 << 10,    // TfsMethodHelper
   fsrSetNode = 1 << 11,   // TfsSetNode
   fsrOperand = 1 << 12,   // expression operand nodes (constants, designators, sets)
+  fsrIntegerOr = 1 << 13, // nodes whose ReadIntegerOr answers integers without a general value
 };
 
 // A named, typed value. Its children are its parameters (TfsParamItem).
