@@ -194,12 +194,23 @@ void TMenuBar::OpenMenu(int index) {
 void TMenuBar::LoopKey(TMsg& msg) {
   const int count = ItemCount();
   if (open_ < 0 || count == 0) return;
-  if (msg.message == WM_LBUTTONDOWN && msg.hwnd == Handle()) {
-    // A press on another item of the bar changes menus; on the open one it only closes it (the
-    // loop ends on any press outside its windows).
-    const int index = ItemAt(static_cast<std::int16_t>(msg.lParam & 0xFFFF),
-                             static_cast<std::int16_t>((msg.lParam >> 16) & 0xFFFF));
-    if (index >= 0 && index != open_) switchTo_ = index;
+  if (msg.message == WM_LBUTTONDOWN || msg.message == WM_MOUSEMOVE) {
+    // The menu loop holds the capture, so the mouse over the bar is told to a menu window: the
+    // screen point decides whether it is over another item of the bar.
+    TWinControl* target = FindControl(msg.hwnd);
+    if (target == nullptr) return;
+    const TPoint at = Point(static_cast<std::int16_t>(msg.lParam & 0xFFFF),
+                            static_cast<std::int16_t>((msg.lParam >> 16) & 0xFFFF));
+    const TPoint here = target == this ? at : ScreenToClient(target->ClientToScreen(at));
+    const int index = ItemAt(here.X, here.Y);
+    if (index < 0 || index == open_) return;
+    // A press on another item changes menus (the loop ends on any press outside its windows);
+    // moving onto one changes at once.
+    switchTo_ = index;
+    if (msg.message == WM_MOUSEMOVE) {
+      EndMenu();
+      msg.message = WM_NULL;
+    }
     return;
   }
   if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return;
