@@ -238,31 +238,10 @@ void TMenuBar::LoopKey(TMsg& msg) {
 }
 
 bool TMenuBar::DrawItemMessage(TMessage& m) {
-  const unsigned command = m.Msg == WM_MEASUREITEM
-                               ? reinterpret_cast<TMeasureItemStruct*>(m.LParam)->itemID
-                               : reinterpret_cast<TDrawItemStruct*>(m.LParam)->itemID;
-  TMenuItem* item = menu_ != nullptr ? menu_->FindItem(command, fkCommand) : nullptr;
+  TMenuItem* item =
+      menu_ != nullptr ? menu_->FindItem(OwnerDrawnMenuCommand(m), fkCommand) : nullptr;
   if (item == nullptr) return false;
-  TCanvas canvas;
-  if (m.Msg == WM_MEASUREITEM) {
-    auto* measure = reinterpret_cast<TMeasureItemStruct*>(m.LParam);
-    HDC dc = GetDC(nullptr);
-    canvas.SetHandle(dc);
-    int width = static_cast<int>(measure->itemWidth);
-    int height = static_cast<int>(measure->itemHeight);
-    item->MeasureItem(&canvas, width, height);
-    measure->itemWidth = static_cast<unsigned>(std::max(0, width));
-    measure->itemHeight = static_cast<unsigned>(std::max(0, height));
-    canvas.SetHandle(nullptr);
-    ReleaseDC(nullptr, dc);
-  } else {
-    auto* draw = reinterpret_cast<TDrawItemStruct*>(m.LParam);
-    const int saved = SaveDC(draw->hDC);
-    canvas.SetHandle(draw->hDC);
-    item->DrawItem(&canvas, draw->rcItem, (draw->itemState & ODS_SELECTED) != 0);
-    canvas.SetHandle(nullptr);
-    RestoreDC(draw->hDC, saved);
-  }
+  AnswerOwnerDrawnMenuItem(item, m);
   return true;
 }
 

@@ -745,32 +745,11 @@ public:
       return;
     case WM_MEASUREITEM:
     case WM_DRAWITEM: {
-      const unsigned command = m.Msg == WM_MEASUREITEM
-                                   ? reinterpret_cast<TMeasureItemStruct*>(m.LParam)->itemID
-                                   : reinterpret_cast<TDrawItemStruct*>(m.LParam)->itemID;
+      const unsigned command = OwnerDrawnMenuCommand(m);
       for (TPopupMenu* menu : PopupMenus()) {
         TMenuItem* item = menu->FindItem(command, fkCommand);
         if (item == nullptr) continue;
-        TCanvas canvas;
-        if (m.Msg == WM_MEASUREITEM) {
-          auto* measure = reinterpret_cast<TMeasureItemStruct*>(m.LParam);
-          HDC dc = GetDC(nullptr);
-          canvas.SetHandle(dc);
-          int width = static_cast<int>(measure->itemWidth);
-          int height = static_cast<int>(measure->itemHeight);
-          item->MeasureItem(&canvas, width, height);
-          measure->itemWidth = static_cast<unsigned>(std::max(0, width));
-          measure->itemHeight = static_cast<unsigned>(std::max(0, height));
-          canvas.SetHandle(nullptr);
-          ReleaseDC(nullptr, dc);
-        } else {
-          auto* draw = reinterpret_cast<TDrawItemStruct*>(m.LParam);
-          const int saved = SaveDC(draw->hDC);
-          canvas.SetHandle(draw->hDC);
-          item->DrawItem(&canvas, draw->rcItem, (draw->itemState & ODS_SELECTED) != 0);
-          canvas.SetHandle(nullptr);
-          RestoreDC(draw->hDC, saved);
-        }
+        AnswerOwnerDrawnMenuItem(item, m);
         m.Result = 1;
         return;
       }
@@ -1300,6 +1279,34 @@ void MenuLoop::Filter(TMsg& msg) {
 }
 
 } // namespace
+
+unsigned OwnerDrawnMenuCommand(const TMessage& m) {
+  return m.Msg == WM_MEASUREITEM ? reinterpret_cast<TMeasureItemStruct*>(m.LParam)->itemID
+                                 : reinterpret_cast<TDrawItemStruct*>(m.LParam)->itemID;
+}
+
+void AnswerOwnerDrawnMenuItem(TMenuItem* item, TMessage& m) {
+  TCanvas canvas;
+  if (m.Msg == WM_MEASUREITEM) {
+    auto* measure = reinterpret_cast<TMeasureItemStruct*>(m.LParam);
+    HDC dc = GetDC(nullptr);
+    canvas.SetHandle(dc);
+    int width = static_cast<int>(measure->itemWidth);
+    int height = static_cast<int>(measure->itemHeight);
+    item->MeasureItem(&canvas, width, height);
+    measure->itemWidth = static_cast<unsigned>(std::max(0, width));
+    measure->itemHeight = static_cast<unsigned>(std::max(0, height));
+    canvas.SetHandle(nullptr);
+    ReleaseDC(nullptr, dc);
+  } else {
+    auto* draw = reinterpret_cast<TDrawItemStruct*>(m.LParam);
+    const int saved = SaveDC(draw->hDC);
+    canvas.SetHandle(draw->hDC);
+    item->DrawItem(&canvas, draw->rcItem, (draw->itemState & ODS_SELECTED) != 0);
+    canvas.SetHandle(nullptr);
+    RestoreDC(draw->hDC, saved);
+  }
+}
 
 int TrackPopupMenu(HMENU menu, unsigned flags, int x, int y, HWND owner) {
   if (menu == nullptr || g_loop != nullptr) return 0;

@@ -330,6 +330,11 @@ HWND PopupListWindow();
 // Where an open menu window shows a menu's item (screen coordinates, as the platform's
 // GetMenuItemRect answers); False when no open window shows that menu.
 bool GetMenuItemRect(HMENU menu, unsigned index, TRect& rect);
+// The command an owner-drawn item's WM_MEASUREITEM or WM_DRAWITEM names, and the answer to that
+// message through the item's own MeasureItem or DrawItem: the owner of every menu window (popup
+// menus and the menu bar alike) answers them so.
+unsigned OwnerDrawnMenuCommand(const TMessage& message);
+void AnswerOwnerDrawnMenuItem(TMenuItem* item, TMessage& message);
 // The state of a menu's item by position among its shown items (MF_HILITE while highlighted,
 // MF_GRAYED, MF_CHECKED, MF_POPUP, MF_SEPARATOR); 0 when no open window shows the menu.
 unsigned GetMenuState(HMENU menu, unsigned position);
