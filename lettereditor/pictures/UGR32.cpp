@@ -2,8 +2,6 @@
 
 #include "platform/richtext/RVGraphics.h"
 
-#include <QtGui/QPainter>
-
 #include <cmath>
 
 TG32Sharper::TG32Sharper()
@@ -69,15 +67,7 @@ void LoadSource(TBitmap32& source, TPicture& picture, TSize target) {
   } else {
     source.Assign(graphic);
   }
-  if (source.Image().hasAlphaChannel()) {
-    QImage flat(source.Width(), source.Height(), QImage::Format_ARGB32);
-    if (flat.isNull()) throw EOutOfMemory("Zu wenig Arbeitsspeicher");
-    flat.fill(Qt::white);
-    QPainter painter(&flat);
-    painter.drawImage(0, 0, source.Image());
-    painter.end();
-    source.SetImage(flat);
-  }
+  source.Flatten(clWhite32);
 }
 
 } // namespace

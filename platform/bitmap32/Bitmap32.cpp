@@ -242,3 +242,14 @@ void TBitmap32::DrawOnCanvas(TCanvas* canvas, const TRect& r) const {
   canvas->RequiredState({csHandleValid});
   ui_graphics::DrawImage(*canvas->Handle(), r, image_, false, 0);
 }
+
+void TBitmap32::Flatten(TColor32 background) {
+  if (!image_.hasAlphaChannel()) return;
+  QImage flat(Width(), Height(), QImage::Format_ARGB32);
+  if (flat.isNull()) throw EOutOfMemory("Zu wenig Arbeitsspeicher");
+  flat.fill(QColor::fromRgba(background | 0xFF000000u));
+  QPainter painter(&flat);
+  painter.drawImage(0, 0, image_);
+  painter.end();
+  SetImage(flat);
+}

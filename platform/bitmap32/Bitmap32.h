@@ -103,6 +103,9 @@ public:
   const QImage& Image() const { return image_; }
   // Takes an image of any format (converted to ARGB); the checks of SetSize apply.
   void SetImage(const QImage& image);
+  // Draws the pixels over an opaque background colour, as a picture with transparent parts shows
+  // on paper of that colour: every pixel becomes opaque.
+  void Flatten(TColor32 background);
 
   TNotifyEvent OnChange;
   void Changed() { OnChange(this); }

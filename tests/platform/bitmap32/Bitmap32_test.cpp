@@ -206,6 +206,25 @@ TEST(Bitmap32Test, ShrunkTransformationBlendsOverTheTarget) {
   EXPECT_EQ(GreenComponent(target.Pixel(20, 10)), 0);
 }
 
+TEST(Bitmap32Test, FlattenDrawsOverAnOpaqueColour) {
+  TBitmap32 bitmap(3, 1);
+  bitmap.SetPixel(0, 0, Color32(200, 100, 50));
+  bitmap.SetPixel(1, 0, Color32(0, 0, 0, 0));
+  bitmap.SetPixel(2, 0, Color32(0, 0, 0, 128));
+  int changes = 0;
+  bitmap.OnChange = TNotifyEvent(nullptr, [&](TObject*) { ++changes; });
+  bitmap.Flatten(clWhite32);
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(bitmap.Pixel(0, 0), Color32(200, 100, 50));
+  EXPECT_EQ(bitmap.Pixel(1, 0), clWhite32);
+  const TColor32 half = bitmap.Pixel(2, 0);
+  EXPECT_EQ(AlphaComponent(half), 255);
+  EXPECT_NEAR(RedComponent(half), 127, 1);
+  TBitmap32 empty;
+  empty.Flatten(clWhite32);
+  EXPECT_TRUE(empty.Empty());
+}
+
 TEST(Bitmap32Test, RefusedSizesRaiseAndKeepTheBitmap) {
   TBitmap32 bitmap(4, 4);
   bitmap.Clear(clWhite32);
