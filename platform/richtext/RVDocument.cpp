@@ -689,6 +689,10 @@ void TCustomRVData::SetItemExtraProperty(int itemNo, const AnsiString& name,
   AddExtraProperties(ItemAt(itemNo), QVariantMap{{ToQString(name), value}});
 }
 
+void TCustomRVData::SetItemExtraIntProperty(int itemNo, const AnsiString& name, int value) {
+  SetItemExtraProperty(itemNo, name, QVariant(value));
+}
+
 void TCustomRVData::AddExtraProperties(const Item& item, const QVariantMap& properties) {
   if (item.Kind == rvsListMarker) return;
   QVariantMap map = item.Kind == rvsTable
@@ -2085,4 +2089,15 @@ void TRVDocument::Clear() {
   heightEstimate_ = 0;
   ForgetHistory();
   doc_->setModified(false);
+}
+
+void TRVDocument::SetSelectionPositions(int anchor, int position) {
+  cursor_.setPosition(anchor);
+  cursor_.setPosition(position, QTextCursor::KeepAnchor);
+}
+
+TRVPositionMark::TRVPositionMark(const TRVDocument& document, int position, bool keepOnInsert)
+    : cursor_(document.TextDocument()) {
+  cursor_.setPosition(position);
+  cursor_.setKeepPositionOnInsert(keepOnInsert);
 }

@@ -96,6 +96,8 @@ public:
   bool GetItemExtraProperty(int itemNo, const AnsiString& name, QVariant& value) const;
   void SetItemExtraProperty(int itemNo, const AnsiString& name, const QVariant& value);
   QVariantMap GetItemExtraProperties(int itemNo) const;
+  // A number as the named extra property.
+  void SetItemExtraIntProperty(int itemNo, const AnsiString& name, int value);
   // Raise EConvertError when the item is of another kind.
   TRVPictureData GetPictureInfo(int itemNo) const;
   void SetPictureInfo(int itemNo, const TRVPictureData& picture);
@@ -412,6 +414,17 @@ public:
   TRVTableItemInfo* TableInfo(QTextTable* table) const;
   TCustomRVData* DataOfPosition(int position) const;
 
+  // The caret and the selection as document positions: where the caret stands, where the
+  // selection began, and its first and last position (a selection that reaches out of a table
+  // takes in the whole table, so these may lie beyond the anchor).
+  int CaretPosition() const { return cursor_.position(); }
+  int SelectionAnchor() const { return cursor_.anchor(); }
+  int SelectionStart() const { return cursor_.selectionStart(); }
+  int SelectionEnd() const { return cursor_.selectionEnd(); }
+  // Selects from anchor to position without a notification or scrolling, for a command whose
+  // edit of the selection follows at once and notifies (the editor's SelectPositions notifies).
+  void SetSelectionPositions(int anchor, int position);
+
 protected:
   QTextFrame::iterator Begin() const override;
   QTextFrame* Frame() const override;
@@ -521,4 +534,16 @@ private:
   // Raises ERVLimitError when restyling that makes the document `growth` pixels taller would
   // take it past the height limit.
   void CheckRestyle(double growth);
+};
+
+// A document position that edits carry along, as they carry the caret: a command that edits in
+// many places keeps a place it must come back to. Text inserted exactly at the mark goes behind
+// it with keepOnInsert, in front of it without.
+class TRVPositionMark {
+public:
+  TRVPositionMark(const TRVDocument& document, int position, bool keepOnInsert);
+  int Position() const { return cursor_.position(); }
+
+private:
+  QTextCursor cursor_;
 };

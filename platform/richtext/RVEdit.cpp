@@ -84,6 +84,10 @@ void TRVEdit::BeginItemModify(int, int& data) {
   data = TextDocument()->revision();
 }
 
+bool TRVEdit::ChangedSince(int data) const {
+  return TextDocument()->revision() != data;
+}
+
 void TRVEdit::EndItemModify(int, int data) {
   if (TRVTableInplaceEdit* self = dynamic_cast<TRVTableInplaceEdit*>(this))
     return self->TopLevelEditor()->EndItemModify(0, data);

@@ -100,6 +100,8 @@ public:
   // editor does. data carries what the end compares with.
   void BeginItemModify(int itemNo, int& data);
   void EndItemModify(int itemNo, int data);
+  // Whether the document changed since BeginItemModify gave data.
+  bool ChangedSince(int data) const;
 
   // The cell editor while the caret stands in a table cell (nullptr elsewhere), and the editor
   // that holds the document (this one, or the one a cell editor belongs to).

@@ -1,5 +1,6 @@
 #include "platform/richtext/RVObjects.h"
 
+#include "platform/richtext/RVGraphics.h"
 #include "platform/richtext/RVLimits.h"
 #include "platform/richtext/RVView.h"
 #include "platform/ui/QtBridge.h"
@@ -160,4 +161,17 @@ void SetBackground(TRVView& view, const TRVBackground& background) {
   document.TextDocument()->appendUndoItem(new BackgroundStep(view, before, b));
   document.SetModified(true);
   view.Format();
+}
+
+TRVPictureData PictureDataOfGraphic(TGraphic* graphic) {
+  const std::string bytes = GraphicBytes(graphic);
+  TRVPictureData picture;
+  picture.ClassName = graphic->ClassName();
+  picture.Bytes = QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  return picture;
+}
+
+std::unique_ptr<TGraphic> GraphicOfPictureData(const TRVPictureData& picture) {
+  return GraphicFromBytes(
+      std::string(picture.Bytes.constData(), static_cast<std::size_t>(picture.Bytes.size())));
 }

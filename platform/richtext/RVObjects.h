@@ -33,3 +33,9 @@ TRVBackground GetBackground(const TRVDocument& document);
 // group); margins and style are held to the document format's ranges. Undo and redo repaint the
 // view.
 void SetBackground(TRVView& view, const TRVBackground& background);
+
+// A picture as the model keeps it, from a graphic: its class and its file bytes (GraphicBytes).
+TRVPictureData PictureDataOfGraphic(TGraphic* graphic);
+// The graphic a picture's bytes decode to (GraphicFromBytes: the bytes' signature decides the
+// class); EInvalidGraphic when they are no picture.
+std::unique_ptr<TGraphic> GraphicOfPictureData(const TRVPictureData& picture);

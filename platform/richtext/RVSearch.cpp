@@ -106,3 +106,9 @@ void TRVEdit::SelectPositions(int anchor, int position) {
   CaretMoved();
   OnSelect(this);
 }
+
+bool SameSearchText(const WideString& a, const WideString& b, bool matchCase) {
+  return QString::fromStdU16String(a).compare(QString::fromStdU16String(b),
+                                              matchCase ? Qt::CaseSensitive
+                                                        : Qt::CaseInsensitive) == 0;
+}

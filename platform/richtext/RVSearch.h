@@ -26,3 +26,7 @@ struct TRVSearchMatch {
 TRVSearchMatch FindTextInDocument(const QTextDocument& document, const QString& text, int from,
                                   TRVSearchOptions options, const QString& delimiters = {},
                                   int limit = -1);
+
+// Whether two texts are equal as the search compares them (without regard to letter case unless
+// matchCase): a selection that is the text searched for.
+bool SameSearchText(const WideString& a, const WideString& b, bool matchCase);

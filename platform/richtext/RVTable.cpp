@@ -535,3 +535,19 @@ void TRVTableItemInfo::SelectCells(int topRow, int leftCol, int rowCount, int co
   c.setPosition(table_->cellAt(topRow + rowCount - 1, leftCol + colCount - 1).lastPosition(),
                 QTextCursor::KeepAnchor);
 }
+
+TCustomRVData& TRVTableItemInfo::Container() const {
+  auto* outer = qobject_cast<QTextTable*>(table_->parentFrame());
+  if (outer == nullptr) return *owner_;
+  // The table's start marker is a character of the outer cell.
+  const QTextTableCell cell = outer->cellAt(table_->firstPosition() - 1);
+  if (TRVTableCellData* data = owner_->TableInfo(outer)->Cells(cell.row(), cell.column()))
+    return *data;
+  return *owner_;
+}
+
+int TRVTableItemInfo::ItemNo() const {
+  int itemNo = -1, offset = 0;
+  if (!Container().PositionToItemOffset(table_->firstPosition(), itemNo, offset)) return -1;
+  return itemNo;
+}

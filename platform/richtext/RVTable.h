@@ -185,6 +185,11 @@ public:
   // Rectangles of the main cells in document coordinates (empty without a layout).
   std::vector<QRectF> CellRects() const;
 
+  // Where the table's item is: the container that holds it (the document, or the cell of the
+  // table around it) and the item's number there (-1 when its items do not show the table).
+  TCustomRVData& Container() const;
+  int ItemNo() const;
+
 private:
   friend class TRVTableCellData;
   friend class TRVDocument;

@@ -2,6 +2,7 @@
 
 #include "platform/richtext/RVGraphics.h"
 #include "platform/richtext/RVLimits.h"
+#include "platform/richtext/RVObjects.h"
 #include "platform/richtext/RVPaint.h"
 #include "platform/richtext/RVParaBorders.h"
 #include "platform/richtext/RVTable.h"
@@ -146,11 +147,7 @@ void TRVView::SetStyle(TRVStyle* value) {
 TRVPictureData TRVView::PictureOf(TGraphic* graphic, bool inserting) {
   if (graphic == nullptr) throw EInvalidGraphic("Kein Bild");
   if (inserting) PrepareGraphicForInsertion(graphic);
-  const std::string bytes = GraphicBytes(graphic);
-  TRVPictureData picture;
-  picture.ClassName = graphic->ClassName();
-  picture.Bytes = QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
-  return picture;
+  return PictureDataOfGraphic(graphic);
 }
 
 void TRVView::AddPictureEx(const AnsiString& name, TGraphic* graphic, int paraNo, TRVVAlign vAlign,
@@ -710,4 +707,10 @@ void TRVView::DrawSoftPageBreaks(QPainter& painter, const QRectF& clip) {
     const double at = std::floor(y) - 1;
     painter.drawLine(QPointF(left, at), QPointF(right, at));
   }
+}
+
+double TRVView::ParagraphWidth(int position) const {
+  QAbstractTextDocumentLayout* layout = DocumentLayout();
+  if (layout == nullptr) return 0;
+  return layout->blockBoundingRect(TextDocument()->findBlock(position)).width();
 }

@@ -186,6 +186,9 @@ public:
   int PositionAt(int x, int y, bool exact = false) const;
   // The caret rectangle of a document position in client coordinates.
   TRect PositionRect(int position) const;
+  // The laid-out width of the paragraph that holds a document position (inside a table, the
+  // width its cell gives the text).
+  double ParagraphWidth(int position) const;
   // The link number at a document position; -1 when there is no link there.
   int LinkAt(int position) const;
   // The tag (the target) of link id; false when the document has no such link.

@@ -1,6 +1,7 @@
 #include "platform/rvpack/RVFormParts.h"
 
 #include "platform/richtext/RVGraphics.h"
+#include "platform/richtext/RVObjects.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Graphics.h"
 
@@ -26,12 +27,7 @@ bool ReadChosenPicture(const std::function<bool(AnsiString& fileName)>& openPict
       PrepareGraphicForInsertion(prepared.get());
       graphic = prepared.get();
     }
-    TRVPictureData read = picture;
-    read.ClassName = graphic->ClassName();
-    const std::string bytes = GraphicBytes(graphic);
-    read.Bytes = QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    read.Width = read.Height = 0;
-    picture = std::move(read);
+    picture = PictureDataOfGraphic(graphic);
     return true;
   } catch (const Exception&) {
     Application()->MessageBox(Utf8ToAnsi("Die Datei enthält keine lesbare Grafik."), "Fehler",

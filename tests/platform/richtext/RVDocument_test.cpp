@@ -469,4 +469,44 @@ TEST(RVStyle, FindAndAddStyles) {
   EXPECT_THROW(style.ParaStyles(-1), EListError);
 }
 
+TEST_F(RVQueryTest, SelectionAsPositionsAndMarksThatEditsCarry) {
+  auto pos = [&](int item, int offset) { return doc.ItemOffsetToPosition(item, offset); };
+  doc.SetSelectionPositions(pos(0, 4), pos(0, 2));
+  EXPECT_EQ(std::vector<int>({doc.SelectionAnchor(), doc.CaretPosition(), doc.SelectionStart(),
+                              doc.SelectionEnd()}),
+            std::vector<int>({pos(0, 4), pos(0, 2), pos(0, 2), pos(0, 4)}));
+  // A selection that reaches into the table takes in the whole table: it ends before "End".
+  doc.SetSelectionPositions(pos(0, 2), CellPosition(1, 1, 2));
+  EXPECT_EQ(doc.SelectionAnchor(), pos(0, 2));
+  EXPECT_EQ(doc.SelectionStart(), pos(0, 2));
+  EXPECT_EQ(doc.SelectionEnd(), pos(5, 1));
+
+  // Text typed at two marks goes behind the one that keeps its place and in front of the other;
+  // text before them moves both, and a deletion around them leaves them at its start.
+  const int at = pos(0, 3);
+  TRVPositionMark keeps(doc, at, true), moves(doc, at, false);
+  doc.SetSelectionPositions(at, at);
+  doc.InsertText("xy");
+  EXPECT_EQ(keeps.Position(), at);
+  EXPECT_EQ(moves.Position(), at + 2);
+  doc.SetSelectionPositions(pos(0, 1), pos(0, 1));
+  doc.InsertText("abc");
+  EXPECT_EQ(keeps.Position(), at + 3);
+  EXPECT_EQ(moves.Position(), at + 5);
+  doc.SetSelectionPositions(at + 1, at + 6);
+  doc.DeleteSelection();
+  EXPECT_EQ(keeps.Position(), at + 1);
+  EXPECT_EQ(moves.Position(), at + 1);
+}
+
+TEST_F(RVQueryTest, ATableKnowsItsContainerAndItemNumber) {
+  EXPECT_EQ(&table->Container(), &doc);
+  EXPECT_EQ(table->ItemNo(), 4);
+  TRVTableCellData* cell = table->Cells(1, 0);
+  TRVTableItemInfo* nested = cell->AddTable(1, 2, 0);
+  EXPECT_EQ(&nested->Container(), cell);
+  EXPECT_EQ(nested->ItemNo(), 1); // after the cell's "A2"
+  EXPECT_EQ(cell->GetTable(1), nested);
+}
+
 } // namespace

@@ -113,4 +113,19 @@ TEST_F(RVSearchTest, TheEditorsDelimitersEndWordsToo) {
   EXPECT_EQ(FindTextInDocument(text, "Preis", 0, options).Start, 10);
 }
 
+TEST(RVSameSearchText, ComparesAsTheSearchFinds) {
+  struct Case {
+    const char16_t* a;
+    const char16_t* b;
+    bool matchCase, same;
+  } cases[] = {
+      {u"Müller", u"mÜLLER", false, true}, {u"Müller", u"mÜLLER", true, false},
+      {u"Müller", u"Müller", true, true},  {u"Müller", u"Mueller", false, false},
+      {u"Rollo", u"Rollos", false, false}, {u"", u"", false, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SameSearchText(c.a, c.b, c.matchCase), c.same)
+        << QString::fromStdU16String(c.a).toStdString() << " " << c.matchCase;
+}
+
 } // namespace
