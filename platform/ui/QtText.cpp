@@ -1,5 +1,6 @@
-// QString conversion and the lazily created QApplication.
+// QString conversion, the character classes and the lazily created QApplication.
 #include "platform/ui/QtBridge.h"
+#include "platform/ui/Windows.h"
 
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
@@ -64,3 +65,7 @@ bool KeyNotedDown(int virtualKey) {
 }
 
 } // namespace ui_bridge
+
+bool IsCharAlphaNumericW(WideChar ch) {
+  return QChar(ch).isLetterOrNumber();
+}

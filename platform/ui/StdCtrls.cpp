@@ -1450,6 +1450,23 @@ bool ComboBridge::NativeMessage(TMessage& m) {
       edit->insert(CharText(c));
     return true; // the edit reports its change itself
   }
+  // The edit part's commands; a box without one does nothing.
+  case WM_CUT:
+    if (QLineEdit* edit = lineEdit()) edit->cut();
+    return true;
+  case WM_COPY:
+    if (QLineEdit* edit = lineEdit()) edit->copy();
+    return true;
+  case WM_PASTE:
+    if (QLineEdit* edit = lineEdit()) edit->paste();
+    return true;
+  case WM_UNDO:
+  case EM_CANUNDO:
+    if (QLineEdit* edit = lineEdit()) {
+      m.Result = edit->isUndoAvailable() ? 1 : 0;
+      if (m.Msg == WM_UNDO) edit->undo();
+    }
+    return true;
   case WM_PAINT:
     return true;
   default:
@@ -1566,6 +1583,12 @@ void TCustomComboBox::SetMaxLength(int value) {
   if (auto* combo = static_cast<ComboBridge*>(Widget()))
     if (QLineEdit* edit = combo->lineEdit())
       edit->setMaxLength(maxLength_ == 0 ? 32767 : maxLength_);
+}
+
+int TCustomComboBox::SelLength() {
+  if (auto* combo = static_cast<ComboBridge*>(Widget()))
+    if (QLineEdit* edit = combo->lineEdit()) return static_cast<int>(edit->selectedText().size());
+  return 0;
 }
 
 void TCustomComboBox::SetSorted(bool value) {

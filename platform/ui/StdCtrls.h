@@ -337,6 +337,9 @@ public:
   void SetMaxLength(int value);
   bool Sorted() const { return sorted_; }
   void SetSorted(bool value);
+  // The characters selected in the edit part (0 without one, or before the window exists). The
+  // edit part also takes WM_CUT, WM_COPY, WM_PASTE, WM_UNDO and EM_CANUNDO sent to the box.
+  int SelLength();
 
   TNotifyEvent OnChange;
   TNotifyEvent OnDropDown;

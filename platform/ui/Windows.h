@@ -441,3 +441,6 @@ bool DragImageRect(TRect& rect);
 bool SetForegroundWindow(HWND window);
 bool GetCursorPos(TPoint& point);
 int MessageBox(HWND window, const AnsiString& text, const AnsiString& caption, unsigned flags);
+
+// Whether a character is a letter or a digit, of any script (the platform's character classes).
+bool IsCharAlphaNumericW(WideChar ch);

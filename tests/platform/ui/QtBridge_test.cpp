@@ -45,6 +45,19 @@ TEST(QtText, ConvertsTheSystemTextByCharacter) {
     EXPECT_EQ(ui_bridge::FromQString(c.qt), Utf8ToAnsi(c.expected)) << c.qt.toStdString();
 }
 
+TEST(QtText, LettersAndDigitsOfEveryScript) {
+  struct Case {
+    char16_t ch;
+    bool alphaNumeric;
+  } cases[] = {
+      {u'a', true},  {u'Z', true},    {u'7', true},  {u'ß', true},  {u'Ж', true},
+      {u'٣', true},  {u'-', false},   {u'@', false}, {u' ', false}, {u'€', false},
+      {u'_', false}, {0xD83D, false}, // half of a surrogate pair is no letter
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(IsCharAlphaNumericW(c.ch), c.alphaNumeric) << int(c.ch);
+}
+
 TEST_F(QtBridgeTest, MouseEventsBecomeMessagesAndClicks) {
   TForm form(nullptr);
   auto* button = new TButton(&form);

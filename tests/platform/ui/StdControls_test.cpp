@@ -13,6 +13,8 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QAbstractScrollArea>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QWidget>
 
 #include <gtest/gtest.h>
@@ -195,6 +197,40 @@ TEST_F(StdControlsTest, ComboBoxSelectsByKeysAndTypesInItsEdit) {
   EXPECT_EQ(edit->ItemIndex(), -1);
   edit->SetText("Eins");
   EXPECT_EQ(edit->ItemIndex(), 0);
+  form.Hide();
+}
+
+TEST_F(StdControlsTest, ComboBoxEditPartTakesTheClipboardAndUndoMessages) {
+  auto* edit = Add<TComboBox>(8, 8, 120, 21);
+  auto* list = Add<TComboBox>(8, 40, 120, 21);
+  list->SetStyle(csDropDownList);
+  list->Items()->Add("Apfel");
+  // Before the window exists there is nothing to answer for.
+  EXPECT_EQ(edit->SelLength(), 0);
+  EXPECT_EQ(edit->Perform(EM_CANUNDO, 0, 0), 0);
+  form.Show();
+  list->SetItemIndex(0);
+  Click(edit->Widget(), QPoint(10, 10));
+  Type("zwei");
+  EXPECT_EQ(edit->SelLength(), 0);
+  EXPECT_EQ(edit->Perform(EM_CANUNDO, 0, 0), 1);
+  static_cast<QComboBox*>(edit->Widget())->lineEdit()->setSelection(1, 2);
+  EXPECT_EQ(edit->SelLength(), 2);
+  edit->Perform(WM_COPY, 0, 0);
+  EXPECT_EQ(GetClipboardText(), "we");
+  edit->Perform(WM_CUT, 0, 0);
+  EXPECT_EQ(edit->Text(), "zi");
+  edit->Perform(WM_PASTE, 0, 0);
+  edit->Perform(WM_PASTE, 0, 0);
+  EXPECT_EQ(edit->Text(), "zwewei");
+  edit->Perform(WM_UNDO, 0, 0);
+  EXPECT_EQ(edit->Text(), "zwei");
+  // A list without an edit part takes none of them.
+  SetClipboardText("Birne");
+  list->Perform(WM_PASTE, 0, 0);
+  EXPECT_EQ(list->Text(), "Apfel");
+  EXPECT_EQ(list->SelLength(), 0);
+  EXPECT_EQ(list->Perform(EM_CANUNDO, 0, 0), 0);
   form.Hide();
 }
 
