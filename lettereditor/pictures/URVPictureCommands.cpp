@@ -6,11 +6,10 @@
 #include "lettereditor/pictures/UResizeDlg.h"
 #include "lettereditor/pictures/URotateDlg.h"
 #include "platform/richtext/RVGraphics.h"
+#include "platform/richtext/RVObjects.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/ui/Windows.h"
-
-#include <QtCore/QVariant>
 
 const char* const PictureSpacingProperty = "Spacing";
 
@@ -41,8 +40,7 @@ bool FindCaretPicture(CaretPicture& found) {
   found.Editor = editor;
   found.ItemNo = itemNo;
   found.VAlign = data.GetItemVAlign(itemNo);
-  found.Graphic = GraphicFromBytes(
-      std::string(picture.Bytes.constData(), static_cast<std::size_t>(picture.Bytes.size())));
+  found.Graphic = GraphicOfPictureData(picture);
   return true;
 }
 
@@ -57,18 +55,14 @@ void NotifyChange(TCustomRVEdit* editor) {
 void ReplaceCaretPicture(TCustomRVEdit* editor, TGraphic* graphic, TRVVAlign vAlign) {
   const int itemNo = editor->GetCurrentItemNo();
   TCustomRVData& data = editor->ItemData();
-  const std::string bytes = GraphicBytes(graphic);
-  TRVPictureData picture;
-  picture.ClassName = graphic->ClassName();
-  picture.Bytes = QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
-  data.SetPictureInfo(itemNo, picture);
+  data.SetPictureInfo(itemNo, PictureDataOfGraphic(graphic));
   if (data.GetItemVAlign(itemNo) != vAlign) data.SetItemVAlign(itemNo, vAlign);
 }
 
 void SetCaretSpacing(TCustomRVEdit* editor, int value) {
   const int itemNo = editor->GetCurrentItemNo();
   if (IsPictureItem(editor, itemNo))
-    editor->ItemData().SetItemExtraProperty(itemNo, PictureSpacingProperty, QVariant(value));
+    editor->ItemData().SetItemExtraIntProperty(itemNo, PictureSpacingProperty, value);
 }
 
 // Shows a rotate or resize dialog and puts its result in place of the caret picture.
