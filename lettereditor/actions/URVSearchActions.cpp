@@ -9,10 +9,8 @@
 #include "platform/rtl/FormatString.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/ImgList.h"
-#include "platform/ui/QtBridge.h"
 
-#include <QTextCursor>
-#include <QTextDocument>
+#include <optional>
 
 namespace {
 
@@ -61,8 +59,8 @@ bool SearchStep(TFindDialog* dialog, TCustomRVEdit* editor) {
     const TRVASearchScope scope = RVAControlPanelValues().SearchScope;
     const bool wrap = scope == rvssGlobal || (scope == rvssAskUser && AskToWrap(down));
     if (wrap) {
-      const int anchor = editor->TextCursor().anchor();
-      const int position = editor->TextCursor().position();
+      const int anchor = editor->RVData().SelectionAnchor();
+      const int position = editor->RVData().CaretPosition();
       CaretToDocumentEdge(editor, down);
       found = editor->SearchText(text, options);
       if (!found) editor->SelectPositions(anchor, position);
@@ -77,9 +75,7 @@ bool SearchStep(TFindDialog* dialog, TCustomRVEdit* editor) {
 // Whether the editor's selection is the find text (an empty find text matches nothing).
 bool SelectionIsFindText(TCustomRVEdit* editor, const AnsiString& findText, bool matchCase) {
   if (findText.empty()) return false;
-  const QString selected = QString::fromStdU16String(editor->RVData().GetSelTextW());
-  const QString wanted = ui_bridge::ToQString(findText);
-  return selected.compare(wanted, matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0;
+  return SameSearchText(editor->RVData().GetSelTextW(), AnsiToWide(findText), matchCase);
 }
 
 template <class Partner> Partner* PartnerOf(Partner* property, const TComponent* action) {
@@ -294,7 +290,7 @@ void TrvActionReplace::SearchAgain() {
 bool TrvActionReplace::ReplaceSelection(TCustomRVEdit* editor, const AnsiString& text, bool down) {
   if (editor->ReadOnly()) return false;
   OnReplacing(this, InnermostEditor(editor), text);
-  const int start = editor->TextCursor().selectionStart();
+  const int start = editor->RVData().SelectionStart();
   editor->InsertText(text);
   // Upwards the caret stands before the new text, so that the next search does not find it.
   if (!down) editor->SelectPositions(start, start);
@@ -329,8 +325,9 @@ void TrvActionReplace::ReplaceAll(TCustomRVEdit* editor) {
   // Where the first pass began, carried along by every edit: the second pass (after the wrap
   // question) ends there, so text the first pass replaced is never replaced again. Downwards
   // the mark stays before text inserted at it, upwards it moves after it.
-  QTextCursor boundary(editor->TextDocument());
+  std::optional<TRVPositionMark> boundary;
   bool startedInCell = false;
+  TRVDocument& doc = editor->RVData();
   for (int pass = 1; pass <= 2; ++pass) {
     OnReplaceAllStart(this, editor);
     {
@@ -349,27 +346,24 @@ void TrvActionReplace::ReplaceAll(TCustomRVEdit* editor) {
       editor->SetUndoGroupMode(true);
       End end{this, editor};
       if (pass == 1) {
-        const QTextCursor& cursor = editor->TextCursor();
-        boundary.setPosition(down ? cursor.selectionStart() : cursor.selectionEnd());
-        boundary.setKeepPositionOnInsert(down);
+        boundary.emplace(doc, down ? doc.SelectionStart() : doc.SelectionEnd(), down);
         startedInCell = editor->InplaceEditor() != nullptr;
         if (SelectionIsFindText(editor, findText, dialogOptions.Contains(frMatchCase)) &&
             ReplaceSelection(editor, replaceText, down))
           ++count;
         // A selection that is not the find text itself may hold matches: the search starts at
         // its beginning (its end upwards) and not behind it, or no pass would ever reach them.
-        QTextCursor& caret = editor->TextCursor();
-        if (caret.hasSelection()) caret.setPosition(boundary.position());
+        if (doc.SelectionExists())
+          doc.SetSelectionPositions(boundary->Position(), boundary->Position());
       }
       // Each match is selected without the selection's notifications: the replacement that
       // follows at once notifies and repaints for both. A document that takes no change
       // (read-only) counts no replacement.
       for (;;) {
         const TRVSearchMatch match =
-            editor->FindText(text, options, pass == 2 ? boundary.position() : -1);
+            editor->FindText(text, options, pass == 2 ? boundary->Position() : -1);
         if (!match.Found()) break;
-        editor->TextCursor().setPosition(match.Start);
-        editor->TextCursor().setPosition(match.End, QTextCursor::KeepAnchor);
+        doc.SetSelectionPositions(match.Start, match.End);
         if (!ReplaceSelection(editor, replaceText, down)) break;
         ++count;
         saved = false;
@@ -377,10 +371,9 @@ void TrvActionReplace::ReplaceAll(TCustomRVEdit* editor) {
     }
     const AnsiString summary =
         count == 1 ? RVAMessage(kOneReplaced) : Format(RVAMessage(kReplaced), {count});
-    TRVDocument& doc = editor->RVData();
     const bool wrap = pass == 1 && scope == rvssAskUser && !startedInCell && !text.empty() &&
-                      (down ? boundary.position() > doc.FirstPosition()
-                            : boundary.position() < doc.LastPosition());
+                      (down ? boundary->Position() > doc.FirstPosition()
+                            : boundary->Position() < doc.LastPosition());
     if (!wrap) {
       if (ShowReplaceAllSummary)
         RVAMessageBox(summary, RVAMessage(kCaptionSearchDone), MB_OK | MB_ICONINFORMATION);
@@ -388,8 +381,8 @@ void TrvActionReplace::ReplaceAll(TCustomRVEdit* editor) {
     }
     if (!AskToWrap(down, ShowReplaceAllSummary ? summary + "\r\n" : AnsiString())) break;
     saved = true;
-    savedAnchor = editor->TextCursor().anchor();
-    savedPosition = editor->TextCursor().position();
+    savedAnchor = doc.SelectionAnchor();
+    savedPosition = doc.CaretPosition();
     CaretToDocumentEdge(editor, down);
   }
   if (saved) editor->SelectPositions(savedAnchor, savedPosition);
