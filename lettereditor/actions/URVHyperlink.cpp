@@ -5,10 +5,10 @@
 #include "lettereditor/actions/URVHyperlink.h"
 
 #include "platform/rtl/CodePages.h"
-
-#include <QtCore/QString>
+#include "platform/ui/Windows.h"
 
 #include <map>
+#include <string_view>
 
 namespace {
 
@@ -56,8 +56,17 @@ bool IsClosingMark(char16_t ch) {
   }
 }
 
-QString Lower(const WideString& text) {
-  return QString::fromStdU16String(text).toLower();
+// Whether text starts with an ASCII prefix, without regard to letter case. No character beyond
+// ASCII lowers to a letter of the prefixes this unit looks for (the dotted capital I lowers to an
+// "i" with a combining dot, which matches nothing), so ASCII folding decides as full lower-casing.
+bool StartsWithAsciiText(std::u16string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    char16_t c = text[i];
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    if (c != static_cast<unsigned char>(prefix[i])) return false;
+  }
+  return true;
 }
 
 bool IsTextStyle(TRVStyle* style, int styleNo) {
@@ -66,7 +75,7 @@ bool IsTextStyle(TRVStyle* style, int styleNo) {
 
 // The caret's item and offset in the innermost container.
 bool CaretItem(TCustomRVEdit* editor, int& itemNo, int& offset) {
-  return InnermostData(editor).PositionToItemOffset(editor->RVData().Cursor().position(), itemNo,
+  return InnermostData(editor).PositionToItemOffset(editor->RVData().CaretPosition(), itemNo,
                                                     offset);
 }
 
@@ -94,38 +103,37 @@ TRVActionPropertyDialog FindActionPropertyClass(const AnsiString& name) {
 }
 
 bool RVIsEmailAddress(const WideString& word) {
-  const QString w = QString::fromStdU16String(word);
-  const qsizetype at = w.indexOf(u'@');
-  if (at <= 0 || at != w.lastIndexOf(u'@') || at == w.size() - 1) return false;
-  const QString local = w.left(at), domain = w.mid(at + 1);
-  auto allowed = [](QChar ch, bool inDomain) {
-    if (ch.isLetterOrNumber() || ch == u'-' || ch == u'.') return true;
-    return !inDomain && QStringLiteral("_+!#$%&'*/=?^`{|}~").contains(ch);
+  constexpr auto none = std::u16string_view::npos;
+  const std::u16string_view w = word;
+  const std::size_t at = w.find(u'@');
+  if (at == none || at == 0 || at != w.rfind(u'@') || at == w.size() - 1) return false;
+  const std::u16string_view local = w.substr(0, at), domain = w.substr(at + 1);
+  auto allowed = [](char16_t ch, bool inDomain) {
+    if (IsCharAlphaNumericW(ch) || ch == u'-' || ch == u'.') return true;
+    return !inDomain && std::u16string_view(u"_+!#$%&'*/=?^`{|}~").find(ch) != none;
   };
-  for (QChar ch : local)
+  for (char16_t ch : local)
     if (!allowed(ch, false)) return false;
-  for (QChar ch : domain)
+  for (char16_t ch : domain)
     if (!allowed(ch, true)) return false;
-  const qsizetype dot = domain.lastIndexOf(u'.');
-  return dot > 0 && dot < domain.size() - 1 && !domain.startsWith(u'.') &&
-         !local.startsWith(u'.') && !local.endsWith(u'.') && !domain.contains(QStringLiteral(".."));
+  const std::size_t dot = domain.rfind(u'.');
+  return dot != none && dot > 0 && dot < domain.size() - 1 && domain.front() != u'.' &&
+         local.front() != u'.' && local.back() != u'.' && domain.find(u"..") == none;
 }
 
 bool RVIsURL(const WideString& word) {
-  const QString w = Lower(word);
-  if (w.contains(u' ')) return false;
-  static const char* const schemes[] = {"http://", "https://", "ftp://",   "file://",
-                                        "mailto:", "news:",    "gopher://"};
-  for (const char* scheme : schemes) {
-    const QString s = QString::fromLatin1(scheme);
-    if (w.startsWith(s) && w.size() > s.size()) return true;
-  }
-  for (const char* host : {"www.", "ftp."}) {
-    const QString h = QString::fromLatin1(host);
-    if (w.startsWith(h)) {
-      const QString rest = w.mid(h.size());
-      const qsizetype dot = rest.indexOf(u'.');
-      return dot > 0 && dot < rest.size() - 1;
+  constexpr auto none = std::u16string_view::npos;
+  const std::u16string_view w = word;
+  if (w.find(u' ') != none) return false;
+  static constexpr std::string_view schemes[] = {"http://", "https://", "ftp://",   "file://",
+                                                 "mailto:", "news:",    "gopher://"};
+  for (std::string_view scheme : schemes)
+    if (StartsWithAsciiText(w, scheme) && w.size() > scheme.size()) return true;
+  for (std::string_view host : {std::string_view("www."), std::string_view("ftp.")}) {
+    if (StartsWithAsciiText(w, host)) {
+      const std::u16string_view rest = w.substr(host.size());
+      const std::size_t dot = rest.find(u'.');
+      return dot != none && dot > 0 && dot < rest.size() - 1;
     }
   }
   return false;
@@ -407,8 +415,8 @@ void TrvActionInsertHyperlink::DetectURL(TCustomRVEdit* editor) {
   const bool email = !url && RVIsEmailAddress(word);
   if (!url && !email) return;
 
-  QTextCursor& cursor = editor->RVData().Cursor();
-  const int caretPos = cursor.position();
+  TRVDocument& doc = editor->RVData();
+  const int caretPos = doc.CaretPosition();
   const int from = data.ItemOffsetToPosition(itemNo, start + 1);
   const int to = data.ItemOffsetToPosition(itemNo, end + 1);
   const int remembered = inner->CurTextStyleNo();
@@ -417,14 +425,13 @@ void TrvActionInsertHyperlink::DetectURL(TCustomRVEdit* editor) {
   if (email) target = "mailto:" + target;
   {
     UndoGroup group(inner);
-    cursor.setPosition(from);
-    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    doc.SetSelectionPositions(from, to);
     inner->ApplyTextStyle(linkStyle);
     int linkItem, linkOffset;
     if (data.PositionToItemOffset(from + 1, linkItem, linkOffset))
       data.SetItemTag(linkItem, EncodeTarget(target));
     // The caret goes back where it was, after a dropped closing mark too.
-    cursor.setPosition(caretPos);
+    doc.SetSelectionPositions(caretPos, caretPos);
   }
   inner->SetCurTextStyleNo(remembered);
   editor->Invalidate();
