@@ -24,9 +24,6 @@
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/Clipbrd.h"
 
-#include <QtWidgets/QComboBox>
-#include <QtWidgets/QLineEdit>
-
 #include <algorithm>
 
 // ---------------------------------------------------------------------------------------------
@@ -496,10 +493,7 @@ namespace {
 // The table of data that holds a selection of cells, or nullptr.
 TRVTableItemInfo* SelectedCellsTableOf(TCustomRVData& data) {
   TRVTableItemInfo* table = data.Owner().GetPartiallySelectedTable();
-  if (table == nullptr) return nullptr;
-  int itemNo, offset;
-  if (!data.PositionToItemOffset(table->QtTable()->firstPosition(), itemNo, offset)) return nullptr;
-  return data.GetTable(itemNo) == table ? table : nullptr;
+  return table != nullptr && &table->Container() == &data ? table : nullptr;
 }
 
 // The cells of a table in their order (row by row), only the selected ones when asked.
@@ -545,13 +539,7 @@ TCustomRVEdit* InnermostEditor(TCustomRVEdit* editor) {
 
 TCustomRVData& InnermostData(TCustomRVEdit* editor) {
   TRVDocument& doc = editor->RVData();
-  if (TRVTableItemInfo* table = doc.GetPartiallySelectedTable()) {
-    auto* outer = qobject_cast<QTextTable*>(table->QtTable()->parentFrame());
-    if (outer == nullptr) return doc;
-    const QTextTableCell cell = outer->cellAt(table->QtTable()->firstPosition());
-    if (TRVTableItemInfo* info = doc.TableInfo(outer))
-      if (TCustomRVData* data = info->CellAt(cell.row(), cell.column())) return *data;
-  }
+  if (TRVTableItemInfo* table = doc.GetPartiallySelectedTable()) return table->Container();
   return doc.CaretData();
 }
 
@@ -570,8 +558,7 @@ void GetSelectedItemRange(TCustomRVEdit* editor, int& firstItemNo, int& lastItem
   TRVDocument& doc = editor->RVData();
   int startNo, startOffs, endNo, endOffs;
   // The bounds in the innermost container: positions mapped into it.
-  const QTextCursor& c = doc.Cursor();
-  int from = c.selectionStart(), to = c.selectionEnd();
+  const int from = doc.SelectionStart(), to = doc.SelectionEnd();
   if (!data.PositionToItemOffset(from, startNo, startOffs) ||
       !data.PositionToItemOffset(to, endNo, endOffs)) {
     doc.GetSelectionBounds(startNo, startOffs, endNo, endOffs, true);
@@ -788,47 +775,38 @@ void LocalizeActions(TComponent* owner) {
     if (auto* action = dynamic_cast<TrvCustomAction*>(owner->Components(i))) action->Localize();
 }
 
-namespace {
-// The line edit of an editable combo box (the platform's edit window of a combo box).
-QLineEdit* ComboEdit(TObject* control) {
-  auto* combo = dynamic_cast<TCustomComboBox*>(control);
-  if (combo == nullptr || combo->Style() > csSimple) return nullptr;
-  auto* widget = dynamic_cast<QComboBox*>(combo->Widget());
-  return widget != nullptr ? widget->lineEdit() : nullptr;
-}
-} // namespace
-
 bool StandardEditCommand(TObject* control, int command) {
   auto* edit = dynamic_cast<TCustomEdit*>(control);
   auto* combo = dynamic_cast<TCustomComboBox*>(control);
-  QLineEdit* line = ComboEdit(control);
+  // A combo box with an edit part takes the edit commands there.
+  TCustomComboBox* comboEdit = combo != nullptr && combo->Style() <= csSimple ? combo : nullptr;
   switch (command) {
   case 0:
-    return edit != nullptr || (combo != nullptr && combo->Style() <= csSimple);
+    return edit != nullptr || comboEdit != nullptr;
   case 1:
     if (edit != nullptr) return edit->SelLength() > 0;
-    if (combo != nullptr) return line != nullptr && line->hasSelectedText();
+    if (combo != nullptr) return comboEdit != nullptr && comboEdit->SelLength() > 0;
     return true;
   case 2:
     return Clipboard()->HasFormat(CF_TEXT);
   case 3:
     if (edit != nullptr) return edit->CanUndo();
-    return line != nullptr && line->isUndoAvailable();
+    return comboEdit != nullptr && comboEdit->Perform(EM_CANUNDO, 0, 0) != 0;
   case 4:
     if (edit != nullptr) edit->CopyToClipboard();
-    if (line != nullptr) line->copy();
+    if (comboEdit != nullptr) comboEdit->Perform(WM_COPY, 0, 0);
     return true;
   case 5:
     if (edit != nullptr) edit->CutToClipboard();
-    if (line != nullptr) line->cut();
+    if (comboEdit != nullptr) comboEdit->Perform(WM_CUT, 0, 0);
     return true;
   case 6:
     if (edit != nullptr) edit->PasteFromClipboard();
-    if (line != nullptr) line->paste();
+    if (comboEdit != nullptr) comboEdit->Perform(WM_PASTE, 0, 0);
     return true;
   case 7:
     if (edit != nullptr) edit->Undo();
-    if (line != nullptr) line->undo();
+    if (comboEdit != nullptr) comboEdit->Perform(WM_UNDO, 0, 0);
     return true;
   default:
     return true;

@@ -22,6 +22,8 @@
 #include <QtCore/QCoreApplication>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QTextDocument>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QWidget>
 
 #include <algorithm>
@@ -157,6 +159,35 @@ TEST_F(ActionsTest, ClipboardActionsServeAPlainEditBox) {
   EXPECT_TRUE(module->rvActionUndo1->Enabled());
   ui_input::Key(plain, 'X', Ctrl);
   EXPECT_EQ(plain->Text(), "ite");
+}
+
+TEST_F(ActionsTest, ClipboardActionsServeTheEditPartOfAComboBox) {
+  auto* combo = new TComboBox(&form);
+  combo->SetParent(&form);
+  combo->SetBounds(110, 310, 100, 21);
+  auto* list = new TComboBox(&form);
+  list->SetParent(&form);
+  list->SetBounds(220, 310, 100, 21);
+  list->SetStyle(csDropDownList);
+  EXPECT_TRUE(module->rvActionCopy1->AcceptsTarget(combo));
+  EXPECT_FALSE(module->rvActionCopy1->AcceptsTarget(list));
+  combo->SetFocus();
+  ui_input::Type(combo, "Breite");
+  static_cast<QComboBox*>(combo->Widget())->lineEdit()->setSelection(0, 3);
+  module->rvActionCopy1->RefreshEnabled(combo);
+  EXPECT_TRUE(module->rvActionCopy1->Enabled());
+  module->rvActionCopy1->PerformOnTarget(combo);
+  EXPECT_EQ(Clipboard()->AsText(), "Bre");
+  module->rvActionCut1->PerformOnTarget(combo);
+  EXPECT_EQ(combo->Text(), "ite");
+  module->rvActionCopy1->RefreshEnabled(combo);
+  EXPECT_FALSE(module->rvActionCopy1->Enabled());
+  module->rvActionPaste1->PerformOnTarget(combo);
+  EXPECT_EQ(combo->Text(), "Breite");
+  module->rvActionUndo1->RefreshEnabled(combo);
+  EXPECT_TRUE(module->rvActionUndo1->Enabled());
+  module->rvActionUndo1->PerformOnTarget(combo);
+  EXPECT_EQ(combo->Text(), "ite");
 }
 
 TEST_F(ActionsTest, SizeStepsFollowTheirRules) {
