@@ -16,10 +16,6 @@
 #include "platform/ui/ImgList.h"
 #include "platform/ui/Menus.h"
 
-#include <QtGui/QAbstractTextDocumentLayout>
-#include <QtGui/QTextBlock>
-#include <QtGui/QTextDocument>
-
 #include <algorithm>
 
 namespace {
@@ -41,16 +37,6 @@ private:
   TCustomRVEdit* editor_;
 };
 
-// The container of a table's item: the document, or the cell of the table around it.
-TCustomRVData& ContainerOf(TRVDocument& doc, QTextTable* table) {
-  auto* outer = qobject_cast<QTextTable*>(table->parentFrame());
-  if (outer == nullptr) return doc;
-  const QTextTableCell cell = outer->cellAt(table->firstPosition() - 1);
-  if (TRVTableItemInfo* info = doc.TableInfo(outer))
-    if (TRVTableCellData* data = info->Cells(cell.row(), cell.column())) return *data;
-  return doc;
-}
-
 // Shows a limit the document format sets, in the user's words.
 void ShowLimit(const Exception& e) {
   // The title is the insert command's caption as a title reads: without its prefix mark and the
@@ -70,9 +56,8 @@ void SelectionShown(TCustomRVEdit* editor) {
 
 // Selects the whole table item and deletes it through the editor.
 void DeleteTableItem(TCustomRVEdit* editor, TRVTableItemInfo* table) {
-  QTextCursor& c = editor->TextCursor();
-  c.setPosition(table->QtTable()->firstPosition() - 1);
-  c.setPosition(table->QtTable()->lastPosition() + 1, QTextCursor::KeepAnchor);
+  const int itemNo = table->ItemNo();
+  table->Container().SetSelectionBounds(itemNo, 0, itemNo, 1);
   editor->DeleteSelection();
 }
 
@@ -157,14 +142,11 @@ bool GetTableAtCaret(TCustomRVEdit* editor, TRVTableItemInfo*& table, int& itemN
   table = nullptr;
   itemNo = -1;
   if (editor == nullptr) return false;
-  TRVDocument& doc = editor->RVData();
-  QTextTable* qt = doc.Cursor().currentTable();
-  if (qt == nullptr) return false;
-  table = doc.TableInfo(qt);
-  if (table == nullptr) return false;
-  int offset = 0;
-  TCustomRVData& data = ContainerOf(doc, qt);
-  if (!data.PositionToItemOffset(qt->firstPosition(), itemNo, offset)) itemNo = -1;
+  // The caret's container is a cell of the innermost table around the caret.
+  auto* cell = dynamic_cast<TRVTableCellData*>(&editor->RVData().CaretData());
+  if (cell == nullptr) return false;
+  table = &cell->Table();
+  itemNo = table->ItemNo();
   return true;
 }
 
@@ -263,10 +245,8 @@ TRVTableItemInfo* TrvActionInsertTable::InsertTableAt(TCustomRVEdit* editor, int
   if (editor == nullptr || editor->ReadOnly()) return nullptr;
   // The width of the text where the caret stands (a cell's, inside a table).
   int available = editor->ClientWidth() - editor->LeftMargin() - editor->RightMargin();
-  if (QAbstractTextDocumentLayout* layout = editor->DocumentLayout()) {
-    const QRectF block = layout->blockBoundingRect(editor->TextCursor().block());
-    if (block.width() > 0) available = static_cast<int>(block.width());
-  }
+  const double paragraph = editor->ParagraphWidth(editor->RVData().CaretPosition());
+  if (paragraph > 0) available = static_cast<int>(paragraph);
   TRVTableItemInfo* table = nullptr;
   int data = 0;
   editor->BeginItemModify(0, data);
@@ -370,7 +350,7 @@ void TrvActionTableCell::PerformOnTarget(TObject* target) {
     changed = DoTableAction(editor, table, itemNo);
   } catch (const rv_limits::ERVLimitError& e) {
     // The undo group closed as the action left; what it did before the limit is taken back.
-    if (editor->TextDocument()->revision() != data && editor->CanUndo()) editor->Undo();
+    if (editor->ChangedSince(data) && editor->CanUndo()) editor->Undo();
     editor->EndItemModify(itemNo, data);
     ShowLimit(e);
     return;
@@ -540,8 +520,8 @@ bool TrvActionTableSplitCells::DoTableAction(TCustomRVEdit* editor, TRVTableItem
 bool TrvActionTableSplitCells::CanDoTableAction(TCustomRVEdit*, TRVTableItemInfo* table, int) {
   int top, left, cols, rows;
   if (!table->GetNormalizedSelectionBounds(true, top, left, cols, rows)) return false;
-  const QTextTableCell cell = table->QtTable()->cellAt(top, left);
-  if (cell.rowSpan() == rows && cell.columnSpan() == cols) return true;
+  const TRVTableCellData* cell = table->CellAt(top, left);
+  if (cell->RowSpan() == rows && cell->ColSpan() == cols) return true;
   return table->CanMergeSelectedCells(true);
 }
 
@@ -564,11 +544,10 @@ bool TrvActionTableSelectCols::DoTableAction(TCustomRVEdit* editor, TRVTableItem
 
 bool TrvActionTableSelectCell::DoTableAction(TCustomRVEdit* editor, TRVTableItemInfo* table, int) {
   int row, col;
-  if (table->GetEditedCell(row, col) == nullptr) return false;
+  const TRVTableCellData* cell = table->GetEditedCell(row, col);
+  if (cell == nullptr) return false;
   // One cell is selected as its whole text.
-  const QTextTableCell cell = table->QtTable()->cellAt(row, col);
-  editor->TextCursor().setPosition(cell.firstPosition());
-  editor->TextCursor().setPosition(cell.lastPosition(), QTextCursor::KeepAnchor);
+  editor->RVData().SetSelectionPositions(cell->FirstPosition(), cell->LastPosition());
   SelectionShown(editor);
   return false;
 }
@@ -583,9 +562,7 @@ bool TrvActionTableProperties::DoTableAction(TCustomRVEdit* editor, TRVTableItem
   TfrmRVItemProp form(nullptr, RVAControlPanelValues().DialogFontName);
   form.ColorDialog = RVAColorDialog();
   form.GraphicFilter = BackgroundGraphicFilter;
-  if (!form.SetItem(ContainerOf(editor->RVData(), table->QtTable()), itemNo) ||
-      form.ShowModal() != mrOk)
-    return false;
+  if (!form.SetItem(table->Container(), itemNo) || form.ShowModal() != mrOk) return false;
   // One undo step for every value the form writes.
   form.Apply(editor);
   return true;
