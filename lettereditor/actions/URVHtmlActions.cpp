@@ -120,8 +120,9 @@ bool InsertHtmlPage(TCustomRVEdit* editor, const std::function<bool(TRvHtmlImpor
     if (ok && hidden.ItemCount() > 0) {
       if (inner->RTFReadProperties.UnicodeMode == rvruOnlyUnicode)
         ConvertDocumentToUnicode(&hidden);
-      const QByteArray bytes = hidden.RVData().SaveRVFToBytes();
-      TStringStream stream(AnsiString(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+      TStringStream stream;
+      hidden.RVData().SaveRVFToStream(stream);
+      stream.SetPosition(0);
       ok = inner->InsertRVFFromStream(stream);
     }
   } catch (const Exception&) {

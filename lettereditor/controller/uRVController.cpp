@@ -552,7 +552,7 @@ bool AutoCorrectBeforeCaret(TRVEdit* editor) {
   TRVEdit* inner = InnermostEditor(editor);
   TCustomRVData& data = inner->RVData().CaretData();
   int itemNo = 0, offset = 0;
-  if (!data.PositionToItemOffset(inner->TextCursor().position(), itemNo, offset)) return false;
+  if (!data.PositionToItemOffset(inner->RVData().CaretPosition(), itemNo, offset)) return false;
   const int styleNo = data.GetItemStyle(itemNo);
   TRVStyle* style = inner->Style();
   if (styleNo < 0 || style == nullptr || styleNo >= style->TextStyleCount() ||
@@ -569,9 +569,7 @@ bool AutoCorrectBeforeCaret(TRVEdit* editor) {
   AnsiString correction;
   if (word.empty() || !spell->FindAutoCorrection(word, correction)) return false;
   const int position = data.ItemOffsetToPosition(itemNo, offset);
-  QTextCursor& cursor = inner->TextCursor();
-  cursor.setPosition(position - static_cast<int>(word.size()));
-  cursor.setPosition(position, QTextCursor::KeepAnchor);
+  inner->RVData().SetSelectionPositions(position - static_cast<int>(word.size()), position);
   inner->InsertText(correction);
   return true;
 }
