@@ -190,6 +190,62 @@ void DrawItemImage(const ToxItemLook& look, TMenuItem* item, TCanvas* canvas, in
     }
 }
 
+// The banner's text: its own caption, else the menu's, else the caption of the item that opens
+// the submenu.
+AnsiString BannerCaption(const ToxItemLook& look, TMenuItem* parentMenu) {
+  AnsiString text = look.Banner->Caption();
+  if (text.empty()) text = look.Data->Caption;
+  if (text.empty() && parentMenu != nullptr && parentMenu->Parent() != nullptr)
+    text = parentMenu->Caption();
+  return text;
+}
+
+// An item's height without banner space, and the width of its text (the item's font selected).
+struct PlainExtent {
+  int Height = 0;
+  int TextWidth = 0;
+};
+PlainExtent MeasurePlain(const ToxItemLook& look, TMenuItem* item, TCanvas* canvas) {
+  SelectItemFont(look, item, canvas);
+  if (item->IsLine()) return {8, 0};
+  const AnsiString text = ItemCaption(look, item, true);
+  TRect calc = Rect(0, 0, 0, 0);
+  DrawText(canvas->Handle(), text, calc, DT_CALCRECT | DT_EXPANDTABS);
+  const int textHeight = std::max(calc.Height(), FontLineHeight(canvas));
+  if (HasImages(look, item)) return {std::max(textHeight, ImageSize(look).cy) + 4, calc.Width()};
+  return {textHeight + 4, calc.Width()};
+}
+
+// What an item of a vertical banner's column adds to its height so that the banner's text is
+// never shortened: a column of few items is shorter than the text, and "Text bearbeit..." says
+// less than the menu's name. The difference is shared by the column's items (separators keep
+// their height), so the items stay alike.
+int BannerShare(const ToxItemLook& look, TMenuItem* item, TCanvas* canvas) {
+  TMenuItem* menu = item->Parent();
+  if (menu == nullptr) return 0;
+  const AnsiString text = BannerCaption(look, menu);
+  if (text.empty()) return 0;
+  TFont saved;
+  saved.Assign(canvas->Font());
+  canvas->Font()->Assign(look.Banner->Font());
+  // The text's length along the strip, with the 5 pixels it keeps from each end.
+  const int needed = canvas->TextWidth(text) + 10;
+  int column = 0, sharers = 0, position = -1;
+  for (int i = 0; i < menu->Count(); ++i) {
+    TMenuItem* sibling = menu->Items(i);
+    if (!sibling->Visible()) continue;
+    if (sibling->Break() != mbNone && column > 0) break;
+    column += MeasurePlain(LookOfItem(sibling, *look.Data, look.Images), sibling, canvas).Height;
+    if (sibling->IsLine()) continue;
+    if (sibling == item) position = sharers;
+    ++sharers;
+  }
+  canvas->Font()->Assign(&saved);
+  const int missing = needed - column;
+  if (missing <= 0 || position < 0) return 0;
+  return missing / sharers + (position < missing % sharers ? 1 : 0);
+}
+
 void DrawBanner(const ToxItemLook& look, TCanvas* target, const TRect& menu, TRect& item,
                 const void* key, TMenuItem* parentMenu) {
   ToxBanner* banner = look.Banner;
@@ -202,10 +258,7 @@ void DrawBanner(const ToxItemLook& look, TCanvas* target, const TRect& menu, TRe
     TCanvas* canvas = g_bannerCache.Picture.Canvas();
     PaintBack(canvas, strip, banner->Style(), banner->Color(), banner->Picture(),
               banner->GradientObject());
-    AnsiString text = banner->Caption();
-    if (text.empty()) text = look.Data->Caption;
-    if (text.empty() && parentMenu != nullptr && parentMenu->Parent() != nullptr)
-      text = parentMenu->Caption();
+    AnsiString text = BannerCaption(look, parentMenu);
     canvas->Font()->Assign(banner->Font());
     canvas->Brush()->SetStyle(bsClear);
     if (vertical) canvas->Font()->SetOrientation(900);
@@ -371,31 +424,25 @@ void MeasureOxMenuItem(const ToxItemLook& look, TMenuItem* item, TCanvas* canvas
       bannerHeight = look.Banner->Width();
     }
   }
-  SelectItemFont(look, item, canvas);
-  const AnsiString text = ItemCaption(look, item, true);
-  TRect calc = Rect(0, 0, 0, 0);
-  DrawText(canvas->Handle(), text, calc, DT_CALCRECT | DT_EXPANDTABS);
-  const int fontHeight = std::abs(canvas->Font()->Height());
-  const int textHeight = std::max(calc.Height(), FontLineHeight(canvas));
-  const int textWidth = calc.Width();
+  const PlainExtent plain = MeasurePlain(look, item, canvas);
   if (item->IsLine()) {
-    height = 8 + bannerHeight;
+    height = plain.Height + bannerHeight;
     width = CheckWidth();
     return;
   }
+  const int fontHeight = std::abs(canvas->Font()->Height());
+  height = plain.Height + bannerHeight;
   if (HasImages(look, item)) {
-    const TSize image = ImageSize(look);
-    height = std::max(textHeight, image.cy) + bannerHeight + 4;
-    width = image.cx + textWidth + bannerWidth + 4;
+    width = ImageSize(look).cx + plain.TextWidth + bannerWidth + 4;
   } else {
-    height = textHeight + 4 + bannerHeight;
-    width = textWidth + 4 + bannerWidth;
+    width = plain.TextWidth + 4 + bannerWidth;
     if (look.Data->Style == oxmWin97) width += height;
   }
   if (item->Parent() == nullptr || !AnyChecked(item->Parent()) || look.Data->Style == oxmWin97)
     width -= CheckWidth();
-  if (!text.empty()) width += 2 * fontHeight;
+  if (!ItemCaption(look, item, true).empty()) width += 2 * fontHeight;
   width += 5;
+  if (bannerWidth > 0) height += BannerShare(look, item, canvas);
 }
 
 void DrawOxMenuItem(const ToxItemLook& look, TMenuItem* item, HDC dc, const TRect& itemRect,
@@ -444,6 +491,9 @@ void DrawOxMenuItem(const ToxItemLook& look, TMenuItem* item, HDC dc, const TRec
     box.Right = box.Left + std::max(side, imageSize.cx + 4);
     box.Bottom = box.Top + std::max(side, imageSize.cy + 4);
   }
+  // An item made taller for its banner keeps its image beside the caption, in the middle.
+  if (BannerOn(look) && look.Banner->Vertical() && r.Left != itemRect.Left)
+    OffsetRect(box, 0, BannerShare(look, item, &canvas) / 2);
 
   // Selection and the normal background.
   auto normalBackground = [&] {

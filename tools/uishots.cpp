@@ -1943,6 +1943,18 @@ const std::vector<Shot>& Shots() {
          MenuItem(form, menu->Items(), "Gesperrt")->SetEnabled(false);
        },
        [](TForm& form, TBitmap& picture) { GrabMenu(form, picture, 2); }},
+      {"ToxPopupMenu", "short-long-banner", 200, 200,
+       [](TForm& form) {
+         auto* menu = new ToxPopupMenu(&form);
+         menu->SetOptions(menu->Options() + ToxmOptions{oxmBanner});
+         menu->Banner()->SetVertical(true);
+         menu->Banner()->SetWidth(20);
+         menu->SetCaption("Text bearbeiten und gestalten");
+         MenuItem(form, menu->Items(), "&Kopieren");
+         MenuItem(form, menu->Items(), "-");
+         MenuItem(form, menu->Items(), "&Einfügen");
+       },
+       [](TForm& form, TBitmap& picture) { GrabMenu(form, picture, 0); }},
       {"TSizeGrip", "classic", 160, 80,
        [](TForm& form) {
          auto* grip = new TSizeGrip(&form);

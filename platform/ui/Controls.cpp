@@ -327,17 +327,19 @@ bool TControl::CanResize(int& newWidth, int& newHeight) {
   return resize;
 }
 
+void CapMinimumToWorkArea(int& minWidth, int& minHeight) {
+  // The system never makes a top-level window larger than the screen for its minimum: a dialog
+  // made for a large screen fits a small (or scaled) one.
+  const TRect area = PlatformServices().WorkArea();
+  if (area.Width() > 0) minWidth = std::min(minWidth, area.Width());
+  if (area.Height() > 0) minHeight = std::min(minHeight, area.Height());
+}
+
 bool TControl::DoConstrainedResize(int& newWidth, int& newHeight) {
   int minWidth = constraints_->MinWidth(), minHeight = constraints_->MinHeight();
   int maxWidth = constraints_->MaxWidth(), maxHeight = constraints_->MaxHeight();
   ConstrainedResize(minWidth, minHeight, maxWidth, maxHeight);
-  if (parent_ == nullptr) {
-    // The system never makes a top-level window larger than the screen for its minimum: a
-    // dialog made for a large screen fits a small (or scaled) one.
-    const TRect area = PlatformServices().WorkArea();
-    if (area.Width() > 0) minWidth = std::min(minWidth, area.Width());
-    if (area.Height() > 0) minHeight = std::min(minHeight, area.Height());
-  }
+  if (parent_ == nullptr) CapMinimumToWorkArea(minWidth, minHeight);
   if (maxWidth > 0 && newWidth > maxWidth)
     newWidth = maxWidth;
   else if (minWidth > 0 && newWidth < minWidth)

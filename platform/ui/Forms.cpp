@@ -403,6 +403,15 @@ void TCustomForm::SetBounds(int left, int top, int width, int height) {
 void TCustomForm::ApplyPosition() {
   // Applied at every showing, as the platform centres a centred form each time it shows.
   TRect area = PlatformServices().WorkArea();
+  // A form larger than the work area (made for a larger screen, or on a scaled one) would hide
+  // its edge and what is anchored there: it shrinks to the area as far as its minimum allows,
+  // and that minimum is itself no larger than the area.
+  if (parent_ == nullptr && area.Width() > 0 && area.Height() > 0 &&
+      (width_ > area.Width() || height_ > area.Height())) {
+    const int width = std::min(width_, area.Width()), height = std::min(height_, area.Height());
+    SetBounds(std::clamp(left_, area.Left, area.Right - width),
+              std::clamp(top_, area.Top, area.Bottom - height), width, height);
+  }
   switch (position_) {
   case poScreenCenter:
   case poDesktopCenter:

@@ -5,6 +5,7 @@
 #include "platform/ui/DeviceContext.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/KeyPipeline.h"
+#include "platform/ui/WindowBudget.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
@@ -161,13 +162,17 @@ void PlaceTopLevel(TWinControl* control) {
       w->setMinimumSize(size);
       w->setMaximumSize(size);
     } else {
+      // The limits the layer keeps itself: a minimum larger than the work area would let the
+      // window manager push the window off a small (or scaled) screen.
       const TSizeConstraints* c = form->Constraints();
+      int minWidth = c->MinWidth(), minHeight = c->MinHeight();
+      const int maxWidth = c->MaxWidth(), maxHeight = c->MaxHeight();
+      CapMinimumToWorkArea(minWidth, minHeight);
       const int frameWidth = frame.Left + frame.Right, frameHeight = frame.Top + frame.Bottom;
-      w->setMinimumSize(c->MinWidth() > 0 ? std::max(1, c->MinWidth() - frameWidth) : 0,
-                        c->MinHeight() > 0 ? std::max(1, c->MinHeight() - frameHeight) : 0);
-      w->setMaximumSize(
-          c->MaxWidth() > 0 ? std::max(1, c->MaxWidth() - frameWidth) : QWIDGETSIZE_MAX,
-          c->MaxHeight() > 0 ? std::max(1, c->MaxHeight() - frameHeight) : QWIDGETSIZE_MAX);
+      w->setMinimumSize(minWidth > 0 ? std::max(1, minWidth - frameWidth) : 0,
+                        minHeight > 0 ? std::max(1, minHeight - frameHeight) : 0);
+      w->setMaximumSize(maxWidth > 0 ? std::max(1, maxWidth - frameWidth) : QWIDGETSIZE_MAX,
+                        maxHeight > 0 ? std::max(1, maxHeight - frameHeight) : QWIDGETSIZE_MAX);
     }
   }
   w->setGeometry(control->Left() + frame.Left, control->Top() + frame.Top, size.width(),

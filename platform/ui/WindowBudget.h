@@ -16,3 +16,6 @@ inline constexpr int kLargestWindowExtent = 32767;
 // monitors together are.
 inline constexpr int kLargestScreenWidth = 7680;
 inline constexpr int kLargestScreenHeight = 4320;
+// A window on the desktop never needs more than the work area for its least size: the minimum
+// of its constraints is capped there (the size a form keeps and the limit the window manager gets).
+void CapMinimumToWorkArea(int& minWidth, int& minHeight);

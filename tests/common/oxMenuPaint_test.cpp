@@ -181,6 +181,43 @@ TEST_F(OxMenuPaintTest, VerticalBannerShowsTheMenuCaption) {
       Contains(Rect(rects[0].Left + 20, rects[0].Top, rects[0].Right, rects[0].Bottom), 0x808080u));
 }
 
+// A vertical banner's text is never shortened: a column of few items grows until the whole
+// caption fits the strip, its items sharing the height alike; a separator keeps its 8 pixels.
+TEST_F(OxMenuPaintTest, AShortMenuGrowsToShowItsWholeBannerCaption) {
+  const AnsiString caption = "Text bearbeiten und gestalten";
+  TBitmap scratch;
+  scratch.SetSize(1, 1);
+  scratch.Canvas()->Font()->Assign(menu->Banner()->Font());
+  const int length = scratch.Canvas()->TextWidth(caption);
+  Add("Kopieren");
+  Add("-");
+  Add("Einf\xFCgen");
+  menu->SetOptions(ToxmOptions{oxmBanner, oxmMultiLine});
+  menu->Banner()->SetVertical(true);
+  menu->Banner()->SetWidth(20);
+  menu->SetCaption(caption);
+  Show();
+  ASSERT_EQ(rects.size(), 3u);
+  const int plain = Measure("Kopieren").cy + 4;
+  EXPECT_GE(rects.back().Bottom - rects[0].Top, length + 10);
+  EXPECT_GT(rects[0].Height(), plain);
+  EXPECT_LE(std::abs(rects[0].Height() - rects[2].Height()), 1);
+  EXPECT_EQ(rects[1].Height(), 8);
+  // The white text runs the caption's whole length up the strip (a shortened one ends in dots
+  // well before).
+  int top = rects.back().Bottom, bottom = rects[0].Top;
+  for (int y = rects[0].Top; y < rects.back().Bottom; ++y)
+    for (int x = rects[0].Left; x < rects[0].Left + 20; ++x)
+      if (At(x, y) == 0xFFFFFFu) top = std::min(top, y), bottom = std::max(bottom, y);
+  EXPECT_GE(bottom - top + 1, length - 3);
+  // A column already as long as the caption keeps its items' own height.
+  for (int i = 0; i < 9; ++i)
+    Add("Eintrag");
+  Show();
+  EXPECT_EQ(rects[0].Height(), plain);
+  EXPECT_EQ(rects[3].Height(), plain);
+}
+
 TEST_F(OxMenuPaintTest, TextEffects) {
   // One "I" on the button face in black: its bar runs from (x0, y0) to (x1, y1).
   auto paint = [](T3DEffect effect) {

@@ -321,7 +321,36 @@ TEST_F(LetterEditByMouse, EveryEditLeavesTheViewAsAFreshLayoutOfTheDocument) {
     std::function<bool()> Done; // the document shows that it took the edit
   };
   int itemsBeforeReturn = 0;
+  auto sizeOfFirstLine = [&] { return editor->Style()->TextStyles(editor->GetItemStyle(0)).Size; };
   const EditCase cases[] = {
+      // Pressed once, as a person presses it: the first Ctrl+X must cut.
+      {"cut-by-keys", 30,
+       [&] {
+         KeysUntil("ctrl+a", [&] { return editor->SelectionExists(); });
+         x->Keys("ctrl+x");
+       },
+       [&] { return editor->ItemCount() == 1 && editor->GetItemText(0).empty(); }},
+      {"font-size-from-toolbar", 30,
+       [&] {
+         x->Keys("ctrl+Home");
+         KeysUntil("shift+Down", [&] { return editor->SelectionExists(); });
+         x->Keys("shift+Down");
+         TDCComboBox* size = ActiveToolbar()->FontSize;
+         const TPoint box = size->ClientToScreen(Point(8, size->Height() / 2));
+         x->Click(box.X, box.Y);
+         ASSERT_TRUE(WaitFor([&] { return size->Focused(); }, 5000));
+         x->Keys("Home"), x->Keys("shift+End"), x->Type("20");
+         EXPECT_TRUE(WaitFor([&] { return sizeOfFirstLine() == 20; }, 5000))
+             << "the typed size was not applied: " << sizeOfFirstLine() << ", the box shows "
+             << size->Text();
+         // Back into the text; the selection goes without repainting the lines below it.
+         const TPoint below =
+             editor->ClientToScreen(Point(editor->ClientWidth() / 2, editor->ClientHeight() - 4));
+         x->Click(below.X, below.Y);
+         WaitFor([&] { return editor->Focused(); }, 5000);
+         KeysUntil("Right", [&] { return !editor->SelectionExists(); });
+       },
+       [&] { return sizeOfFirstLine() == 20 && !editor->SelectionExists(); }},
       {"picture-inserted", 10,
        [&] {
          x->Keys("ctrl+Home"), x->Keys("End");

@@ -696,6 +696,45 @@ TEST_F(FormsTest, FrameChangesKeepTheSizeLastGivenAndConstraintsLimitTheOuterSiz
   EXPECT_EQ(limited.ClientHeight(), 173);
 }
 
+// A screen scaled by 2 (1920 x 1080 shown as 960 x 540): a form made for a larger screen fits
+// the work area when it shows, its edges and what is anchored there in reach, and the window
+// manager is never told a minimum that the screen cannot hold.
+TEST_F(FormsTest, AFormLargerThanTheWorkAreaShowsShrunkToItAsFarAsItsMinimumAllows) {
+  services->MonitorList = {{0, Rect(0, 0, 960, 540), Rect(0, 0, 960, 540), true, 192}};
+  struct Case {
+    TFormBorderStyle Style;
+    TPosition Position;
+    int MinWidth, MinHeight; // of the constraints
+    TRect Given, Shown;
+  };
+  const Case cases[] = {
+      {bsSizeable, poScreenCenter, 0, 0, Bounds(20, 10, 1100, 620), Rect(0, 0, 960, 540)},
+      {bsSizeable, poScreenCenter, 694, 562, Bounds(20, 10, 700, 600), Bounds(130, 0, 700, 540)},
+      {bsSizeable, poDesigned, 400, 300, Bounds(20, 10, 1100, 620), Rect(0, 0, 960, 540)},
+      {bsDialog, poScreenCenter, 0, 0, Bounds(20, 10, 1100, 620), Rect(0, 0, 960, 540)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.Style) * 10 + static_cast<int>(c.Position));
+    TForm form(nullptr);
+    form.SetBorderStyle(c.Style);
+    form.SetPosition(c.Position);
+    form.Constraints()->SetMinWidth(c.MinWidth);
+    form.Constraints()->SetMinHeight(c.MinHeight);
+    form.SetBoundsRect(c.Given);
+    auto* bottom = new TPanel(&form);
+    bottom->SetParent(&form);
+    bottom->SetAlign(alBottom);
+    bottom->SetHeight(40);
+    form.Show();
+    EXPECT_EQ(form.BoundsRect(), c.Shown);
+    const TRect frame = form.WindowFrame();
+    EXPECT_EQ(bottom->Top() + bottom->Height(), form.Height() - frame.Top - frame.Bottom);
+    EXPECT_LE(form.Widget()->minimumWidth(), 960 - frame.Left - frame.Right);
+    EXPECT_LE(form.Widget()->minimumHeight(), 540 - frame.Top - frame.Bottom);
+    form.Hide();
+  }
+}
+
 TEST_F(FormsTest, TheWindowsClientAreaLiesInsideTheModelsFrame) {
   TForm form(nullptr);
   auto* panel = new TPanel(&form);

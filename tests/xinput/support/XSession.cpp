@@ -1,6 +1,8 @@
 #include "tests/xinput/support/XSession.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QEvent>
 #include <QtCore/QThread>
 
 #include <X11/Xatom.h>
@@ -158,11 +160,39 @@ void TXSession::MoveTo(int x, int y) {
   Sync();
 }
 
+namespace {
+// Notes a button release that reaches any of the program's windows.
+class ReleaseSeen : public QObject {
+public:
+  bool Seen = false;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::MouseButtonRelease) Seen = true;
+    return false;
+  }
+};
+} // namespace
+
 void TXSession::Click(int x, int y, int button) {
   MoveTo(x, y);
+  // The window manager holds a button press for its click-to-focus (a synchronous grab) until it
+  // lets it through, while keys pass at once: keys sent right after the click would reach the
+  // program first (Ctrl+A before the click that puts the caret, Ctrl+X before the click's double
+  // click selected a word). The click has arrived when the program saw its release.
+  ReleaseSeen release;
+  QCoreApplication* application = QCoreApplication::instance();
+  if (application != nullptr) application->installEventFilter(&release);
   XTestFakeButtonEvent(display_, static_cast<unsigned>(button), True, CurrentTime);
   XTestFakeButtonEvent(display_, static_cast<unsigned>(button), False, CurrentTime);
   Sync();
+  if (application == nullptr) return;
+  // A click outside the program's windows never arrives: the wait ends after a while.
+  QElapsedTimer timer;
+  timer.start();
+  while (!release.Seen && timer.elapsed() < 3000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (!release.Seen) QThread::msleep(2);
+  }
+  application->removeEventFilter(&release);
 }
 
 void TXSession::Key(unsigned keySymbol, bool press) {

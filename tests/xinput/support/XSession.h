@@ -20,6 +20,7 @@ public:
   const std::string& Error() const { return error_; }
 
   void MoveTo(int x, int y);
+  // Clicks and returns once the click reached the program (when it runs a Qt application).
   void Click(int x, int y, int button = 1);
   // Presses a key combination: names of X key symbols joined by "+" ("ctrl+a", "Return",
   // "shift+End"); "ctrl", "shift" and "alt" stand for the left keys.
