@@ -24,7 +24,9 @@ endif()
 # (about 15 s a batch, 0.18 s a kilobyte and 0.47 s a published member in the sanitizer build).
 # The files stay in name order, so that an edit moves at most the files at a batch's edge; a
 # batch ends before a file that would take it more than half that file's cost past its share.
+# BATCHES sets the number of batches (default: one per RP_UNITY_BATCH files).
 function(rp_unity_batches_by_cost target)
+  cmake_parse_arguments(ARG "" "BATCHES" "" ${ARGN})
   if(NOT RP_UNITY)
     return()
   endif()
@@ -32,6 +34,9 @@ function(rp_unity_batches_by_cost target)
   list(FILTER sources INCLUDE REGEX "\\.cpp$")
   list(LENGTH sources count)
   math(EXPR batches "(${count} + ${RP_UNITY_BATCH} - 1) / ${RP_UNITY_BATCH}")
+  if(ARG_BATCHES)
+    set(batches ${ARG_BATCHES})
+  endif()
   set(total 0)
   set(costs "")
   foreach(source IN LISTS sources)
