@@ -8,9 +8,8 @@ set -u
 build=$1 target=$2 total=$3
 here=$(cd "$(dirname "$0")" && pwd)
 corpus=$here/corpus-$target found=$here/found-$target
-# The workbook target has no seeds of its own: it starts from the workbook fixtures, as in ./dev.
-seeds=("$here/seeds/$target")
-[[ -d "${seeds[0]}" ]] || seeds=("$here/../tests/import/fixtures/corpus" "$here/../tests/import/fixtures/fuzz")
+seeds=$("$here/seeds.sh" "$target" "$here/seeds-$target") || exit 1
+mapfile -t seeds <<<"$seeds"
 mkdir -p "$corpus" "$found"
 end=$((SECONDS + total))
 while ((SECONDS < end)); do

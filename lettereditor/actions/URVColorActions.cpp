@@ -7,6 +7,7 @@
 
 #include "platform/richtext/RVTable.h"
 #include "platform/rvpack/RVColorForm.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ImgList.h"
 #include "platform/ui/PlatformServices.h"
@@ -87,10 +88,7 @@ void TrvActionCustomColor::PerformOnTarget(TObject* target) {
     const TColor current = GetCurrentColor(editor);
     dialog->SetColor(current == clNone ? static_cast<TColor>(0x0000FFFF) : current);
     OnShowColorPicker(this);
-    struct Hide {
-      TrvActionCustomColor* Action;
-      ~Hide() { Action->OnHideColorPicker(Action); }
-    } hide{this};
+    TScopeGuard hide([this] { OnHideColorPicker(this); });
     if (dialog->Execute()) {
       SetColor(dialog->Color());
       ApplyColor(editor, 0);

@@ -221,10 +221,7 @@ TrvActionNew::TrvActionNew(TComponent* owner) : TrvAction(owner) {
 }
 
 void TrvActionNew::SetActionSave(TrvActionSave* value) {
-  if (actionSave_ == value) return;
-  if (actionSave_ != nullptr) actionSave_->RemoveFreeNotification(this);
-  actionSave_ = value;
-  if (actionSave_ != nullptr) actionSave_->FreeNotification(this);
+  SetPartner(this, actionSave_, value);
 }
 
 void TrvActionNew::Notification(TComponent* component, TOperation operation) {
@@ -391,10 +388,7 @@ TrvActionSave::~TrvActionSave() {
 }
 
 void TrvActionSave::SetActionSaveAs(TrvActionSaveAs* value) {
-  if (actionSaveAs_ == value) return;
-  if (actionSaveAs_ != nullptr) actionSaveAs_->RemoveFreeNotification(this);
-  actionSaveAs_ = value;
-  if (actionSaveAs_ != nullptr) actionSaveAs_->FreeNotification(this);
+  SetPartner(this, actionSaveAs_, value);
 }
 
 TrvActionSaveAs* TrvActionSave::SaveAsPartner() {
@@ -539,10 +533,7 @@ TrvActionSaveAs::TrvActionSaveAs(TComponent* owner) : TrvActionCustomFileIO(owne
 }
 
 void TrvActionSaveAs::SetActionSave(TrvActionSave* value) {
-  if (actionSave_ == value) return;
-  if (actionSave_ != nullptr) actionSave_->RemoveFreeNotification(this);
-  actionSave_ = value;
-  if (actionSave_ != nullptr) actionSave_->FreeNotification(this);
+  SetPartner(this, actionSave_, value);
 }
 
 void TrvActionSaveAs::Notification(TComponent* component, TOperation operation) {

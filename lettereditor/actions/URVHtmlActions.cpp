@@ -9,6 +9,7 @@
 #include "platform/richtext/RVGraphics.h"
 #include "platform/richtext/RVHtmlImport.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Streams.h"
 #include "platform/ui/Clipbrd.h"
 
@@ -108,10 +109,7 @@ bool InsertHtmlPage(TCustomRVEdit* editor, const std::function<bool(TRvHtmlImpor
       inner->OnImportPicture.Assigned() ? inner->OnImportPicture : editor->OnImportPicture;
   hidden.OnReadHyperlink =
       inner->OnReadHyperlink.Assigned() ? inner->OnReadHyperlink : editor->OnReadHyperlink;
-  struct Release {
-    TRvHtmlImporter* importer;
-    ~Release() { importer->SetRVData(nullptr); }
-  } release{importer};
+  TScopeGuard release([importer] { importer->SetRVData(nullptr); });
   importer->SetRVData(&hidden);
   bool ok = false;
   try {
@@ -223,14 +221,10 @@ bool InsertHtmlFile(TCustomRVEdit* Editor, const AnsiString& FileName, const Ans
 bool LoadHtmlFile(TCustomRVEdit* Editor, const AnsiString& FileName, const AnsiString& Bytes) {
   auto* importer = dynamic_cast<TRvHtmlImporter*>(RVAHTMLImporter());
   if (importer == nullptr || Editor == nullptr) return false;
-  struct Release {
-    TRvHtmlImporter* importer;
-    AnsiString basePath;
-    ~Release() {
-      importer->SetRVData(nullptr);
-      importer->BasePath = basePath;
-    }
-  } release{importer, importer->BasePath};
+  TScopeGuard release([importer, basePath = importer->BasePath] {
+    importer->SetRVData(nullptr);
+    importer->BasePath = basePath;
+  });
   importer->SetRVData(Editor);
   importer->BasePath = ExtractFilePath(FileName);
   try {

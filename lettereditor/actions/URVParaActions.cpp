@@ -6,6 +6,7 @@
 #include "platform/richtext/RVLists.h"
 #include "platform/richtext/RVParaBorders.h"
 #include "platform/richtext/RVTable.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/ui/ImgList.h"
 
 #include <algorithm>
@@ -228,10 +229,7 @@ void TrvActionIndent::PerformOnTarget(TObject* target) {
   inner->BeginUndoGroup(rvutPara);
   inner->SetUndoGroupMode(true);
   {
-    struct GroupOff {
-      TCustomRVEdit* Editor;
-      ~GroupOff() { Editor->SetUndoGroupMode(false); }
-    } off{inner};
+    TScopeGuard off([inner] { inner->SetUndoGroupMode(false); });
     ApplyToEditor(editor, 0);
   }
   editor->ChangeListLevels(ListLevelDelta());
@@ -526,15 +524,11 @@ TrvActionParaList::TrvActionParaList(TComponent* owner) : TrvAction(owner) {
 }
 
 void TrvActionParaList::SetBulletsSwitcher(TrvActionCustomParaListSwitcher* value) {
-  if (bullets_ != nullptr && bullets_ != numbering_) bullets_->RemoveFreeNotification(this);
-  bullets_ = value;
-  if (value != nullptr) value->FreeNotification(this);
+  SetPartner(this, bullets_, value, numbering_);
 }
 
 void TrvActionParaList::SetNumberingSwitcher(TrvActionCustomParaListSwitcher* value) {
-  if (numbering_ != nullptr && numbering_ != bullets_) numbering_->RemoveFreeNotification(this);
-  numbering_ = value;
-  if (value != nullptr) value->FreeNotification(this);
+  SetPartner(this, numbering_, value, bullets_);
 }
 
 void TrvActionParaList::Notification(TComponent* component, TOperation operation) {

@@ -2,6 +2,7 @@
 
 #include "platform/rvpack/RVPageSetupForm.h"
 #include "platform/rvpack/RVPreviewForm.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/PlatformServices.h"
@@ -51,11 +52,7 @@ void TrvCustomPrintAction::WithPrint(TCustomRVEdit* editor,
         if (previous.Assigned()) previous(sender, pageNo, canvas, preview, pageRect, printArea);
         DrawHeaderFooter(canvas, pageNo, print->PagesCount(), printArea);
       });
-  struct Restore {
-    TRVPrint* print;
-    TRVPagePrepaintEvent previous;
-    ~Restore() { print->OnPagePrepaint = previous; }
-  } restore{print, previous};
+  TScopeGuard restore([print, previous] { print->OnPagePrepaint = previous; });
   work(*print);
 }
 
@@ -186,15 +183,11 @@ TrvActionPrintPreview::TrvActionPrintPreview(TComponent* owner) : TrvCustomPrint
 }
 
 void TrvActionPrintPreview::SetActionPrint(TrvActionPrint* value) {
-  if (actionPrint_ != nullptr) actionPrint_->RemoveFreeNotification(this);
-  actionPrint_ = value;
-  if (value != nullptr) value->FreeNotification(this);
+  SetPartner(this, actionPrint_, value);
 }
 
 void TrvActionPrintPreview::SetActionPageSetup(TrvActionPageSetup* value) {
-  if (actionPageSetup_ != nullptr) actionPageSetup_->RemoveFreeNotification(this);
-  actionPageSetup_ = value;
-  if (value != nullptr) value->FreeNotification(this);
+  SetPartner(this, actionPageSetup_, value);
 }
 
 void TrvActionPrintPreview::Notification(TComponent* component, TOperation operation) {

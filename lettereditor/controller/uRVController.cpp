@@ -12,6 +12,7 @@
 #include "lettereditor/spelling/USpellConfig.h"
 #include "platform/richtext/RVTable.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "lettereditor/actions/URVPackForms.h"
 #include "platform/richtext/RVHtmlImport.h"
 #include "platform/richtext/RVPrint.h"
@@ -190,6 +191,16 @@ TRVEdit* CurrentEditor() {
 
 RP_IMPLEMENT_CLASS(TFRVController, TForm) {}
 
+TRVEdit* TFRVController::ActiveEditor() const {
+  return CurrentEditor();
+}
+
+bool TFRVController::EditorUsesToolbar(const TRVEdit* editor, const TFToolbar* toolbar) const {
+  return std::any_of(EditorRegistry().begin(), EditorRegistry().end(), [&](const auto& entry) {
+    return entry->Editor == editor && entry->Toolbar == toolbar;
+  });
+}
+
 TFRVController::TFRVController(TComponent* owner) : TForm(owner) {
   g_controller = this;
   if (owner == nullptr || owner->FindComponent("FRVController") == nullptr)
@@ -339,9 +350,7 @@ TFRVController* RegisterEditors(const std::vector<TRVEdit*>& editors,
                                 TTextBlockEvent textBlockEvent, const TFontInfo* defaultFont) {
   // The actions stay disabled while the editors change, also when this fails.
   RVAControlPanelValues().ActionsEnabled = false;
-  struct Restore {
-    ~Restore() { RVAControlPanelValues().ActionsEnabled = true; }
-  } restore;
+  TScopeGuard restore([] { RVAControlPanelValues().ActionsEnabled = true; });
   TFRVController* controller = GetController();
   if (controller == nullptr) return nullptr;
   controller->FirstRuler = nullptr;
@@ -386,9 +395,7 @@ void ActivateEditor(TWinControl* control) {
   if (Terminating()) return;
   // The actions stay disabled while the editors change, also when this fails.
   RVAControlPanelValues().ActionsEnabled = false;
-  struct Restore {
-    ~Restore() { RVAControlPanelValues().ActionsEnabled = true; }
-  } restore;
+  TScopeGuard restore([] { RVAControlPanelValues().ActionsEnabled = true; });
   TFRVController* controller = g_controller;
   if (controller == nullptr) return;
   TRVED* match = nullptr;
@@ -507,10 +514,7 @@ void TFRVController::EditorCurTextStyleChanged(TObject*) {
   TRVEdit* editor = CurrentEditor();
   if (editor == nullptr || CurrentStyle == nullptr) return;
   UpdatingToolbar = true;
-  struct Reset {
-    bool& Flag;
-    ~Reset() { Flag = false; }
-  } reset{UpdatingToolbar};
+  TScopeGuard reset([this] { UpdatingToolbar = false; });
   const int styleNo = editor->CurTextStyleNo();
   if (styleNo < 0 || styleNo >= CurrentStyle->TextStyleCount() || g_activeToolbar == nullptr)
     return;

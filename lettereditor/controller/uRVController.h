@@ -10,6 +10,7 @@
 // rulers is cleared with it, so that a new editor at the same address never meets stale state.
 #include "lettereditor/actions/URVActions.h"
 #include "lettereditor/actions/URVFileActions.h"
+#include "lettereditor/controller/ToolbarBinding.h"
 #include "lettereditor/controller/URVTextReplacer.h"
 #include "lettereditor/controller/utoolbarcontroller.h"
 #include "platform/richtext/RVEdit.h"
@@ -52,7 +53,7 @@ public:
   TTextBlockEvent TextBlockEvent;
 };
 
-class TFRVController : public TForm {
+class TFRVController : public TForm, public TToolbarBinding {
   RP_DECLARE_CLASS(TFRVController)
 public:
   explicit TFRVController(TComponent* owner);
@@ -64,7 +65,6 @@ public:
   TColorDialog* ColorDialog1 = nullptr;
   TTimer* DLLTimer = nullptr;
 
-  TrvActionsResource* ActionsModule = nullptr;
   TNotifyEvent PopupHook;
   TRVStyle* CurrentStyle = nullptr;
   TControl* FirstRuler = nullptr;
@@ -72,7 +72,6 @@ public:
   TRVFileChangeEvent OnDocumentFileChange;
   TRVAPopupMenu* RVAPopupMenu = nullptr;
   bool ControllerClosing = false;
-  bool UpdatingToolbar = false;
 
   // Handlers (the editors' events, the timer, the menu and the screen notifications).
   void EditorSpellingCheck(TObject* sender, const AnsiString& word, int styleNo, bool& misspelled);
@@ -105,6 +104,11 @@ public:
   void SetEditorLiveSpelling(TRVEdit* editor, bool wanted);
   // Follows a change of that option in every registered editor at once.
   void ApplyLiveSpellingOption();
+
+  // What its toolbars ask of it.
+  TComponent* BindingComponent() override { return this; }
+  TRVEdit* ActiveEditor() const override;
+  bool EditorUsesToolbar(const TRVEdit* editor, const TFToolbar* toolbar) const override;
 
 protected:
   void FormCreate();

@@ -14,9 +14,9 @@
 #include "lettereditor/actions/URVInsertActions.h"
 #include "lettereditor/actions/URVObjectActions.h"
 #include "lettereditor/actions/URVTableActions.h"
-#include "lettereditor/controller/uRVController.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/NumberText.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rvpack/RVFontForm.h"
 #include "platform/ui/ActnList.h"
 #include "platform/ui/Buttons.h"
@@ -236,9 +236,8 @@ void TFToolbar::FillFontList(const std::vector<AnsiString>& families) {
   // The boxes show the font at the caret of the editor this toolbar serves; the default font only
   // while there is none (the text a user clicks into must not seem to change its font).
   TRVEdit* editor = nullptr;
-  if (TRVEdit* current = controller_ != nullptr ? CurrentEditor() : nullptr)
-    for (const auto& entry : EditorRegistry())
-      if (entry->Editor == current && entry->Toolbar == this) editor = current;
+  if (TRVEdit* current = CurrentEditor())
+    if (controller_->EditorUsesToolbar(current, this)) editor = current;
   const TRVStyle* sheet = editor != nullptr ? editor->Style() : nullptr;
   const int styleNo = editor != nullptr ? editor->CurTextStyleNo() : -1;
   if (sheet != nullptr && styleNo >= 0 && styleNo < sheet->TextStyleCount()) {
@@ -296,11 +295,7 @@ int TFToolbar::RowsHeight() const {
 
 void TFToolbar::FitRows() {
   if (fitting_ || ClientWidth() <= 0) return;
-  fitting_ = true;
-  struct Done {
-    bool& Flag;
-    ~Done() { Flag = false; }
-  } done{fitting_};
+  const auto fitting = SetForScope(fitting_, true);
   // What must stand beside a row's tool bar, in pixels.
   const auto besides = [&](TWinControl* row) {
     if (PFont->Parent() == row && PFont->Visible()) return FontSize->Left() + FontSize->Width() + 2;
@@ -372,13 +367,7 @@ namespace {
 // The extended font action without its dialog, for one property; it gets its dialog back after.
 void ApplyFontProperty(TrvActionFontEx* action, TRVEdit* editor, unsigned mask,
                        const std::function<void(TFontInfo&)>& set) {
-  const bool userInterface = action->UserInterface;
-  struct Restore {
-    TrvActionFontEx* Action;
-    bool UserInterface;
-    ~Restore() { Action->UserInterface = UserInterface; }
-  } restore{action, userInterface};
-  action->UserInterface = false;
+  const auto withoutDialog = SetForScope(action->UserInterface, false);
   action->Values.Mask = mask;
   set(action->Values.Font);
   action->PerformOnTarget(editor);
@@ -484,13 +473,17 @@ void TFToolbar::Dispatch(TMessage& message) {
 
 void TFToolbar::Notification(TComponent* component, TOperation operation) {
   TCustomPanel::Notification(component, operation);
-  if (operation == opRemove && component == controller_) controller_ = nullptr;
+  if (operation == opRemove && component != nullptr && component == controllerComponent_) {
+    controller_ = nullptr;
+    controllerComponent_ = nullptr;
+  }
 }
 
-void BindToolbarActions(TFToolbar* toolbar, TFRVController* controller,
+void BindToolbarActions(TFToolbar* toolbar, TToolbarBinding* controller,
                         const TFontInfo* defaultFont) {
   toolbar->controller_ = controller;
-  if (controller != nullptr) controller->FreeNotification(toolbar);
+  toolbar->controllerComponent_ = controller != nullptr ? controller->BindingComponent() : nullptr;
+  if (controller != nullptr) toolbar->controllerComponent_->FreeNotification(toolbar);
   if (defaultFont != nullptr) {
     toolbar->defaultFontName_ = defaultFont->FontName;
     toolbar->defaultFontSize_ = defaultFont->Size;
@@ -566,7 +559,7 @@ void SetToolbarOptions(TFToolbar* toolbar, std::uint16_t options) {
   {
     // Moving the boxes makes their windows anew: their texts go along, without applying them.
     const AnsiString name = toolbar->FontName->Text(), size = toolbar->FontSize->Text();
-    TFRVController* controller = toolbar->controller_;
+    TToolbarBinding* controller = toolbar->controller_;
     const bool updating = controller != nullptr && controller->UpdatingToolbar;
     if (controller != nullptr) controller->UpdatingToolbar = true;
     TWinControl* row =

@@ -3,6 +3,7 @@
 // row ("Datei", "Spezial", "Einfügen"), an edit-and-table row and a formatting row with the
 // font name and size boxes. Its buttons are bound to the controller's editor actions; an option
 // word chooses the rows and buttons shown (see SetToolbarOptions).
+#include "lettereditor/controller/ToolbarBinding.h"
 #include "platform/richtext/RVStyle.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
@@ -14,7 +15,6 @@
 
 class TDCComboBox;
 class TFlatButton;
-class TFRVController;
 class TPanel;
 class TSpeedButton;
 class TToolBar;
@@ -66,7 +66,7 @@ public:
   TToolButton* ActionButton(const AnsiString& name) const;
 
   TTextBlockEvent TextBlockEvent;
-  TFRVController* Controller() const { return controller_; }
+  TToolbarBinding* Controller() const { return controller_; }
   const AnsiString& DefaultFontName() const { return defaultFontName_; }
   int DefaultFontSize() const { return defaultFontSize_; }
   // Fills the font-name box with the families (names whole, sorted without regard to case) and
@@ -86,7 +86,7 @@ public:
 private:
   // The form's OnShow: the font list is filled the first time the toolbar shows.
   void FormShow();
-  friend void BindToolbarActions(TFToolbar* toolbar, TFRVController* controller,
+  friend void BindToolbarActions(TFToolbar* toolbar, TToolbarBinding* controller,
                                  const TFontInfo* defaultFont);
   friend void SetToolbarOptions(TFToolbar* toolbar, std::uint16_t options);
   void AddActionButton(TToolBar* bar, const char* name);
@@ -104,13 +104,18 @@ private:
   void FontNameMeasureItem(TWinControl* control, int index, int& height);
   // The font boxes act only with a controller, a current editor and no toolbar update running.
   bool FontBoxesAct() const;
+  // The controller's current editor (nullptr without a controller).
+  TRVEdit* CurrentEditor() const {
+    return controller_ != nullptr ? controller_->ActiveEditor() : nullptr;
+  }
   void EnabledChanged();
 
   std::uint16_t lastSearchKey_ = 0;
   int lastSearchIndex_ = 0;
   int designLeft_[3] = {1, 84, 168};
   int summedHeight_ = 0;
-  TFRVController* controller_ = nullptr;
+  TToolbarBinding* controller_ = nullptr;
+  TComponent* controllerComponent_ = nullptr;
   bool fontListFilled_ = false;
   AnsiString defaultFontName_ = "Tahoma";
   int defaultFontSize_ = 10;
@@ -126,6 +131,6 @@ private:
   int RowsHeight() const;
 };
 
-void BindToolbarActions(TFToolbar* toolbar, TFRVController* controller,
+void BindToolbarActions(TFToolbar* toolbar, TToolbarBinding* controller,
                         const TFontInfo* defaultFont);
 void SetToolbarOptions(TFToolbar* toolbar, std::uint16_t options);

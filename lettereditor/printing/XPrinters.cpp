@@ -3,15 +3,6 @@
 #include "lettereditor/printing/ppPrinterList.h"
 #include "platform/rtl/Exceptions.h"
 
-#include <memory>
-
-namespace {
-std::unique_ptr<TXPrinters>& TheXPrinters() {
-  static std::unique_ptr<TXPrinters> list;
-  return list;
-}
-} // namespace
-
 TXPrinters BuildXPrinters() {
   TXPrinters printers;
   try {
@@ -28,11 +19,6 @@ TXPrinters BuildXPrinters() {
   return printers;
 }
 
-void InitXPrinters() {
-  TheXPrinters() = std::make_unique<TXPrinters>(BuildXPrinters());
-}
-
 void FreeXPrinters() {
-  TheXPrinters().reset();
   ppFreePrinterList();
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The printers and their bins as the library lists them at load: one record per entry of the
-// printer list ("Default" first), each with the bin names of that printer.
+// The printers and their bins: one record per entry of the printer list ("Default" first), each
+// with the bin names of that printer. Nothing lists them at load (a print server that does not
+// answer would hold every load); the printer list is made when printing needs it.
 #include "platform/rtl/Strings.h"
 
 #include <vector>
@@ -14,6 +15,5 @@ using TXPrinters = std::vector<TXPrinter>;
 
 // Walks the printer list once; an error ends the walk with the records made so far.
 TXPrinters BuildXPrinters();
-// The library's list: made by InitXPrinters at load, freed by FreeXPrinters at unload.
-void InitXPrinters();
+// At unload: frees the printer list that printing and the print dialogs read when they needed it.
 void FreeXPrinters();

@@ -8,6 +8,7 @@
 #include "platform/richtext/RVTable.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/ui/DeviceContext.h"
 #include "platform/ui/QtBridge.h"
 
@@ -1631,10 +1632,7 @@ void TRVDocument::TypeText(const WideString& text) {
                     cursor_.position() == typedEnd_ && groupDepth_ == 0 &&
                     doc_->isUndoAvailable() && !(typedBlank_ && !blank(text.front()));
   joinEdit_ = join;
-  struct Reset {
-    bool& Flag;
-    ~Reset() { Flag = false; }
-  } reset{joinEdit_};
+  TScopeGuard reset([this] { joinEdit_ = false; });
   InsertTextW(text);
   typedEnd_ = cursor_.position();
   typedGeneration_ = generation_;

@@ -4,6 +4,7 @@
 #include "platform/richtext/RVRtf.h"
 #include "platform/richtext/RVGraphics.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Streams.h"
 #include "platform/ui/QtBridge.h"
 
@@ -176,10 +177,7 @@ bool TRVEdit::DropData(const QMimeData& data, int x, int y, bool move) {
   bool ok = true;
   BeginUndoGroup(rvutInsert);
   SetUndoGroupMode(true);
-  struct EndGroup {
-    TRVEdit* Editor;
-    ~EndGroup() { Editor->SetUndoGroupMode(false); }
-  } endGroup{this};
+  TScopeGuard endGroup([this] { SetUndoGroupMode(false); });
   int at = target;
   if (move) {
     // The text goes first, so the drop point counts without it.

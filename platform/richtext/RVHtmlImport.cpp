@@ -859,10 +859,7 @@ TRvHtmlImporter::~TRvHtmlImporter() {
 }
 
 void TRvHtmlImporter::SetRVData(TRVView* value) {
-  if (view_ == value) return;
-  if (view_ != nullptr) view_->RemoveFreeNotification(this);
-  view_ = value;
-  if (view_ != nullptr) view_->FreeNotification(this);
+  SetPartner(this, view_, value);
 }
 
 void TRvHtmlImporter::Notification(TComponent* component, TOperation operation) {

@@ -194,10 +194,7 @@ void TRVPrint::SetMargins(double left, double top, double right, double bottom) 
 }
 
 void TRVPrint::AssignSource(TRVView* view) {
-  if (source_ == view) return;
-  if (source_ != nullptr) source_->RemoveFreeNotification(this);
-  source_ = view;
-  if (source_ != nullptr) source_->FreeNotification(this);
+  if (!SetPartner(this, source_, view)) return;
   decorations_.reset();
   layout_.reset();
   pages_.clear();

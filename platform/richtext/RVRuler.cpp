@@ -56,15 +56,11 @@ TRVRuler::TRVRuler(TComponent* owner) : TCustomControl(owner), impl_(std::make_u
 TRVRuler::~TRVRuler() = default;
 
 void TRVRuler::SetEditor(TRVEdit* value) {
-  if (editor_ == value) return;
-  if (editor_ != nullptr) editor_->RemoveFreeNotification(this);
-  editor_ = value;
-  if (editor_ != nullptr) {
-    editor_->FreeNotification(this);
+  if (!SetPartner(this, editor_, value)) return;
+  if (editor_ != nullptr)
     impl_->poll.start();
-  } else {
+  else
     impl_->poll.stop();
-  }
   UpdateRuler();
 }
 

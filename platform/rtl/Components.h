@@ -101,11 +101,14 @@ private:
 // The platform's setter of a reference to another component: the free notification moves from
 // the old partner to the new one, so that the owner of the reference hears Notification(opRemove)
 // and clears it when the partner goes. False when the reference already held value (nothing
-// changed).
+// changed). A component whose other reference may hold the same partner names it as sharedWith:
+// the old partner keeps its notification while that reference still needs it.
 template <class T>
-bool SetPartner(TComponent* self, T*& reference, std::type_identity_t<T>* value) {
+bool SetPartner(TComponent* self, T*& reference, std::type_identity_t<T>* value,
+                const TComponent* sharedWith = nullptr) {
   if (reference == value) return false;
-  if (reference != nullptr) static_cast<TComponent*>(reference)->RemoveFreeNotification(self);
+  if (reference != nullptr && static_cast<TComponent*>(reference) != sharedWith)
+    static_cast<TComponent*>(reference)->RemoveFreeNotification(self);
   reference = value;
   if (value != nullptr) static_cast<TComponent*>(value)->FreeNotification(self);
   return true;

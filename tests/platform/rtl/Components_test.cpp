@@ -26,8 +26,10 @@ public:
     if (log_ != nullptr && component != this)
       log_->push_back(tag_ + (operation == opInsert ? " +" : " -") + NameOf(component));
     if (operation == opRemove && component == watched) watched = nullptr;
+    if (operation == opRemove && component == alsoWatched) alsoWatched = nullptr;
   }
   TComponent* watched = nullptr;
+  TComponent* alsoWatched = nullptr;
 
 private:
   static std::string NameOf(TComponent* c) { return c->Name().empty() ? "?" : c->Name(); }
@@ -122,6 +124,29 @@ TEST(TComponent, SetPartnerMovesTheFreeNotificationToTheNewPartner) {
   EXPECT_EQ(user->watched, nullptr);
   EXPECT_EQ(log, (std::vector<std::string>{"free first", "free second", "user -Second"}));
   EXPECT_FALSE(SetPartner(user, user->watched, nullptr));
+  delete user;
+}
+
+// Two references of one component on the same partner: moving one of them away leaves the other
+// its notification, so it is still cleared when the partner goes.
+TEST(TComponent, SetPartnerKeepsTheNotificationAnotherReferenceShares) {
+  std::vector<std::string> log;
+  auto* user = new TProbe(nullptr, "user", &log);
+  auto* shared = new TProbe(nullptr, "shared", &log);
+  auto* other = new TProbe(nullptr, "other", &log);
+  shared->SetName("Shared");
+  other->SetName("Other");
+  SetPartner(user, user->watched, shared, user->alsoWatched);
+  SetPartner(user, user->alsoWatched, shared, user->watched);
+  EXPECT_TRUE(SetPartner(user, user->watched, other, user->alsoWatched));
+  log.clear();
+  delete shared;
+  EXPECT_EQ(user->alsoWatched, nullptr);
+  EXPECT_EQ(user->watched, other);
+  delete other;
+  EXPECT_EQ(user->watched, nullptr);
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"free shared", "user -Shared", "free other", "user -Other"}));
   delete user;
 }
 
