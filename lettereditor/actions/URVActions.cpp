@@ -425,10 +425,7 @@ TrvAction::~TrvAction() {
 }
 
 void TrvAction::SetControl(TCustomRVEdit* value) {
-  if (control_ == value) return;
-  if (control_ != nullptr) control_->RemoveFreeNotification(this);
-  control_ = value;
-  if (control_ != nullptr) control_->FreeNotification(this);
+  SetPartner(this, control_, value);
 }
 
 void TrvAction::Notification(TComponent* component, TOperation operation) {
@@ -608,12 +605,7 @@ void ApplyConversionWith(TCustomRVEdit* editor, Event TCustomRVEdit::*field, con
   if (editor == nullptr || editor->Style() == nullptr) return;
   const Event previous = editor->*field;
   install(editor, handler, action);
-  struct Restore {
-    TCustomRVEdit* Editor;
-    const Event& Previous;
-    Install Put;
-    ~Restore() { Put(Editor, Previous, nullptr); }
-  } restore{editor, previous, install};
+  TScopeGuard restore([&] { install(editor, previous, nullptr); });
   apply(editor);
 }
 } // namespace

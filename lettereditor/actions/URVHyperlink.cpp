@@ -79,18 +79,6 @@ bool CaretItem(TCustomRVEdit* editor, int& itemNo, int& offset) {
                                                     offset);
 }
 
-// One undo step for a group of changes of the innermost editor.
-struct UndoGroup {
-  explicit UndoGroup(TCustomRVEdit* editor) : Editor(editor) {
-    Editor->BeginUndoGroup(rvutTag);
-    Editor->SetUndoGroupMode(true);
-  }
-  ~UndoGroup() { Editor->SetUndoGroupMode(false); }
-  UndoGroup(const UndoGroup&) = delete;
-  UndoGroup& operator=(const UndoGroup&) = delete;
-  TCustomRVEdit* Editor;
-};
-
 } // namespace
 
 void RegisterActionPropertyClass(const AnsiString& name, TRVActionPropertyDialog dialog) {
@@ -346,12 +334,9 @@ bool TrvActionInsertHyperlink::ShowHyperlinkDialog(bool insertMode, AnsiString& 
 
 void TrvActionInsertHyperlink::ApplyHyperlink(TCustomRVEdit* editor, const AnsiString& target) {
   TCustomRVEdit* inner = InnermostEditor(editor);
-  UndoGroup group(inner);
+  auto group = inner->UndoGroupScope(rvutTag);
   referenceStyleNo_ = 0;
-  struct ResetReference {
-    int& Ref;
-    ~ResetReference() { Ref = -1; }
-  } reset{referenceStyleNo_};
+  TScopeGuard reset([this] { referenceStyleNo_ = -1; });
   ApplyToEditor(editor, target.empty() ? 0 : 1);
   TCustomRVData& data = InnermostData(inner);
   int first, last;
@@ -424,7 +409,7 @@ void TrvActionInsertHyperlink::DetectURL(TCustomRVEdit* editor) {
   AnsiString target = WideToAnsi(word);
   if (email) target = "mailto:" + target;
   {
-    UndoGroup group(inner);
+    auto group = inner->UndoGroupScope(rvutTag);
     doc.SetSelectionPositions(from, to);
     inner->ApplyTextStyle(linkStyle);
     int linkItem, linkOffset;

@@ -226,10 +226,8 @@ void TrvActionIndent::PerformOnTarget(TObject* target) {
   TCustomRVEdit* editor = GetControl(target);
   if (editor == nullptr || editor->Style() == nullptr) return;
   TCustomRVEdit* inner = InnermostEditor(editor);
-  inner->BeginUndoGroup(rvutPara);
-  inner->SetUndoGroupMode(true);
   {
-    TScopeGuard off([inner] { inner->SetUndoGroupMode(false); });
+    auto group = inner->UndoGroupScope(rvutPara);
     ApplyToEditor(editor, 0);
   }
   editor->ChangeListLevels(ListLevelDelta());

@@ -331,20 +331,15 @@ void TrvActionReplace::ReplaceAll(TCustomRVEdit* editor) {
   for (int pass = 1; pass <= 2; ++pass) {
     OnReplaceAllStart(this, editor);
     {
-      struct End {
-        TrvActionReplace* Action;
-        TCustomRVEdit* Editor;
-        ~End() {
-          Editor->SetUndoGroupMode(false);
-          Action->OnReplaceAllEnd(Action, Editor);
-          Editor->Invalidate();
-        }
-      };
       TBusyCursor busy;
       if (scope == rvssGlobal) CaretToDocumentEdge(editor, down);
       editor->BeginUndoGroup(rvutInsert);
       editor->SetUndoGroupMode(true);
-      End end{this, editor};
+      TScopeGuard end([this, editor] {
+        editor->SetUndoGroupMode(false);
+        OnReplaceAllEnd(this, editor);
+        editor->Invalidate();
+      });
       if (pass == 1) {
         boundary.emplace(doc, down ? doc.SelectionStart() : doc.SelectionEnd(), down);
         startedInCell = editor->InplaceEditor() != nullptr;

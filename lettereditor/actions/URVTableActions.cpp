@@ -22,21 +22,6 @@ namespace {
 
 constexpr int kMaxCells = static_cast<int>(rv_limits::kMaxTableCells);
 
-// One undo step for everything between construction and destruction.
-class UndoGroup {
-public:
-  explicit UndoGroup(TCustomRVEdit* editor) : editor_(editor) {
-    editor_->BeginUndoGroup(rvutTable);
-    editor_->SetUndoGroupMode(true);
-  }
-  ~UndoGroup() { editor_->SetUndoGroupMode(false); }
-  UndoGroup(const UndoGroup&) = delete;
-  UndoGroup& operator=(const UndoGroup&) = delete;
-
-private:
-  TCustomRVEdit* editor_;
-};
-
 // Shows a limit the document format sets, in the user's words.
 void ShowLimit(const Exception& e) {
   // The title is the insert command's caption as a title reads: without its prefix mark and the
@@ -127,7 +112,7 @@ void SetSelectedCellsColor(TCustomRVEdit* editor, TRVTableItemInfo* table, TColo
   int data = 0;
   editor->BeginItemModify(0, data);
   {
-    UndoGroup group(editor);
+    auto group = editor->UndoGroupScope(rvutTable);
     int row, col;
     if (TRVTableCellData* edited = table->GetEditedCell(row, col)) edited->SetColor(color);
     for (int r = 0; r < table->RowCount(); ++r)
@@ -251,7 +236,7 @@ TRVTableItemInfo* TrvActionInsertTable::InsertTableAt(TCustomRVEdit* editor, int
   int data = 0;
   editor->BeginItemModify(0, data);
   try {
-    UndoGroup group(editor);
+    auto group = editor->UndoGroupScope(rvutTable);
     table = editor->InsertTable(std::max(1, rows), std::max(1, cols));
     if (table != nullptr) {
       table->BeginUpdate();
@@ -294,9 +279,7 @@ void TrvActionInsertTable::ShowTableSizePopup(TCustomRVEdit* editor, int x, int 
     old->RemoveFreeNotification(this);
     delete old;
   }
-  if (popupEditor_ != nullptr) popupEditor_->RemoveFreeNotification(this);
-  popupEditor_ = editor;
-  if (popupEditor_ != nullptr) popupEditor_->FreeNotification(this);
+  SetPartner(this, popupEditor_, editor);
   popup_ = new TfrmRVTableSize(nullptr, RVAControlPanelValues().DialogFontName, RVAMessage(205));
   popup_->FreeNotification(this);
   popup_->OnCloseTableSize = TNotifyEvent(this, &TrvActionInsertTable::TableSizeClosed);
@@ -312,8 +295,7 @@ void TrvActionInsertTable::TableSizeClosed(TObject*) {
   popup_ = nullptr;
   popup->RemoveFreeNotification(this);
   popup->Release();
-  if (popupEditor_ != nullptr) popupEditor_->RemoveFreeNotification(this);
-  popupEditor_ = nullptr;
+  SetPartner(this, popupEditor_, nullptr);
   OnCloseTableSizeDialog(this);
 }
 
@@ -448,7 +430,7 @@ bool DeleteSelectedLines(TCustomRVEdit* editor, TRVTableItemInfo* table, const L
     DeleteTableItem(editor, table);
     return false;
   }
-  UndoGroup group(editor);
+  auto group = editor->UndoGroupScope(rvutTable);
   (table->*kind.DeleteSelected)();
   table->DeleteEmptyRows();
   table->DeleteEmptyCols();
@@ -484,7 +466,7 @@ bool TrvActionTableDeleteTable::CanDoTableAction(TCustomRVEdit*, TRVTableItemInf
 bool TrvActionTableMergeCells::DoTableAction(TCustomRVEdit* editor, TRVTableItemInfo* table, int) {
   int top, left, cols, rows;
   if (!table->GetNormalizedSelectionBounds(false, top, left, cols, rows)) return false;
-  UndoGroup group(editor);
+  auto group = editor->UndoGroupScope(rvutTable);
   table->MergeSelectedCells(true);
   table->DeleteEmptyRows();
   table->DeleteEmptyCols();
@@ -505,7 +487,7 @@ bool TrvActionTableSplitCells::DoTableAction(TCustomRVEdit* editor, TRVTableItem
   form.SetLimits(1 + std::max(0, kMaxCells / table->RowCount() - table->ColCount()) / cols,
                  1 + std::max(0, kMaxCells / table->ColCount() - table->RowCount()) / rows);
   if (form.ShowModal() != mrOk) return false;
-  UndoGroup group(editor);
+  auto group = editor->UndoGroupScope(rvutTable);
   if (form.SplitByNumbers()) {
     if (form.MergeFirst()) table->MergeSelectedCells(true);
     if (form.ColCount() > 1) table->SplitSelectedCellsVertically(form.ColCount());
@@ -613,7 +595,7 @@ bool TrvActionTableCellVAlign::ProcessCell(TRVTableItemInfo* table, bool, int mo
 }
 
 bool TrvActionTableCellVAlign::DoTableAction(TCustomRVEdit* editor, TRVTableItemInfo* table, int) {
-  UndoGroup group(editor);
+  auto group = editor->UndoGroupScope(rvutTable);
   ForEachTargetCell(table, 2);
   return true;
 }
@@ -651,7 +633,7 @@ bool TrvActionTableCellBorder::ProcessCell(TRVTableItemInfo* table, bool, int mo
 }
 
 bool TrvActionTableCellBorder::DoTableAction(TCustomRVEdit* editor, TRVTableItemInfo* table, int) {
-  UndoGroup group(editor);
+  auto group = editor->UndoGroupScope(rvutTable);
   // Shown everywhere: the sides go; otherwise they come.
   ForEachTargetCell(table, Checked() ? 3 : 2);
   return true;
@@ -719,7 +701,7 @@ void TrvActionTableCellNoBorders::SetSide(TRVTableItemInfo* table, int row, bool
 }
 bool TrvActionTableCellNoBorders::DoTableAction(TCustomRVEdit* editor, TRVTableItemInfo* table,
                                                 int) {
-  UndoGroup group(editor);
+  auto group = editor->UndoGroupScope(rvutTable);
   ForEachTargetCell(table, 3);
   return true;
 }

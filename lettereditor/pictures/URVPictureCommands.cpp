@@ -73,9 +73,7 @@ template <class Dialog> void ChangePicture() {
   dialog.Image()->Bitmap()->Assign(caret.Graphic.get());
   if (dialog.ShowModal() != mrOk) return;
   TCustomRVEdit* editor = InnermostEditor(RVADefaultControl());
-  editor->BeginUndoGroup(rvutCustom);
-  editor->SetUndoGroupMode(true);
-  TScopeGuard groupOff([editor] { editor->SetUndoGroupMode(false); });
+  auto group = editor->UndoGroupScope(rvutCustom);
   if (!IsPictureItem(editor, editor->GetCurrentItemNo())) return;
   std::unique_ptr<TGraphic> bitmap = CreateGraphic("TBitmap");
   bitmap->Assign(dialog.Result());
@@ -129,9 +127,7 @@ void TPictureSchredder::Execute(TObject*) {
       graphic->Assign(picture.Graphic());
       if (i == 0) {
         {
-          editor->BeginUndoGroup(rvutCustom);
-          editor->SetUndoGroupMode(true);
-          TScopeGuard groupOff([editor] { editor->SetUndoGroupMode(false); });
+          auto group = editor->UndoGroupScope(rvutCustom);
           ReplaceCaretPicture(editor, graphic.get(), caret.VAlign);
           SetCaretSpacing(editor, 0);
         }

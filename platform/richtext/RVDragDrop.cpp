@@ -175,9 +175,7 @@ bool TRVEdit::DropData(const QMimeData& data, int x, int y, bool move) {
   // A selection dropped onto itself stays where it is.
   if (move && target >= from && target <= to) return false;
   bool ok = true;
-  BeginUndoGroup(rvutInsert);
-  SetUndoGroupMode(true);
-  TScopeGuard endGroup([this] { SetUndoGroupMode(false); });
+  auto endGroup = UndoGroupScope(rvutInsert);
   int at = target;
   if (move) {
     // The text goes first, so the drop point counts without it.

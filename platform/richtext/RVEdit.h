@@ -4,6 +4,7 @@
 // keys), read-only mode, the modified flag and the change notifications.
 #include "platform/richtext/RVSearch.h"
 #include "platform/richtext/RVView.h"
+#include "platform/rtl/ScopeGuard.h"
 
 #include <string>
 
@@ -75,6 +76,12 @@ public:
   void ClearUndo() { RVData().ClearUndo(); }
   void BeginUndoGroup(TRVUndoType type) { RVData().BeginUndoGroup(type); }
   void SetUndoGroupMode(bool on) { RVData().SetUndoGroupMode(on); }
+  // One undo step for every change made while the returned guard lives.
+  [[nodiscard]] auto UndoGroupScope(TRVUndoType type) {
+    BeginUndoGroup(type);
+    SetUndoGroupMode(true);
+    return TScopeGuard([this] { SetUndoGroupMode(false); });
+  }
 
   // The clipboard: the selection in our format (with its plain text); pasting prefers it.
   void CopyDef();

@@ -35,18 +35,6 @@ std::vector<TRVItemPropPageFactory>& PageFactories() {
   return factories;
 }
 
-// One undo step for everything the form writes.
-struct UndoGroup {
-  explicit UndoGroup(TRVEdit* editor) : Editor(editor) {
-    Editor->BeginUndoGroup(rvutFormat);
-    Editor->SetUndoGroupMode(true);
-  }
-  ~UndoGroup() { Editor->SetUndoGroupMode(false); }
-  UndoGroup(const UndoGroup&) = delete;
-  UndoGroup& operator=(const UndoGroup&) = delete;
-  TRVEdit* Editor;
-};
-
 } // namespace
 
 void RegisterItemPropPage(TRVItemPropPageFactory factory) {
@@ -182,7 +170,7 @@ void TfrmRVItemProp::Apply(TRVEdit* editor) {
       editor->ReadOnly())
     return;
   {
-    UndoGroup group(editor);
+    auto group = editor->UndoGroupScope(rvutFormat);
     if (kind_ == rvsPicture || kind_ == rvsHotPicture) {
       TRVPictureData picture = picture_;
       const QSize natural = PictureNaturalSize(picture.Bytes);
