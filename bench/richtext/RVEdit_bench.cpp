@@ -127,11 +127,12 @@ void BM_TypeInNestedCell(benchmark::State& state) {
 BENCHMARK(BM_TypeInNestedCell)->DenseRange(2, 6, 2)->Unit(benchmark::kMillisecond);
 
 // Typing in the first cell of a table of 10 columns and more and more rows (0 rows: a plain
-// paragraph for comparison): a keystroke should cost about the same however big the table
-// around the caret is. The "growth" counter is the time per key over that of the size before
-// (each four times the one before).
+// paragraph for comparison), and of a table of 30 columns and 40 rows: a keystroke should cost
+// about the same however big the table around the caret is. The "growth" counter is the time per
+// key over that of the size before (each four times the one before).
 void BM_TypeInWideTable(benchmark::State& state) {
-  static std::map<std::int64_t, double> perKeyOf; // by rows
+  static std::map<std::int64_t, double> perKeyOf; // by rows, for 10 columns
+  const std::int64_t rows = state.range(0), cols = state.range(1);
   TForm form(nullptr);
   form.SetBounds(0, 0, 800, 600);
   auto* editor = new TRVEdit(&form);
@@ -139,7 +140,7 @@ void BM_TypeInWideTable(benchmark::State& state) {
   editor->SetAlign(alClient);
   form.Show();
   editor->SetFocus();
-  if (state.range(0) > 0) editor->InsertTable(static_cast<int>(state.range(0)), 10);
+  if (rows > 0) editor->InsertTable(static_cast<int>(rows), static_cast<int>(cols));
   editor->InsertText("Zelle");
   editor->Update();
   bool type = true;
@@ -152,19 +153,20 @@ void BM_TypeInWideTable(benchmark::State& state) {
   const double perKey =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
       std::max<double>(1, static_cast<double>(state.iterations()));
-  state.counters["cells"] = static_cast<double>(state.range(0) * 10);
-  perKeyOf[state.range(0)] = perKey;
-  const auto smaller = perKeyOf.find(state.range(0) / 4);
-  if (state.range(0) > 10 && smaller != perKeyOf.end())
-    state.counters["growth"] = perKey / smaller->second;
+  state.counters["cells"] = static_cast<double>(rows * cols);
   form.Hide();
+  if (cols != 10) return;
+  perKeyOf[rows] = perKey;
+  const auto smaller = perKeyOf.find(rows / 4);
+  if (rows > 10 && smaller != perKeyOf.end()) state.counters["growth"] = perKey / smaller->second;
 }
 BENCHMARK(BM_TypeInWideTable)
-    ->Arg(0)
-    ->Arg(10)
-    ->Arg(40)
-    ->Arg(160)
-    ->Arg(640)
+    ->Args({0, 10})
+    ->Args({10, 10})
+    ->Args({40, 10})
+    ->Args({160, 10})
+    ->Args({640, 10})
+    ->Args({40, 30})
     ->Unit(benchmark::kMillisecond);
 
 // A keystroke on a 175-page letter (the benchmark letter's paragraphs, tables and pictures,

@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """Growth of the letter editor's work with the size of the document, whole process.
 
-Each shape of document (a long bulleted list, page breaks, tables next to each other, nested
-tables, pictures, one long paragraph, many text styles, plain text pages) is written at three or
-more sizes, each four times the one before, and letteredit reads, writes, prints and dumps it:
+Each shape of document (a long bulleted list, page breaks, tables next to each other, tables with
+rules, nested tables, pictures, one long paragraph, many text styles, plain text pages) is
+written at three or more sizes, each four times the one before, and letteredit reads, writes,
+prints and dumps it:
 
   rtf>txt   reads the RTF file, saves its text      html>txt  reads the HTML page, saves its text
   txt>rvf   reads the text file, saves our format   rvf>rvf   reads our format, saves it again
@@ -100,6 +101,18 @@ def rvf_nested_tables(n):
     return rvf(items)
 
 
+def rvf_ruled_tables(n):
+    """n tables of 4 x 3 cells with rules between their rows and columns, a paragraph after each
+    (the printout draws the rules page by page)."""
+    items = []
+    for i in range(n):
+        t = table(4, 3, lambda r, c, i=i: [para("T%d Z%d%d" % (i, r, c))])
+        t["table"].update({"vRuleWidth": 1, "hRuleWidth": 1, "vOutermostRule": True,
+                           "hOutermostRule": True, "cellHSpacing": 4, "cellVSpacing": 4})
+        items += [t, para("Absatz %d nach der Tabelle" % i)]
+    return rvf(items)
+
+
 def png(width, height):
     def chunk(kind, data):
         body = kind + data
@@ -156,6 +169,7 @@ SHAPES = {
     "pagebreaks": (".rtf", rtf_page_breaks, 1000, READS),
     "tables": (".rvf", rvf_adjacent_tables, 120, ["rvf>rvf", "rvf>rtf", "rvf>html", "rtf>txt",
                                                    "html>txt", "print", "dump"]),
+    "ruledtables": (".rvf", rvf_ruled_tables, 100, ["print"]),
     "nested": (".rvf", rvf_nested_tables, 24, ["rvf>rvf", "rvf>rtf", "rvf>html", "rtf>txt",
                                                 "html>txt", "print", "dump"]),
     "pictures": (".rvf", rvf_pictures, 250, ["rvf>rvf", "rvf>rtf", "rvf>html", "rtf>txt",

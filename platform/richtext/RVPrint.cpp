@@ -3,6 +3,7 @@
 #include "platform/richtext/RVPaint.h"
 #include "platform/richtext/RVParaBorders.h"
 #include "platform/richtext/RVTable.h"
+#include "platform/richtext/RVTableGeometry_p.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/ui/DeviceContext.h"
 #include "platform/ui/Printers.h"
@@ -196,6 +197,7 @@ void TRVPrint::SetMargins(double left, double top, double right, double bottom) 
 void TRVPrint::AssignSource(TRVView* view) {
   if (!SetPartner(this, source_, view)) return;
   decorations_.reset();
+  tableRules_.reset();
   layout_.reset();
   pages_.clear();
 }
@@ -205,6 +207,7 @@ void TRVPrint::Notification(TComponent* component, TOperation operation) {
   if (operation == opRemove && component == source_) {
     source_ = nullptr;
     decorations_.reset();
+    tableRules_.reset();
     layout_.reset();
     pages_.clear();
   }
@@ -220,6 +223,7 @@ TRect TRVPrint::PrintAreaRect() const {
 int TRVPrint::FormatPages() {
   pages_.clear();
   decorations_.reset();
+  tableRules_.reset();
   layout_.reset();
   const TPaperSize paper = Printer().PageSizeMM();
   pageWidth_ = Pixels(paper.WidthMM);
@@ -302,7 +306,8 @@ void TRVPrint::DrawPage(int pageNo, QPainter& painter, bool preview) {
     decorations_->DrawBorders(painter, context.clip);
     decorations_->DrawListMarkers(painter, context.clip, source_->Font()->Color());
   }
-  PaintTableRules(painter, *layout_, context.clip);
+  if (!tableRules_) tableRules_ = std::make_unique<TTableRules>(*layout_);
+  tableRules_->Draw(painter, context.clip);
   painter.restore();
 }
 

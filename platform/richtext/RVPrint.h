@@ -16,6 +16,7 @@
 class QPainter;
 class QTextDocument;
 class TParagraphDecorations;
+class TTableRules;
 
 // Before a page is drawn: its number (from 1), a canvas over the whole page, whether it is for
 // the preview, the sheet and the area inside the margins (in page pixels).
@@ -93,6 +94,7 @@ private:
   std::unique_ptr<QTextDocument> layout_;
   // What is drawn beside the text, gathered from layout_ at the first page drawn.
   std::unique_ptr<TParagraphDecorations> decorations_;
+  std::unique_ptr<TTableRules> tableRules_;
   std::vector<TRVPageStart> pages_;
   double layoutHeight_ = 0;
   int pageWidth_ = 0, pageHeight_ = 0;

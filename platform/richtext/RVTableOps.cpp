@@ -12,7 +12,9 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <limits>
 #include <set>
 
 namespace {
@@ -364,7 +366,8 @@ void TRVTableItemInfo::UnmergeSelectedCells(bool unmergeRows, bool unmergeCols) 
 
 // --- the grid of borderless tables
 
-TableGeometry MeasureTable(const QTextTable& table, double padding, double spacing, double inner) {
+TableGeometry MeasureTable(const QTextTable& table, double padding, double spacing, double inner,
+                           int first, int last) {
   TableGeometry g;
   QAbstractTextDocumentLayout* layout = table.document()->documentLayout();
   if (layout == nullptr) return g;
@@ -372,25 +375,68 @@ TableGeometry MeasureTable(const QTextTable& table, double padding, double spaci
   const QRectF frame = layout->frameBoundingRect(qt);
   if (frame.isEmpty()) return g;
   const int rows = table.rows(), cols = table.columns();
+  first = std::clamp(first, 0, rows - 1);
+  last = std::clamp(last, first, rows - 1);
+  // The rows measured: those asked for and one more on each side (the rules between them), and
+  // all that their merged cells span. The row above them gives the first one's top, as it does
+  // for the whole table: a row with a cell of its own (one that neither starts above it nor
+  // ends below) ends where the cells that end in it do; without one, it joins the rows measured.
+  int from = std::max(0, first - 1), to = std::min(rows - 1, last + 1);
+  int scannedTop = from, scannedBottom = from - 1;
+  const auto scan = [&](int r) {
+    for (int c = 0; c < cols; ++c) {
+      const QTextTableCell cell = table.cellAt(r, c);
+      from = std::min(from, cell.row());
+      to = std::max(to, cell.row() + cell.rowSpan() - 1);
+    }
+  };
+  const auto hasOwnCell = [&](int r) {
+    for (int c = 0; c < cols; ++c) {
+      const QTextTableCell cell = table.cellAt(r, c);
+      if (cell.row() == r && cell.rowSpan() == 1) return true;
+    }
+    return false;
+  };
+  for (;;) {
+    while (scannedBottom < to)
+      scan(++scannedBottom);
+    while (scannedTop > from)
+      scan(--scannedTop);
+    if (scannedBottom < to) continue;
+    if (from > 0 && !hasOwnCell(from - 1)) {
+      --from;
+      continue;
+    }
+    break;
+  }
+  g.First = from;
+  g.Last = to;
+  const auto textOf = [&](const QTextTableCell& cell) {
+    QRectF text;
+    for (QTextFrame::iterator it = cell.begin(); !it.atEnd(); ++it) {
+      const QRectF part = it.currentFrame() != nullptr
+                              ? layout->frameBoundingRect(it.currentFrame())
+                              : layout->blockBoundingRect(it.currentBlock());
+      text = text.isNull() ? part : text.united(part);
+    }
+    return text;
+  };
   // A cell's text spans the width of its cell (less the padding); the rows end below the
   // tallest text of the cells that end in them.
   std::vector<double> colLeft(cols + 1, -1), colRight(cols, -1), rowBottom(rows, -1);
-  for (int r = 0; r < rows; ++r)
+  std::vector<double> rowTop(rows + 1);
+  for (int r = from; r <= to; ++r)
     for (int c = 0; c < cols; ++c) {
       const QTextTableCell cell = table.cellAt(r, c);
       if (cell.row() != r || cell.column() != c) continue;
-      QRectF text;
-      for (QTextFrame::iterator it = cell.begin(); !it.atEnd(); ++it) {
-        const QRectF part = it.currentFrame() != nullptr
-                                ? layout->frameBoundingRect(it.currentFrame())
-                                : layout->blockBoundingRect(it.currentBlock());
-        text = text.isNull() ? part : text.united(part);
-      }
+      const QRectF text = textOf(cell);
       const Span s = SpanOf(cell);
       g.Cells.push_back({s.Row, s.Col, s.Rows, s.Cols, text});
       // A cell's own border lies outside its padding: the cell ends there, not at the padding.
       const QTextTableCellFormat own = cell.format().toTableCellFormat();
       g.Cells.back().TopBorder = own.topBorder();
+      if (own.hasProperty(RVProp::CellVisibleBorders))
+        g.Cells.back().VisibleBorders = own.intProperty(RVProp::CellVisibleBorders);
       const double left = text.left() - padding - own.leftBorder();
       if (colLeft[c] < 0 || left < colLeft[c]) colLeft[c] = left;
       const int lastCol = s.Col + s.Cols - 1, lastRow = s.Row + s.Rows - 1;
@@ -398,13 +444,24 @@ TableGeometry MeasureTable(const QTextTable& table, double padding, double spaci
       rowBottom[lastRow] =
           std::max(rowBottom[lastRow], text.bottom() + padding + own.bottomBorder());
     }
-  std::vector<double> rowTop(rows + 1);
-  rowTop[0] = frame.top() + inner + spacing;
-  // The first row starts where its highest text does, less the padding and the border.
-  for (const TableGeometry::Cell& f : g.Cells)
-    if (f.Row == 0 && f.Text.top() - padding - f.TopBorder < rowTop[0])
-      rowTop[0] = f.Text.top() - padding - f.TopBorder;
-  for (int r = 0; r < rows; ++r) {
+  if (from == 0) {
+    rowTop[0] = frame.top() + inner + spacing;
+    // The first row starts where its highest text does, less the padding and the border.
+    for (const TableGeometry::Cell& f : g.Cells)
+      if (f.Row == 0 && f.Text.top() - padding - f.TopBorder < rowTop[0])
+        rowTop[0] = f.Text.top() - padding - f.TopBorder;
+  } else {
+    // The cell of its own reaches below the row's top, so the row ends with the lowest cell.
+    double above = -std::numeric_limits<double>::max();
+    for (int c = 0; c < cols; ++c) {
+      const QTextTableCell cell = table.cellAt(from - 1, c);
+      if (cell.column() != c || cell.row() + cell.rowSpan() != from) continue;
+      const QTextTableCellFormat own = cell.format().toTableCellFormat();
+      above = std::max(above, textOf(cell).bottom() + padding + own.bottomBorder());
+    }
+    rowTop[from] = above + spacing;
+  }
+  for (int r = from; r <= to; ++r) {
     if (rowBottom[r] < rowTop[r]) rowBottom[r] = rowTop[r];
     rowTop[r + 1] = rowBottom[r] + spacing;
   }
@@ -424,16 +481,19 @@ TableGeometry MeasureTable(const QTextTable& table, double padding, double spaci
   return g;
 }
 
+QRectF CellRect(const TableGeometry& g, const TableGeometry::Cell& f) {
+  const double right = g.ColRight[f.Col + f.Cols - 1];
+  return QRectF(QPointF(g.ColLeft[f.Col], g.RowTop[f.Row]),
+                QPointF(std::max(right, f.Text.right()),
+                        std::max(g.RowBottom[f.Row + f.Rows - 1], f.Text.bottom())));
+}
+
 std::vector<QRectF> TRVTableItemInfo::CellRects() const {
   const TableGeometry g =
       MeasureTable(*table_, CellPadding(), CellHSpacing(), BorderWidth() + BorderHSpacing());
   std::vector<QRectF> rects;
-  for (const TableGeometry::Cell& f : g.Cells) {
-    const double right = g.ColRight[f.Col + f.Cols - 1];
-    rects.emplace_back(QPointF(g.ColLeft[f.Col], g.RowTop[f.Row]),
-                       QPointF(std::max(right, f.Text.right()),
-                               std::max(g.RowBottom[f.Row + f.Rows - 1], f.Text.bottom())));
-  }
+  for (const TableGeometry::Cell& f : g.Cells)
+    rects.push_back(CellRect(g, f));
   return rects;
 }
 
@@ -464,13 +524,51 @@ void CollectTables(QTextFrame* frame, std::vector<QTextTable*>& tables) {
   }
 }
 
+// The tables that reach into the positions shown in clip, in document order: asking the layout
+// for every table's rectangle costs more than painting on long documents.
+std::vector<QTextTable*> TablesWithin(const QTextDocument& doc, const QRectF& clip) {
+  std::vector<QTextTable*> tables, within;
+  CollectTables(doc.rootFrame(), tables);
+  if (tables.empty()) return within;
+  QAbstractTextDocumentLayout* layout = doc.documentLayout();
+  const int first = layout->hitTest(QPointF(0, std::max(0.0, clip.top() - 2)), Qt::FuzzyHit);
+  const int last = layout->hitTest(QPointF(0, clip.bottom() + 2), Qt::FuzzyHit);
+  for (QTextTable* table : tables) {
+    if (first >= 0 && last >= 0 && (table->lastPosition() < first || table->firstPosition() > last))
+      continue;
+    if (layout->frameBoundingRect(table).intersects(clip)) within.push_back(table);
+  }
+  return within;
+}
+
+// The rows of a laid-out table that reach into clip, and one more on each side (a line drawn on
+// a row's edge may fall on the pixel beside it): the layout finds the cells at the clip's top
+// and bottom inside the table.
+void RowsWithin(const QTextTable& table, const QRectF& clip, int& first, int& last) {
+  first = 0;
+  last = table.rows() - 1;
+  QAbstractTextDocumentLayout* layout = table.document()->documentLayout();
+  const QRectF frame = layout->frameBoundingRect(const_cast<QTextTable*>(&table));
+  const auto cellAt = [&](double y) {
+    const double inside =
+        std::clamp(y, frame.top() + 1, std::max(frame.top() + 1, frame.bottom() - 1));
+    return table.cellAt(layout->hitTest(QPointF(frame.center().x(), inside), Qt::FuzzyHit));
+  };
+  if (clip.top() > frame.top()) {
+    const QTextTableCell top = cellAt(clip.top());
+    if (top.isValid()) first = std::max(0, top.row() - 1);
+  }
+  if (clip.bottom() < frame.bottom()) {
+    const QTextTableCell bottom = cellAt(clip.bottom());
+    if (bottom.isValid()) last = std::max(first, bottom.row() + bottom.rowSpan());
+  }
+}
+
 } // namespace
 
 void PaintTableGrids(QPainter& painter, const TRVDocument& document, const QRectF& clip) {
   if (g_gridStyle == psClear) return;
-  QTextDocument* doc = document.TextDocument();
-  std::vector<QTextTable*> tables;
-  CollectTables(doc->rootFrame(), tables);
+  const std::vector<QTextTable*> tables = TablesWithin(*document.TextDocument(), clip);
   if (tables.empty()) return;
   QPen pen(ui_graphics::ToQColor(clBtnShadow));
   pen.setStyle(QtPenStyle(g_gridStyle));
@@ -478,31 +576,18 @@ void PaintTableGrids(QPainter& painter, const TRVDocument& document, const QRect
   painter.save();
   painter.setPen(pen);
   painter.setBrush(Qt::NoBrush);
-  // Only tables that reach into the positions shown in the clip are measured: asking the layout
-  // for every table's rectangle costs more than painting on long documents.
-  QAbstractTextDocumentLayout* layout = doc->documentLayout();
-  const int first = layout->hitTest(QPointF(0, std::max(0.0, clip.top() - 2)), Qt::FuzzyHit);
-  const int last = layout->hitTest(QPointF(0, clip.bottom() + 2), Qt::FuzzyHit);
   for (QTextTable* qt : tables) {
-    if (first >= 0 && last >= 0 && (qt->lastPosition() < first || qt->firstPosition() > last))
-      continue;
-    if (!layout->frameBoundingRect(qt).intersects(clip)) continue;
     TRVTableItemInfo* table = document.TableInfo(qt);
     if (table == nullptr) continue;
+    int first = 0, last = 0;
+    RowsWithin(*qt, clip, first, last);
+    const TableGeometry g =
+        MeasureTable(*qt, table->CellPadding(), table->CellHSpacing(),
+                     table->BorderWidth() + table->BorderHSpacing(), first, last);
     const bool noBorders = table->CellBorderWidth() == 0;
-    const std::vector<QRectF> rects = table->CellRects();
-    std::size_t i = 0;
-    for (int r = 0; r < table->RowCount(); ++r)
-      for (int c = 0; c < table->ColCount(); ++c) {
-        TRVTableCellData* cell = table->Cells(r, c);
-        if (cell == nullptr) continue;
-        if (i >= rects.size()) break;
-        const QRectF rect = rects[i++];
-        bool hidden = noBorders;
-        for (int side = 0; side < 4 && !hidden; ++side)
-          hidden = !cell->VisibleBorders(static_cast<TRVBorderSide>(side));
-        if (hidden) painter.drawRect(rect.adjusted(0, 0, -1, -1));
-      }
+    for (const TableGeometry::Cell& f : g.Cells)
+      if ((noBorders || (f.VisibleBorders & 15) != 15) && f.Row <= last && f.Row + f.Rows > first)
+        painter.drawRect(CellRect(g, f).adjusted(0, 0, -1, -1));
   }
   painter.restore();
 }
@@ -515,20 +600,29 @@ int FormatInt(const QTextTableFormat& format, int id, int fallback) {
   return format.hasProperty(id) ? format.intProperty(id) : fallback;
 }
 
-// One table's rules; the lines stand in the middle of the spacing, so the outermost ones lie
-// halfway between the outer cells and the table's border.
-void PaintRules(QPainter& painter, const QTextTable& table) {
+bool HasRules(const QTextTable& table) {
+  const QTextTableFormat format = table.format();
+  return FormatInt(format, RVProp::TableVRuleWidth, 0) > 0 ||
+         FormatInt(format, RVProp::TableHRuleWidth, 0) > 0;
+}
+
+// One table's rules along the rows first to last; the lines stand in the middle of the spacing,
+// so the outermost ones lie halfway between the outer cells and the table's border. False
+// without rules.
+bool RulesOf(const QTextTable& table, int first, int last, TableRuleLines& out) {
   const QTextTableFormat format = table.format();
   const int vWidth = FormatInt(format, RVProp::TableVRuleWidth, 0);
   const int hWidth = FormatInt(format, RVProp::TableHRuleWidth, 0);
-  if (vWidth <= 0 && hWidth <= 0) return;
+  if (vWidth <= 0 && hWidth <= 0) return false;
   const double spacing = format.cellSpacing();
-  const TableGeometry g =
-      MeasureTable(table, format.cellPadding(), spacing, format.border() + format.padding());
-  if (g.Empty()) return;
+  const TableGeometry g = MeasureTable(table, format.cellPadding(), spacing,
+                                       format.border() + format.padding(), first, last);
+  if (g.Empty()) return false;
   const bool vOuter = FormatInt(format, RVProp::TableVOutermostRule, 0) != 0;
   const bool hOuter = FormatInt(format, RVProp::TableHOutermostRule, 0) != 0;
   const int rows = table.rows(), cols = table.columns();
+  first = std::clamp(first, 0, rows - 1);
+  last = std::clamp(last, first, rows - 1);
   // The lines between neighbours, and the outer ones only where asked for.
   const auto xBetween = [&](int c) { // the line left of column c (c = cols: right of the last)
     if (c == 0) return g.ColLeft[0] - spacing / 2;
@@ -548,33 +642,41 @@ void PaintRules(QPainter& painter, const QTextTable& table) {
     const QTextTableCell a = table.cellAt(r1, c1), b = table.cellAt(r2, c2);
     return a.row() == b.row() && a.column() == b.column();
   };
-  painter.save();
-  painter.setPen(Qt::NoPen);
   if (vWidth > 0) {
-    const QColor colour = ui_graphics::ToQColor(
+    out.VColour = ui_graphics::ToQColor(
         static_cast<TColor>(FormatInt(format, RVProp::TableVRuleColor, clWindowText)));
     for (int c = vOuter ? 0 : 1; c <= (vOuter ? cols : cols - 1); ++c) {
       const double x = std::floor(xBetween(c) - vWidth / 2.0);
-      for (int r = 0; r < rows; ++r) {
+      for (int r = first; r <= last; ++r) {
         // A merged cell spanning over the line breaks it.
         if (c > 0 && c < cols && same(r, c - 1, r, c)) continue;
         const double y0 = r == 0 ? top : yBetween(r), y1 = r == rows - 1 ? bottom : yBetween(r + 1);
-        painter.fillRect(QRectF(x, std::floor(y0), vWidth, std::ceil(y1) - std::floor(y0)), colour);
+        out.Lines.emplace_back(x, std::floor(y0), vWidth, std::ceil(y1) - std::floor(y0));
       }
     }
   }
+  out.VLines = out.Lines.size();
   if (hWidth > 0) {
-    const QColor colour = ui_graphics::ToQColor(
+    out.HColour = ui_graphics::ToQColor(
         static_cast<TColor>(FormatInt(format, RVProp::TableHRuleColor, clWindowText)));
-    for (int r = hOuter ? 0 : 1; r <= (hOuter ? rows : rows - 1); ++r) {
+    for (int r = std::max(first, hOuter ? 0 : 1); r <= std::min(last + 1, hOuter ? rows : rows - 1);
+         ++r) {
       const double y = std::floor(yBetween(r) - hWidth / 2.0);
       for (int c = 0; c < cols; ++c) {
         if (r > 0 && r < rows && same(r - 1, c, r, c)) continue;
         const double x0 = c == 0 ? left : xBetween(c), x1 = c == cols - 1 ? right : xBetween(c + 1);
-        painter.fillRect(QRectF(std::floor(x0), y, std::ceil(x1) - std::floor(x0), hWidth), colour);
+        out.Lines.emplace_back(std::floor(x0), y, std::ceil(x1) - std::floor(x0), hWidth);
       }
     }
   }
+  return true;
+}
+
+void PaintRules(QPainter& painter, const TableRuleLines& rules) {
+  painter.save();
+  painter.setPen(Qt::NoPen);
+  for (std::size_t i = 0; i < rules.Lines.size(); ++i)
+    painter.fillRect(rules.Lines[i], i < rules.VLines ? rules.VColour : rules.HColour);
   painter.restore();
 }
 
@@ -583,7 +685,28 @@ void PaintRules(QPainter& painter, const QTextTable& table) {
 void PaintTableRules(QPainter& painter, const QTextDocument& document, const QRectF& clip) {
   std::vector<QTextTable*> tables;
   CollectTables(document.rootFrame(), tables);
-  for (QTextTable* table : tables)
-    if (document.documentLayout()->frameBoundingRect(table).intersects(clip))
-      PaintRules(painter, *table);
+  for (QTextTable* table : tables) {
+    if (!HasRules(*table) || !document.documentLayout()->frameBoundingRect(table).intersects(clip))
+      continue;
+    int first = 0, last = 0;
+    RowsWithin(*table, clip, first, last);
+    TableRuleLines rules;
+    if (RulesOf(*table, first, last, rules)) PaintRules(painter, rules);
+  }
+}
+
+TTableRules::TTableRules(const QTextDocument& document) {
+  std::vector<QTextTable*> tables;
+  CollectTables(document.rootFrame(), tables);
+  for (QTextTable* table : tables) {
+    TableRuleLines rules;
+    if (!HasRules(*table) || !RulesOf(*table, 0, INT_MAX, rules)) continue;
+    rules.Frame = document.documentLayout()->frameBoundingRect(table);
+    tables_.push_back(std::move(rules));
+  }
+}
+
+void TTableRules::Draw(QPainter& painter, const QRectF& clip) const {
+  for (const TableRuleLines& table : tables_)
+    if (table.Frame.intersects(clip)) PaintRules(painter, table);
 }

@@ -5,6 +5,7 @@
 #include "platform/richtext/RVTable.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/NumberText.h"
+#include "platform/rtl/PictureFormat.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
@@ -12,6 +13,7 @@
 #include "platform/ui/Tabs.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 
 namespace {
@@ -173,12 +175,37 @@ bool TfrmInsTable::Remember() const {
   return cbRemember->Checked();
 }
 
+bool TfrmInsTable::HoldToCellLimit(bool columns) {
+  // What was typed, before any limit: a number too long to read counts as too many.
+  const int typedCols = Read(seColumns, 1, INT_MAX, 2);
+  const int cols = ColCount();
+  const int typedRows = Read(seRows, 1, INT_MAX, 2);
+  const int rows = RowCount();
+  const bool colsCut = columns && typedCols > cols;
+  const bool rowsCut = typedRows > rows;
+  Rebound(seColumns, 1, kMaxCells, 2);
+  Rebound(seRows, 1, kMaxCells / cols, 2);
+  if (!colsCut && !rowsCut) return false;
+  const auto number = [](int n) { return FormatFloat("#,##0", n); };
+  AnsiString text = rv_limits::TooManyTableCellsMessage();
+  if (colsCut)
+    text += Utf8ToAnsi(" Es sind höchstens ") + number(kMaxCells) + Utf8ToAnsi(" Spalten möglich.");
+  else
+    text += Utf8ToAnsi(" Bei ") + number(cols) + Utf8ToAnsi(" Spalten sind höchstens ") +
+            number(kMaxCells / cols) + (kMaxCells / cols == 1 ? " Zeile" : " Zeilen") +
+            Utf8ToAnsi(" möglich.");
+  Application()->MessageBox(text, Caption(), MB_OK | MB_ICONWARNING);
+  return true;
+}
+
+bool TfrmInsTable::CloseQuery() {
+  if (ModalResult() == mrOk && HoldToCellLimit(true)) return false;
+  return TForm::CloseQuery();
+}
+
 void TfrmInsTable::BoundOnExit(TObject* sender) {
-  if (sender == seColumns) {
-    Rebound(seColumns, 1, kMaxCells, 2);
-    Rebound(seRows, 1, kMaxCells / ColCount(), 2);
-  }
-  if (sender == seRows) Rebound(seRows, 1, kMaxCells / ColCount(), 2);
+  if (sender == seColumns) HoldToCellLimit(true);
+  if (sender == seRows) HoldToCellLimit(false);
   if (sender == sePercent) Rebound(sePercent, 1, 100, 100);
   if (sender == seFixed) Rebound(seFixed, 1, rv_limits::kMaxLength, 400);
 }

@@ -72,8 +72,15 @@ public:
   TButton* btnOk = nullptr;
   TButton* btnCancel = nullptr;
 
+  // OK with more rows or columns than a table may have shows the numbers it can have, says
+  // why, and keeps the form open.
+  bool CloseQuery() override;
+
 private:
   void BoundOnExit(TObject* sender);
+  // Holds the columns (and the rows beside them) to the grid places of one table; true, after
+  // telling the user, when that cut what was typed.
+  bool HoldToCellLimit(bool columns);
 };
 
 // --- splitting cells

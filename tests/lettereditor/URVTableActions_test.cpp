@@ -23,6 +23,7 @@
 #include <QtGui/QTextDocument>
 
 #include <algorithm>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -439,27 +440,61 @@ TEST_F(TableActionsTest, TableFormsHoldTheirNumbersToWhatTheFormatAccepts) {
     TfrmInsTable f(nullptr, "Tahoma");
     f.SetBounds(100, 100, f.Width(), f.Height());
     f.Show();
+    // What the limit cuts off is said when the box is left, in the words of the other size
+    // refusals.
     struct Case {
       const char* cols;
       const char* rows;
       int wantCols, wantRows;
+      std::vector<const char*> messages;
     };
-    const Case cases[] = {{"0", "0", 1, 1},
-                          {"4", "99999999999999999999", 4, 2500},
-                          {"20000", "3", 10000, 1},
-                          {"100", "100", 100, 100}};
+    const Case cases[] = {
+        {"0", "0", 1, 1, {}},
+        {"4", "99999999999999999999", 4, 2500, {"Bei 4 Spalten sind höchstens 2.500 Zeilen"}},
+        {"20000",
+         "3",
+         10000,
+         1,
+         {"höchstens 10.000 Spalten möglich", "Bei 10.000 Spalten sind höchstens 1 Zeile möglich"}},
+        {"100", "100", 100, 100, {}}};
     for (const Case& c : cases) {
       SCOPED_TRACE(c.cols);
+      std::string rules;
+      for (const char* message : c.messages)
+        rules += std::string("MessageBox: expect Text~") + message + "; result 1\n";
+      Drive(rules);
       for (auto [box, text] : {std::pair{f.seColumns, c.cols}, std::pair{f.seRows, c.rows}}) {
         box->SetFocus();
         ui_input::Key(box, 'A', ui_input::Ctrl);
         ui_input::Type(box, text);
         ui_input::Key(box, VK_TAB);
       }
+      ExpectDriven();
+      EXPECT_EQ(Count("MessageBox"), static_cast<int>(c.messages.size()));
       EXPECT_EQ(f.ColCount(), c.wantCols);
       EXPECT_EQ(f.RowCount(), c.wantRows);
       EXPECT_LE(static_cast<long long>(f.ColCount()) * f.RowCount(), rv_limits::kMaxTableCells);
     }
+  }
+  {
+    // 1,000 x 1,000 asked and OK pressed at once: the form says what it can make and stays.
+    TfrmInsTable f(nullptr, "Tahoma");
+    f.seColumns->SetText("1000");
+    f.seRows->SetText("1000");
+    Drive("MessageBox: expect Text~Eine Tabelle kann höchstens 10.000 Zellen haben. Bei 1.000 "
+          "Spalten sind höchstens 10 Zeilen möglich.; result 1\n");
+    f.SetModalResult(mrOk);
+    EXPECT_FALSE(f.CloseQuery());
+    ExpectDriven();
+    EXPECT_EQ(Count("MessageBox"), 1);
+    EXPECT_EQ(f.seRows->Text(), "10");
+    EXPECT_EQ(f.RowCount(), 10);
+    Drive("");
+    EXPECT_TRUE(f.CloseQuery()); // within the limit now: nothing more to say
+    ExpectDriven();
+    f.SetModalResult(mrCancel);
+    f.seRows->SetText("1000");
+    EXPECT_TRUE(f.CloseQuery()); // Cancel asks for nothing
   }
   {
     TfrmInteger f(nullptr, "Tahoma");

@@ -412,6 +412,91 @@ TEST_F(TableOpsTest, RulesAreDrawnBetweenCellsAndBrokenByMergedCells) {
   EXPECT_FALSE(colourNear((b.right() + c.left()) / 2, b.center().y(), clRed));
 }
 
+// The view paints the grid and the rules from the rows it shows, not from the whole table: after
+// keys typed in a large table scrolled into the middle (cells merged across rows and columns
+// among the rows shown, and a cell growing a line), the window equals the same part of a fresh
+// view tall enough to show the table from its first row, which measures the whole table.
+TEST_F(TableOpsTest, KeysInALargeTableLeaveGridAndRulesAsAFreshViewDrawsThem) {
+  struct Look {
+    int cellBorder;
+    bool middle; // the cells' text in the middle of their rows
+  };
+  for (const Look look : {Look{0, false}, Look{0, true}, Look{1, false}}) {
+    SCOPED_TRACE(testing::Message() << look.cellBorder << " " << look.middle);
+    // Solid: Qt starts the dots of a line that the window cuts off elsewhere than on one it shows
+    // whole.
+    SetTableGridStyle(psSolid);
+    TRVTableItemInfo* t = Fresh(60, 4);
+    t->BeginUpdate();
+    t->SetBorderWidth(0);
+    t->SetCellBorderWidth(look.cellBorder);
+    t->SetCellHSpacing(5);
+    t->SetVRuleWidth(1);
+    t->SetVRuleColor(clRed);
+    t->SetHRuleWidth(2);
+    t->SetHRuleColor(clBlue);
+    t->SetVOutermostRule(true);
+    t->SetHOutermostRule(true);
+    if (look.middle)
+      for (int r = 0; r < 60; ++r)
+        for (int c = 0; c < 4; ++c)
+          t->Cells(r, c)->SetVAlign(rvcMiddle);
+    t->Cells(30, 0)->SetVisibleBorders(rvbsLeft, false);
+    t->EndUpdate();
+    t->MergeCells(28, 1, 4, 1);
+    t->MergeCells(33, 2, 1, 2);
+    t->MergeCells(2, 3, 40, 1);  // from far above the rows shown into them
+    for (int i = 0; i < 80; ++i) // both views scroll, so both lay out at one width
+      editor->AddNL("Zeile " + std::to_string(i), 0, 0);
+    editor->Format();
+    editor->SetVScrollPos(editor->PositionRect(t->QtTable()->cellAt(25, 0).firstPosition()).Top +
+                          editor->VScrollPos());
+    editor->Repaint();
+    t->EditCell(31, 0);
+    for (const char key : {'W', 'O', 'R', 'T'})
+      ui_input::Key(editor, key);
+    editor->Update();
+    // Enough text to take a second line, then gone again: the rows below move down and back.
+    editor->InsertText("ein Text, der in der schmalen Zelle nicht auf eine Zeile passt");
+    editor->Update();
+    for (int i = 0; i < 5; ++i)
+      ui_input::Key(editor, VK_BACK);
+    editor->Update();
+    HideCaret(editor->Handle());
+    TBitmap edited;
+    GrabWindow(editor, edited);
+    ShowCaret(editor->Handle());
+
+    const int scrolled = editor->VScrollPos();
+    TForm freshForm(nullptr);
+    freshForm.SetBounds(0, 0, form.Width(), form.Height() + scrolled);
+    auto* view = new TRVEdit(&freshForm);
+    view->SetParent(&freshForm);
+    view->SetBounds(0, 0, editor->Width(), editor->Height() + scrolled);
+    freshForm.Show();
+    ASSERT_TRUE(view->RVData().LoadRVFFromBytes(editor->RVData().SaveRVFToBytes()));
+    view->Format();
+    ASSERT_EQ(view->ClientWidth(), editor->ClientWidth());
+    view->Repaint();
+    HideCaret(view->Handle()); // a shown editor takes the focus
+    TBitmap laidOut;
+    GrabWindow(view, laidOut);
+    int differing = 0;
+    TRect where{editor->ClientWidth(), editor->ClientHeight(), 0, 0};
+    for (int y = 0; y < editor->ClientHeight(); ++y)
+      for (int x = 0; x < editor->ClientWidth(); ++x)
+        if (ui_input::ClientPixel(edited, editor, x, y) !=
+            ui_input::ClientPixel(laidOut, view, x, y + scrolled)) {
+          ++differing;
+          where = Rect(std::min<int>(where.Left, x), std::min<int>(where.Top, y),
+                       std::max<int>(where.Right, x + 1), std::max<int>(where.Bottom, y + 1));
+        }
+    EXPECT_EQ(differing, 0) << "within " << where.Left << "," << where.Top << " - " << where.Right
+                            << "," << where.Bottom;
+    freshForm.Hide();
+  }
+}
+
 // Deleting the places a cell merged from before covers: Qt shortened the cell but kept the
 // places, and the next deletion met holes in the grid and crashed in Qt.
 TEST(TableDeletion, PlacesCoveredOnlyByACellMergedFromBeforeGoWithoutHoles) {
