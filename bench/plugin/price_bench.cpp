@@ -89,8 +89,11 @@ void BM_ExternalPriceProvider(benchmark::State& state) {
       state.SkipWithError("a price call answered False");
       return;
     }
-    state.counters["first_call_ms"] =
-        std::chrono::duration<double, std::milli>(afterFirst - start).count();
+    // The loader keeps the library loaded after the first case, so only that one has a first
+    // call.
+    if (!alternate)
+      state.counters["first_call_ms"] =
+          std::chrono::duration<double, std::milli>(afterFirst - start).count();
     state.counters["steady_call_us"] =
         std::chrono::duration<double, std::micro>(end - afterFirst).count() / 999.0;
   }
