@@ -260,10 +260,15 @@ bool MayNameUnits(const AnsiString& text) {
 }
 } // namespace
 
+// The field tables name the variables: should they be filled anew with other names, the kept
+// program is no longer theirs.
 bool TExpressionBase::RestoreKeptProgram(const AnsiString& scriptText) {
   TfsScript& script = *fsScript_;
   if (!keepProgram_ || !programKept_ || scriptText != keptText_ ||
       script.SyntaxType() != "PascalScript" || script.ParentScript != GlobalScriptUnit() ||
+      !std::all_of(
+          keptInputs_.begin(), keptInputs_.end(),
+          [](const auto& input) { return input.first->ItemName() == input.second->VarName; }) ||
       !script.RestoreProgramState())
     return false;
   for (const auto& [item, row] : keptInputs_)
