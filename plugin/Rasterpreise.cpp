@@ -6,6 +6,7 @@
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/MessageText.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/ModalDriver.h"
 #include "platform/ui/PlatformServices.h"
@@ -169,10 +170,25 @@ void ReportScriptError(const TExpression& expression, const TExpressionBaseResul
 
 // Runs the request's script through a TExpression on request (which becomes the response
 // list). True when the script made an output and its run did not end in an error.
+// The price calls' runner lives as long as the library, so that a call running the script of the
+// call before takes the program built then instead of building it again (which cost a price call
+// most of its time).
+TExpression& PriceRunner() {
+  // The program refers to the global unit, which must outlive the runner: made first, it is
+  // destroyed after it.
+  GlobalScriptUnit();
+  static TExpression runner(nullptr);
+  static const bool keeping = (runner.KeepProgramBetweenRuns(), true);
+  (void)keeping;
+  return runner;
+}
+
 bool RunPriceScript(TStringList& request) {
-  TExpression expression(nullptr);
+  TExpression& expression = PriceRunner();
+  expression.BeginCall();
   ApplyDefaultExpression(&request);
   expression.RequestList = &request;
+  const TScopeGuard forget([&expression] { expression.RequestList = nullptr; });
   const TExpressionBaseResult result = expression.RunExpression();
   ReportScriptError(expression, result);
   // A run that ended in an error has left a partial response (a quantity and no price, say):
@@ -202,6 +218,15 @@ RP_IMPLEMENT_CLASS(TExpression, TExpressionBaseXLS) {}
 
 TExpression::TExpression(TComponent* owner) : TExpressionBaseXLS(owner) {
   FOutputDone = false;
+}
+
+void TExpression::BeginCall() {
+  FOutputDone = false;
+  ResultWidth.clear();
+  ResultHeight.clear();
+  ResultStock.clear();
+  ResultPrice.clear();
+  ForgetConnectPath();
 }
 
 void TExpression::EmitOutput(const AnsiString& value, int index) {

@@ -44,6 +44,9 @@ public:
   explicit TExpression(TComponent* owner);
   // True once an output reached the response writer, also one with an empty value.
   bool FOutputDone = false;
+  // Makes a runner that served a call ready for the next as a new one would be: no output done,
+  // no grid-price results, the ConnectPath read again.
+  void BeginCall();
 
 protected:
   void EmitOutput(const AnsiString& value, int index) override;

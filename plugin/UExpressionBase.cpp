@@ -21,11 +21,14 @@
 #include "script/fs_ijs.h"
 #include "script/fs_ipascal.h"
 
+#include <QtCore/QCoreApplication>
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace {
@@ -50,8 +53,11 @@ const EngineComponent kEngineComponents[] = {
     {"fsBasic1", CreateComponent<TfsBasic>},
 };
 
-// The application's message processing, once; without an application nothing can be pending.
+// The application's message processing, once. Without an application, or before Qt runs, no
+// window of this process exists and nothing can be pending; starting Qt only to look would cost
+// the first price call more than all the rest of its work.
 void ProcessPendingMessages() {
+  if (QCoreApplication::instance() == nullptr) return;
   if (TApplication* application = ExistingApplication()) application->ProcessMessages();
 }
 
@@ -240,20 +246,66 @@ bool CompileReportingFileErrors(TfsScript& script) {
 }
 } // namespace
 
+namespace {
+// True when the text holds a word that brings in a unit in one of the languages ("uses", and
+// "import"/"imports" or "#include" after a language switch) anywhere, in a comment or a string
+// as well: what a unit's file holds is read at every build.
+bool MayNameUnits(const AnsiString& text) {
+  static constexpr std::string_view kWords[] = {"uses", "import", "include"};
+  return std::any_of(std::begin(kWords), std::end(kWords), [&text](std::string_view word) {
+    return std::search(text.begin(), text.end(), word.begin(), word.end(), [](char a, char b) {
+             return static_cast<char>(a | 0x20) == b;
+           }) != text.end();
+  });
+}
+} // namespace
+
+// The field tables name the variables: should they be filled anew with other names, the kept
+// program is no longer theirs.
+bool TExpressionBase::RestoreKeptProgram(const AnsiString& scriptText) {
+  TfsScript& script = *fsScript_;
+  if (!keepProgram_ || !programKept_ || scriptText != keptText_ ||
+      script.SyntaxType() != "PascalScript" || script.ParentScript != GlobalScriptUnit() ||
+      !std::all_of(
+          keptInputs_.begin(), keptInputs_.end(),
+          [](const auto& input) { return input.first->ItemName() == input.second->VarName; }) ||
+      !script.RestoreProgramState())
+    return false;
+  for (const auto& [item, row] : keptInputs_)
+    item->WriteValue(Variant(row->InputValue));
+  return true;
+}
+
 void TExpressionBase::RunScriptText(const AnsiString& scriptText, TExpressionBaseResult& result) {
   result.ErrorText.clear();
   TfsScript& script = *fsScript_;
+  if (RestoreKeptProgram(scriptText)) {
+    script.SetTimeLimit(ScriptTimeLimit());
+    result.Success = true;
+    RunCompiledProgram(result);
+    return;
+  }
+  programKept_ = false;
+  keptInputs_.clear();
   script.ClearScriptProgram();
   script.Lines()->SetText(scriptText);
   script.SetSyntaxType("PascalScript");
   script.ParentScript = GlobalScriptUnit();
   script.SetTimeLimit(ScriptTimeLimit());
 
-  for (const TSetupA& row : ScriptInputTable())
-    if (!row.VarName.empty())
-      script.DeclareScriptVariable(row.VarName, row.VarType, Variant(row.InputValue));
-  for (const TSetupA& row : ScriptExtraInputTable())
+  // The engine keeps the first value of a name declared twice, so only the variable a
+  // declaration made takes the row's value again when the program is kept.
+  const auto declareVariable = [&](const TSetupA& row) {
+    const bool makesItem = keepProgram_ && script.FindScriptItem(row.VarName) == nullptr;
     script.DeclareScriptVariable(row.VarName, row.VarType, Variant(row.InputValue));
+    if (makesItem)
+      if (TfsCustomVariable* item = script.FindLocalScriptItem(row.VarName))
+        keptInputs_.emplace_back(item, &row);
+  };
+  for (const TSetupA& row : ScriptInputTable())
+    if (!row.VarName.empty()) declareVariable(row);
+  for (const TSetupA& row : ScriptExtraInputTable())
+    declareVariable(row);
 
   script.DeclareScriptMethod(
       OutPutDeclaration,
@@ -277,22 +329,42 @@ void TExpressionBase::RunScriptText(const AnsiString& scriptText, TExpressionBas
 
   result.Success = true;
   if (CompileReportingFileErrors(script)) {
-    // Pending paint and input messages go through once, so the host can repaint before a
-    // script that may run for a while (or open dialogs) starts.
-    ProcessPendingMessages();
-    ScriptWindowsHooks windowsHooks;
-    try {
-      script.RunProgram();
-    } catch (const Exception& e) {
-      result.ErrorText =
-          e.Message() + "\r\n" + script.CompileErrorUnit + "\r\n" + script.CompileErrorText;
+    // The values of a String variable never steer the build (a Variant's may), so new values
+    // of the order-line variables keep the program valid.
+    const bool keepable =
+        keepProgram_ && !MayNameUnits(scriptText) &&
+        std::all_of(keptInputs_.begin(), keptInputs_.end(),
+                    [](const auto& input) { return input.first->TypeCode == fvtString; });
+    if (keepable) {
+      script.KeepProgramState();
+      keptText_ = scriptText;
     }
+    RunCompiledProgram(result);
+    // A run that ended in an error may have left the program anywhere: the next one builds anew.
+    programKept_ = keepable && result.ErrorText.empty();
   } else {
     result.Success = false;
     result.ErrorText = script.CompileErrorUnit.empty()
                            ? script.CompileErrorText
                            : script.CompileErrorUnit + ": " + script.CompileErrorText;
   }
+}
+
+void TExpressionBase::RunCompiledProgram(TExpressionBaseResult& result) {
+  TfsScript& script = *fsScript_;
+  // Cleared first, so that a run left by anything (caught or not) never leaves its program kept.
+  const bool kept = std::exchange(programKept_, false);
+  // Pending paint and input messages go through once, so the host can repaint before a
+  // script that may run for a while (or open dialogs) starts.
+  ProcessPendingMessages();
+  ScriptWindowsHooks windowsHooks;
+  try {
+    script.RunProgram();
+  } catch (const Exception& e) {
+    result.ErrorText =
+        e.Message() + "\r\n" + script.CompileErrorUnit + "\r\n" + script.CompileErrorText;
+  }
+  programKept_ = kept && result.ErrorText.empty();
 }
 
 Variant TExpressionBase::HandleOutPut(Variant& args) {

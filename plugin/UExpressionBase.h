@@ -11,8 +11,12 @@
 #include "platform/rtl/Variant.h"
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 class TfsScript;
+class TfsCustomVariable;
+struct TSetupA;
 
 // The outcome of one run: Success is False only when the script did not compile; ErrorText holds
 // the compile error or the text of an exception raised while the program ran.
@@ -52,6 +56,14 @@ public:
   TExpressionBaseResult RunExpression();
   // Prepares, compiles and runs the given text.
   void RunScriptText(const AnsiString& scriptText, TExpressionBaseResult& result);
+  // From now on a program that compiled and ran without an error is kept for the next run of the
+  // same text: that run puts back the values the build gave every variable, gives the order-line
+  // variables their new values and runs it again, instead of building it afresh. Only for a runner
+  // whose declarations are the same on every run (the extra hook's included); a text that names
+  // units ("uses") is built afresh every time, since their files may change.
+  void KeepProgramBetweenRuns() { keepProgram_ = true; }
+  // The ConnectPath cache goes, so that a runner serving one call after another reads it again.
+  void ForgetConnectPath() { connectPathCache_.clear(); }
   // ConnectPath (read once per object) + "Quorvel001_Templates\", created when missing; empty
   // (and nothing created) without a ConnectPath. Raises when the folder cannot be created.
   AnsiString TemplateFolder();
@@ -83,7 +95,18 @@ protected:
   Variant HandleMove2MultiMon(Variant& args);
 
 private:
+  // Puts a kept program of this text back to its state after building; False when there is none.
+  bool RestoreKeptProgram(const AnsiString& scriptText);
+  void RunCompiledProgram(TExpressionBaseResult& result);
+
   TfsScript* fsScript_ = nullptr; // owned as a component
   std::unique_ptr<TStringList> workList_;
   AnsiString connectPathCache_;
+  bool keepProgram_ = false;
+  // The kept program's text, and the order-line variables its declarations made with the table
+  // row each takes its value from (a name declared twice kept its first value, as the engine
+  // does).
+  bool programKept_ = false;
+  AnsiString keptText_;
+  std::vector<std::pair<TfsCustomVariable*, const TSetupA*>> keptInputs_;
 };

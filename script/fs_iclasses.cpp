@@ -33,8 +33,6 @@ TfsMethodHelper::TfsMethodHelper(const AnsiString& declaration, const TfsScript*
   }
   WriteLocked = true;
   DeclText = declaration;
-  const std::int32_t bounds[] = {0, ParamCount() - 1};
-  argumentArray_ = VarArrayCreate(bounds, varVariant);
 }
 
 Variant TfsMethodHelper::GetParam(int index) const {

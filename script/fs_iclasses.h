@@ -58,8 +58,10 @@ public:
 
 private:
   TObject* Instance() const;
-  AnsiString getName_;    // UpperName + ".GET", made on the first indexed read
-  Variant argumentArray_; // 0 .. parameter count - 1, reused for every HostHandler call
+  AnsiString getName_; // UpperName + ".GET", made on the first indexed read
+  // 0 .. parameter count - 1, reused for every HostHandler call; made on the first, since most
+  // of the several hundred registered members are never called.
+  Variant argumentArray_;
 };
 
 // A property without index.

@@ -207,29 +207,33 @@ public:
   }
 
 private:
+  // An attribute's value as Prop gives it; most values hold no entity, and are taken as written.
+  static bool Attribute(const TfsXMLItem* element, std::string_view name, AnsiString& value) {
+    std::string_view raw;
+    if (!element->RawProp(name, raw)) return false;
+    value = raw.find('&') == std::string_view::npos ? AnsiString(raw) : XmlUnescape(raw);
+    return true;
+  }
+
   void ReadAttributes(GrammarItem& item, const TfsXMLItem* element) {
     item.name = element->Name;
-    item.text = Fold(element->Prop("text"));
-    item.node = Fold(element->Prop("node"));
+    // Half the elements of a grammar carry no attribute at all.
+    if (element->Text.empty()) return;
+    AnsiString value;
+    if (Attribute(element, "text", value)) item.text = Fold(value);
+    if (Attribute(element, "node", value)) item.node = Fold(value);
     item.hasNode = !item.node.empty();
     item.usesNode = item.node == "uses";
     item.exprNode = item.node == "expr";
-    std::string_view raw;
-    if (element->RawProp("add", raw)) {
-      item.add = element->Prop("add");
-      item.hasAdd = !item.add.empty();
+    if (Attribute(element, "add", item.add)) item.hasAdd = !item.add.empty();
+    if (Attribute(element, "addtext", item.addText)) item.hasAddText = !item.addText.empty();
+    item.term = Attribute(element, "term", value) && value == "1";
+    if (Attribute(element, "skip", value)) {
+      item.noSkip = value == "0";
+      item.loopSkip = value == "1";
     }
-    if (element->RawProp("addtext", raw)) {
-      item.addText = element->Prop("addtext");
-      item.hasAddText = !item.addText.empty();
-    }
-    item.term = element->Prop("term") == "1";
-    AnsiString skip = element->Prop("skip");
-    item.noSkip = skip == "0";
-    item.loopSkip = skip == "1";
-    AnsiString err = element->Prop("err");
-    if (!err.empty() && errors_) {
-      int index = errors_->Find(err);
+    if (Attribute(element, "err", value) && !value.empty() && errors_) {
+      int index = errors_->Find(value);
       if (index >= 0) item.errorText = errors_->Items(index)->Prop("text");
       // A missing or empty entry records nothing.
       item.hasError = !item.errorText.empty();

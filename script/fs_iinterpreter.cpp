@@ -715,6 +715,8 @@ void TfsScript::ClearScriptProgram() {
     auto* item = dynamic_cast<TfsCustomVariable*>(entry.Object);
     return !(item && item->FromBindings);
   });
+  keptState_.clear();
+  stateKept_ = false;
   mainStatement_ = std::make_unique<TfsStatement>(this, AnsiString(), AnsiString());
   CompileErrorPos.clear();
   CompileErrorText.clear();
@@ -734,6 +736,8 @@ template <class Parser> void BuildProgram(Parser& parser, TfsScript& script) {
 } // namespace
 
 bool TfsScript::CompileSource() {
+  keptState_.clear();
+  stateKept_ = false;
   CompileErrorText.clear();
   {
     TfsILParser parser(this);
@@ -807,6 +811,32 @@ void TfsScript::RunProgram() {
   fs_runtime::RaisePendingHandlerError();
   run.PrepareLeftObjects();
   fs_runtime::RaisePendingHandlerError();
+}
+
+namespace {
+void NoteVariables(const TfsItemTable& table,
+                   std::vector<std::pair<TfsCustomVariable*, Variant>>& values) {
+  for (int i = 0; i < table.Count(); ++i) {
+    auto* item = dynamic_cast<TfsCustomVariable*>(table.At(i).Object);
+    if (item == nullptr || item->FromBindings) continue;
+    values.emplace_back(item, item->StoredValue);
+    if (auto* proc = dynamic_cast<TfsProcVariable*>(item))
+      NoteVariables(proc->LocalScript()->ItemTable(), values);
+  }
+}
+} // namespace
+
+void TfsScript::KeepProgramState() {
+  keptState_.clear();
+  NoteVariables(items_, keptState_);
+  stateKept_ = true;
+}
+
+bool TfsScript::RestoreProgramState() {
+  if (!stateKept_) return false;
+  for (auto& [item, value] : keptState_)
+    item->StoredValue = value;
+  return true;
 }
 
 void TfsScript::AddScriptItem(const AnsiString& name, TObject* object) {

@@ -473,6 +473,13 @@ public:
   // Runs MainStatement. Run-time errors leave as exceptions; the run flags are cleared before
   // and after, also when the run ends by an exception.
   void RunProgram();
+  // Notes the value every variable of the program holds now (its globals, and the locals,
+  // parameters and results of its procedures, nested ones included), so that RestoreProgramState
+  // can put them back and a program built once starts another run as a fresh build of the same
+  // text would. ClearScriptProgram and CompileSource forget the values.
+  void KeepProgramState();
+  // Puts the noted values back; False when none are noted.
+  bool RestoreProgramState();
   // The unit ("" for the main text) and "line:col" of the last line-bearing statement that started
   // during the latest RunProgram, also when the run ended by an exception (then it is the
   // statement that was running); empty before a run and when no such statement ran.
@@ -558,6 +565,8 @@ private:
   TfsItemTable items_;
   std::unique_ptr<TStringList> lines_;
   std::unique_ptr<TfsStatement> mainStatement_;
+  std::vector<std::pair<TfsCustomVariable*, Variant>> keptState_;
+  bool stateKept_ = false;
   AnsiString syntaxType_ = "PascalScript";
   int timeLimit_ = 60000;
 };

@@ -142,18 +142,21 @@ const std::vector<AnsiString>& TfsParser::Keywords() const {
 void TfsParser::AddKeyword(std::string_view word) {
   if (keywords_->folded.find(word) != keywords_->folded.end())
     return; // a sorted list ignores duplicates
-  auto table = std::make_shared<KeywordTable>(*keywords_);
-  table->folded.emplace(word);
-  table->exact.emplace(word);
+  // A grammar adds its keywords one by one: copying the table for each would make loading it
+  // quadratic, so only a table another tokenizer still sees is copied.
+  if (keywords_.use_count() > 1) keywords_ = std::make_shared<KeywordTable>(*keywords_);
+  KeywordTable& table = *keywords_;
+  table.folded.emplace(word);
+  table.exact.emplace(word);
   auto at = std::lower_bound(
-      table->sorted.begin(), table->sorted.end(), word,
+      table.sorted.begin(), table.sorted.end(), word,
       [](const AnsiString& a, std::string_view b) { return AnsiCompareText(a, b) < 0; });
-  table->sorted.insert(at, AnsiString(word));
-  keywords_ = std::move(table);
+  table.sorted.insert(at, AnsiString(word));
 }
 
 void TfsParser::ClearKeywords() {
-  static const std::shared_ptr<const KeywordTable> empty = std::make_shared<KeywordTable>();
+  // Held here as well, so the empty table is always shared and never changed in place.
+  static const std::shared_ptr<KeywordTable> empty = std::make_shared<KeywordTable>();
   keywords_ = empty;
 }
 

@@ -102,7 +102,8 @@ private:
   AnsiString hexSequence_;
   std::bitset<256> identChars_;
   struct KeywordTable;
-  std::shared_ptr<const KeywordTable> keywords_;
+  // Shared between tokenizers until one changes its list; changed in place while unshared.
+  std::shared_ptr<KeywordTable> keywords_;
   AnsiString skipChar_;
   bool skipEOL_ = true;
   AnsiString stringQuotes_;

@@ -115,8 +115,116 @@ bool VariableAcceptsExpression(const TfsCustomVariable& variable,
                              expression.TypeText, script);
 }
 
+namespace {
+
+// A declaration text read by hand. Blanks, word characters and ( ) : ; , are all it knows, which
+// is all the tokenizer makes of them as well.
+class PlainCursor {
+public:
+  explicit PlainCursor(std::string_view text) : text_(text) {}
+  std::string_view Word() {
+    Blanks();
+    const std::size_t start = at_;
+    if (at_ < text_.size() && IsWordStart(text_[at_]))
+      while (at_ < text_.size() && IsWordChar(text_[at_]))
+        ++at_;
+    return text_.substr(start, at_ - start);
+  }
+  // The next character when it is one of ( ) : ; , (consumed), else 0.
+  char Punctuation() {
+    Blanks();
+    if (at_ < text_.size() && std::string_view("():;,").find(text_[at_]) != std::string_view::npos)
+      return text_[at_++];
+    return 0;
+  }
+  bool AtEnd() {
+    Blanks();
+    return at_ == text_.size();
+  }
+
+private:
+  static bool IsWordStart(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+  }
+  static bool IsWordChar(char c) { return IsWordStart(c) || (c >= '0' && c <= '9'); }
+  void Blanks() {
+    while (at_ < text_.size() && text_[at_] != 0 && static_cast<unsigned char>(text_[at_]) <= 32)
+      ++at_;
+  }
+  std::string_view text_;
+  std::size_t at_ = 0;
+};
+
+} // namespace
+
+std::unique_ptr<TfsCustomVariable> ParsePlainDeclaration(std::string_view text,
+                                                         const TfsScript* script) {
+  PlainCursor cursor(text);
+  std::string_view word = cursor.Word();
+  bool macro = false;
+  if (word.size() >= 5 && SameText(word.substr(0, 5), "macro")) {
+    macro = true;
+    word.remove_prefix(5);
+  }
+  const bool isFunction = SameText(word, "function");
+  if (!isFunction && !SameText(word, "procedure")) return nullptr;
+  const std::string_view name = cursor.Word();
+  if (name.empty()) return nullptr;
+  auto declaration = std::make_unique<TfsCustomVariable>(AnsiString(name), fvtClass, AnsiString());
+  declaration->PassesSource = macro;
+
+  char punctuation = cursor.Punctuation();
+  if (punctuation == '(') {
+    punctuation = cursor.Punctuation();
+    while (punctuation != ')') {
+      if (punctuation != 0) return nullptr;
+      std::string_view first = cursor.Word();
+      const bool byReference = SameText(first, "var");
+      if (byReference || SameText(first, "const")) first = cursor.Word();
+      std::vector<std::string_view> names;
+      if (!first.empty()) names.push_back(first);
+      while ((punctuation = cursor.Punctuation()) == ',') {
+        const std::string_view next = cursor.Word();
+        if (next.empty()) return nullptr;
+        names.push_back(next);
+      }
+      if (names.empty() || punctuation != ':') return nullptr;
+      const AnsiString typeName(cursor.Word());
+      if (typeName.empty()) return nullptr;
+      const TfsVarType typeCode = TypeCodeOfName(typeName, script);
+      for (std::string_view paramName : names)
+        declaration->AddParam(
+            new TfsParamItem(AnsiString(paramName), typeCode, typeName, false, byReference));
+      punctuation = cursor.Punctuation();
+      if (punctuation == ';')
+        punctuation = 0;
+      else if (punctuation != ')')
+        return nullptr;
+    }
+    punctuation = cursor.Punctuation();
+  }
+  // The tokenizing reader takes a function's result type from after the last colon of the text
+  // and ignores what follows a procedure's parameters: both agree only when that is all there is
+  // (and a closing semicolon).
+  if (isFunction) {
+    if (punctuation != ':') return nullptr;
+    declaration->TypeText = AnsiString(cursor.Word());
+    if (declaration->TypeText.empty()) return nullptr;
+    declaration->TypeCode = TypeCodeOfName(declaration->TypeText, script);
+    punctuation = cursor.Punctuation();
+  }
+  if ((punctuation != 0 && punctuation != ';') || !cursor.AtEnd()) return nullptr;
+  return declaration;
+}
+
 std::unique_ptr<TfsCustomVariable> ParseDeclaration(const AnsiString& text,
                                                     const TfsScript* script) {
+  if (auto plain = ParsePlainDeclaration(text, script)) return plain;
+  return ParseTokenizedDeclaration(text, script);
+}
+
+std::unique_ptr<TfsCustomVariable> ParseTokenizedDeclaration(const AnsiString& text,
+                                                             const TfsScript* script) {
   TfsParser parser;
   parser.SetSourceText(text);
 

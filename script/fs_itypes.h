@@ -34,3 +34,12 @@ bool VariableAcceptsExpression(const TfsCustomVariable& variable,
 // are looked up in script and its parents.
 std::unique_ptr<TfsCustomVariable> ParseDeclaration(const AnsiString& text,
                                                     const TfsScript* script);
+
+// The two readers behind ParseDeclaration. The plain one reads the shape the binding modules use
+// ("function Name(A, B: T; var C: T): T", no defaults or comments) without a tokenizer, because
+// building the shared parent script reads some four hundred of them, and gives nullptr for any
+// other text; the tokenized one reads every text.
+std::unique_ptr<TfsCustomVariable> ParsePlainDeclaration(std::string_view text,
+                                                         const TfsScript* script);
+std::unique_ptr<TfsCustomVariable> ParseTokenizedDeclaration(const AnsiString& text,
+                                                             const TfsScript* script);

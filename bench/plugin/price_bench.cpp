@@ -1,7 +1,8 @@
 // ExternalPriceProvider as the host calls it: the real library loaded with dlopen, one process,
 // a script that writes every field (without the grid-price dialog). Reports the first call
 // (which builds the engine's shared parent script) and the steady per-call time over 1,000
-// calls; the target for the steady time is under 1 ms.
+// calls; the targets are under 5 ms for the first call and 100 µs for a steady one. A second
+// case alternates between two scripts, so that every call builds its program afresh.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
@@ -51,12 +52,23 @@ struct Library {
   }
 };
 
-bool Call(ExportFunction price, char* buffer) {
-  std::strcpy(buffer, kRequest);
+// The same request with another script: the price written before the stock.
+std::string OtherRequest() {
+  std::string request = kRequest;
+  const std::string from = "  OutPut(Stock, a_stock);<br>";
+  request.erase(request.find(from), from.size());
+  request.insert(request.find("end.\r\n"), "  OutPut(Stock, a_stock);<br>");
+  return request;
+}
+
+bool Call(ExportFunction price, char* buffer, const char* request = kRequest) {
+  std::strcpy(buffer, request);
   return price(buffer);
 }
 
 void BM_ExternalPriceProvider(benchmark::State& state) {
+  const bool alternate = state.range(0) != 0;
+  const std::string other = OtherRequest();
   Library library;
   if (library.Price == nullptr) {
     state.SkipWithError(
@@ -70,20 +82,29 @@ void BM_ExternalPriceProvider(benchmark::State& state) {
     const auto afterFirst = std::chrono::steady_clock::now();
     bool all = first;
     for (int i = 1; i < 1000; ++i)
-      all = Call(library.Price, buffer.get()) && all;
+      all = Call(library.Price, buffer.get(), alternate && i % 2 == 1 ? other.c_str() : kRequest) &&
+            all;
     const auto end = std::chrono::steady_clock::now();
     if (!all) {
       state.SkipWithError("a price call answered False");
       return;
     }
-    state.counters["first_call_ms"] =
-        std::chrono::duration<double, std::milli>(afterFirst - start).count();
+    // The loader keeps the library loaded after the first case, so only that one has a first
+    // call.
+    if (!alternate)
+      state.counters["first_call_ms"] =
+          std::chrono::duration<double, std::milli>(afterFirst - start).count();
     state.counters["steady_call_us"] =
         std::chrono::duration<double, std::micro>(end - afterFirst).count() / 999.0;
   }
 }
 // One iteration is one process-like life of the library: load, 1,000 calls, unload.
-BENCHMARK(BM_ExternalPriceProvider)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExternalPriceProvider)
+    ->ArgName("alternate")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

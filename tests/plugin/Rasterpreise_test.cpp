@@ -8,6 +8,7 @@
 #include "platform/ui/Forms.h"
 #include "tests/support/MessageBoxAnswers.h"
 #include "platform/ui/ModalDriver.h"
+#include "tests/support/TestFolder.h"
 #include "tests/support/TestPlatformServices.h"
 #include "plugin/UScriptTables.h"
 #include "tests/plugin/support/PluginTestSupport.h"
@@ -348,6 +349,66 @@ TEST_F(Exports, NoAnswerWithoutOutputOrAfterAnErrorAndErrorsStaySilent) {
   }
   EXPECT_TRUE(boxes.Boxes().empty());
   EXPECT_TRUE(services->Beeps.empty());
+}
+
+TEST_F(Exports, EveryCallRunsItsOwnTextFromAFreshStateWhateverTheCallsBefore) {
+  // Globals, an array, a procedure's local (which keeps its value from one call to the next) and
+  // an order-line variable are all changed by the run: a later run of the same text must not see any of it.
+  const std::vector<const char*> counting = {
+      "var n: Integer; s: String; a: array[0..1] of Integer;",
+      "procedure Bump; var k: Integer; begin k := k + 1; n := n + k; end;",
+      "function Twice(x: Integer): Integer; begin a[1] := a[1] + x; Result := 2 * a[1]; end;",
+      "begin",
+      "  Bump; Bump; a[0] := a[0] + 1; s := s + 'x';",
+      "  if Price = 'fail' then n := 1 div 0;",
+      "  Price := Price + '!';",
+      "  OutPut(IntToStr(n) + s + IntToStr(a[0]) + IntToStr(Twice(3)) + Price, a_stock);",
+      "end."};
+  const std::vector<const char*> other = {"begin OutPut('zwei' + Price, a_stock); end."};
+  const struct {
+    const char* Head;
+    const std::vector<const char*>* Script;
+    bool Result;
+    const char* Response;
+  } calls[] = {
+      {"PRICE=5\r\n", &counting, true, "PRICE=5\r\nStueck=3x165!\r\n"},
+      {"PRICE=5\r\n", &counting, true, "PRICE=5\r\nStueck=3x165!\r\n"},
+      // New values of the order-line variables, none at all included.
+      {"PRICE=7\r\n", &counting, true, "PRICE=7\r\nStueck=3x167!\r\n"},
+      {"", &counting, true, "Stueck=3x16!\r\n"},
+      // Another text is another program, and the first one comes back as it was.
+      {"PRICE=5\r\n", &other, true, "PRICE=5\r\nStueck=zwei5\r\n"},
+      {"PRICE=5\r\n", &counting, true, "PRICE=5\r\nStueck=3x165!\r\n"},
+      // A run that ends in an error leaves nothing for the next.
+      {"PRICE=fail\r\n", &counting, false, nullptr},
+      {"PRICE=5\r\n", &counting, true, "PRICE=5\r\nStueck=3x165!\r\n"},
+  };
+  int index = 0;
+  for (const auto& c : calls) {
+    SCOPED_TRACE(index++);
+    const ExportCall call = Price(c.Head, *c.Script);
+    EXPECT_EQ(call.Result, c.Result);
+    if (c.Response != nullptr) {
+      EXPECT_EQ(call.Text, Utf8ToAnsi(c.Response));
+    }
+  }
+  // The fourth call runs the same program and writes only its own answer.
+  const ExportCall exInfo = CallExport(ExternalPriceProviderExInfo,
+                                       "PRICE=5\r\nEXPRESSION=" + BrJoined(counting) + "\r\n");
+  EXPECT_TRUE(exInfo.Result);
+  EXPECT_EQ(exInfo.Text, "");
+}
+
+TEST_F(Exports, AScriptWithUnitsReadsThemOnEveryCall) {
+  TestFolder folder;
+  const AnsiString request = "Verinfo=V5\r\nEXPRESSION=uses '" + folder.System() +
+                             "teil.pas';<br>begin OutPut(Teil, a_stock); end.\r\n";
+  for (const char* value : {"eins", "zwei"}) {
+    folder.Write("teil.pas", std::string("var Teil: String = '") + value + "'; begin end.");
+    const ExportCall call = CallExport(ExternalPriceProvider, request);
+    EXPECT_TRUE(call.Result);
+    EXPECT_EQ(call.Text, "Stueck=" + AnsiString(value) + "\r\n");
+  }
 }
 
 TEST_F(Exports, FourthCallAnswersAnEmptyTextWhenTheScriptMadeAnOutput) {
