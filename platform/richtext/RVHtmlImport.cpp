@@ -12,6 +12,7 @@
 
 #include <QByteArray>
 #include <QFont>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -72,15 +73,69 @@ bool IsMarker(QChar c) {
 // ---------------------------------------------------------------------------------------------
 // Pre-pass and decoding
 
+namespace {
+
+// Qt marks every item of a list again for each item it adds to the list, so a list of n items
+// costs n * n: the pre-pass cuts longer lists into lists of this many items, one after the other,
+// each a copy of the list's start tag. Only the first keeps the list's space above and only the
+// last its space below, so the items come out as they would from one list.
+constexpr int kListItemsAtOnce = 200;
+
+// A list's start tag with more declarations in its style attribute.
+QString WithStyle(QStringView tag, QLatin1String declarations) {
+  static const QRegularExpression kStyle(
+      QStringLiteral("\\sstyle\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]+))"),
+      QRegularExpression::CaseInsensitiveOption);
+  const QString text = tag.toString();
+  const QRegularExpressionMatch m = kStyle.match(text);
+  if (!m.hasMatch()) {
+    const qsizetype close = text.endsWith(QLatin1String("/>")) ? text.size() - 2
+                            : text.endsWith(QLatin1Char('>'))  ? text.size() - 1
+                                                               : text.size();
+    return text.left(close) + QLatin1String(" style=\"") + declarations + QLatin1String("\"") +
+           text.mid(close);
+  }
+  int group = 1;
+  while (m.capturedStart(group) < 0)
+    ++group;
+  const QString value = m.captured(group);
+  return text.left(m.capturedStart()) + QLatin1String(" style=\"") + value +
+         QLatin1String(
+             value.trimmed().endsWith(QLatin1Char(';')) || value.trimmed().isEmpty() ? "" : ";") +
+         declarations + QLatin1String("\"") + text.mid(m.capturedEnd());
+}
+
+void NestingPass(const QString& html, int maxDepth, std::vector<int>* countItems,
+                 const std::vector<int>* listItems, QString* result);
+
+} // namespace
+
 QString LimitHtmlNesting(const QString& html, int maxDepth) {
+  // Two passes: the first counts the items of each list, so that the second knows where a long
+  // list ends when it cuts it.
+  std::vector<int> listItems;
+  NestingPass(html, maxDepth, &listItems, nullptr, nullptr);
+  QString out;
+  NestingPass(html, maxDepth, nullptr, &listItems, &out);
+  return out;
+}
+
+namespace {
+
+void NestingPass(const QString& html, int maxDepth, std::vector<int>* countItems,
+                 const std::vector<int>* listItems, QString* result) {
   struct Open {
     QString Name;
     bool Dropped;
+    int List = -1; // a kept list: its number in the page
+    int Items = 0;
+    QString Tag = {};
   };
   std::vector<Open> stack;
-  int kept = 0;
-  QString out;
-  out.reserve(html.size());
+  int kept = 0, lists = 0;
+  QString scratch;
+  QString& out = result != nullptr ? *result : scratch;
+  out.reserve(result != nullptr ? html.size() : 0);
   const qsizetype n = html.size();
   qsizetype i = 0;
   auto pop = [&] {
@@ -175,10 +230,30 @@ QString LimitHtmlNesting(const QString& html, int maxDepth) {
       continue;
     }
     const bool drop = kept >= maxDepth;
+    if (!drop && name == QLatin1String("li") && !stack.empty() && stack.back().List >= 0) {
+      Open& list = stack.back();
+      if (countItems != nullptr) ++(*countItems)[static_cast<std::size_t>(list.List)];
+      if (listItems != nullptr && list.Items > 0 && list.Items % kListItemsAtOnce == 0) {
+        const bool last =
+            list.Items + kListItemsAtOnce >= (*listItems)[static_cast<std::size_t>(list.List)];
+        out += QLatin1String("</") + list.Name + QLatin1Char('>');
+        out += WithStyle(list.Tag, last ? QLatin1String("margin-top:0px")
+                                        : QLatin1String("margin-top:0px;margin-bottom:0px"));
+      }
+      ++list.Items;
+    }
     stack.push_back({name, drop});
+    const bool isList = name == QLatin1String("ul") || name == QLatin1String("ol");
+    if (!drop && isList) {
+      stack.back().List = lists++;
+      if (countItems != nullptr) countItems->push_back(0);
+      if (listItems != nullptr) stack.back().Tag = tag.toString();
+    }
     if (!drop) {
       ++kept;
-      out += tag;
+      const bool cut = isList && listItems != nullptr &&
+                       (*listItems)[static_cast<std::size_t>(lists - 1)] > kListItemsAtOnce;
+      out += cut ? WithStyle(tag, QLatin1String("margin-bottom:0px")) : tag.toString();
     }
     if (IsRawTextElement(name)) {
       const qsizetype close = html.indexOf(QLatin1String("</") + name, i, Qt::CaseInsensitive);
@@ -187,8 +262,9 @@ QString LimitHtmlNesting(const QString& html, int maxDepth) {
       i = rawEnd;
     }
   }
-  return out;
 }
+
+} // namespace
 
 AnsiString PictureFilePath(const AnsiString& location) {
   AnsiString path = location;

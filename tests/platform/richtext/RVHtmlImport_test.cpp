@@ -332,6 +332,50 @@ TEST(HtmlImport, NestingLimitKeepsTextAndStructureOfOrdinaryPages) {
             "a < b <!-- <div> --> <br/> <img src='>'>");
 }
 
+// Long lists reach Qt cut into shorter ones (Qt's list costs grow with the square of its
+// items): the items come out as one list would give them, the list's space above on the first
+// and its space below on the last item only.
+TEST(HtmlImport, LongListsComeInAsOneList) {
+  for (const char* list : {"<ul style=\"margin-top:30px; margin-bottom:20px\">",
+                           "<ol class=k style='color:blue'>", "<UL>"}) {
+    SCOPED_TRACE(list);
+    QString page = QStringLiteral("<style>ol.k { margin: 30px 0 20px 0 } ul { margin-top: 30px; "
+                                  "margin-bottom: 20px }</style><p>vor</p>") +
+                   QString::fromLatin1(list);
+    for (int i = 0; i < 650; ++i)
+      page += QStringLiteral("<li>Punkt %1").arg(i);
+    page += QStringLiteral("</ul></ol><p>nach</p>");
+    HtmlDoc h;
+    ASSERT_TRUE(h.Load(page)) << h.doc.LastError();
+    std::vector<int> markerLists;
+    for (int i = 0; i < h.doc.ItemCount(); ++i)
+      if (h.doc.GetItemStyle(i) == rvsListMarker) {
+        int listNo = 0, level = 0, start = 0;
+        h.doc.GetListMarkerInfo(i, listNo, level, start);
+        markerLists.push_back(listNo);
+      }
+    ASSERT_EQ(markerLists.size(), 650u);
+    EXPECT_EQ(std::count(markerLists.begin(), markerLists.end(), markerLists[0]), 650);
+    EXPECT_EQ(h.Para("Punkt 0").SpaceBefore, 30);
+    EXPECT_EQ(h.Para("Punkt 649").SpaceAfter, 20);
+    for (int i : {1, 199, 200, 201, 399, 400, 600, 648}) {
+      const std::string text = "Punkt " + std::to_string(i);
+      EXPECT_EQ(h.Para(text).SpaceBefore, 0) << text;
+      EXPECT_EQ(h.Para(text).SpaceAfter, 0) << text;
+    }
+  }
+  // The cut lists' start tags keep their own attributes.
+  QString page = QStringLiteral("<ol type=a style=\"color:red\">");
+  for (int i = 0; i < 201; ++i)
+    page += QStringLiteral("<li>x</li>");
+  const QString cut = LimitHtmlNesting(page + QStringLiteral("</ol>"), 128);
+  EXPECT_TRUE(cut.startsWith(QStringLiteral("<ol type=a style=\"color:red;margin-bottom:0px\">")))
+      << cut.left(60).toStdString();
+  EXPECT_TRUE(cut.contains(
+      QStringLiteral("</ol><ol type=a style=\"color:red;margin-top:0px\"><li>x</li></ol>")))
+      << cut.right(80).toStdString();
+}
+
 // Pages a word processor wrote (see fixtures/corpus/README.md): every word Qt reads from them
 // comes in, with the picture beside the page, the tables, and a document that opens again.
 TEST(HtmlImport, CorpusPagesOfAWordProcessorLoseNoText) {
