@@ -535,11 +535,12 @@ private:
     } while (!text.isEmpty());
   }
 
-  void Object(TCustomRVData& target) {
+  // tableStart: the position before the table that was just appended, else -1 (a picture).
+  void Object(TCustomRVData& target, int tableStart = -1) {
     if (!paraOpen_) ParagraphStarted(target);
     paraOpen_ = true;
     paraLength_ += 1;
-    AfterEmit(target, -1);
+    AfterEmit(target, -1, tableStart);
   }
 
   // The block's first paragraph takes its page break and list membership.
@@ -549,29 +550,32 @@ private:
 
   // ---- fragment markers: cursors in the built document, which follow later changes. The end
   // cursor stands on the fragment's last character (a cursor at the insertion point would move
-  // with what is appended after it).
+  // with what is appended after it). The page is read as one edit, within which Qt's frame tree
+  // does not hold the tables appended yet, so the positions come from the end of the container
+  // and not from its items: everything is appended there, and the last item ends there (a table
+  // at the empty paragraph Qt keeps after it).
 
   void Marker(TCustomRVData& target, QChar c) {
     if (c.unicode() == kHtmlFragmentStart) {
       if (!fragmentStart_) startPending_ = true;
       return;
     }
-    if (fragmentEnd_ || target.ItemCount() == 0) return;
-    const int last = target.ItemCount() - 1;
-    const int end = target.ItemOffsetToPosition(last, target.GetOffsAfterItem(last));
+    // A cell always holds a paragraph; the document holds none until something is appended.
+    if (fragmentEnd_ || (&target == static_cast<TCustomRVData*>(&doc_) && !docFilled_)) return;
+    const int end = target.LastPosition();
     fragmentEnd_.emplace(doc_.TextDocument());
     fragmentEnd_->setPosition(std::max(0, end - 1));
     fragmentEndShift_ = end > 0 ? 1 : 0;
   }
 
-  // length < 0: the last item is an object (a picture, break or table), which starts there.
-  void AfterEmit(TCustomRVData& target, int length) {
+  // length < 0: the last item is an object (a picture or break) or the table that starts after
+  // tableStart, which starts there.
+  void AfterEmit(TCustomRVData& target, int length, int tableStart = -1) {
+    if (&target == static_cast<TCustomRVData*>(&doc_)) docFilled_ = true;
     if (!startPending_) return;
     startPending_ = false;
-    const int last = target.ItemCount() - 1;
-    const int start =
-        length < 0 ? target.ItemOffsetToPosition(last, 0)
-                   : target.ItemOffsetToPosition(last, target.GetOffsAfterItem(last)) - length;
+    const int end = target.LastPosition();
+    const int start = tableStart >= 0 ? tableStart : length < 0 ? end - 1 : end - length;
     fragmentStart_.emplace(doc_.TextDocument());
     fragmentStart_->setPosition(std::max(0, start));
   }
@@ -708,7 +712,7 @@ private:
     }
     ++tables_;
     cells_ += cells;
-    Object(target);
+    Object(target, table->QtTable()->firstPosition() - 1);
     const QTextTableFormat tf = source->format();
     const int border = rv_limits::ClampExtent(Rounded(tf.border()));
     table->SetBorderWidth(border);
@@ -882,6 +886,7 @@ private:
   long long tables_ = 0, cells_ = 0;
   long long pictureBytes_ = 0; // of the pictures read so far, decoded
   bool startPending_ = false;
+  bool docFilled_ = false; // something was appended to the document itself
   std::optional<QTextCursor> fragmentStart_, fragmentEnd_;
   int fragmentEndShift_ = 0;
 };
@@ -902,6 +907,9 @@ bool LoadHtml(TRVDocument& target, const QString& html, TRVHtmlImportSettings& s
   std::unique_ptr<TRVDocument> scratch = RVScratchIO::Scratch(sheet, target);
   HtmlReader reader(*scratch, settings);
   try {
+    // One edit: Qt scans the frames of the whole document again at the end of an edit that added
+    // a table, which made each table cost as much as all the content before it.
+    RVScratchEdit edit(*scratch);
     reader.Read(source);
   } catch (const rv_limits::ERVLimitError& e) {
     RVScratchIO::Refuse(target, e.Message());

@@ -242,6 +242,28 @@ TEST(HtmlImport, ClipboardFragmentMarkersSelectWhatComesIn) {
        "EndFragment:999999\r\n<p>ganz</p>",
        false, "ganz"},
   };
+  // Fragments that start or end at tables and inside nested cells.
+  const std::string nested =
+      "<table><tr><td>a</td><td>b<table><tr><td>tief</td></tr></table></td></tr></table>";
+  const Case tables[] = {
+      {"a table first and last", before + nested + "<p>mitte</p>" + nested + after, true,
+       "\n[table (a) (b\n[table (tief)])]\n\nmitte\n[table (a) (b\n[table (tief)])]"},
+      {"from a nested cell on",
+       "<table><tr><td>x<table><tr><td>ti<!--StartFragment-->ef</td><td>z</td></tr></table>"
+       "</td></tr></table><p>nach</p><!--EndFragment--><p>weg</p>",
+       true, "ef\n[table (z)]\n\nnach"},
+      {"up to a nested cell",
+       "<p>weg</p><!--StartFragment--><p>vor</p><table><tr><td>x<table><tr><td>ti"
+       "<!--EndFragment-->ef</td></tr></table></td></tr></table>",
+       true, "vor\n[table (x\n[table (ti)])]"},
+  };
+  for (const Case& c : tables) {
+    bool hasFragment = false;
+    const QString page = ClipboardHtmlToPage(c.data, hasFragment);
+    HtmlDoc h;
+    ASSERT_TRUE(h.Load(page, hasFragment)) << c.name;
+    EXPECT_EQ(Text(h.doc), c.text) << c.name;
+  }
   for (const Case& c : cases) {
     bool hasFragment = false;
     const QString page = ClipboardHtmlToPage(c.data, hasFragment);
