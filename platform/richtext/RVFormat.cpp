@@ -314,10 +314,21 @@ TRVPictureData PictureFromJson(const QJsonObject& o) {
 
 class RVFormatIO {
 public:
-  // What the tables of one file may still make.
+  // What the tables of one file may still make, and the extra properties of its items. The file
+  // is read as one edit (Qt scans the frames of the whole document again at the end of an edit
+  // that added a table, which made tables next to each other quadratic), and within that edit
+  // Qt's frame tree does not hold the tables appended yet: a container cannot tell its items
+  // from those of the tables nested in it until the edit is over. So the properties wait, named
+  // by their container and item number.
   struct Budget {
     long long cells = rv_limits::kMaxDocumentCells;
     long long tables = rv_limits::kMaxTables;
+    struct Extra {
+      TCustomRVData* data;
+      int itemNo;
+      QVariantMap props;
+    };
+    std::vector<Extra> extras;
   };
 
   static QJsonObject Write(TRVDocument& doc, TRVFOptions options) {
@@ -555,7 +566,18 @@ public:
     }
     doc.SetStyle(&style);
     Budget budget;
-    ReadItems(Arr(root, "items"), doc, style, options, 0, budget);
+    {
+      RVScratchEdit edit(doc);
+      ReadItems(Arr(root, "items"), doc, style, options, 0, budget);
+    }
+    // Each container's items found in one index first: adding the properties moves no item but
+    // drops the indexes.
+    std::vector<std::pair<TCustomRVData::Item, const Budget::Extra*>> targets;
+    for (const Budget::Extra& e : budget.extras)
+      if (e.itemNo < e.data->ItemCount()) targets.emplace_back(e.data->ItemAt(e.itemNo), &e);
+    RVScratchEdit edit(doc);
+    for (const auto& [item, extra] : targets)
+      extra->data->AddExtraProperties(item, extra->props);
   }
 
   static void ReadItems(const QJsonArray& items, TCustomRVData& d, const TRVStyle& style,
@@ -565,11 +587,6 @@ public:
       if (options.Contains(rvfoConvUnknownStylesToZero)) return 0;
       throw FormatError(std::string("unknown ") + what + " style " + std::to_string(n));
     };
-    struct Extra {
-      int count; // items before this one
-      QVariantMap props;
-    };
-    std::vector<Extra> extras;
     int itemCount = 0;
     for (const QJsonValue& value : items) {
       QJsonObject o = Obj(value, "an item");
@@ -578,8 +595,9 @@ public:
       int para =
           paraStart ? checkStyle(Int(o, "para", 0), style.ParaStyleCount(), "paragraph") : -1;
       AnsiString tag = FromQString(Str(o, "tag"));
+      QTextTable* table = nullptr;
       if (o.contains("extra"))
-        extras.push_back({itemCount, Obj(o.value("extra"), "\"extra\"").toVariantMap()});
+        budget.extras.push_back({&d, itemCount, Obj(o.value("extra"), "\"extra\"").toVariantMap()});
       if (kind >= 0) {
         kind = checkStyle(kind, style.TextStyleCount(), "text");
         d.AddNLW(Str(o, "text").toStdU16String(), kind, para, tag);
@@ -634,8 +652,8 @@ public:
         }
         case rvsTable: {
           if (depth >= rv_limits::kMaxTableDepth) throw ERVLimitError(rv_limits::TooDeepMessage());
-          ReadTable(Obj(o.value("table"), "\"table\""), d, para < 0 ? 0 : para, tag, style, options,
-                    depth + 1, budget);
+          table = ReadTable(Obj(o.value("table"), "\"table\""), d, para < 0 ? 0 : para, tag, style,
+                            options, depth + 1, budget);
           break;
         }
         default:
@@ -643,15 +661,10 @@ public:
         }
       }
       if (paraStart && o.value("pageBreak").toBool()) {
-        if (kind == rvsTable) {
-          // The table is the last frame of the container.
-          QTextCursor c = d.EndCursor();
-          c.movePosition(QTextCursor::PreviousBlock);
-          if (QTextTable* t = c.currentTable()) {
-            QTextTableFormat tf = t->format();
-            tf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-            t->setFormat(tf);
-          }
+        if (table != nullptr) {
+          QTextTableFormat tf = table->format();
+          tf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+          table->setFormat(tf);
         } else {
           QTextCursor c = d.EndCursor();
           QTextBlockFormat bf;
@@ -662,16 +675,11 @@ public:
       }
       ++itemCount;
     }
-    // Found in one index first: adding the properties moves no item but drops the index.
-    std::vector<std::pair<TCustomRVData::Item, const QVariantMap*>> targets;
-    for (const Extra& e : extras)
-      if (e.count < d.ItemCount()) targets.emplace_back(d.ItemAt(e.count), &e.props);
-    for (const auto& [item, properties] : targets)
-      d.AddExtraProperties(item, *properties);
   }
 
-  static void ReadTable(const QJsonObject& o, TCustomRVData& d, int para, const AnsiString& tag,
-                        const TRVStyle& style, TRVFOptions options, int depth, Budget& budget) {
+  static QTextTable* ReadTable(const QJsonObject& o, TCustomRVData& d, int para,
+                               const AnsiString& tag, const TRVStyle& style, TRVFOptions options,
+                               int depth, Budget& budget) {
     int rows = Int(o, "rows", 0), cols = Int(o, "cols", 0);
     if (rows < 1 || cols < 1) throw FormatError("a table needs at least one cell");
     // Checked before Qt builds anything: merged cells make grid places that the file does not
@@ -767,6 +775,7 @@ public:
       ReadItems(Arr(c, "items"), *cell, style, options, depth, budget);
     }
     t->ApplyLook();
+    return qt;
   }
 
 public:

@@ -12,6 +12,7 @@
 
 #include <QByteArray>
 #include <QFont>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -72,15 +73,69 @@ bool IsMarker(QChar c) {
 // ---------------------------------------------------------------------------------------------
 // Pre-pass and decoding
 
+namespace {
+
+// Qt marks every item of a list again for each item it adds to the list, so a list of n items
+// costs n * n: the pre-pass cuts longer lists into lists of this many items, one after the other,
+// each a copy of the list's start tag. Only the first keeps the list's space above and only the
+// last its space below, so the items come out as they would from one list.
+constexpr int kListItemsAtOnce = 200;
+
+// A list's start tag with more declarations in its style attribute.
+QString WithStyle(QStringView tag, QLatin1String declarations) {
+  static const QRegularExpression kStyle(
+      QStringLiteral("\\sstyle\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]+))"),
+      QRegularExpression::CaseInsensitiveOption);
+  const QString text = tag.toString();
+  const QRegularExpressionMatch m = kStyle.match(text);
+  if (!m.hasMatch()) {
+    const qsizetype close = text.endsWith(QLatin1String("/>")) ? text.size() - 2
+                            : text.endsWith(QLatin1Char('>'))  ? text.size() - 1
+                                                               : text.size();
+    return text.left(close) + QLatin1String(" style=\"") + declarations + QLatin1String("\"") +
+           text.mid(close);
+  }
+  int group = 1;
+  while (m.capturedStart(group) < 0)
+    ++group;
+  const QString value = m.captured(group);
+  return text.left(m.capturedStart()) + QLatin1String(" style=\"") + value +
+         QLatin1String(
+             value.trimmed().endsWith(QLatin1Char(';')) || value.trimmed().isEmpty() ? "" : ";") +
+         declarations + QLatin1String("\"") + text.mid(m.capturedEnd());
+}
+
+void NestingPass(const QString& html, int maxDepth, std::vector<int>* countItems,
+                 const std::vector<int>* listItems, QString* result);
+
+} // namespace
+
 QString LimitHtmlNesting(const QString& html, int maxDepth) {
+  // Two passes: the first counts the items of each list, so that the second knows where a long
+  // list ends when it cuts it.
+  std::vector<int> listItems;
+  NestingPass(html, maxDepth, &listItems, nullptr, nullptr);
+  QString out;
+  NestingPass(html, maxDepth, nullptr, &listItems, &out);
+  return out;
+}
+
+namespace {
+
+void NestingPass(const QString& html, int maxDepth, std::vector<int>* countItems,
+                 const std::vector<int>* listItems, QString* result) {
   struct Open {
     QString Name;
     bool Dropped;
+    int List = -1; // a kept list: its number in the page
+    int Items = 0;
+    QString Tag = {};
   };
   std::vector<Open> stack;
-  int kept = 0;
-  QString out;
-  out.reserve(html.size());
+  int kept = 0, lists = 0;
+  QString scratch;
+  QString& out = result != nullptr ? *result : scratch;
+  out.reserve(result != nullptr ? html.size() : 0);
   const qsizetype n = html.size();
   qsizetype i = 0;
   auto pop = [&] {
@@ -175,10 +230,30 @@ QString LimitHtmlNesting(const QString& html, int maxDepth) {
       continue;
     }
     const bool drop = kept >= maxDepth;
+    if (!drop && name == QLatin1String("li") && !stack.empty() && stack.back().List >= 0) {
+      Open& list = stack.back();
+      if (countItems != nullptr) ++(*countItems)[static_cast<std::size_t>(list.List)];
+      if (listItems != nullptr && list.Items > 0 && list.Items % kListItemsAtOnce == 0) {
+        const bool last =
+            list.Items + kListItemsAtOnce >= (*listItems)[static_cast<std::size_t>(list.List)];
+        out += QLatin1String("</") + list.Name + QLatin1Char('>');
+        out += WithStyle(list.Tag, last ? QLatin1String("margin-top:0px")
+                                        : QLatin1String("margin-top:0px;margin-bottom:0px"));
+      }
+      ++list.Items;
+    }
     stack.push_back({name, drop});
+    const bool isList = name == QLatin1String("ul") || name == QLatin1String("ol");
+    if (!drop && isList) {
+      stack.back().List = lists++;
+      if (countItems != nullptr) countItems->push_back(0);
+      if (listItems != nullptr) stack.back().Tag = tag.toString();
+    }
     if (!drop) {
       ++kept;
-      out += tag;
+      const bool cut = isList && listItems != nullptr &&
+                       (*listItems)[static_cast<std::size_t>(lists - 1)] > kListItemsAtOnce;
+      out += cut ? WithStyle(tag, QLatin1String("margin-bottom:0px")) : tag.toString();
     }
     if (IsRawTextElement(name)) {
       const qsizetype close = html.indexOf(QLatin1String("</") + name, i, Qt::CaseInsensitive);
@@ -187,8 +262,9 @@ QString LimitHtmlNesting(const QString& html, int maxDepth) {
       i = rawEnd;
     }
   }
-  return out;
 }
+
+} // namespace
 
 AnsiString PictureFilePath(const AnsiString& location) {
   AnsiString path = location;
@@ -459,11 +535,12 @@ private:
     } while (!text.isEmpty());
   }
 
-  void Object(TCustomRVData& target) {
+  // tableStart: the position before the table that was just appended, else -1 (a picture).
+  void Object(TCustomRVData& target, int tableStart = -1) {
     if (!paraOpen_) ParagraphStarted(target);
     paraOpen_ = true;
     paraLength_ += 1;
-    AfterEmit(target, -1);
+    AfterEmit(target, -1, tableStart);
   }
 
   // The block's first paragraph takes its page break and list membership.
@@ -473,29 +550,32 @@ private:
 
   // ---- fragment markers: cursors in the built document, which follow later changes. The end
   // cursor stands on the fragment's last character (a cursor at the insertion point would move
-  // with what is appended after it).
+  // with what is appended after it). The page is read as one edit, within which Qt's frame tree
+  // does not hold the tables appended yet, so the positions come from the end of the container
+  // and not from its items: everything is appended there, and the last item ends there (a table
+  // at the empty paragraph Qt keeps after it).
 
   void Marker(TCustomRVData& target, QChar c) {
     if (c.unicode() == kHtmlFragmentStart) {
       if (!fragmentStart_) startPending_ = true;
       return;
     }
-    if (fragmentEnd_ || target.ItemCount() == 0) return;
-    const int last = target.ItemCount() - 1;
-    const int end = target.ItemOffsetToPosition(last, target.GetOffsAfterItem(last));
+    // A cell always holds a paragraph; the document holds none until something is appended.
+    if (fragmentEnd_ || (&target == static_cast<TCustomRVData*>(&doc_) && !docFilled_)) return;
+    const int end = target.LastPosition();
     fragmentEnd_.emplace(doc_.TextDocument());
     fragmentEnd_->setPosition(std::max(0, end - 1));
     fragmentEndShift_ = end > 0 ? 1 : 0;
   }
 
-  // length < 0: the last item is an object (a picture, break or table), which starts there.
-  void AfterEmit(TCustomRVData& target, int length) {
+  // length < 0: the last item is an object (a picture or break) or the table that starts after
+  // tableStart, which starts there.
+  void AfterEmit(TCustomRVData& target, int length, int tableStart = -1) {
+    if (&target == static_cast<TCustomRVData*>(&doc_)) docFilled_ = true;
     if (!startPending_) return;
     startPending_ = false;
-    const int last = target.ItemCount() - 1;
-    const int start =
-        length < 0 ? target.ItemOffsetToPosition(last, 0)
-                   : target.ItemOffsetToPosition(last, target.GetOffsAfterItem(last)) - length;
+    const int end = target.LastPosition();
+    const int start = tableStart >= 0 ? tableStart : length < 0 ? end - 1 : end - length;
     fragmentStart_.emplace(doc_.TextDocument());
     fragmentStart_->setPosition(std::max(0, start));
   }
@@ -632,7 +712,7 @@ private:
     }
     ++tables_;
     cells_ += cells;
-    Object(target);
+    Object(target, table->QtTable()->firstPosition() - 1);
     const QTextTableFormat tf = source->format();
     const int border = rv_limits::ClampExtent(Rounded(tf.border()));
     table->SetBorderWidth(border);
@@ -806,6 +886,7 @@ private:
   long long tables_ = 0, cells_ = 0;
   long long pictureBytes_ = 0; // of the pictures read so far, decoded
   bool startPending_ = false;
+  bool docFilled_ = false; // something was appended to the document itself
   std::optional<QTextCursor> fragmentStart_, fragmentEnd_;
   int fragmentEndShift_ = 0;
 };
@@ -826,6 +907,9 @@ bool LoadHtml(TRVDocument& target, const QString& html, TRVHtmlImportSettings& s
   std::unique_ptr<TRVDocument> scratch = RVScratchIO::Scratch(sheet, target);
   HtmlReader reader(*scratch, settings);
   try {
+    // One edit: Qt scans the frames of the whole document again at the end of an edit that added
+    // a table, which made each table cost as much as all the content before it.
+    RVScratchEdit edit(*scratch);
     reader.Read(source);
   } catch (const rv_limits::ERVLimitError& e) {
     RVScratchIO::Refuse(target, e.Message());

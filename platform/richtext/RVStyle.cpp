@@ -260,18 +260,30 @@ std::size_t HashOf(const TRVListInfo& l) {
   return h;
 }
 
-template <class Style, class Equal>
+// The hash of what IsEqual compares when it ignores some properties: those are set to a fresh
+// style's.
+std::size_t HashOf(const TFontInfo& f, TRVFontInfoProperties ignore) {
+  if ((ignore - TRVFontInfoProperties{rvfiStyleName}).Bits() == 0) return HashOf(f);
+  TFontInfo kept = f;
+  const TFontInfo fresh;
+  for (int p = 0; p < kFontPropertyCount; ++p)
+    if (ignore.Contains(static_cast<TRVFontInfoProperty>(p)))
+      CopyFontPart(kept, fresh, static_cast<TRVFontInfoProperty>(p));
+  return HashOf(kept);
+}
+
+template <class Style, class Equal, class Hash = std::size_t (*)(const Style&)>
 int FindIndexed(const std::vector<Style>& styles, std::unordered_multimap<std::size_t, int>& index,
-                bool& built, const Style& wanted, Equal equal) {
+                bool& built, const Style& wanted, Equal equal, Hash hash = &HashOf) {
   if (!built) {
     index.clear();
     index.reserve(styles.size());
     for (std::size_t i = 0; i < styles.size(); ++i)
-      index.emplace(HashOf(styles[i]), static_cast<int>(i));
+      index.emplace(hash(styles[i]), static_cast<int>(i));
     built = true;
   }
   int found = -1;
-  auto [from, to] = index.equal_range(HashOf(wanted));
+  auto [from, to] = index.equal_range(hash(wanted));
   for (auto it = from; it != to; ++it)
     if ((found < 0 || it->second < found) &&
         equal(styles[static_cast<std::size_t>(it->second)], wanted))
@@ -316,7 +328,7 @@ TRVListInfo WithinLimits(TRVListInfo l) {
 }
 
 TFontInfo& TRVStyle::TextStyles(int index) {
-  textIndex_.built = false;
+  textIndex_.built = textIndexIgnoring_.built = false;
   return At(textStyles_, index);
 }
 const TFontInfo& TRVStyle::TextStyles(int index) const {
@@ -341,6 +353,10 @@ int TRVStyle::AddTextStyle(const TFontInfo& style) {
   textStyles_.push_back(WithinLimits(style));
   if (textIndex_.built)
     textIndex_.numbers.emplace(HashOf(textStyles_.back()), TextStyleCount() - 1);
+  if (textIndexIgnoring_.built)
+    textIndexIgnoring_.numbers.emplace(
+        HashOf(textStyles_.back(), TRVFontInfoProperties::FromBits(textIndexIgnoring_.ignored)),
+        TextStyleCount() - 1);
   Changed();
   return TextStyleCount() - 1;
 }
@@ -362,13 +378,17 @@ int TRVStyle::AddListStyle(const TRVListInfo& style) {
 }
 
 int TRVStyle::FindTextStyle(const TFontInfo& style, TRVFontInfoProperties ignore) const {
-  if ((ignore - TRVFontInfoProperties{rvfiStyleName}).Bits() == 0)
-    return FindIndexed(
-        textStyles_, textIndex_.numbers, textIndex_.built, style,
-        [ignore](const TFontInfo& a, const TFontInfo& b) { return a.IsEqual(b, ignore); });
-  for (int i = 0; i < TextStyleCount(); ++i)
-    if (textStyles_[static_cast<std::size_t>(i)].IsEqual(style, ignore)) return i;
-  return -1;
+  const auto equal = [ignore](const TFontInfo& a, const TFontInfo& b) {
+    return a.IsEqual(b, ignore);
+  };
+  const std::uint64_t beyondName = (ignore - TRVFontInfoProperties{rvfiStyleName}).Bits();
+  if (beyondName == 0)
+    return FindIndexed(textStyles_, textIndex_.numbers, textIndex_.built, style, equal);
+  // The readers look up every format of a file with the properties they do not read ignored.
+  if (textIndexIgnoring_.ignored != beyondName) textIndexIgnoring_.built = false;
+  textIndexIgnoring_.ignored = beyondName;
+  return FindIndexed(textStyles_, textIndexIgnoring_.numbers, textIndexIgnoring_.built, style,
+                     equal, [ignore](const TFontInfo& f) { return HashOf(f, ignore); });
 }
 
 int TRVStyle::FindParaStyle(const TParaInfo& style) const {
@@ -426,7 +446,7 @@ TRVListInfo TRVStyle::MakeList(bool numbered) {
 }
 
 void TRVStyle::ResetTextStyles() {
-  textIndex_.built = false;
+  textIndex_.built = textIndexIgnoring_.built = false;
   textStyles_.assign(1, TFontInfo{});
   textStyles_[0].StyleName = "Normal";
   Changed();
@@ -448,7 +468,7 @@ void TRVStyle::AssignStyles(const TRVStyle& source) {
   textStyles_ = source.textStyles_;
   paraStyles_ = source.paraStyles_;
   listStyles_ = source.listStyles_;
-  textIndex_.built = paraIndex_.built = listIndex_.built = false;
+  textIndex_.built = textIndexIgnoring_.built = paraIndex_.built = listIndex_.built = false;
   color_ = source.color_;
   hoverColor_ = source.hoverColor_;
   spacesInTab_ = source.spacesInTab_;

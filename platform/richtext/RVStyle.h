@@ -224,6 +224,7 @@ private:
   struct Index {
     std::unordered_multimap<std::size_t, int> numbers;
     bool built = false;
+    std::uint64_t ignored = 0; // the text properties besides the name that the hash leaves out
   };
-  mutable Index textIndex_, paraIndex_, listIndex_;
+  mutable Index textIndex_, textIndexIgnoring_, paraIndex_, listIndex_;
 };

@@ -77,7 +77,7 @@ void TRVStyle::KeepStyles(const std::vector<int>& textMap, const std::vector<int
     if (style.NextStyleNo >= 0) style.NextStyleNo = Mapped(textMap, style.NextStyleNo);
   for (TParaInfo& style : paraStyles_)
     if (style.NextParaNo >= 0) style.NextParaNo = Mapped(paraMap, style.NextParaNo);
-  textIndex_.built = paraIndex_.built = listIndex_.built = false;
+  textIndex_.built = textIndexIgnoring_.built = paraIndex_.built = listIndex_.built = false;
   Changed();
 }
 

@@ -8,6 +8,10 @@
 #include <QTextDocument>
 #include <QTextList>
 
+#include <random>
+#include <utility>
+#include <vector>
+
 namespace {
 
 class RVDocumentTest : public ::testing::Test {
@@ -507,6 +511,42 @@ TEST_F(RVQueryTest, ATableKnowsItsContainerAndItemNumber) {
   EXPECT_EQ(&nested->Container(), cell);
   EXPECT_EQ(nested->ItemNo(), 1); // after the cell's "A2"
   EXPECT_EQ(cell->GetTable(1), nested);
+}
+
+// The readers look text styles up with the properties they do not read ignored, on sheets of
+// many thousand styles: the lookup finds the first equal style as a walk through the sheet does,
+// while styles are added, changed in place and looked up with other properties ignored.
+TEST(RVStyle, FindTextStyleIgnoringPropertiesFindsTheFirstEqualStyle) {
+  std::mt19937 random(7);
+  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+  auto font = [&] {
+    TFontInfo f;
+    f.FontName = std::vector<AnsiString>{"Arial", "ARIAL", "Courier New"}[pick(3)];
+    f.Color = pick(3);
+    f.HoverColor = pick(2);
+    f.Charset = pick(2);
+    if (pick(2)) f.Style.Include(fsBold);
+    f.StyleName = pick(2) ? "a" : "b";
+    return f;
+  };
+  const TRVFontInfoProperties ignoreSets[] = {
+      {}, {rvfiStyleName}, {rvfiHoverColor, rvfiCharset}, {rvfiColor, rvfiStyleName, rvfiBold}};
+  TRVStyle sheet(nullptr);
+  for (int step = 0; step < 600; ++step) {
+    const int action = pick(10);
+    if (action < 3) {
+      sheet.AddTextStyle(font());
+    } else if (action == 3) {
+      sheet.TextStyles(pick(sheet.TextStyleCount())) = font();
+    } else {
+      const TFontInfo wanted = font();
+      const TRVFontInfoProperties ignore = ignoreSets[pick(4)];
+      int first = -1;
+      for (int i = 0; i < sheet.TextStyleCount() && first < 0; ++i)
+        if (std::as_const(sheet).TextStyles(i).IsEqual(wanted, ignore)) first = i;
+      ASSERT_EQ(sheet.FindTextStyle(wanted, ignore), first) << "step " << step;
+    }
+  }
 }
 
 } // namespace

@@ -408,6 +408,29 @@ TEST(RVFormat, DocumentsMadeThroughPublicCallsOpenAgain) {
          d.Cursor().movePosition(QTextCursor::End);
          d.ApplyTextStyle(4711);
        }},
+      {"extra properties and page breaks on items of nested cells, before and after tables",
+       [](TRVDocument& d) {
+         std::function<void(TCustomRVData&, int)> fill = [&](TCustomRVData& data, int level) {
+           const auto mark = [&](const char* name) {
+             data.SetItemExtraProperty(data.ItemCount() - 1, name, level);
+           };
+           data.AddNL("vor " + std::to_string(level), 0, 0);
+           mark("vor");
+           for (int k = 0; level < 3 && k < 2; ++k) {
+             TRVTableItemInfo* t = data.AddTable(1, 2);
+             mark("tabelle");
+             data.SetPageBreaksBeforeItems(data.ItemCount() - 1, k == 1);
+             for (int c = 0; c < 2; ++c) {
+               t->Cells(0, c)->Clear();
+               fill(*t->Cells(0, c), level + 1);
+             }
+           }
+           data.AddNL("nach", 1, 0);
+           mark("nach");
+         };
+         d.Style()->AddTextStyle(TFontInfo{});
+         fill(d, 0);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

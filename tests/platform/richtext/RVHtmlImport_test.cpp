@@ -242,6 +242,28 @@ TEST(HtmlImport, ClipboardFragmentMarkersSelectWhatComesIn) {
        "EndFragment:999999\r\n<p>ganz</p>",
        false, "ganz"},
   };
+  // Fragments that start or end at tables and inside nested cells.
+  const std::string nested =
+      "<table><tr><td>a</td><td>b<table><tr><td>tief</td></tr></table></td></tr></table>";
+  const Case tables[] = {
+      {"a table first and last", before + nested + "<p>mitte</p>" + nested + after, true,
+       "\n[table (a) (b\n[table (tief)])]\n\nmitte\n[table (a) (b\n[table (tief)])]"},
+      {"from a nested cell on",
+       "<table><tr><td>x<table><tr><td>ti<!--StartFragment-->ef</td><td>z</td></tr></table>"
+       "</td></tr></table><p>nach</p><!--EndFragment--><p>weg</p>",
+       true, "ef\n[table (z)]\n\nnach"},
+      {"up to a nested cell",
+       "<p>weg</p><!--StartFragment--><p>vor</p><table><tr><td>x<table><tr><td>ti"
+       "<!--EndFragment-->ef</td></tr></table></td></tr></table>",
+       true, "vor\n[table (x\n[table (ti)])]"},
+  };
+  for (const Case& c : tables) {
+    bool hasFragment = false;
+    const QString page = ClipboardHtmlToPage(c.data, hasFragment);
+    HtmlDoc h;
+    ASSERT_TRUE(h.Load(page, hasFragment)) << c.name;
+    EXPECT_EQ(Text(h.doc), c.text) << c.name;
+  }
   for (const Case& c : cases) {
     bool hasFragment = false;
     const QString page = ClipboardHtmlToPage(c.data, hasFragment);
@@ -330,6 +352,50 @@ TEST(HtmlImport, NestingLimitKeepsTextAndStructureOfOrdinaryPages) {
   EXPECT_EQ(LimitHtmlNesting("<script>if (a<b) {}</script>x", 0), "x");
   EXPECT_EQ(LimitHtmlNesting("a < b <!-- <div> --> <br/> <img src='>'>", 0),
             "a < b <!-- <div> --> <br/> <img src='>'>");
+}
+
+// Long lists reach Qt cut into shorter ones (Qt's list costs grow with the square of its
+// items): the items come out as one list would give them, the list's space above on the first
+// and its space below on the last item only.
+TEST(HtmlImport, LongListsComeInAsOneList) {
+  for (const char* list : {"<ul style=\"margin-top:30px; margin-bottom:20px\">",
+                           "<ol class=k style='color:blue'>", "<UL>"}) {
+    SCOPED_TRACE(list);
+    QString page = QStringLiteral("<style>ol.k { margin: 30px 0 20px 0 } ul { margin-top: 30px; "
+                                  "margin-bottom: 20px }</style><p>vor</p>") +
+                   QString::fromLatin1(list);
+    for (int i = 0; i < 650; ++i)
+      page += QStringLiteral("<li>Punkt %1").arg(i);
+    page += QStringLiteral("</ul></ol><p>nach</p>");
+    HtmlDoc h;
+    ASSERT_TRUE(h.Load(page)) << h.doc.LastError();
+    std::vector<int> markerLists;
+    for (int i = 0; i < h.doc.ItemCount(); ++i)
+      if (h.doc.GetItemStyle(i) == rvsListMarker) {
+        int listNo = 0, level = 0, start = 0;
+        h.doc.GetListMarkerInfo(i, listNo, level, start);
+        markerLists.push_back(listNo);
+      }
+    ASSERT_EQ(markerLists.size(), 650u);
+    EXPECT_EQ(std::count(markerLists.begin(), markerLists.end(), markerLists[0]), 650);
+    EXPECT_EQ(h.Para("Punkt 0").SpaceBefore, 30);
+    EXPECT_EQ(h.Para("Punkt 649").SpaceAfter, 20);
+    for (int i : {1, 199, 200, 201, 399, 400, 600, 648}) {
+      const std::string text = "Punkt " + std::to_string(i);
+      EXPECT_EQ(h.Para(text).SpaceBefore, 0) << text;
+      EXPECT_EQ(h.Para(text).SpaceAfter, 0) << text;
+    }
+  }
+  // The cut lists' start tags keep their own attributes.
+  QString page = QStringLiteral("<ol type=a style=\"color:red\">");
+  for (int i = 0; i < 201; ++i)
+    page += QStringLiteral("<li>x</li>");
+  const QString cut = LimitHtmlNesting(page + QStringLiteral("</ol>"), 128);
+  EXPECT_TRUE(cut.startsWith(QStringLiteral("<ol type=a style=\"color:red;margin-bottom:0px\">")))
+      << cut.left(60).toStdString();
+  EXPECT_TRUE(cut.contains(
+      QStringLiteral("</ol><ol type=a style=\"color:red;margin-top:0px\"><li>x</li></ol>")))
+      << cut.right(80).toStdString();
 }
 
 // Pages a word processor wrote (see fixtures/corpus/README.md): every word Qt reads from them
