@@ -513,7 +513,7 @@ Variant TfsProcVariable::ReadValue() {
   TfsScript& frame = *localScript_;
   {
     ProcRunScope scope(*this, frame);
-    frame.MainStatement()->Run();
+    frame.MainStatement()->RunList();
   }
   if (HasResult && LinkedItem) {
     // "Result" is a plain variable unless the program replaced the link.
