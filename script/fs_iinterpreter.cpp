@@ -532,6 +532,17 @@ void TfsProcVariable::CollectFrameItems() {
       frameItems_.push_back(item);
   }
   frameVersion_ = table.Version();
+  // Only while no frame is saved: the first frame starts at the bottom.
+  frameCount_ = frameItems_.size();
+  frameTop_ = frameValues_.data();
+  frameRoom_ = frameValues_.size();
+}
+
+void TfsProcVariable::GrowFrames() {
+  const auto used = static_cast<std::size_t>(frameTop_ - frameValues_.data());
+  frameValues_.resize(std::max(used + frameCount_, 2 * frameValues_.size()));
+  frameTop_ = frameValues_.data() + used;
+  frameRoom_ = frameValues_.size() - used;
 }
 
 void TfsProcVariable::PrepareFrame() {
