@@ -47,15 +47,17 @@ TObject* ValueToObject(const Variant& value) {
                      ", no object)");
   const std::int64_t handle = value.AsInt64();
   if (handle == 0) return nullptr;
-  if (handle < INT32_MIN || handle > INT32_MAX ||
-      !IsLiveHandle(static_cast<TObjectHandle>(handle))) {
+  TObject* object = handle < INT32_MIN || handle > INT32_MAX
+                        ? nullptr
+                        : FindHandleObject(static_cast<TObjectHandle>(handle));
+  if (object == nullptr) {
     // Handles are given out in rising order: a dead one below the next to come was an object.
     const TObject probe;
     const bool freed = handle >= kFirstObjectHandle && handle < ObjectToHandle(&probe);
     RaiseScriptError(AnsiString(SClassRequired) + " (" + IntToStr(handle) +
                      (freed ? ": object already freed)" : ": no object)"));
   }
-  return HandleToObject(static_cast<TObjectHandle>(handle));
+  return object;
 }
 
 void RaiseWrongClass(const TObject* object, TClass expected) {
