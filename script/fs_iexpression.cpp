@@ -1774,6 +1774,7 @@ bool TfsArrayDesignator::PrepareDirect() {
     return false;
   const int count = IndexList->ArgumentCount();
   helperParams_ = ElementAccess->ParamCount();
+  textElements_ = ElementAccess->TypeCode == fvtString || ElementAccess->TypeCode == fvtChar;
   if (count < 1 || count > 3 || count != helperParams_) return false;
   for (int j = 0; j < count; ++j) {
     auto* expression = dynamic_cast<TfsExpression*>(IndexList->Argument(j));
@@ -1857,7 +1858,8 @@ void TfsArrayDesignator::WriteValue(const Variant& value) {
     if (helperParams_ == 1 && !LinkedItem->WriteLocked && LinkedItem->StoredValue.IsArray()) {
       VariantArray& body = LinkedItem->StoredValue.MutableArrayData();
       if (body.Bounds.size() == 1 &&
-          (body.ElementType == varVariant || value.Type() == body.ElementType)) {
+          (body.ElementType == varVariant || value.Type() == body.ElementType) &&
+          (!textElements_ || value.Type() == varString)) {
         const std::int64_t relative = std::int64_t{indexes[0]} - body.Bounds[0].LowBound;
         if (relative >= 0 && relative < body.Bounds[0].ElementCount) {
           fs_runtime::StoreValue(body.Items[static_cast<std::size_t>(relative)],
@@ -1881,9 +1883,13 @@ void TfsArrayDesignator::WriteElement(const std::int32_t (&indexes)[3], const Va
   const VariantArray& shared = array.ArrayData();
   const std::size_t dimensions = shared.Bounds.size();
   if (dimensions < 1 || dimensions > static_cast<std::size_t>(helperParams_)) return;
+  // An element of a String array takes a text, as a String variable does.
+  Variant text;
+  if (textElements_) text = fs_runtime::TextValueOf(value);
+  const Variant& source = textElements_ ? text : value;
   // A value of the element type itself (the common case) needs no conversion.
-  const bool asIs = shared.ElementType == varVariant || value.Type() == shared.ElementType;
-  Variant stored = asIs ? fs_runtime::CopyOf(value) : VarAsType(value, shared.ElementType);
+  const bool asIs = shared.ElementType == varVariant || source.Type() == shared.ElementType;
+  Variant stored = asIs ? fs_runtime::CopyOf(source) : VarAsType(source, shared.ElementType);
   VariantArray& body = array.MutableArrayData();
   fs_runtime::StoreValue(body.Items[ElementOffset(body, indexes, dimensions)], std::move(stored));
 }

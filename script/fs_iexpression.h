@@ -423,6 +423,7 @@ private:
 
   bool checked_ = false;
   bool direct_ = false;
+  bool textElements_ = false; // an array of String or Char: other values are stored as text
   int helperParams_ = 0;
   TfsExpressionNode* indexRoots_[3] = {};
 };

@@ -390,11 +390,7 @@ TfsStringVariable::TfsStringVariable(const AnsiString& name, TfsVarType typeCode
 
 void TfsStringVariable::WriteValue(const Variant& value) {
   if (WriteLocked) return;
-  // A string value is shared as it is; anything else is converted (Null raises).
-  if (value.Type() == varString)
-    StoredValue = value;
-  else
-    StoredValue = Variant(value.AsString());
+  StoredValue = fs_runtime::TextValueOf(value);
 }
 
 const AnsiString& TfsStringVariable::TextValue() const {

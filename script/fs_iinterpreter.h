@@ -581,6 +581,11 @@ namespace fs_runtime {
   if (value.IsDouble()) return Variant(value.RawDouble());
   return value;
 }
+// What a String or Char variable or array element stores: a text as it is, anything else as its
+// text (Null raises), so that later text operations see a text.
+inline Variant TextValueOf(const Variant& value) {
+  return value.Type() == varString ? value : Variant(value.AsString());
+}
 // Copies into a slot known to be empty (a moved-from or default value): nothing to release.
 [[gnu::always_inline]] inline void FillEmpty(Variant& empty, const Variant& value) noexcept {
   new (&empty) Variant(value);

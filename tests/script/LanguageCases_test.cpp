@@ -44,6 +44,16 @@ TEST(LanguageCases, ArraysOfStringsAndCharsHoldOneValuePerElement) {
        "c"},
       {"C++Script", "{ string a[2]; a[1] = \"x\"; Check(a[1]); }", "x"},
       {"BasicScript", "dim a[2] as String\r\na[1] = \"x\"\r\nCheck(a[1])\r\n", "x"},
+      // A value of another kind becomes text as it does in a String variable, whichever path
+      // the store takes (one index, several, an index from a call).
+      {"PascalScript",
+       "var v: Variant; s: String; a: array[1..2] of String; d: array of String; "
+       "m: array[1..2, 1..2] of String; c: array[1..2] of Char;\r\n"
+       "function One: Integer; begin Result := 1; end;\r\n"
+       "begin v := 5; s := v; Check(s + 'x'); a[1] := v; Check(a[1] + 'x'); SetLength(d, 2); "
+       "d[1] := v; Check(d[1] + 'x'); m[2, 1] := v; Check(m[2, 1] + 'x'); v := 7; a[One] := v; "
+       "Check(a[1] + 'x'); c[1] := v; Check(c[1] + 'x'); v := 'y'; a[2] := v; Check(a[2]); end.",
+       "5x,5x,5x,5x,7x,7x,y"},
       // A plain string variable still gives its characters.
       {"PascalScript", "var s: String; begin s := 'abc'; s[2] := 'X'; Check(s); Check(s[3]); end.",
        "aXc,c"},
