@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -371,13 +373,33 @@ static_assert(kAsciiPrimary['-'] == 0 && kAsciiPrimary['\''] == 0 && kAsciiPrima
 
 constexpr int kNeedsFullRules = 2;
 
+// The length of the common start of two texts, found eight bytes at a time: texts of a sorted
+// list often share a long start.
+inline size_t CommonStart(std::string_view a, std::string_view b) {
+  const size_t n = std::min(a.size(), b.size());
+  size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; i + 8 <= n; i += 8) {
+      std::uint64_t x;
+      std::uint64_t y;
+      std::memcpy(&x, a.data() + i, 8);
+      std::memcpy(&y, b.data() + i, 8);
+      if (x != y) return i + static_cast<size_t>(std::countr_zero(x ^ y) / 8);
+    }
+  }
+  while (i < n && a[i] == b[i])
+    ++i;
+  return i;
+}
+
 // The comparison of two texts when every differing byte and the first byte that outlasts the
 // shorter text are plain ASCII with a weight of their own, else kNeedsFullRules. Equal bytes weigh
 // the same on every level, whatever they are.
-int CompareAsciiKeys(std::string_view a, std::string_view b, bool withCase) {
+[[gnu::always_inline]] inline int CompareAsciiKeys(std::string_view a, std::string_view b,
+                                                   bool withCase) {
   const size_t n = std::min(a.size(), b.size());
   int caseOrder = 0;
-  for (size_t i = 0; i < n; ++i) {
+  for (size_t i = CommonStart(a, b); i < n; ++i) {
     const Byte ca = ToByte(a[i]);
     const Byte cb = ToByte(b[i]);
     if (ca == cb) continue;
@@ -617,13 +639,19 @@ AnsiString AnsiLowerCase(std::string_view s) {
 // ---------------------------------------------------------------------------------------------
 // Locale-aware rule
 
+namespace {
+[[gnu::noinline]] int CollateAnsi(std::string_view a, std::string_view b, bool withCase) {
+  return withCase ? Collate(a, b, true, RawAnsi) : Collate(a, b, false, FoldAnsi);
+}
+} // namespace
+
 int AnsiCompareText(std::string_view a, std::string_view b) {
   const int r = CompareAsciiKeys(a, b, false);
-  return r != kNeedsFullRules ? r : Collate(a, b, false, FoldAnsi);
+  return r != kNeedsFullRules ? r : CollateAnsi(a, b, false);
 }
 int AnsiCompareStr(std::string_view a, std::string_view b) {
   const int r = CompareAsciiKeys(a, b, true);
-  return r != kNeedsFullRules ? r : Collate(a, b, true, RawAnsi);
+  return r != kNeedsFullRules ? r : CollateAnsi(a, b, true);
 }
 
 bool AnsiSameText(std::string_view a, std::string_view b) {
