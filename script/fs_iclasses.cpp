@@ -228,7 +228,11 @@ void TfsArrayHelper::WriteValue(const Variant& value) {
   std::int32_t indexes[3];
   for (int i = 0; i < count; ++i)
     indexes[i] = fs_runtime::ToInteger(ParamAt(i)->StoredValue);
-  array.PutElement(std::span<const std::int32_t>(indexes, static_cast<std::size_t>(count)), value);
+  const std::span<const std::int32_t> at(indexes, static_cast<std::size_t>(count));
+  if (TypeCode == fvtString || TypeCode == fvtChar)
+    array.PutElement(at, fs_runtime::TextValueOf(value));
+  else
+    array.PutElement(at, value);
 }
 
 // ---- TfsStringHelper ---------------------------------------------------------------------------

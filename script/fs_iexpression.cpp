@@ -1774,6 +1774,7 @@ bool TfsArrayDesignator::PrepareDirect() {
     return false;
   const int count = IndexList->ArgumentCount();
   helperParams_ = ElementAccess->ParamCount();
+  textElements_ = ElementAccess->TypeCode == fvtString || ElementAccess->TypeCode == fvtChar;
   if (count < 1 || count > 3 || count != helperParams_) return false;
   for (int j = 0; j < count; ++j) {
     auto* expression = dynamic_cast<TfsExpression*>(IndexList->Argument(j));
@@ -1784,10 +1785,9 @@ bool TfsArrayDesignator::PrepareDirect() {
   return true;
 }
 
-int TfsArrayDesignator::ReadIndexes(std::int32_t (&indexes)[3]) {
+int TfsArrayDesignator::ReadSeveralIndexes(std::int32_t (&indexes)[3]) {
   const int count = helperParams_;
   if (count == 1) {
-    if (QuickInteger(indexRoots_[0], indexes[0])) return 1;
     LazyValue value;
     if (!ReadIntOperand(indexRoots_[0], indexes[0], value)) indexes[0] = ToInteger(value.Get());
     return 1;
@@ -1799,6 +1799,11 @@ int TfsArrayDesignator::ReadIndexes(std::int32_t (&indexes)[3]) {
   for (int j = 0; j < count; ++j)
     indexes[j] = ToInteger(values[j]);
   return count;
+}
+
+inline int TfsArrayDesignator::ReadIndexes(std::int32_t (&indexes)[3]) {
+  if (helperParams_ == 1 && QuickInteger(indexRoots_[0], indexes[0])) return 1;
+  return ReadSeveralIndexes(indexes);
 }
 
 namespace {
@@ -1819,10 +1824,17 @@ Variant TfsArrayDesignator::ReadValue() {
   if (direct_) {
     std::int32_t indexes[3];
     ReadIndexes(indexes);
-    const VariantArray& body = LinkedItem->StoredValue.ArrayData();
-    const std::size_t dimensions = body.Bounds.size();
-    if (dimensions < 1 || dimensions > static_cast<std::size_t>(helperParams_)) return Null();
-    return fs_runtime::CopyOf(body.Items[ElementOffset(body, indexes, dimensions)]);
+    // One dimension and an index within it: the element straight away.
+    const Variant& array = LinkedItem->StoredValue;
+    if (helperParams_ == 1 && array.IsArray()) {
+      const VariantArray& body = array.ArrayData();
+      if (body.Bounds.size() == 1) {
+        const std::int64_t relative = std::int64_t{indexes[0]} - body.Bounds[0].LowBound;
+        if (relative >= 0 && relative < body.Bounds[0].ElementCount)
+          return fs_runtime::CopyOf(body.Items[static_cast<std::size_t>(relative)]);
+      }
+    }
+    return ReadElement(indexes);
   }
   if (DeferredTree || !LinkedItem || !ElementAccess || !IndexList)
     return TfsDesignator::ReadValue();
@@ -1830,25 +1842,54 @@ Variant TfsArrayDesignator::ReadValue() {
   return ElementAccess->ReadValue();
 }
 
+Variant TfsArrayDesignator::ReadElement(const std::int32_t (&indexes)[3]) {
+  const VariantArray& body = LinkedItem->StoredValue.ArrayData();
+  const std::size_t dimensions = body.Bounds.size();
+  if (dimensions < 1 || dimensions > static_cast<std::size_t>(helperParams_)) return Null();
+  return fs_runtime::CopyOf(body.Items[ElementOffset(body, indexes, dimensions)]);
+}
+
 void TfsArrayDesignator::WriteValue(const Variant& value) {
   if (!checked_ || DeferredTree) PrepareDirect();
   if (direct_) {
     std::int32_t indexes[3];
     ReadIndexes(indexes);
-    if (LinkedItem->WriteLocked) return;
-    Variant& array = LinkedItem->StoredValue;
-    const VariantArray& shared = array.ArrayData();
-    const std::size_t dimensions = shared.Bounds.size();
-    if (dimensions < 1 || dimensions > static_cast<std::size_t>(helperParams_)) return;
-    // A value of the element type itself (the common case) needs no conversion.
-    const bool asIs = shared.ElementType == varVariant || value.Type() == shared.ElementType;
-    Variant stored = asIs ? fs_runtime::CopyOf(value) : VarAsType(value, shared.ElementType);
-    VariantArray& body = array.MutableArrayData();
-    fs_runtime::StoreValue(body.Items[ElementOffset(body, indexes, dimensions)], std::move(stored));
+    // One dimension, an index within it and a value of the element type: stored straight away.
+    if (helperParams_ == 1 && !LinkedItem->WriteLocked && LinkedItem->StoredValue.IsArray()) {
+      VariantArray& body = LinkedItem->StoredValue.MutableArrayData();
+      if (body.Bounds.size() == 1 &&
+          (body.ElementType == varVariant || value.Type() == body.ElementType) &&
+          (!textElements_ || value.Type() == varString)) {
+        const std::int64_t relative = std::int64_t{indexes[0]} - body.Bounds[0].LowBound;
+        if (relative >= 0 && relative < body.Bounds[0].ElementCount) {
+          fs_runtime::StoreValue(body.Items[static_cast<std::size_t>(relative)],
+                                 fs_runtime::CopyOf(value));
+          return;
+        }
+      }
+    }
+    WriteElement(indexes, value);
     return;
   }
   if (DeferredTree || !LinkedItem || !ElementAccess || !IndexList)
     return TfsDesignator::WriteValue(value);
   StoreIndexes();
   ElementAccess->WriteValue(value);
+}
+
+void TfsArrayDesignator::WriteElement(const std::int32_t (&indexes)[3], const Variant& value) {
+  if (LinkedItem->WriteLocked) return;
+  Variant& array = LinkedItem->StoredValue;
+  const VariantArray& shared = array.ArrayData();
+  const std::size_t dimensions = shared.Bounds.size();
+  if (dimensions < 1 || dimensions > static_cast<std::size_t>(helperParams_)) return;
+  // An element of a String array takes a text, as a String variable does.
+  Variant text;
+  if (textElements_) text = fs_runtime::TextValueOf(value);
+  const Variant& source = textElements_ ? text : value;
+  // A value of the element type itself (the common case) needs no conversion.
+  const bool asIs = shared.ElementType == varVariant || source.Type() == shared.ElementType;
+  Variant stored = asIs ? fs_runtime::CopyOf(source) : VarAsType(source, shared.ElementType);
+  VariantArray& body = array.MutableArrayData();
+  fs_runtime::StoreValue(body.Items[ElementOffset(body, indexes, dimensions)], std::move(stored));
 }

@@ -412,10 +412,18 @@ private:
   // expressions as it has dimensions, is served here without going through the helper's
   // parameters (with the helper's results).
   bool PrepareDirect();
-  int ReadIndexes(std::int32_t (&indexes)[3]);
+  // The indexes as integers: a single index that is an integer variable, constant or integer
+  // expression is read inline, everything else out of line.
+  [[gnu::always_inline]] int ReadIndexes(std::int32_t (&indexes)[3]);
+  [[gnu::noinline]] int ReadSeveralIndexes(std::int32_t (&indexes)[3]);
+  // The element at the indexes by the general rules (several dimensions, a conversion to the
+  // element type, an index out of range).
+  [[gnu::noinline]] Variant ReadElement(const std::int32_t (&indexes)[3]);
+  [[gnu::noinline]] void WriteElement(const std::int32_t (&indexes)[3], const Variant& value);
 
   bool checked_ = false;
   bool direct_ = false;
+  bool textElements_ = false; // an array of String or Char: other values are stored as text
   int helperParams_ = 0;
   TfsExpressionNode* indexRoots_[3] = {};
 };

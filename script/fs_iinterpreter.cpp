@@ -47,15 +47,17 @@ TObject* ValueToObject(const Variant& value) {
                      ", no object)");
   const std::int64_t handle = value.AsInt64();
   if (handle == 0) return nullptr;
-  if (handle < INT32_MIN || handle > INT32_MAX ||
-      !IsLiveHandle(static_cast<TObjectHandle>(handle))) {
+  TObject* object = handle < INT32_MIN || handle > INT32_MAX
+                        ? nullptr
+                        : FindHandleObject(static_cast<TObjectHandle>(handle));
+  if (object == nullptr) {
     // Handles are given out in rising order: a dead one below the next to come was an object.
     const TObject probe;
     const bool freed = handle >= kFirstObjectHandle && handle < ObjectToHandle(&probe);
     RaiseScriptError(AnsiString(SClassRequired) + " (" + IntToStr(handle) +
                      (freed ? ": object already freed)" : ": no object)"));
   }
-  return HandleToObject(static_cast<TObjectHandle>(handle));
+  return object;
 }
 
 void RaiseWrongClass(const TObject* object, TClass expected) {
@@ -388,11 +390,7 @@ TfsStringVariable::TfsStringVariable(const AnsiString& name, TfsVarType typeCode
 
 void TfsStringVariable::WriteValue(const Variant& value) {
   if (WriteLocked) return;
-  // A string value is shared as it is; anything else is converted (Null raises).
-  if (value.Type() == varString)
-    StoredValue = value;
-  else
-    StoredValue = Variant(value.AsString());
+  StoredValue = fs_runtime::TextValueOf(value);
 }
 
 const AnsiString& TfsStringVariable::TextValue() const {
@@ -513,7 +511,7 @@ Variant TfsProcVariable::ReadValue() {
   TfsScript& frame = *localScript_;
   {
     ProcRunScope scope(*this, frame);
-    frame.MainStatement()->Run();
+    frame.MainStatement()->RunList();
   }
   if (HasResult && LinkedItem) {
     // "Result" is a plain variable unless the program replaced the link.
@@ -532,6 +530,17 @@ void TfsProcVariable::CollectFrameItems() {
       frameItems_.push_back(item);
   }
   frameVersion_ = table.Version();
+  // Only while no frame is saved: the first frame starts at the bottom.
+  frameCount_ = frameItems_.size();
+  frameTop_ = frameValues_.data();
+  frameRoom_ = frameValues_.size();
+}
+
+void TfsProcVariable::GrowFrames() {
+  const auto used = static_cast<std::size_t>(frameTop_ - frameValues_.data());
+  frameValues_.resize(std::max(used + frameCount_, 2 * frameValues_.size()));
+  frameTop_ = frameValues_.data() + used;
+  frameRoom_ = frameValues_.size() - used;
 }
 
 void TfsProcVariable::PrepareFrame() {

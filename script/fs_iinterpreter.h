@@ -231,6 +231,11 @@ private:
   // items it saved.
   std::vector<Variant> frameValues_;
   std::size_t frameDepth_ = 0;
+  // The items per frame, the first slot above the saved frames and the slots free above it.
+  std::size_t frameCount_ = 0;
+  Variant* frameTop_ = nullptr;
+  std::size_t frameRoom_ = 0;
+  void GrowFrames();
 };
 
 // ---- the item table ----------------------------------------------------------------------------
@@ -585,6 +590,11 @@ namespace fs_runtime {
   if (value.IsDouble()) return Variant(value.RawDouble());
   return value;
 }
+// What a String or Char variable or array element stores: a text as it is, anything else as its
+// text (Null raises), so that later text operations see a text.
+inline Variant TextValueOf(const Variant& value) {
+  return value.Type() == varString ? value : Variant(value.AsString());
+}
 // Copies into a slot known to be empty (a moved-from or default value): nothing to release.
 [[gnu::always_inline]] inline void FillEmpty(Variant& empty, const Variant& value) noexcept {
   new (&empty) Variant(value);
@@ -598,25 +608,29 @@ inline void TfsProcVariable::SaveFrame() {
   if (frameDepth_ == 0 ? frameVersion_ != localScript_->ItemTable().Version()
                        : (frameDepth_ & 7) == 7)
     PrepareFrame();
-  const std::size_t count = frameItems_.size();
-  const std::size_t base = frameDepth_ * count;
+  const std::size_t count = frameCount_;
   // The slots stay allocated between calls; a restored slot is left empty.
-  if (frameValues_.size() < base + count) frameValues_.resize(base + count);
-  Variant* saved = frameValues_.data() + base;
+  if (frameRoom_ < count) [[unlikely]]
+    GrowFrames();
+  Variant* saved = frameTop_;
   TfsCustomVariable* const* items = frameItems_.data();
   for (std::size_t i = 0; i < count; ++i)
     fs_runtime::FillEmpty(saved[i], fs_runtime::CopyOf(items[i]->StoredValue));
+  frameTop_ = saved + count;
+  frameRoom_ -= count;
   ++frameDepth_;
 }
 
 inline void TfsProcVariable::RestoreFrame() {
   if (frameDepth_ == 0) return;
   --frameDepth_;
-  const std::size_t count = frameItems_.size();
-  Variant* saved = frameValues_.data() + frameDepth_ * count;
+  const std::size_t count = frameCount_;
+  Variant* saved = frameTop_ - count;
   TfsCustomVariable* const* items = frameItems_.data();
   for (std::size_t i = 0; i < count; ++i)
     fs_runtime::StoreValue(items[i]->StoredValue, std::move(saved[i]));
+  frameTop_ = saved;
+  frameRoom_ += count;
 }
 
 // The process-wide script holding every binding module, created on first call. After the

@@ -19,7 +19,7 @@ void TfsStatement::Run() {
   RunList();
 }
 
-void TfsStatement::RunList() {
+void TfsStatement::RunSeveral() {
   TfsScript& owner = *OwnerScript;
   const std::size_t count = children_.size();
   if (count == 0) return;
@@ -139,7 +139,14 @@ void TfsAssignmentStmt::Run() {
       fs_runtime::StoreValue(directTarget_->StoredValue, ReadFrom->ReadValue());
     return;
   }
-  WriteTo->WriteValue(ReadFrom->ReadValue());
+  // An element, a character, a property: the value is read as ReadFrom would give it, then
+  // handed over (the target's own indexes are evaluated after the value).
+  if (directSource_ != nullptr)
+    WriteTo->WriteValue(fs_runtime::CopyOf(directSource_->StoredValue));
+  else if (readNode_ != nullptr && readNode_->IntegerResult())
+    WriteTo->WriteValue(Variant(readNode_->ReadInteger()));
+  else
+    WriteTo->WriteValue(ReadFrom->ReadValue());
 }
 
 namespace {
@@ -158,21 +165,51 @@ template <char Sign> inline bool ComputeDoubles(double x, double y, double& r) {
   }
   return std::isfinite(r);
 }
+// The same on two 32-bit integers: false when the result does not fit (the general operator
+// then answers with a float).
+template <char Sign> inline bool ComputeIntegers(std::int32_t x, std::int32_t y, std::int32_t& r) {
+  if constexpr (Sign == '+')
+    return !__builtin_add_overflow(x, y, &r);
+  else if constexpr (Sign == '-')
+    return !__builtin_sub_overflow(x, y, &r);
+  else if constexpr (Sign == '*')
+    return !__builtin_mul_overflow(x, y, &r);
+  else
+    return false;
+}
 } // namespace
 
 template <Variant (*Op)(const Variant&, const Variant&), char Sign>
 void TfsAssignmentStmt::RunCompound() {
   if (directTarget_ != nullptr && directSource_ != nullptr) {
     // Nothing runs between reading the target and the value: both are read in place.
-    if (!directTarget_->WriteLocked)
-      fs_runtime::StoreValue(directTarget_->StoredValue,
-                             Op(directTarget_->StoredValue, directSource_->StoredValue));
+    if (directTarget_->WriteLocked) return;
+    Variant& target = directTarget_->StoredValue;
+    const Variant& value = directSource_->StoredValue;
+    std::int32_t r;
+    // Two integers whose result fits (a counter stepped by a variable): the platform's operator
+    // gives the same integer, without a call.
+    if (Sign != '/' && target.IsInteger() && value.IsInteger() &&
+        ComputeIntegers<Sign>(target.RawInteger(), value.RawInteger(), r)) {
+      fs_runtime::StoreValue(target, Variant(r));
+      return;
+    }
+    fs_runtime::StoreValue(target, Op(target, value));
     return;
   }
   if (directTarget_ != nullptr) {
     // The target's value is taken before the value is computed (which may change the target).
     // A double target with a double value is computed in registers.
     const Variant& current = directTarget_->StoredValue;
+    if (Sign != '/' && readNode_ != nullptr && current.IsInteger() && readNode_->IntegerResult()) {
+      const std::int32_t x = current.RawInteger();
+      const std::int32_t y = readNode_->ReadInteger();
+      std::int32_t r;
+      Variant result = ComputeIntegers<Sign>(x, y, r) ? Variant(r) : Op(Variant(x), Variant(y));
+      if (!directTarget_->WriteLocked)
+        fs_runtime::StoreValue(directTarget_->StoredValue, std::move(result));
+      return;
+    }
     if (readNode_ != nullptr && current.IsDouble()) {
       const double x = current.RawDouble();
       Variant value;
@@ -254,7 +291,7 @@ void TfsIfStmt::Run() {
   if (Test->EvaluateBoolean())
     RunList();
   else
-    ElseBranch->Run();
+    ElseBranch->RunList();
 }
 
 TfsCaseSelector::~TfsCaseSelector() = default;

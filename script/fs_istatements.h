@@ -37,8 +37,19 @@ public:
   void AddStatement(TfsStatement* statement) { AddChild(statement); }
   TfsStatement* Statement(int index) const { return static_cast<TfsStatement*>(Child(index)); }
 
+  // What the plain Run does, without the virtual hop: loops, branches and procedure bodies run
+  // their lists through it. Most lists (a loop body, a branch) hold one statement, which is run
+  // straight away.
+  [[gnu::always_inline]] void RunList() {
+    if (children_.size() == 1) {
+      static_cast<TfsStatement*>(children_.front())->Run();
+      return;
+    }
+    RunSeveral();
+  }
+
 protected:
-  void RunList();
+  void RunSeveral();
   void NotifyRunLine() { OwnerScript->NotifyRunLine(CodeUnit, PosText); }
   bool AnyPending() const {
     return OwnerScript->BreakPending || OwnerScript->ContinuePending || OwnerScript->ExitPending;

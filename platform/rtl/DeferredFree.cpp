@@ -66,12 +66,7 @@ void FreeDeferred() noexcept {
   while (!waiting.empty()) {
     const TObjectHandle handle = waiting.front();
     waiting.erase(waiting.begin());
-    if (handle == 0 || !IsLiveHandle(handle)) continue;
-    try {
-      delete HandleToObject(handle);
-    } catch (...) {
-      // The handle died between the look and the lookup: nothing left to free.
-    }
+    delete FindHandleObject(handle); // nothing when it died meanwhile
   }
 }
 

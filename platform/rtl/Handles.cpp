@@ -62,14 +62,17 @@ TObjectHandle ExistingHandle(const TObject* object) {
   return object == nullptr ? 0 : object->handle_.load(std::memory_order_acquire);
 }
 
-TObject* HandleToObject(TObjectHandle handle) {
+TObject* FindHandleObject(TObjectHandle handle) {
   if (handle == 0) return nullptr;
   HandleTable& table = Table();
-  {
-    std::lock_guard lock(table.mutex);
-    auto found = table.objects.find(handle);
-    if (found != table.objects.end()) return found->second;
-  }
+  std::lock_guard lock(table.mutex);
+  auto found = table.objects.find(handle);
+  return found != table.objects.end() ? found->second : nullptr;
+}
+
+TObject* HandleToObject(TObjectHandle handle) {
+  if (handle == 0) return nullptr;
+  if (TObject* object = FindHandleObject(handle)) return object;
   RaiseDeadHandle(handle);
 }
 

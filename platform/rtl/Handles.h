@@ -22,6 +22,9 @@ TObjectHandle ObjectToHandle(const TObject* object);
 TObject* HandleToObject(TObjectHandle handle);
 // True when handle is 0 or belongs to a live object.
 bool IsLiveHandle(TObjectHandle handle);
+// The object behind a live handle; nullptr for 0 and for an unknown or dead handle. One look at
+// the table, where IsLiveHandle followed by HandleToObject takes two.
+TObject* FindHandleObject(TObjectHandle handle);
 // The object's handle if it has one, else 0 (does not create one).
 TObjectHandle ExistingHandle(const TObject* object);
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -351,6 +353,72 @@ int Collate(std::basic_string_view<Char> a, std::basic_string_view<Char> b, bool
   return CompareFolded(a, b, fold);
 }
 
+// Plain ASCII text compares without reading collation elements: apart from hyphen and
+// apostrophe (no primary weight) every ASCII byte is one element of its own, the letters of both
+// cases share a primary weight and nothing else does, and no ASCII byte carries a diacritic. Such
+// text therefore orders by its primary weights and length first, then (with case) by the first
+// difference of case. kAsciiPrimary holds those weights, taken from the collation table itself,
+// and 0 for every byte that needs the full rules.
+constexpr std::array<Byte, 256> MakeAsciiPrimary() {
+  std::array<Byte, 256> keys{};
+  for (int b = 0; b < 0x80; ++b) {
+    const CollationEntry& c = kCollation.entries[b];
+    if (c.primary2 == 0 && c.secondary == kNone) keys[b] = c.primary;
+  }
+  return keys;
+}
+constexpr std::array<Byte, 256> kAsciiPrimary = MakeAsciiPrimary();
+static_assert(kAsciiPrimary['-'] == 0 && kAsciiPrimary['\''] == 0 && kAsciiPrimary[0xE4] == 0 &&
+              kAsciiPrimary['a'] == kAsciiPrimary['A'] && kAsciiPrimary['a'] > kAsciiPrimary['9']);
+
+constexpr int kNeedsFullRules = 2;
+
+// The length of the common start of two texts, found eight bytes at a time: texts of a sorted
+// list often share a long start.
+inline size_t CommonStart(std::string_view a, std::string_view b) {
+  const size_t n = std::min(a.size(), b.size());
+  size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; i + 8 <= n; i += 8) {
+      std::uint64_t x;
+      std::uint64_t y;
+      std::memcpy(&x, a.data() + i, 8);
+      std::memcpy(&y, b.data() + i, 8);
+      if (x != y) return i + static_cast<size_t>(std::countr_zero(x ^ y) / 8);
+    }
+  }
+  while (i < n && a[i] == b[i])
+    ++i;
+  return i;
+}
+
+// The comparison of two texts when every differing byte and the first byte that outlasts the
+// shorter text are plain ASCII with a weight of their own, else kNeedsFullRules. Equal bytes weigh
+// the same on every level, whatever they are.
+[[gnu::always_inline]] inline int CompareAsciiKeys(std::string_view a, std::string_view b,
+                                                   bool withCase) {
+  const size_t n = std::min(a.size(), b.size());
+  int caseOrder = 0;
+  for (size_t i = CommonStart(a, b); i < n; ++i) {
+    const Byte ca = ToByte(a[i]);
+    const Byte cb = ToByte(b[i]);
+    if (ca == cb) continue;
+    const Byte ka = kAsciiPrimary[ca];
+    const Byte kb = kAsciiPrimary[cb];
+    if (ka == 0 || kb == 0) return kNeedsFullRules;
+    if (ka != kb) return ka < kb ? -1 : 1;
+    if (caseOrder == 0)
+      caseOrder = kCollation.entries[ca].tertiary < kCollation.entries[cb].tertiary ? -1 : 1;
+  }
+  if (a.size() != b.size()) {
+    // The longer text has one more element when its rest starts with a weighing byte.
+    const std::string_view& longer = a.size() > b.size() ? a : b;
+    if (kAsciiPrimary[ToByte(longer[n])] == 0) return kNeedsFullRules;
+    return a.size() > b.size() ? 1 : -1;
+  }
+  return withCase ? caseOrder : 0;
+}
+
 template <class Char>
 std::basic_string_view<Char> TrimView(std::basic_string_view<Char> s, bool left, bool right) {
   size_t begin = 0;
@@ -571,13 +639,19 @@ AnsiString AnsiLowerCase(std::string_view s) {
 // ---------------------------------------------------------------------------------------------
 // Locale-aware rule
 
+namespace {
+[[gnu::noinline]] int CollateAnsi(std::string_view a, std::string_view b, bool withCase) {
+  return withCase ? Collate(a, b, true, RawAnsi) : Collate(a, b, false, FoldAnsi);
+}
+} // namespace
+
 int AnsiCompareText(std::string_view a, std::string_view b) {
-  if (a == b) return 0;
-  return Collate(a, b, false, FoldAnsi);
+  const int r = CompareAsciiKeys(a, b, false);
+  return r != kNeedsFullRules ? r : CollateAnsi(a, b, false);
 }
 int AnsiCompareStr(std::string_view a, std::string_view b) {
-  if (a == b) return 0;
-  return Collate(a, b, true, RawAnsi);
+  const int r = CompareAsciiKeys(a, b, true);
+  return r != kNeedsFullRules ? r : CollateAnsi(a, b, true);
 }
 
 bool AnsiSameText(std::string_view a, std::string_view b) {

@@ -44,9 +44,52 @@ TEST(LanguageCases, ArraysOfStringsAndCharsHoldOneValuePerElement) {
        "c"},
       {"C++Script", "{ string a[2]; a[1] = \"x\"; Check(a[1]); }", "x"},
       {"BasicScript", "dim a[2] as String\r\na[1] = \"x\"\r\nCheck(a[1])\r\n", "x"},
+      // A value of another kind becomes text as it does in a String variable, whichever path
+      // the store takes (one index, several, an index from a call).
+      {"PascalScript",
+       "var v: Variant; s: String; a: array[1..2] of String; d: array of String; "
+       "m: array[1..2, 1..2] of String; c: array[1..2] of Char;\r\n"
+       "function One: Integer; begin Result := 1; end;\r\n"
+       "begin v := 5; s := v; Check(s + 'x'); a[1] := v; Check(a[1] + 'x'); SetLength(d, 2); "
+       "d[1] := v; Check(d[1] + 'x'); m[2, 1] := v; Check(m[2, 1] + 'x'); v := 7; a[One] := v; "
+       "Check(a[1] + 'x'); c[1] := v; Check(c[1] + 'x'); v := 'y'; a[2] := v; Check(a[2]); end.",
+       "5x,5x,5x,5x,7x,7x,y"},
       // A plain string variable still gives its characters.
       {"PascalScript", "var s: String; begin s := 'abc'; s[2] := 'X'; Check(s); Check(s[3]); end.",
        "aXc,c"},
+  });
+}
+
+// Integer arithmetic into a variable and array element stores take short paths; at their edges
+// they must give what the general operators give.
+TEST(LanguageCases, IntegerStepsAndElementStoresKeepTheGeneralRulesAtTheirEdges) {
+  RunCases({
+      // A result past the 32-bit range becomes a float, as the platform's operators make it.
+      {"PascalScript",
+       "var i, k: Integer; begin i := 2147483647; k := 1; i := i + k; Check(i); "
+       "i := -2147483647; k := 2; i := i - k; Check(i); i := 65536; i := i * i; Check(i); "
+       "i := 5; i := i + (k * 3); Check(i); end.",
+       "2147483648,-2147483649,4294967296,11"},
+      {"C++Script",
+       "{ int i = 2147483647; int k = 1; i += k; Check(i); int j = 3; j -= k * 5; "
+       "Check(j); }",
+       "2147483648,-2"},
+      // The value is read before the index, which may change it.
+      {"PascalScript",
+       "var k: Integer; a: array[1..3] of Integer;\r\n"
+       "function Bump: Integer; begin k := k + 100; Result := 2; end;\r\n"
+       "begin k := 7; a[Bump] := k; Check(a[2]); Check(k); end.",
+       "7,107"},
+      // A value of another type is converted to the element type; a copy of the array keeps its
+      // elements.
+      {"PascalScript",
+       "var v: Variant; a: array[1..3] of Integer; begin v := '12'; a[1] := v; Check(a[1] + a[1]); "
+       "v := a; a[3] := 9; Check(VarToStr(v[3])); Check(a[3]); end.",
+       "24,,9"},
+      {"PascalScript",
+       "var a: array[1..3] of Integer; begin try a[4] := 1; except Check('write'); end; "
+       "try Check(a[0]); except Check('read'); end; end.",
+       "write,read"},
   });
 }
 

@@ -27,6 +27,8 @@ TEST(Handles, NilIsZeroAndHandlesAreStablePerObject) {
   EXPECT_EQ(ObjectToHandle(&a), ha);
   EXPECT_EQ(ExistingHandle(&a), ha);
   EXPECT_EQ(HandleToObject(ha), &a);
+  EXPECT_EQ(FindHandleObject(ha), &a);
+  EXPECT_EQ(FindHandleObject(0), nullptr);
   EXPECT_EQ(HandleToObjectAs<TStringList>(ha), &a);
   EXPECT_EQ(HandleToObjectAs<TStrings>(ha), &a);
   EXPECT_THROW(HandleToObjectAs<TList>(ha), EInvalidCast);
@@ -40,6 +42,10 @@ TEST(Handles, DeadAndUnknownHandlesRaise) {
   list.reset();
   EXPECT_EQ(LiveHandleCount(), before);
   EXPECT_FALSE(IsLiveHandle(handle));
+  // The looking form answers nullptr where the others raise.
+  EXPECT_EQ(FindHandleObject(handle), nullptr);
+  EXPECT_EQ(FindHandleObject(5), nullptr);
+  EXPECT_EQ(FindHandleObject(-1), nullptr);
   try {
     HandleToObject(handle);
     FAIL();

@@ -198,6 +198,36 @@ TEST(Strings, LocaleAwareComparisonIsATotalOrder) {
     }
 }
 
+TEST(Strings, AsciiComparisonAgreesWithTheFullRules) {
+  // The 1252 forms take a short way through plain ASCII; the wide forms always read the
+  // collation elements. Both must give the same order.
+  auto expectSame = [](const AnsiString& a, const AnsiString& b) {
+    SCOPED_TRACE("\"" + AnsiToUtf8(a) + "\" vs \"" + AnsiToUtf8(b) + "\"");
+    EXPECT_EQ(AnsiCompareText(a, b), WideCompareText(AnsiToWide(a), AnsiToWide(b)));
+    EXPECT_EQ(AnsiCompareStr(a, b), WideCompareStr(AnsiToWide(a), AnsiToWide(b)));
+  };
+  for (int x = 0x20; x < 0x7F; ++x)
+    for (int y = 0x20; y < 0x7F; ++y) {
+      const AnsiString cx(1, static_cast<char>(x));
+      const AnsiString cy(1, static_cast<char>(y));
+      expectSame(cx, cy);
+      // The character decides after a common start, against a longer text, and by case only.
+      expectSame("item" + cx, "item" + cy + "0");
+      expectSame("Ab" + cx, "aB" + cy);
+    }
+  std::vector<AnsiString> words;
+  for (const char* w :
+       {"",       "a",       "A",      "item5",  "item50",  "item49999", "Item5", "ITEM5",
+        "item-5", "item'5",  "item",   "item ",  "item-",   "itemä",     "itemÄ", "Müller",
+        "Muller", "Mueller", "MÜLLER", "straße", "strasse", "co-op",     "coop",  "coo",
+        "10",     "9",       "1a",     "1A",     "a1",      "z",         "Z",     "\x01",
+        "\x7F",   "~",       "-",      "'",      "é",       "E",         "Ab-c",  "aB-C"})
+    words.push_back(A(w));
+  for (const AnsiString& a : words)
+    for (const AnsiString& b : words)
+      expectSame(a, b);
+}
+
 TEST(Strings, WideCaseAndComparison) {
   EXPECT_EQ(WideUpperCase(u"stra\u00DFe \u00E4\u00FF \u0101\u0142 \u03B1\u03C2 \u0436\u0451"),
             u"STRA\u00DFE \u00C4\u0178 \u0100\u0141 \u0391\u03A3 \u0416\u0401");
