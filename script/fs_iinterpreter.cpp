@@ -16,11 +16,15 @@
 #include "script/fs_itypes.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/auxv.h>
+#include <sys/resource.h>
 #include <any>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 #include <chrono>
 #include <exception>
@@ -308,6 +312,67 @@ void TfsItemList::RemoveChild(TObject* child) {
   if (found != children_.end()) children_.erase(found);
 }
 
+namespace {
+// Whether the code page's upper-case table maps plain ASCII as ASCII does (only a-z change), so
+// that eight such bytes can be folded at once.
+bool AsciiFoldsPlainly() {
+  static const bool plain = [] {
+    const unsigned char* upper = AnsiUpperTable();
+    for (unsigned c = 0; c < 128; ++c)
+      if (upper[c] != (c >= 'a' && c <= 'z' ? c - 32 : c)) return false;
+    return true;
+  }();
+  return plain;
+}
+
+// count (1 to 8) bytes from p, the first in the lowest byte; the unused high bytes are zero.
+// Overlapping loads keep it to two reads without touching a byte past the end.
+std::uint64_t LoadUpTo8(const char* p, std::size_t count) {
+  if (count == 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    return word;
+  }
+  if (count >= 4) {
+    std::uint32_t low, high;
+    std::memcpy(&low, p, 4);
+    std::memcpy(&high, p + count - 4, 4);
+    return low | (static_cast<std::uint64_t>(high) << (8 * (count - 4)));
+  }
+  if (count >= 2) {
+    std::uint16_t low, high;
+    std::memcpy(&low, p, 2);
+    std::memcpy(&high, p + count - 2, 2);
+    return low | (static_cast<std::uint64_t>(high) << (8 * (count - 2)));
+  }
+  return static_cast<unsigned char>(p[0]);
+}
+
+std::uint64_t AsciiUpper(std::uint64_t word) {
+  constexpr std::uint64_t ones = 0x0101010101010101ull;
+  const std::uint64_t fromA = word + ones * (0x80 - 'a');     // top bit set where byte >= 'a'
+  const std::uint64_t pastZ = word + ones * (0x80 - 'z' - 1); // top bit set where byte > 'z'
+  return word - (((fromA & ~pastZ) & (ones * 0x80)) >> 2);
+}
+
+// What AnsiUpperCase gives, eight plain ASCII bytes at a time: every item's name is folded once
+// when it is made.
+void FoldToUpper(AnsiString& text) {
+  const bool plain = AsciiFoldsPlainly();
+  const unsigned char* upper = AnsiUpperTable();
+  std::size_t i = 0;
+  for (; plain && i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    if ((word & 0x8080808080808080ull) != 0) break;
+    word = AsciiUpper(word);
+    std::memcpy(text.data() + i, &word, 8);
+  }
+  for (; i < text.size(); ++i)
+    text[i] = static_cast<char>(upper[static_cast<unsigned char>(text[i])]);
+}
+} // namespace
+
 // ---- TfsCustomVariable and the plain items -----------------------------------------------------
 TfsCustomVariable::TfsCustomVariable(const AnsiString& name, TfsVarType typeCode,
                                      const AnsiString& typeText)
@@ -317,7 +382,8 @@ TfsCustomVariable::TfsCustomVariable(const AnsiString& name, TfsVarType typeCode
 
 void TfsCustomVariable::SetItemName(const AnsiString& name) {
   itemName_ = name;
-  upperName_ = AnsiUpperCase(name);
+  upperName_ = name;
+  FoldToUpper(upperName_);
 }
 
 void TfsCustomVariable::WriteValue(const Variant& value) {
@@ -446,9 +512,43 @@ struct StackBounds {
   std::uintptr_t floor = 0; // calls below this address are refused
 };
 
+void SetReserve(StackBounds& b) {
+  const std::size_t size = b.high - b.low;
+  const std::size_t reserve = std::max<std::size_t>(size / 4, 256 * 1024);
+  b.floor = reserve < size ? b.low + reserve : b.high;
+}
+
+// The main thread's stack is found without asking for the thread's attributes: those read the
+// whole memory map of the process, which costs the first price call more than the rest of the
+// stack check together. The stack ends at the page holding the program's file name (the kernel
+// copies it first, to the very top), and it may grow to the soft limit below that. With a limit
+// under the kernel's smallest gap between the stack and the mapping area (128 MB), nothing else
+// is mapped within that reach. Any other case is left to the exact way.
+bool MainStackBounds(StackBounds& b) {
+  if (gettid() != getpid()) return false;
+  rlimit limit{};
+  if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+      limit.rlim_cur < 256 * 1024 || limit.rlim_cur > 64u * 1024 * 1024)
+    return false;
+  const auto* name = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  if (!name || page == 0) return false;
+  const std::uintptr_t top =
+      (reinterpret_cast<std::uintptr_t>(name) + std::strlen(name) + page) & ~(page - 1);
+  char probe;
+  const auto here = reinterpret_cast<std::uintptr_t>(&probe);
+  const std::uintptr_t size = limit.rlim_cur & ~(page - 1);
+  if (here >= top || top - here >= size) return false;
+  b.high = top;
+  b.low = top - size;
+  SetReserve(b);
+  return true;
+}
+
 const StackBounds& ThreadStackBounds() {
   thread_local StackBounds bounds = [] {
     StackBounds b;
+    if (MainStackBounds(b)) return b;
     pthread_attr_t attributes;
     if (pthread_getattr_np(pthread_self(), &attributes) != 0) return b;
     void* address = nullptr;
@@ -456,8 +556,7 @@ const StackBounds& ThreadStackBounds() {
     if (pthread_attr_getstack(&attributes, &address, &size) == 0 && size > 0) {
       b.low = reinterpret_cast<std::uintptr_t>(address);
       b.high = b.low + size;
-      const std::size_t reserve = std::max<std::size_t>(size / 4, 256 * 1024);
-      b.floor = reserve < size ? b.low + reserve : b.high;
+      SetReserve(b);
     }
     pthread_attr_destroy(&attributes);
     return b;
@@ -554,14 +653,27 @@ void TfsProcVariable::PrepareFrame() {
 }
 
 // ---- the item table ----------------------------------------------------------------------------
+
+// Every item the bindings register passes through here (twice when the table grows), so the
+// name is folded and mixed eight bytes at a time. Words with a byte outside ASCII go through the
+// code page's table; both ways give the same folded bytes, so equal names hash alike.
 std::size_t TfsItemTable::FoldedHash::operator()(std::string_view name) const noexcept {
+  const bool plain = AsciiFoldsPlainly();
   const unsigned char* upper = AnsiUpperTable();
-  std::uint64_t hash = 1469598103934665603ull;
-  for (char c : name) {
-    hash ^= upper[static_cast<unsigned char>(c)];
-    hash *= 1099511628211ull;
+  std::uint64_t hash = 0xcbf29ce484222325ull ^ name.size();
+  for (std::size_t i = 0; i < name.size(); i += 8) {
+    const std::size_t count = std::min<std::size_t>(8, name.size() - i);
+    const std::uint64_t word = LoadUpTo8(name.data() + i, count);
+    std::uint64_t folded = 0;
+    if (plain && (word & 0x8080808080808080ull) == 0) {
+      folded = AsciiUpper(word);
+    } else {
+      for (std::size_t k = count; k-- > 0;)
+        folded = (folded << 8) | upper[(word >> (8 * k)) & 0xff];
+    }
+    hash = (std::rotl(hash, 5) ^ folded) * 0x517cc1b727220a95ull;
   }
-  return static_cast<std::size_t>(hash);
+  return static_cast<std::size_t>(hash ^ (hash >> 32));
 }
 
 bool TfsItemTable::FoldedEqual::operator()(std::string_view a, std::string_view b) const noexcept {
@@ -572,20 +684,27 @@ TfsItemTable::~TfsItemTable() {
   FreeAll();
 }
 
-void TfsItemTable::Add(const AnsiString& name, TObject* object) {
-  entries_.push_back(Entry{name, object});
-  auto found = index_.find(std::string_view(name));
-  if (found == index_.end())
-    index_.emplace(name, std::vector<TObject*>{object});
-  else
-    found->second.push_back(object);
+void TfsItemTable::Add(const AnsiString& name, TObject* object, TfsCustomVariable* variable) {
+  entries_.push_back(Entry{name, object, variable});
+  index_.try_emplace(name).first->second.push_back(Slot{object, variable});
   ++version_;
+}
+
+void TfsItemTable::Reserve(std::size_t count) {
+  entries_.reserve(count);
+  index_.reserve(count);
 }
 
 TObject* TfsItemTable::Find(std::string_view name) const {
   auto found = index_.find(name);
   if (found == index_.end() || found->second.empty()) return nullptr;
-  return found->second.back();
+  return found->second.back().Object;
+}
+
+TfsCustomVariable* TfsItemTable::FindVariable(std::string_view name) const {
+  auto found = index_.find(name);
+  if (found == index_.end() || found->second.empty()) return nullptr;
+  return found->second.back().Variable;
 }
 
 void TfsItemTable::RemoveFromIndex(const AnsiString& name, TObject* object) {
@@ -594,7 +713,7 @@ void TfsItemTable::RemoveFromIndex(const AnsiString& name, TObject* object) {
   auto& bucket = found->second;
   for (auto it = bucket.end(); it != bucket.begin();) {
     --it;
-    if (*it == object) {
+    if (it->Object == object) {
       bucket.erase(it);
       break;
     }
@@ -849,12 +968,18 @@ bool TfsScript::RestoreProgramState() {
 }
 
 void TfsScript::AddScriptItem(const AnsiString& name, TObject* object) {
-  items_.Add(name, object);
-  if (auto* item = dynamic_cast<TfsCustomVariable*>(object)) item->FromBindings = InstallingModules;
+  auto* item = dynamic_cast<TfsCustomVariable*>(object);
+  if (item) item->FromBindings = InstallingModules;
+  items_.Add(name, object, item);
+}
+
+void TfsScript::AddScriptItem(const AnsiString& name, TfsCustomVariable* item) {
+  if (item) item->FromBindings = InstallingModules;
+  items_.Add(name, item, item);
 }
 
 TfsCustomVariable* TfsScript::FindLocalScriptItem(std::string_view name) const {
-  return dynamic_cast<TfsCustomVariable*>(items_.Find(name));
+  return items_.FindVariable(name);
 }
 
 TfsCustomVariable* TfsScript::FindScriptItem(std::string_view name) const {
@@ -966,6 +1091,9 @@ void TfsScript::InstallBindingModules() {
   if (ModulesInstalled) return;
   InstallingModules = true;
   TScopeGuard installing([this] { InstallingModules = false; });
+  // The bindings register some 2,400 items; growing the table step by step would hash each
+  // name again at every step.
+  items_.Reserve(static_cast<std::size_t>(items_.Count()) + 3072);
   for (const TfsBindingModuleClass& moduleClass : BindingModuleClasses()) {
     std::unique_ptr<TfsRTTIModule> module(moduleClass.Create(this));
     AddScriptItem(AnsiString(), module.release());

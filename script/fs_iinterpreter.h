@@ -249,12 +249,19 @@ public:
   struct Entry {
     AnsiString Name;
     TObject* Object;
+    // Object as a variable, nullptr when it is none: known when it is added, so that looking a
+    // name up needs no cast.
+    TfsCustomVariable* Variable;
   };
 
   // Takes ownership. A name that is already present is shadowed: Find returns the newest.
-  void Add(const AnsiString& name, TObject* object);
+  void Add(const AnsiString& name, TObject* object, TfsCustomVariable* variable);
+  // Makes room for count entries in all, so that adding them does not regrow the table.
+  void Reserve(std::size_t count);
   // The newest entry of that name (compared as AnsiCompareText does), nullptr when none.
   TObject* Find(std::string_view name) const;
+  // The newest entry of that name when it is a variable, nullptr otherwise.
+  TfsCustomVariable* FindVariable(std::string_view name) const;
   // Removes the entry holding object without freeing it; false when absent.
   bool Remove(TObject* object);
   // Frees and removes every entry for which drop(entry) is true, oldest first.
@@ -278,8 +285,12 @@ private:
   void RemoveFromIndex(const AnsiString& name, TObject* object);
 
   std::vector<Entry> entries_; // oldest first
+  struct Slot {
+    TObject* Object;
+    TfsCustomVariable* Variable;
+  };
   // Per name the entries' objects, newest last.
-  std::unordered_map<AnsiString, std::vector<TObject*>, FoldedHash, FoldedEqual> index_;
+  std::unordered_map<AnsiString, std::vector<Slot>, FoldedHash, FoldedEqual> index_;
   std::uint64_t version_ = 0;
 };
 
@@ -514,6 +525,7 @@ public:
   // ---- items ----
   // Takes ownership of object; a TfsCustomVariable gets FromBindings from InstallingModules.
   void AddScriptItem(const AnsiString& name, TObject* object);
+  void AddScriptItem(const AnsiString& name, TfsCustomVariable* item);
   // The newest entry of that name in this script when it is a TfsCustomVariable.
   TfsCustomVariable* FindLocalScriptItem(std::string_view name) const;
   // This script, then each ParentScript in turn.
@@ -782,7 +794,7 @@ template <class Pred> void TfsItemTable::FreeWhere(Pred drop) {
   entries_ = std::move(kept);
   index_.clear();
   for (const Entry& entry : entries_)
-    index_[entry.Name].push_back(entry.Object);
+    index_[entry.Name].push_back(Slot{entry.Object, entry.Variable});
   ++version_;
   for (TObject* object : doomed)
     delete object;

@@ -44,6 +44,27 @@ TEST_F(ScriptTest, ItemTableFindsNewestOfANameUnderTheLocaleAwareCaseRule) {
   delete newer;
   EXPECT_EQ(script.FindLocalScriptItem(name)->ReadValue(), Variant(1));
   EXPECT_EQ(script.FindLocalScriptItem(""), nullptr);
+
+  // Longer names are folded eight bytes at a time: plain ASCII words and words holding other
+  // letters must fold alike wherever the case differs.
+  const struct {
+    const char* declared;
+    const char* looked;
+  } longNames[] = {
+      {"AufpreisFuerUeberbreite", "aufpreisfuerueberBREITE"},
+      {"ÜberbreiteAufpreis", "üBERBREITEaufpreis"},
+      {"Aufpreis_Überbreite_Zuschlag", "AUFPREIS_üBERBREITE_zuschlag"},
+      {"abcdefgh", "ABCDEFGH"},
+      {"[\\]^_@abc", "[\\]^_@ABC"},
+  };
+  for (const auto& c : longNames) {
+    script.DeclareScriptVariable(Utf8ToAnsi(c.declared), "String", Variant(c.declared));
+    TfsCustomVariable* found = script.FindScriptItem(Utf8ToAnsi(c.looked));
+    ASSERT_NE(found, nullptr) << c.looked;
+    EXPECT_EQ(found->ReadValue(), Variant(c.declared));
+  }
+  EXPECT_EQ(script.FindScriptItem("AufpreisFuerUeberbreitf"), nullptr);
+  EXPECT_EQ(script.FindScriptItem("{|}~\x7f`abc"), nullptr) << "only letters fold";
 }
 
 TEST_F(ScriptTest, DeclarationsSkipKnownNamesButMethodsStack) {
