@@ -4,10 +4,14 @@
 // same code: the target under clang with libFuzzer, the test in the normal sanitizer build.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <pthread.h>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 
 namespace fuzz {
 
@@ -77,5 +81,34 @@ template <class Work> void RunOnLargeStack(std::size_t stackBytes, Work& work) {
   pthread_join(thread, nullptr);
   if (call.failure) std::rethrow_exception(call.failure);
 }
+
+// A file of the harness's own in a private folder, removed with the process: loaders that read
+// from a path get each input through it.
+class PrivateFile {
+public:
+  explicit PrivateFile(const std::string& prefix) {
+    const char* base = std::getenv("TMPDIR");
+    folder_ = std::string(base && *base ? base : "/tmp") + "/" + prefix + "-XXXXXX";
+    if (!mkdtemp(folder_.data())) throw std::runtime_error("no temporary folder");
+    name_ = folder_ + "/input.txt";
+  }
+  ~PrivateFile() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  PrivateFile(const PrivateFile&) = delete;
+  PrivateFile& operator=(const PrivateFile&) = delete;
+
+  const std::string& Name() const { return name_; }
+  void Write(const std::uint8_t* data, std::size_t size) const {
+    std::FILE* file = std::fopen(name_.c_str(), "wb");
+    if (!file) throw std::runtime_error("cannot write " + name_);
+    if (size) std::fwrite(data, 1, size, file);
+    std::fclose(file);
+  }
+
+private:
+  std::string folder_, name_;
+};
 
 } // namespace fuzz

@@ -12,13 +12,9 @@
 
 #include <QByteArray>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 
 namespace fuzz {
 
@@ -41,29 +37,10 @@ public:
   using TRVView::TRVView;
 };
 
-// A private file for the plain-text loaders, removed with the process.
-inline const std::string& TextFileName() {
-  static const struct Folder {
-    Folder() {
-      const char* base = std::getenv("TMPDIR");
-      folder = std::string(base && *base ? base : "/tmp") + "/rvffuzz-XXXXXX";
-      if (!mkdtemp(folder.data())) throw std::runtime_error("no temporary folder");
-      file = folder + "/input.txt";
-    }
-    ~Folder() {
-      std::error_code ignored;
-      std::filesystem::remove_all(folder, ignored);
-    }
-    std::string folder, file;
-  } folder;
-  return folder.file;
-}
-
-inline void WriteTextFile(const std::uint8_t* data, std::size_t size) {
-  std::FILE* file = std::fopen(TextFileName().c_str(), "wb");
-  if (!file) throw std::runtime_error("cannot write " + TextFileName());
-  if (size) std::fwrite(data, 1, size, file);
-  std::fclose(file);
+// The plain-text loaders read from a path.
+inline const PrivateFile& TextInput() {
+  static const PrivateFile file("rvffuzz");
+  return file;
 }
 
 } // namespace rvf_detail
@@ -103,8 +80,8 @@ inline void RvfLoadOne(const std::uint8_t* data, std::size_t size) {
     Require(again.SaveRVFToBytes() == saved, "a saved document loads as another one");
   }
 
-  WriteTextFile(data, size);
-  const AnsiString name = TextFileName();
+  TextInput().Write(data, size);
+  const AnsiString name = TextInput().Name();
   Require(view->LoadText(name, 0, 0), "a 1252 text does not load");
   if (!view->LoadTextW(name, 0, 0))
     Require(size % 2 == 1 && !doc.LastError().empty(), "a UTF-16 text does not load");

@@ -8,33 +8,16 @@
 #include <QStringDecoder>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 
 namespace fuzz {
 
 namespace text_detail {
 
-// A private file, removed with the process.
-inline const std::string& FileName() {
-  static const struct Folder {
-    Folder() {
-      const char* base = std::getenv("TMPDIR");
-      folder = std::string(base && *base ? base : "/tmp") + "/textfuzz-XXXXXX";
-      if (!mkdtemp(folder.data())) throw std::runtime_error("no temporary folder");
-      file = folder + "/input.txt";
-    }
-    ~Folder() {
-      std::error_code ignored;
-      std::filesystem::remove_all(folder, ignored);
-    }
-    std::string folder, file;
-  } folder;
-  return folder.file;
+inline const PrivateFile& Input() {
+  static const PrivateFile file("textfuzz");
+  return file;
 }
 
 inline bool ValidUtf8(const std::string& bytes) {
@@ -47,10 +30,7 @@ inline bool ValidUtf8(const std::string& bytes) {
 
 inline void TextLoadOne(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  std::FILE* file = std::fopen(text_detail::FileName().c_str(), "wb");
-  if (!file) throw std::runtime_error("cannot write " + text_detail::FileName());
-  if (size) std::fwrite(data, 1, size, file);
-  std::fclose(file);
+  text_detail::Input().Write(data, size);
 
   const TRVTextEncoding detected = DetectTextEncoding(bytes);
   if (detected == TRVTextEncoding::Utf8)
@@ -67,7 +47,7 @@ inline void TextLoadOne(const std::uint8_t* data, std::size_t size) {
   StartDocument(doc);
   const QByteArray before = doc.SaveRVFToBytes();
   TRVTextEncoding found = TRVTextEncoding::Ansi;
-  if (!doc.LoadTextAuto(text_detail::FileName(), 0, 0, &found)) {
+  if (!doc.LoadTextAuto(text_detail::Input().Name(), 0, 0, &found)) {
     RequireCleanRefusal(doc, before);
     return;
   }
