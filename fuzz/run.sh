@@ -5,6 +5,8 @@
 # fuzz/found-TARGET/, the log in fuzz/found-TARGET/log. Files are written under $TMPDIR (the INI
 # target saves a file per input), best a memory file system such as /dev/shm.
 set -u
+# The targets never show a window: a display left in the environment is not theirs to use.
+export QT_QPA_PLATFORM=offscreen
 build=$1 target=$2 total=$3
 here=$(cd "$(dirname "$0")" && pwd)
 corpus=$here/corpus-$target found=$here/found-$target
