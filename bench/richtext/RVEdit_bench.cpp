@@ -102,6 +102,13 @@ void BM_FullRepaint(benchmark::State& state) {
 }
 BENCHMARK(BM_FullRepaint)->Unit(benchmark::kMicrosecond);
 
+// One keystroke through the key pipeline and the repaint of what it changed; a function of its
+// own so that a profiler can count a key's work alone (valgrind --toggle-collect).
+[[gnu::noinline]] void TypeAndRepaint(TRVEdit* editor, int key) {
+  ui_input::Key(editor, key);
+  editor->Update();
+}
+
 // Typing in the innermost cell of tables nested depth deep: Qt lays each level out more than
 // once, so the cost grows by a factor per level, up to the nesting limit (RVLimits.h).
 void BM_TypeInNestedCell(benchmark::State& state) {
@@ -118,8 +125,7 @@ void BM_TypeInNestedCell(benchmark::State& state) {
   editor->Update();
   bool type = true;
   for (auto _ : state) {
-    ui_input::Key(editor, type ? 'X' : VK_BACK);
-    editor->Update();
+    TypeAndRepaint(editor, type ? 'X' : VK_BACK);
     type = !type;
   }
   form.Hide();
@@ -146,8 +152,7 @@ void BM_TypeInWideTable(benchmark::State& state) {
   bool type = true;
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    ui_input::Key(editor, type ? 'X' : VK_BACK);
-    editor->Update();
+    TypeAndRepaint(editor, type ? 'X' : VK_BACK);
     type = !type;
   }
   const double perKey =

@@ -489,12 +489,23 @@ void TRVTableItemInfo::ApplyLook() {
       TColor borderColor = cf.hasProperty(RVProp::CellBorderColor)
                                ? cf.intProperty(RVProp::CellBorderColor)
                                : CellBorderColor();
-      QBrush brush(ui_graphics::ToQColor(borderColor == clNone ? CellBorderColor() : borderColor));
+      const QColor colour =
+          ui_graphics::ToQColor(borderColor == clNone ? CellBorderColor() : borderColor);
       cf.setLeftBorder(bits & 1 ? cellBorder : 0);
       cf.setTopBorder(bits & 2 ? cellBorder : 0);
       cf.setRightBorder(bits & 4 ? cellBorder : 0);
       cf.setBottomBorder(bits & 8 ? cellBorder : 0);
-      cf.setBorderBrush(brush);
+      // Qt draws a border without a brush in black. Every property of a cell's format is copied
+      // each time Qt asks for the format, dozens of times per cell whenever the table is laid out
+      // or painted, so the black borders (most of them) carry none.
+      if (colour == QColor(Qt::black)) {
+        for (const int side :
+             {QTextFormat::TableCellLeftBorderBrush, QTextFormat::TableCellTopBorderBrush,
+              QTextFormat::TableCellRightBorderBrush, QTextFormat::TableCellBottomBorderBrush})
+          cf.clearProperty(side);
+      } else {
+        cf.setBorderBrush(colour);
+      }
       cf.setBorderStyle(cellStyle);
       TColor color = cf.hasProperty(RVProp::CellColor) ? cf.intProperty(RVProp::CellColor) : clNone;
       if (color != clNone)

@@ -564,6 +564,20 @@ void RowsWithin(const QTextTable& table, const QRectF& clip, int& first, int& la
   }
 }
 
+// Whether a cell of the rows first to last (or one that spans into them) shows the grid: one
+// with some of its borders hidden. Reading the cells' formats costs far less than measuring the
+// rows, which a table whose cells all show their borders need not pay on every repaint.
+bool HasHiddenCellBorders(const QTextTable& table, int first, int last) {
+  for (int r = std::max(first, 0); r <= std::min(last, table.rows() - 1); ++r)
+    for (int c = 0; c < table.columns(); ++c) {
+      const QTextCharFormat format = table.cellAt(r, c).format();
+      if (format.hasProperty(RVProp::CellVisibleBorders) &&
+          (format.intProperty(RVProp::CellVisibleBorders) & 15) != 15)
+        return true;
+    }
+  return false;
+}
+
 } // namespace
 
 void PaintTableGrids(QPainter& painter, const TRVDocument& document, const QRectF& clip) {
@@ -581,10 +595,11 @@ void PaintTableGrids(QPainter& painter, const TRVDocument& document, const QRect
     if (table == nullptr) continue;
     int first = 0, last = 0;
     RowsWithin(*qt, clip, first, last);
+    const bool noBorders = table->CellBorderWidth() == 0;
+    if (!noBorders && !HasHiddenCellBorders(*qt, first, last)) continue;
     const TableGeometry g =
         MeasureTable(*qt, table->CellPadding(), table->CellHSpacing(),
                      table->BorderWidth() + table->BorderHSpacing(), first, last);
-    const bool noBorders = table->CellBorderWidth() == 0;
     for (const TableGeometry::Cell& f : g.Cells)
       if ((noBorders || (f.VisibleBorders & 15) != 15) && f.Row <= last && f.Row + f.Rows > first)
         painter.drawRect(CellRect(g, f).adjusted(0, 0, -1, -1));

@@ -351,6 +351,33 @@ TEST_F(TableOpsTest, BorderlessTablesShowTheGridInTheChosenStyle) {
   EXPECT_FALSE(gridAt());
 }
 
+// The cells' borders take the table's colour, black as well as any other, also when the colour
+// changes back and forth.
+TEST_F(TableOpsTest, CellBordersShowInTheTablesCellBorderColour) {
+  SetTableGridStyle(psClear);
+  TRVTableItemInfo* t = Table(2, 2);
+  t->SetBorderWidth(0);
+  t->SetCellBorderWidth(2);
+  for (const TColor colour : {clRed, clBlack, clBlue, clBlack}) {
+    SCOPED_TRACE(colour);
+    t->SetCellBorderColor(colour);
+    editor->Format();
+    editor->Repaint();
+    TBitmap picture;
+    GrabWindow(editor, picture);
+    const std::vector<QRectF> rects = t->CellRects();
+    ASSERT_EQ(rects.size(), 4u);
+    for (const QRectF& cell : rects) {
+      const int x = static_cast<int>(cell.left()) + editor->LeftMargin();
+      const int y = static_cast<int>(cell.center().y()) + editor->TopMargin();
+      bool found = false;
+      for (int dx = -1; dx <= 2 && !found; ++dx)
+        found = ui_input::ClientPixel(picture, editor, x + dx, y) == ColorToRGB(colour);
+      EXPECT_TRUE(found) << cell.left() << "," << cell.center().y();
+    }
+  }
+}
+
 // Rules stand in the middle of the spacing between columns and rows, are broken where a merged
 // cell spans over them, and run along the outer cells only when asked for.
 TEST_F(TableOpsTest, RulesAreDrawnBetweenCellsAndBrokenByMergedCells) {
