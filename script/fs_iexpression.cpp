@@ -1135,13 +1135,30 @@ Variant TMulNode::ReadValue() {
 }
 
 namespace {
+// The floating-point result of two operands that are variables or constants holding numbers, not
+// both integers (those the integer operators take), when it is finite; false when it is none of
+// that and nothing was read.
+template <class Compute>
+[[gnu::always_inline]] inline bool QuickDoubles(TfsExpressionNode* left, TfsExpressionNode* right,
+                                                double& out, Compute compute) {
+  const TfsCustomVariable* leftSource = left->DirectSource();
+  const TfsCustomVariable* rightSource = right->DirectSource();
+  if (leftSource == nullptr || rightSource == nullptr) return false;
+  const Variant& a = leftSource->StoredValue;
+  const Variant& b = rightSource->StoredValue;
+  double x, y, r;
+  if ((a.IsInteger() && b.IsInteger()) || !fs_runtime::AsNumbers(a, b, x, y) || !compute(x, y, r))
+    return false;
+  out = r;
+  return true;
+}
+
 // ReadDouble of the floating-point forms of + - * /: the general operator's result, computed in
 // place when both operands are numbers and not both integers (the operator then computes in
 // floating point) and the result is finite.
 template <Variant (*General)(const Variant&, const Variant&), class Compute>
-[[gnu::always_inline]] inline bool ReadFloatResult(TfsExpressionNode* left,
-                                                   TfsExpressionNode* right, double& out,
-                                                   Variant& slot, Compute compute) {
+[[gnu::noinline]] bool ReadFloatOperands(TfsExpressionNode* left, TfsExpressionNode* right,
+                                         double& out, Variant& slot, Compute compute) {
   OperandPair v(left, right);
   double x, y;
   if (!(v.l->IsInteger() && v.r->IsInteger()) && fs_runtime::AsNumbers(*v.l, *v.r, x, y)) {
@@ -1152,6 +1169,33 @@ template <Variant (*General)(const Variant&, const Variant&), class Compute>
     }
   }
   fs_runtime::FillEmpty(slot, General(*v.l, *v.r));
+  if (!slot.IsDouble()) return false;
+  out = slot.RawDouble();
+  return true;
+}
+
+template <Variant (*General)(const Variant&, const Variant&), class Compute>
+[[gnu::always_inline]] inline bool ReadFloatResult(TfsExpressionNode* left,
+                                                   TfsExpressionNode* right, double& out,
+                                                   Variant& slot, Compute compute) {
+  // Two variables or constants holding numbers (float code's common case): read in place, the
+  // rest out of line.
+  if (QuickDoubles(left, right, out, compute)) return true;
+  return ReadFloatOperands<General>(left, right, out, slot, compute);
+}
+
+[[gnu::noinline]] bool DivideOperands(TfsExpressionNode* left, TfsExpressionNode* right,
+                                      double& out, Variant& slot) {
+  OperandPair v(left, right);
+  double x, y;
+  if (fs_runtime::AsNumbers(*v.l, *v.r, x, y) && y != 0) {
+    const double r = x / y;
+    if (std::isfinite(r)) {
+      out = r;
+      return true;
+    }
+  }
+  fs_runtime::FillEmpty(slot, DivideValues(*v.l, *v.r));
   if (!slot.IsDouble()) return false;
   out = slot.RawDouble();
   return true;
@@ -1190,19 +1234,19 @@ bool TMulNode::ReadDouble(double& out, Variant& slot) {
 
 bool TDivFloatNode::ReadDouble(double& out, Variant& slot) {
   // Two integers divide in floating point as well.
-  OperandPair v(LeftChild, RightChild);
-  double x, y;
-  if (fs_runtime::AsNumbers(*v.l, *v.r, x, y) && y != 0) {
-    const double r = x / y;
-    if (std::isfinite(r)) {
-      out = r;
-      return true;
+  const TfsCustomVariable* leftSource = LeftChild->DirectSource();
+  const TfsCustomVariable* rightSource = RightChild->DirectSource();
+  if (leftSource != nullptr && rightSource != nullptr) {
+    double x, y;
+    if (fs_runtime::AsNumbers(leftSource->StoredValue, rightSource->StoredValue, x, y) && y != 0) {
+      const double r = x / y;
+      if (std::isfinite(r)) {
+        out = r;
+        return true;
+      }
     }
   }
-  fs_runtime::FillEmpty(slot, DivideValues(*v.l, *v.r));
-  if (!slot.IsDouble()) return false;
-  out = slot.RawDouble();
-  return true;
+  return DivideOperands(LeftChild, RightChild, out, slot);
 }
 
 Variant TDivFloatNode::ReadValue() {
@@ -1293,7 +1337,17 @@ Variant TRightBracketNode::ReadValue() {
 }
 
 Variant TNotNode::ReadValue() {
-  return VarNot(ValueOf(LeftChild));
+  Variant value = ValueOf(LeftChild);
+  if (value.Type() == varBoolean) return Variant(!value.RawBoolean());
+  return VarNot(value);
+}
+
+bool TNotNode::ReadBoolean() {
+  // A condition "not flag" takes neither the general operator nor a conversion; anything else
+  // (not of an integer is its complement) is converted as ever.
+  Variant value = ValueOf(LeftChild);
+  if (value.Type() == varBoolean) return !value.RawBoolean();
+  return ToBoolean(VarNot(value));
 }
 
 Variant TUnMinusNode::ReadValue() {

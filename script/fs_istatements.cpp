@@ -189,9 +189,18 @@ void TfsAssignmentStmt::RunCompound() {
     std::int32_t r;
     // Two integers whose result fits (a counter stepped by a variable): the platform's operator
     // gives the same integer, without a call.
-    if (Sign != '/' && target.IsInteger() && value.IsInteger() &&
+    const bool integers = target.IsInteger() && value.IsInteger();
+    if (Sign != '/' && integers &&
         ComputeIntegers<Sign>(target.RawInteger(), value.RawInteger(), r)) {
       fs_runtime::StoreValue(target, Variant(r));
+      return;
+    }
+    // Numbers that the operator computes in floating point, with a finite result: the same
+    // double, without a call.
+    double x, y, d;
+    if ((Sign == '/' || !integers) && fs_runtime::AsNumbers(target, value, x, y) &&
+        ComputeDoubles<Sign>(x, y, d)) {
+      fs_runtime::StoreValue(target, Variant(d));
       return;
     }
     fs_runtime::StoreValue(target, Op(target, value));

@@ -50,7 +50,7 @@ public:
 
 protected:
   void RunSeveral();
-  void NotifyRunLine() { OwnerScript->NotifyRunLine(CodeUnit, PosText); }
+  [[gnu::always_inline]] void NotifyRunLine() { OwnerScript->NotifyRunLine(CodeUnit, PosText); }
   bool AnyPending() const {
     return OwnerScript->BreakPending || OwnerScript->ContinuePending || OwnerScript->ExitPending;
   }
