@@ -740,6 +740,12 @@ bool TfsExpressionNode::ReadDouble(double& out, Variant& slot) {
   return true;
 }
 
+bool TfsExpressionNode::QuickDouble(double& out) {
+  if (directSource_ == nullptr || !directSource_->StoredValue.IsDouble()) return false;
+  out = directSource_->StoredValue.RawDouble();
+  return true;
+}
+
 bool TfsExpressionNode::ReadIntegerOr(std::int32_t& out, Variant& slot) {
   fs_runtime::StoreValue(slot, ReadValue());
   if (!slot.IsInteger()) return false;
@@ -1202,34 +1208,60 @@ template <Variant (*General)(const Variant&, const Variant&), class Compute>
 }
 } // namespace
 
+namespace {
+constexpr auto kAdd = [](double x, double y, double& r) {
+  r = x + y;
+  return std::isfinite(r);
+};
+constexpr auto kSubtract = [](double x, double y, double& r) {
+  r = x - y;
+  return std::isfinite(r);
+};
+constexpr auto kMultiply = [](double x, double y, double& r) {
+  r = x * y;
+  return std::isfinite(r);
+};
+} // namespace
+
+bool TPlusNode::QuickDouble(double& out) {
+  return !IntegerOperands && QuickDoubles(LeftChild, RightChild, out, kAdd);
+}
+
+bool TMinusNode::QuickDouble(double& out) {
+  return !IntegerOperands && QuickDoubles(LeftChild, RightChild, out, kSubtract);
+}
+
+bool TMulNode::QuickDouble(double& out) {
+  return !IntegerOperands && QuickDoubles(LeftChild, RightChild, out, kMultiply);
+}
+
+bool TDivFloatNode::QuickDouble(double& out) {
+  const TfsCustomVariable* leftSource = LeftChild->DirectSource();
+  const TfsCustomVariable* rightSource = RightChild->DirectSource();
+  if (leftSource == nullptr || rightSource == nullptr) return false;
+  double x, y;
+  if (!fs_runtime::AsNumbers(leftSource->StoredValue, rightSource->StoredValue, x, y) || y == 0)
+    return false;
+  out = x / y;
+  return std::isfinite(out);
+}
+
 bool TPlusNode::ReadDouble(double& out, Variant& slot) {
   // A chain of + may be collecting texts: it takes the ordinary path.
   auto* leftPlus = dynamic_cast<TPlusNode*>(LeftChild);
   if (IntegerOperands || (leftPlus != nullptr && !leftPlus->IntegerOperands))
     return TfsExpressionNode::ReadDouble(out, slot);
-  return ReadFloatResult<AddValues>(LeftChild, RightChild, out, slot,
-                                    [](double x, double y, double& r) {
-                                      r = x + y;
-                                      return std::isfinite(r);
-                                    });
+  return ReadFloatResult<AddValues>(LeftChild, RightChild, out, slot, kAdd);
 }
 
 bool TMinusNode::ReadDouble(double& out, Variant& slot) {
   if (IntegerOperands) return TfsExpressionNode::ReadDouble(out, slot);
-  return ReadFloatResult<SubtractValues>(LeftChild, RightChild, out, slot,
-                                         [](double x, double y, double& r) {
-                                           r = x - y;
-                                           return std::isfinite(r);
-                                         });
+  return ReadFloatResult<SubtractValues>(LeftChild, RightChild, out, slot, kSubtract);
 }
 
 bool TMulNode::ReadDouble(double& out, Variant& slot) {
   if (IntegerOperands) return TfsExpressionNode::ReadDouble(out, slot);
-  return ReadFloatResult<MultiplyValues>(LeftChild, RightChild, out, slot,
-                                         [](double x, double y, double& r) {
-                                           r = x * y;
-                                           return std::isfinite(r);
-                                         });
+  return ReadFloatResult<MultiplyValues>(LeftChild, RightChild, out, slot, kMultiply);
 }
 
 bool TDivFloatNode::ReadDouble(double& out, Variant& slot) {

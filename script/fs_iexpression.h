@@ -133,6 +133,9 @@ public:
   // otherwise false with the value in slot, which must be empty. Arithmetic nodes answer
   // without building a value, so float code passes its numbers in registers.
   virtual bool ReadDouble(double& out, Variant& slot);
+  // ReadDouble's number when it can be had without running anything (a variable or constant
+  // holding a double; + - * / of such operands); false when nothing was read.
+  virtual bool QuickDouble(double& out);
   // The value in slot (which must be empty), and as a 32-bit integer in out when it is one. The
   // bitwise forms of xor, and, or answer two integers without the general operator.
   virtual bool ReadIntegerOr(std::int32_t& out, Variant& slot);
@@ -224,6 +227,7 @@ public:
     Variant ReadValue() override;                                                                  \
     std::int32_t ReadInteger() override;                                                           \
     bool ReadDouble(double& out, Variant& slot) override;                                          \
+    bool QuickDouble(double& out) override;                                                        \
     bool ComputesIntegers() const override { return IntegerOperands; }                             \
   };
 FS_OPERATOR_NODE(TNoneNode)
@@ -249,6 +253,7 @@ public:
   using TfsOperatorNode::TfsOperatorNode;
   Variant ReadValue() override;
   bool ReadDouble(double& out, Variant& slot) override;
+  bool QuickDouble(double& out) override;
 };
 FS_INTEGER_NODE(TDivIntNode)
 FS_INTEGER_NODE(TModNode)
