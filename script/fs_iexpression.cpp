@@ -1854,6 +1854,7 @@ void TfsArrayDesignator::StoreIndexes() {
 bool TfsArrayDesignator::PrepareDirect() {
   checked_ = true;
   direct_ = false;
+  oneIndex_ = false;
   if (DeferredTree || !LinkedItem || !ElementAccess || !IndexList) return false;
   if (typeid(*ElementAccess) != typeid(TfsArrayHelper) ||
       !fs_runtime::WritesStoredValue(LinkedItem))
@@ -1868,6 +1869,7 @@ bool TfsArrayDesignator::PrepareDirect() {
     indexRoots_[j] = expression->TreeRoot();
   }
   direct_ = true;
+  oneIndex_ = count == 1;
   return true;
 }
 
@@ -1906,6 +1908,26 @@ inline std::size_t ElementOffset(const VariantArray& body, const std::int32_t* i
 } // namespace
 
 Variant TfsArrayDesignator::ReadValue() {
+  // One dimension, an index that is a quick integer and within the bounds: the element straight
+  // away. Everything else takes the general path (QuickInteger read nothing when it failed).
+  std::int32_t index;
+  if (oneIndex_ && !DeferredTree && QuickInteger(indexRoots_[0], index)) {
+    const Variant& array = LinkedItem->StoredValue;
+    if (array.IsArray()) {
+      const VariantArray& body = array.ArrayData();
+      if (body.Bounds.size() == 1) {
+        const std::int64_t relative = std::int64_t{index} - body.Bounds[0].LowBound;
+        if (relative >= 0 && relative < body.Bounds[0].ElementCount)
+          return fs_runtime::CopyOf(body.Items[static_cast<std::size_t>(relative)]);
+      }
+    }
+    const std::int32_t indexes[3] = {index, 0, 0};
+    return ReadElement(indexes);
+  }
+  return ReadGeneralElement();
+}
+
+Variant TfsArrayDesignator::ReadGeneralElement() {
   if (!checked_ || DeferredTree) PrepareDirect();
   if (direct_) {
     std::int32_t indexes[3];
@@ -1936,6 +1958,31 @@ Variant TfsArrayDesignator::ReadElement(const std::int32_t (&indexes)[3]) {
 }
 
 void TfsArrayDesignator::WriteValue(const Variant& value) {
+  // One dimension, a quick integer index within the bounds and a value of the element type:
+  // stored straight away.
+  std::int32_t index;
+  if (oneIndex_ && !DeferredTree && QuickInteger(indexRoots_[0], index)) {
+    if (!LinkedItem->WriteLocked && LinkedItem->StoredValue.IsArray()) {
+      VariantArray& body = LinkedItem->StoredValue.MutableArrayData();
+      if (body.Bounds.size() == 1 &&
+          (body.ElementType == varVariant || value.Type() == body.ElementType) &&
+          (!textElements_ || value.Type() == varString)) {
+        const std::int64_t relative = std::int64_t{index} - body.Bounds[0].LowBound;
+        if (relative >= 0 && relative < body.Bounds[0].ElementCount) {
+          fs_runtime::StoreValue(body.Items[static_cast<std::size_t>(relative)],
+                                 fs_runtime::CopyOf(value));
+          return;
+        }
+      }
+    }
+    const std::int32_t indexes[3] = {index, 0, 0};
+    WriteElement(indexes, value);
+    return;
+  }
+  WriteGeneralElement(value);
+}
+
+void TfsArrayDesignator::WriteGeneralElement(const Variant& value) {
   if (!checked_ || DeferredTree) PrepareDirect();
   if (direct_) {
     std::int32_t indexes[3];

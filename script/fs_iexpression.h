@@ -425,9 +425,13 @@ private:
   // element type, an index out of range).
   [[gnu::noinline]] Variant ReadElement(const std::int32_t (&indexes)[3]);
   [[gnu::noinline]] void WriteElement(const std::int32_t (&indexes)[3], const Variant& value);
+  // ReadValue and WriteValue beyond their quick path (which the first call always takes).
+  [[gnu::noinline]] Variant ReadGeneralElement();
+  [[gnu::noinline]] void WriteGeneralElement(const Variant& value);
 
   bool checked_ = false;
   bool direct_ = false;
+  bool oneIndex_ = false;     // direct_ with a single index
   bool textElements_ = false; // an array of String or Char: other values are stored as text
   int helperParams_ = 0;
   TfsExpressionNode* indexRoots_[3] = {};
