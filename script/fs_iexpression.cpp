@@ -144,10 +144,14 @@ private:
     slot.Set(Variant());
     return node->ReadIntegerOr(out, slot.Get());
   }
-  slot.Set(node->ReadValue());
-  if (!slot.Get().IsInteger()) return false;
-  out = slot.Get().RawInteger();
-  return true;
+  // An integer value (a function's result) is taken without keeping the value.
+  Variant value = node->ReadValue();
+  if (value.IsInteger()) {
+    out = value.RawInteger();
+    return true;
+  }
+  slot.Set(std::move(value));
+  return false;
 }
 
 // Both operands of a binary node, the left one first, as integers when both are; Left() and

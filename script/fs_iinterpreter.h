@@ -637,7 +637,7 @@ inline void TfsProcVariable::SaveFrame() {
   Variant* saved = frameTop_;
   TfsCustomVariable* const* items = frameItems_.data();
   for (std::size_t i = 0; i < count; ++i)
-    fs_runtime::FillEmpty(saved[i], fs_runtime::CopyOf(items[i]->StoredValue));
+    fs_runtime::FillEmpty(saved[i], items[i]->StoredValue);
   frameTop_ = saved + count;
   frameRoom_ -= count;
   ++frameDepth_;
