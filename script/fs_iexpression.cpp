@@ -222,6 +222,12 @@ template <class Slow>
 template <class Fast, class Slow>
 [[gnu::always_inline]] inline auto
 IntegerOperation(TfsExpressionNode* left, TfsExpressionNode* right, Fast fast, Slow slow) {
+  // Two variables or constants holding integers first: that path needs no frame of its own.
+  const TfsCustomVariable* leftSource = left->DirectSource();
+  const TfsCustomVariable* rightSource = right->DirectSource();
+  if (leftSource != nullptr && rightSource != nullptr && leftSource->StoredValue.IsInteger() &&
+      rightSource->StoredValue.IsInteger()) [[likely]]
+    return fast(leftSource->StoredValue.RawInteger(), rightSource->StoredValue.RawInteger());
   std::int32_t a, b;
   if (QuickInteger(left, a)) {
     if (QuickInteger(right, b)) return fast(a, b);
@@ -728,6 +734,10 @@ std::int32_t TfsExpressionNode::ReadInteger() {
   return ToInteger(ReadValue());
 }
 
+std::int32_t TfsExpressionNode::IntegerOfValue() {
+  return ToInteger(ReadValue());
+}
+
 bool TfsExpressionNode::ReadDouble(double& out, Variant& slot) {
   if (directSource_ != nullptr) {
     const Variant& value = directSource_->StoredValue;
@@ -1006,7 +1016,7 @@ bool TEqNode::ReadBoolean() {
 }
 
 std::int32_t TPlusNode::ReadInteger() {
-  if (!IntegerOperands) return ToInteger(ReadValue());
+  if (!IntegerOperands) return IntegerOfValue();
   return IntegerOperation(
       LeftChild, RightChild, [](std::int32_t a, std::int32_t b) { return WrapAdd(b, a); },
       [](IntegerPair& v) {
@@ -1064,7 +1074,7 @@ Variant TStrCatNode::ReadValue() {
 }
 
 std::int32_t TMinusNode::ReadInteger() {
-  if (!IntegerOperands) return ToInteger(ReadValue());
+  if (!IntegerOperands) return IntegerOfValue();
   return IntegerOperation(
       LeftChild, RightChild, [](std::int32_t a, std::int32_t b) { return WrapSub(a, b); },
       [](IntegerPair& v) {
@@ -1129,7 +1139,7 @@ Variant TXorNode::ReadValue() {
 }
 
 std::int32_t TMulNode::ReadInteger() {
-  if (!IntegerOperands) return ToInteger(ReadValue());
+  if (!IntegerOperands) return IntegerOfValue();
   return IntegerOperation(
       LeftChild, RightChild, [](std::int32_t a, std::int32_t b) { return WrapMul(b, a); },
       [](IntegerPair& v) {
@@ -1296,7 +1306,7 @@ Variant TDivFloatNode::ReadValue() {
 }
 
 std::int32_t TDivIntNode::ReadInteger() {
-  if (!IntegerOperands) return ToInteger(ReadValue());
+  if (!IntegerOperands) return IntegerOfValue();
   return IntegerOperation(
       LeftChild, RightChild,
       [](std::int32_t a, std::int32_t b) {
@@ -1318,7 +1328,7 @@ Variant TDivIntNode::ReadValue() {
 }
 
 std::int32_t TModNode::ReadInteger() {
-  if (!IntegerOperands) return ToInteger(ReadValue());
+  if (!IntegerOperands) return IntegerOfValue();
   return IntegerOperation(
       LeftChild, RightChild,
       [](std::int32_t a, std::int32_t b) {

@@ -141,6 +141,9 @@ public:
   virtual bool ReadIntegerOr(std::int32_t& out, Variant& slot);
 
 protected:
+  // ReadInteger by way of the value, out of line (integer nodes whose operands are not integers).
+  [[gnu::noinline]] std::int32_t IntegerOfValue();
+
   TfsCustomVariable* directSource_ = nullptr;
   bool integerResult_ = false;
   friend class TfsExpression;
