@@ -144,10 +144,14 @@ private:
     slot.Set(Variant());
     return node->ReadIntegerOr(out, slot.Get());
   }
-  slot.Set(node->ReadValue());
-  if (!slot.Get().IsInteger()) return false;
-  out = slot.Get().RawInteger();
-  return true;
+  // An integer value (a function's result) is taken without keeping the value.
+  Variant value = node->ReadValue();
+  if (value.IsInteger()) {
+    out = value.RawInteger();
+    return true;
+  }
+  slot.Set(std::move(value));
+  return false;
 }
 
 // Both operands of a binary node, the left one first, as integers when both are; Left() and
@@ -218,6 +222,12 @@ template <class Slow>
 template <class Fast, class Slow>
 [[gnu::always_inline]] inline auto
 IntegerOperation(TfsExpressionNode* left, TfsExpressionNode* right, Fast fast, Slow slow) {
+  // Two variables or constants holding integers first: that path needs no frame of its own.
+  const TfsCustomVariable* leftSource = left->DirectSource();
+  const TfsCustomVariable* rightSource = right->DirectSource();
+  if (leftSource != nullptr && rightSource != nullptr && leftSource->StoredValue.IsInteger() &&
+      rightSource->StoredValue.IsInteger()) [[likely]]
+    return fast(leftSource->StoredValue.RawInteger(), rightSource->StoredValue.RawInteger());
   std::int32_t a, b;
   if (QuickInteger(left, a)) {
     if (QuickInteger(right, b)) return fast(a, b);
@@ -724,6 +734,10 @@ std::int32_t TfsExpressionNode::ReadInteger() {
   return ToInteger(ReadValue());
 }
 
+std::int32_t TfsExpressionNode::IntegerOfValue() {
+  return ToInteger(ReadValue());
+}
+
 bool TfsExpressionNode::ReadDouble(double& out, Variant& slot) {
   if (directSource_ != nullptr) {
     const Variant& value = directSource_->StoredValue;
@@ -737,6 +751,12 @@ bool TfsExpressionNode::ReadDouble(double& out, Variant& slot) {
   fs_runtime::FillEmpty(slot, ReadValue());
   if (!slot.IsDouble()) return false;
   out = slot.RawDouble();
+  return true;
+}
+
+bool TfsExpressionNode::QuickDouble(double& out) {
+  if (directSource_ == nullptr || !directSource_->StoredValue.IsDouble()) return false;
+  out = directSource_->StoredValue.RawDouble();
   return true;
 }
 
@@ -996,7 +1016,7 @@ bool TEqNode::ReadBoolean() {
 }
 
 std::int32_t TPlusNode::ReadInteger() {
-  if (!IntegerOperands) return ToInteger(ReadValue());
+  if (!IntegerOperands) return IntegerOfValue();
   return IntegerOperation(
       LeftChild, RightChild, [](std::int32_t a, std::int32_t b) { return WrapAdd(b, a); },
       [](IntegerPair& v) {
@@ -1054,7 +1074,7 @@ Variant TStrCatNode::ReadValue() {
 }
 
 std::int32_t TMinusNode::ReadInteger() {
-  if (!IntegerOperands) return ToInteger(ReadValue());
+  if (!IntegerOperands) return IntegerOfValue();
   return IntegerOperation(
       LeftChild, RightChild, [](std::int32_t a, std::int32_t b) { return WrapSub(a, b); },
       [](IntegerPair& v) {
@@ -1119,7 +1139,7 @@ Variant TXorNode::ReadValue() {
 }
 
 std::int32_t TMulNode::ReadInteger() {
-  if (!IntegerOperands) return ToInteger(ReadValue());
+  if (!IntegerOperands) return IntegerOfValue();
   return IntegerOperation(
       LeftChild, RightChild, [](std::int32_t a, std::int32_t b) { return WrapMul(b, a); },
       [](IntegerPair& v) {
@@ -1135,13 +1155,30 @@ Variant TMulNode::ReadValue() {
 }
 
 namespace {
+// The floating-point result of two operands that are variables or constants holding numbers, not
+// both integers (those the integer operators take), when it is finite; false when it is none of
+// that and nothing was read.
+template <class Compute>
+[[gnu::always_inline]] inline bool QuickDoubles(TfsExpressionNode* left, TfsExpressionNode* right,
+                                                double& out, Compute compute) {
+  const TfsCustomVariable* leftSource = left->DirectSource();
+  const TfsCustomVariable* rightSource = right->DirectSource();
+  if (leftSource == nullptr || rightSource == nullptr) return false;
+  const Variant& a = leftSource->StoredValue;
+  const Variant& b = rightSource->StoredValue;
+  double x, y, r;
+  if ((a.IsInteger() && b.IsInteger()) || !fs_runtime::AsNumbers(a, b, x, y) || !compute(x, y, r))
+    return false;
+  out = r;
+  return true;
+}
+
 // ReadDouble of the floating-point forms of + - * /: the general operator's result, computed in
 // place when both operands are numbers and not both integers (the operator then computes in
 // floating point) and the result is finite.
 template <Variant (*General)(const Variant&, const Variant&), class Compute>
-[[gnu::always_inline]] inline bool ReadFloatResult(TfsExpressionNode* left,
-                                                   TfsExpressionNode* right, double& out,
-                                                   Variant& slot, Compute compute) {
+[[gnu::noinline]] bool ReadFloatOperands(TfsExpressionNode* left, TfsExpressionNode* right,
+                                         double& out, Variant& slot, Compute compute) {
   OperandPair v(left, right);
   double x, y;
   if (!(v.l->IsInteger() && v.r->IsInteger()) && fs_runtime::AsNumbers(*v.l, *v.r, x, y)) {
@@ -1156,41 +1193,20 @@ template <Variant (*General)(const Variant&, const Variant&), class Compute>
   out = slot.RawDouble();
   return true;
 }
-} // namespace
 
-bool TPlusNode::ReadDouble(double& out, Variant& slot) {
-  // A chain of + may be collecting texts: it takes the ordinary path.
-  auto* leftPlus = dynamic_cast<TPlusNode*>(LeftChild);
-  if (IntegerOperands || (leftPlus != nullptr && !leftPlus->IntegerOperands))
-    return TfsExpressionNode::ReadDouble(out, slot);
-  return ReadFloatResult<AddValues>(LeftChild, RightChild, out, slot,
-                                    [](double x, double y, double& r) {
-                                      r = x + y;
-                                      return std::isfinite(r);
-                                    });
+template <Variant (*General)(const Variant&, const Variant&), class Compute>
+[[gnu::always_inline]] inline bool ReadFloatResult(TfsExpressionNode* left,
+                                                   TfsExpressionNode* right, double& out,
+                                                   Variant& slot, Compute compute) {
+  // Two variables or constants holding numbers (float code's common case): read in place, the
+  // rest out of line.
+  if (QuickDoubles(left, right, out, compute)) return true;
+  return ReadFloatOperands<General>(left, right, out, slot, compute);
 }
 
-bool TMinusNode::ReadDouble(double& out, Variant& slot) {
-  if (IntegerOperands) return TfsExpressionNode::ReadDouble(out, slot);
-  return ReadFloatResult<SubtractValues>(LeftChild, RightChild, out, slot,
-                                         [](double x, double y, double& r) {
-                                           r = x - y;
-                                           return std::isfinite(r);
-                                         });
-}
-
-bool TMulNode::ReadDouble(double& out, Variant& slot) {
-  if (IntegerOperands) return TfsExpressionNode::ReadDouble(out, slot);
-  return ReadFloatResult<MultiplyValues>(LeftChild, RightChild, out, slot,
-                                         [](double x, double y, double& r) {
-                                           r = x * y;
-                                           return std::isfinite(r);
-                                         });
-}
-
-bool TDivFloatNode::ReadDouble(double& out, Variant& slot) {
-  // Two integers divide in floating point as well.
-  OperandPair v(LeftChild, RightChild);
+[[gnu::noinline]] bool DivideOperands(TfsExpressionNode* left, TfsExpressionNode* right,
+                                      double& out, Variant& slot) {
+  OperandPair v(left, right);
   double x, y;
   if (fs_runtime::AsNumbers(*v.l, *v.r, x, y) && y != 0) {
     const double r = x / y;
@@ -1204,6 +1220,80 @@ bool TDivFloatNode::ReadDouble(double& out, Variant& slot) {
   out = slot.RawDouble();
   return true;
 }
+} // namespace
+
+namespace {
+constexpr auto kAdd = [](double x, double y, double& r) {
+  r = x + y;
+  return std::isfinite(r);
+};
+constexpr auto kSubtract = [](double x, double y, double& r) {
+  r = x - y;
+  return std::isfinite(r);
+};
+constexpr auto kMultiply = [](double x, double y, double& r) {
+  r = x * y;
+  return std::isfinite(r);
+};
+} // namespace
+
+bool TPlusNode::QuickDouble(double& out) {
+  return !IntegerOperands && QuickDoubles(LeftChild, RightChild, out, kAdd);
+}
+
+bool TMinusNode::QuickDouble(double& out) {
+  return !IntegerOperands && QuickDoubles(LeftChild, RightChild, out, kSubtract);
+}
+
+bool TMulNode::QuickDouble(double& out) {
+  return !IntegerOperands && QuickDoubles(LeftChild, RightChild, out, kMultiply);
+}
+
+bool TDivFloatNode::QuickDouble(double& out) {
+  const TfsCustomVariable* leftSource = LeftChild->DirectSource();
+  const TfsCustomVariable* rightSource = RightChild->DirectSource();
+  if (leftSource == nullptr || rightSource == nullptr) return false;
+  double x, y;
+  if (!fs_runtime::AsNumbers(leftSource->StoredValue, rightSource->StoredValue, x, y) || y == 0)
+    return false;
+  out = x / y;
+  return std::isfinite(out);
+}
+
+bool TPlusNode::ReadDouble(double& out, Variant& slot) {
+  // A chain of + may be collecting texts: it takes the ordinary path.
+  auto* leftPlus = dynamic_cast<TPlusNode*>(LeftChild);
+  if (IntegerOperands || (leftPlus != nullptr && !leftPlus->IntegerOperands))
+    return TfsExpressionNode::ReadDouble(out, slot);
+  return ReadFloatResult<AddValues>(LeftChild, RightChild, out, slot, kAdd);
+}
+
+bool TMinusNode::ReadDouble(double& out, Variant& slot) {
+  if (IntegerOperands) return TfsExpressionNode::ReadDouble(out, slot);
+  return ReadFloatResult<SubtractValues>(LeftChild, RightChild, out, slot, kSubtract);
+}
+
+bool TMulNode::ReadDouble(double& out, Variant& slot) {
+  if (IntegerOperands) return TfsExpressionNode::ReadDouble(out, slot);
+  return ReadFloatResult<MultiplyValues>(LeftChild, RightChild, out, slot, kMultiply);
+}
+
+bool TDivFloatNode::ReadDouble(double& out, Variant& slot) {
+  // Two integers divide in floating point as well.
+  const TfsCustomVariable* leftSource = LeftChild->DirectSource();
+  const TfsCustomVariable* rightSource = RightChild->DirectSource();
+  if (leftSource != nullptr && rightSource != nullptr) {
+    double x, y;
+    if (fs_runtime::AsNumbers(leftSource->StoredValue, rightSource->StoredValue, x, y) && y != 0) {
+      const double r = x / y;
+      if (std::isfinite(r)) {
+        out = r;
+        return true;
+      }
+    }
+  }
+  return DivideOperands(LeftChild, RightChild, out, slot);
+}
 
 Variant TDivFloatNode::ReadValue() {
   OperandPair v(LeftChild, RightChild);
@@ -1216,7 +1306,7 @@ Variant TDivFloatNode::ReadValue() {
 }
 
 std::int32_t TDivIntNode::ReadInteger() {
-  if (!IntegerOperands) return ToInteger(ReadValue());
+  if (!IntegerOperands) return IntegerOfValue();
   return IntegerOperation(
       LeftChild, RightChild,
       [](std::int32_t a, std::int32_t b) {
@@ -1238,7 +1328,7 @@ Variant TDivIntNode::ReadValue() {
 }
 
 std::int32_t TModNode::ReadInteger() {
-  if (!IntegerOperands) return ToInteger(ReadValue());
+  if (!IntegerOperands) return IntegerOfValue();
   return IntegerOperation(
       LeftChild, RightChild,
       [](std::int32_t a, std::int32_t b) {
@@ -1293,7 +1383,17 @@ Variant TRightBracketNode::ReadValue() {
 }
 
 Variant TNotNode::ReadValue() {
-  return VarNot(ValueOf(LeftChild));
+  Variant value = ValueOf(LeftChild);
+  if (value.Type() == varBoolean) return Variant(!value.RawBoolean());
+  return VarNot(value);
+}
+
+bool TNotNode::ReadBoolean() {
+  // A condition "not flag" takes neither the general operator nor a conversion; anything else
+  // (not of an integer is its complement) is converted as ever.
+  Variant value = ValueOf(LeftChild);
+  if (value.Type() == varBoolean) return !value.RawBoolean();
+  return ToBoolean(VarNot(value));
 }
 
 Variant TUnMinusNode::ReadValue() {
@@ -1768,6 +1868,7 @@ void TfsArrayDesignator::StoreIndexes() {
 bool TfsArrayDesignator::PrepareDirect() {
   checked_ = true;
   direct_ = false;
+  oneIndex_ = false;
   if (DeferredTree || !LinkedItem || !ElementAccess || !IndexList) return false;
   if (typeid(*ElementAccess) != typeid(TfsArrayHelper) ||
       !fs_runtime::WritesStoredValue(LinkedItem))
@@ -1782,6 +1883,7 @@ bool TfsArrayDesignator::PrepareDirect() {
     indexRoots_[j] = expression->TreeRoot();
   }
   direct_ = true;
+  oneIndex_ = count == 1;
   return true;
 }
 
@@ -1820,6 +1922,26 @@ inline std::size_t ElementOffset(const VariantArray& body, const std::int32_t* i
 } // namespace
 
 Variant TfsArrayDesignator::ReadValue() {
+  // One dimension, an index that is a quick integer and within the bounds: the element straight
+  // away. Everything else takes the general path (QuickInteger read nothing when it failed).
+  std::int32_t index;
+  if (oneIndex_ && !DeferredTree && QuickInteger(indexRoots_[0], index)) {
+    const Variant& array = LinkedItem->StoredValue;
+    if (array.IsArray()) {
+      const VariantArray& body = array.ArrayData();
+      if (body.Bounds.size() == 1) {
+        const std::int64_t relative = std::int64_t{index} - body.Bounds[0].LowBound;
+        if (relative >= 0 && relative < body.Bounds[0].ElementCount)
+          return fs_runtime::CopyOf(body.Items[static_cast<std::size_t>(relative)]);
+      }
+    }
+    const std::int32_t indexes[3] = {index, 0, 0};
+    return ReadElement(indexes);
+  }
+  return ReadGeneralElement();
+}
+
+Variant TfsArrayDesignator::ReadGeneralElement() {
   if (!checked_ || DeferredTree) PrepareDirect();
   if (direct_) {
     std::int32_t indexes[3];
@@ -1850,6 +1972,31 @@ Variant TfsArrayDesignator::ReadElement(const std::int32_t (&indexes)[3]) {
 }
 
 void TfsArrayDesignator::WriteValue(const Variant& value) {
+  // One dimension, a quick integer index within the bounds and a value of the element type:
+  // stored straight away.
+  std::int32_t index;
+  if (oneIndex_ && !DeferredTree && QuickInteger(indexRoots_[0], index)) {
+    if (!LinkedItem->WriteLocked && LinkedItem->StoredValue.IsArray()) {
+      VariantArray& body = LinkedItem->StoredValue.MutableArrayData();
+      if (body.Bounds.size() == 1 &&
+          (body.ElementType == varVariant || value.Type() == body.ElementType) &&
+          (!textElements_ || value.Type() == varString)) {
+        const std::int64_t relative = std::int64_t{index} - body.Bounds[0].LowBound;
+        if (relative >= 0 && relative < body.Bounds[0].ElementCount) {
+          fs_runtime::StoreValue(body.Items[static_cast<std::size_t>(relative)],
+                                 fs_runtime::CopyOf(value));
+          return;
+        }
+      }
+    }
+    const std::int32_t indexes[3] = {index, 0, 0};
+    WriteElement(indexes, value);
+    return;
+  }
+  WriteGeneralElement(value);
+}
+
+void TfsArrayDesignator::WriteGeneralElement(const Variant& value) {
   if (!checked_ || DeferredTree) PrepareDirect();
   if (direct_) {
     std::int32_t indexes[3];

@@ -133,11 +133,17 @@ public:
   // otherwise false with the value in slot, which must be empty. Arithmetic nodes answer
   // without building a value, so float code passes its numbers in registers.
   virtual bool ReadDouble(double& out, Variant& slot);
+  // ReadDouble's number when it can be had without running anything (a variable or constant
+  // holding a double; + - * / of such operands); false when nothing was read.
+  virtual bool QuickDouble(double& out);
   // The value in slot (which must be empty), and as a 32-bit integer in out when it is one. The
   // bitwise forms of xor, and, or answer two integers without the general operator.
   virtual bool ReadIntegerOr(std::int32_t& out, Variant& slot);
 
 protected:
+  // ReadInteger by way of the value, out of line (integer nodes whose operands are not integers).
+  [[gnu::noinline]] std::int32_t IntegerOfValue();
+
   TfsCustomVariable* directSource_ = nullptr;
   bool integerResult_ = false;
   friend class TfsExpression;
@@ -224,6 +230,7 @@ public:
     Variant ReadValue() override;                                                                  \
     std::int32_t ReadInteger() override;                                                           \
     bool ReadDouble(double& out, Variant& slot) override;                                          \
+    bool QuickDouble(double& out) override;                                                        \
     bool ComputesIntegers() const override { return IntegerOperands; }                             \
   };
 FS_OPERATOR_NODE(TNoneNode)
@@ -249,6 +256,7 @@ public:
   using TfsOperatorNode::TfsOperatorNode;
   Variant ReadValue() override;
   bool ReadDouble(double& out, Variant& slot) override;
+  bool QuickDouble(double& out) override;
 };
 FS_INTEGER_NODE(TDivIntNode)
 FS_INTEGER_NODE(TModNode)
@@ -257,7 +265,7 @@ FS_OPERATOR_NODE(TShlNode)
 FS_OPERATOR_NODE(TShrNode)
 FS_OPERATOR_NODE(TLeftBracketNode)
 FS_OPERATOR_NODE(TRightBracketNode)
-FS_OPERATOR_NODE(TNotNode)
+FS_CONDITION_NODE(TNotNode)
 FS_OPERATOR_NODE(TUnMinusNode)
 FS_OPERATOR_NODE(TInNode)
 FS_OPERATOR_NODE(TIsNode)
@@ -420,9 +428,13 @@ private:
   // element type, an index out of range).
   [[gnu::noinline]] Variant ReadElement(const std::int32_t (&indexes)[3]);
   [[gnu::noinline]] void WriteElement(const std::int32_t (&indexes)[3], const Variant& value);
+  // ReadValue and WriteValue beyond their quick path (which the first call always takes).
+  [[gnu::noinline]] Variant ReadGeneralElement();
+  [[gnu::noinline]] void WriteGeneralElement(const Variant& value);
 
   bool checked_ = false;
   bool direct_ = false;
+  bool oneIndex_ = false;     // direct_ with a single index
   bool textElements_ = false; // an array of String or Char: other values are stored as text
   int helperParams_ = 0;
   TfsExpressionNode* indexRoots_[3] = {};

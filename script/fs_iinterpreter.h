@@ -354,6 +354,9 @@ inline std::atomic<std::uint64_t> runLineEpoch{1};
 inline void ScriptChainChanged() {
   runLineEpoch.fetch_add(1, std::memory_order_relaxed);
 }
+// How many scripts have a run-line handler: while none has, a statement looks no further than
+// this count before it runs.
+inline int runLineHandlers = 0;
 // The unit and position of the line-bearing statement that started last (script logic runs on one
 // thread). Kept here rather than through a run-line handler, so that error reports cost a run
 // nothing; RunProgram copies them into its script when it ends.
@@ -419,9 +422,14 @@ public:
     return *this = static_cast<const TfsRunLineEvent&>(other);
   }
   TfsRunLineEventField& operator=(const TfsRunLineEvent& event) {
+    const bool had = Assigned();
     TfsRunLineEvent::operator=(event);
+    fs_runtime::runLineHandlers += int{Assigned()} - int{had};
     fs_runtime::ScriptChainChanged();
     return *this;
+  }
+  ~TfsRunLineEventField() {
+    if (Assigned()) --fs_runtime::runLineHandlers;
   }
 };
 
@@ -515,8 +523,10 @@ public:
   static void ResumeRunClock();
   // Raises OnRunLine of the first script in the chain this, ParentScript, ... that has a
   // handler, with Sender = this script.
-  void NotifyRunLine(const AnsiString& unitName, const AnsiString& sourcePos) {
+  [[gnu::always_inline]] void NotifyRunLine(const AnsiString& unitName,
+                                            const AnsiString& sourcePos) {
     fs_runtime::runningLine = {&unitName, &sourcePos};
+    if (fs_runtime::runLineHandlers == 0) return;
     if (runLineEpochSeen_ != fs_runtime::runLineEpoch.load(std::memory_order_relaxed))
       FindRunLineHandler();
     if (runLineHandler_ != nullptr) runLineHandler_->OnRunLine(this, unitName, sourcePos);
@@ -627,7 +637,7 @@ inline void TfsProcVariable::SaveFrame() {
   Variant* saved = frameTop_;
   TfsCustomVariable* const* items = frameItems_.data();
   for (std::size_t i = 0; i < count; ++i)
-    fs_runtime::FillEmpty(saved[i], fs_runtime::CopyOf(items[i]->StoredValue));
+    fs_runtime::FillEmpty(saved[i], items[i]->StoredValue);
   frameTop_ = saved + count;
   frameRoom_ -= count;
   ++frameDepth_;

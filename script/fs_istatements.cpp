@@ -181,35 +181,71 @@ template <char Sign> inline bool ComputeIntegers(std::int32_t x, std::int32_t y,
 
 template <Variant (*Op)(const Variant&, const Variant&), char Sign>
 void TfsAssignmentStmt::RunCompound() {
+  // Numbers in place: a target variable with a value that is a variable, a constant or an
+  // expression that answers an integer or double without a general value. Everything else (and
+  // every result the operator would not give as the plain integer or finite double) goes on to
+  // RunCompoundGeneral, which starts over only where nothing has run yet.
+  if (directTarget_ != nullptr) {
+    const Variant& current = directTarget_->StoredValue;
+    if (directSource_ != nullptr) {
+      // Nothing runs between reading the target and the value: both are read in place.
+      if (directTarget_->WriteLocked) return;
+      const Variant& value = directSource_->StoredValue;
+      const bool integers = current.IsInteger() && value.IsInteger();
+      std::int32_t r;
+      if (Sign != '/' && integers &&
+          ComputeIntegers<Sign>(current.RawInteger(), value.RawInteger(), r)) {
+        fs_runtime::StoreValue(directTarget_->StoredValue, Variant(r));
+        return;
+      }
+      double x, y, d;
+      if ((Sign == '/' || !integers) && fs_runtime::AsNumbers(current, value, x, y) &&
+          ComputeDoubles<Sign>(x, y, d)) {
+        fs_runtime::StoreValue(directTarget_->StoredValue, Variant(d));
+        return;
+      }
+    } else if (readNode_ != nullptr) {
+      if (Sign != '/' && current.IsInteger() && readNode_->IntegerResult()) {
+        // The target's value is taken before the value is computed (which may change it).
+        const std::int32_t x = current.RawInteger();
+        const std::int32_t y = readNode_->ReadInteger();
+        std::int32_t r;
+        if (!ComputeIntegers<Sign>(x, y, r)) return StoreCompound<Op>(Variant(x), Variant(y));
+        if (!directTarget_->WriteLocked)
+          fs_runtime::StoreValue(directTarget_->StoredValue, Variant(r));
+        return;
+      }
+      double y, d;
+      if (current.IsDouble() && readNode_->QuickDouble(y) &&
+          ComputeDoubles<Sign>(current.RawDouble(), y, d)) {
+        if (!directTarget_->WriteLocked)
+          fs_runtime::StoreValue(directTarget_->StoredValue, Variant(d));
+        return;
+      }
+    }
+  }
+  RunCompoundGeneral<Op, Sign>();
+}
+
+template <Variant (*Op)(const Variant&, const Variant&)>
+void TfsAssignmentStmt::StoreCompound(const Variant& x, const Variant& y) {
+  Variant result = Op(x, y);
+  if (!directTarget_->WriteLocked)
+    fs_runtime::StoreValue(directTarget_->StoredValue, std::move(result));
+}
+
+template <Variant (*Op)(const Variant&, const Variant&), char Sign>
+void TfsAssignmentStmt::RunCompoundGeneral() {
   if (directTarget_ != nullptr && directSource_ != nullptr) {
-    // Nothing runs between reading the target and the value: both are read in place.
     if (directTarget_->WriteLocked) return;
     Variant& target = directTarget_->StoredValue;
-    const Variant& value = directSource_->StoredValue;
-    std::int32_t r;
-    // Two integers whose result fits (a counter stepped by a variable): the platform's operator
-    // gives the same integer, without a call.
-    if (Sign != '/' && target.IsInteger() && value.IsInteger() &&
-        ComputeIntegers<Sign>(target.RawInteger(), value.RawInteger(), r)) {
-      fs_runtime::StoreValue(target, Variant(r));
-      return;
-    }
-    fs_runtime::StoreValue(target, Op(target, value));
+    fs_runtime::StoreValue(target, Op(target, directSource_->StoredValue));
     return;
   }
   if (directTarget_ != nullptr) {
     // The target's value is taken before the value is computed (which may change the target).
     // A double target with a double value is computed in registers.
     const Variant& current = directTarget_->StoredValue;
-    if (Sign != '/' && readNode_ != nullptr && current.IsInteger() && readNode_->IntegerResult()) {
-      const std::int32_t x = current.RawInteger();
-      const std::int32_t y = readNode_->ReadInteger();
-      std::int32_t r;
-      Variant result = ComputeIntegers<Sign>(x, y, r) ? Variant(r) : Op(Variant(x), Variant(y));
-      if (!directTarget_->WriteLocked)
-        fs_runtime::StoreValue(directTarget_->StoredValue, std::move(result));
-      return;
-    }
     if (readNode_ != nullptr && current.IsDouble()) {
       const double x = current.RawDouble();
       Variant value;
@@ -223,16 +259,12 @@ void TfsAssignmentStmt::RunCompound() {
         }
         value = Variant(y);
       }
-      Variant result = Op(Variant(x), value);
-      if (!directTarget_->WriteLocked)
-        fs_runtime::StoreValue(directTarget_->StoredValue, std::move(result));
+      StoreCompound<Op>(Variant(x), value);
       return;
     }
     Variant target = current;
     Variant value = ReadFrom->ReadValue();
-    Variant result = Op(target, value);
-    if (!directTarget_->WriteLocked)
-      fs_runtime::StoreValue(directTarget_->StoredValue, std::move(result));
+    StoreCompound<Op>(target, value);
     return;
   }
   Variant value = WriteTo->ReadValue();

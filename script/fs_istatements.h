@@ -50,7 +50,7 @@ public:
 
 protected:
   void RunSeveral();
-  void NotifyRunLine() { OwnerScript->NotifyRunLine(CodeUnit, PosText); }
+  [[gnu::always_inline]] void NotifyRunLine() { OwnerScript->NotifyRunLine(CodeUnit, PosText); }
   bool AnyPending() const {
     return OwnerScript->BreakPending || OwnerScript->ContinuePending || OwnerScript->ExitPending;
   }
@@ -77,6 +77,11 @@ protected:
   // The compound forms: target := op(target, value), the target read before the value.
   template <Variant (*Op)(const Variant&, const Variant&), char Sign>
   [[gnu::always_inline]] inline void RunCompound();
+  template <Variant (*Op)(const Variant&, const Variant&), char Sign>
+  [[gnu::noinline]] void RunCompoundGeneral();
+  // Stores Op(x, y) into the direct target unless it is write-locked.
+  template <Variant (*Op)(const Variant&, const Variant&)>
+  [[gnu::noinline]] void StoreCompound(const Variant& x, const Variant& y);
 
   // Set by ResolveSides: WriteTo when writing it is storing into its StoredValue, and ReadFrom
   // when reading it is reading its StoredValue (plain variables, parameters, constants).

@@ -12,6 +12,10 @@ Lua, below CPython.
 
 scriptrun comes from the Release build in build-bench/ (SCRIPTRUN overrides; LUA and PYTHON name
 the other interpreters). Program names on the command line restrict the run to those programs.
+
+With MEASURE=instructions the programs run once each under valgrind's callgrind instead, and the
+table shows the instructions they executed (start-up again taken off) and their ratios: a figure
+that does not move with the machine's load, for comparing two builds on a busy machine.
 """
 import os
 import statistics
@@ -49,6 +53,29 @@ def wall_time(language, program):
     return time.perf_counter() - start
 
 
+def instructions(language, program):
+    result = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"] +
+                            command(language, program), capture_output=True, check=True, text=True)
+    for line in result.stderr.splitlines():
+        if "Collected :" in line:
+            return int(line.split()[-1])
+    raise RuntimeError("callgrind gave no count for %s %s" % (language, program))
+
+
+def count_instructions(programs, languages):
+    counts = {(language, program): instructions(language, program)
+              for program in [STARTUP] + programs for language in languages}
+    print("%-12s %9s %9s %9s %9s %9s" % ("program", "ours Mi", "lua Mi", "python Mi", "ours/lua",
+                                         "ours/py"))
+    for program in programs:
+        ours, lua, python = (counts[(language, program)] - counts[(language, STARTUP)]
+                             for language in languages)
+        print("%-12s %9.1f %9.1f %9.1f %9.2f %9.2f" % (
+            program, ours / 1e6, lua / 1e6, python / 1e6, ours / lua, ours / python))
+    print("start-up Mi: ours %.1f, lua %.1f, python %.1f (taken off the counts above)" %
+          tuple(counts[(language, STARTUP)] / 1e6 for language in languages))
+
+
 def main():
     programs = sorted(name[:-4] for name in os.listdir(MICRO)
                       if name.endswith(".pas") and name[:-4] != STARTUP)
@@ -62,6 +89,9 @@ def main():
             programs.remove(program)
             status = 1
     languages = list(COMMANDS)
+    if os.environ.get("MEASURE") == "instructions":
+        count_instructions(programs, languages)
+        return status
     runs = [(language, program) for program in [STARTUP] + programs for language in languages]
     for run in runs:  # warm-up: caches, page cache, CPU frequency
         wall_time(*run)

@@ -93,6 +93,72 @@ TEST(LanguageCases, IntegerStepsAndElementStoresKeepTheGeneralRulesAtTheirEdges)
   });
 }
 
+// Float steps, "not" and one-index elements take short paths; recursion saves and restores the
+// caller's locals. At their edges they must give what the general paths give.
+TEST(LanguageCases, ShortPathsOfFloatsNotElementsAndRecursionKeepTheGeneralRules) {
+  RunCases({
+      // Mixed numbers compute in floating point; an overflow or a zero divisor leaves through
+      // the general operator's error with the target unchanged.
+      {"PascalScript",
+       "var x, y: Double; i, j: Integer; s: String;\r\n"
+       "begin x := 1.5; i := 3; x := x + i; Check(Trunc(x * 10)); x := 2.0; i := 4; x := x / i; "
+       "Check(Trunc(x * 10)); x := 1.0; x := x - i * 0.25; Check(Trunc(x * 10)); x := 1e308; "
+       "y := 1e308; s := ''; try x := x * y; except s := s + 'm'; end; "
+       "try x := x + y * 2.0; except s := s + 'p'; end; j := 0; "
+       "try x := x / j; except s := s + 'd'; end; Check(s); Check(Trunc(x / 1e307)); end.",
+       "45,5,0,mpd,10"},
+      {"C++Script",
+       "double x; int i;\r\n{ x = 1.5; i = 3; x += i; x *= 2; Check(Trunc(x)); x /= i * 2; "
+       "Check(Trunc(x * 10)); }",
+       "9,15"},
+      // not of a Boolean is its negation, not of an integer its complement, also as a condition.
+      {"PascalScript",
+       "var b: Boolean; i: Integer; a: array[0..1] of Boolean;\r\n"
+       "begin b := False; if not b then Check('nb'); i := 5; Check(not i); "
+       "if not i then Check('ni'); i := -1; if not i then Check('no') else Check('zero'); "
+       "a[0] := False; a[1] := True; if not a[0] then Check('n0'); if not a[1] then Check('n1'); "
+       "Check(not a[1]); end.",
+       "nb,-6,ni,zero,n0,False"},
+      {"BasicScript", "dim b\r\nb = false\r\nif not b then Check(\"nb\")\r\nCheck(not 5)\r\n",
+       "nb,-6"},
+      // An element with one index: bounds other than zero, an index out of range, a value of
+      // another kind converted on the way in.
+      {"PascalScript",
+       "var a: array[-2..2] of Integer; i: Integer; s: String;\r\n"
+       "begin for i := -2 to 2 do a[i] := i * 10; Check(a[-2] + a[2]); i := 3; s := ''; "
+       "try a[i] := 1; except s := s + 'w'; end; try i := a[i]; except s := s + 'r'; end; "
+       "Check(s); end.",
+       "0,wr"},
+      {"JScript",
+       "var a = [1, 2, 3]; var i = 1; a[i] = a[i] + 40; Check(a[1]); Check(a[0] + a[2]);", "42,4"},
+      // Recursion: each level keeps its own locals and parameters across the calls it makes,
+      // also when a deeper level ends by Exit, Break or an exception that a level catches.
+      {"PascalScript",
+       "function Sum(n: Integer): Integer; var k, i: Integer;\r\n"
+       "begin Result := 0; if n = 0 then Exit; k := n * 10; for i := 1 to 5 do begin "
+       "if i > 2 then Break; Result := Result + 1; end; Result := Result + Sum(n - 1) + k; "
+       "end;\r\n"
+       "function Fail(n: Integer): Integer; var mine: Integer;\r\n"
+       "begin mine := n; if n = 0 then mine := 1 div n; "
+       "try Result := Fail(n - 1); except Result := mine * 100; end; end;\r\n"
+       "begin Check(Sum(3)); Check(Fail(3)); end.",
+       "66,100"},
+      {"C++Script",
+       "int Fib(int n) { if (n < 2) return n; return Fib(n - 1) + Fib(n - 2); }\r\n"
+       "int Down(int n) { int local = n; while (true) { if (n > 0) Down(n - 1); break; } "
+       "return local; }\r\n{ Check(Fib(15)); Check(Down(4)); }",
+       "610,4"},
+      {"BasicScript",
+       "function Fact(n)\r\n  if n <= 1 then\r\n    return 1\r\n  end if\r\n"
+       "  return n * Fact(n - 1)\r\nend function\r\nCheck(Fact(10))\r\n",
+       "3628800"},
+      {"JScript",
+       "function Depth(n) { var here = n; if (n > 0) { Depth(n - 1); } return here; }\r\n"
+       "Check(Depth(5));",
+       "5"},
+  });
+}
+
 TEST(LanguageCases, VariantParametersAreIndexedAndCalledByTheirValue) {
   RunCases({
       {"JScript", "function First(a) { return a[0]; }\r\nvar x = [5, 6];\r\nCheck(First(x));", "5"},
