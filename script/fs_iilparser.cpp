@@ -266,7 +266,7 @@ std::shared_ptr<const CompiledGrammar> CompiledGrammarFor(const AnsiString& name
   };
   static std::mutex mutex;
   static std::map<AnsiString, CacheEntry> cache;
-  const AnsiString& source = LanguageGrammarByName(name);
+  const std::string_view source = LanguageGrammarByName(name);
   const std::uint64_t revision = LanguageRegistryRevision();
   std::lock_guard<std::mutex> lock(mutex);
   CacheEntry& slot = cache[Fold(name)];
@@ -275,7 +275,7 @@ std::shared_ptr<const CompiledGrammar> CompiledGrammarFor(const AnsiString& name
     return slot.grammar;
   }
   auto grammar = std::make_shared<CompiledGrammar>();
-  grammar->source = source;
+  grammar->source = AnsiString(source);
   grammar->document.LoadFromString(source);
   GrammarCompiler(*grammar).Compile();
   slot.grammar = grammar;
