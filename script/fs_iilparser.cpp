@@ -75,6 +75,8 @@ struct CompiledGrammar {
   // Holds the language's keywords, which every compile's tokenizer shares.
   TfsParser keywords;
   std::vector<Setting> settings;
+  // The type aliases, the one part of the document read after the compile (which empties it).
+  std::unique_ptr<TfsXMLItem> typesTree;
   const TfsXMLItem* types = nullptr;
 };
 
@@ -278,6 +280,14 @@ std::shared_ptr<const CompiledGrammar> CompiledGrammarFor(const AnsiString& name
   grammar->source = AnsiString(source);
   grammar->document.LoadFromString(source);
   GrammarCompiler(*grammar).Compile();
+  // The items hold copies of what the walker reads; the first compile has better use for the
+  // document's memory.
+  TfsXMLItem* root = grammar->document.Root();
+  if (grammar->types != nullptr) {
+    grammar->typesTree.reset(const_cast<TfsXMLItem*>(grammar->types));
+    root->RemoveItem(grammar->typesTree.get());
+  }
+  root->Clear();
   slot.grammar = grammar;
   slot.revision = revision;
   return slot.grammar;
