@@ -87,47 +87,85 @@ inline ScriptModuleMethodHandler BindIndexed(MethodRoutine get, SetRoutine set) 
   };
 }
 
+// Members are kept as texts and routines and declared when their class's members are first
+// looked at (see TfsPendingMember); a default property is declared at once, since the classes
+// declared after it take it over from their ancestor.
 struct ClassDeclarer {
   TfsClassVariable* cls;
 
+  template <class R> static TfsPendingMember::Routine Erase(R routine) {
+    return reinterpret_cast<TfsPendingMember::Routine>(routine);
+  }
+  template <class R> static R Restore(TfsPendingMember::Routine routine) {
+    return reinterpret_cast<R>(routine);
+  }
+
   ClassDeclarer& Constructor(const char* declaration, MethodRoutine routine) {
-    if (cls) cls->DeclareClassConstructor(declaration, Bind(routine));
+    Defer({[](TfsClassVariable& c, const TfsPendingMember& m) {
+             c.DeclareClassConstructor(m.Texts[0], Bind(Restore<MethodRoutine>(m.Routines[0])));
+           },
+           {declaration},
+           {Erase(routine)}});
     return *this;
   }
   ClassDeclarer& Method(const char* declaration, MethodRoutine routine) {
-    if (cls) cls->DeclareClassMethod(declaration, Bind(routine));
+    Defer({[](TfsClassVariable& c, const TfsPendingMember& m) {
+             c.DeclareClassMethod(m.Texts[0], Bind(Restore<MethodRoutine>(m.Routines[0])));
+           },
+           {declaration},
+           {Erase(routine)}});
     return *this;
   }
   // For what the class does not publish: a published property of the same name reaches scripts
   // by itself and is found first.
   ClassDeclarer& Property(const char* name, const char* typeName, GetterRoutine get,
                           SetterRoutine set = nullptr) {
-    if (!cls) return *this;
-    ScriptPropertySetter setter;
-    if (set != nullptr)
-      setter = [set](TObject* self, TClass, const AnsiString&, const Variant& value) {
-        set(self, value);
-      };
-    cls->DeclareClassProperty(
-        name, typeName, [get](TObject* self, TClass, const AnsiString&) { return get(self); },
-        std::move(setter));
+    Defer({[](TfsClassVariable& c, const TfsPendingMember& m) {
+             const auto get = Restore<GetterRoutine>(m.Routines[0]);
+             const auto set = Restore<SetterRoutine>(m.Routines[1]);
+             ScriptPropertySetter setter;
+             if (set != nullptr)
+               setter = [set](TObject* self, TClass, const AnsiString&, const Variant& value) {
+                 set(self, value);
+               };
+             c.DeclareClassProperty(
+                 m.Texts[0], m.Texts[1],
+                 [get](TObject* self, TClass, const AnsiString&) { return get(self); },
+                 std::move(setter));
+           },
+           {name, typeName},
+           {Erase(get), set == nullptr ? nullptr : Erase(set)}});
     return *this;
   }
-  // A published property of the class that scripts may read only.
+  // A published property of the class that scripts may read only (the members before it are
+  // declared by then, and the published ones come first).
   ClassDeclarer& ReadOnly(const char* name) {
-    if (cls)
-      if (TfsCustomHelper* member = cls->FindClassMember(name)) member->WriteLocked = true;
+    Defer({[](TfsClassVariable& c, const TfsPendingMember& m) {
+             if (TfsCustomHelper* member = c.FindClassMember(m.Texts[0]))
+               member->WriteLocked = true;
+           },
+           {name},
+           {}});
     return *this;
   }
   ClassDeclarer& Event(const char* name, TfsEventClass eventClass) {
-    if (cls) cls->DeclareClassEvent(name, eventClass);
+    Defer({[](TfsClassVariable& c, const TfsPendingMember& m) {
+             c.DeclareClassEvent(m.Texts[0], Restore<TfsEventClass>(m.Routines[0]));
+           },
+           {name},
+           {Erase(eventClass)}});
     return *this;
   }
   ClassDeclarer& Indexed(const char* name, const char* indexTypes, const char* resultType,
                          MethodRoutine get, SetRoutine set = nullptr) {
-    if (cls)
-      cls->DeclareIndexedProperty(name, indexTypes, resultType, BindIndexed(get, set),
-                                  set == nullptr);
+    Defer({[](TfsClassVariable& c, const TfsPendingMember& m) {
+             const auto set = Restore<SetRoutine>(m.Routines[1]);
+             c.DeclareIndexedProperty(m.Texts[0], m.Texts[1], m.Texts[2],
+                                      BindIndexed(Restore<MethodRoutine>(m.Routines[0]), set),
+                                      set == nullptr);
+           },
+           {name, indexTypes, resultType},
+           {Erase(get), set == nullptr ? nullptr : Erase(set)}});
     return *this;
   }
   ClassDeclarer& Default(const char* name, const char* indexTypes, const char* resultType,
@@ -136,6 +174,11 @@ struct ClassDeclarer {
       cls->DeclareDefaultProperty(name, indexTypes, resultType, BindIndexed(get, set),
                                   set == nullptr);
     return *this;
+  }
+
+private:
+  void Defer(const TfsPendingMember& member) {
+    if (cls) cls->DeferMember(member);
   }
 };
 

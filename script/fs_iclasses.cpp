@@ -280,10 +280,21 @@ void TfsClassVariable::ImportPendingProperties() const {
     members_.push_back(std::move(member));
 }
 
+void TfsClassVariable::DeclarePendingMembers() const {
+  if (pendingMembers_.empty()) return;
+  // Taken out first: each declaration below would otherwise declare the rest before itself.
+  const std::vector<TfsPendingMember> pending = std::move(pendingMembers_);
+  pendingMembers_.clear();
+  auto* self = const_cast<TfsClassVariable*>(this);
+  for (const TfsPendingMember& member : pending)
+    member.Declare(*self, member);
+}
+
 TfsClassVariable::~TfsClassVariable() = default;
 
 TfsMethodHelper* TfsClassVariable::AddMethod(const AnsiString& declaration,
                                              ScriptModuleMethodHandler handler) {
+  DeclarePendingMembers();
   auto helper = std::make_unique<TfsMethodHelper>(declaration, OwnerScript);
   helper->ModuleHandler = std::move(handler);
   helper->OwnerClass = PlatformClass;
@@ -314,6 +325,7 @@ TfsPropertyHelper* TfsClassVariable::DeclareClassProperty(const AnsiString& name
                                                           const AnsiString& typeName,
                                                           ScriptPropertyGetter getter,
                                                           ScriptPropertySetter setter) {
+  DeclarePendingMembers();
   auto helper =
       std::make_unique<TfsPropertyHelper>(name, TypeCodeOfName(typeName, OwnerScript), typeName);
   helper->OwnerClass = PlatformClass;
@@ -363,6 +375,7 @@ TfsMethodHelper* TfsClassVariable::DeclareDefaultProperty(const AnsiString& name
 
 TfsEventHelper* TfsClassVariable::DeclareClassEvent(const AnsiString& name,
                                                     TfsEventClass eventClass) {
+  DeclarePendingMembers();
   auto helper = std::make_unique<TfsEventHelper>(name, eventClass);
   helper->OwnerClass = PlatformClass;
   TfsEventHelper* result = helper.get();

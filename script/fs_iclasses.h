@@ -111,6 +111,18 @@ public:
   void WriteValue(const Variant& value) override;
 };
 
+class TfsClassVariable;
+
+// A member declaration whose work waits until its class's members are first looked at: the
+// global unit declares some hundred classes with several hundred members, and a script uses the
+// members of few of them. Declare makes the member from the texts and routines kept here.
+struct TfsPendingMember {
+  using Routine = void (*)();
+  void (*Declare)(TfsClassVariable& cls, const TfsPendingMember& member);
+  const char* Texts[3];
+  Routine Routines[2];
+};
+
 // The script's view of a platform class. Child: one hidden optional parameter (the typecast
 // argument).
 class TfsClassVariable : public TfsCustomVariable {
@@ -124,8 +136,12 @@ public:
   TfsScript* OwnerScript = nullptr;
   const std::vector<std::unique_ptr<TfsCustomHelper>>& MemberList() const {
     ImportPendingProperties();
+    DeclarePendingMembers();
     return members_;
   }
+  // Keeps a declaration for the first look at the members; the kept ones are then declared in
+  // the order they came, before any member declared directly after them.
+  void DeferMember(const TfsPendingMember& member) { pendingMembers_.push_back(member); }
 
   // "constructor Name(params)" becomes "function Name(params): Constructor".
   TfsMethodHelper* DeclareClassConstructor(const AnsiString& declaration,
@@ -158,8 +174,10 @@ private:
   // The published properties are imported when the class's members are first looked at: the
   // global unit declares some hundred classes, and a script uses few of them.
   void ImportPendingProperties() const;
+  void DeclarePendingMembers() const;
   mutable std::vector<std::unique_ptr<TfsCustomHelper>> members_;
   mutable bool importPending_ = false;
+  mutable std::vector<TfsPendingMember> pendingMembers_;
 };
 
 // ---- event adapters ----------------------------------------------------------------------------

@@ -38,8 +38,12 @@ enum class Kind : std::uint8_t {
   Reference
 };
 
+// The text of an absent attribute.
+const AnsiString kNoText;
+
 // One grammar element with everything the walker needs resolved in advance: its kind, its
-// lower-cased texts, the message its err names and, for a rule reference, the rule itself.
+// lower-cased texts, the message its err names and, for a rule reference, the rule itself. The
+// attribute texts, absent from most elements, live in the grammar's pool.
 struct GrammarItem {
   Kind kind = Kind::Reference;
   bool isRule = false;
@@ -53,11 +57,11 @@ struct GrammarItem {
   bool hasAddText = false;
   bool hasError = false;
   AnsiString name;
-  AnsiString text;
-  AnsiString node;
-  AnsiString add;
-  AnsiString addText;
-  AnsiString errorText;
+  const AnsiString* text = &kNoText;
+  const AnsiString* node = &kNoText;
+  const AnsiString* add = &kNoText;
+  const AnsiString* addText = &kNoText;
+  const AnsiString* errorText = &kNoText;
   const GrammarItem* target = nullptr;
   std::vector<const GrammarItem*> children;
 };
@@ -71,10 +75,13 @@ struct CompiledGrammar {
   AnsiString source;
   TfsXMLDocument document;
   std::deque<GrammarItem> items;
+  std::deque<AnsiString> texts; // the items' attribute texts
   const GrammarItem* program = nullptr;
   // Holds the language's keywords, which every compile's tokenizer shares.
   TfsParser keywords;
   std::vector<Setting> settings;
+  // The type aliases, the one part of the document read after the compile (which empties it).
+  std::unique_ptr<TfsXMLItem> typesTree;
   const TfsXMLItem* types = nullptr;
 };
 
@@ -220,13 +227,15 @@ private:
     // Half the elements of a grammar carry no attribute at all.
     if (element->Text.empty()) return;
     AnsiString value;
-    if (Attribute(element, "text", value)) item.text = Fold(value);
-    if (Attribute(element, "node", value)) item.node = Fold(value);
-    item.hasNode = !item.node.empty();
-    item.usesNode = item.node == "uses";
-    item.exprNode = item.node == "expr";
-    if (Attribute(element, "add", item.add)) item.hasAdd = !item.add.empty();
-    if (Attribute(element, "addtext", item.addText)) item.hasAddText = !item.addText.empty();
+    if (Attribute(element, "text", value)) item.text = Pooled(Fold(value));
+    if (Attribute(element, "node", value)) item.node = Pooled(Fold(value));
+    item.hasNode = !item.node->empty();
+    item.usesNode = *item.node == "uses";
+    item.exprNode = *item.node == "expr";
+    if (Attribute(element, "add", value)) item.add = Pooled(std::move(value));
+    item.hasAdd = !item.add->empty();
+    if (Attribute(element, "addtext", value)) item.addText = Pooled(std::move(value));
+    item.hasAddText = !item.addText->empty();
     item.term = Attribute(element, "term", value) && value == "1";
     if (Attribute(element, "skip", value)) {
       item.noSkip = value == "0";
@@ -234,10 +243,15 @@ private:
     }
     if (Attribute(element, "err", value) && !value.empty() && errors_) {
       int index = errors_->Find(value);
-      if (index >= 0) item.errorText = errors_->Items(index)->Prop("text");
+      if (index >= 0) item.errorText = Pooled(errors_->Items(index)->Prop("text"));
       // A missing or empty entry records nothing.
-      item.hasError = !item.errorText.empty();
+      item.hasError = !item.errorText->empty();
     }
+  }
+
+  const AnsiString* Pooled(AnsiString text) {
+    if (text.empty()) return &kNoText;
+    return &g_.texts.emplace_back(std::move(text));
   }
 
   void CompileChildren(GrammarItem& parent, const TfsXMLItem* element) {
@@ -266,7 +280,7 @@ std::shared_ptr<const CompiledGrammar> CompiledGrammarFor(const AnsiString& name
   };
   static std::mutex mutex;
   static std::map<AnsiString, CacheEntry> cache;
-  const AnsiString& source = LanguageGrammarByName(name);
+  const std::string_view source = LanguageGrammarByName(name);
   const std::uint64_t revision = LanguageRegistryRevision();
   std::lock_guard<std::mutex> lock(mutex);
   CacheEntry& slot = cache[Fold(name)];
@@ -275,9 +289,17 @@ std::shared_ptr<const CompiledGrammar> CompiledGrammarFor(const AnsiString& name
     return slot.grammar;
   }
   auto grammar = std::make_shared<CompiledGrammar>();
-  grammar->source = source;
+  grammar->source = AnsiString(source);
   grammar->document.LoadFromString(source);
   GrammarCompiler(*grammar).Compile();
+  // The items hold copies of what the walker reads; the first compile has better use for the
+  // document's memory.
+  TfsXMLItem* root = grammar->document.Root();
+  if (grammar->types != nullptr) {
+    grammar->typesTree.reset(const_cast<TfsXMLItem*>(grammar->types));
+    root->RemoveItem(grammar->typesTree.get());
+  }
+  root->Clear();
   slot.grammar = grammar;
   slot.revision = revision;
   return slot.grammar;
@@ -450,12 +472,13 @@ bool TfsILParser::SourceToIL(const AnsiString& text) {
 
 bool TfsILParser::TokenMatches(const GrammarItem* item, std::string_view token) const {
   if (token.empty()) return false;
-  if (item->text.empty()) return true;
-  if (token.size() != item->text.size()) return false;
-  if (parser_.CaseSensitive()) return token == item->text;
+  const AnsiString& text = *item->text;
+  if (text.empty()) return true;
+  if (token.size() != text.size()) return false;
+  if (parser_.CaseSensitive()) return token == text;
   const unsigned char* lower = AnsiLowerTable();
   for (std::size_t i = 0; i < token.size(); ++i)
-    if (lower[static_cast<unsigned char>(token[i])] != static_cast<unsigned char>(item->text[i]))
+    if (lower[static_cast<unsigned char>(token[i])] != static_cast<unsigned char>(text[i]))
       return false;
   return true;
 }
@@ -587,8 +610,8 @@ bool TfsILParser::Apply(const GrammarItem* item) {
 }
 
 [[gnu::noinline]] void TfsILParser::WriteLeaf(const GrammarItem* item, std::string_view token) {
-  output_.push_back(OutLine{OutLine::Leaf, parser_.Position(), -1, -1, &item->add,
-                            item->hasAddText ? &item->addText : &Keep(token)});
+  output_.push_back(OutLine{OutLine::Leaf, parser_.Position(), -1, -1, item->add,
+                            item->hasAddText ? item->addText : &Keep(token)});
 }
 
 const AnsiString& TfsILParser::Keep(std::string_view text) {
@@ -614,7 +637,7 @@ const AnsiString& TfsILParser::Keep(std::string_view text) {
     }
     afterChildren = parser_.Position();
     bool stop = !passSucceeded;
-    if (passSucceeded && !item->text.empty()) {
+    if (passSucceeded && !item->text->empty()) {
       parser_.SkipBlanks();
       if (!TokenMatches(item, parser_.ReadPunctuationView())) {
         parser_.SetPosition(afterChildren);
@@ -644,7 +667,7 @@ const AnsiString& TfsILParser::Keep(std::string_view text) {
 
 [[gnu::noinline]] void TfsILParser::RecordError(const GrammarItem* item, int startPosition) {
   if (!item->hasError || !errorText_.empty()) return;
-  errorText_ = item->errorText;
+  errorText_ = *item->errorText;
   const int current = parser_.Position();
   parser_.SetPosition(startPosition);
   parser_.SkipBlanks();
@@ -680,8 +703,8 @@ const AnsiString& TfsILParser::Keep(std::string_view text) {
   parser_.SetPosition(current);
   output_.insert(
       output_.begin() + static_cast<std::ptrdiff_t>(startLine),
-      OutLine{OutLine::Open, pos, item->exprNode ? current : -1, -1, &item->node, nullptr});
-  output_.push_back(OutLine{OutLine::Close, 0, -1, -1, &item->node, nullptr});
+      OutLine{OutLine::Open, pos, item->exprNode ? current : -1, -1, item->node, nullptr});
+  output_.push_back(OutLine{OutLine::Close, 0, -1, -1, item->node, nullptr});
 }
 
 void TfsILParser::LoadUsesUnit(const AnsiString& name, std::size_t& line) {

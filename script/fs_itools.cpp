@@ -12,9 +12,15 @@
 
 namespace {
 
+// A built-in grammar is read where the library holds it; an entered one is kept in stored.
 struct LanguageEntry {
   AnsiString name;
-  AnsiString grammar;
+  std::string_view grammar;
+  AnsiString stored;
+  void Store(const AnsiString& text) {
+    stored = text;
+    grammar = stored;
+  }
 };
 
 // Process-wide, built on first use so that the four grammars are present whatever the order in
@@ -23,8 +29,7 @@ std::vector<std::unique_ptr<LanguageEntry>>& Registry() {
   static std::vector<std::unique_ptr<LanguageEntry>> registry = [] {
     std::vector<std::unique_ptr<LanguageEntry>> entries;
     auto add = [&](const char* name, std::string_view text) {
-      entries.push_back(
-          std::make_unique<LanguageEntry>(LanguageEntry{AnsiString(name), AnsiString(text)}));
+      entries.push_back(std::make_unique<LanguageEntry>(LanguageEntry{AnsiString(name), text, {}}));
     };
     add("PascalScript", PascalScriptGrammar());
     add("C++Script", CppScriptGrammar());
@@ -87,14 +92,15 @@ std::uint64_t LanguageRegistryRevision() {
 
 void AddLanguageGrammar(const AnsiString& name, const AnsiString& grammar) {
   ++revision;
-  if (LanguageEntry* entry = FindEntry(name)) {
-    entry->grammar = grammar;
-    return;
+  LanguageEntry* entry = FindEntry(name);
+  if (entry == nullptr) {
+    entry = Registry().emplace_back(std::make_unique<LanguageEntry>()).get();
+    entry->name = name;
   }
-  Registry().push_back(std::make_unique<LanguageEntry>(LanguageEntry{name, grammar}));
+  entry->Store(grammar);
 }
 
-const AnsiString& LanguageGrammarByName(const AnsiString& name) {
+std::string_view LanguageGrammarByName(const AnsiString& name) {
   if (LanguageEntry* entry = FindEntry(name)) return entry->grammar;
   AnsiString message(SLangNotFound);
   message.replace(message.find("%s"), 2, name);

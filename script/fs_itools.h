@@ -56,8 +56,9 @@ inline constexpr std::string_view STooComplex = "Program too complex";
 // Enters or replaces (name compared without regard to case) the grammar of a language. The four
 // built-in grammars are entered before the registry is first used.
 void AddLanguageGrammar(const AnsiString& name, const AnsiString& grammar);
-// Raises Exception "Language '%s' not found".
-const AnsiString& LanguageGrammarByName(const AnsiString& name);
+// Raises Exception "Language '%s' not found". The text stays valid until the language's grammar
+// is entered again.
+std::string_view LanguageGrammarByName(const AnsiString& name);
 // The registered names in the order they were first entered.
 std::vector<AnsiString> LanguageNames();
 // Grows with every AddLanguageGrammar: a cache of parsed grammars is valid while it stays.

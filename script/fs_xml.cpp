@@ -263,18 +263,21 @@ bool TfsXMLItem::RawProp(std::string_view name, std::string_view& value) const {
   const std::size_t n = name.size(), len = Text.size();
   // The search runs over a blank followed by Text: a name matches at the very start or after
   // a blank, is compared upper-cased, and must be followed by `="`.
-  for (std::size_t start = 0; start + n + 2 <= len; ++start) {
-    if (start > 0 && Text[start - 1] != ' ') continue;
+  for (std::size_t start = 0; start + n + 2 <= len;) {
     bool same = true;
     for (std::size_t k = 0; k < n && same; ++k)
       same = upper[static_cast<unsigned char>(Text[start + k])] ==
              upper[static_cast<unsigned char>(name[k])];
-    if (!same || Text[start + n] != '=' || Text[start + n + 1] != '"') continue;
-    std::size_t from = start + n + 2;
-    std::size_t to = Text.find('"', from);
-    if (to == AnsiString::npos) to = len;
-    value = std::string_view(Text).substr(from, to - from);
-    return true;
+    if (same && Text[start + n] == '=' && Text[start + n + 1] == '"') {
+      std::size_t from = start + n + 2;
+      std::size_t to = Text.find('"', from);
+      if (to == AnsiString::npos) to = len;
+      value = std::string_view(Text).substr(from, to - from);
+      return true;
+    }
+    const std::size_t blank = Text.find(' ', start);
+    if (blank == AnsiString::npos) break;
+    start = blank + 1;
   }
   return false;
 }

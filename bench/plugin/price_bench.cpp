@@ -3,14 +3,23 @@
 // (which builds the engine's shared parent script) and the steady per-call time over 1,000
 // calls; the targets are under 5 ms for the first call and 100 µs for a steady one. A second
 // case alternates between two scripts, so that every call builds its program afresh.
+// The first-call cases run each first call in a process of its own (forked before this process
+// loads the library), nine times, and report the median and the fastest: once on the script
+// above, once on one that works with a string list, an INI file and a form.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -37,6 +46,33 @@ const char* const kRequest =
     "  OutPut(GetCellProtect(c_price) + #13#10 + 'MB=1000' + #13#10 + 'MH=500', a_partuser);<br>"
     "  OutPut(Price, a_price);<br>"
     "end.\r\n";
+
+// A script that reaches classes: a string list from the user field, a value read from an INI
+// file (absent, so the default comes back), a form's caption.
+std::string ClassesRequest() {
+  const std::string absentIni =
+      (std::filesystem::temp_directory_path() / "price-bench-absent.ini").string();
+  return "Verinfo=V5\r\n"
+         "Screen=0\r\n"
+         "PRICE=100\r\n"
+         "Stueck=2\r\n"
+         "benutzer=MB=1000<br>MH=500\r\n"
+         "EXPRESSION=var ls: TStringList; ini: TIniFile; f: TForm;<br>"
+         "begin<br>"
+         "  ls := TStringList.Create;<br>"
+         "  ls.Text := PartUser;<br>"
+         "  ls.Sort;<br>"
+         "  ini := TIniFile.Create('" +
+         absentIni +
+         "');<br>"
+         "  OutPut(ini.ReadString('Raster', 'Breite', ls.Values['MB']), a_stock);<br>"
+         "  f := TForm.Create(nil);<br>"
+         "  f.Caption := 'Rahmen';<br>"
+         "  OutPut(f.Caption + ' ' + IntToStr(ls.Count), a_longtext);<br>"
+         "  f.Free; ini.Free; ls.Free;<br>"
+         "  OutPut(Price, a_price);<br>"
+         "end.\r\n";
+}
 
 struct Library {
   void* Handle = nullptr;
@@ -65,6 +101,60 @@ bool Call(ExportFunction price, char* buffer, const char* request = kRequest) {
   std::strcpy(buffer, request);
   return price(buffer);
 }
+
+// The first call of a fresh process on the request: its milliseconds, or a negative value when
+// the library did not load or the call answered False.
+double FirstCallInChild(const char* request) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipeEnds[0]);
+    double milliseconds = -1;
+    Library library;
+    if (library.Price != nullptr) {
+      auto buffer = std::make_unique<char[]>(kBufferSize);
+      std::strcpy(buffer.get(), request);
+      const auto start = std::chrono::steady_clock::now();
+      const bool answered = library.Price(buffer.get());
+      const auto end = std::chrono::steady_clock::now();
+      if (answered) milliseconds = std::chrono::duration<double, std::milli>(end - start).count();
+    }
+    [[maybe_unused]] const ssize_t written = write(pipeEnds[1], &milliseconds, sizeof milliseconds);
+    // The library's and Qt's exit work is no part of the measure.
+    _exit(0);
+  }
+  close(pipeEnds[1]);
+  double milliseconds = -1;
+  if (child < 0 || read(pipeEnds[0], &milliseconds, sizeof milliseconds) != sizeof milliseconds)
+    milliseconds = -1;
+  close(pipeEnds[0]);
+  if (child > 0) waitpid(child, nullptr, 0);
+  return milliseconds;
+}
+
+void BM_FirstCallOfAProcess(benchmark::State& state) {
+  const std::string request = state.range(0) == 0 ? std::string(kRequest) : ClassesRequest();
+  std::vector<double> times;
+  for (auto _ : state) {
+    const double milliseconds = FirstCallInChild(request.c_str());
+    if (milliseconds < 0) {
+      state.SkipWithError("the first call failed in its process");
+      return;
+    }
+    times.push_back(milliseconds);
+  }
+  std::sort(times.begin(), times.end());
+  state.counters["first_call_ms"] = times[times.size() / 2];
+  state.counters["fastest_ms"] = times.front();
+}
+// Registered first: the forks must come before this process loads the library.
+BENCHMARK(BM_FirstCallOfAProcess)
+    ->ArgName("classes")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(9)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ExternalPriceProvider(benchmark::State& state) {
   const bool alternate = state.range(0) != 0;

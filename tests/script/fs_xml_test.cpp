@@ -21,6 +21,9 @@ TEST(FsXml, PropFindsOnlyBlankSeparatedNamesWithoutRegardToCase) {
       {R"(text="&#60;x&#62;" pos="1:2")", "text", "<x>"},
       {R"(text="x" pos="1:2")", "POS", "1:2"},
       {R"(x="")", "x", ""},
+      {R"(a="1"  b="2")", "b", "2"},
+      {R"(a="1" b)", "b", ""},
+      {R"(ab="1" b="2")", "b", "2"},
   };
   for (const Case& c : cases) {
     TfsXMLItem item;

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -148,6 +149,62 @@ TEST_F(PublishedBindingsTest, PublishedPropertiesWithoutAWriterAreReadOnly) {
                   statement + "\nend.\n");
     EXPECT_EQ(outcome.error.rfind("compile: Left side cannot be assigned to", 0), 0u)
         << statement << ": " << outcome.error;
+  }
+}
+
+// The binding modules' members are declared when a script first looks at its class. Each case
+// runs on a unit of its own, so that no earlier program has looked: a member of the class itself,
+// one inherited, a result whose type names the next step, and the read-only mark, first used from
+// a script.
+TEST_F(PublishedBindingsTest, MembersFirstUsedFromAScriptAreAllThere) {
+  struct Case {
+    const char* Language;
+    const char* Source;
+    const char* Expected; // the checked values, joined by '|'; or the start of the error
+  } cases[] = {
+      {"PascalScript", R"(
+var F: TForm; TV: TTreeView; N: TTreeNode;
+begin
+  F := TForm.Create(nil);
+  TV := TTreeView.Create(F); TV.Parent := F;
+  N := TV.Items.Add(nil, 'a');
+  Check(TV.Items.AddChild(N, 'b').Text);
+  TV.FullExpand;
+  Check(TV.Items.Count);
+  F.Hide;
+  F.Free;
+end.
+)",
+       "b|2"},
+      {"C++Script", R"(
+TForm F; TTreeView TV; TTreeNode N;
+{
+  F = new TForm(nil);
+  TV = new TTreeView(F); TV.Parent = F;
+  N = TV.Items.Add(nil, "a");
+  Check(TV.Items.AddChild(N, "b").Text);
+  TV.FullExpand;
+  Check(TV.Items.Count);
+  F.Hide;
+  F.Free;
+}
+)",
+       "b|2"},
+      {"PascalScript", "var TV: TTreeView;\nbegin\n  TV.Items := nil;\nend.\n",
+       "compile: Left side cannot be assigned to"},
+      {"C++Script", "TTreeView TV;\n{\n  TV.Items = nil;\n}\n",
+       "compile: Left side cannot be assigned to"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Language) + c.Source);
+    auto unit = std::make_unique<TfsScript>(nullptr);
+    unit->InstallBindingModules();
+    const auto outcome = script_test::RunScriptIn(
+        c.Language, c.Source, [&unit](TfsScript& script) { script.ParentScript = unit.get(); });
+    std::string seen = outcome.error;
+    for (const Variant& value : outcome.values)
+      seen += (seen.empty() ? "" : "|") + AnsiToUtf8(value.AsString());
+    EXPECT_EQ(seen.rfind(c.Expected, 0), 0u) << seen;
   }
 }
 
