@@ -18,10 +18,9 @@ AnsiString& EuroText() {
   return text;
 }
 
-void ReadEuroCurrency() {
+void ReadEuroCurrency(TFastIniFile& ini) {
   state.LibraryCurrencyText = EuroText();
   try {
-    TFastIniFile ini(AltEuroFile());
     AnsiString value = ini.ReadString("EUCHAR", "VALUE", AnsiString());
     if (!value.empty()) EuroText() = value;
     if (ini.ReadBool("EUCHAR", "NULL", false)) EuroText().clear();
@@ -37,9 +36,8 @@ void ReadEuroCurrency() {
   }
 }
 
-void ReadCountryFormat() {
+void ReadCountryFormat(TFastIniFile& ini) {
   try {
-    TFastIniFile ini(AltEuroFile());
     TFormatSettings& formats = FormatSettings();
     if (ini.ReadBool("COUNTRY", "EURO", true)) {
       formats.DecimalSeparator = ',';
@@ -76,7 +74,11 @@ AnsiString GetEuroText() {
 void InitNumberFormats() {
   state = TNumberFormatState();
   EuroText() = DefaultEuroText();
-  ReadEuroCurrency();
+  // Read once, and a missing file not at all: an open settings file holds its name, creating an
+  // empty file for the time it is open, which every library load paid for twice.
+  const AnsiString file = AltEuroFile();
+  TFastIniFile ini(FileExists(file) ? file : AnsiString());
+  ReadEuroCurrency(ini);
   TFormatSettings& formats = FormatSettings();
   formats.CurrencyString = EuroText();
   formats.CurrencyFormat = 1;
@@ -85,5 +87,5 @@ void InitNumberFormats() {
   formats.DecimalSeparator = ',';
   formats.CurrencyDecimals = 2;
   formats.DateSeparator = '.';
-  ReadCountryFormat();
+  ReadCountryFormat(ini);
 }
