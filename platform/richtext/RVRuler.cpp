@@ -180,7 +180,10 @@ void TRVRuler::UpdateTableColumns() {
 }
 
 void TRVRuler::UpdateRuler() {
-  if (editor_ == nullptr) {
+  // An editor nobody sees has no width of its own yet: measuring it would lay its document out
+  // for nothing, and from then on every document loaded into it (a conversion that never shows
+  // a window). The poll catches up once it is shown.
+  if (editor_ == nullptr || !editor_->Showing()) {
     state_ = {};
     Invalidate();
     return;
