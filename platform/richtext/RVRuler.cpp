@@ -194,6 +194,12 @@ void TRVRuler::UpdateRuler() {
   UpdateTableColumns();
 }
 
+void TRVRuler::Dispatch(TMessage& message) {
+  TCustomControl::Dispatch(message);
+  // What was left out while the editor was hidden is measured as the window shows.
+  if (message.Msg == CM_SHOWINGCHANGED && Showing()) UpdateRuler();
+}
+
 void TRVRuler::Poll() {
   if (editor_ == nullptr || dragging_ != rmNone || !Enabled()) return;
   const TRulerState before = state_;

@@ -133,7 +133,6 @@ TEST(RulerHiddenEditor, LeavesTheDocumentUnlaidOutUntilTheEditorShows) {
   editor->Format();
   EXPECT_LE(editor->TextDocument()->textWidth(), 0);
   form.Show();
-  ruler->UpdateRuler();
   EXPECT_GT(editor->TextDocument()->textWidth(), 0);
   EXPECT_GT(ruler->State().MarginEnd, ruler->State().MarginStart + 300);
 }
