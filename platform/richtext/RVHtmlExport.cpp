@@ -12,6 +12,8 @@
 #include <QImage>
 
 #include <algorithm>
+#include <map>
+#include <unordered_set>
 #include <cstdio>
 
 namespace {
@@ -346,9 +348,9 @@ private:
   std::string PictureName(const char* extension) {
     for (;;) {
       const std::string name = prefix_ + std::to_string(++pictureNo_) + extension;
-      if (std::find(used_.begin(), used_.end(), name) != used_.end()) continue;
+      if (used_.count(name) > 0) continue;
       if (!params_.Options.Contains(rvsoOverrideImages) && taken_ && taken_(name)) continue;
-      used_.push_back(name);
+      used_.insert(name);
       return name;
     }
   }
@@ -523,7 +525,7 @@ private:
   bool paraEmpty_ = false;
   int linkId_ = 0;
   int pictureNo_ = 0;
-  std::vector<std::string> used_;
+  std::unordered_set<std::string> used_;
 };
 
 } // namespace
@@ -566,16 +568,47 @@ bool SaveHTML(const TRVDocument& document, const AnsiString& fileName,
   const std::string folder = ToNativePath(ExtractFilePath(fileName));
   const std::string base = folder.empty() ? std::string() : folder + "/";
   auto native = [&](const std::string& relative) { return base + relative; };
+  // The names in each picture folder, upper-cased, read once: the file system is asked about a
+  // name only when one there matches it ignoring case. Asking for every picture read the whole
+  // folder each time (for a name that differs only in case), which grew with the square of the
+  // pictures.
+  std::map<std::string, std::unordered_set<AnsiString>> listed;
+  auto namesIn = [&](const std::string& relative) -> std::unordered_set<AnsiString>& {
+    const std::size_t slash = relative.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string() : relative.substr(0, slash);
+    auto it = listed.find(dir);
+    if (it != listed.end()) return it->second;
+    std::unordered_set<AnsiString>& names = listed[dir];
+    TSearchRec entry;
+    if (FindFirst(FromNativePath(native(dir.empty() ? dir : dir + "/")) + "*.*", faAnyFile,
+                  entry) == 0) {
+      do
+        names.insert(AnsiUpperCase(entry.Name));
+      while (FindNext(entry) == 0);
+      FindClose(entry);
+    }
+    return names;
+  };
+  auto mayExist = [&](const std::string& relative) {
+    return namesIn(relative).count(AnsiUpperCase(ExtractFileName(FromNativePath(relative)))) > 0;
+  };
   std::vector<TRVHtmlPicture> pictures;
   const std::string page = SaveHTMLToString(document, params, &pictures, [&](const std::string& n) {
-    return FileExists(FromNativePath(native(n)));
+    return mayExist(n) && FileExists(FromNativePath(native(n)));
   });
   for (const TRVHtmlPicture& picture : pictures) {
     const AnsiString path = FromNativePath(native(picture.FileName));
-    if (!DirectoryExists(ExtractFileDir(path)) && !CreateDir(ExtractFileDir(path))) return false;
-    if (!WriteWholeFile(path, picture.Bytes.constData(),
-                        static_cast<std::size_t>(picture.Bytes.size())))
-      return false;
+    const AnsiString dir = ExtractFileDir(path);
+    if (!DirectoryExists(dir) && !CreateDir(dir)) return false;
+    const auto* bytes = picture.Bytes.constData();
+    const auto size = static_cast<std::size_t>(picture.Bytes.size());
+    const bool written =
+        mayExist(picture.FileName)
+            ? WriteWholeFile(path, bytes, size)
+            : WriteWholeNativeFile(ToNativePath(dir) + "/" + AnsiToUtf8(ExtractFileName(path)),
+                                   bytes, size);
+    if (!written) return false;
+    namesIn(picture.FileName).insert(AnsiUpperCase(ExtractFileName(path)));
   }
   return WriteWholeFile(fileName, page.data(), page.size());
 }

@@ -180,7 +180,10 @@ void TRVRuler::UpdateTableColumns() {
 }
 
 void TRVRuler::UpdateRuler() {
-  if (editor_ == nullptr) {
+  // An editor nobody sees has no width of its own yet: measuring it would lay its document out
+  // for nothing, and from then on every document loaded into it (a conversion that never shows
+  // a window). The poll catches up once it is shown.
+  if (editor_ == nullptr || !editor_->Showing()) {
     state_ = {};
     Invalidate();
     return;
@@ -189,6 +192,12 @@ void TRVRuler::UpdateRuler() {
   UpdateRulerIndents();
   UpdateRulerTabs();
   UpdateTableColumns();
+}
+
+void TRVRuler::Dispatch(TMessage& message) {
+  TCustomControl::Dispatch(message);
+  // What was left out while the editor was hidden is measured as the window shows.
+  if (message.Msg == CM_SHOWINGCHANGED && Showing()) UpdateRuler();
 }
 
 void TRVRuler::Poll() {

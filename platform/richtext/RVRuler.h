@@ -59,6 +59,7 @@ public:
   void Notification(TComponent* component, TOperation operation) override;
 
 protected:
+  void Dispatch(TMessage& message) override;
   void Paint() override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseMove(TShiftState shift, int x, int y) override;

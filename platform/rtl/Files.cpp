@@ -661,7 +661,11 @@ bool ReplaceFile(const AnsiString& source, const AnsiString& target) {
 }
 
 bool WriteWholeFile(const AnsiString& fileName, const void* data, std::size_t size) {
-  std::string native = ToNativePath(fileName);
+  return WriteWholeNativeFile(ToNativePath(fileName), data, size);
+}
+
+bool WriteWholeNativeFile(const std::string& nativePath, const void* data, std::size_t size) {
+  std::string native = nativePath;
   struct stat st;
   if (lstat(native.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
     char* resolved = realpath(native.c_str(), nullptr);

@@ -94,6 +94,9 @@ bool ReplaceFile(const AnsiString& source, const AnsiString& target);
 // GetLastOSError() tells why). The old file's permissions are kept, a read-only file is refused,
 // and a symbolic link keeps pointing at the file it names, which is the one replaced.
 bool WriteWholeFile(const AnsiString& fileName, const void* data, std::size_t size);
+// The same for a path in the file system's own form, taken as it is (no search for a name that
+// differs only in case, which reads the whole folder).
+bool WriteWholeNativeFile(const std::string& nativePath, const void* data, std::size_t size);
 // Last write time as a DOS date-time (date in the high word), -1 when the file does not exist.
 int FileAge(const AnsiString& fileName);
 // Last write time as a TDateTime (days since 30.12.1899, local time); false when missing.

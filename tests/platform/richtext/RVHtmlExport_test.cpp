@@ -6,6 +6,7 @@
 #include "tests/support/PictureBytes.h"
 #include "tests/support/TestFolder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QBuffer>
@@ -220,6 +221,34 @@ TEST(RVHtmlExport, SaveWritesPicturesBesideThePageWithoutOverwritingOthers) {
 
   // A page that cannot be written reports it.
   EXPECT_FALSE(SaveHTML(doc, FromNativePath(root + "/missing/folder/x.html"), params));
+}
+
+TEST(RVHtmlExport, PictureNamesThatDifferOnlyInCaseAreTheSameFile) {
+  const TestFolder dir;
+  const std::string root = dir.Native();
+  const QString folder = QString::fromStdString(root);
+  TRVDocument doc;
+  for (int i = 0; i < 3; ++i)
+    doc.AddPictureEx("", {"TPngImage", RedPng(), 0, 0}, 0);
+  dir.Write("Brief.Files/IMG2.PNG", "keep");
+  TRVHtmlSaveParams params;
+  params.ImagePrefix = "brief.files\\img";
+  const AnsiString page = FromNativePath(root + "/brief.html");
+  ASSERT_TRUE(SaveHTML(doc, page, params));
+  const QDir pictures(folder + "/Brief.Files");
+  EXPECT_EQ(pictures.entryList(QDir::Files, QDir::Name),
+            QStringList({"IMG2.PNG", "img1.png", "img3.png", "img4.png"}));
+  QFile kept(pictures.filePath("IMG2.PNG"));
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), "keep");
+  kept.close();
+  // Overwriting takes the file that is there under the other case.
+  params.Options.Include(rvsoOverrideImages);
+  ASSERT_TRUE(SaveHTML(doc, page, params));
+  EXPECT_EQ(pictures.entryList(QDir::Files, QDir::Name),
+            QStringList({"IMG2.PNG", "img1.png", "img3.png", "img4.png"}));
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), RedPng());
 }
 
 } // namespace

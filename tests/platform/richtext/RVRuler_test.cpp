@@ -114,3 +114,25 @@ TEST_F(RulerTest, AnEditorThatGoesAwayUnbindsTheRuler) {
   ruler->Repaint();
   QCoreApplication::processEvents();
 }
+
+// A program that only converts files binds the ruler to an editor nobody sees: the documents
+// loaded into it must stay without layout, and the ruler catches up once the editor shows.
+TEST(RulerHiddenEditor, LeavesTheDocumentUnlaidOutUntilTheEditorShows) {
+  TTestPlatformServices::Installed services = TTestPlatformServices::Install();
+  TForm form{nullptr};
+  form.SetBounds(60, 60, 520, 320);
+  auto* ruler = new TRVRuler(&form);
+  ruler->SetParent(&form);
+  ruler->SetAlign(alTop);
+  auto* editor = new TRVEdit(&form);
+  editor->SetParent(&form);
+  editor->SetAlign(alClient);
+  ruler->SetEditor(editor);
+  ruler->UpdateRuler();
+  editor->AddNL("Ein Absatz, den niemand sieht", 0, 0);
+  editor->Format();
+  EXPECT_LE(editor->TextDocument()->textWidth(), 0);
+  form.Show();
+  EXPECT_GT(editor->TextDocument()->textWidth(), 0);
+  EXPECT_GT(ruler->State().MarginEnd, ruler->State().MarginStart + 300);
+}
