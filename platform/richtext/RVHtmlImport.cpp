@@ -500,7 +500,8 @@ public:
     bool Closing = false, Exclamation = false, SelfClosed = false;
     QString Name;
     QStringList Attributes; // key, value, ...
-    bool Entity = false;    // in the name or an attribute (Qt decodes them there)
+    // An entity in the name, an attribute's name or the class (Qt decodes them there).
+    bool Entity = false;
   };
 
   qsizetype Pos() const { return pos_; }
@@ -543,6 +544,7 @@ public:
       while (pos_ < t_.size()) {
         EatSpace();
         if (Has(u'>') || Has(u'/')) break;
+        bool valueEntity = false;
         const QString key = Word(tag.Entity).toLower();
         if (key.isEmpty()) break;
         QString value = QStringLiteral("1");
@@ -550,9 +552,10 @@ public:
         if (Has(u'=')) {
           ++pos_;
           EatSpace();
-          value = Word(tag.Entity);
+          value = Word(valueEntity);
         }
         if (value.isEmpty()) continue;
+        tag.Entity |= valueEntity && key == QLatin1String("class");
         tag.Attributes << key << value;
       }
     }
@@ -669,7 +672,7 @@ QString ResolveClassRules(const QString& page) {
     const QString cls = FirstAttribute(tag.Attributes, QLatin1String("class"));
     if (!cls.isNull()) {
       for (QChar c : tag.Name)
-        if (c.unicode() >= 0x80) return page;
+        if (c.unicode() < 0x20 || c.unicode() >= 0x80) return page;
       classed.push_back({tag.NameEnd, tag.Name + QChar(0) + cls});
     }
     if (tag.Name != QLatin1String("style")) continue;

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 std::string ReadFixture(const char* name) {
@@ -561,7 +563,7 @@ TEST(HtmlImport, ClassRulesComeOutAsQtWouldApplyThem) {
       "<p class=\"a\">eins</p><p class=\"b a\">zwei <span class=\"c\">drei</span></p>"
       "<div class=\"c\"><p>vier <b>fett</b> <span class=\"a\">f\u00fcnf</span></p></div>"
       "<p class=\"a\" style=\"color:#00ff00\" align=\"right\">sechs</p>"
-      "<h1 class=\"c\">sieben</h1><a class=\"a\" href=\"x.html\">acht</a>"
+      "<h1 class=\"c\">sieben</h1><a class=\"a\" href=\"x.html?a=1&amp;b=2\">acht</a>"
       "<p id=\"oben\" class=\"b\">neun</p><ul><li class=\"checked\">zehn</li>"
       "<li class=\"a checked\">elf</li></ul><table><tr><td class=\"b\">zw\u00f6lf</td></tr></table>"
       "<p class=\"a  b\tc\">dreizehn</p><p CLASS=A>vierzehn</p>");
@@ -620,9 +622,15 @@ TEST(HtmlImport, ClassRulesComeOutAsQtWouldApplyThem) {
     EXPECT_EQ(resolved != page, c.resolved) << c.what;
     EXPECT_TRUE(QtFormatsOf(resolved) == QtFormatsOf(page)) << c.what;
   }
-  // A sheet after the first element with a class is left to Qt.
-  const QString late = "<p class=\"a\">x</p><style>.a{color:#ff0000}</style><p class=\"a\">y</p>";
-  EXPECT_EQ(ResolveClassRules(late), late);
+  // Class names Qt decodes, sheets Qt has not read yet at the first class, sheets from elsewhere:
+  // left to Qt.
+  for (const char* page : {
+           "<p class=\"a\">x</p><style>.a{color:#ff0000}</style><p class=\"a\">y</p>",
+           "<style>.a{color:#ff0000}</style><p class=\"&#97;\">x</p>",
+           "<link rel=\"stylesheet\" href=\"s.css\"><style>.a{color:#ff0000}</style>"
+           "<p class=\"a\">x</p>",
+       })
+    EXPECT_EQ(ResolveClassRules(QString::fromUtf8(page)), QString::fromUtf8(page)) << page;
 }
 
 // The whole import with and without the class pass gives the same document (a sheet after the
@@ -646,4 +654,71 @@ TEST(HtmlImport, ClassRulesGiveTheSameDocumentAsQt) {
   EXPECT_EQ(with.Font("vier").Color, TColor(0x808080));
   EXPECT_EQ(with.Para("vier").Alignment, rvaCenter);
   EXPECT_EQ(with.Font("f\xC3\xBCnf").Color, TColor(0x0000FF));
+}
+
+// Random sheets and pages of element names and classes (rule lists, two sheets, rule numbers
+// past 256, inline styles, nesting): Qt makes the same formats with the class pass as without.
+TEST(HtmlImport, RandomClassRulesComeOutAsQtWouldApplyThem) {
+  std::mt19937 random(49);
+  auto pick = [&](std::initializer_list<const char*> from) {
+    return QString::fromLatin1(
+        from.begin()[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(random)]);
+  };
+  auto chance = [&](int percent) {
+    return std::uniform_int_distribution<int>(0, 99)(random) < percent;
+  };
+  auto selector = [&] {
+    QString s = chance(40) ? pick({"p", "span", "div", "td", "li", "b"}) : QString();
+    const int classes = s.isEmpty() ? 1 + chance(30) : chance(70);
+    for (int k = 0; k < classes; ++k)
+      s += "." + pick({"a", "b", "c", "d"});
+    return s;
+  };
+  auto declarations = [&] {
+    QString d;
+    for (int k = 0, n = 1 + chance(50); k < n; ++k)
+      d += pick({"color:#ff0000", "color:#00ff00", "font-size:20pt", "font-weight:bold",
+                 "font-weight:normal", "text-align:center", "margin-left:12px", "font-style:italic",
+                 "background-color:#0000ff", "font-family:Courier"}) +
+           ";";
+    return d;
+  };
+  auto element = [&](const QString& name, const QString& inner) {
+    QString attributes;
+    if (chance(75)) {
+      QString cls = pick({"a", "b", "c", "d"});
+      if (chance(40)) cls += " " + pick({"a", "b", "c", "d"});
+      attributes += " class=\"" + cls + "\"";
+    }
+    if (chance(15)) attributes += " style=\"color:#808080\"";
+    return "<" + name + attributes + ">" + inner + "</" + name + ">";
+  };
+  int resolved = 0;
+  for (int round = 0; round < 150; ++round) {
+    QString sheets;
+    for (int sheet = 0, n = 1 + chance(30); sheet < n; ++sheet) {
+      sheets += "<style>";
+      const int rules = 2 + std::uniform_int_distribution<int>(0, 6)(random);
+      const int fillerAt = chance(30) ? std::uniform_int_distribution<int>(0, rules)(random) : -1;
+      for (int r = 0; r < rules; ++r) {
+        if (r == fillerAt) sheets += Fillers(254);
+        QString selectors = selector();
+        if (chance(25)) selectors += ", " + selector();
+        sheets += selectors + " {" + declarations() + "}\n";
+      }
+      sheets += "</style>";
+    }
+    QString body;
+    for (int k = 0; k < 6; ++k) {
+      const QString words = element("span", "wort") + " text " + element("b", "fett");
+      body += chance(30) ? element("div", element("p", words)) : element("p", words);
+    }
+    body += "<ul>" + element("li", "eins") + element("li", "zwei") + "</ul><table><tr>" +
+            element("td", element("span", "zelle")) + "</tr></table>";
+    const QString page = "<html><head>" + sheets + "</head><body>" + body + "</body></html>";
+    const QString pass = ResolveClassRules(page);
+    resolved += pass != page;
+    ASSERT_TRUE(QtFormatsOf(pass) == QtFormatsOf(page)) << page.toStdString();
+  }
+  EXPECT_GT(resolved, 100);
 }
