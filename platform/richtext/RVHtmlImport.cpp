@@ -649,7 +649,7 @@ CssMatch MatchOf(int sheet, int rule, int selector, const CssSelector& sel) {
 
 } // namespace
 
-QString ResolveClassRules(const QString& page) {
+QString ResolveClassRules(const QString& page, int fewest) {
   // Qt adds a sheet when its </style> comes; the pass needs all of them before the first element
   // with a class, and nothing that brings rules from elsewhere (link, @import).
   struct Sheet {
@@ -711,7 +711,11 @@ QString ResolveClassRules(const QString& page) {
         else if (*it < m)
           *it = m;
       }
-  if (byClass.empty()) return page;
+  // Qt's matching of a few class rules costs little per element.
+  qsizetype classSelectors = 0;
+  for (const std::vector<Ref>& bucket : byClass)
+    classSelectors += static_cast<qsizetype>(bucket.size());
+  if (classSelectors == 0 || classSelectors < fewest) return page;
 
   // Names no id and no element of the page has or starts with.
   const QString hookPrefix = QStringLiteral("rvc") + QString(longestId, u'z');

@@ -618,7 +618,7 @@ TEST(HtmlImport, ClassRulesComeOutAsQtWouldApplyThem) {
   };
   for (const Case& c : cases) {
     const QString page = "<html><head>" + c.sheets + "</head><body>" + body + "</body></html>";
-    const QString resolved = ResolveClassRules(page);
+    const QString resolved = ResolveClassRules(page, 1);
     EXPECT_EQ(resolved != page, c.resolved) << c.what;
     EXPECT_TRUE(QtFormatsOf(resolved) == QtFormatsOf(page)) << c.what;
   }
@@ -630,17 +630,23 @@ TEST(HtmlImport, ClassRulesComeOutAsQtWouldApplyThem) {
            "<link rel=\"stylesheet\" href=\"s.css\"><style>.a{color:#ff0000}</style>"
            "<p class=\"a\">x</p>",
        })
-    EXPECT_EQ(ResolveClassRules(QString::fromUtf8(page)), QString::fromUtf8(page)) << page;
+    EXPECT_EQ(ResolveClassRules(QString::fromUtf8(page), 1), QString::fromUtf8(page)) << page;
 }
 
 // The whole import with and without the class pass gives the same document (a sheet after the
-// elements, empty, leaves the page to Qt).
+// elements, empty, leaves the page to Qt). A sheet of a few class rules is left to Qt.
 TEST(HtmlImport, ClassRulesGiveTheSameDocumentAsQt) {
-  const QString page = QStringLiteral(
-      "<html><head><style>p{color:#ff0000} .a{color:#0000ff;font-size:14pt} "
-      ".b{font-weight:bold;text-align:center} span.a{color:#00ff00}</style></head><body>"
-      "<p class=\"a\">eins <span class=\"a\">zwei</span></p><p class=\"b\">drei</p>"
-      "<p class=\"a b\" style=\"color:#808080\">vier</p><p>f\u00fcnf</p></body></html>");
+  auto pageOf = [](const QString& rules) {
+    return "<html><head><style>" + rules +
+           "</style></head><body><p class=\"a\">eins <span class=\"a\">zwei</span></p>"
+           "<p class=\"b\">drei</p><p class=\"a b\" style=\"color:#808080\">vier</p>"
+           "<p>f\u00fcnf</p></body></html>";
+  };
+  const QString rules = QStringLiteral("p{color:#ff0000} .a{color:#0000ff;font-size:14pt} "
+                                       ".b{font-weight:bold;text-align:center} "
+                                       "span.a{color:#00ff00}");
+  EXPECT_EQ(ResolveClassRules(pageOf(rules)), pageOf(rules));
+  const QString page = pageOf(rules + Fillers(kClassSelectorsWorthResolving));
   const QString unresolved = page + QStringLiteral("<style></style>");
   ASSERT_NE(ResolveClassRules(page), page);
   ASSERT_EQ(ResolveClassRules(unresolved), unresolved);
@@ -716,7 +722,7 @@ TEST(HtmlImport, RandomClassRulesComeOutAsQtWouldApplyThem) {
     body += "<ul>" + element("li", "eins") + element("li", "zwei") + "</ul><table><tr>" +
             element("td", element("span", "zelle")) + "</tr></table>";
     const QString page = "<html><head>" + sheets + "</head><body>" + body + "</body></html>";
-    const QString pass = ResolveClassRules(page);
+    const QString pass = ResolveClassRules(page, 1);
     resolved += pass != page;
     ASSERT_TRUE(QtFormatsOf(pass) == QtFormatsOf(page)) << page.toStdString();
   }
