@@ -650,6 +650,7 @@ CssMatch MatchOf(int sheet, int rule, int selector, const CssSelector& sel) {
 } // namespace
 
 QString ResolveClassRules(const QString& page, int fewest) {
+  if (!page.contains(QLatin1String("</style"), Qt::CaseInsensitive)) return page;
   // Qt adds a sheet when its </style> comes; the pass needs all of them before the first element
   // with a class, and nothing that brings rules from elsewhere (link, @import).
   struct Sheet {
