@@ -320,6 +320,12 @@ struct CssRule {
   QStringView Block; // between the braces
 };
 
+// A <style> element's rules and where its text lies in the page.
+struct CssSheet {
+  qsizetype From, To;
+  std::vector<CssRule> Rules;
+};
+
 // A style sheet in the shape the pass knows, token by token as Qt's scanner reads it: comments
 // are blanks, blanks before "{" and "," belong to them. False for anything else.
 class CssSheetReader {
@@ -499,7 +505,7 @@ public:
     qsizetype Start = 0, NameEnd = 0, End = 0;
     bool Closing = false, Exclamation = false, SelfClosed = false;
     QString Name;
-    QStringList Attributes; // key, value, ...
+    std::vector<std::pair<QString, QStringView>> Attributes; // names in lower case
     // An entity in the name, an attribute's name or the class (Qt decodes them there).
     bool Entity = false;
   };
@@ -533,21 +539,21 @@ public:
     if (Has(u'/')) {
       tag.Closing = true;
       ++pos_;
-      tag.Name = Word(tag.Entity).toLower().trimmed();
+      tag.Name = Word(tag.Entity).toString().toLower().trimmed();
       SkipPast();
       tag.End = pos_;
       return tag;
     }
-    tag.Name = Word(tag.Entity).toLower();
+    tag.Name = Word(tag.Entity).toString().toLower();
     tag.NameEnd = pos_;
     if (pos_ < t_.size() && t_[pos_].isSpace()) {
       while (pos_ < t_.size()) {
         EatSpace();
         if (Has(u'>') || Has(u'/')) break;
         bool valueEntity = false;
-        const QString key = Word(tag.Entity).toLower();
+        const QString key = Word(tag.Entity).toString().toLower();
         if (key.isEmpty()) break;
-        QString value = QStringLiteral("1");
+        QStringView value = u"1";
         EatSpace();
         if (Has(u'=')) {
           ++pos_;
@@ -556,7 +562,7 @@ public:
         }
         if (value.isEmpty()) continue;
         tag.Entity |= valueEntity && key == QLatin1String("class");
-        tag.Attributes << key << value;
+        tag.Attributes.emplace_back(key, value);
       }
     }
     while (pos_ < t_.size() && t_[pos_] != u'>') {
@@ -581,35 +587,35 @@ private:
       if (t_[pos_++] == u'>') break;
   }
   // Entities are left as they are (a decoded one never ends a word early); `entity` tells.
-  QString Word(bool& entity) {
-    QString word;
+  QStringView Word(bool& entity) {
     const qsizetype n = t_.size();
     if (Has(u'"')) {
-      ++pos_;
-      while (pos_ < n) {
-        const QChar c = t_[pos_++];
-        if (c == u'"') break;
-        entity |= c == u'&';
-        word += c;
-      }
-    } else if (Has(u'\'')) {
-      ++pos_;
-      while (pos_ < n) {
-        const QChar c = t_[pos_++];
-        if (c == u'\'' && t_[pos_ - 2] != u'\\') break;
-        word += c;
-      }
-    } else {
-      while (pos_ < n) {
-        const QChar c = t_[pos_++];
-        if (c == u'>' || (c == u'/' && Has(u'>')) || c == u'<' || c == u'=' || c.isSpace()) {
-          --pos_;
-          break;
-        }
-        entity |= c == u'&';
-        word += c;
-      }
+      const qsizetype from = ++pos_;
+      while (pos_ < n && t_[pos_] != u'"')
+        ++pos_;
+      const QStringView word = t_.mid(from, pos_ - from);
+      if (pos_ < n) ++pos_;
+      entity |= word.contains(u'&');
+      return word;
     }
+    if (Has(u'\'')) {
+      const qsizetype from = ++pos_;
+      while (pos_ < n) {
+        const QChar c = t_[pos_++];
+        if (c == u'\'' && t_[pos_ - 2] != u'\\') return t_.mid(from, pos_ - 1 - from);
+      }
+      return t_.mid(from, pos_ - from);
+    }
+    const qsizetype from = pos_;
+    while (pos_ < n) {
+      const QChar c = t_[pos_];
+      if (c == u'>' || (c == u'/' && pos_ + 1 < n && t_[pos_ + 1] == u'>') || c == u'<' ||
+          c == u'=' || c.isSpace())
+        break;
+      ++pos_;
+    }
+    const QStringView word = t_.mid(from, pos_ - from);
+    entity |= word.contains(u'&');
     return word;
   }
 
@@ -617,10 +623,12 @@ private:
   qsizetype pos_ = 0;
 };
 
-QString FirstAttribute(const QStringList& attributes, QLatin1String key) {
-  for (qsizetype k = 0; k + 1 < attributes.size(); k += 2)
-    if (attributes[k] == key) return attributes[k + 1];
-  return QString();
+// Null when the tag has none.
+QStringView FirstAttribute(const std::vector<std::pair<QString, QStringView>>& attributes,
+                           QLatin1String key) {
+  for (const auto& [name, value] : attributes)
+    if (name == key) return value;
+  return QStringView();
 }
 
 // Where a matched selector stands in Qt's order: by weight, and equal weights in the reverse of
@@ -647,21 +655,26 @@ CssMatch MatchOf(int sheet, int rule, int selector, const CssSelector& sel) {
           rule, selector};
 }
 
+qsizetype ClassSelectors(const std::vector<CssSheet>& sheets) {
+  qsizetype n = 0;
+  for (const CssSheet& sheet : sheets)
+    for (const CssRule& rule : sheet.Rules)
+      for (const CssSelector& sel : rule.Selectors)
+        n += sel.Classes.empty() ? 0 : 1;
+  return n;
+}
+
 } // namespace
 
 QString ResolveClassRules(const QString& page, int fewest) {
   if (!page.contains(QLatin1String("</style"), Qt::CaseInsensitive)) return page;
   // Qt adds a sheet when its </style> comes; the pass needs all of them before the first element
   // with a class, and nothing that brings rules from elsewhere (link, @import).
-  struct Sheet {
-    qsizetype From, To;
-    std::vector<CssRule> Rules;
-  };
   struct Classed {
     qsizetype NameEnd;
     QString Key; // name, then the class attribute
   };
-  std::vector<Sheet> sheets;
+  std::vector<CssSheet> sheets;
   std::vector<Classed> classed;
   qsizetype longestId = 0;
   HtmlTagReader reader(page);
@@ -670,11 +683,13 @@ QString ResolveClassRules(const QString& page, int fewest) {
     if (tag.Exclamation || tag.Closing) continue;
     if (tag.Entity || tag.Name == QLatin1String("link")) return page;
     longestId = std::max(longestId, FirstAttribute(tag.Attributes, QLatin1String("id")).size());
-    const QString cls = FirstAttribute(tag.Attributes, QLatin1String("class"));
+    const QStringView cls = FirstAttribute(tag.Attributes, QLatin1String("class"));
     if (!cls.isNull()) {
       for (QChar c : tag.Name)
         if (c.unicode() < 0x20 || c.unicode() >= 0x80) return page;
-      classed.push_back({tag.NameEnd, tag.Name + QChar(0) + cls});
+      // Qt's matching of a few class rules costs little per element: such pages are not read on.
+      if (classed.empty() && ClassSelectors(sheets) < std::max(fewest, 1)) return page;
+      classed.push_back({tag.NameEnd, tag.Name + QChar(0) + cls.toString()});
     }
     if (tag.Name != QLatin1String("style")) continue;
     // Qt takes the text up to the next end tag as the sheet; only plain text is read here.
@@ -684,7 +699,7 @@ QString ResolveClassRules(const QString& page, int fewest) {
     if (!end.Closing || end.Name != QLatin1String("style")) return page;
     const QStringView text = QStringView(page).mid(tag.End, end.Start - tag.End);
     if (text.contains(u'&') || text.contains(u'@') || text.contains(u'\\')) return page;
-    Sheet sheet{tag.End, end.Start, {}};
+    CssSheet sheet{tag.End, end.Start, {}};
     if (!CssSheetReader(text).Read(sheet.Rules) || sheet.Rules.size() >= 0xF000) return page;
     sheets.push_back(std::move(sheet));
   }
@@ -712,11 +727,6 @@ QString ResolveClassRules(const QString& page, int fewest) {
         else if (*it < m)
           *it = m;
       }
-  // Qt's matching of a few class rules costs little per element.
-  qsizetype classSelectors = 0;
-  for (const std::vector<Ref>& bucket : byClass)
-    classSelectors += static_cast<qsizetype>(bucket.size());
-  if (classSelectors == 0 || classSelectors < fewest) return page;
 
   // Names no id and no element of the page has or starts with.
   const QString hookPrefix = QStringLiteral("rvc") + QString(longestId, u'z');
