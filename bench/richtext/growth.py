@@ -2,9 +2,9 @@
 """Growth of the letter editor's work with the size of the document, whole process.
 
 Each shape of document (a long bulleted list, page breaks, tables next to each other, tables with
-rules, nested tables, pictures, one long paragraph, many text styles, plain text pages) is
-written at three or more sizes, each four times the one before, and letteredit reads, writes,
-prints and dumps it:
+rules, nested tables, pictures, one long paragraph, many text styles, an HTML page with many
+class rules, plain text pages) is written at three or more sizes, each four times the one before,
+and letteredit reads, writes, prints and dumps it:
 
   rtf>txt   reads the RTF file, saves its text      html>txt  reads the HTML page, saves its text
   txt>rvf   reads the text file, saves our format   rvf>rvf   reads our format, saves it again
@@ -157,6 +157,20 @@ def rvf_many_styles(n):
                {"textStyles": styles})
 
 
+def html_css_classes(n):
+    """n class rules in the page's style sheet, each used by one paragraph or one span."""
+    colors = ["#%06x" % ((i * 2654435761) % 16777216) for i in range(n)]
+    out = ["<html><head><style>\n"]
+    out += [".k%d { color: %s; font-size: %dpt; }\n" % (i, colors[i], 8 + i % 12)
+            for i in range(n)]
+    out.append("</style></head><body>\n")
+    for i in range(0, n, 2):
+        out.append('<p class="k%d">Absatz %d: %s <span class="k%d">Wort</span></p>\n' %
+                   (i, i, WORDS[:40], i + 1))
+    out.append("</body></html>")
+    return out
+
+
 def text_pages(n):
     """n lines of text, about 40 to a page."""
     return ["%d %s %s\r\n" % (i, WORDS, WORDS) for i in range(n)]
@@ -178,6 +192,7 @@ SHAPES = {
                                                      "html>txt", "print", "dump"]),
     "styles": (".rvf", rvf_many_styles, 500, ["rvf>rvf", "rvf>rtf", "rvf>html", "rtf>txt",
                                               "html>txt", "print", "dump"]),
+    "cssclasses": (".html", html_css_classes, 500, ["html>txt"]),
     "text": (".txt", text_pages, 1500, READS),
 }
 

@@ -12,7 +12,9 @@
 
 #include <QByteArray>
 #include <QFont>
+#include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -25,6 +27,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -265,6 +268,554 @@ void NestingPass(const QString& html, int maxDepth, std::vector<int>* countItems
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Class rules resolved before Qt reads the page
+
+namespace {
+
+// Qt's style matching finds the rules of an element by its name and its id; rules that name a
+// class are tried on every element (and again on its ancestors), so a page with n class rules
+// used by n elements costs n * n. The pass below does that matching with a hash from class name
+// to rules and hands Qt each element's matched class rules as rules for an id of its own: one
+// look-up per element. It does so only for style sheets in a shape whose meaning in Qt it knows
+// exactly (selectors of an element name, classes, or both; plain declarations); any other page
+// goes to Qt as it is.
+//
+// Why this gives Qt's own result: Qt sorts an element's matched rules by a weight (the rule's
+// number in its sheet plus 256 times the selector's specificity; equal weights in the reverse of
+// the order they were found) and applies their declarations in that order, before the element's
+// attributes; an ancestor's matched rules are applied again for inherited properties. The id
+// rules of an element repeat its class rules in that same order, with a weight above every
+// element-name rule, and the page's element-name rules stay where they are. Where an element-name
+// rule would come after a class rule (a sheet of thousands of rules) the page goes to Qt as it
+// is. The added id also makes the element an anchor of that name: the reader takes links from
+// their targets only, so that leaves the document as it was.
+
+bool IsCssSpace(QChar c) {
+  const char16_t u = c.unicode();
+  return u == ' ' || u == '\t' || u == '\n' || u == '\r' || u == '\f';
+}
+
+bool IsNameStart(QChar c) {
+  const char16_t u = c.unicode();
+  return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_';
+}
+
+bool IsNameChar(QChar c) {
+  return IsNameStart(c) || (c.unicode() >= '0' && c.unicode() <= '9') || c.unicode() == '-';
+}
+
+bool IsDigit(QChar c) {
+  return c.unicode() >= '0' && c.unicode() <= '9';
+}
+
+struct CssSelector {
+  QString Element; // lower case; empty for none
+  QStringList Classes;
+};
+
+struct CssRule {
+  std::vector<CssSelector> Selectors;
+  QStringView Block; // between the braces
+};
+
+// A <style> element's rules and where its text lies in the page.
+struct CssSheet {
+  qsizetype From, To;
+  std::vector<CssRule> Rules;
+};
+
+// A style sheet in the shape the pass knows, token by token as Qt's scanner reads it: comments
+// are blanks, blanks before "{" and "," belong to them. False for anything else.
+class CssSheetReader {
+public:
+  explicit CssSheetReader(QStringView text) : s_(text) {}
+
+  bool Read(std::vector<CssRule>& rules) {
+    for (;;) {
+      if (!Blanks()) return false;
+      if (i_ == s_.size()) return true;
+      CssRule rule;
+      if (!Selectors(rule) || !Block(rule)) return false;
+      rules.push_back(std::move(rule));
+    }
+  }
+
+private:
+  QChar At(qsizetype k) const { return k < s_.size() ? s_[k] : QChar(); }
+
+  // Blanks and comments; false for a comment without end.
+  bool Blanks() {
+    for (;;) {
+      while (i_ < s_.size() && IsCssSpace(s_[i_]))
+        ++i_;
+      if (At(i_) != u'/' || At(i_ + 1) != u'*') return true;
+      const qsizetype end = s_.indexOf(u"*/", i_ + 2);
+      if (end < 0) return false;
+      i_ = end + 2;
+    }
+  }
+
+  bool Name(QString* name = nullptr) {
+    const qsizetype from = i_;
+    if (At(i_) == u'-') ++i_;
+    if (!IsNameStart(At(i_))) return false;
+    while (IsNameChar(At(i_)))
+      ++i_;
+    if (name != nullptr) *name = s_.mid(from, i_ - from).toString();
+    return true;
+  }
+
+  bool Selectors(CssRule& rule) {
+    for (;;) {
+      CssSelector sel;
+      if (At(i_) != u'.') {
+        if (!Name(&sel.Element)) return false;
+        sel.Element = sel.Element.toLower();
+      }
+      while (At(i_) == u'.') {
+        ++i_;
+        QString name;
+        if (!Name(&name)) return false;
+        sel.Classes.push_back(name);
+      }
+      rule.Selectors.push_back(std::move(sel));
+      while (IsCssSpace(At(i_)))
+        ++i_;
+      if (At(i_) == u'{') return true;
+      if (At(i_) != u',') return false;
+      ++i_;
+      if (!Blanks()) return false;
+    }
+  }
+
+  bool Block(CssRule& rule) {
+    const qsizetype start = ++i_;
+    for (;;) {
+      if (!Blanks()) return false;
+      if (At(i_) == u'}') break;
+      if (At(i_) == u';') {
+        ++i_;
+        continue;
+      }
+      if (!Declaration()) return false;
+      if (!Blanks()) return false;
+      if (At(i_) != u'}' && At(i_) != u';') return false;
+    }
+    rule.Block = s_.mid(start, i_ - start);
+    ++i_;
+    return true;
+  }
+
+  bool Declaration() {
+    if (!Name() || At(i_) == u'(' || !Blanks() || At(i_) != u':') return false;
+    ++i_;
+    if (!Blanks() || !Term(true)) return false;
+    for (;;) {
+      const qsizetype before = i_;
+      if (!Blanks()) return false;
+      if (At(i_) == u',' || At(i_) == u'/') {
+        ++i_;
+        if (!Blanks() || !Term(true)) return false;
+        continue;
+      }
+      if (At(i_) == u'!') {
+        ++i_;
+        if (!Blanks()) return false;
+        QString word;
+        return Name(&word) && word.compare(QLatin1String("important"), Qt::CaseInsensitive) == 0;
+      }
+      if (At(i_) == u';' || At(i_) == u'}') {
+        i_ = before;
+        return true;
+      }
+      if (!Term(true)) return false;
+    }
+  }
+
+  // A number (with a unit or a percent sign), a name, a string, a colour or, where allowed, a
+  // function of such terms.
+  bool Term(bool functionAllowed) {
+    const QChar c = At(i_);
+    if (c == u'-' && (IsDigit(At(i_ + 1)) || (At(i_ + 1) == u'.' && IsDigit(At(i_ + 2))))) ++i_;
+    if (IsDigit(At(i_)) || (At(i_) == u'.' && IsDigit(At(i_ + 1)))) {
+      while (IsDigit(At(i_)))
+        ++i_;
+      if (At(i_) == u'.') {
+        ++i_;
+        if (!IsDigit(At(i_))) return false;
+        while (IsDigit(At(i_)))
+          ++i_;
+      }
+      if (At(i_) == u'%') {
+        ++i_;
+        return true;
+      }
+      if (At(i_) == u'-' || IsNameStart(At(i_))) return Name();
+      return true;
+    }
+    if (c == u'"' || c == u'\'') {
+      for (++i_; i_ < s_.size() && s_[i_] != c; ++i_) {
+        const char16_t u = s_[i_].unicode();
+        if (u == 0 || u == '\\' || u == '\n' || u == '\r' || u == '\f') return false;
+      }
+      if (i_ == s_.size()) return false;
+      ++i_;
+      return true;
+    }
+    if (c == u'#') {
+      const qsizetype from = ++i_;
+      while (IsNameChar(At(i_)))
+        ++i_;
+      return i_ > from;
+    }
+    QString name;
+    if (!Name(&name)) return false;
+    if (At(i_) != u'(') return true;
+    // url() is a token of its own to Qt's scanner.
+    if (!functionAllowed || name.compare(QLatin1String("url"), Qt::CaseInsensitive) == 0)
+      return false;
+    ++i_;
+    for (;;) {
+      if (!Blanks()) return false;
+      if (At(i_) == u')') {
+        ++i_;
+        return true;
+      }
+      if (At(i_) == u',' || At(i_) == u'/') {
+        ++i_;
+        continue;
+      }
+      if (!Term(false)) return false;
+    }
+  }
+
+  QStringView s_;
+  qsizetype i_ = 0;
+};
+
+// The page's markup as Qt's HTML parser reads it: every "<" opens a tag, words are quoted or end
+// at a blank, "=", "<", ">" or "/>".
+class HtmlTagReader {
+public:
+  explicit HtmlTagReader(QStringView page) : t_(page) {}
+
+  struct Tag {
+    qsizetype Start = 0, NameEnd = 0, End = 0;
+    bool Closing = false, Exclamation = false, SelfClosed = false;
+    QString Name;
+    std::vector<std::pair<QString, QStringView>> Attributes; // names in lower case
+    // An entity in the name, an attribute's name or the class (Qt decodes them there).
+    bool Entity = false;
+  };
+
+  qsizetype Pos() const { return pos_; }
+  bool AtEnd() const { return pos_ >= t_.size(); }
+  // To the next "<": false at the end.
+  bool SkipText() {
+    const qsizetype lt = t_.indexOf(u'<', pos_);
+    pos_ = lt < 0 ? t_.size() : lt;
+    return lt >= 0;
+  }
+
+  // The tag at "<".
+  Tag Read() {
+    Tag tag;
+    tag.Start = pos_++;
+    EatSpace();
+    if (Has(u'!')) {
+      tag.Exclamation = true;
+      ++pos_;
+      if (Has(u'-') && Has(u'-', 1)) {
+        const qsizetype end = t_.indexOf(u"-->", pos_ + 2);
+        pos_ = end >= 0 ? end + 3 : t_.size();
+      } else {
+        SkipPast();
+      }
+      tag.End = pos_;
+      return tag;
+    }
+    if (Has(u'/')) {
+      tag.Closing = true;
+      ++pos_;
+      tag.Name = Word(tag.Entity).toString().toLower().trimmed();
+      SkipPast();
+      tag.End = pos_;
+      return tag;
+    }
+    tag.Name = Word(tag.Entity).toString().toLower();
+    tag.NameEnd = pos_;
+    if (pos_ < t_.size() && t_[pos_].isSpace()) {
+      while (pos_ < t_.size()) {
+        EatSpace();
+        if (Has(u'>') || Has(u'/')) break;
+        bool valueEntity = false;
+        const QString key = Word(tag.Entity).toString().toLower();
+        if (key.isEmpty()) break;
+        QStringView value = u"1";
+        EatSpace();
+        if (Has(u'=')) {
+          ++pos_;
+          EatSpace();
+          value = Word(valueEntity);
+        }
+        if (value.isEmpty()) continue;
+        tag.Entity |= valueEntity && key == QLatin1String("class");
+        tag.Attributes.emplace_back(key, value);
+      }
+    }
+    while (pos_ < t_.size() && t_[pos_] != u'>') {
+      if (t_[pos_] == u'/') tag.SelfClosed = true;
+      ++pos_;
+    }
+    ++pos_;
+    tag.End = std::min(pos_, t_.size());
+    return tag;
+  }
+
+private:
+  bool Has(QChar c, qsizetype ahead = 0) const {
+    return pos_ + ahead < t_.size() && t_[pos_ + ahead] == c;
+  }
+  void EatSpace() {
+    while (pos_ < t_.size() && t_[pos_].isSpace() && t_[pos_] != QChar::ParagraphSeparator)
+      ++pos_;
+  }
+  void SkipPast() {
+    while (pos_ < t_.size())
+      if (t_[pos_++] == u'>') break;
+  }
+  // Entities are left as they are (a decoded one never ends a word early); `entity` tells.
+  QStringView Word(bool& entity) {
+    const qsizetype n = t_.size();
+    if (Has(u'"')) {
+      const qsizetype from = ++pos_;
+      while (pos_ < n && t_[pos_] != u'"')
+        ++pos_;
+      const QStringView word = t_.mid(from, pos_ - from);
+      if (pos_ < n) ++pos_;
+      entity |= word.contains(u'&');
+      return word;
+    }
+    if (Has(u'\'')) {
+      const qsizetype from = ++pos_;
+      while (pos_ < n) {
+        const QChar c = t_[pos_++];
+        if (c == u'\'' && t_[pos_ - 2] != u'\\') return t_.mid(from, pos_ - 1 - from);
+      }
+      return t_.mid(from, pos_ - from);
+    }
+    const qsizetype from = pos_;
+    while (pos_ < n) {
+      const QChar c = t_[pos_];
+      if (c == u'>' || (c == u'/' && pos_ + 1 < n && t_[pos_ + 1] == u'>') || c == u'<' ||
+          c == u'=' || c.isSpace())
+        break;
+      ++pos_;
+    }
+    const QStringView word = t_.mid(from, pos_ - from);
+    entity |= word.contains(u'&');
+    return word;
+  }
+
+  QStringView t_;
+  qsizetype pos_ = 0;
+};
+
+// Null when the tag has none.
+QStringView FirstAttribute(const std::vector<std::pair<QString, QStringView>>& attributes,
+                           QLatin1String key) {
+  for (const auto& [name, value] : attributes)
+    if (name == key) return value;
+  return QStringView();
+}
+
+// Where a matched selector stands in Qt's order: by weight, and equal weights in the reverse of
+// the order Qt finds them (sheet by sheet, the rules without element name first in sheet order,
+// then those of the element's name in reverse sheet order).
+struct CssMatch {
+  unsigned Weight = 0;
+  int Sheet = 0, Group = 0, Rule = 0, Selector = 0;
+  // Qt's finding order.
+  std::tuple<int, int, int, int> Found() const {
+    return Group == 0 ? std::tuple(Sheet, 0, Rule, Selector)
+                      : std::tuple(Sheet, 1, -Rule, -Selector);
+  }
+  bool operator<(const CssMatch& o) const {
+    if (Weight != o.Weight) return Weight < o.Weight;
+    return Found() > o.Found();
+  }
+};
+
+CssMatch MatchOf(int sheet, int rule, int selector, const CssSelector& sel) {
+  const unsigned specificity =
+      (sel.Element.isEmpty() ? 0u : 1u) + 0x10u * static_cast<unsigned>(sel.Classes.size());
+  return {static_cast<unsigned>(rule) + specificity * 0x100u, sheet, sel.Element.isEmpty() ? 0 : 1,
+          rule, selector};
+}
+
+qsizetype ClassSelectors(const std::vector<CssSheet>& sheets) {
+  qsizetype n = 0;
+  for (const CssSheet& sheet : sheets)
+    for (const CssRule& rule : sheet.Rules)
+      for (const CssSelector& sel : rule.Selectors)
+        n += sel.Classes.empty() ? 0 : 1;
+  return n;
+}
+
+} // namespace
+
+QString ResolveClassRules(const QString& page, int fewest) {
+  if (!page.contains(QLatin1String("</style"), Qt::CaseInsensitive)) return page;
+  // Qt adds a sheet when its </style> comes; the pass needs all of them before the first element
+  // with a class, and nothing that brings rules from elsewhere (link, @import).
+  struct Classed {
+    qsizetype NameEnd;
+    QString Key; // name, then the class attribute
+  };
+  std::vector<CssSheet> sheets;
+  std::vector<Classed> classed;
+  qsizetype longestId = 0;
+  HtmlTagReader reader(page);
+  while (reader.SkipText()) {
+    const HtmlTagReader::Tag tag = reader.Read();
+    if (tag.Exclamation || tag.Closing) continue;
+    if (tag.Entity || tag.Name == QLatin1String("link")) return page;
+    longestId = std::max(longestId, FirstAttribute(tag.Attributes, QLatin1String("id")).size());
+    const QStringView cls = FirstAttribute(tag.Attributes, QLatin1String("class"));
+    if (!cls.isNull()) {
+      for (QChar c : tag.Name)
+        if (c.unicode() < 0x20 || c.unicode() >= 0x80) return page;
+      // Qt's matching of a few class rules costs little per element: such pages are not read on.
+      if (classed.empty() && ClassSelectors(sheets) < std::max(fewest, 1)) return page;
+      classed.push_back({tag.NameEnd, tag.Name + QChar(0) + cls.toString()});
+    }
+    if (tag.Name != QLatin1String("style")) continue;
+    // Qt takes the text up to the next end tag as the sheet; only plain text is read here.
+    if (tag.SelfClosed || !classed.empty()) return page;
+    if (!reader.SkipText()) return page;
+    const HtmlTagReader::Tag end = reader.Read();
+    if (!end.Closing || end.Name != QLatin1String("style")) return page;
+    const QStringView text = QStringView(page).mid(tag.End, end.Start - tag.End);
+    if (text.contains(u'&') || text.contains(u'@') || text.contains(u'\\')) return page;
+    CssSheet sheet{tag.End, end.Start, {}};
+    if (!CssSheetReader(text).Read(sheet.Rules) || sheet.Rules.size() >= 0xF000) return page;
+    sheets.push_back(std::move(sheet));
+  }
+  if (sheets.empty() || classed.empty()) return page;
+
+  // The selectors by their first class; the last element-name selector of each name in Qt's
+  // order.
+  struct Ref {
+    int Sheet, Rule, Selector;
+  };
+  QHash<QString, std::vector<Ref>> byClass;
+  QHash<QString, CssMatch> lastByName;
+  for (int s = 0; s < static_cast<int>(sheets.size()); ++s)
+    for (int r = 0; r < static_cast<int>(sheets[s].Rules.size()); ++r)
+      for (int k = 0; k < static_cast<int>(sheets[s].Rules[r].Selectors.size()); ++k) {
+        const CssSelector& sel = sheets[s].Rules[r].Selectors[k];
+        if (!sel.Classes.empty()) {
+          byClass[sel.Classes.front()].push_back({s, r, k});
+          continue;
+        }
+        const CssMatch m = MatchOf(s, r, k, sel);
+        auto it = lastByName.find(sel.Element);
+        if (it == lastByName.end())
+          lastByName.insert(sel.Element, m);
+        else if (*it < m)
+          *it = m;
+      }
+
+  // Names no id and no element of the page has or starts with.
+  const QString hookPrefix = QStringLiteral("rvc") + QString(longestId, u'z');
+  const QString placeholder = QLatin1Char('#') + hookPrefix;
+
+  // Each distinct element name and class attribute: its id rules.
+  QHash<QString, int> hookOf;
+  QString hookRules;
+  int hooks = 0;
+  std::vector<int> hookOfElement(classed.size(), -1);
+  for (std::size_t e = 0; e < classed.size(); ++e) {
+    auto it = hookOf.find(classed[e].Key);
+    if (it == hookOf.end()) {
+      it = hookOf.insert(classed[e].Key, -1);
+      const qsizetype zero = classed[e].Key.indexOf(QChar(0));
+      const QString name = classed[e].Key.left(zero);
+      const QStringView attribute = QStringView(classed[e].Key).mid(zero + 1);
+      // Qt compares the attribute's words between single blanks.
+      QSet<QStringView> words;
+      for (QStringView w : attribute.tokenize(u' '))
+        words.insert(w);
+      std::vector<CssMatch> matches;
+      for (QStringView w : words) {
+        auto bucket = byClass.constFind(w.toString());
+        if (bucket == byClass.constEnd()) continue;
+        for (const Ref& ref : *bucket) {
+          const CssSelector& sel = sheets[ref.Sheet].Rules[ref.Rule].Selectors[ref.Selector];
+          if (!sel.Element.isEmpty() && sel.Element != name) continue;
+          if (!std::all_of(sel.Classes.begin(), sel.Classes.end(),
+                           [&](const QString& c) { return words.contains(c); }))
+            continue;
+          matches.push_back(MatchOf(ref.Sheet, ref.Rule, ref.Selector, sel));
+        }
+      }
+      if (!matches.empty()) {
+        std::sort(matches.begin(), matches.end());
+        auto last = lastByName.constFind(name);
+        if (last != lastByName.constEnd() && !(*last < matches.front())) return page;
+        *it = hooks++;
+        for (const CssMatch& m : matches) {
+          hookRules += QLatin1Char('#') + hookPrefix + QString::number(*it) + QLatin1Char('{');
+          hookRules += sheets[m.Sheet].Rules[m.Rule].Block;
+          hookRules += QLatin1String("}\n");
+        }
+        // Repeated rules beyond the page's own size: leave such a page to Qt.
+        if (hookRules.size() > 4 * page.size() + 65536) return page;
+      }
+    }
+    hookOfElement[e] = *it;
+  }
+  if (hooks == 0) return page;
+
+  // The page again: the sheets without their class selectors (a rule left without selector keeps
+  // its place with one that matches nothing), the id rules after the last sheet's rules, the ids
+  // as the first attribute of their elements.
+  QString out;
+  out.reserve(page.size() + hookRules.size() + static_cast<qsizetype>(classed.size()) * 12);
+  qsizetype copied = 0;
+  std::size_t e = 0;
+  auto copyTo = [&](qsizetype to) {
+    out += QStringView(page).mid(copied, to - copied);
+    copied = to;
+  };
+  for (std::size_t s = 0; s < sheets.size(); ++s) {
+    copyTo(sheets[s].From);
+    for (const CssRule& rule : sheets[s].Rules) {
+      QString selectors;
+      for (const CssSelector& sel : rule.Selectors)
+        if (sel.Classes.empty())
+          selectors += (selectors.isEmpty() ? QString() : QStringLiteral(",")) + sel.Element;
+      if (selectors.isEmpty()) {
+        out += placeholder + QLatin1String("{}\n");
+      } else {
+        out += selectors + QLatin1Char('{');
+        out += rule.Block;
+        out += QLatin1String("}\n");
+      }
+    }
+    if (s + 1 == sheets.size()) out += hookRules;
+    copied = sheets[s].To;
+  }
+  for (; e < classed.size(); ++e) {
+    if (hookOfElement[e] < 0) continue;
+    copyTo(classed[e].NameEnd);
+    out += QLatin1String(" id=") + hookPrefix + QString::number(hookOfElement[e]);
+  }
+  copyTo(page.size());
+  return out;
+}
 
 AnsiString PictureFilePath(const AnsiString& location) {
   AnsiString path = location;
@@ -901,7 +1452,7 @@ bool LoadHtml(TRVDocument& target, const QString& html, TRVHtmlImportSettings& s
   QFont font(ui_bridge::ToQString(settings.DefaultFontName));
   font.setPointSize(std::clamp(settings.DefaultFontSize, 1, rv_limits::kMaxFontSize));
   source.setDefaultFont(font);
-  source.setHtml(LimitHtmlNesting(html, kMaxTagNesting));
+  source.setHtml(ResolveClassRules(LimitHtmlNesting(html, kMaxTagNesting)));
 
   TRVStyle sheet(nullptr);
   std::unique_ptr<TRVDocument> scratch = RVScratchIO::Scratch(sheet, target);

@@ -68,6 +68,16 @@ constexpr char16_t kHtmlFragmentEnd = 0xE001;
 // needs time that grows with the square of the nesting.
 QString LimitHtmlNesting(const QString& html, int maxDepth);
 
+// The page with the rules of its style sheets that name classes applied by the reader's own
+// matching, so that Qt, which tries every such rule on every element, reads a page of many classes
+// in time that grows with the page: each element with matched class rules gets an id of its own
+// as its first attribute, and the rules for that id repeat its class rules in Qt's order. Pages
+// with fewer than `fewest` class selectors, and pages whose sheets have another shape (other
+// selectors, at-rules, a sheet after the first element with a class) come back as they are. Qt
+// makes the same formats of both, apart from the anchor names the ids add.
+constexpr int kClassSelectorsWorthResolving = 32;
+QString ResolveClassRules(const QString& page, int fewest = kClassSelectorsWorthResolving);
+
 // The HTML importer component: reads pages into the viewer given as RVData.
 class TRvHtmlImporter : public TComponent {
   RP_DECLARE_CLASS(TRvHtmlImporter)

@@ -12,9 +12,15 @@
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextList>
+#include <QTextTable>
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace {
 
@@ -503,3 +509,222 @@ TEST(HtmlImport, NulsAndLoneSurrogatesDoNotComeIn) {
 }
 
 } // namespace
+
+namespace {
+
+// What Qt makes of a page, paragraph by paragraph and character by character: texts, the
+// paragraph's own, list and table cell formats, each character's format. Anchor names are left
+// out: the ids the class pass adds name anchors, and the reader takes links from targets only.
+struct QtFormats {
+  QStringList Texts;
+  QList<QMap<int, QVariant>> Blocks, Chars;
+  bool operator==(const QtFormats&) const = default;
+};
+
+QMap<int, QVariant> WithoutAnchorNames(QMap<int, QVariant> properties) {
+  properties.remove(QTextFormat::IsAnchor);
+  properties.remove(QTextFormat::AnchorName);
+  return properties;
+}
+
+QtFormats QtFormatsOf(const QString& page) {
+  QTextDocument doc;
+  doc.setHtml(page);
+  QtFormats f;
+  for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+    f.Texts << b.text();
+    f.Blocks << b.blockFormat().properties() << WithoutAnchorNames(b.charFormat().properties());
+    if (b.textList() != nullptr) f.Blocks << b.textList()->format().properties();
+    const QTextCursor at(b);
+    if (QTextTable* table = at.currentTable())
+      f.Blocks << table->format().properties()
+               << WithoutAnchorNames(table->cellAt(at).format().properties());
+    for (auto it = b.begin(); !it.atEnd(); ++it)
+      for (qsizetype k = 0; k < it.fragment().length(); ++k)
+        f.Chars << WithoutAnchorNames(it.fragment().charFormat().properties());
+  }
+  return f;
+}
+
+QString Fillers(int n) {
+  QString rules;
+  for (int i = 0; i < n; ++i)
+    rules += QStringLiteral(".f%1{color:#010203}").arg(i);
+  return rules;
+}
+
+} // namespace
+
+// Pages with class rules reach Qt with those rules matched by the reader (Qt would try each class
+// rule on every element): Qt makes the same formats of them as of the page itself, in every
+// order the cascade knows. Sheets of another shape reach Qt as they are.
+TEST(HtmlImport, ClassRulesComeOutAsQtWouldApplyThem) {
+  const QString body = QStringLiteral(
+      "<p class=\"a\">eins</p><p class=\"b a\">zwei <span class=\"c\">drei</span></p>"
+      "<div class=\"c\"><p>vier <b>fett</b> <span class=\"a\">f\u00fcnf</span></p></div>"
+      "<p class=\"a\" style=\"color:#00ff00\" align=\"right\">sechs</p>"
+      "<h1 class=\"c\">sieben</h1><a class=\"a\" href=\"x.html?a=1&amp;b=2\">acht</a>"
+      "<p id=\"oben\" class=\"b\">neun</p><ul><li class=\"checked\">zehn</li>"
+      "<li class=\"a checked\">elf</li></ul><table><tr><td class=\"b\">zw\u00f6lf</td></tr></table>"
+      "<p class=\"a  b\tc\">dreizehn</p><p CLASS=A>vierzehn</p>");
+  struct Case {
+    const char* what;
+    QString sheets;
+    bool resolved;
+  };
+  const Case cases[] = {
+      {"class over element name", "<style>p{color:#ff0000} .a{color:#0000ff}</style>", true},
+      {"later rule over earlier", "<style>.a{color:#ff0000} .b{color:#0000ff}</style>", true},
+      {"earlier rule under later",
+       "<style>.b{color:#0000ff;font-size:20pt} .a{color:#ff0000}</style>", true},
+      {"element and class over class",
+       "<style>p.a{color:#ff0000} .a{color:#0000ff;font-weight:bold}</style>", true},
+      {"two classes over one", "<style>.a.b{color:#ff0000} .b{color:#0000ff}</style>", true},
+      {"inherited to children",
+       "<style>.c{font-weight:normal;font-size:20pt;color:#808080;text-align:center;"
+       "margin-left:30px;font-family:'Times New Roman', serif}</style>",
+       true},
+      {"rules naming many selectors",
+       "<style>.a, .b {color:#ff0000} p, .c {font-style:italic} td.b, h1 {color:#00ffff}</style>",
+       true},
+      {"style attribute and element attributes win",
+       "<style>.a{color:#ff0000 !important;text-align:left}</style>", true},
+      {"lists and links",
+       "<style>li{color:#0000ff} .checked{color:#ff0000} a.a{color:#00ff00}"
+       "</style>",
+       true},
+      {"equal weights of two sheets",
+       "<style>.a{color:#ff0000}</style><style>.b{color:#0000ff} p{color:#00ff00}</style>", true},
+      {"rule numbers reaching into specificity",
+       "<style>p.b{color:#ff0000} p.a{color:#00ff00}" + Fillers(254) +
+           ".a{color:#0000ff} .b{color:#ffff00}</style>",
+       true},
+      {"declarations Qt skips",
+       "<style>.a{color:#zzzzzz; font-weight:bold; font-size:-5pt; color:rgb(1,2)} "
+       ".b{font:bold 12px/1.5 Arial, sans-serif; background-color:rgb(1,2,3)}</style>",
+       true},
+      {"comments and blanks",
+       "<style>/* x */\n.a\n,\n/* y */ .b\t{ color : #ff0000 ; /* z */ }\n</style>", true},
+      {"element rule after thousands of class rules",
+       "<style>.a{color:#0000ff}" + Fillers(3900) + "p{color:#ff0000}</style>", false},
+      {"descendant selector", "<style>div .a{color:#ff0000} .b{color:#0000ff}</style>", false},
+      {"pseudo class", "<style>.a:hover{color:#ff0000} .b{color:#0000ff}</style>", false},
+      {"id selector", "<style>#oben{color:#ff0000} .b{color:#0000ff}</style>", false},
+      {"at-rule", "<style>@media print{.a{color:#ff0000}} .b{color:#0000ff}</style>", false},
+      {"sheet in a comment", "<style><!-- .a{color:#ff0000} --></style>", false},
+      {"comment between selector and brace", "<style>.a /* x */ {color:#ff0000}</style>", false},
+      {"function Qt's scanner reads apart",
+       "<style>.a{background:url(x.png) #ff0000} .b{color:#0000ff}</style>", false},
+  };
+  for (const Case& c : cases) {
+    const QString page = "<html><head>" + c.sheets + "</head><body>" + body + "</body></html>";
+    const QString resolved = ResolveClassRules(page, 1);
+    EXPECT_EQ(resolved != page, c.resolved) << c.what;
+    EXPECT_TRUE(QtFormatsOf(resolved) == QtFormatsOf(page)) << c.what;
+  }
+  // Class names Qt decodes, sheets Qt has not read yet at the first class, sheets from elsewhere:
+  // left to Qt.
+  for (const char* page : {
+           "<p class=\"a\">x</p><style>.a{color:#ff0000}</style><p class=\"a\">y</p>",
+           "<style>.a{color:#ff0000}</style><p class=\"&#97;\">x</p>",
+           "<link rel=\"stylesheet\" href=\"s.css\"><style>.a{color:#ff0000}</style>"
+           "<p class=\"a\">x</p>",
+       })
+    EXPECT_EQ(ResolveClassRules(QString::fromUtf8(page), 1), QString::fromUtf8(page)) << page;
+}
+
+// The whole import with and without the class pass gives the same document (a sheet after the
+// elements, empty, leaves the page to Qt). A sheet of a few class rules is left to Qt.
+TEST(HtmlImport, ClassRulesGiveTheSameDocumentAsQt) {
+  auto pageOf = [](const QString& rules) {
+    return "<html><head><style>" + rules +
+           "</style></head><body><p class=\"a\">eins <span class=\"a\">zwei</span></p>"
+           "<p class=\"b\">drei</p><p class=\"a b\" style=\"color:#808080\">vier</p>"
+           "<p>f\u00fcnf</p></body></html>";
+  };
+  const QString rules = QStringLiteral("p{color:#ff0000} .a{color:#0000ff;font-size:14pt} "
+                                       ".b{font-weight:bold;text-align:center} "
+                                       "span.a{color:#00ff00}");
+  EXPECT_EQ(ResolveClassRules(pageOf(rules)), pageOf(rules));
+  const QString page = pageOf(rules + Fillers(kClassSelectorsWorthResolving));
+  const QString unresolved = page + QStringLiteral("<style></style>");
+  ASSERT_NE(ResolveClassRules(page), page);
+  ASSERT_EQ(ResolveClassRules(unresolved), unresolved);
+  HtmlDoc with, without;
+  ASSERT_TRUE(with.Load(page));
+  ASSERT_TRUE(without.Load(unresolved));
+  EXPECT_EQ(with.doc.SaveRVFToBytes(), without.doc.SaveRVFToBytes());
+  EXPECT_EQ(with.Font("eins").Color, TColor(0xFF0000));
+  EXPECT_EQ(with.Font("eins").Size, 14);
+  EXPECT_EQ(with.Font("zwei").Color, TColor(0x00FF00));
+  EXPECT_EQ(with.Font("vier").Color, TColor(0x808080));
+  EXPECT_EQ(with.Para("vier").Alignment, rvaCenter);
+  EXPECT_EQ(with.Font("f\xC3\xBCnf").Color, TColor(0x0000FF));
+}
+
+// Random sheets and pages of element names and classes (rule lists, two sheets, rule numbers
+// past 256, inline styles, nesting): Qt makes the same formats with the class pass as without.
+TEST(HtmlImport, RandomClassRulesComeOutAsQtWouldApplyThem) {
+  std::mt19937 random(49);
+  auto pick = [&](std::initializer_list<const char*> from) {
+    return QString::fromLatin1(
+        from.begin()[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(random)]);
+  };
+  auto chance = [&](int percent) {
+    return std::uniform_int_distribution<int>(0, 99)(random) < percent;
+  };
+  auto selector = [&] {
+    QString s = chance(40) ? pick({"p", "span", "div", "td", "li", "b"}) : QString();
+    const int classes = s.isEmpty() ? 1 + chance(30) : chance(70);
+    for (int k = 0; k < classes; ++k)
+      s += "." + pick({"a", "b", "c", "d"});
+    return s;
+  };
+  auto declarations = [&] {
+    QString d;
+    for (int k = 0, n = 1 + chance(50); k < n; ++k)
+      d += pick({"color:#ff0000", "color:#00ff00", "font-size:20pt", "font-weight:bold",
+                 "font-weight:normal", "text-align:center", "margin-left:12px", "font-style:italic",
+                 "background-color:#0000ff", "font-family:Courier"}) +
+           ";";
+    return d;
+  };
+  auto element = [&](const QString& name, const QString& inner) {
+    QString attributes;
+    if (chance(75)) {
+      QString cls = pick({"a", "b", "c", "d"});
+      if (chance(40)) cls += " " + pick({"a", "b", "c", "d"});
+      attributes += " class=\"" + cls + "\"";
+    }
+    if (chance(15)) attributes += " style=\"color:#808080\"";
+    return "<" + name + attributes + ">" + inner + "</" + name + ">";
+  };
+  int resolved = 0;
+  for (int round = 0; round < 150; ++round) {
+    QString sheets;
+    for (int sheet = 0, n = 1 + chance(30); sheet < n; ++sheet) {
+      sheets += "<style>";
+      const int rules = 2 + std::uniform_int_distribution<int>(0, 6)(random);
+      const int fillerAt = chance(30) ? std::uniform_int_distribution<int>(0, rules)(random) : -1;
+      for (int r = 0; r < rules; ++r) {
+        if (r == fillerAt) sheets += Fillers(254);
+        QString selectors = selector();
+        if (chance(25)) selectors += ", " + selector();
+        sheets += selectors + " {" + declarations() + "}\n";
+      }
+      sheets += "</style>";
+    }
+    QString body;
+    for (int k = 0; k < 6; ++k) {
+      const QString words = element("span", "wort") + " text " + element("b", "fett");
+      body += chance(30) ? element("div", element("p", words)) : element("p", words);
+    }
+    body += "<ul>" + element("li", "eins") + element("li", "zwei") + "</ul><table><tr>" +
+            element("td", element("span", "zelle")) + "</tr></table>";
+    const QString page = "<html><head>" + sheets + "</head><body>" + body + "</body></html>";
+    const QString pass = ResolveClassRules(page, 1);
+    resolved += pass != page;
+    ASSERT_TRUE(QtFormatsOf(pass) == QtFormatsOf(page)) << page.toStdString();
+  }
+  EXPECT_GT(resolved, 100);
+}
