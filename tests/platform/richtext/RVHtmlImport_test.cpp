@@ -5,6 +5,7 @@
 #include "platform/richtext/RVTable.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
+#include "platform/ui/QtBridge.h"
 #include "tests/support/PictureBytes.h"
 #include "tests/support/TestFolder.h"
 
@@ -528,6 +529,8 @@ QMap<int, QVariant> WithoutAnchorNames(QMap<int, QVariant> properties) {
 }
 
 QtFormats QtFormatsOf(const QString& page) {
+  // A page's fonts need the application, which a test run on its own has not made yet.
+  ui_bridge::EnsureApplication();
   QTextDocument doc;
   doc.setHtml(page);
   QtFormats f;
