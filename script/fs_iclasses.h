@@ -176,8 +176,8 @@ private:
   void ImportPendingProperties() const;
   void DeclarePendingMembers() const;
   mutable std::vector<std::unique_ptr<TfsCustomHelper>> members_;
-  mutable bool importPending_ = false;
   mutable std::vector<TfsPendingMember> pendingMembers_;
+  mutable bool importPending_ = false; // last: a flag between the vectors would be padding
 };
 
 // ---- event adapters ----------------------------------------------------------------------------

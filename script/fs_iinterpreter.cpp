@@ -686,8 +686,17 @@ TfsItemTable::~TfsItemTable() {
 
 void TfsItemTable::Add(const AnsiString& name, TObject* object, TfsCustomVariable* variable) {
   entries_.push_back(Entry{name, object, variable});
-  index_.try_emplace(name).first->second.push_back(Slot{object, variable});
+  AddToIndex(name, object, variable);
   ++version_;
+}
+
+void TfsItemTable::AddToIndex(const AnsiString& name, TObject* object,
+                              TfsCustomVariable* variable) {
+  const Slot slot{object, variable};
+  auto [found, added] = index_.try_emplace(name, Slots{slot, {}});
+  if (added) return;
+  found->second.Shadowed.push_back(found->second.Newest);
+  found->second.Newest = slot;
 }
 
 void TfsItemTable::Reserve(std::size_t count) {
@@ -697,28 +706,36 @@ void TfsItemTable::Reserve(std::size_t count) {
 
 TObject* TfsItemTable::Find(std::string_view name) const {
   auto found = index_.find(name);
-  if (found == index_.end() || found->second.empty()) return nullptr;
-  return found->second.back().Object;
+  if (found == index_.end()) return nullptr;
+  return found->second.Newest.Object;
 }
 
 TfsCustomVariable* TfsItemTable::FindVariable(std::string_view name) const {
   auto found = index_.find(name);
-  if (found == index_.end() || found->second.empty()) return nullptr;
-  return found->second.back().Variable;
+  if (found == index_.end()) return nullptr;
+  return found->second.Newest.Variable;
 }
 
 void TfsItemTable::RemoveFromIndex(const AnsiString& name, TObject* object) {
   auto found = index_.find(std::string_view(name));
   if (found == index_.end()) return;
-  auto& bucket = found->second;
-  for (auto it = bucket.end(); it != bucket.begin();) {
+  Slots& slots = found->second;
+  if (slots.Newest.Object == object) {
+    if (slots.Shadowed.empty()) {
+      index_.erase(found);
+      return;
+    }
+    slots.Newest = slots.Shadowed.back();
+    slots.Shadowed.pop_back();
+    return;
+  }
+  for (auto it = slots.Shadowed.end(); it != slots.Shadowed.begin();) {
     --it;
     if (it->Object == object) {
-      bucket.erase(it);
-      break;
+      slots.Shadowed.erase(it);
+      return;
     }
   }
-  if (bucket.empty()) index_.erase(found);
 }
 
 bool TfsItemTable::Remove(TObject* object) {

@@ -108,11 +108,16 @@ public:
   bool PassesSource = false; // arguments are passed as their source text
   bool WriteLocked = false;  // WriteValue does nothing
   bool ResultUsed = true;    // the caller uses the value
+  TfsVarType TypeCode;       // one byte: kept beside the flags and roles_, so that the several
+                             // hundred items of the bindings carry no padding
+protected:
+  std::uint16_t roles_ = 0;
+
+public:
   // A function's "Result" variable, an array variable's element helper, a designator's target.
   TfsCustomVariable* LinkedItem = nullptr;
   AnsiString PosText;
   AnsiString DeclUnit;
-  TfsVarType TypeCode;
   AnsiString TypeText;
   Variant StoredValue = Null();
 
@@ -142,9 +147,6 @@ public:
   // host method, a parameter) returns false, because reading it would run it with whatever
   // arguments it last had.
   virtual bool ReadAtCompileTime(Variant& value);
-
-protected:
-  std::uint16_t roles_ = 0;
 
 private:
   AnsiString itemName_;
@@ -283,14 +285,20 @@ private:
     bool operator()(std::string_view a, std::string_view b) const noexcept;
   };
   void RemoveFromIndex(const AnsiString& name, TObject* object);
+  void AddToIndex(const AnsiString& name, TObject* object, TfsCustomVariable* variable);
 
   std::vector<Entry> entries_; // oldest first
   struct Slot {
     TObject* Object;
     TfsCustomVariable* Variable;
   };
-  // Per name the entries' objects, newest last.
-  std::unordered_map<AnsiString, std::vector<Slot>, FoldedHash, FoldedEqual> index_;
+  // Per name the entries' objects. Nearly every name has one entry, so the newest is kept in
+  // the table's own node and only shadowed ones need a list of their own.
+  struct Slots {
+    Slot Newest;
+    std::vector<Slot> Shadowed; // oldest first
+  };
+  std::unordered_map<AnsiString, Slots, FoldedHash, FoldedEqual> index_;
   std::uint64_t version_ = 0;
 };
 
@@ -804,7 +812,7 @@ template <class Pred> void TfsItemTable::FreeWhere(Pred drop) {
   entries_ = std::move(kept);
   index_.clear();
   for (const Entry& entry : entries_)
-    index_[entry.Name].push_back(Slot{entry.Object, entry.Variable});
+    AddToIndex(entry.Name, entry.Object, entry.Variable);
   ++version_;
   for (TObject* object : doomed)
     delete object;

@@ -45,6 +45,23 @@ TEST_F(ScriptTest, ItemTableFindsNewestOfANameUnderTheLocaleAwareCaseRule) {
   EXPECT_EQ(script.FindLocalScriptItem(name)->ReadValue(), Variant(1));
   EXPECT_EQ(script.FindLocalScriptItem(""), nullptr);
 
+  // Removing a covered entry leaves the newest in place; removing the last leaves none.
+  auto* middle = new TfsVariable(name, fvtInt, "Integer");
+  auto* top = new TfsVariable(name, fvtInt, "Integer");
+  script.AddScriptItem(name, middle);
+  script.AddScriptItem(name, top);
+  script.RemoveScriptItem(middle);
+  delete middle;
+  EXPECT_EQ(script.FindLocalScriptItem(name), top);
+  script.RemoveScriptItem(top);
+  delete top;
+  TfsCustomVariable* oldest = script.FindLocalScriptItem(name);
+  ASSERT_NE(oldest, nullptr);
+  EXPECT_EQ(oldest->ReadValue(), Variant(1));
+  script.RemoveScriptItem(oldest);
+  delete oldest;
+  EXPECT_EQ(script.FindLocalScriptItem(name), nullptr);
+
   // Longer names are folded eight bytes at a time: plain ASCII words and words holding other
   // letters must fold alike wherever the case differs.
   const struct {
