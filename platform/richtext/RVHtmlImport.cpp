@@ -82,7 +82,7 @@ namespace {
 // costs n * n: the pre-pass cuts longer lists into lists of this many items, one after the other,
 // each a copy of the list's start tag. Only the first keeps the list's space above and only the
 // last its space below, so the items come out as they would from one list.
-constexpr int kListItemsAtOnce = 200;
+constexpr int kListItemsAtOnce = 64;
 
 // A list's start tag with more declarations in its style attribute.
 QString WithStyle(QStringView tag, QLatin1String declarations) {

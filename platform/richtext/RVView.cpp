@@ -561,25 +561,37 @@ void TRVView::DrawPageBreaks(QPainter& painter, const QRectF& clip) {
   pen.setStyle(Qt::DashLine);
   painter.setPen(pen);
   const double left = -ContentOrigin().X, right = left + ClientWidth();
-  // Only the blocks in the clip: the first one from a hit test, then on until one lies below.
-  const int first = layout->hitTest(QPointF(0, std::max(0.0, clip.top() - 2)), Qt::FuzzyHit);
-  for (QTextBlock b = doc.findBlock(std::max(0, first)); b.isValid(); b = b.next()) {
-    const QRectF r = layout->blockBoundingRect(b);
-    if (r.top() > clip.bottom() + 2) break;
-    QTextCursor at(b);
-    bool broken = b.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;
-    double y = r.top();
-    // A table's break stands on the table, drawn above its first cell.
-    if (QTextTable* table = at.currentTable();
-        table != nullptr && table->firstPosition() == b.position()) {
-      broken = table->format().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;
-      y = layout->frameBoundingRect(table).top();
-    } else if (table != nullptr) {
-      continue; // paragraphs inside cells break no page
-    }
-    if (!broken) continue;
+  auto drawAt = [&](double y) {
     const double line = std::floor(y) - 1;
     painter.drawLine(QPointF(left, line), QPointF(right, line));
+  };
+  // A table's break stands on the table, drawn above it; a nested table keeps its own.
+  auto drawTable = [&](auto& self, QTextTable* table) -> void {
+    if (table->format().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+      drawAt(layout->frameBoundingRect(table).top());
+    for (QTextFrame* child : table->childFrames())
+      if (auto* nested = qobject_cast<QTextTable*>(child)) self(self, nested);
+  };
+  // Only what lies in the clip: from the hit block on until one lies below. Paragraphs inside
+  // cells break no page, so a table is taken whole and the walk goes on past its end: a
+  // keystroke in a wide table must not ask for the bounds of every cell.
+  QTextFrame* root = doc.rootFrame();
+  const int first = layout->hitTest(QPointF(0, std::max(0.0, clip.top() - 2)), Qt::FuzzyHit);
+  for (QTextBlock b = doc.findBlock(std::max(0, first)); b.isValid();) {
+    QTextTable* outer = nullptr;
+    for (QTextFrame* f = QTextCursor(b).currentFrame(); f != nullptr && f != root;
+         f = f->parentFrame())
+      if (auto* table = qobject_cast<QTextTable*>(f)) outer = table;
+    if (outer != nullptr) {
+      if (layout->frameBoundingRect(outer).top() > clip.bottom() + 2) break;
+      drawTable(drawTable, outer);
+      b = doc.findBlock(outer->lastPosition() + 1);
+      continue;
+    }
+    const QRectF r = layout->blockBoundingRect(b);
+    if (r.top() > clip.bottom() + 2) break;
+    if (b.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) drawAt(r.top());
+    b = b.next();
   }
 }
 

@@ -387,7 +387,7 @@ TEST(HtmlImport, LongListsComeInAsOneList) {
     EXPECT_EQ(std::count(markerLists.begin(), markerLists.end(), markerLists[0]), 650);
     EXPECT_EQ(h.Para("Punkt 0").SpaceBefore, 30);
     EXPECT_EQ(h.Para("Punkt 649").SpaceAfter, 20);
-    for (int i : {1, 199, 200, 201, 399, 400, 600, 648}) {
+    for (int i : {1, 63, 64, 65, 127, 128, 129, 576, 639, 640, 648}) {
       const std::string text = "Punkt " + std::to_string(i);
       EXPECT_EQ(h.Para(text).SpaceBefore, 0) << text;
       EXPECT_EQ(h.Para(text).SpaceAfter, 0) << text;
@@ -395,7 +395,7 @@ TEST(HtmlImport, LongListsComeInAsOneList) {
   }
   // The cut lists' start tags keep their own attributes.
   QString page = QStringLiteral("<ol type=a style=\"color:red\">");
-  for (int i = 0; i < 201; ++i)
+  for (int i = 0; i < 65; ++i)
     page += QStringLiteral("<li>x</li>");
   const QString cut = LimitHtmlNesting(page + QStringLiteral("</ol>"), 128);
   EXPECT_TRUE(cut.startsWith(QStringLiteral("<ol type=a style=\"color:red;margin-bottom:0px\">")))

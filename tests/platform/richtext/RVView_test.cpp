@@ -9,10 +9,13 @@
 #include <QtCore/QCoreApplication>
 #include <QtGui/QTextCursor>
 #include <QtGui/QTextDocument>
+#include <QtGui/QTextTable>
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QWidget>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -239,4 +242,53 @@ TEST_F(ViewTest, PaperTakesTheSheetsColourAndPageBreaksShow) {
   view->SetShowPageBreaks(false);
   shot = Shot();
   EXPECT_EQ(redPixels(*shot, y), 0);
+}
+
+// Breaks around tables: above a table that carries one, above a nested table that carries one,
+// above the paragraph after a table; a paragraph inside a cell breaks no page and shows none.
+TEST_F(ViewTest, PageBreaksShowAroundTablesButNotInCells) {
+  TRVStyle sheet;
+  sheet.SetPageBreakColor(clRed);
+  view->SetStyle(&sheet);
+  QTextDocument& doc = *view->TextDocument();
+  QTextCursor c(&doc);
+  c.insertText(QStringLiteral("Vorher"));
+  QTextTableFormat broken;
+  broken.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+  broken.setCellPadding(4);
+  QTextTable* table = c.insertTable(2, 2, broken);
+  QTextBlockFormat breaks;
+  breaks.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+  QTextCursor cell = table->cellAt(0, 1).firstCursorPosition();
+  cell.insertText(QStringLiteral("Zelle"));
+  cell.mergeBlockFormat(breaks);
+  cell = table->cellAt(1, 1).firstCursorPosition();
+  cell.insertText(QStringLiteral("Davor"));
+  QTextTable* nested = cell.insertTable(1, 1, broken);
+  nested->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("Innen"));
+  c.movePosition(QTextCursor::End);
+  c.insertText(QStringLiteral("Nachher"));
+  c.mergeBlockFormat(breaks);
+  view->Format();
+
+  std::vector<int> redRows;
+  const auto shot = Shot();
+  for (int y = 0; y < view->ClientHeight(); ++y) {
+    int red = 0;
+    for (int x = 0; x < view->ClientWidth(); ++x)
+      red += shot->PixelRGB(x, y) == ui_input::Rgb(clRed) ? 1 : 0;
+    if (red > view->ClientWidth() / 3) redRows.push_back(y);
+  }
+  auto top = [&](int position) { return view->PositionRect(position).Top; };
+  ASSERT_EQ(redRows.size(), 3u);
+  EXPECT_GT(redRows[0], view->PositionRect(0).Bottom - 1);
+  EXPECT_LT(redRows[0], top(table->cellAt(0, 0).firstPosition()));
+  EXPECT_GT(redRows[1], top(table->cellAt(1, 1).firstPosition()));
+  EXPECT_LT(redRows[1], top(nested->cellAt(0, 0).firstPosition()));
+  EXPECT_EQ(redRows[2], top(doc.lastBlock().position()) - 1);
+
+  view->SetShowPageBreaks(false);
+  const auto hidden = Shot();
+  for (int y : redRows)
+    EXPECT_NE(hidden->PixelRGB(view->ClientWidth() / 2, y), ui_input::Rgb(clRed));
 }
