@@ -87,9 +87,8 @@ inline ScriptModuleMethodHandler BindIndexed(MethodRoutine get, SetRoutine set) 
   };
 }
 
-// Members are kept as texts and routines and declared when their class's members are first
-// looked at (see TfsPendingMember); a default property is declared at once, since the classes
-// declared after it take it over from their ancestor.
+// Members are kept as texts and routines and declared when their class's members or its default
+// property are first looked at (see TfsPendingMember).
 struct ClassDeclarer {
   TfsClassVariable* cls;
 
@@ -158,25 +157,31 @@ struct ClassDeclarer {
   }
   ClassDeclarer& Indexed(const char* name, const char* indexTypes, const char* resultType,
                          MethodRoutine get, SetRoutine set = nullptr) {
-    Defer({[](TfsClassVariable& c, const TfsPendingMember& m) {
-             const auto set = Restore<SetRoutine>(m.Routines[1]);
-             c.DeclareIndexedProperty(m.Texts[0], m.Texts[1], m.Texts[2],
-                                      BindIndexed(Restore<MethodRoutine>(m.Routines[0]), set),
-                                      set == nullptr);
-           },
+    Defer({DeclareIndexed<false>,
            {name, indexTypes, resultType},
            {Erase(get), set == nullptr ? nullptr : Erase(set)}});
     return *this;
   }
   ClassDeclarer& Default(const char* name, const char* indexTypes, const char* resultType,
                          MethodRoutine get, SetRoutine set = nullptr) {
-    if (cls)
-      cls->DeclareDefaultProperty(name, indexTypes, resultType, BindIndexed(get, set),
-                                  set == nullptr);
+    Defer({DeclareIndexed<true>,
+           {name, indexTypes, resultType},
+           {Erase(get), set == nullptr ? nullptr : Erase(set)}});
     return *this;
   }
 
 private:
+  template <bool AsDefault>
+  static void DeclareIndexed(TfsClassVariable& c, const TfsPendingMember& m) {
+    const auto set = Restore<SetRoutine>(m.Routines[1]);
+    auto handler = BindIndexed(Restore<MethodRoutine>(m.Routines[0]), set);
+    if constexpr (AsDefault)
+      c.DeclareDefaultProperty(m.Texts[0], m.Texts[1], m.Texts[2], std::move(handler),
+                               set == nullptr);
+    else
+      c.DeclareIndexedProperty(m.Texts[0], m.Texts[1], m.Texts[2], std::move(handler),
+                               set == nullptr);
+  }
   void Defer(const TfsPendingMember& member) {
     if (cls) cls->DeferMember(member);
   }

@@ -35,6 +35,18 @@ TfsMethodHelper::TfsMethodHelper(const AnsiString& declaration, const TfsScript*
   DeclText = declaration;
 }
 
+std::unique_ptr<TfsMethodHelper> MakeModuleMethod(const AnsiString& declaration,
+                                                  ScriptModuleMethodHandler handler,
+                                                  const AnsiString& category,
+                                                  const AnsiString& description,
+                                                  const TfsScript* script) {
+  auto helper = std::make_unique<TfsMethodHelper>(declaration, script);
+  helper->ModuleHandler = std::move(handler);
+  helper->GroupText = category;
+  helper->HelpText = description.empty() ? helper->ItemName() : description;
+  return helper;
+}
+
 Variant TfsMethodHelper::GetParam(int index) const {
   if (index >= 0 && index < ParamCount()) return ParamAt(index)->StoredValue;
   if (index == ParamCount()) return AssignedValue;
@@ -369,7 +381,7 @@ TfsMethodHelper* TfsClassVariable::DeclareDefaultProperty(const AnsiString& name
                                                           bool readOnly) {
   TfsMethodHelper* helper =
       DeclareIndexedProperty(name, indexTypes, resultType, std::move(handler), readOnly);
-  DefaultIndexed = helper;
+  defaultIndexed_ = helper;
   return helper;
 }
 
@@ -424,6 +436,20 @@ void TfsClassVariable::ImportTypeInfoProperties(TClass platformClass) {
     helper->OwnerClass = platformClass;
     members_.push_back(std::move(helper));
   }
+}
+
+TfsCustomHelper* TfsClassVariable::DefaultIndexed() const {
+  const TfsClassVariable* current = this;
+  // Bounded as FindClassMember is.
+  for (int depth = 0; current != nullptr && depth < 64; ++depth) {
+    current->DeclarePendingMembers();
+    if (current->defaultIndexed_ != nullptr) return current->defaultIndexed_;
+    if (current->BaseName.empty() || current->OwnerScript == nullptr) return nullptr;
+    TfsClassVariable* base = current->OwnerScript->FindScriptClass(current->BaseName);
+    if (base == current) return nullptr;
+    current = base;
+  }
+  return nullptr;
 }
 
 TfsCustomHelper* TfsClassVariable::FindClassMember(std::string_view name) const {

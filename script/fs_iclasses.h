@@ -64,6 +64,14 @@ private:
   Variant argumentArray_;
 };
 
+// A method helper for a binding module's function: the declaration parsed against script, the
+// handler, the category and the description (the name when none is given).
+std::unique_ptr<TfsMethodHelper> MakeModuleMethod(const AnsiString& declaration,
+                                                  ScriptModuleMethodHandler handler,
+                                                  const AnsiString& category,
+                                                  const AnsiString& description,
+                                                  const TfsScript* script);
+
 // A property without index.
 class TfsPropertyHelper : public TfsCustomHelper {
 public:
@@ -132,8 +140,10 @@ public:
 
   AnsiString BaseName;
   TClass PlatformClass;
-  TfsCustomHelper* DefaultIndexed = nullptr;
   TfsScript* OwnerScript = nullptr;
+  // The indexed property "[...]" reaches: the class's own default property, else its nearest
+  // ancestor's; nullptr when none.
+  TfsCustomHelper* DefaultIndexed() const;
   const std::vector<std::unique_ptr<TfsCustomHelper>>& MemberList() const {
     ImportPendingProperties();
     DeclarePendingMembers();
@@ -176,6 +186,7 @@ private:
   void ImportPendingProperties() const;
   void DeclarePendingMembers() const;
   mutable std::vector<std::unique_ptr<TfsCustomHelper>> members_;
+  TfsCustomHelper* defaultIndexed_ = nullptr;
   mutable std::vector<TfsPendingMember> pendingMembers_;
   mutable bool importPending_ = false; // last: a flag between the vectors would be padding
 };

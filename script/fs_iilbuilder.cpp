@@ -996,12 +996,13 @@ void TfsILParser::AddMemberStep(DesignatorWalk& walk, int childIndex, const Ansi
     TfsClassVariable* cls = walk.script->FindScriptClass(typeName);
     if (!cls) RaiseNamed(SUnknownType, typeName);
     if (index) {
-      if (!cls->DefaultIndexed) {
+      TfsCustomHelper* defaultIndexed = cls->DefaultIndexed();
+      if (!defaultIndexed) {
         AnsiString message(SClassError);
         message.replace(message.find("%s"), 2, typeName);
         throw Exception(message);
       }
-      designator.AddStep(cls->DefaultIndexed, buildPos_);
+      designator.AddStep(defaultIndexed, buildPos_);
     } else {
       TfsCustomHelper* member = cls->FindClassMember(text);
       if (!member) RaiseNamed(SIdUndeclared, text);

@@ -654,10 +654,10 @@ void TfsProcVariable::PrepareFrame() {
 
 // ---- the item table ----------------------------------------------------------------------------
 
-// Every item the bindings register passes through here (twice when the table grows), so the
+// Every item the bindings register passes through here (once: the table keeps the hash), so the
 // name is folded and mixed eight bytes at a time. Words with a byte outside ASCII go through the
 // code page's table; both ways give the same folded bytes, so equal names hash alike.
-std::size_t TfsItemTable::FoldedHash::operator()(std::string_view name) const noexcept {
+std::uint32_t TfsItemTable::HashOf(std::string_view name) noexcept {
   const bool plain = AsciiFoldsPlainly();
   const unsigned char* upper = AnsiUpperTable();
   std::uint64_t hash = 0xcbf29ce484222325ull ^ name.size();
@@ -673,76 +673,120 @@ std::size_t TfsItemTable::FoldedHash::operator()(std::string_view name) const no
     }
     hash = (std::rotl(hash, 5) ^ folded) * 0x517cc1b727220a95ull;
   }
-  return static_cast<std::size_t>(hash ^ (hash >> 32));
-}
-
-bool TfsItemTable::FoldedEqual::operator()(std::string_view a, std::string_view b) const noexcept {
-  return AnsiSameText(a, b);
+  return static_cast<std::uint32_t>(hash ^ (hash >> 32));
 }
 
 TfsItemTable::~TfsItemTable() {
   FreeAll();
 }
 
-void TfsItemTable::Add(const AnsiString& name, TObject* object, TfsCustomVariable* variable) {
-  entries_.push_back(Entry{name, object, variable});
-  AddToIndex(name, object, variable);
+void TfsItemTable::Append(const AnsiString& name, TObject* object, TfsCustomVariable* variable,
+                          std::int32_t pending) {
+  if ((entries_.size() + 1) * 4 > slots_.size() * 3)
+    Rehash(std::max<std::size_t>(16, slots_.size() * 2));
+  entries_.push_back(Entry{name, object, variable, HashOf(name), pending});
+  Link(entries_.size() - 1);
   ++version_;
 }
 
-void TfsItemTable::AddToIndex(const AnsiString& name, TObject* object,
-                              TfsCustomVariable* variable) {
-  const Slot slot{object, variable};
-  auto [found, added] = index_.try_emplace(name, Slots{slot, {}});
-  if (added) return;
-  found->second.Shadowed.push_back(found->second.Newest);
-  found->second.Newest = slot;
+void TfsItemTable::Add(const AnsiString& name, TObject* object, TfsCustomVariable* variable) {
+  Append(name, object, variable, -1);
+}
+
+void TfsItemTable::AddConstant(const AnsiString& name, TfsVarType typeCode,
+                               const AnsiString& typeText, const Variant& value, bool fromBindings,
+                               bool writable) {
+  // Runs of constants share their type name (an enumeration's values).
+  const AnsiString* type = nullptr;
+  for (auto it = typeTexts_.rbegin(); it != typeTexts_.rend() && type == nullptr; ++it)
+    if (*it == typeText) type = &*it;
+  if (type == nullptr) type = &typeTexts_.emplace_back(typeText);
+  pending_.push_back(PendingItem{value, type, nullptr, typeCode, fromBindings, writable});
+  Append(name, nullptr, nullptr, static_cast<std::int32_t>(pending_.size() - 1));
+}
+
+void TfsItemTable::AddPending(const AnsiString& name, Maker make, const void* source,
+                              bool fromBindings) {
+  pending_.push_back(PendingItem{Null(), source, make, fvtVariant, fromBindings, false});
+  Append(name, nullptr, nullptr, static_cast<std::int32_t>(pending_.size() - 1));
+}
+
+void TfsItemTable::MakePending(std::size_t index) const {
+  Entry& entry = entries_[index];
+  const PendingItem& pending = pending_[static_cast<std::size_t>(entry.Pending)];
+  TfsCustomVariable* item;
+  if (pending.Make != nullptr) {
+    item = pending.Make(pending.Source, owner_);
+  } else {
+    item = new TfsVariable(entry.Name, pending.TypeCode,
+                           *static_cast<const AnsiString*>(pending.Source));
+    item->StoredValue = pending.Value;
+    item->WriteLocked = !pending.Writable;
+  }
+  item->FromBindings = pending.FromBindings;
+  entry.Object = item;
+  entry.Variable = item;
+  entry.Pending = -1;
+}
+
+void TfsItemTable::Link(std::size_t index) {
+  Entry& entry = entries_[index];
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t at = entry.Hash & mask;; at = (at + 1) & mask) {
+    std::uint32_t& slot = slots_[at];
+    if (slot == 0) {
+      slot = static_cast<std::uint32_t>(index + 1);
+      return;
+    }
+    const Entry& newest = entries_[slot - 1];
+    if (newest.Hash == entry.Hash && AnsiSameText(newest.Name, entry.Name)) {
+      slot = static_cast<std::uint32_t>(index + 1);
+      return;
+    }
+  }
+}
+
+void TfsItemTable::Rehash(std::size_t slotCount) {
+  slots_.assign(std::max<std::size_t>(slotCount, 16), 0);
+  for (std::size_t i = 0; i < entries_.size(); ++i)
+    Link(i);
 }
 
 void TfsItemTable::Reserve(std::size_t count) {
   entries_.reserve(count);
-  index_.reserve(count);
+  if (count * 4 > slots_.size() * 3) Rehash(std::bit_ceil((count * 4 + 2) / 3));
+}
+
+std::int32_t TfsItemTable::FindIndex(std::string_view name) const {
+  if (slots_.empty()) return -1;
+  const std::uint32_t hash = HashOf(name);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    const std::uint32_t slot = slots_[at];
+    if (slot == 0) return -1;
+    const Entry& entry = entries_[slot - 1];
+    if (entry.Hash == hash && AnsiSameText(entry.Name, name))
+      return static_cast<std::int32_t>(slot - 1);
+  }
 }
 
 TObject* TfsItemTable::Find(std::string_view name) const {
-  auto found = index_.find(name);
-  if (found == index_.end()) return nullptr;
-  return found->second.Newest.Object;
+  const std::int32_t index = FindIndex(name);
+  return index < 0 ? nullptr : At(index).Object;
 }
 
 TfsCustomVariable* TfsItemTable::FindVariable(std::string_view name) const {
-  auto found = index_.find(name);
-  if (found == index_.end()) return nullptr;
-  return found->second.Newest.Variable;
-}
-
-void TfsItemTable::RemoveFromIndex(const AnsiString& name, TObject* object) {
-  auto found = index_.find(std::string_view(name));
-  if (found == index_.end()) return;
-  Slots& slots = found->second;
-  if (slots.Newest.Object == object) {
-    if (slots.Shadowed.empty()) {
-      index_.erase(found);
-      return;
-    }
-    slots.Newest = slots.Shadowed.back();
-    slots.Shadowed.pop_back();
-    return;
-  }
-  for (auto it = slots.Shadowed.end(); it != slots.Shadowed.begin();) {
-    --it;
-    if (it->Object == object) {
-      slots.Shadowed.erase(it);
-      return;
-    }
-  }
+  const std::int32_t index = FindIndex(name);
+  return index < 0 ? nullptr : At(index).Variable;
 }
 
 bool TfsItemTable::Remove(TObject* object) {
+  if (object == nullptr) return false;
   for (std::size_t i = entries_.size(); i-- > 0;) {
     if (entries_[i].Object != object) continue;
-    RemoveFromIndex(entries_[i].Name, object);
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+    // The entries after it moved down: the links are made again from the kept hashes.
+    Rehash(slots_.size());
     ++version_;
     return true;
   }
@@ -752,7 +796,8 @@ bool TfsItemTable::Remove(TObject* object) {
 void TfsItemTable::FreeAll() {
   std::vector<Entry> doomed;
   doomed.swap(entries_);
-  index_.clear();
+  slots_.clear();
+  pending_.clear();
   ++version_;
   for (Entry& entry : doomed)
     delete entry.Object;
@@ -855,11 +900,13 @@ void TfsScript::SetLines(TStrings* value) {
 }
 
 void TfsScript::ClearScriptProgram() {
-  items_.FreeWhere([](const TfsItemTable::Entry& entry) {
-    if (dynamic_cast<TfsRTTIModule*>(entry.Object)) return false;
-    auto* item = dynamic_cast<TfsCustomVariable*>(entry.Object);
-    return !(item && item->FromBindings);
-  });
+  items_.FreeWhere(
+      [](const TfsItemTable::Entry& entry) {
+        if (dynamic_cast<TfsRTTIModule*>(entry.Object)) return false;
+        auto* item = dynamic_cast<TfsCustomVariable*>(entry.Object);
+        return !(item && item->FromBindings);
+      },
+      false);
   keptState_.clear();
   stateKept_ = false;
   mainStatement_ = std::make_unique<TfsStatement>(this, AnsiString(), AnsiString());
@@ -1020,11 +1067,8 @@ void TfsScript::DeclareScriptVariable(const AnsiString& name, const AnsiString& 
 
 void TfsScript::DeclareScriptConst(const AnsiString& name, const AnsiString& typeName,
                                    const Variant& value) {
-  if (FindScriptItem(name)) return;
-  auto constant = std::make_unique<TfsVariable>(name, TypeCodeOfName(typeName, this), typeName);
-  constant->WriteValue(value);
-  constant->WriteLocked = true;
-  AddScriptItem(name, constant.release());
+  if (IsKnownName(name)) return;
+  items_.AddConstant(name, TypeCodeOfName(typeName, this), typeName, value, InstallingModules);
 }
 
 void TfsScript::DeclareScriptType(const AnsiString& name, TfsVarType typeCode) {
@@ -1037,33 +1081,34 @@ void TfsScript::DeclareScriptObject(const AnsiString& name, TObject* object) {
                         Variant(ObjectToHandle(object)));
 }
 
-namespace {
-void DeclareEnumeration(TfsScript& script, const AnsiString& typeName, const AnsiString& names,
-                        bool asSet) {
-  auto* type = new TfsVariable(typeName, fvtEnum, typeName);
-  script.AddScriptItem(typeName, type);
+bool TfsScript::IsKnownName(std::string_view name) const {
+  for (const TfsScript* s = this; s != nullptr; s = s->ParentScript)
+    if (s->items_.HasVariable(name)) return true;
+  return false;
+}
+
+void TfsScript::DeclareEnumeration(const AnsiString& typeName, const AnsiString& names,
+                                   bool asSet) {
+  // The type is a variable of its own name, the values are constants.
+  items_.AddConstant(typeName, fvtEnum, typeName, Null(), InstallingModules, true);
   std::int64_t value = asSet ? 1 : 0;
   std::size_t start = 0;
   while (start <= names.size()) {
     std::size_t comma = names.find(',', start);
     if (comma == AnsiString::npos) comma = names.size();
-    AnsiString entry = Trim(std::string_view(names).substr(start, comma - start));
-    auto* item = new TfsVariable(entry, fvtEnum, typeName);
-    item->StoredValue = Variant(static_cast<std::int32_t>(value));
-    item->WriteLocked = true;
-    script.AddScriptItem(entry, item);
+    items_.AddConstant(Trim(std::string_view(names).substr(start, comma - start)), fvtEnum,
+                       typeName, Variant(static_cast<std::int32_t>(value)), InstallingModules);
     value = asSet ? value * 2 : value + 1;
     start = comma + 1;
   }
 }
-} // namespace
 
 void TfsScript::DeclareScriptEnum(const AnsiString& typeName, const AnsiString& names) {
-  DeclareEnumeration(*this, typeName, names, false);
+  DeclareEnumeration(typeName, names, false);
 }
 
 void TfsScript::DeclareScriptEnumSet(const AnsiString& typeName, const AnsiString& names) {
-  DeclareEnumeration(*this, typeName, names, true);
+  DeclareEnumeration(typeName, names, true);
 }
 
 TfsMethodHelper* TfsScript::DeclareScriptMethod(const AnsiString& declaration,
@@ -1083,13 +1128,16 @@ TfsMethodHelper* TfsScript::DeclareModuleMethod(const AnsiString& declaration,
                                                 ScriptModuleMethodHandler handler,
                                                 const AnsiString& category,
                                                 const AnsiString& description) {
-  auto helper = std::make_unique<TfsMethodHelper>(declaration, this);
-  helper->ModuleHandler = std::move(handler);
-  helper->GroupText = category;
-  helper->HelpText = description.empty() ? helper->ItemName() : description;
+  std::unique_ptr<TfsMethodHelper> helper =
+      MakeModuleMethod(declaration, std::move(handler), category, description, this);
   TfsMethodHelper* result = helper.get();
   AddScriptItem(result->ItemName(), helper.release());
   return result;
+}
+
+void TfsScript::DeclarePendingItem(const AnsiString& name, TfsItemTable::Maker make,
+                                   const void* source) {
+  items_.AddPending(name, make, source, InstallingModules);
 }
 
 TfsClassVariable* TfsScript::DeclareScriptClass(TClass platformClass,
@@ -1097,8 +1145,6 @@ TfsClassVariable* TfsScript::DeclareScriptClass(TClass platformClass,
   if (platformClass == nullptr || FindScriptItem(platformClass->ClassName())) return nullptr;
   auto classVariable = std::make_unique<TfsClassVariable>(platformClass, ancestorName);
   classVariable->OwnerScript = this;
-  if (TfsClassVariable* ancestor = FindScriptClass(ancestorName))
-    classVariable->DefaultIndexed = ancestor->DefaultIndexed;
   TfsClassVariable* result = classVariable.get();
   AddScriptItem(platformClass->ClassName(), classVariable.release());
   return result;
@@ -1108,9 +1154,9 @@ void TfsScript::InstallBindingModules() {
   if (ModulesInstalled) return;
   InstallingModules = true;
   TScopeGuard installing([this] { InstallingModules = false; });
-  // The bindings register some 2,400 items; growing the table step by step would hash each
-  // name again at every step.
-  items_.Reserve(static_cast<std::size_t>(items_.Count()) + 3072);
+  // The bindings register some 900 items; growing the table step by step would copy them again
+  // at every step.
+  items_.Reserve(static_cast<std::size_t>(items_.Count()) + 1024);
   for (const TfsBindingModuleClass& moduleClass : BindingModuleClasses()) {
     std::unique_ptr<TfsRTTIModule> module(moduleClass.Create(this));
     AddScriptItem(AnsiString(), module.release());
@@ -1119,11 +1165,13 @@ void TfsScript::InstallBindingModules() {
 }
 
 void TfsScript::RemoveBindingModules() {
-  items_.FreeWhere([](const TfsItemTable::Entry& entry) {
-    if (dynamic_cast<TfsRTTIModule*>(entry.Object)) return true;
-    auto* item = dynamic_cast<TfsCustomVariable*>(entry.Object);
-    return item != nullptr && item->FromBindings;
-  });
+  items_.FreeWhere(
+      [](const TfsItemTable::Entry& entry) {
+        if (dynamic_cast<TfsRTTIModule*>(entry.Object)) return true;
+        auto* item = dynamic_cast<TfsCustomVariable*>(entry.Object);
+        return item != nullptr && item->FromBindings;
+      },
+      true);
   ModulesInstalled = false;
 }
 

@@ -10,6 +10,8 @@
 // The item table is a hash on the name folded with the 1252 case table, so that names equal under
 // the locale-aware comparison (AnsiCompareText) meet in one bucket. Several items may share a
 // name; the one added last is found. Names are resolved when a program is built, never per run.
+// Constants and enumeration values are kept as name and value until something finds or lists
+// them: the bindings declare some six hundred, and a script uses few.
 #include "platform/rtl/Components.h"
 #include "platform/rtl/Events.h"
 #include "platform/rtl/Exceptions.h"
@@ -22,6 +24,7 @@
 #include <exception>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <new>
@@ -243,7 +246,8 @@ private:
 // ---- the item table ----------------------------------------------------------------------------
 class TfsItemTable {
 public:
-  TfsItemTable() = default;
+  // The script whose names the items made on first look resolve their types against.
+  explicit TfsItemTable(const TfsScript* owner = nullptr) : owner_(owner) {}
   TfsItemTable(const TfsItemTable&) = delete;
   TfsItemTable& operator=(const TfsItemTable&) = delete;
   ~TfsItemTable();
@@ -254,52 +258,79 @@ public:
     // Object as a variable, nullptr when it is none: known when it is added, so that looking a
     // name up needs no cast.
     TfsCustomVariable* Variable;
+    std::uint32_t Hash;   // of the folded name, kept so that the index is rebuilt without hashing
+    std::int32_t Pending; // the constant this entry makes on first look, -1 when made
   };
 
   // Takes ownership. A name that is already present is shadowed: Find returns the newest.
   void Add(const AnsiString& name, TObject* object, TfsCustomVariable* variable);
+  // A constant (a read-only TfsVariable unless writable) made when something first finds or
+  // lists it: the bindings declare some six hundred enumeration values and constants, and a
+  // script uses few of them.
+  void AddConstant(const AnsiString& name, TfsVarType typeCode, const AnsiString& typeText,
+                   const Variant& value, bool fromBindings, bool writable = false);
+  // An item that make builds from source (which must outlive the table) when something first
+  // finds or lists it.
+  using Maker = TfsCustomVariable* (*)(const void* source, const TfsScript* script);
+  void AddPending(const AnsiString& name, Maker make, const void* source, bool fromBindings);
   // Makes room for count entries in all, so that adding them does not regrow the table.
   void Reserve(std::size_t count);
   // The newest entry of that name (compared as AnsiCompareText does), nullptr when none.
   TObject* Find(std::string_view name) const;
   // The newest entry of that name when it is a variable, nullptr otherwise.
   TfsCustomVariable* FindVariable(std::string_view name) const;
+  // True when FindVariable would find something (nothing is made).
+  bool HasVariable(std::string_view name) const {
+    const std::int32_t index = FindIndex(name);
+    if (index < 0) return false;
+    const Entry& entry = entries_[static_cast<std::size_t>(index)];
+    return entry.Pending >= 0 || entry.Variable != nullptr;
+  }
   // Removes the entry holding object without freeing it; false when absent.
   bool Remove(TObject* object);
-  // Frees and removes every entry for which drop(entry) is true, oldest first.
-  template <class Pred> void FreeWhere(Pred drop);
+  // Frees and removes every entry for which drop(entry) is true, oldest first. An item not made
+  // yet is removed when its FromBindings equals dropPendingOfBindings.
+  template <class Pred> void FreeWhere(Pred drop, bool dropPendingOfBindings);
   void FreeAll();
 
   int Count() const { return static_cast<int>(entries_.size()); }
-  const Entry& At(int index) const { return entries_[static_cast<std::size_t>(index)]; }
+  const Entry& At(int index) const {
+    const Entry& entry = entries_[static_cast<std::size_t>(index)];
+    if (entry.Pending >= 0) [[unlikely]]
+      MakePending(static_cast<std::size_t>(index));
+    return entry;
+  }
   // Grows with every change, so that caches built from the table can tell they are stale.
   std::uint64_t Version() const { return version_; }
 
 private:
-  struct FoldedHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view name) const noexcept;
+  struct PendingItem {
+    Variant Value;      // a constant's
+    const void* Source; // Make's, or a constant's type name (in typeTexts_)
+    Maker Make;         // nullptr for a constant
+    TfsVarType TypeCode;
+    bool FromBindings;
+    bool Writable;
   };
-  struct FoldedEqual {
-    using is_transparent = void;
-    bool operator()(std::string_view a, std::string_view b) const noexcept;
-  };
-  void RemoveFromIndex(const AnsiString& name, TObject* object);
-  void AddToIndex(const AnsiString& name, TObject* object, TfsCustomVariable* variable);
+  static std::uint32_t HashOf(std::string_view name) noexcept;
+  // The index of the newest entry of that name, -1 when none.
+  std::int32_t FindIndex(std::string_view name) const;
+  void MakePending(std::size_t index) const;
+  // Puts entry index into the index (it must be the newest of its name).
+  void Link(std::size_t index);
+  void Rehash(std::size_t slotCount);
+  void Append(const AnsiString& name, TObject* object, TfsCustomVariable* variable,
+              std::int32_t pending);
 
-  std::vector<Entry> entries_; // oldest first
-  struct Slot {
-    TObject* Object;
-    TfsCustomVariable* Variable;
-  };
-  // Per name the entries' objects. Nearly every name has one entry, so the newest is kept in
-  // the table's own node and only shadowed ones need a list of their own.
-  struct Slots {
-    Slot Newest;
-    std::vector<Slot> Shadowed; // oldest first
-  };
-  std::unordered_map<AnsiString, Slots, FoldedHash, FoldedEqual> index_;
+  // Items are made in place when first looked at, through the const lookups.
+  mutable std::vector<Entry> entries_; // oldest first
+  // Open addressing: 1 + the index of the newest entry of a name, 0 for a free slot. A power of
+  // two in size, at most three quarters full.
+  std::vector<std::uint32_t> slots_;
+  std::vector<PendingItem> pending_;
+  std::deque<AnsiString> typeTexts_; // the pending constants' type names, each once
   std::uint64_t version_ = 0;
+  const TfsScript* owner_;
 };
 
 // ---- binding modules ---------------------------------------------------------------------------
@@ -580,6 +611,10 @@ public:
                                        ScriptModuleMethodHandler handler,
                                        const AnsiString& category = AnsiString(),
                                        const AnsiString& description = AnsiString());
+  // An item of that name that make builds from source when it is first found or listed, so that
+  // a library of functions costs its parse only for the functions a script uses. The item must
+  // come out as the declaration made at this point would (its types resolved alike).
+  void DeclarePendingItem(const AnsiString& name, TfsItemTable::Maker make, const void* source);
   // The script's view of a platform class; nullptr (nothing declared) when the class name is
   // already known to this script or a parent.
   TfsClassVariable* DeclareScriptClass(TClass platformClass, const AnsiString& ancestorName);
@@ -592,12 +627,15 @@ public:
 
 private:
   void FindRunLineHandler();
+  // FindScriptItem(name) != nullptr, without making a pending constant.
+  bool IsKnownName(std::string_view name) const;
+  void DeclareEnumeration(const AnsiString& typeName, const AnsiString& names, bool asSet);
 
   std::uint64_t runLineEpochSeen_ = 0;
   TfsScript* runLineHandler_ = nullptr;
   AnsiString lastRunUnit_;
   AnsiString lastRunPos_;
-  TfsItemTable items_;
+  TfsItemTable items_{this};
   std::unique_ptr<TStringList> lines_;
   std::unique_ptr<TfsStatement> mainStatement_;
   std::vector<std::pair<TfsCustomVariable*, Variant>> keptState_;
@@ -798,21 +836,28 @@ inline void CheckArraySize(std::int64_t count) {
 bool StackNearlyUsed();
 } // namespace fs_runtime
 
-template <class Pred> void TfsItemTable::FreeWhere(Pred drop) {
-  std::vector<Entry> kept;
+template <class Pred> void TfsItemTable::FreeWhere(Pred drop, bool dropPendingOfBindings) {
+  std::vector<PendingItem> keptPending;
   std::vector<TObject*> doomed;
-  kept.reserve(entries_.size());
-  for (Entry& entry : entries_) {
-    if (drop(entry))
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    Entry& entry = entries_[i];
+    if (entry.Pending >= 0) {
+      PendingItem& pending = pending_[static_cast<std::size_t>(entry.Pending)];
+      if (pending.FromBindings == dropPendingOfBindings) continue;
+      entry.Pending = static_cast<std::int32_t>(keptPending.size());
+      keptPending.push_back(std::move(pending));
+    } else if (drop(entry)) {
       doomed.push_back(entry.Object);
-    else
-      kept.push_back(std::move(entry));
+      continue;
+    }
+    if (kept != i) entries_[kept] = std::move(entry);
+    ++kept;
   }
-  if (doomed.empty()) return;
-  entries_ = std::move(kept);
-  index_.clear();
-  for (const Entry& entry : entries_)
-    AddToIndex(entry.Name, entry.Object, entry.Variable);
+  pending_ = std::move(keptPending);
+  if (kept == entries_.size()) return;
+  entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(kept), entries_.end());
+  Rehash(slots_.size());
   ++version_;
   for (TObject* object : doomed)
     delete object;

@@ -9,6 +9,7 @@
 #include "platform/rtl/VariantKinds.h"
 #include "script/fs_iclasses.h"
 #include "script/fs_itools.h"
+#include "script/fs_itypes.h"
 
 #include <algorithm>
 #include <limits>
@@ -480,16 +481,20 @@ const KindConstant VariantKinds[] = {
     {"varByRef", varByRef},
 };
 
+// Made when a script first names the function: a script calls few of the seventy.
+TfsCustomVariable* MakeFunction(const void* source, const TfsScript* script) {
+  const FunctionEntry& entry = *static_cast<const FunctionEntry*>(source);
+  const Routine serve = entry.Serve;
+  auto handler = [serve](TObject*, TClass, const AnsiString&, TfsMethodHelper* call) {
+    return serve(*call);
+  };
+  return MakeModuleMethod(entry.Declaration, handler, entry.Category, AnsiString(), script)
+      .release();
+}
+
 template <std::size_t N> void DeclareFunctions(TfsScript& script, const FunctionEntry (&table)[N]) {
-  for (const FunctionEntry& entry : table) {
-    const Routine serve = entry.Serve;
-    script.DeclareModuleMethod(
-        entry.Declaration,
-        [serve](TObject*, TClass, const AnsiString&, TfsMethodHelper* call) {
-          return serve(*call);
-        },
-        entry.Category);
-  }
+  for (const FunctionEntry& entry : table)
+    script.DeclarePendingItem(AnsiString(DeclaredName(entry.Declaration)), MakeFunction, &entry);
 }
 
 TfsBindingModuleRegistration<TfsSysFunctions> sysRegistration("TfsSysFunctions", fmoSysFunctions);

@@ -157,6 +157,12 @@ private:
 
 } // namespace
 
+std::string_view DeclaredName(std::string_view text) {
+  PlainCursor cursor(text);
+  cursor.Word();
+  return cursor.Word();
+}
+
 std::unique_ptr<TfsCustomVariable> ParsePlainDeclaration(std::string_view text,
                                                          const TfsScript* script) {
   PlainCursor cursor(text);

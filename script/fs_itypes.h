@@ -35,6 +35,9 @@ bool VariableAcceptsExpression(const TfsCustomVariable& variable,
 std::unique_ptr<TfsCustomVariable> ParseDeclaration(const AnsiString& text,
                                                     const TfsScript* script);
 
+// The name ParseDeclaration reads from a declaration: its second word.
+std::string_view DeclaredName(std::string_view text);
+
 // The two readers behind ParseDeclaration. The plain one reads the shape the binding modules use
 // ("function Name(A, B: T; var C: T): T", no defaults or comments) without a tokenizer, because
 // building the shared parent script reads some four hundred of them, and gives nullptr for any

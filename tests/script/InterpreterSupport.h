@@ -99,7 +99,7 @@ inline TfsDesignator* Dsg(TfsScript& script, std::vector<DesignatorStep> steps) 
     } else if (previous->TypeCode == fvtClass) {
       TfsClassVariable* cls = script.FindScriptClass(previous->TypeText);
       if (cls == nullptr) throw std::runtime_error("no class " + previous->TypeText);
-      item = wanted.name == "[" ? cls->DefaultIndexed : cls->FindClassMember(wanted.name);
+      item = wanted.name == "[" ? cls->DefaultIndexed() : cls->FindClassMember(wanted.name);
     }
     if (item == nullptr) throw std::runtime_error("cannot resolve " + wanted.name);
     TfsDesignatorItem* step = designator->AddStep(item, "1:1");

@@ -126,6 +126,93 @@ TEST_F(ScriptTest, EnumerationsAndObjects) {
   EXPECT_EQ(HandleToObject(Value("List").AsInteger()), &list);
 }
 
+// Constants and enumeration values become items only when something finds or lists them; until
+// then they must behave as if they had been made at once: hidden by a newer item of their name,
+// hiding an older one, listed in order, and kept or dropped by a clear as their origin says.
+TEST_F(ScriptTest, ConstantsMadeOnFirstLookBehaveAsMadeAtOnce) {
+  script.InstallingModules = true;
+  script.DeclareScriptConst("Bound", "Integer", Variant(5));
+  script.DeclareScriptEnum("TKind", "kOne, kTwo");
+  script.InstallingModules = false;
+  script.DeclareScriptConst("Bound", "String", Variant("skipped: the name is known"));
+  script.DeclareScriptConst("Mine", "String", Variant("m"));
+  auto* hiding = new TfsVariable("kTwo", fvtInt, "Integer");
+  script.AddScriptItem("kTwo", hiding);
+  script.DeclareScriptEnumSet("TFlags", "fA,fB,bound");
+
+  EXPECT_EQ(script.FindScriptItem("KTWO"), hiding);
+  EXPECT_EQ(script.FindScriptItem("bound")->ReadValue(), Variant(4)) << "the newest wins";
+  TfsCustomVariable* mine = script.FindScriptItem("mine");
+  ASSERT_NE(mine, nullptr);
+  EXPECT_EQ(script.FindScriptItem("Mine"), mine) << "made once";
+  EXPECT_EQ(mine->ReadValue(), Variant("m"));
+  EXPECT_EQ(mine->TypeCode, fvtString);
+  mine->WriteValue(Variant("changed"));
+  EXPECT_EQ(mine->ReadValue(), Variant("m")) << "read-only";
+  TfsCustomVariable* kind = script.FindScriptItem("TKind");
+  EXPECT_EQ(kind->TypeCode, fvtEnum);
+  EXPECT_FALSE(kind->WriteLocked) << "the type item was never read-only";
+
+  struct Listed {
+    std::string name, typeText;
+    Variant value;
+    bool locked;
+  };
+  auto listing = [&] {
+    std::vector<Listed> listed;
+    const TfsItemTable& table = script.ItemTable();
+    for (int i = 0; i < table.Count(); ++i) {
+      const auto* item = dynamic_cast<const TfsCustomVariable*>(table.At(i).Object);
+      EXPECT_NE(item, nullptr) << table.At(i).Name;
+      if (item == nullptr) continue;
+      EXPECT_EQ(table.At(i).Variable, item);
+      listed.push_back({item->ItemName(), item->TypeText, item->StoredValue, item->WriteLocked});
+    }
+    return listed;
+  };
+  std::vector<Listed> listed = listing();
+  const std::vector<Listed> expected = {
+      {"Bound", "Integer", Variant(5), true}, {"TKind", "TKind", Null(), false},
+      {"kOne", "TKind", Variant(0), true},    {"kTwo", "TKind", Variant(1), true},
+      {"Mine", "String", Variant("m"), true}, {"kTwo", "Integer", Null(), false},
+      {"TFlags", "TFlags", Null(), false},    {"fA", "TFlags", Variant(1), true},
+      {"fB", "TFlags", Variant(2), true},     {"bound", "TFlags", Variant(4), true},
+  };
+  ASSERT_EQ(listed.size(), expected.size());
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(listed[i].name, expected[i].name);
+    EXPECT_EQ(listed[i].typeText, expected[i].typeText);
+    EXPECT_TRUE(listed[i].value.IsNull() ? expected[i].value.IsNull()
+                                         : listed[i].value == expected[i].value);
+    EXPECT_EQ(listed[i].locked, expected[i].locked);
+  }
+
+  // A clear keeps what the bindings declared, made or not; removing the bindings drops it.
+  TfsScript fresh(nullptr);
+  fresh.ParentScript = &global;
+  fresh.InstallingModules = true;
+  fresh.DeclareScriptConst("Kept", "Integer", Variant(1));
+  fresh.DeclareScriptEnum("TMade", "mA");
+  fresh.InstallingModules = false;
+  fresh.DeclareScriptConst("Cleared", "Integer", Variant(2));
+  fresh.DeclareScriptConst("ClearedToo", "Integer", Variant(3));
+  ASSERT_NE(fresh.FindScriptItem("mA"), nullptr);
+  ASSERT_NE(fresh.FindScriptItem("ClearedToo"), nullptr);
+  fresh.ClearScriptProgram();
+  EXPECT_EQ(fresh.FindScriptItem("Cleared"), nullptr);
+  EXPECT_EQ(fresh.FindScriptItem("ClearedToo"), nullptr);
+  EXPECT_EQ(fresh.FindScriptItem("Kept")->ReadValue(), Variant(1));
+  EXPECT_EQ(fresh.FindScriptItem("mA")->ReadValue(), Variant(0));
+  EXPECT_EQ(fresh.ItemTable().Count(), 3);
+  fresh.DeclareScriptConst("Later", "Integer", Variant(4));
+  fresh.RemoveBindingModules();
+  EXPECT_EQ(fresh.FindScriptItem("Kept"), nullptr);
+  EXPECT_EQ(fresh.FindScriptItem("TMade"), nullptr);
+  EXPECT_EQ(fresh.FindScriptItem("Later")->ReadValue(), Variant(4));
+  EXPECT_EQ(fresh.ItemTable().Count(), 1);
+}
+
 TEST_F(ScriptTest, TypeNamesNeedAParentThatDeclaresThem) {
   TfsScript orphan(nullptr);
   EXPECT_EQ(TypeCodeOfName("Integer", &orphan), fvtClass);

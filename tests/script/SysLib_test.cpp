@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -374,6 +375,47 @@ TEST_F(SysLibTest, GlobalUnitHoldsTheBaseVocabulary) {
     ASSERT_NE(method, nullptr) << g.name;
     EXPECT_EQ(method->GroupText, g.group) << g.name;
   }
+}
+
+// The library's functions are parsed when a script first names them: by then every binding has
+// declared its names, and none of them may change what a function's declaration reads.
+TEST_F(SysLibTest, FunctionsMadeOnFirstUseReadAsRightAfterTheirDeclaration) {
+  auto signatures = [](const TfsScript& script) {
+    std::vector<std::string> found;
+    const TfsItemTable& table = script.ItemTable();
+    for (int i = 0; i < table.Count(); ++i) {
+      const auto* method = dynamic_cast<const TfsMethodHelper*>(table.At(i).Object);
+      if (method == nullptr) continue;
+      EXPECT_EQ(table.At(i).Name, method->ItemName());
+      std::string text = method->ItemName() + " " + std::to_string(method->TypeCode) + " " +
+                         method->TypeText + " " + method->GroupText + " " + method->HelpText +
+                         (method->PassesSource ? " macro" : "") + " " + method->DeclText;
+      for (int p = 0; p < method->ParamCount(); ++p) {
+        const TfsParamItem* param = method->ParamAt(p);
+        text += " | " + param->ItemName() + " " + std::to_string(param->TypeCode) + " " +
+                param->TypeText + (param->MayOmit ? " = " + Describe(param->DefaultArg) : "") +
+                (param->ByReference ? " var" : "");
+      }
+      found.push_back(text);
+    }
+    return found;
+  };
+  TfsScript alone(nullptr);
+  alone.InstallingModules = true;
+  TfsSysFunctions sys(&alone);
+  TfsMathFunctions maths(&alone);
+  const std::vector<std::string> early = signatures(alone);
+  EXPECT_GE(early.size(), 60u);
+
+  std::vector<std::string> late = signatures(*GlobalScriptUnit());
+  // The global unit holds the dialog functions too; each library function once, in order.
+  std::erase_if(late, [&](const std::string& s) {
+    return std::find(early.begin(), early.end(), s) == early.end();
+  });
+  EXPECT_EQ(late, early);
+  EXPECT_EQ(std::count_if(early.begin(), early.end(),
+                          [](const std::string& s) { return s.rfind("Inc ", 0) == 0; }),
+            1);
 }
 
 } // namespace
