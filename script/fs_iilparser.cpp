@@ -15,6 +15,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <span>
 #include <unordered_map>
 
 namespace fs_grammar {
@@ -56,14 +57,13 @@ struct GrammarItem {
   bool hasAdd = false;
   bool hasAddText = false;
   bool hasError = false;
-  AnsiString name;
   const AnsiString* text = &kNoText;
   const AnsiString* node = &kNoText;
   const AnsiString* add = &kNoText;
   const AnsiString* addText = &kNoText;
   const AnsiString* errorText = &kNoText;
   const GrammarItem* target = nullptr;
-  std::vector<const GrammarItem*> children;
+  std::span<const GrammarItem* const> children; // in the grammar's childSlots
 };
 
 struct Setting {
@@ -75,6 +75,8 @@ struct CompiledGrammar {
   AnsiString source;
   TfsXMLDocument document;
   std::deque<GrammarItem> items;
+  // Every item's children, one run after the other (sized once, so that the runs stay put).
+  std::vector<const GrammarItem*> childSlots;
   std::deque<AnsiString> texts; // the items' attribute texts
   const GrammarItem* program = nullptr;
   // Holds the language's keywords, which every compile's tokenizer shares.
@@ -184,6 +186,7 @@ public:
     int typesIndex = root->Find("types");
     if (typesIndex >= 0) g_.types = root->Items(typesIndex);
 
+    g_.childSlots.reserve(ElementCount(root));
     std::vector<std::pair<GrammarItem*, const TfsXMLItem*>> rules;
     for (int i = 0; i < root->Count(); ++i) {
       const TfsXMLItem* element = root->Items(i);
@@ -196,10 +199,9 @@ public:
     }
     for (auto& [rule, element] : rules)
       CompileChildren(*rule, element);
-    for (GrammarItem& item : g_.items) {
-      if (item.kind != Kind::Reference) continue;
-      auto it = ruleByName_.find(Fold(item.name));
-      if (it != ruleByName_.end()) item.target = it->second;
+    for (const auto& [item, name] : references_) {
+      auto it = ruleByName_.find(Fold(name));
+      if (it != ruleByName_.end()) item->target = it->second;
     }
     auto program = ruleByName_.find("program");
     if (program != ruleByName_.end()) {
@@ -208,41 +210,43 @@ public:
       GrammarItem& empty = g_.items.emplace_back();
       empty.kind = Kind::Rule;
       empty.isRule = true;
-      empty.name = "program";
       g_.program = &empty;
     }
   }
 
 private:
   // An attribute's value as Prop gives it; most values hold no entity, and are taken as written.
-  static bool Attribute(const TfsXMLItem* element, std::string_view name, AnsiString& value) {
-    std::string_view raw;
-    if (!element->RawProp(name, raw)) return false;
-    value = raw.find('&') == std::string_view::npos ? AnsiString(raw) : XmlUnescape(raw);
-    return true;
+  static AnsiString Unescaped(std::string_view raw) {
+    return raw.find('&') == std::string_view::npos ? AnsiString(raw) : XmlUnescape(raw);
   }
 
   void ReadAttributes(GrammarItem& item, const TfsXMLItem* element) {
-    item.name = element->Name;
     // Half the elements of a grammar carry no attribute at all.
     if (element->Text.empty()) return;
-    AnsiString value;
-    if (Attribute(element, "text", value)) item.text = Pooled(Fold(value));
-    if (Attribute(element, "node", value)) item.node = Pooled(Fold(value));
+    enum { Text, Node, Add, AddText, Term, Skip, Err };
+    static constexpr std::string_view names[] = {"text", "node", "add", "addtext",
+                                                 "term", "skip", "err"};
+    std::string_view raw[std::size(names)];
+    const std::uint32_t found = element->RawProps(names, raw);
+    auto has = [found](int k) { return (found >> k & 1) != 0; };
+    if (has(Text)) item.text = Pooled(Fold(Unescaped(raw[Text])));
+    if (has(Node)) item.node = Pooled(Fold(Unescaped(raw[Node])));
     item.hasNode = !item.node->empty();
     item.usesNode = *item.node == "uses";
     item.exprNode = *item.node == "expr";
-    if (Attribute(element, "add", value)) item.add = Pooled(std::move(value));
+    if (has(Add)) item.add = Pooled(Unescaped(raw[Add]));
     item.hasAdd = !item.add->empty();
-    if (Attribute(element, "addtext", value)) item.addText = Pooled(std::move(value));
+    if (has(AddText)) item.addText = Pooled(Unescaped(raw[AddText]));
     item.hasAddText = !item.addText->empty();
-    item.term = Attribute(element, "term", value) && value == "1";
-    if (Attribute(element, "skip", value)) {
+    item.term = has(Term) && Unescaped(raw[Term]) == "1";
+    if (has(Skip)) {
+      const AnsiString value = Unescaped(raw[Skip]);
       item.noSkip = value == "0";
       item.loopSkip = value == "1";
     }
-    if (Attribute(element, "err", value) && !value.empty() && errors_) {
-      int index = errors_->Find(value);
+    const AnsiString err = has(Err) ? Unescaped(raw[Err]) : AnsiString();
+    if (!err.empty() && errors_) {
+      int index = errors_->Find(err);
       if (index >= 0) item.errorText = Pooled(errors_->Items(index)->Prop("text"));
       // A missing or empty entry records nothing.
       item.hasError = !item.errorText->empty();
@@ -254,18 +258,35 @@ private:
     return &g_.texts.emplace_back(std::move(text));
   }
 
+  static std::size_t ElementCount(const TfsXMLItem* element) {
+    std::size_t count = static_cast<std::size_t>(element->Count());
+    for (int i = 0; i < element->Count(); ++i)
+      count += ElementCount(element->Items(i));
+    return count;
+  }
+
+  // The children are made first, so that they take one run of childSlots.
   void CompileChildren(GrammarItem& parent, const TfsXMLItem* element) {
-    for (int i = 0; i < element->Count(); ++i) {
+    const std::size_t first = g_.items.size();
+    const std::size_t slot = g_.childSlots.size();
+    const int count = element->Count();
+    for (int i = 0; i < count; ++i) {
       const TfsXMLItem* childElement = element->Items(i);
       GrammarItem& child = g_.items.emplace_back();
       child.kind = KindOfName(Fold(childElement->Name));
+      if (child.kind == Kind::Reference) references_.emplace_back(&child, childElement->Name);
       ReadAttributes(child, childElement);
-      parent.children.push_back(&child);
-      CompileChildren(child, childElement);
+      g_.childSlots.push_back(&child);
     }
+    parent.children = std::span<const GrammarItem* const>(g_.childSlots.data() + slot,
+                                                          static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+      CompileChildren(g_.items[first + static_cast<std::size_t>(i)], element->Items(i));
   }
 
   CompiledGrammar& g_;
+  // The rule references and the names they give, resolved once every rule is known.
+  std::vector<std::pair<GrammarItem*, std::string_view>> references_;
   const TfsXMLItem* parser_ = nullptr;
   const TfsXMLItem* errors_ = nullptr;
   std::map<AnsiString, GrammarItem*> ruleByName_;

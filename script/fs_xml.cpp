@@ -259,27 +259,42 @@ TfsXMLItem* TfsXMLItem::FindItem(std::string_view name) {
 }
 
 bool TfsXMLItem::RawProp(std::string_view name, std::string_view& value) const {
+  return RawProps(std::span<const std::string_view>(&name, 1),
+                  std::span<std::string_view>(&value, 1)) != 0;
+}
+
+std::uint32_t TfsXMLItem::RawProps(std::span<const std::string_view> names,
+                                   std::span<std::string_view> values) const {
   const unsigned char* upper = AnsiUpperTable();
-  const std::size_t n = name.size(), len = Text.size();
-  // The search runs over a blank followed by Text: a name matches at the very start or after
-  // a blank, is compared upper-cased, and must be followed by `="`.
-  for (std::size_t start = 0; start + n + 2 <= len;) {
-    bool same = true;
-    for (std::size_t k = 0; k < n && same; ++k)
-      same = upper[static_cast<unsigned char>(Text[start + k])] ==
-             upper[static_cast<unsigned char>(name[k])];
-    if (same && Text[start + n] == '=' && Text[start + n + 1] == '"') {
-      std::size_t from = start + n + 2;
-      std::size_t to = Text.find('"', from);
-      if (to == AnsiString::npos) to = len;
-      value = std::string_view(Text).substr(from, to - from);
-      return true;
+  const std::size_t len = Text.size();
+  const std::uint32_t all =
+      names.size() >= 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << names.size()) - 1;
+  std::uint32_t found = 0;
+  // A name counts at the very start or after a blank, compared upper-cased, and must be
+  // followed by `="`; the first such place of each name wins.
+  for (std::size_t start = 0; start < len && found != all;) {
+    const std::size_t equals = Text.find('=', start);
+    if (equals == AnsiString::npos || equals + 1 >= len) break;
+    if (Text[equals + 1] == '"') {
+      const std::string_view word = std::string_view(Text).substr(start, equals - start);
+      for (std::size_t k = 0; k < names.size() && k < 32; ++k) {
+        if ((found >> k & 1) != 0 || names[k].size() != word.size()) continue;
+        bool same = true;
+        for (std::size_t i = 0; i < word.size() && same; ++i)
+          same = upper[static_cast<unsigned char>(word[i])] ==
+                 upper[static_cast<unsigned char>(names[k][i])];
+        if (!same) continue;
+        std::size_t to = Text.find('"', equals + 2);
+        if (to == AnsiString::npos) to = len;
+        values[k] = std::string_view(Text).substr(equals + 2, to - equals - 2);
+        found |= std::uint32_t{1} << k;
+      }
     }
     const std::size_t blank = Text.find(' ', start);
     if (blank == AnsiString::npos) break;
     start = blank + 1;
   }
-  return false;
+  return found;
 }
 
 AnsiString TfsXMLItem::Prop(std::string_view name) const {

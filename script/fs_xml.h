@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -40,6 +41,10 @@ public:
   AnsiString Prop(std::string_view name) const;
   // True when Prop(name) would find the attribute; value receives the raw (escaped) value.
   bool RawProp(std::string_view name, std::string_view& value) const;
+  // RawProp for several names (at most 32) in one pass over the attribute text: bit k of the
+  // result tells whether names[k] was found, values[k] receives its raw value.
+  std::uint32_t RawProps(std::span<const std::string_view> names,
+                         std::span<std::string_view> values) const;
   TfsXMLItem* Root();
   void Clear();
   // Deep copy of item's name, text, data and children (after Clear); a null item only clears.

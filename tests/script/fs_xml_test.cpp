@@ -29,6 +29,22 @@ TEST(FsXml, PropFindsOnlyBlankSeparatedNamesWithoutRegardToCase) {
     TfsXMLItem item;
     item.Text = c.text;
     EXPECT_EQ(item.Prop(c.name), c.expected) << c.text << " / " << c.name;
+    // Several names read in one pass find each what it finds alone.
+    const std::string_view names[] = {"zz", c.name, "B", c.name};
+    std::string_view values[std::size(names)];
+    const std::uint32_t found = item.RawProps(names, values);
+    for (std::size_t k = 0; k < std::size(names); ++k) {
+      std::string_view alone;
+      const bool foundAlone = item.RawProp(names[k], alone);
+      EXPECT_EQ((found >> k & 1) != 0, foundAlone) << c.text << " / " << names[k];
+      if (foundAlone) {
+        EXPECT_EQ(values[k], alone) << c.text << " / " << names[k];
+      }
+    }
+    EXPECT_EQ(found & 1, 0u);
+    if ((found >> 1 & 1) != 0) {
+      EXPECT_EQ(XmlUnescape(values[1]), c.expected) << c.text;
+    }
   }
 }
 
