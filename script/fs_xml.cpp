@@ -51,21 +51,22 @@ public:
     AnsiString collected;
     for (;;) {
       int c;
-      do {
-        c = Next();
-        if (c < 0) return;
-      } while (c != '<');
+      if (!SkipPast('<')) return;
       collected.clear();
       bool comment = false;
-      for (;;) {
-        c = Next();
-        if (c < 0) InvalidFormat();
-        if (c == '>') break;
-        if (c == '<') InvalidFormat();
-        collected.push_back(static_cast<char>(c));
-        if (collected.size() == 3 && collected == "!--") {
-          comment = true;
-          break;
+      if (stream_ == nullptr) {
+        comment = TakeTagInMemory(collected);
+      } else {
+        for (;;) {
+          c = Next();
+          if (c < 0) InvalidFormat();
+          if (c == '>') break;
+          if (c == '<') InvalidFormat();
+          collected.push_back(static_cast<char>(c));
+          if (collected.size() == 3 && collected == "!--") {
+            comment = true;
+            break;
+          }
         }
       }
       if (!comment) break;
@@ -121,6 +122,40 @@ public:
   }
 
 private:
+  // Consumes up to and including the next wanted character; false (all consumed) when none.
+  bool SkipPast(char wanted) {
+    for (;;) {
+      if (index_ >= fill_ && !Refill()) return false;
+      const auto* hit =
+          static_cast<const char*>(std::memchr(data_ + index_, wanted, fill_ - index_));
+      const std::size_t taken =
+          hit == nullptr ? fill_ - index_ : static_cast<std::size_t>(hit - (data_ + index_)) + 1;
+      index_ += taken;
+      consumed_ += static_cast<std::int64_t>(taken);
+      if (hit != nullptr) return true;
+    }
+  }
+
+  // The rest of a tag when the whole text is in memory, as the character loop in ReadTag reads
+  // it: true after "!--" (a comment starts), else the text up to '>' (consumed) in collected.
+  bool TakeTagInMemory(AnsiString& collected) {
+    const char* from = data_ + index_;
+    const std::size_t left = fill_ - index_;
+    if (left >= 3 && std::memcmp(from, "!--", 3) == 0) {
+      index_ += 3;
+      consumed_ += 3;
+      return true;
+    }
+    std::size_t length = 0;
+    while (length < left && from[length] != '>' && from[length] != '<')
+      ++length;
+    if (length == left || from[length] == '<') InvalidFormat();
+    collected.assign(from, length);
+    index_ += length + 1;
+    consumed_ += static_cast<std::int64_t>(length + 1);
+    return false;
+  }
+
   bool Refill() {
     if (!stream_) return false;
     std::int64_t left = size_ - (start_ + consumed_);

@@ -133,20 +133,34 @@ TEST(FsXml, LoadsTheDialect) {
       {"<a><b/></a>", ""},
       {"<?xml version=\"1.0\"?><a><b</a>", ""},
       {"<?xml version=\"1.0\"?><a><b", ""},
+      {"<?xml version=\"1.0\"?><a><!-", ""},
+      {"<?xml version=\"1.0\"?><a><!-->x<c/>", "<a/>"},
+      {"<?xml version=\"1.0\"?><a><!-/><c/></a>", "<a><!-/><c/></a>"},
   };
-  for (const Case& c : cases) {
-    TfsXMLDocument doc;
-    if (*c.tree == 0) {
-      try {
-        doc.LoadFromString(c.text);
-        ADD_FAILURE() << "loaded: " << c.text;
-      } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), "Invalid file format") << c.text;
+  // Texts in memory are read by their own path; a stream gives the same.
+  for (const bool viaStream : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.text) + (viaStream ? " (stream)" : ""));
+      TfsXMLDocument doc;
+      auto load = [&] {
+        if (!viaStream) return doc.LoadFromString(c.text);
+        TMemoryStream stream;
+        stream.WriteString(c.text);
+        stream.SetPosition(0);
+        doc.LoadFromStream(stream);
+      };
+      if (*c.tree == 0) {
+        try {
+          load();
+          ADD_FAILURE() << "loaded";
+        } catch (const Exception& e) {
+          EXPECT_EQ(e.Message(), "Invalid file format");
+        }
+        continue;
       }
-      continue;
+      load();
+      EXPECT_EQ(doc.SaveToString(), std::string("<?xml version=\"1.0\"?>") + c.tree);
     }
-    doc.LoadFromString(c.text);
-    EXPECT_EQ(doc.SaveToString(), std::string("<?xml version=\"1.0\"?>") + c.tree) << c.text;
   }
 }
 
