@@ -1761,6 +1761,10 @@ TRVTableItemInfo* TRVDocument::InsertTable(int rows, int cols) {
 void TRVDocument::InsertPageBreak() {
   if (readOnly_) return;
   Edit([&] {
+    // Beside a table the caret may stand in Qt's empty block, which is no paragraph: the break
+    // makes it the paragraph the break stands before, or the document would not hold the break
+    // the user sees (nor save it) until something is typed there.
+    MakeRealParagraph(cursor_);
     QTextBlockFormat format;
     format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     cursor_.mergeBlockFormat(format);

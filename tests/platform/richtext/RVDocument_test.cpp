@@ -279,6 +279,30 @@ TEST_F(RVDocumentTest, UndoGroupUndoesAsOneStep) {
   EXPECT_EQ(Dump(doc), grouped);
 }
 
+// Behind a closing table the caret stands in Qt's empty block, which is no paragraph: a page
+// break there makes it the empty paragraph the break stands before, as one undo step, so the
+// document holds (and saves) the break the view shows.
+TEST_F(RVDocumentTest, APageBreakBehindAClosingTableMakesTheParagraphItStandsBefore) {
+  doc.AddNL("Text", 0, 0);
+  doc.AddTable(2, 2, 0);
+  doc.ClearUndo();
+  const std::string original = Dump(doc);
+  const int end = doc.TextDocument()->characterCount() - 1;
+  doc.SetSelectionPositions(end, end);
+  doc.InsertPageBreak();
+  EXPECT_EQ(Dump(doc), original + "|0: ");
+  EXPECT_TRUE(doc.PageBreaksBeforeItems(2));
+  doc.InsertText("Neue Seite");
+  EXPECT_EQ(Dump(doc), original + "|0:Neue Seite ");
+  EXPECT_TRUE(doc.PageBreaksBeforeItems(2));
+  doc.Undo();
+  EXPECT_EQ(Dump(doc), original + "|0: ");
+  EXPECT_TRUE(doc.PageBreaksBeforeItems(2));
+  doc.Undo();
+  EXPECT_EQ(Dump(doc), original);
+  EXPECT_FALSE(doc.CanUndo());
+}
+
 TEST_F(RVDocumentTest, StyleConversionAsksForEveryTextItem) {
   doc.AddNL("one", 0, 0);
   doc.AddNL("two", bold, -1);
