@@ -180,8 +180,12 @@ int TRVView::LayoutWidth() {
 }
 
 void TRVView::UpdateLayoutWidth() {
+  // A document seen for the first time is prepared and laid out here, and its layout may bring
+  // the scroll bar that narrows the client: the width is the one after that, or the document
+  // would be laid out again at the width it had before and once more at its own.
+  QTextDocument* doc = TextDocument();
   const int width = LayoutWidth();
-  if (TextDocument()->textWidth() != width) TextDocument()->setTextWidth(width);
+  if (doc->textWidth() != width) doc->setTextWidth(width);
 }
 
 int TRVView::DocumentHeight() const {
