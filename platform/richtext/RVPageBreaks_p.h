@@ -9,7 +9,9 @@ class QTextBlock;
 // paragraph of the document, carries none.
 bool BreaksPageBefore(const QTextBlock& block);
 
-// Where a page begun by the paragraph starts. Qt lays an empty paragraph that directly follows a
-// table into the table's last row, where it takes no room: what follows begins at its bottom,
-// and so does its page.
+// Qt lays an empty block that directly follows a table into the table's last row, where it
+// takes no room: what follows begins at its bottom, and so does a page that it begins.
+bool LaidIntoTable(const QTextBlock& block);
+
+// Where a page begun by the paragraph starts.
 double PageTopOf(const QAbstractTextDocumentLayout& layout, const QTextBlock& block);

@@ -137,13 +137,17 @@ bool BreaksPageBefore(const QTextBlock& block) {
          !(block.length() <= 1 && format.boolProperty(RVProp::Placeholder));
 }
 
-double PageTopOf(const QAbstractTextDocumentLayout& layout, const QTextBlock& block) {
-  const QRectF r = layout.blockBoundingRect(block);
-  if (block.length() > 1 || block.position() == 0) return r.top();
+bool LaidIntoTable(const QTextBlock& block) {
+  if (block.length() > 1 || block.position() == 0) return false;
   QTextCursor before(block);
   before.setPosition(block.position() - 1);
   const QTextTable* table = before.currentTable();
-  return table != nullptr && table->lastPosition() == block.position() - 1 ? r.bottom() : r.top();
+  return table != nullptr && table->lastPosition() == block.position() - 1;
+}
+
+double PageTopOf(const QAbstractTextDocumentLayout& layout, const QTextBlock& block) {
+  const QRectF r = layout.blockBoundingRect(block);
+  return LaidIntoTable(block) ? r.bottom() : r.top();
 }
 
 int RVStartPageNo() {

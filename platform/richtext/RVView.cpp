@@ -713,8 +713,8 @@ void TRVView::DrawSoftPageBreaks(QPainter& painter, const QRectF& clip) {
     const QTextBlock block = doc.findBlock(position);
     if (!block.isValid() || block.layout() == nullptr) continue;
     const QTextLine line = block.layout()->lineForTextPosition(position - block.position());
-    double y = layout->blockBoundingRect(block).top();
-    if (line.isValid()) y = block.layout()->position().y() + line.y();
+    double y = PageTopOf(*layout, block);
+    if (line.isValid() && !LaidIntoTable(block)) y = block.layout()->position().y() + line.y();
     if (y < clip.top() - 2 || y > clip.bottom() + 2) continue;
     const double at = std::floor(y) - 1;
     painter.drawLine(QPointF(left, at), QPointF(right, at));

@@ -368,6 +368,24 @@ TEST(SoftPageBreakTest, DrawnDottedAboveTheLineThatBeginsAPage) {
   view->AddNL("mehr", 0, 0);
   view->Format();
   EXPECT_EQ(redPixels(y), 0);
+
+  // A page that the empty paragraph behind a table begins starts below the table's last row.
+  TRVTableItemInfo* table = view->AddTable(2, 1, 0);
+  table->Cells(1, 0)->AddNL("Unten", 0, 0);
+  view->AddNL("", 0, 0);
+  view->Format();
+  view->SetSoftPageBreaks({view->TextDocument()->lastBlock().position()});
+  TBitmap shot;
+  GrabWindow(view, shot);
+  std::vector<int> rows;
+  for (int row = 0; row < view->ClientHeight(); ++row) {
+    int red = 0;
+    for (int x = 0; x < view->ClientWidth(); ++x)
+      red += shot.PixelRGB(x, row) == ui_input::Rgb(clRed) ? 1 : 0;
+    if (red > view->ClientWidth() / 5) rows.push_back(row);
+  }
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_GE(rows[0], view->PositionRect(table->QtTable()->cellAt(1, 0).firstPosition()).Bottom);
   form.Hide();
 }
 
