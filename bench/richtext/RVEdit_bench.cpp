@@ -4,6 +4,7 @@
 // (target: under 5 ms), and a full repaint of the window for comparison.
 #include "bench/richtext/LetterContent.h"
 #include "platform/richtext/RVEdit.h"
+#include "platform/richtext/RVTable.h"
 #include "platform/rtl/Streams.h"
 #include "tools/support/HelpDocument.h"
 #include "platform/ui/Forms.h"
@@ -22,6 +23,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -101,6 +103,48 @@ void BM_FullRepaint(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FullRepaint)->Unit(benchmark::kMicrosecond);
+
+// A document of n tables of 2 x 2 cells next to each other loaded from our format into a newly
+// shown editor and laid out (the letter editor opening a file): the layout is the larger part,
+// so any layout beyond the two that the coming scroll bar asks for shows at once.
+void BM_LoadAdjacentTablesIntoShownEditor(benchmark::State& state) {
+  QByteArray bytes;
+  {
+    TRVDocument built;
+    for (int i = 0; i < state.range(0); ++i) {
+      TRVTableItemInfo* table = built.AddTable(2, 2, 0);
+      for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c)
+          table->Cells(r, c)->AddNL(
+              "T" + std::to_string(i) + " Z" + std::to_string(r) + std::to_string(c), 0, 0);
+    }
+    bytes = built.SaveRVFToBytes();
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto form = std::make_unique<TForm>(nullptr);
+    form->SetBounds(0, 0, 800, 600);
+    auto* editor = new TRVEdit(form.get());
+    editor->SetParent(form.get());
+    editor->SetAlign(alClient);
+    form->Show();
+    TMemoryStream stream;
+    stream.WriteBuffer(bytes.constData(), bytes.size());
+    stream.SetPosition(0);
+    state.ResumeTiming();
+    if (!editor->LoadRVFFromStream(stream)) state.SkipWithError("the tables do not load");
+    benchmark::DoNotOptimize(editor->DocumentHeight());
+    state.PauseTiming();
+    form->Hide();
+    form.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_LoadAdjacentTablesIntoShownEditor)
+    ->Arg(250)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 // One keystroke through the key pipeline and the repaint of what it changed; a function of its
 // own so that a profiler can count a key's work alone (valgrind --toggle-collect).

@@ -1738,14 +1738,21 @@ TRVTableItemInfo* TRVDocument::InsertTable(int rows, int cols) {
   TRVTableItemInfo* info = nullptr;
   Edit([&] {
     if (cursor_.hasSelection()) cursor_.removeSelectedText();
-    QTextBlockFormat placeholder;
+    // A page break before the paragraph stays before whatever now comes first: the table when
+    // it goes in at the paragraph's start, else the paragraph's first part; the part behind the
+    // table gets none.
+    const bool pageBreak = cursor_.atBlockStart() && (cursor_.blockFormat().pageBreakPolicy() &
+                                                      QTextFormat::PageBreak_AlwaysBefore);
+    QTextBlockFormat placeholder, rest = cursor_.blockFormat();
     placeholder.setProperty(RVProp::Placeholder, true);
+    placeholder.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
+    rest.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
     if (cursor_.block().length() > 1) {
       if (cursor_.atBlockEnd()) {
         cursor_.insertBlock(placeholder);
       } else {
-        if (!cursor_.atBlockStart()) cursor_.insertBlock();
-        cursor_.insertBlock();
+        if (!cursor_.atBlockStart()) cursor_.insertBlock(rest);
+        cursor_.insertBlock(rest);
         cursor_.movePosition(QTextCursor::PreviousBlock);
         cursor_.setBlockFormat(placeholder);
       }
@@ -1753,6 +1760,11 @@ TRVTableItemInfo* TRVDocument::InsertTable(int rows, int cols) {
       cursor_.mergeBlockFormat(placeholder);
     }
     info = InsertTableAt(cursor_, rows, cols, CurParaStyleNo());
+    if (pageBreak) {
+      QTextTableFormat format = info->QtTable()->format();
+      format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+      info->QtTable()->setFormat(format);
+    }
     cursor_ = info->QtTable()->cellAt(0, 0).firstCursorPosition();
   });
   return info;
@@ -1761,6 +1773,10 @@ TRVTableItemInfo* TRVDocument::InsertTable(int rows, int cols) {
 void TRVDocument::InsertPageBreak() {
   if (readOnly_) return;
   Edit([&] {
+    // Beside a table the caret may stand in Qt's empty block, which is no paragraph: the break
+    // makes it the paragraph the break stands before, or the document would not hold the break
+    // the user sees (nor save it) until something is typed there.
+    MakeRealParagraph(cursor_);
     QTextBlockFormat format;
     format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     cursor_.mergeBlockFormat(format);

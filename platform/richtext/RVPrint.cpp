@@ -1,5 +1,6 @@
 #include "platform/richtext/RVPrint.h"
 
+#include "platform/richtext/RVPageBreaks_p.h"
 #include "platform/richtext/RVPaint.h"
 #include "platform/richtext/RVParaBorders.h"
 #include "platform/richtext/RVTable.h"
@@ -15,6 +16,7 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPicture>
 #include <QtGui/QTextBlock>
+#include <QtGui/QTextCursor>
 #include <QtGui/QTextDocument>
 #include <QtGui/QTextFrame>
 #include <QtGui/QTextLayout>
@@ -102,11 +104,10 @@ std::vector<Piece> PiecesOf(QTextDocument& document, const TRVStyle* style) {
     } else {
       const QTextBlock block = it.currentBlock();
       const QRectF r = layout->blockBoundingRect(block);
-      piece.Top = r.top();
-      piece.Bottom = r.bottom();
+      piece.Top = PageTopOf(*layout, block);
+      piece.Bottom = std::max(piece.Top, r.bottom());
       piece.Position = block.position();
-      piece.BreakBefore =
-          block.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;
+      piece.BreakBefore = BreaksPageBefore(block);
       const TRVParaOptions options = ParaOptions(block, style);
       piece.KeepTogether = options.Contains(rvpaoKeepLinesTogether);
       piece.KeepWithNext = options.Contains(rvpaoKeepWithNext);
@@ -129,6 +130,25 @@ double FirstLineBottom(const Piece& piece) {
 }
 
 } // namespace
+
+bool BreaksPageBefore(const QTextBlock& block) {
+  const QTextBlockFormat format = block.blockFormat();
+  return (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) &&
+         !(block.length() <= 1 && format.boolProperty(RVProp::Placeholder));
+}
+
+bool LaidIntoTable(const QTextBlock& block) {
+  if (block.length() > 1 || block.position() == 0) return false;
+  QTextCursor before(block);
+  before.setPosition(block.position() - 1);
+  const QTextTable* table = before.currentTable();
+  return table != nullptr && table->lastPosition() == block.position() - 1;
+}
+
+double PageTopOf(const QAbstractTextDocumentLayout& layout, const QTextBlock& block) {
+  const QRectF r = layout.blockBoundingRect(block);
+  return LaidIntoTable(block) ? r.bottom() : r.top();
+}
 
 int RVStartPageNo() {
   return startPageNo;

@@ -3,6 +3,7 @@
 #include "platform/richtext/RVGraphics.h"
 #include "platform/richtext/RVLimits.h"
 #include "platform/richtext/RVObjects.h"
+#include "platform/richtext/RVPageBreaks_p.h"
 #include "platform/richtext/RVPaint.h"
 #include "platform/richtext/RVParaBorders.h"
 #include "platform/richtext/RVTable.h"
@@ -179,8 +180,12 @@ int TRVView::LayoutWidth() {
 }
 
 void TRVView::UpdateLayoutWidth() {
+  // A document seen for the first time is prepared and laid out here, and its layout may bring
+  // the scroll bar that narrows the client: the width is the one after that, or the document
+  // would be laid out again at the width it had before and once more at its own.
+  QTextDocument* doc = TextDocument();
   const int width = LayoutWidth();
-  if (TextDocument()->textWidth() != width) TextDocument()->setTextWidth(width);
+  if (doc->textWidth() != width) doc->setTextWidth(width);
 }
 
 int TRVView::DocumentHeight() const {
@@ -565,14 +570,8 @@ void TRVView::DrawPageBreaks(QPainter& painter, const QRectF& clip) {
     const double line = std::floor(y) - 1;
     painter.drawLine(QPointF(left, line), QPointF(right, line));
   };
-  // A table's break stands on the table, drawn above it; a nested table keeps its own.
-  auto drawTable = [&](auto& self, QTextTable* table) -> void {
-    if (table->format().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
-      drawAt(layout->frameBoundingRect(table).top());
-    for (QTextFrame* child : table->childFrames())
-      if (auto* nested = qobject_cast<QTextTable*>(child)) self(self, nested);
-  };
-  // Only what lies in the clip: from the hit block on until one lies below. Paragraphs inside
+  // Only the breaks printing takes: a table's stands on the table, drawn above it. Only what
+  // lies in the clip: from the hit block on until one lies below. Paragraphs and tables inside
   // cells break no page, so a table is taken whole and the walk goes on past its end: a
   // keystroke in a wide table must not ask for the bounds of every cell.
   QTextFrame* root = doc.rootFrame();
@@ -583,14 +582,15 @@ void TRVView::DrawPageBreaks(QPainter& painter, const QRectF& clip) {
          f = f->parentFrame())
       if (auto* table = qobject_cast<QTextTable*>(f)) outer = table;
     if (outer != nullptr) {
-      if (layout->frameBoundingRect(outer).top() > clip.bottom() + 2) break;
-      drawTable(drawTable, outer);
+      const QRectF r = layout->frameBoundingRect(outer);
+      if (r.top() > clip.bottom() + 2) break;
+      if (outer->format().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) drawAt(r.top());
       b = doc.findBlock(outer->lastPosition() + 1);
       continue;
     }
     const QRectF r = layout->blockBoundingRect(b);
     if (r.top() > clip.bottom() + 2) break;
-    if (b.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) drawAt(r.top());
+    if (BreaksPageBefore(b)) drawAt(PageTopOf(*layout, b));
     b = b.next();
   }
 }
@@ -713,8 +713,8 @@ void TRVView::DrawSoftPageBreaks(QPainter& painter, const QRectF& clip) {
     const QTextBlock block = doc.findBlock(position);
     if (!block.isValid() || block.layout() == nullptr) continue;
     const QTextLine line = block.layout()->lineForTextPosition(position - block.position());
-    double y = layout->blockBoundingRect(block).top();
-    if (line.isValid()) y = block.layout()->position().y() + line.y();
+    double y = PageTopOf(*layout, block);
+    if (line.isValid() && !LaidIntoTable(block)) y = block.layout()->position().y() + line.y();
     if (y < clip.top() - 2 || y > clip.bottom() + 2) continue;
     const double at = std::floor(y) - 1;
     painter.drawLine(QPointF(left, at), QPointF(right, at));

@@ -11,6 +11,7 @@
 #include "lettereditor/controller/utoolbarcontroller.h"
 #include "platform/richtext/RVEdit.h"
 #include "platform/richtext/RVGraphics.h"
+#include "platform/richtext/RVTable.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Streams.h"
@@ -225,6 +226,18 @@ protected:
     ADD_FAILURE() << combination << " had no effect";
   }
 
+  // The rows of a picture that a page-break line in red crosses.
+  static std::vector<int> RedLines(const QImage& image) {
+    std::vector<int> rows;
+    for (int y = 0; y < image.height(); ++y) {
+      int red = 0;
+      for (int px = 0; px < image.width(); ++px)
+        red += (image.pixel(px, y) & 0xFFFFFFu) == 0xFF0000u ? 1 : 0;
+      if (red > image.width() / 3) rows.push_back(y);
+    }
+    return rows;
+  }
+
   void Fill(int lines) {
     for (int i = 1; i <= lines; ++i)
       editor->AddNL("Zeile " + std::to_string(i) + " mit etwas Text zum Schneiden", 0, 0);
@@ -268,6 +281,54 @@ TEST_F(LetterEditByMouse, AMenuButtonItemClickedRunsAndItsUndoLeavesNoTrace) {
     x->Keys("ctrl+z");
     WaitFor([&] { return editor->ItemCount() == 12; }, 5000);
     ExpectViewAsFreshLayout("line-undone");
+  });
+}
+
+// Ctrl+End puts the caret behind a closing table, Ctrl+Enter makes the empty paragraph there
+// begin a page: its line stands below the table, where it stays while the new page's text is
+// typed and taken back again, and the last undo leaves no break.
+TEST_F(LetterEditByMouse, APageBreakBehindAClosingTableStandsBelowItThroughTypingAndUndo) {
+  Fill(3);
+  TRVTableItemInfo* table = editor->AddTable(3, 2, 0);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 2; ++c)
+      table->Cells(r, c)->AddNL("Zelle " + std::to_string(r + 1) + "/" + std::to_string(c + 1), 0,
+                                0);
+  editor->Style()->SetPageBreakColor(clRed);
+  editor->Format();
+  editor->ClearUndo();
+  const int items = editor->ItemCount();
+  auto lastText = [&] { return editor->GetItemText(editor->ItemCount() - 1); };
+  auto shownBreaks = [&] {
+    Application()->ProcessMessages();
+    return RedLines(Pixels(editor));
+  };
+  RunModal([&] {
+    x->Keys("ctrl+End");
+    KeysUntil("ctrl+Return", [&] { return editor->ItemCount() == items + 1; });
+    ASSERT_EQ(editor->ItemCount(), items + 1) << "no paragraph behind the table";
+    EXPECT_TRUE(editor->PageBreaksBeforeItems(items));
+    const std::vector<int> line = shownBreaks();
+    EXPECT_EQ(line.size(), 1u);
+    ExpectViewAsFreshLayout("break-behind-table");
+
+    x->Type("Neue Seite");
+    EXPECT_TRUE(WaitFor([&] { return lastText() == "Neue Seite"; }, 5000)) << lastText();
+    EXPECT_EQ(shownBreaks(), line) << "the line moved when the paragraph got text";
+    ExpectViewAsFreshLayout("text-on-new-page");
+
+    KeysUntil("ctrl+z", [&] { return lastText() != "Neue Seite"; });
+    KeysUntil("ctrl+z", [&] { return lastText().empty(); });
+    ASSERT_EQ(editor->ItemCount(), items + 1);
+    EXPECT_TRUE(editor->PageBreaksBeforeItems(items));
+    EXPECT_EQ(shownBreaks(), line) << "the line moved when the text was taken back";
+    ExpectViewAsFreshLayout("text-undone");
+
+    KeysUntil("ctrl+z", [&] { return editor->ItemCount() == items; });
+    for (int i = 0; i < editor->ItemCount(); ++i)
+      EXPECT_FALSE(editor->PageBreaksBeforeItems(i)) << i;
+    EXPECT_TRUE(shownBreaks().empty());
+    ExpectViewAsFreshLayout("break-undone");
   });
 }
 

@@ -279,6 +279,61 @@ TEST_F(RVDocumentTest, UndoGroupUndoesAsOneStep) {
   EXPECT_EQ(Dump(doc), grouped);
 }
 
+// Behind a closing table the caret stands in Qt's empty block, which is no paragraph: a page
+// break there makes it the empty paragraph the break stands before, as one undo step, so the
+// document holds (and saves) the break the view shows.
+TEST_F(RVDocumentTest, APageBreakBehindAClosingTableMakesTheParagraphItStandsBefore) {
+  doc.AddNL("Text", 0, 0);
+  doc.AddTable(2, 2, 0);
+  doc.ClearUndo();
+  const std::string original = Dump(doc);
+  const int end = doc.TextDocument()->characterCount() - 1;
+  doc.SetSelectionPositions(end, end);
+  doc.InsertPageBreak();
+  EXPECT_EQ(Dump(doc), original + "|0: ");
+  EXPECT_TRUE(doc.PageBreaksBeforeItems(2));
+  doc.InsertText("Neue Seite");
+  EXPECT_EQ(Dump(doc), original + "|0:Neue Seite ");
+  EXPECT_TRUE(doc.PageBreaksBeforeItems(2));
+  doc.Undo();
+  EXPECT_EQ(Dump(doc), original + "|0: ");
+  EXPECT_TRUE(doc.PageBreaksBeforeItems(2));
+  doc.Undo();
+  EXPECT_EQ(Dump(doc), original);
+  EXPECT_FALSE(doc.CanUndo());
+}
+
+// A table put into a paragraph that begins a page: the break stays before what now comes first
+// (the table, when it goes in at the paragraph's start), and the part behind the table gets none.
+TEST_F(RVDocumentTest, ATableInAParagraphThatBeginsAPageKeepsOneBreakBeforeTheFirstPart) {
+  const struct {
+    const char* Text;
+    int Offset; // of the caret in the paragraph
+    const char* Items;
+    std::vector<bool> Breaks;
+  } cases[] = {
+      {"", 0, "0:Text |-60 ", {false, true}},
+      {"abcdef", 0, "0:Text |-60 |0:abcdef ", {false, true, false}},
+      {"abcdef", 3, "0:Text |0:abc |-60 |0:def ", {false, true, false, false}},
+      {"abcdef", 6, "0:Text |0:abcdef |-60 ", {false, true, false}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Text) + " at " + std::to_string(c.Offset));
+    doc.Clear();
+    doc.AddNL("Text", 0, 0);
+    doc.AddNL(c.Text, 0, 0);
+    doc.SetPageBreaksBeforeItems(1, true);
+    const int at = doc.TextDocument()->lastBlock().position() + c.Offset;
+    doc.SetSelectionPositions(at, at);
+    doc.InsertTable(2, 2);
+    EXPECT_EQ(Dump(doc), c.Items);
+    std::vector<bool> breaks;
+    for (int i = 0; i < doc.ItemCount(); ++i)
+      breaks.push_back(doc.PageBreaksBeforeItems(i));
+    EXPECT_EQ(breaks, c.Breaks);
+  }
+}
+
 TEST_F(RVDocumentTest, StyleConversionAsksForEveryTextItem) {
   doc.AddNL("one", 0, 0);
   doc.AddNL("two", bold, -1);

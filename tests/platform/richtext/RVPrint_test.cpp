@@ -186,6 +186,38 @@ TEST_F(PrintTest, TablesBreakBetweenRows) {
   }
 }
 
+// Only the document's own paragraphs and tables begin pages: a break stored inside a cell (on
+// its paragraph or its nested table) begins none. An empty paragraph after a table, which Qt
+// lays into the table's last row, begins its page below the whole table.
+TEST_F(PrintTest, BreaksInsideCellsBeginNoPageAndAnEmptyParagraphAfterATableBreaksBelowIt) {
+  AddLines(3);
+  TRVTableItemInfo* table = view.AddTable(3, 2, 0);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 2; ++c)
+      table->Cells(r, c)->AddNL("Zelle " + std::to_string(r) + "/" + std::to_string(c), 0, 0);
+  TRVTableCellData* cell = table->Cells(1, 1);
+  cell->AddTable(1, 1, 0)->Cells(0, 0)->AddNL("Innen", 0, 0);
+  cell->SetPageBreaksBeforeItems(cell->ItemCount() - 1, true);
+  table->Cells(2, 0)->SetPageBreaksBeforeItems(0, true);
+  view.Format();
+  EXPECT_EQ(print.FormatPages(), 1);
+
+  view.AddNL("", 0, 0);
+  view.RVData().SetPageBreaksBeforeItems(view.ItemCount() - 1, true);
+  view.Format();
+  ASSERT_EQ(print.FormatPages(), 2);
+  const int empty = view.TextDocument()->lastBlock().position();
+  EXPECT_EQ(print.Pages()[1].Position, empty);
+  // On the view's own layout: the page begins below the table's last row.
+  const QAbstractTextDocumentLayout* layout = view.DocumentLayout();
+  QTextDocument& doc = *view.TextDocument();
+  const auto pages = PaginateLayout(doc, &style, kA4Height);
+  ASSERT_EQ(pages.size(), 2u);
+  const QTextBlock lastRow = doc.findBlock(table->QtTable()->cellAt(2, 0).firstPosition());
+  EXPECT_GE(pages[1].Top, layout->blockBoundingRect(lastRow).bottom());
+  EXPECT_EQ(pages[1].Position, empty);
+}
+
 TEST_F(PrintTest, SoftPageBreaksShowInTheViewerUntilTheDocumentChanges) {
   AddLines(150);
   const int pages = print.FormatPages();
@@ -336,6 +368,24 @@ TEST(SoftPageBreakTest, DrawnDottedAboveTheLineThatBeginsAPage) {
   view->AddNL("mehr", 0, 0);
   view->Format();
   EXPECT_EQ(redPixels(y), 0);
+
+  // A page that the empty paragraph behind a table begins starts below the table's last row.
+  TRVTableItemInfo* table = view->AddTable(2, 1, 0);
+  table->Cells(1, 0)->AddNL("Unten", 0, 0);
+  view->AddNL("", 0, 0);
+  view->Format();
+  view->SetSoftPageBreaks({view->TextDocument()->lastBlock().position()});
+  TBitmap shot;
+  GrabWindow(view, shot);
+  std::vector<int> rows;
+  for (int row = 0; row < view->ClientHeight(); ++row) {
+    int red = 0;
+    for (int x = 0; x < view->ClientWidth(); ++x)
+      red += shot.PixelRGB(x, row) == ui_input::Rgb(clRed) ? 1 : 0;
+    if (red > view->ClientWidth() / 5) rows.push_back(row);
+  }
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_GE(rows[0], view->PositionRect(table->QtTable()->cellAt(1, 0).firstPosition()).Bottom);
   form.Hide();
 }
 

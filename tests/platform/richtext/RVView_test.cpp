@@ -244,8 +244,10 @@ TEST_F(ViewTest, PaperTakesTheSheetsColourAndPageBreaksShow) {
   EXPECT_EQ(redPixels(*shot, y), 0);
 }
 
-// Breaks around tables: above a table that carries one, above a nested table that carries one,
-// above the paragraph after a table; a paragraph inside a cell breaks no page and shows none.
+// The breaks printing takes, around tables: above a table that carries one, above the paragraph
+// after a table, and for an empty paragraph after a table (which Qt lays into the table's last
+// row) below that row. Inside a cell neither a paragraph nor a nested table breaks a page, and
+// none shows.
 TEST_F(ViewTest, PageBreaksShowAroundTablesButNotInCells) {
   TRVStyle sheet;
   sheet.SetPageBreakColor(clRed);
@@ -269,6 +271,11 @@ TEST_F(ViewTest, PageBreaksShowAroundTablesButNotInCells) {
   c.movePosition(QTextCursor::End);
   c.insertText(QStringLiteral("Nachher"));
   c.mergeBlockFormat(breaks);
+  const int after = c.block().position();
+  QTextTable* last = c.insertTable(2, 1);
+  last->cellAt(1, 0).firstCursorPosition().insertText(QStringLiteral("Unten"));
+  c.movePosition(QTextCursor::End);
+  c.mergeBlockFormat(breaks);
   view->Format();
 
   std::vector<int> redRows;
@@ -283,9 +290,8 @@ TEST_F(ViewTest, PageBreaksShowAroundTablesButNotInCells) {
   ASSERT_EQ(redRows.size(), 3u);
   EXPECT_GT(redRows[0], view->PositionRect(0).Bottom - 1);
   EXPECT_LT(redRows[0], top(table->cellAt(0, 0).firstPosition()));
-  EXPECT_GT(redRows[1], top(table->cellAt(1, 1).firstPosition()));
-  EXPECT_LT(redRows[1], top(nested->cellAt(0, 0).firstPosition()));
-  EXPECT_EQ(redRows[2], top(doc.lastBlock().position()) - 1);
+  EXPECT_EQ(redRows[1], top(after) - 1);
+  EXPECT_GE(redRows[2], view->PositionRect(last->cellAt(1, 0).firstPosition()).Bottom);
 
   view->SetShowPageBreaks(false);
   const auto hidden = Shot();
