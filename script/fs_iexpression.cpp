@@ -301,6 +301,11 @@ private:
   int moved_ = 0;
 };
 
+// The node when it is a "+" node: a dynamic_cast compares type names on every evaluation.
+inline TPlusNode* AsPlusNode(TfsExpressionNode* node) {
+  return node != nullptr && node->HasRole(fsrPlus) ? static_cast<TPlusNode*>(node) : nullptr;
+}
+
 bool IsComparison(TfsOpKind kind) {
   return kind >= opGreat && kind <= opEq;
 }
@@ -1066,7 +1071,7 @@ std::int32_t TPlusNode::ReadInteger() {
 
 Variant TPlusNode::ReadValue() {
   if (IntegerOperands) return Variant(TPlusNode::ReadInteger());
-  auto* leftPlus = dynamic_cast<TPlusNode*>(LeftChild);
+  auto* leftPlus = AsPlusNode(LeftChild);
   if (leftPlus == nullptr || leftPlus->IntegerOperands) {
     OperandPair v(LeftChild, RightChild);
     return AddValues(*v.l, *v.r);
@@ -1078,7 +1083,7 @@ Variant TPlusNode::ReadValue() {
   TPlusNode* node = this;
   while (depth < 64) {
     chain[depth++] = node;
-    auto* next = dynamic_cast<TPlusNode*>(node->LeftChild);
+    auto* next = AsPlusNode(node->LeftChild);
     if (next == nullptr || next->IntegerOperands) break;
     node = next;
   }
@@ -1301,7 +1306,7 @@ bool TDivFloatNode::QuickDouble(double& out) {
 
 bool TPlusNode::ReadDouble(double& out, Variant& slot) {
   // A chain of + may be collecting texts: it takes the ordinary path.
-  auto* leftPlus = dynamic_cast<TPlusNode*>(LeftChild);
+  auto* leftPlus = AsPlusNode(LeftChild);
   if (IntegerOperands || (leftPlus != nullptr && !leftPlus->IntegerOperands))
     return TfsExpressionNode::ReadDouble(out, slot);
   return ReadFloatResult<AddValues>(LeftChild, RightChild, out, slot, kAdd);
@@ -1831,7 +1836,7 @@ Variant TfsDesignator::Evaluate(const Variant* assigned) {
       continue;
     }
     FrameScope frame;
-    if (plan.argumentCount > 0) {
+    {
       // All arguments first, then the parameters: an argument may call this very item.
       ValueBuffer arguments(plan.argumentCount);
       for (int j = 0; j < plan.argumentCount; ++j) {
@@ -1849,8 +1854,6 @@ Variant TfsDesignator::Evaluate(const Variant* assigned) {
       // Parameters keep the base behaviour of a variable, so the value moves straight in.
       for (int j = 0; j < plan.argumentCount; ++j)
         item->ParamAt(j)->StoredValue = std::move(arguments[j]);
-    } else {
-      frame.Save(plan.proc);
     }
     if (plan.helper) {
       plan.helper->PrevItem = previous;

@@ -250,7 +250,15 @@ FS_CONDITION_NODE(TLessEqNode)
 FS_CONDITION_NODE(TGreatEqNode)
 FS_CONDITION_NODE(TNonEqNode)
 FS_CONDITION_NODE(TEqNode)
-FS_NUMBER_NODE(TPlusNode)
+class TPlusNode : public TfsOperatorNode {
+public:
+  explicit TPlusNode(TfsOpKind kind) : TfsOperatorNode(kind) { roles_ |= fsrPlus; }
+  Variant ReadValue() override;
+  std::int32_t ReadInteger() override;
+  bool ReadDouble(double& out, Variant& slot) override;
+  bool QuickDouble(double& out) override;
+  bool ComputesIntegers() const override { return IntegerOperands; }
+};
 FS_OPERATOR_NODE(TStrCatNode)
 FS_NUMBER_NODE(TMinusNode)
 FS_CONDITION_NODE(TOrNode)

@@ -98,6 +98,7 @@ enum TfsItemRole : std::uint16_t {
   fsrSetNode = 1 << 11,   // TfsSetNode
   fsrOperand = 1 << 12,   // expression operand nodes (constants, designators, sets)
   fsrIntegerOr = 1 << 13, // nodes whose ReadIntegerOr answers integers without a general value
+  fsrPlus = 1 << 14,      // TPlusNode (a chain of "+" is told without a dynamic_cast per step)
 };
 
 // A named, typed value. Its children are its parameters (TfsParamItem).
