@@ -4,6 +4,7 @@
 #include "platform/rtl/VariantKinds.h"
 #include "script/fs_iclasses.h"
 #include "script/fs_iilparser.h"
+#include "script/fs_istatements.h"
 #include "script/fs_itypes.h"
 #include "script/fs_xml.h"
 
@@ -270,6 +271,41 @@ private:
   std::unique_ptr<Variant[]> heap_;
 };
 
+// The arguments of a call with a few parameters, read one after the other and then moved into
+// the parameters in order: neither filled with empty values first nor emptied afterwards.
+class ArgumentSlots {
+public:
+  static constexpr int kCount = 4;
+  ArgumentSlots() = default;
+  ArgumentSlots(const ArgumentSlots&) = delete;
+  ArgumentSlots& operator=(const ArgumentSlots&) = delete;
+  // An error on the way leaves the values not yet moved; they are released here.
+  ~ArgumentSlots() {
+    for (int i = moved_; i < filled_; ++i)
+      Slot(i).~Variant();
+  }
+  [[gnu::always_inline]] void Add(Variant&& value) {
+    new (raw_[filled_]) Variant(std::move(value));
+    ++filled_;
+  }
+  // The slots move out in the order they were filled.
+  [[gnu::always_inline]] void MoveInto(int index, Variant& target) {
+    fs_runtime::StoreValue(target, std::move(Slot(index)));
+    moved_ = index + 1;
+  }
+
+private:
+  Variant& Slot(int index) { return *std::launder(reinterpret_cast<Variant*>(raw_[index])); }
+  alignas(Variant) unsigned char raw_[kCount][sizeof(Variant)];
+  int filled_ = 0;
+  int moved_ = 0;
+};
+
+// The node when it is a "+" node: a dynamic_cast compares type names on every evaluation.
+inline TPlusNode* AsPlusNode(TfsExpressionNode* node) {
+  return node != nullptr && node->HasRole(fsrPlus) ? static_cast<TPlusNode*>(node) : nullptr;
+}
+
 bool IsComparison(TfsOpKind kind) {
   return kind >= opGreat && kind <= opEq;
 }
@@ -314,7 +350,8 @@ void TfsExpression::PushConstant(const Variant& value) {
 }
 
 void TfsExpression::PushDesignator(TfsDesignator* designator) {
-  PushOperand(new TfsDesignatorNode(designator));
+  PushOperand(TfsCallNode::Fits(*designator) ? new TfsCallNode(designator)
+                                             : new TfsDesignatorNode(designator));
 }
 
 void TfsExpression::PushSet(TfsSetExpression* set) {
@@ -825,6 +862,13 @@ Variant TfsDesignatorNode::ReadValue() {
   return ValueSource->ReadValue();
 }
 
+TfsCallNode::TfsCallNode(TfsDesignator* designator) : TfsDesignatorNode(designator) {}
+
+bool TfsCallNode::Fits(const TfsDesignator& designator) {
+  return typeid(designator) == typeid(TfsDesignator) && designator.StepCount() == 1 &&
+         designator.Step(0)->StepItem != nullptr && designator.Step(0)->StepItem->HasRole(fsrProc);
+}
+
 TfsSetNode::TfsSetNode(TfsSetExpression* set) : TfsOperandNode(Null()), NodeSet(set) {
   roles_ |= fsrSetNode;
   directSource_ = nullptr;
@@ -1027,7 +1071,7 @@ std::int32_t TPlusNode::ReadInteger() {
 
 Variant TPlusNode::ReadValue() {
   if (IntegerOperands) return Variant(TPlusNode::ReadInteger());
-  auto* leftPlus = dynamic_cast<TPlusNode*>(LeftChild);
+  auto* leftPlus = AsPlusNode(LeftChild);
   if (leftPlus == nullptr || leftPlus->IntegerOperands) {
     OperandPair v(LeftChild, RightChild);
     return AddValues(*v.l, *v.r);
@@ -1039,7 +1083,7 @@ Variant TPlusNode::ReadValue() {
   TPlusNode* node = this;
   while (depth < 64) {
     chain[depth++] = node;
-    auto* next = dynamic_cast<TPlusNode*>(node->LeftChild);
+    auto* next = AsPlusNode(node->LeftChild);
     if (next == nullptr || next->IntegerOperands) break;
     node = next;
   }
@@ -1262,7 +1306,7 @@ bool TDivFloatNode::QuickDouble(double& out) {
 
 bool TPlusNode::ReadDouble(double& out, Variant& slot) {
   // A chain of + may be collecting texts: it takes the ordinary path.
-  auto* leftPlus = dynamic_cast<TPlusNode*>(LeftChild);
+  auto* leftPlus = AsPlusNode(LeftChild);
   if (IntegerOperands || (leftPlus != nullptr && !leftPlus->IntegerOperands))
     return TfsExpressionNode::ReadDouble(out, slot);
   return ReadFloatResult<AddValues>(LeftChild, RightChild, out, slot, kAdd);
@@ -1659,19 +1703,21 @@ TfsDesignator* TfsDesignator::LateDesignator() {
 }
 
 namespace {
-// Saves a recursive procedure's frame before the arguments are stored and restores it on every
-// way out of the step, an exception included: a script that catches the error keeps the caller's
+// Saves a recursive procedure's frame once the arguments are read and restores it on every way
+// out of the step, an exception included: a script that catches the error keeps the caller's
 // locals.
 class FrameScope {
 public:
-  explicit FrameScope(TfsProcVariable* proc) {
+  FrameScope() = default;
+  FrameScope(const FrameScope&) = delete;
+  FrameScope& operator=(const FrameScope&) = delete;
+  ~FrameScope() { Restore(); }
+  void Save(TfsProcVariable* proc) {
     if (proc != nullptr && proc->Running) {
       proc->SaveFrame();
       proc_ = proc;
     }
   }
-  ~FrameScope() { Restore(); }
-  bool Saved() const { return proc_ != nullptr; }
   void Restore() {
     if (proc_) {
       proc_->RestoreFrame();
@@ -1715,23 +1761,54 @@ void TfsDesignator::Prepare() {
 }
 
 // The general step loop for one procedure step without var parameters: the same steps, fewer
-// decisions.
-Variant TfsDesignator::CallProcedure() {
+// decisions. The arguments are read in the caller's frame before a running procedure's frame is
+// saved, so that what reading them changed in that frame is kept when the call ends.
+inline Variant TfsDesignator::RunProcedureCall() {
   const StepPlan& plan = plans_[0];
   TfsProcVariable* proc = plan.proc;
-  FrameScope frame(proc);
   const int count = plan.argumentCount;
+  TfsProcVariable::CallFrame frame;
   if (count == 1) {
-    fs_runtime::StoreValue(proc->ParamAt(0)->StoredValue, ReadNode(plan.argumentRoots[0]));
+    TfsExpressionNode* root = plan.argumentRoots[0];
+    if (root->DirectSource() == nullptr && root->IntegerResult()) {
+      // An integer goes into the parameter as it is, without a value in between.
+      const std::int32_t argument = root->ReadInteger();
+      frame.Save(*proc);
+      fs_runtime::StoreValue(proc->ParamAt(0)->StoredValue, Variant(argument));
+    } else {
+      Variant argument = ReadNode(root);
+      frame.Save(*proc);
+      fs_runtime::StoreValue(proc->ParamAt(0)->StoredValue, std::move(argument));
+    }
+  } else if (count <= ArgumentSlots::kCount) {
+    ArgumentSlots arguments;
+    for (int j = 0; j < count; ++j)
+      arguments.Add(ReadNode(plan.argumentRoots[static_cast<std::size_t>(j)]));
+    frame.Save(*proc);
+    for (int j = 0; j < count; ++j)
+      arguments.MoveInto(j, proc->ParamAt(j)->StoredValue);
   } else if (count > 1) {
     ValueBuffer arguments(count);
     for (int j = 0; j < count; ++j)
       arguments[j] = ReadNode(plan.argumentRoots[static_cast<std::size_t>(j)]);
+    frame.Save(*proc);
     for (int j = 0; j < count; ++j)
       fs_runtime::StoreValue(proc->ParamAt(j)->StoredValue, std::move(arguments[j]));
+  } else {
+    frame.Save(*proc);
   }
   proc->ResultUsed = ResultUsed;
-  return proc->ReadValue();
+  return proc->RunBody();
+}
+
+Variant TfsDesignator::CallProcedure() {
+  return RunProcedureCall();
+}
+
+Variant TfsCallNode::ReadValue() {
+  // The call itself, one hop shorter.
+  if (generalDesignator_->CallsProcedure()) return generalDesignator_->RunProcedureCall();
+  return generalDesignator_->ReadGeneral();
 }
 
 Variant TfsDesignator::Evaluate(const Variant* assigned) {
@@ -1758,8 +1835,8 @@ Variant TfsDesignator::Evaluate(const Variant* assigned) {
       value = item->ReadValue();
       continue;
     }
-    FrameScope frame(plan.proc);
-    if (plan.argumentCount > 0) {
+    FrameScope frame;
+    {
       // All arguments first, then the parameters: an argument may call this very item.
       ValueBuffer arguments(plan.argumentCount);
       for (int j = 0; j < plan.argumentCount; ++j) {
@@ -1773,6 +1850,7 @@ Variant TfsDesignator::Evaluate(const Variant* assigned) {
           arguments[j] = argument->ReadValue();
         }
       }
+      frame.Save(plan.proc);
       // Parameters keep the base behaviour of a variable, so the value moves straight in.
       for (int j = 0; j < plan.argumentCount; ++j)
         item->ParamAt(j)->StoredValue = std::move(arguments[j]);

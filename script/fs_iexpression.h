@@ -176,9 +176,19 @@ public:
   TfsCustomVariable* ValueSource;
   Variant ReadValue() override;
 
-private:
+protected:
   // The designator when it is of the general kind (calls take this path, one hop shorter).
   TfsDesignator* generalDesignator_ = nullptr;
+};
+
+// A call of a script procedure or function: the call is made inline here, so that the other
+// designator nodes keep a light ReadValue.
+class TfsCallNode final : public TfsDesignatorNode {
+public:
+  explicit TfsCallNode(TfsDesignator* designator);
+  // Whether the designator is a single step naming a script procedure.
+  static bool Fits(const TfsDesignator& designator);
+  Variant ReadValue() override;
 };
 
 class TfsSetNode : public TfsOperandNode {
@@ -240,7 +250,15 @@ FS_CONDITION_NODE(TLessEqNode)
 FS_CONDITION_NODE(TGreatEqNode)
 FS_CONDITION_NODE(TNonEqNode)
 FS_CONDITION_NODE(TEqNode)
-FS_NUMBER_NODE(TPlusNode)
+class TPlusNode : public TfsOperatorNode {
+public:
+  explicit TPlusNode(TfsOpKind kind) : TfsOperatorNode(kind) { roles_ |= fsrPlus; }
+  Variant ReadValue() override;
+  std::int32_t ReadInteger() override;
+  bool ReadDouble(double& out, Variant& slot) override;
+  bool QuickDouble(double& out) override;
+  bool ComputesIntegers() const override { return IntegerOperands; }
+};
 FS_OPERATOR_NODE(TStrCatNode)
 FS_NUMBER_NODE(TMinusNode)
 FS_CONDITION_NODE(TOrNode)
@@ -370,7 +388,7 @@ public:
   void WriteValue(const Variant& value) override;
   // ReadValue of the general kind, without the virtual hop.
   Variant ReadGeneral() {
-    if (procedureCall_ && prepared_ && !DeferredTree) return CallProcedure();
+    if (CallsProcedure()) return CallProcedure();
     return Evaluate(nullptr);
   }
 
@@ -384,6 +402,10 @@ private:
   TfsDesignator* lastLate_ = nullptr;
   Variant Evaluate(const Variant* assigned);
   Variant CallProcedure();
+  // CallProcedure's body, inline where a call is the common case.
+  [[gnu::always_inline]] inline Variant RunProcedureCall();
+  bool CallsProcedure() const { return procedureCall_ && prepared_ && !DeferredTree; }
+  friend class TfsCallNode;
   void Prepare();
   std::vector<StepPlan> plans_;
   bool prepared_ = false;

@@ -569,31 +569,6 @@ void CheckStackRoom() {
     throw EStackOverflow(Utf8ToAnsi("Stack-Überlauf"));
 }
 
-// Restores a procedure's Running flag and clears its frame's run flags on every way out.
-class ProcRunScope {
-public:
-  ProcRunScope(TfsProcVariable& proc, TfsScript& frame)
-      : proc_(proc), frame_(frame), wasRunning_(proc.Running) {
-    proc.Running = true;
-    ClearFlags();
-  }
-  ~ProcRunScope() {
-    ClearFlags();
-    proc_.Running = wasRunning_;
-  }
-
-private:
-  // A break or continue outside any loop must not leak into the next call or statement of the
-  // caller, so all three flags are cleared at entry and exit.
-  void ClearFlags() {
-    frame_.ExitPending = false;
-    frame_.BreakPending = false;
-    frame_.ContinuePending = false;
-  }
-  TfsProcVariable& proc_;
-  TfsScript& frame_;
-  bool wasRunning_;
-};
 } // namespace
 
 bool fs_runtime::StackNearlyUsed() {
@@ -605,19 +580,7 @@ bool fs_runtime::StackNearlyUsed() {
 }
 
 Variant TfsProcVariable::ReadValue() {
-  // A recursion without loops can run for ever as well.
-  fs_runtime::CountRunStep();
-  TfsScript& frame = *localScript_;
-  {
-    ProcRunScope scope(*this, frame);
-    frame.MainStatement()->RunList();
-  }
-  if (HasResult && LinkedItem) {
-    // "Result" is a plain variable unless the program replaced the link.
-    if (LinkedItem == resultVariable_) return fs_runtime::CopyOf(resultVariable_->StoredValue);
-    return LinkedItem->ReadValue();
-  }
-  return Null();
+  return RunBody();
 }
 
 void TfsProcVariable::CollectFrameItems() {
@@ -626,7 +589,7 @@ void TfsProcVariable::CollectFrameItems() {
   for (int i = 0; i < table.Count(); ++i) {
     auto* item = dynamic_cast<TfsCustomVariable*>(table.At(i).Object);
     if (item && (item->HasRole(fsrVariable) || item->HasRole(fsrParam)))
-      frameItems_.push_back(item);
+      frameItems_.push_back(&item->StoredValue);
   }
   frameVersion_ = table.Version();
   // Only while no frame is saved: the first frame starts at the bottom.
@@ -644,7 +607,7 @@ void TfsProcVariable::GrowFrames() {
 
 void TfsProcVariable::PrepareFrame() {
   if (frameDepth_ == 0) {
-    CollectFrameItems();
+    if (frameVersion_ != localScript_->ItemTable().Version()) CollectFrameItems();
     return;
   }
   // Only recursion makes the machine stack deep (a chain of different procedures is as long as

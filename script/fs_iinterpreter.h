@@ -24,6 +24,7 @@
 #include <exception>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -100,6 +101,7 @@ enum TfsItemRole : std::uint16_t {
   fsrSetNode = 1 << 11,   // TfsSetNode
   fsrOperand = 1 << 12,   // expression operand nodes (constants, designators, sets)
   fsrIntegerOr = 1 << 13, // nodes whose ReadIntegerOr answers integers without a general value
+  fsrPlus = 1 << 14,      // TPlusNode (a chain of "+" is told without a dynamic_cast per step)
 };
 
 // A named, typed value. Its children are its parameters (TfsParamItem).
@@ -212,33 +214,64 @@ public:
   // Runs the body (the caller has stored the arguments into the parameters); a function returns
   // "Result".
   Variant ReadValue() override;
+  // ReadValue without the virtual hop, for the callers in the interpreter (defined in
+  // fs_istatements.h, where the body's statement is known).
+  [[gnu::always_inline]] inline Variant RunBody();
 
-  // Recursion support: a caller that finds the procedure Running saves every variable and
-  // parameter of LocalScript before it stores the arguments, and restores them afterwards.
-  // Frames are kept on a stack owned by the procedure, so a recursive call allocates nothing once
-  // the stack has grown.
+  // Recursion support. The items of LocalScript are the frame of the call that runs: a call of a
+  // procedure that is Running first saves the values of every variable and parameter of
+  // LocalScript, and puts them back when it ends (an exception included), so that the caller
+  // finds its own values again. Frames are kept on a stack owned by the procedure, so a recursive
+  // call allocates nothing once the stack has grown.
   // Inline (below TfsScript): a recursive function runs them on every call.
   [[gnu::always_inline]] inline void SaveFrame();
+  // Only after SaveFrame, once for each.
   [[gnu::always_inline]] inline void RestoreFrame();
+
+  // Saves the frame for one call when the procedure is already running and restores it on every
+  // way out of the call.
+  class CallFrame {
+  public:
+    CallFrame() = default;
+    [[gnu::always_inline]] ~CallFrame() {
+      if (proc_ != nullptr) proc_->RestoreFrame();
+    }
+    CallFrame(const CallFrame&) = delete;
+    CallFrame& operator=(const CallFrame&) = delete;
+    // Once per call, after the arguments have been read in the caller's frame.
+    [[gnu::always_inline]] void Save(TfsProcVariable& proc) {
+      if (!proc.Running) return;
+      proc.SaveFrame();
+      proc_ = &proc;
+    }
+
+  private:
+    TfsProcVariable* proc_ = nullptr;
+  };
 
 private:
   void CollectFrameItems();
-  // The rare parts of SaveFrame: collecting the items (outermost frame) or checking the room on
-  // the machine stack (every few levels).
+  // The rare parts of SaveFrame, every eighth level: collecting the items again when they
+  // changed (outermost frame) or checking the room on the machine stack.
   void PrepareFrame();
 
   std::unique_ptr<TfsScript> localScript_;
   TfsVariable* resultVariable_ = nullptr; // the "Result" made by the constructor
-  std::vector<TfsCustomVariable*> frameItems_;
+  // The values of the frame's items, in frame order.
+  std::vector<Variant*> frameItems_;
   std::uint64_t frameVersion_ = ~std::uint64_t{0};
-  // Saved values in frameItems_ order, one frame after the other. The item list is collected
-  // again only while no frame is saved, so every frame has the same length and restores the
-  // items it saved.
-  std::vector<Variant> frameValues_;
+  // Saved values in frameItems_ order, one frame after the other. A slot holds a value only
+  // while its frame is saved: restoring moves the bits back without emptying the slot, so the
+  // slots are raw storage. The item list is collected again only while no frame is saved, so
+  // every frame has the same length and restores the items it saved.
+  struct alignas(Variant) FrameSlot {
+    unsigned char bytes[sizeof(Variant)];
+  };
+  std::vector<FrameSlot> frameValues_;
   std::size_t frameDepth_ = 0;
   // The items per frame, the first slot above the saved frames and the slots free above it.
   std::size_t frameCount_ = 0;
-  Variant* frameTop_ = nullptr;
+  FrameSlot* frameTop_ = nullptr;
   std::size_t frameRoom_ = 0;
   void GrowFrames();
 };
@@ -673,32 +706,40 @@ inline Variant TextValueOf(const Variant& value) {
 } // namespace fs_runtime
 
 inline void TfsProcVariable::SaveFrame() {
-  if (frameDepth_ == 0 ? frameVersion_ != localScript_->ItemTable().Version()
-                       : (frameDepth_ & 7) == 7)
+  if ((frameDepth_ & 7) == 0) [[unlikely]]
     PrepareFrame();
   const std::size_t count = frameCount_;
-  // The slots stay allocated between calls; a restored slot is left empty.
   if (frameRoom_ < count) [[unlikely]]
     GrowFrames();
-  Variant* saved = frameTop_;
-  TfsCustomVariable* const* items = frameItems_.data();
-  for (std::size_t i = 0; i < count; ++i)
-    fs_runtime::FillEmpty(saved[i], items[i]->StoredValue);
+  FrameSlot* saved = frameTop_;
+  Variant* const* items = frameItems_.data();
+  for (std::size_t i = 0; i < count; ++i) {
+    // Numbers, Booleans and Null (below varOleStr) hold no reference: their bits are the copy.
+    if (items[i]->Type() < varOleStr) [[likely]]
+      std::memcpy(saved[i].bytes, static_cast<const void*>(items[i]), sizeof(Variant));
+    else
+      new (saved[i].bytes) Variant(*items[i]);
+  }
   frameTop_ = saved + count;
   frameRoom_ -= count;
   ++frameDepth_;
 }
 
 inline void TfsProcVariable::RestoreFrame() {
-  if (frameDepth_ == 0) return;
   --frameDepth_;
   const std::size_t count = frameCount_;
-  Variant* saved = frameTop_ - count;
-  TfsCustomVariable* const* items = frameItems_.data();
-  for (std::size_t i = 0; i < count; ++i)
-    fs_runtime::StoreValue(items[i]->StoredValue, std::move(saved[i]));
+  FrameSlot* saved = frameTop_ - count;
   frameTop_ = saved;
   frameRoom_ += count;
+  Variant* const* item = frameItems_.data();
+  Variant* const* end = item + count;
+  for (; item != end; ++item, ++saved) {
+    // The saved value's bits move back as they are: the slot is raw storage again. Kinds below
+    // varOleStr hold no reference.
+    if ((*item)->Type() >= varOleStr) [[unlikely]]
+      (*item)->~Variant();
+    std::memcpy(static_cast<void*>(*item), saved->bytes, sizeof(Variant));
+  }
 }
 
 // The process-wide script holding every binding module, created on first call. After the

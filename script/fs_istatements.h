@@ -56,6 +56,52 @@ protected:
   }
 };
 
+namespace fs_runtime {
+// Sets a procedure's Running flag for one run of its body and restores it on every way out; a
+// break or continue outside any loop must not leak into the next call or statement of the caller,
+// so the frame's run flags are cleared at entry and exit.
+class ProcRunScope {
+public:
+  [[gnu::always_inline]] ProcRunScope(TfsProcVariable& proc, TfsScript& frame)
+      : proc_(proc), frame_(frame), wasRunning_(proc.Running) {
+    proc.Running = true;
+    ClearFlags();
+  }
+  [[gnu::always_inline]] ~ProcRunScope() {
+    ClearFlags();
+    proc_.Running = wasRunning_;
+  }
+  ProcRunScope(const ProcRunScope&) = delete;
+  ProcRunScope& operator=(const ProcRunScope&) = delete;
+
+private:
+  void ClearFlags() {
+    frame_.ExitPending = false;
+    frame_.BreakPending = false;
+    frame_.ContinuePending = false;
+  }
+  TfsProcVariable& proc_;
+  TfsScript& frame_;
+  bool wasRunning_;
+};
+} // namespace fs_runtime
+
+inline Variant TfsProcVariable::RunBody() {
+  // A recursion without loops can run for ever as well.
+  fs_runtime::CountRunStep();
+  TfsScript& frame = *localScript_;
+  {
+    fs_runtime::ProcRunScope scope(*this, frame);
+    frame.MainStatement()->RunList();
+  }
+  if (HasResult && LinkedItem) {
+    // "Result" is a plain variable unless the program replaced the link.
+    if (LinkedItem == resultVariable_) return fs_runtime::CopyOf(resultVariable_->StoredValue);
+    return LinkedItem->ReadValue();
+  }
+  return Null();
+}
+
 // LeftSide := RightSide.
 class TfsAssignmentStmt : public TfsStatement {
 public:

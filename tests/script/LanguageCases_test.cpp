@@ -143,6 +143,26 @@ TEST(LanguageCases, ShortPathsOfFloatsNotElementsAndRecursionKeepTheGeneralRules
        "try Result := Fail(n - 1); except Result := mine * 100; end; end;\r\n"
        "begin Check(Sum(3)); Check(Fail(3)); end.",
        "66,100"},
+      // The arguments are read in the caller's frame before it is saved: a var argument changed
+      // while they are read stays changed. Texts, several and many parameters; an argument that
+      // fails after a text argument was read.
+      {"PascalScript",
+       "function Bump(var x: Integer): Integer; begin x := x + 1; Result := 0 end;\r\n"
+       "function R(n, dummy: Integer): Integer; var mine: Integer;\r\n"
+       "begin mine := n * 10; Result := 0; if n = 0 then Exit;\r\n"
+       "Result := R(n - 1, Bump(mine)) + mine end;\r\n"
+       "function S(n: Integer; t: String): String; var mine: String;\r\n"
+       "begin mine := t + IntToStr(n); if n = 0 then Result := mine else "
+       "Result := S(n - 1, mine + '-') + '|' + mine; end;\r\n"
+       "function Six(a, b, c, d, e, f: Integer): Integer; var k: Integer;\r\n"
+       "begin k := a + b + c + d + e + f; if a > 0 then Result := Six(a - 1, b, c, d, e, f) + k "
+       "else Result := k; end;\r\n"
+       "function Boom(s: String; n: Integer): String; var z: Integer;\r\n"
+       "begin z := 0; if n = 0 then Result := s else "
+       "try Result := Boom(s + 'y', n div z) except Result := s + '!' end end;\r\n"
+       "begin Check(R(2, 0)); Check(S(2, 'a')); Check(Six(3, 1, 1, 1, 1, 1)); "
+       "Check(Boom('a', 1)); end.",
+       "32,a2-1-0|a2-1|a2,26,a!"},
       {"C++Script",
        "int Fib(int n) { if (n < 2) return n; return Fib(n - 1) + Fib(n - 2); }\r\n"
        "int Down(int n) { int local = n; while (true) { if (n > 0) Down(n - 1); break; } "
