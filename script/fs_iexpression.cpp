@@ -41,6 +41,8 @@ using fs_runtime::SubtractValues;
   if (TfsCustomVariable* source = node->DirectSource())
     return fs_runtime::CopyOf(source->StoredValue);
   if (node->IntegerResult()) return Variant(node->ReadInteger());
+  if (TfsArrayDesignator* element = node->ElementSource())
+    if (const Variant* item = element->QuickElement()) return fs_runtime::CopyOf(*item);
   return node->ReadValue();
 }
 
@@ -140,6 +142,16 @@ private:
     slot.Set(source->StoredValue);
     return false;
   }
+  if (TfsArrayDesignator* element = node->ElementSource()) {
+    if (const Variant* item = element->QuickElement()) {
+      if (item->IsInteger()) {
+        out = item->RawInteger();
+        return true;
+      }
+      slot.Set(*item);
+      return false;
+    }
+  }
   if (node->HasRole(fsrIntegerOr)) {
     slot.Set(Variant());
     return node->ReadIntegerOr(out, slot.Get());
@@ -198,8 +210,17 @@ private:
     return true;
   }
   const TfsCustomVariable* source = node->DirectSource();
-  if (source == nullptr || !source->StoredValue.IsInteger()) return false;
-  out = source->StoredValue.RawInteger();
+  if (source != nullptr) {
+    if (!source->StoredValue.IsInteger()) return false;
+    out = source->StoredValue.RawInteger();
+    return true;
+  }
+  // An element whose index is a plain integer: reading it runs nothing either.
+  const TfsArrayDesignator* element = node->ElementSource();
+  if (element == nullptr) return false;
+  const Variant* item = element->QuickElement();
+  if (item == nullptr || !item->IsInteger()) return false;
+  out = item->RawInteger();
   return true;
 }
 
@@ -816,6 +837,8 @@ TfsDesignatorNode::TfsDesignatorNode(TfsDesignator* designator)
   directSource_ = fs_runtime::ReadsStoredValue(ValueSource) ? ValueSource : nullptr;
   if (ValueSource == designator && typeid(*designator) == typeid(TfsDesignator))
     generalDesignator_ = designator;
+  if (ValueSource == designator && typeid(*designator) == typeid(TfsArrayDesignator))
+    elementSource_ = static_cast<TfsArrayDesignator*>(designator);
 }
 
 TfsDesignatorNode::~TfsDesignatorNode() = default;
@@ -1925,16 +1948,8 @@ Variant TfsArrayDesignator::ReadValue() {
   // One dimension, an index that is a quick integer and within the bounds: the element straight
   // away. Everything else takes the general path (QuickInteger read nothing when it failed).
   std::int32_t index;
-  if (oneIndex_ && !DeferredTree && QuickInteger(indexRoots_[0], index)) {
-    const Variant& array = LinkedItem->StoredValue;
-    if (array.IsArray()) {
-      const VariantArray& body = array.ArrayData();
-      if (body.Bounds.size() == 1) {
-        const std::int64_t relative = std::int64_t{index} - body.Bounds[0].LowBound;
-        if (relative >= 0 && relative < body.Bounds[0].ElementCount)
-          return fs_runtime::CopyOf(body.Items[static_cast<std::size_t>(relative)]);
-      }
-    }
+  if (oneIndex_ && QuickInteger(indexRoots_[0], index)) {
+    if (const Variant* item = ElementAt(index)) return fs_runtime::CopyOf(*item);
     const std::int32_t indexes[3] = {index, 0, 0};
     return ReadElement(indexes);
   }
@@ -1946,16 +1961,8 @@ Variant TfsArrayDesignator::ReadGeneralElement() {
   if (direct_) {
     std::int32_t indexes[3];
     ReadIndexes(indexes);
-    // One dimension and an index within it: the element straight away.
-    const Variant& array = LinkedItem->StoredValue;
-    if (helperParams_ == 1 && array.IsArray()) {
-      const VariantArray& body = array.ArrayData();
-      if (body.Bounds.size() == 1) {
-        const std::int64_t relative = std::int64_t{indexes[0]} - body.Bounds[0].LowBound;
-        if (relative >= 0 && relative < body.Bounds[0].ElementCount)
-          return fs_runtime::CopyOf(body.Items[static_cast<std::size_t>(relative)]);
-      }
-    }
+    if (helperParams_ == 1)
+      if (const Variant* item = ElementAt(indexes[0])) return fs_runtime::CopyOf(*item);
     return ReadElement(indexes);
   }
   if (DeferredTree || !LinkedItem || !ElementAccess || !IndexList)
@@ -1975,19 +1982,10 @@ void TfsArrayDesignator::WriteValue(const Variant& value) {
   // One dimension, a quick integer index within the bounds and a value of the element type:
   // stored straight away.
   std::int32_t index;
-  if (oneIndex_ && !DeferredTree && QuickInteger(indexRoots_[0], index)) {
-    if (!LinkedItem->WriteLocked && LinkedItem->StoredValue.IsArray()) {
-      VariantArray& body = LinkedItem->StoredValue.MutableArrayData();
-      if (body.Bounds.size() == 1 &&
-          (body.ElementType == varVariant || value.Type() == body.ElementType) &&
-          (!textElements_ || value.Type() == varString)) {
-        const std::int64_t relative = std::int64_t{index} - body.Bounds[0].LowBound;
-        if (relative >= 0 && relative < body.Bounds[0].ElementCount) {
-          fs_runtime::StoreValue(body.Items[static_cast<std::size_t>(relative)],
-                                 fs_runtime::CopyOf(value));
-          return;
-        }
-      }
+  if (oneIndex_ && QuickInteger(indexRoots_[0], index)) {
+    if (Variant* slot = StoreSlotAt(index, value)) {
+      fs_runtime::StoreValue(*slot, fs_runtime::CopyOf(value));
+      return;
     }
     const std::int32_t indexes[3] = {index, 0, 0};
     WriteElement(indexes, value);
@@ -2001,20 +1999,11 @@ void TfsArrayDesignator::WriteGeneralElement(const Variant& value) {
   if (direct_) {
     std::int32_t indexes[3];
     ReadIndexes(indexes);
-    // One dimension, an index within it and a value of the element type: stored straight away.
-    if (helperParams_ == 1 && !LinkedItem->WriteLocked && LinkedItem->StoredValue.IsArray()) {
-      VariantArray& body = LinkedItem->StoredValue.MutableArrayData();
-      if (body.Bounds.size() == 1 &&
-          (body.ElementType == varVariant || value.Type() == body.ElementType) &&
-          (!textElements_ || value.Type() == varString)) {
-        const std::int64_t relative = std::int64_t{indexes[0]} - body.Bounds[0].LowBound;
-        if (relative >= 0 && relative < body.Bounds[0].ElementCount) {
-          fs_runtime::StoreValue(body.Items[static_cast<std::size_t>(relative)],
-                                 fs_runtime::CopyOf(value));
-          return;
-        }
+    if (helperParams_ == 1)
+      if (Variant* slot = StoreSlotAt(indexes[0], value)) {
+        fs_runtime::StoreValue(*slot, fs_runtime::CopyOf(value));
+        return;
       }
-    }
     WriteElement(indexes, value);
     return;
   }

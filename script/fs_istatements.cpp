@@ -53,6 +53,12 @@ void TfsAssignmentStmt::ResolveSides() {
   else if (auto* node = dynamic_cast<TfsExpressionNode*>(ReadFrom))
     directSource_ = node->DirectSource();
   readNode_ = dynamic_cast<TfsExpressionNode*>(ReadFrom);
+  elementTarget_ = WriteTo != nullptr && typeid(*WriteTo) == typeid(TfsArrayDesignator)
+                       ? static_cast<TfsArrayDesignator*>(WriteTo)
+                       : nullptr;
+  elementSource_ = ReadFrom != nullptr && typeid(*ReadFrom) == typeid(TfsArrayDesignator)
+                       ? static_cast<TfsArrayDesignator*>(ReadFrom)
+                       : nullptr;
   FindAppend();
 }
 
@@ -122,6 +128,14 @@ void TfsAssignmentStmt::RunAppend() {
   fs_runtime::StoreValue(stored, fs_runtime::JoinTexts(held.RawString(), added));
 }
 
+inline Variant TfsAssignmentStmt::ReadSource() {
+  if (directSource_ != nullptr) return fs_runtime::CopyOf(directSource_->StoredValue);
+  if (readNode_ != nullptr && readNode_->IntegerResult()) return Variant(readNode_->ReadInteger());
+  if (elementSource_ != nullptr)
+    if (const Variant* item = elementSource_->QuickElement()) return fs_runtime::CopyOf(*item);
+  return ReadFrom->ReadValue();
+}
+
 void TfsAssignmentStmt::Run() {
   NotifyRunLine();
   if (Appends()) [[unlikely]] {
@@ -130,23 +144,14 @@ void TfsAssignmentStmt::Run() {
   }
   if (directTarget_ != nullptr) {
     if (directTarget_->WriteLocked) return;
-    if (directSource_ != nullptr)
-      fs_runtime::StoreValue(directTarget_->StoredValue,
-                             fs_runtime::CopyOf(directSource_->StoredValue));
-    else if (readNode_ != nullptr && readNode_->IntegerResult())
-      fs_runtime::StoreValue(directTarget_->StoredValue, Variant(readNode_->ReadInteger()));
-    else
-      fs_runtime::StoreValue(directTarget_->StoredValue, ReadFrom->ReadValue());
+    fs_runtime::StoreValue(directTarget_->StoredValue, ReadSource());
     return;
   }
   // An element, a character, a property: the value is read as ReadFrom would give it, then
   // handed over (the target's own indexes are evaluated after the value).
-  if (directSource_ != nullptr)
-    WriteTo->WriteValue(fs_runtime::CopyOf(directSource_->StoredValue));
-  else if (readNode_ != nullptr && readNode_->IntegerResult())
-    WriteTo->WriteValue(Variant(readNode_->ReadInteger()));
-  else
-    WriteTo->WriteValue(ReadFrom->ReadValue());
+  Variant value = ReadSource();
+  if (elementTarget_ != nullptr && elementTarget_->QuickStore(std::move(value))) return;
+  WriteTo->WriteValue(value);
 }
 
 namespace {

@@ -18,6 +18,7 @@ class TfsExpressionNode;
 class TfsOperatorNode;
 class TfsCustomExpression;
 class TfsDesignator;
+class TfsArrayDesignator;
 class TfsSetExpression;
 
 class TfsStatement : public TfsItemList {
@@ -89,6 +90,11 @@ protected:
   TfsCustomVariable* directSource_ = nullptr;
   // ReadFrom when it is an expression node (compound forms read a double from it in place).
   TfsExpressionNode* readNode_ = nullptr;
+  // WriteTo and ReadFrom when they are elements of arrays: their short paths are taken in place.
+  TfsArrayDesignator* elementTarget_ = nullptr;
+  TfsArrayDesignator* elementSource_ = nullptr;
+  // The value as ReadFrom gives it, by the shortest way at hand.
+  [[gnu::always_inline]] inline Variant ReadSource();
 
   // target := target + a + b ... (and target += a) on a variable: while the variable holds a
   // text, the texts are appended to it in place (RunAppend).

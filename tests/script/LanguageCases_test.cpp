@@ -159,6 +159,47 @@ TEST(LanguageCases, ShortPathsOfFloatsNotElementsAndRecursionKeepTheGeneralRules
   });
 }
 
+// Elements with one plain index are read and stored in place (in conditions, in integer
+// operators, from and into statements); whatever they hold and wherever they are, the result is
+// the general path's.
+TEST(LanguageCases, ElementsReadAndStoredInPlaceKeepTheGeneralRules) {
+  RunCases({
+      // The operands in source order around a function that changes the element; an element
+      // holding a float, out of range, or indexed by a text; a swap; a copy of the array.
+      {"PascalScript",
+       "var a: array[1..3] of Integer; b: array[0..1] of Boolean; v, w: Variant; i, t: Integer; "
+       "s: String;\r\n"
+       "function Bump: Integer; begin a[1] := a[1] + 100; Result := 0; end;\r\n"
+       "begin a[1] := 5; a[2] := 7; i := 1; if a[i] < a[i + 1] then Check('lt'); "
+       "Check(a[i] + Bump); Check(Bump + a[i]); v := 2.5; a[3] := v; i := 3; "
+       "if a[i] > 2 then Check('gt'); Check(a[i] * 2); Check(a[i] + 1); t := a[i]; Check(t); "
+       "i := 4; s := ''; try if a[i] < 0 then s := 'x'; except s := 'range'; end; Check(s); "
+       "try t := a[i]; except Check('read'); end; v := '2'; Check(a[v]); v := a; i := 1; "
+       "t := a[i]; a[i] := a[i + 1]; a[i + 1] := t; Check(a[1]); Check(a[2]); Check(v[1]); "
+       "b[i] := True; if not b[i] then Check('no') else Check('yes'); end.",
+       "lt,5,205,gt,4,3,2,5,range,read,7,7,205,205,yes"},
+      // An array stored into its own element holds the array as it was.
+      {"PascalScript",
+       "var a: array[0..1] of Variant; w: Variant; i: Integer;\r\n"
+       "begin a[1] := 5; i := 0; a[i] := a; a[1] := 6; w := a[0]; Check(w[1]); Check(a[1]); "
+       "end.",
+       "5,6"},
+      {"C++Script",
+       "int a[4]; int i; bool b[2];\r\n{ a[0] = 4; a[1] = 9; a[2] = 1; i = 0; "
+       "while (a[i] < 9) i++; Check(i); a[i] = a[i + 1] + a[i]; Check(a[1]); b[i] = true; "
+       "if (!b[i]) Check(\"no\"); else Check(\"yes\"); }",
+       "1,10,yes"},
+      {"BasicScript",
+       "dim a[3], i\r\na[0] = 3\r\ni = 0\r\na[i + 1] = a[i] * 2\r\n"
+       "if a[i + 1] > a[i] then Check(\"gt\")\r\nCheck(a[1] - a[i])\r\n",
+       "gt,3"},
+      {"JScript",
+       "var a = [3, 1, 2]; var i = 0; var t = a[i]; a[i] = a[i + 1]; a[i + 1] = t; "
+       "Check(a[0]); Check(a[1]); if (a[i] < a[2]) Check(\"lt\");",
+       "1,3,lt"},
+  });
+}
+
 TEST(LanguageCases, VariantParametersAreIndexedAndCalledByTheirValue) {
   RunCases({
       {"JScript", "function First(a) { return a[0]; }\r\nvar x = [5, 6];\r\nCheck(First(x));", "5"},
