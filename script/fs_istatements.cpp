@@ -356,12 +356,11 @@ void TfsCaseStmt::Run() {
 // ---- loops -------------------------------------------------------------------------------------
 TfsRepeatStmt::~TfsRepeatStmt() = default;
 
-void TfsRepeatStmt::Run() {
-  NotifyRunLine();
+template <bool Single> inline void TfsRepeatStmt::Loop() {
   TfsScript& owner = *OwnerScript;
   while (true) {
     fs_runtime::CountRunStep();
-    RunList();
+    RunPass<Single>();
     if (owner.BreakPending || owner.ExitPending) break;
     owner.ContinuePending = false;
     const bool condition = Test->EvaluateBoolean();
@@ -370,40 +369,55 @@ void TfsRepeatStmt::Run() {
   owner.BreakPending = false;
 }
 
+void TfsRepeatStmt::Run() {
+  NotifyRunLine();
+  SingleStatement() ? Loop<true>() : Loop<false>();
+}
+
 TfsWhileStmt::~TfsWhileStmt() = default;
 
-void TfsWhileStmt::Run() {
-  NotifyRunLine();
+template <bool Single> inline void TfsWhileStmt::Loop() {
   TfsScript& owner = *OwnerScript;
   while (Test->EvaluateBoolean()) {
     fs_runtime::CountRunStep();
-    RunList();
+    RunPass<Single>();
     if (owner.BreakPending || owner.ExitPending) break;
     owner.ContinuePending = false;
   }
   owner.BreakPending = false;
 }
 
+void TfsWhileStmt::Run() {
+  NotifyRunLine();
+  SingleStatement() ? Loop<true>() : Loop<false>();
+}
+
 TfsForStmt::~TfsForStmt() = default;
+
+template <int Step, bool Single>
+inline void TfsForStmt::Count(std::int32_t first, std::int32_t last) {
+  TfsScript& owner = *OwnerScript;
+  // 64-bit arithmetic: a loop up to the largest integer ends instead of wrapping around.
+  const std::int64_t end = std::int64_t{last} + Step;
+  for (std::int64_t i = first; Step > 0 ? i < end : i > end; i += Step) {
+    fs_runtime::CountRunStep();
+    fs_runtime::StoreValue(Counter->StoredValue, Variant(static_cast<std::int32_t>(i)));
+    RunPass<Single>();
+    if (owner.BreakPending || owner.ExitPending) break;
+    owner.ContinuePending = false;
+  }
+  owner.BreakPending = false;
+}
 
 void TfsForStmt::Run() {
   const std::int32_t first = ToInteger(StartExpr->Evaluate());
   const std::int32_t last = ToInteger(LimitExpr->Evaluate());
   NotifyRunLine();
-  TfsScript& owner = *OwnerScript;
-  // 64-bit arithmetic: a loop up to the largest integer ends instead of wrapping around.
-  const std::int64_t step = Downward ? -1 : 1;
-  const std::int64_t count =
-      Downward ? std::int64_t{first} - last + 1 : std::int64_t{last} - first + 1;
-  std::int64_t i = first;
-  for (std::int64_t n = 0; n < count; ++n, i += step) {
-    fs_runtime::CountRunStep();
-    fs_runtime::StoreValue(Counter->StoredValue, Variant(static_cast<std::int32_t>(i)));
-    RunList();
-    if (owner.BreakPending || owner.ExitPending) break;
-    owner.ContinuePending = false;
-  }
-  owner.BreakPending = false;
+  const bool single = SingleStatement();
+  if (Downward)
+    single ? Count<-1, true>(first, last) : Count<-1, false>(first, last);
+  else
+    single ? Count<1, true>(first, last) : Count<1, false>(first, last);
 }
 
 TfsVbForStmt::~TfsVbForStmt() = default;

@@ -48,6 +48,23 @@ public:
     }
     RunSeveral();
   }
+  // One pass of a loop's body: Single when it holds one statement (known before the loop
+  // starts), else the statements run in the loop's own frame, so that a pass pays for no call
+  // besides its statements'. Loops pick the form once and keep it in their own instance.
+  template <bool Single> [[gnu::always_inline]] void RunPass() {
+    if constexpr (Single) {
+      static_cast<TfsStatement*>(children_.front())->Run();
+    } else {
+      const std::size_t count = children_.size();
+      const TfsScript& owner = *OwnerScript;
+      for (std::size_t i = 0; i < count; ++i) {
+        static_cast<TfsStatement*>(children_[i])->Run();
+        if (i + 1 == count) return;
+        if (owner.BreakPending || owner.ContinuePending || owner.ExitPending) return;
+      }
+    }
+  }
+  bool SingleStatement() const { return children_.size() == 1; }
 
 protected:
   void RunSeveral();
@@ -175,6 +192,9 @@ public:
   std::unique_ptr<TfsExpression> Test;
   bool WhileForm = false;
   void Run() override;
+
+private:
+  template <bool Single> [[gnu::always_inline]] inline void Loop();
 };
 
 class TfsWhileStmt : public TfsStatement {
@@ -183,6 +203,9 @@ public:
   ~TfsWhileStmt() override;
   std::unique_ptr<TfsExpression> Test;
   void Run() override;
+
+private:
+  template <bool Single> [[gnu::always_inline]] inline void Loop();
 };
 
 // for Counter := StartExpr to/downto LimitExpr: bounds are evaluated once and converted to 32-bit
@@ -196,6 +219,11 @@ public:
   std::unique_ptr<TfsExpression> LimitExpr;
   TfsCustomVariable* Counter = nullptr; // not owned
   void Run() override;
+
+private:
+  // The passes from first to last, one Step at a time; Single: a body of one statement.
+  template <int Step, bool Single>
+  [[gnu::always_inline]] inline void Count(std::int32_t first, std::int32_t last);
 };
 
 // for Counter = StartExpr to LimitExpr [step StepExpr]: values stay Script values.

@@ -200,6 +200,24 @@ TEST(LanguageCases, ElementsReadAndStoredInPlaceKeepTheGeneralRules) {
   });
 }
 
+// Loops run a body of one statement and a longer body each in their own way; both keep the
+// counter's range, Break and Continue.
+TEST(LanguageCases, LoopsOfOneAndOfSeveralStatementsKeepTheirRules) {
+  RunCases({
+      {"PascalScript",
+       "var i, n: Integer; s: String;\r\n"
+       "begin n := 0; for i := 2147483645 to 2147483647 do n := n + 1; Check(n); Check(i); "
+       "n := 0; for i := -2147483646 downto -2147483648 do begin n := n + 1; s := s + 'x'; end; "
+       "Check(n); Check(i); Check(s); n := 0; for i := 5 to 4 do n := n + 1; Check(n); s := ''; "
+       "for i := 1 to 5 do begin if i = 2 then Continue; if i = 4 then Break; "
+       "s := s + IntToStr(i); end; Check(s); s := ''; i := 0; while i < 5 do begin i := i + 1; "
+       "if i = 2 then Continue; s := s + IntToStr(i); if i = 4 then Break; end; Check(s); "
+       "s := ''; i := 0; repeat i := i + 1; if i = 2 then Continue; s := s + IntToStr(i); "
+       "until i >= 4; Check(s); i := 0; repeat i := i + 1 until i = 3; Check(i); end.",
+       "3,2147483647,3,-2147483648,xxx,0,13,134,134,3"},
+  });
+}
+
 TEST(LanguageCases, VariantParametersAreIndexedAndCalledByTheirValue) {
   RunCases({
       {"JScript", "function First(a) { return a[0]; }\r\nvar x = [5, 6];\r\nCheck(First(x));", "5"},
