@@ -202,8 +202,17 @@ private:
   LazyValue rightValue_;
 };
 
+// Where the operand's value lies when reading it runs nothing (a variable, a parameter, a
+// constant, an element with a plain index); nullptr otherwise.
+[[gnu::always_inline]] inline const Variant* InPlaceValue(const TfsExpressionNode& node) {
+  if (const TfsCustomVariable* source = node.DirectSource()) return &source->StoredValue;
+  if (const TfsArrayDesignator* element = node.ElementSource()) return element->QuickElement();
+  return nullptr;
+}
+
 // The operand as a 32-bit integer when that takes no general value: an integer node, or a
-// variable, parameter or constant holding an integer. False when nothing was read.
+// variable, parameter, constant or element with a plain index holding an integer. False when
+// nothing was read.
 [[gnu::always_inline]] inline bool QuickInteger(TfsExpressionNode* node, std::int32_t& out) {
   if (node->IntegerResult()) {
     out = node->ReadInteger();
@@ -1413,7 +1422,11 @@ Variant TNotNode::ReadValue() {
 
 bool TNotNode::ReadBoolean() {
   // A condition "not flag" takes neither the general operator nor a conversion; anything else
-  // (not of an integer is its complement) is converted as ever.
+  // (not of an integer is its complement) is converted as ever. A flag in a variable, constant
+  // or element is looked at where it is.
+  if (LeftChild != nullptr)
+    if (const Variant* flag = InPlaceValue(*LeftChild); flag && flag->Type() == varBoolean)
+      return !flag->RawBoolean();
   Variant value = ValueOf(LeftChild);
   if (value.Type() == varBoolean) return !value.RawBoolean();
   return ToBoolean(VarNot(value));

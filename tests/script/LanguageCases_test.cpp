@@ -178,6 +178,14 @@ TEST(LanguageCases, ElementsReadAndStoredInPlaceKeepTheGeneralRules) {
        "t := a[i]; a[i] := a[i + 1]; a[i + 1] := t; Check(a[1]); Check(a[2]); Check(v[1]); "
        "b[i] := True; if not b[i] then Check('no') else Check('yes'); end.",
        "lt,5,205,gt,4,3,2,5,range,read,7,7,205,205,yes"},
+      // not of an element: a Boolean's negation, an integer's complement, out of range an error.
+      {"PascalScript",
+       "var c: array[0..1] of Integer; b: array[0..1] of Boolean; i: Integer; s: String;\r\n"
+       "begin c[0] := 0; c[1] := -1; i := 0; if not c[i] then Check('c0'); i := 1; "
+       "if not c[i] then Check('c1') else Check('no c1'); b[1] := True; "
+       "if not b[i] then Check('b1') else Check('no b1'); i := 2; s := ''; "
+       "try if not b[i] then s := 'x'; except s := 'range'; end; Check(s); end.",
+       "c0,no c1,no b1,range"},
       // An array stored into its own element holds the array as it was.
       {"PascalScript",
        "var a: array[0..1] of Variant; w: Variant; i: Integer;\r\n"
