@@ -448,18 +448,22 @@ TfsCppForStmt::TfsCppForStmt(TfsScript* program, const AnsiString& unitName,
 
 TfsCppForStmt::~TfsCppForStmt() = default;
 
-void TfsCppForStmt::Run() {
-  NotifyRunLine();
+template <bool Single> inline void TfsCppForStmt::Loop() {
   TfsScript& owner = *OwnerScript;
-  InitPart->Run();
   while (!Test || Test->EvaluateBoolean()) {
     fs_runtime::CountRunStep();
-    RunList();
+    RunPass<Single>();
     if (owner.BreakPending || owner.ExitPending) break;
     owner.ContinuePending = false;
-    StepPart->Run();
+    StepPart->RunList();
   }
   owner.BreakPending = false;
+}
+
+void TfsCppForStmt::Run() {
+  NotifyRunLine();
+  InitPart->Run();
+  SingleStatement() ? Loop<true>() : Loop<false>();
 }
 
 // ---- try ---------------------------------------------------------------------------------------

@@ -245,8 +245,11 @@ public:
   ~TfsCppForStmt() override;
   std::unique_ptr<TfsStatement> InitPart;
   std::unique_ptr<TfsExpression> Test;
-  std::unique_ptr<TfsStatement> StepPart;
+  std::unique_ptr<TfsStatement> StepPart; // a plain list
   void Run() override;
+
+private:
+  template <bool Single> [[gnu::always_inline]] inline void Loop();
 };
 
 // Children: the protected statements; RecoveryPart: the except or finally part.

@@ -223,6 +223,16 @@ TEST(LanguageCases, LoopsOfOneAndOfSeveralStatementsKeepTheirRules) {
        "s := ''; i := 0; repeat i := i + 1; if i = 2 then Continue; s := s + IntToStr(i); "
        "until i >= 4; Check(s); i := 0; repeat i := i + 1 until i = 3; Check(i); end.",
        "3,2147483647,3,-2147483648,xxx,0,13,134,134,3"},
+      {"C++Script",
+       "int i, n; string s;\r\n{ n = 0; for (i = 0; i < 5; i++) n = n + i; Check(n); s = \"\"; "
+       "for (i = 1; i <= 5; i++) { if (i == 2) continue; if (i == 4) break; "
+       "s = s + IntToStr(i); } Check(s); for (i = 0; i < 0; i++) { } Check(i); }",
+       "10,13,0"},
+      {"JScript",
+       "var n = 0; for (var i = 0; i < 5; i++) n += i; Check(n); var s = \"\"; "
+       "for (i = 1; i <= 5; i++) { if (i == 2) continue; s = s + IntToStr(i); "
+       "if (i == 4) break; } Check(s);",
+       "10,134"},
   });
 }
 
