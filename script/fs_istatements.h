@@ -42,11 +42,12 @@ public:
   // their lists through it. Most lists (a loop body, a branch) hold one statement, which is run
   // straight away.
   [[gnu::always_inline]] void RunList() {
-    if (children_.size() == 1) {
+    const std::size_t count = children_.size();
+    if (count == 1) {
       static_cast<TfsStatement*>(children_.front())->Run();
       return;
     }
-    RunSeveral();
+    if (count != 0) RunSeveral(); // an empty else branch costs no call
   }
   // One pass of a loop's body: Single when it holds one statement (known before the loop
   // starts), else the statements run in the loop's own frame, so that a pass pays for no call
