@@ -42,6 +42,8 @@ using fs_runtime::SubtractValues;
   if (TfsCustomVariable* source = node->DirectSource())
     return fs_runtime::CopyOf(source->StoredValue);
   if (node->IntegerResult()) return Variant(node->ReadInteger());
+  if (TfsArrayDesignator* element = node->ElementSource())
+    if (const Variant* item = element->QuickElement()) return fs_runtime::CopyOf(*item);
   return node->ReadValue();
 }
 
@@ -141,6 +143,16 @@ private:
     slot.Set(source->StoredValue);
     return false;
   }
+  if (TfsArrayDesignator* element = node->ElementSource()) {
+    if (const Variant* item = element->QuickElement()) {
+      if (item->IsInteger()) {
+        out = item->RawInteger();
+        return true;
+      }
+      slot.Set(*item);
+      return false;
+    }
+  }
   if (node->HasRole(fsrIntegerOr)) {
     slot.Set(Variant());
     return node->ReadIntegerOr(out, slot.Get());
@@ -191,16 +203,34 @@ private:
   LazyValue rightValue_;
 };
 
+// Where the operand's value lies when reading it runs nothing (a variable, a parameter, a
+// constant, an element with a plain index); nullptr otherwise.
+[[gnu::always_inline]] inline const Variant* InPlaceValue(const TfsExpressionNode& node) {
+  if (const TfsCustomVariable* source = node.DirectSource()) return &source->StoredValue;
+  if (const TfsArrayDesignator* element = node.ElementSource()) return element->QuickElement();
+  return nullptr;
+}
+
 // The operand as a 32-bit integer when that takes no general value: an integer node, or a
-// variable, parameter or constant holding an integer. False when nothing was read.
+// variable, parameter, constant or element with a plain index holding an integer. False when
+// nothing was read.
 [[gnu::always_inline]] inline bool QuickInteger(TfsExpressionNode* node, std::int32_t& out) {
   if (node->IntegerResult()) {
     out = node->ReadInteger();
     return true;
   }
   const TfsCustomVariable* source = node->DirectSource();
-  if (source == nullptr || !source->StoredValue.IsInteger()) return false;
-  out = source->StoredValue.RawInteger();
+  if (source != nullptr) {
+    if (!source->StoredValue.IsInteger()) return false;
+    out = source->StoredValue.RawInteger();
+    return true;
+  }
+  // An element whose index is a plain integer: reading it runs nothing either.
+  const TfsArrayDesignator* element = node->ElementSource();
+  if (element == nullptr) return false;
+  const Variant* item = element->QuickElement();
+  if (item == nullptr || !item->IsInteger()) return false;
+  out = item->RawInteger();
   return true;
 }
 
@@ -853,6 +883,8 @@ TfsDesignatorNode::TfsDesignatorNode(TfsDesignator* designator)
   directSource_ = fs_runtime::ReadsStoredValue(ValueSource) ? ValueSource : nullptr;
   if (ValueSource == designator && typeid(*designator) == typeid(TfsDesignator))
     generalDesignator_ = designator;
+  if (ValueSource == designator && typeid(*designator) == typeid(TfsArrayDesignator))
+    elementSource_ = static_cast<TfsArrayDesignator*>(designator);
 }
 
 TfsDesignatorNode::~TfsDesignatorNode() = default;
@@ -1434,7 +1466,11 @@ Variant TNotNode::ReadValue() {
 
 bool TNotNode::ReadBoolean() {
   // A condition "not flag" takes neither the general operator nor a conversion; anything else
-  // (not of an integer is its complement) is converted as ever.
+  // (not of an integer is its complement) is converted as ever. A flag in a variable, constant
+  // or element is looked at where it is.
+  if (LeftChild != nullptr)
+    if (const Variant* flag = InPlaceValue(*LeftChild); flag && flag->Type() == varBoolean)
+      return !flag->RawBoolean();
   Variant value = ValueOf(LeftChild);
   if (value.Type() == varBoolean) return !value.RawBoolean();
   return ToBoolean(VarNot(value));
@@ -2003,16 +2039,8 @@ Variant TfsArrayDesignator::ReadValue() {
   // One dimension, an index that is a quick integer and within the bounds: the element straight
   // away. Everything else takes the general path (QuickInteger read nothing when it failed).
   std::int32_t index;
-  if (oneIndex_ && !DeferredTree && QuickInteger(indexRoots_[0], index)) {
-    const Variant& array = LinkedItem->StoredValue;
-    if (array.IsArray()) {
-      const VariantArray& body = array.ArrayData();
-      if (body.Bounds.size() == 1) {
-        const std::int64_t relative = std::int64_t{index} - body.Bounds[0].LowBound;
-        if (relative >= 0 && relative < body.Bounds[0].ElementCount)
-          return fs_runtime::CopyOf(body.Items[static_cast<std::size_t>(relative)]);
-      }
-    }
+  if (oneIndex_ && QuickInteger(indexRoots_[0], index)) {
+    if (const Variant* item = ElementAt(index)) return fs_runtime::CopyOf(*item);
     const std::int32_t indexes[3] = {index, 0, 0};
     return ReadElement(indexes);
   }
@@ -2024,16 +2052,8 @@ Variant TfsArrayDesignator::ReadGeneralElement() {
   if (direct_) {
     std::int32_t indexes[3];
     ReadIndexes(indexes);
-    // One dimension and an index within it: the element straight away.
-    const Variant& array = LinkedItem->StoredValue;
-    if (helperParams_ == 1 && array.IsArray()) {
-      const VariantArray& body = array.ArrayData();
-      if (body.Bounds.size() == 1) {
-        const std::int64_t relative = std::int64_t{indexes[0]} - body.Bounds[0].LowBound;
-        if (relative >= 0 && relative < body.Bounds[0].ElementCount)
-          return fs_runtime::CopyOf(body.Items[static_cast<std::size_t>(relative)]);
-      }
-    }
+    if (helperParams_ == 1)
+      if (const Variant* item = ElementAt(indexes[0])) return fs_runtime::CopyOf(*item);
     return ReadElement(indexes);
   }
   if (DeferredTree || !LinkedItem || !ElementAccess || !IndexList)
@@ -2053,19 +2073,10 @@ void TfsArrayDesignator::WriteValue(const Variant& value) {
   // One dimension, a quick integer index within the bounds and a value of the element type:
   // stored straight away.
   std::int32_t index;
-  if (oneIndex_ && !DeferredTree && QuickInteger(indexRoots_[0], index)) {
-    if (!LinkedItem->WriteLocked && LinkedItem->StoredValue.IsArray()) {
-      VariantArray& body = LinkedItem->StoredValue.MutableArrayData();
-      if (body.Bounds.size() == 1 &&
-          (body.ElementType == varVariant || value.Type() == body.ElementType) &&
-          (!textElements_ || value.Type() == varString)) {
-        const std::int64_t relative = std::int64_t{index} - body.Bounds[0].LowBound;
-        if (relative >= 0 && relative < body.Bounds[0].ElementCount) {
-          fs_runtime::StoreValue(body.Items[static_cast<std::size_t>(relative)],
-                                 fs_runtime::CopyOf(value));
-          return;
-        }
-      }
+  if (oneIndex_ && QuickInteger(indexRoots_[0], index)) {
+    if (Variant* slot = StoreSlotAt(index, value)) {
+      fs_runtime::StoreValue(*slot, fs_runtime::CopyOf(value));
+      return;
     }
     const std::int32_t indexes[3] = {index, 0, 0};
     WriteElement(indexes, value);
@@ -2079,20 +2090,11 @@ void TfsArrayDesignator::WriteGeneralElement(const Variant& value) {
   if (direct_) {
     std::int32_t indexes[3];
     ReadIndexes(indexes);
-    // One dimension, an index within it and a value of the element type: stored straight away.
-    if (helperParams_ == 1 && !LinkedItem->WriteLocked && LinkedItem->StoredValue.IsArray()) {
-      VariantArray& body = LinkedItem->StoredValue.MutableArrayData();
-      if (body.Bounds.size() == 1 &&
-          (body.ElementType == varVariant || value.Type() == body.ElementType) &&
-          (!textElements_ || value.Type() == varString)) {
-        const std::int64_t relative = std::int64_t{indexes[0]} - body.Bounds[0].LowBound;
-        if (relative >= 0 && relative < body.Bounds[0].ElementCount) {
-          fs_runtime::StoreValue(body.Items[static_cast<std::size_t>(relative)],
-                                 fs_runtime::CopyOf(value));
-          return;
-        }
+    if (helperParams_ == 1)
+      if (Variant* slot = StoreSlotAt(indexes[0], value)) {
+        fs_runtime::StoreValue(*slot, fs_runtime::CopyOf(value));
+        return;
       }
-    }
     WriteElement(indexes, value);
     return;
   }

@@ -17,6 +17,7 @@
 
 class TfsXMLItem;
 class TfsDesignator;
+class TfsArrayDesignator;
 class TfsSetExpression;
 class TfsExpressionNode;
 
@@ -122,6 +123,9 @@ public:
   // constant, a plain variable or parameter); nullptr otherwise. Operators read such operands in
   // place instead of through a virtual call and a copy.
   TfsCustomVariable* DirectSource() const { return directSource_; }
+  // The array designator when the node reads an element of an array variable (a[i]), nullptr
+  // otherwise: operators and statements read such an element in place when its index is plain.
+  TfsArrayDesignator* ElementSource() const { return elementSource_; }
   // The value as a condition: the platform's conversion of ReadValue to Boolean. Comparisons and
   // the Boolean and/or answer without building a value.
   virtual bool ReadBoolean();
@@ -145,6 +149,7 @@ protected:
   [[gnu::noinline]] std::int32_t IntegerOfValue();
 
   TfsCustomVariable* directSource_ = nullptr;
+  TfsArrayDesignator* elementSource_ = nullptr;
   bool integerResult_ = false;
   friend class TfsExpression;
 };
@@ -436,7 +441,34 @@ public:
   Variant ReadValue() override;
   void WriteValue(const Variant& value) override;
 
+  // The short paths of a one-dimensional array with one index that is a variable or constant
+  // holding an integer (reading it runs nothing), within the bounds: what ReadValue and
+  // WriteValue would do, without a call. They serve once the designator has taken its general
+  // path (which prepares it); until then, and whenever the conditions do not hold, they do
+  // nothing and answer nullptr / false.
+  // The element that ReadValue would copy.
+  [[gnu::always_inline]] inline const Variant* QuickElement() const;
+  // Stores value (already read, so that the store sees no later change of it) as WriteValue
+  // would when it needs no conversion.
+  [[gnu::always_inline]] inline bool QuickStore(Variant&& value);
+
 private:
+  // The element at index of a one-dimensional array, nullptr when it is out of bounds or the
+  // value is no such array.
+  [[gnu::always_inline]] inline const Variant* ElementAt(std::int32_t index) const;
+  // The element at index that value would be stored into as it is: nullptr when the array is
+  // write-locked, not one-dimensional, the index out of bounds or the value needs a conversion.
+  // Unshares the array first.
+  [[gnu::always_inline]] inline Variant* StoreSlotAt(std::int32_t index, const Variant& value);
+  // The index of the short paths, when it is a plain integer.
+  [[gnu::always_inline]] bool PlainIndex(std::int32_t& index) const {
+    if (!oneIndex_) return false;
+    const TfsCustomVariable* source = indexRoots_[0]->DirectSource();
+    if (source == nullptr || !source->StoredValue.IsInteger()) return false;
+    index = source->StoredValue.RawInteger();
+    return true;
+  }
+
   void StoreIndexes();
   // The common case, an array variable with its own element helper indexed by as many
   // expressions as it has dimensions, is served here without going through the helper's
@@ -456,8 +488,44 @@ private:
 
   bool checked_ = false;
   bool direct_ = false;
-  bool oneIndex_ = false;     // direct_ with a single index
+  bool oneIndex_ = false;     // direct_ with a single index (never with a deferred tree)
   bool textElements_ = false; // an array of String or Char: other values are stored as text
   int helperParams_ = 0;
   TfsExpressionNode* indexRoots_[3] = {};
 };
+
+inline const Variant* TfsArrayDesignator::ElementAt(std::int32_t index) const {
+  const Variant& array = LinkedItem->StoredValue;
+  if (!array.IsArray()) return nullptr;
+  const VariantArray& body = array.ArrayData();
+  if (body.Bounds.size() != 1) return nullptr;
+  const std::int64_t relative = std::int64_t{index} - body.Bounds[0].LowBound;
+  if (relative < 0 || relative >= body.Bounds[0].ElementCount) return nullptr;
+  return &body.Items[static_cast<std::size_t>(relative)];
+}
+
+inline Variant* TfsArrayDesignator::StoreSlotAt(std::int32_t index, const Variant& value) {
+  if (LinkedItem->WriteLocked || !LinkedItem->StoredValue.IsArray()) return nullptr;
+  VariantArray& body = LinkedItem->StoredValue.MutableArrayData();
+  if (body.Bounds.size() != 1 ||
+      (body.ElementType != varVariant && value.Type() != body.ElementType) ||
+      (textElements_ && value.Type() != varString))
+    return nullptr;
+  const std::int64_t relative = std::int64_t{index} - body.Bounds[0].LowBound;
+  if (relative < 0 || relative >= body.Bounds[0].ElementCount) return nullptr;
+  return &body.Items[static_cast<std::size_t>(relative)];
+}
+
+inline const Variant* TfsArrayDesignator::QuickElement() const {
+  std::int32_t index;
+  return PlainIndex(index) ? ElementAt(index) : nullptr;
+}
+
+inline bool TfsArrayDesignator::QuickStore(Variant&& value) {
+  std::int32_t index;
+  if (!PlainIndex(index)) return false;
+  Variant* slot = StoreSlotAt(index, value);
+  if (slot == nullptr) return false;
+  fs_runtime::StoreValue(*slot, std::move(value));
+  return true;
+}

@@ -53,6 +53,12 @@ void TfsAssignmentStmt::ResolveSides() {
   else if (auto* node = dynamic_cast<TfsExpressionNode*>(ReadFrom))
     directSource_ = node->DirectSource();
   readNode_ = dynamic_cast<TfsExpressionNode*>(ReadFrom);
+  elementTarget_ = WriteTo != nullptr && typeid(*WriteTo) == typeid(TfsArrayDesignator)
+                       ? static_cast<TfsArrayDesignator*>(WriteTo)
+                       : nullptr;
+  elementSource_ = ReadFrom != nullptr && typeid(*ReadFrom) == typeid(TfsArrayDesignator)
+                       ? static_cast<TfsArrayDesignator*>(ReadFrom)
+                       : nullptr;
   FindAppend();
 }
 
@@ -122,6 +128,14 @@ void TfsAssignmentStmt::RunAppend() {
   fs_runtime::StoreValue(stored, fs_runtime::JoinTexts(held.RawString(), added));
 }
 
+inline Variant TfsAssignmentStmt::ReadSource() {
+  if (directSource_ != nullptr) return fs_runtime::CopyOf(directSource_->StoredValue);
+  if (readNode_ != nullptr && readNode_->IntegerResult()) return Variant(readNode_->ReadInteger());
+  if (elementSource_ != nullptr)
+    if (const Variant* item = elementSource_->QuickElement()) return fs_runtime::CopyOf(*item);
+  return ReadFrom->ReadValue();
+}
+
 void TfsAssignmentStmt::Run() {
   NotifyRunLine();
   if (Appends()) [[unlikely]] {
@@ -130,23 +144,14 @@ void TfsAssignmentStmt::Run() {
   }
   if (directTarget_ != nullptr) {
     if (directTarget_->WriteLocked) return;
-    if (directSource_ != nullptr)
-      fs_runtime::StoreValue(directTarget_->StoredValue,
-                             fs_runtime::CopyOf(directSource_->StoredValue));
-    else if (readNode_ != nullptr && readNode_->IntegerResult())
-      fs_runtime::StoreValue(directTarget_->StoredValue, Variant(readNode_->ReadInteger()));
-    else
-      fs_runtime::StoreValue(directTarget_->StoredValue, ReadFrom->ReadValue());
+    fs_runtime::StoreValue(directTarget_->StoredValue, ReadSource());
     return;
   }
   // An element, a character, a property: the value is read as ReadFrom would give it, then
   // handed over (the target's own indexes are evaluated after the value).
-  if (directSource_ != nullptr)
-    WriteTo->WriteValue(fs_runtime::CopyOf(directSource_->StoredValue));
-  else if (readNode_ != nullptr && readNode_->IntegerResult())
-    WriteTo->WriteValue(Variant(readNode_->ReadInteger()));
-  else
-    WriteTo->WriteValue(ReadFrom->ReadValue());
+  Variant value = ReadSource();
+  if (elementTarget_ != nullptr && elementTarget_->QuickStore(std::move(value))) return;
+  WriteTo->WriteValue(value);
 }
 
 namespace {
@@ -351,12 +356,11 @@ void TfsCaseStmt::Run() {
 // ---- loops -------------------------------------------------------------------------------------
 TfsRepeatStmt::~TfsRepeatStmt() = default;
 
-void TfsRepeatStmt::Run() {
-  NotifyRunLine();
+template <bool Single> inline void TfsRepeatStmt::Loop() {
   TfsScript& owner = *OwnerScript;
   while (true) {
     fs_runtime::CountRunStep();
-    RunList();
+    RunPass<Single>();
     if (owner.BreakPending || owner.ExitPending) break;
     owner.ContinuePending = false;
     const bool condition = Test->EvaluateBoolean();
@@ -365,40 +369,55 @@ void TfsRepeatStmt::Run() {
   owner.BreakPending = false;
 }
 
+void TfsRepeatStmt::Run() {
+  NotifyRunLine();
+  SingleStatement() ? Loop<true>() : Loop<false>();
+}
+
 TfsWhileStmt::~TfsWhileStmt() = default;
 
-void TfsWhileStmt::Run() {
-  NotifyRunLine();
+template <bool Single> inline void TfsWhileStmt::Loop() {
   TfsScript& owner = *OwnerScript;
   while (Test->EvaluateBoolean()) {
     fs_runtime::CountRunStep();
-    RunList();
+    RunPass<Single>();
     if (owner.BreakPending || owner.ExitPending) break;
     owner.ContinuePending = false;
   }
   owner.BreakPending = false;
 }
 
+void TfsWhileStmt::Run() {
+  NotifyRunLine();
+  SingleStatement() ? Loop<true>() : Loop<false>();
+}
+
 TfsForStmt::~TfsForStmt() = default;
+
+template <int Step, bool Single>
+inline void TfsForStmt::Count(std::int32_t first, std::int32_t last) {
+  TfsScript& owner = *OwnerScript;
+  // 64-bit arithmetic: a loop up to the largest integer ends instead of wrapping around.
+  const std::int64_t end = std::int64_t{last} + Step;
+  for (std::int64_t i = first; Step > 0 ? i < end : i > end; i += Step) {
+    fs_runtime::CountRunStep();
+    fs_runtime::StoreValue(Counter->StoredValue, Variant(static_cast<std::int32_t>(i)));
+    RunPass<Single>();
+    if (owner.BreakPending || owner.ExitPending) break;
+    owner.ContinuePending = false;
+  }
+  owner.BreakPending = false;
+}
 
 void TfsForStmt::Run() {
   const std::int32_t first = ToInteger(StartExpr->Evaluate());
   const std::int32_t last = ToInteger(LimitExpr->Evaluate());
   NotifyRunLine();
-  TfsScript& owner = *OwnerScript;
-  // 64-bit arithmetic: a loop up to the largest integer ends instead of wrapping around.
-  const std::int64_t step = Downward ? -1 : 1;
-  const std::int64_t count =
-      Downward ? std::int64_t{first} - last + 1 : std::int64_t{last} - first + 1;
-  std::int64_t i = first;
-  for (std::int64_t n = 0; n < count; ++n, i += step) {
-    fs_runtime::CountRunStep();
-    fs_runtime::StoreValue(Counter->StoredValue, Variant(static_cast<std::int32_t>(i)));
-    RunList();
-    if (owner.BreakPending || owner.ExitPending) break;
-    owner.ContinuePending = false;
-  }
-  owner.BreakPending = false;
+  const bool single = SingleStatement();
+  if (Downward)
+    single ? Count<-1, true>(first, last) : Count<-1, false>(first, last);
+  else
+    single ? Count<1, true>(first, last) : Count<1, false>(first, last);
 }
 
 TfsVbForStmt::~TfsVbForStmt() = default;
@@ -429,18 +448,22 @@ TfsCppForStmt::TfsCppForStmt(TfsScript* program, const AnsiString& unitName,
 
 TfsCppForStmt::~TfsCppForStmt() = default;
 
-void TfsCppForStmt::Run() {
-  NotifyRunLine();
+template <bool Single> inline void TfsCppForStmt::Loop() {
   TfsScript& owner = *OwnerScript;
-  InitPart->Run();
   while (!Test || Test->EvaluateBoolean()) {
     fs_runtime::CountRunStep();
-    RunList();
+    RunPass<Single>();
     if (owner.BreakPending || owner.ExitPending) break;
     owner.ContinuePending = false;
-    StepPart->Run();
+    StepPart->RunList();
   }
   owner.BreakPending = false;
+}
+
+void TfsCppForStmt::Run() {
+  NotifyRunLine();
+  InitPart->Run();
+  SingleStatement() ? Loop<true>() : Loop<false>();
 }
 
 // ---- try ---------------------------------------------------------------------------------------

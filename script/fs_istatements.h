@@ -18,6 +18,7 @@ class TfsExpressionNode;
 class TfsOperatorNode;
 class TfsCustomExpression;
 class TfsDesignator;
+class TfsArrayDesignator;
 class TfsSetExpression;
 
 class TfsStatement : public TfsItemList {
@@ -41,12 +42,30 @@ public:
   // their lists through it. Most lists (a loop body, a branch) hold one statement, which is run
   // straight away.
   [[gnu::always_inline]] void RunList() {
-    if (children_.size() == 1) {
+    const std::size_t count = children_.size();
+    if (count == 1) {
       static_cast<TfsStatement*>(children_.front())->Run();
       return;
     }
-    RunSeveral();
+    if (count != 0) RunSeveral(); // an empty else branch costs no call
   }
+  // One pass of a loop's body: Single when it holds one statement (known before the loop
+  // starts), else the statements run in the loop's own frame, so that a pass pays for no call
+  // besides its statements'. Loops pick the form once and keep it in their own instance.
+  template <bool Single> [[gnu::always_inline]] void RunPass() {
+    if constexpr (Single) {
+      static_cast<TfsStatement*>(children_.front())->Run();
+    } else {
+      const std::size_t count = children_.size();
+      const TfsScript& owner = *OwnerScript;
+      for (std::size_t i = 0; i < count; ++i) {
+        static_cast<TfsStatement*>(children_[i])->Run();
+        if (i + 1 == count) return;
+        if (owner.BreakPending || owner.ContinuePending || owner.ExitPending) return;
+      }
+    }
+  }
+  bool SingleStatement() const { return children_.size() == 1; }
 
 protected:
   void RunSeveral();
@@ -135,6 +154,11 @@ protected:
   TfsCustomVariable* directSource_ = nullptr;
   // ReadFrom when it is an expression node (compound forms read a double from it in place).
   TfsExpressionNode* readNode_ = nullptr;
+  // WriteTo and ReadFrom when they are elements of arrays: their short paths are taken in place.
+  TfsArrayDesignator* elementTarget_ = nullptr;
+  TfsArrayDesignator* elementSource_ = nullptr;
+  // The value as ReadFrom gives it, by the shortest way at hand.
+  [[gnu::always_inline]] inline Variant ReadSource();
 
   // target := target + a + b ... (and target += a) on a variable: while the variable holds a
   // text, the texts are appended to it in place (RunAppend).
@@ -215,6 +239,9 @@ public:
   std::unique_ptr<TfsExpression> Test;
   bool WhileForm = false;
   void Run() override;
+
+private:
+  template <bool Single> [[gnu::always_inline]] inline void Loop();
 };
 
 class TfsWhileStmt : public TfsStatement {
@@ -223,6 +250,9 @@ public:
   ~TfsWhileStmt() override;
   std::unique_ptr<TfsExpression> Test;
   void Run() override;
+
+private:
+  template <bool Single> [[gnu::always_inline]] inline void Loop();
 };
 
 // for Counter := StartExpr to/downto LimitExpr: bounds are evaluated once and converted to 32-bit
@@ -236,6 +266,11 @@ public:
   std::unique_ptr<TfsExpression> LimitExpr;
   TfsCustomVariable* Counter = nullptr; // not owned
   void Run() override;
+
+private:
+  // The passes from first to last, one Step at a time; Single: a body of one statement.
+  template <int Step, bool Single>
+  [[gnu::always_inline]] inline void Count(std::int32_t first, std::int32_t last);
 };
 
 // for Counter = StartExpr to LimitExpr [step StepExpr]: values stay Script values.
@@ -257,8 +292,11 @@ public:
   ~TfsCppForStmt() override;
   std::unique_ptr<TfsStatement> InitPart;
   std::unique_ptr<TfsExpression> Test;
-  std::unique_ptr<TfsStatement> StepPart;
+  std::unique_ptr<TfsStatement> StepPart; // a plain list
   void Run() override;
+
+private:
+  template <bool Single> [[gnu::always_inline]] inline void Loop();
 };
 
 // Children: the protected statements; RecoveryPart: the except or finally part.

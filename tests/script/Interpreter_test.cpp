@@ -661,6 +661,48 @@ TEST_F(SourceTest, RunLineReportsEachStatementOnceWithItsFrame) {
   EXPECT_EQ(seen.front(), "own");
 }
 
+// Loop bodies of one statement and of several, with elements read and stored in place: each
+// statement still reports its line, and an error leaves with the position of the one that failed.
+TEST_F(SourceTest, LoopBodiesReportEachStatementAndTheFailingOne) {
+  ASSERT_EQ(Compile("var a: array[0..4] of Integer; i: Integer;\r\n"
+                    "begin\r\n"
+                    "  i := 0;\r\n"
+                    "  while i < 2 do begin\r\n"
+                    "    a[i] := i;\r\n"
+                    "    i := i + 1\r\n"
+                    "  end;\r\n"
+                    "  repeat\r\n"
+                    "    i := i + 1\r\n"
+                    "  until a[i - 2] < i;\r\n"
+                    "  a[i] := 0;\r\n"
+                    "  while a[i] < 5 do\r\n"
+                    "    a[i] := a[i] + 3\r\n"
+                    "end."),
+            "");
+  std::vector<std::string> seen;
+  script.OnRunLine =
+      TfsRunLineEvent(nullptr, [&](TfsScript*, const AnsiString&, const AnsiString& pos) {
+        seen.push_back(std::string(pos));
+      });
+  EXPECT_EQ(RunError(script), "");
+  EXPECT_EQ(seen, (std::vector<std::string>{"3:3", "4:3", "5:5", "6:5", "5:5", "6:5", "8:3", "9:5",
+                                            "11:3", "12:3", "13:5", "13:5"}));
+  EXPECT_EQ(Value("a").GetElement({3}), Variant(6));
+  script.OnRunLine = TfsRunLineEvent();
+
+  ASSERT_EQ(Compile("var a: array[0..2] of Integer; i: Integer;\r\n"
+                    "begin\r\n"
+                    "  for i := 0 to 5 do begin\r\n"
+                    "    a[i] := i;\r\n"
+                    "    a[i] := a[i] + 1\r\n"
+                    "  end\r\n"
+                    "end."),
+            "");
+  EXPECT_NE(RunError(script), "");
+  EXPECT_EQ(script.LastRunPos(), "4:5");
+  EXPECT_EQ(Value("i"), Variant(3));
+}
+
 TEST_F(SourceTest, MendedFaultsThroughCompiledPrograms) {
   // A break outside any loop ends the procedure body only.
   EXPECT_EQ(Run("var n: Integer;\r\n"

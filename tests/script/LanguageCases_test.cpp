@@ -179,6 +179,83 @@ TEST(LanguageCases, ShortPathsOfFloatsNotElementsAndRecursionKeepTheGeneralRules
   });
 }
 
+// Elements with one plain index are read and stored in place (in conditions, in integer
+// operators, from and into statements); whatever they hold and wherever they are, the result is
+// the general path's.
+TEST(LanguageCases, ElementsReadAndStoredInPlaceKeepTheGeneralRules) {
+  RunCases({
+      // The operands in source order around a function that changes the element; an element
+      // holding a float, out of range, or indexed by a text; a swap; a copy of the array.
+      {"PascalScript",
+       "var a: array[1..3] of Integer; b: array[0..1] of Boolean; v, w: Variant; i, t: Integer; "
+       "s: String;\r\n"
+       "function Bump: Integer; begin a[1] := a[1] + 100; Result := 0; end;\r\n"
+       "begin a[1] := 5; a[2] := 7; i := 1; if a[i] < a[i + 1] then Check('lt'); "
+       "Check(a[i] + Bump); Check(Bump + a[i]); v := 2.5; a[3] := v; i := 3; "
+       "if a[i] > 2 then Check('gt'); Check(a[i] * 2); Check(a[i] + 1); t := a[i]; Check(t); "
+       "i := 4; s := ''; try if a[i] < 0 then s := 'x'; except s := 'range'; end; Check(s); "
+       "try t := a[i]; except Check('read'); end; v := '2'; Check(a[v]); v := a; i := 1; "
+       "t := a[i]; a[i] := a[i + 1]; a[i + 1] := t; Check(a[1]); Check(a[2]); Check(v[1]); "
+       "b[i] := True; if not b[i] then Check('no') else Check('yes'); end.",
+       "lt,5,205,gt,4,3,2,5,range,read,7,7,205,205,yes"},
+      // not of an element: a Boolean's negation, an integer's complement, out of range an error.
+      {"PascalScript",
+       "var c: array[0..1] of Integer; b: array[0..1] of Boolean; i: Integer; s: String;\r\n"
+       "begin c[0] := 0; c[1] := -1; i := 0; if not c[i] then Check('c0'); i := 1; "
+       "if not c[i] then Check('c1') else Check('no c1'); b[1] := True; "
+       "if not b[i] then Check('b1') else Check('no b1'); i := 2; s := ''; "
+       "try if not b[i] then s := 'x'; except s := 'range'; end; Check(s); end.",
+       "c0,no c1,no b1,range"},
+      // An array stored into its own element holds the array as it was.
+      {"PascalScript",
+       "var a: array[0..1] of Variant; w: Variant; i: Integer;\r\n"
+       "begin a[1] := 5; i := 0; a[i] := a; a[1] := 6; w := a[0]; Check(w[1]); Check(a[1]); "
+       "end.",
+       "5,6"},
+      {"C++Script",
+       "int a[4]; int i; bool b[2];\r\n{ a[0] = 4; a[1] = 9; a[2] = 1; i = 0; "
+       "while (a[i] < 9) i++; Check(i); a[i] = a[i + 1] + a[i]; Check(a[1]); b[i] = true; "
+       "if (!b[i]) Check(\"no\"); else Check(\"yes\"); }",
+       "1,10,yes"},
+      {"BasicScript",
+       "dim a[3], i\r\na[0] = 3\r\ni = 0\r\na[i + 1] = a[i] * 2\r\n"
+       "if a[i + 1] > a[i] then Check(\"gt\")\r\nCheck(a[1] - a[i])\r\n",
+       "gt,3"},
+      {"JScript",
+       "var a = [3, 1, 2]; var i = 0; var t = a[i]; a[i] = a[i + 1]; a[i + 1] = t; "
+       "Check(a[0]); Check(a[1]); if (a[i] < a[2]) Check(\"lt\");",
+       "1,3,lt"},
+  });
+}
+
+// Loops run a body of one statement and a longer body each in their own way; both keep the
+// counter's range, Break and Continue.
+TEST(LanguageCases, LoopsOfOneAndOfSeveralStatementsKeepTheirRules) {
+  RunCases({
+      {"PascalScript",
+       "var i, n: Integer; s: String;\r\n"
+       "begin n := 0; for i := 2147483645 to 2147483647 do n := n + 1; Check(n); Check(i); "
+       "n := 0; for i := -2147483646 downto -2147483648 do begin n := n + 1; s := s + 'x'; end; "
+       "Check(n); Check(i); Check(s); n := 0; for i := 5 to 4 do n := n + 1; Check(n); s := ''; "
+       "for i := 1 to 5 do begin if i = 2 then Continue; if i = 4 then Break; "
+       "s := s + IntToStr(i); end; Check(s); s := ''; i := 0; while i < 5 do begin i := i + 1; "
+       "if i = 2 then Continue; s := s + IntToStr(i); if i = 4 then Break; end; Check(s); "
+       "s := ''; i := 0; repeat i := i + 1; if i = 2 then Continue; s := s + IntToStr(i); "
+       "until i >= 4; Check(s); i := 0; repeat i := i + 1 until i = 3; Check(i); end.",
+       "3,2147483647,3,-2147483648,xxx,0,13,134,134,3"},
+      {"C++Script",
+       "int i, n; string s;\r\n{ n = 0; for (i = 0; i < 5; i++) n = n + i; Check(n); s = \"\"; "
+       "for (i = 1; i <= 5; i++) { if (i == 2) continue; if (i == 4) break; "
+       "s = s + IntToStr(i); } Check(s); for (i = 0; i < 0; i++) { } Check(i); }",
+       "10,13,0"},
+      {"JScript",
+       "var n = 0; for (var i = 0; i < 5; i++) n += i; Check(n); var s = \"\"; "
+       "for (i = 1; i <= 5; i++) { if (i == 2) continue; s = s + IntToStr(i); "
+       "if (i == 4) break; } Check(s);",
+       "10,134"},
+  });
+}
+
 TEST(LanguageCases, VariantParametersAreIndexedAndCalledByTheirValue) {
   RunCases({
       {"JScript", "function First(a) { return a[0]; }\r\nvar x = [5, 6];\r\nCheck(First(x));", "5"},
