@@ -1,5 +1,6 @@
 #pragma once
-// The small XML element tree that holds the grammars and the syntax trees of the script engine.
+// The small XML element tree that holds the syntax trees of the script engine, and the index of
+// elements that its grammars are compiled from.
 // The dialect is elements with an unsplit attribute text and nothing else: character data,
 // DOCTYPE and CDATA are not part of it.
 #include "platform/rtl/Objects.h"
