@@ -301,7 +301,8 @@ std::shared_ptr<const CompiledGrammar> CompiledGrammarFor(const AnsiString& name
   }
   auto grammar = std::make_shared<CompiledGrammar>();
   grammar->source = AnsiString(source);
-  GrammarCompiler(*grammar, TfsXMLIndex(grammar->source)).Compile();
+  const TfsXMLIndex elements(grammar->source);
+  GrammarCompiler(*grammar, elements).Compile();
   slot.grammar = grammar;
   slot.revision = revision;
   return slot.grammar;
