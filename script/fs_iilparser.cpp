@@ -73,7 +73,6 @@ struct Setting {
 
 struct CompiledGrammar {
   AnsiString source;
-  TfsXMLDocument document;
   std::deque<GrammarItem> items;
   // Every item's children, one run after the other (sized once, so that the runs stay put).
   std::vector<const GrammarItem*> childSlots;
@@ -82,9 +81,8 @@ struct CompiledGrammar {
   // Holds the language's keywords, which every compile's tokenizer shares.
   TfsParser keywords;
   std::vector<Setting> settings;
-  // The type aliases, the one part of the document read after the compile (which empties it).
-  std::unique_ptr<TfsXMLItem> typesTree;
-  const TfsXMLItem* types = nullptr;
+  // The type aliases, the one part of the grammar read as an element tree after the compile.
+  std::unique_ptr<TfsXMLItem> types;
 };
 
 // One line of the walker's output: a start tag, an end tag, a leaf element, or the finished tree
@@ -163,39 +161,39 @@ Kind KindOfName(const AnsiString& lower) {
   return it == kinds.end() ? Kind::Reference : it->second;
 }
 
+// Compiles straight from the elements of the grammar text: the element tree would be walked
+// only once, and building it was the greater part of a first compile.
 class GrammarCompiler {
 public:
-  explicit GrammarCompiler(CompiledGrammar& g) : g_(g) {}
+  using Index = TfsXMLIndex;
+  GrammarCompiler(CompiledGrammar& g, const Index& xml) : g_(g), xml_(xml) {}
 
   void Compile() {
-    TfsXMLItem* root = g_.document.Root();
-    int parserIndex = root->Find("parser");
-    if (parserIndex >= 0) {
-      parser_ = root->Items(parserIndex);
-      for (int i = 0; i < parser_->Count(); ++i) {
-        TfsXMLItem* setting = parser_->Items(i);
-        g_.settings.push_back({Fold(setting->Name), setting->Prop("text")});
-      }
-      int keywords = parser_->Find("keywords");
-      if (keywords >= 0)
-        for (int i = 0; i < parser_->Items(keywords)->Count(); ++i)
-          g_.keywords.AddKeyword(parser_->Items(keywords)->Items(i)->Name);
-      int errors = parser_->Find("errors");
-      if (errors >= 0) errors_ = parser_->Items(errors);
+    const std::uint32_t parser = xml_.Find(0, "parser");
+    if (parser != Index::kNone) {
+      for (std::uint32_t i = xml_[parser].firstChild; i != Index::kNone; i = xml_[i].next)
+        g_.settings.push_back({Fold(xml_[i].name), XmlProp(xml_[i].text, "text")});
+      const std::uint32_t keywords = xml_.Find(parser, "keywords");
+      if (keywords != Index::kNone)
+        for (std::uint32_t i = xml_[keywords].firstChild; i != Index::kNone; i = xml_[i].next)
+          g_.keywords.AddKeyword(xml_[i].name);
+      errors_ = xml_.Find(parser, "errors");
     }
-    int typesIndex = root->Find("types");
-    if (typesIndex >= 0) g_.types = root->Items(typesIndex);
+    const std::uint32_t types = xml_.Find(0, "types");
+    if (types != Index::kNone) {
+      g_.types = std::make_unique<TfsXMLItem>();
+      xml_.CopyTo(types, g_.types.get());
+    }
 
-    g_.childSlots.reserve(ElementCount(root));
-    std::vector<std::pair<GrammarItem*, const TfsXMLItem*>> rules;
-    for (int i = 0; i < root->Count(); ++i) {
-      const TfsXMLItem* element = root->Items(i);
+    g_.childSlots.reserve(xml_.Size() - 1);
+    std::vector<std::pair<GrammarItem*, std::uint32_t>> rules;
+    for (std::uint32_t i = xml_[0].firstChild; i != Index::kNone; i = xml_[i].next) {
       GrammarItem& rule = g_.items.emplace_back();
       rule.kind = Kind::Rule;
       rule.isRule = true;
-      ReadAttributes(rule, element);
-      rules.emplace_back(&rule, element);
-      ruleByName_.emplace(Fold(element->Name), &rule); // the first of a name wins
+      ReadAttributes(rule, xml_[i]);
+      rules.emplace_back(&rule, i);
+      ruleByName_.emplace(Fold(xml_[i].name), &rule); // the first of a name wins
     }
     for (auto& [rule, element] : rules)
       CompileChildren(*rule, element);
@@ -220,14 +218,14 @@ private:
     return raw.find('&') == std::string_view::npos ? AnsiString(raw) : XmlUnescape(raw);
   }
 
-  void ReadAttributes(GrammarItem& item, const TfsXMLItem* element) {
+  void ReadAttributes(GrammarItem& item, const Index::Element& element) {
     // Half the elements of a grammar carry no attribute at all.
-    if (element->Text.empty()) return;
+    if (element.text.empty()) return;
     enum { Text, Node, Add, AddText, Term, Skip, Err };
     static constexpr std::string_view names[] = {"text", "node", "add", "addtext",
                                                  "term", "skip", "err"};
     std::string_view raw[std::size(names)];
-    const std::uint32_t found = element->RawProps(names, raw);
+    const std::uint32_t found = XmlRawProps(element.text, names, raw);
     auto has = [found](int k) { return (found >> k & 1) != 0; };
     if (has(Text)) item.text = Pooled(Fold(Unescaped(raw[Text])));
     if (has(Node)) item.node = Pooled(Fold(Unescaped(raw[Node])));
@@ -245,9 +243,9 @@ private:
       item.loopSkip = value == "1";
     }
     const AnsiString err = has(Err) ? Unescaped(raw[Err]) : AnsiString();
-    if (!err.empty() && errors_) {
-      int index = errors_->Find(err);
-      if (index >= 0) item.errorText = Pooled(errors_->Items(index)->Prop("text"));
+    if (!err.empty() && errors_ != Index::kNone) {
+      const std::uint32_t entry = xml_.Find(errors_, err);
+      if (entry != Index::kNone) item.errorText = Pooled(XmlProp(xml_[entry].text, "text"));
       // A missing or empty entry records nothing.
       item.hasError = !item.errorText->empty();
     }
@@ -258,37 +256,29 @@ private:
     return &g_.texts.emplace_back(std::move(text));
   }
 
-  static std::size_t ElementCount(const TfsXMLItem* element) {
-    std::size_t count = static_cast<std::size_t>(element->Count());
-    for (int i = 0; i < element->Count(); ++i)
-      count += ElementCount(element->Items(i));
-    return count;
-  }
-
   // The children are made first, so that they take one run of childSlots.
-  void CompileChildren(GrammarItem& parent, const TfsXMLItem* element) {
+  void CompileChildren(GrammarItem& parent, std::uint32_t element) {
     const std::size_t first = g_.items.size();
     const std::size_t slot = g_.childSlots.size();
-    const int count = element->Count();
-    for (int i = 0; i < count; ++i) {
-      const TfsXMLItem* childElement = element->Items(i);
+    for (std::uint32_t i = xml_[element].firstChild; i != Index::kNone; i = xml_[i].next) {
       GrammarItem& child = g_.items.emplace_back();
-      child.kind = KindOfName(Fold(childElement->Name));
-      if (child.kind == Kind::Reference) references_.emplace_back(&child, childElement->Name);
-      ReadAttributes(child, childElement);
+      child.kind = KindOfName(Fold(xml_[i].name));
+      if (child.kind == Kind::Reference) references_.emplace_back(&child, xml_[i].name);
+      ReadAttributes(child, xml_[i]);
       g_.childSlots.push_back(&child);
     }
-    parent.children = std::span<const GrammarItem* const>(g_.childSlots.data() + slot,
-                                                          static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i)
-      CompileChildren(g_.items[first + static_cast<std::size_t>(i)], element->Items(i));
+    parent.children =
+        std::span<const GrammarItem* const>(g_.childSlots.data() + slot, xml_[element].count);
+    std::size_t k = first;
+    for (std::uint32_t i = xml_[element].firstChild; i != Index::kNone; i = xml_[i].next)
+      CompileChildren(g_.items[k++], i);
   }
 
   CompiledGrammar& g_;
+  const Index& xml_;
   // The rule references and the names they give, resolved once every rule is known.
   std::vector<std::pair<GrammarItem*, std::string_view>> references_;
-  const TfsXMLItem* parser_ = nullptr;
-  const TfsXMLItem* errors_ = nullptr;
+  std::uint32_t errors_ = Index::kNone;
   std::map<AnsiString, GrammarItem*> ruleByName_;
 };
 
@@ -311,16 +301,8 @@ std::shared_ptr<const CompiledGrammar> CompiledGrammarFor(const AnsiString& name
   }
   auto grammar = std::make_shared<CompiledGrammar>();
   grammar->source = AnsiString(source);
-  grammar->document.LoadFromString(source);
-  GrammarCompiler(*grammar).Compile();
-  // The items hold copies of what the walker reads; the first compile has better use for the
-  // document's memory.
-  TfsXMLItem* root = grammar->document.Root();
-  if (grammar->types != nullptr) {
-    grammar->typesTree.reset(const_cast<TfsXMLItem*>(grammar->types));
-    root->RemoveItem(grammar->typesTree.get());
-  }
-  root->Clear();
+  const TfsXMLIndex elements(grammar->source);
+  GrammarCompiler(*grammar, elements).Compile();
   slot.grammar = grammar;
   slot.revision = revision;
   return slot.grammar;
@@ -372,7 +354,7 @@ TfsILParser::TfsILParser(TfsScript* script)
 TfsILParser::~TfsILParser() = default;
 
 const TfsXMLItem* TfsILParser::GrammarTypes() const {
-  return grammar_ ? grammar_->types : nullptr;
+  return grammar_ ? grammar_->types.get() : nullptr;
 }
 
 void TfsILParser::UseGrammar(const AnsiString& name) {
@@ -835,7 +817,7 @@ void TfsILParser::BuildTree() {
   }
   TfsXMLItem* types = root->Add();
   if (grammar_ && grammar_->types)
-    types->Assign(grammar_->types);
+    types->Assign(grammar_->types.get());
   else
     types->Name = "types";
 }

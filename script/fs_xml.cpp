@@ -44,30 +44,32 @@ public:
     return static_cast<unsigned char>(data_[index_++]);
   }
 
-  // Reads one tag into name and attribute text; an empty name at the end of the input.
-  void ReadTag(AnsiString& name, AnsiString& text) {
-    name.clear();
-    text.clear();
-    AnsiString collected;
+  // Reads one tag into name and attribute text; an empty name at the end of the input. The views
+  // stay valid until the next tag is read (for a text in memory, as long as the text).
+  void ReadTag(std::string_view& name, std::string_view& text) {
+    name = {};
+    text = {};
+    std::string_view collected;
     for (;;) {
       int c;
       if (!SkipPast('<')) return;
-      collected.clear();
       bool comment = false;
       if (stream_ == nullptr) {
         comment = TakeTagInMemory(collected);
       } else {
+        collected_.clear();
         for (;;) {
           c = Next();
           if (c < 0) InvalidFormat();
           if (c == '>') break;
           if (c == '<') InvalidFormat();
-          collected.push_back(static_cast<char>(c));
-          if (collected.size() == 3 && collected == "!--") {
+          collected_.push_back(static_cast<char>(c));
+          if (collected_.size() == 3 && collected_ == "!--") {
             comment = true;
             break;
           }
         }
+        collected = collected_;
       }
       if (!comment) break;
       int dashes = 0;
@@ -83,42 +85,50 @@ public:
         }
       }
     }
-    if (!collected.empty() && collected.back() == ' ') collected.pop_back();
-    std::size_t blank = collected.find(' ');
-    if (blank == AnsiString::npos) {
-      name = std::move(collected);
-    } else {
-      name.assign(collected, 0, blank);
-      text.assign(collected, blank + 1, AnsiString::npos);
-    }
+    if (!collected.empty() && collected.back() == ' ') collected.remove_suffix(1);
+    const std::size_t blank = collected.find(' ');
+    name = collected.substr(0, blank);
+    if (blank != std::string_view::npos) text = collected.substr(blank + 1);
   }
 
-  // Reads one element into item; true when the tag read was an end marker.
-  bool ReadItem(TfsXMLItem* item, int depth) {
-    if (depth > kMaxDepth) InvalidFormat();
-    ReadTag(item->Name, item->Text);
-    lastTag_ = item->Name;
-    if (item->Name.empty() || item->Name[0] == '/') return true;
-    if (item->Name.back() == '/') {
-      item->Name.pop_back();
-      return false;
-    }
-    if (!item->Text.empty() && item->Text.back() == '/') {
-      item->Text.pop_back();
-      return false;
-    }
+  // Reads the root element and everything in it into the tree. Without recursion, so that the
+  // nesting limit holds whatever the size of the machine stack.
+  template <class Tree> void ReadElements(Tree& tree) {
+    using Handle = typename Tree::Handle;
+    std::vector<Handle> open; // the elements whose children are being read, outermost first
     for (;;) {
-      TfsXMLItem* child = item->Add();
-      if (ReadItem(child, depth + 1)) {
-        delete child; // the end marker is not part of the tree
-        break;
+      if (open.size() > static_cast<std::size_t>(kMaxDepth)) InvalidFormat();
+      std::string_view name, text;
+      ReadTag(name, text);
+      lastTag_ = name;
+      const bool end = name.empty() || name[0] == '/';
+      if (end && !open.empty()) {
+        // A document that stops before its closing tags is accepted. The element's own name is
+        // asked for, as the view read with its start tag may be gone by now.
+        const std::string_view own = tree.Name(open.back());
+        if (!lastTag_.empty() &&
+            !(lastTag_.size() == own.size() + 1 && AnsiSameText(lastTag_.substr(1), own)))
+          InvalidFormat();
+        open.pop_back();
+        if (open.empty()) return;
+        continue;
+      }
+      bool leaf = end;
+      if (!end && name.back() == '/') {
+        name.remove_suffix(1);
+        leaf = true;
+      } else if (!end && !text.empty() && text.back() == '/') {
+        text.remove_suffix(1);
+        leaf = true;
+      }
+      // An end marker in place of the root leaves a root of that name.
+      const Handle item = tree.Add(open.empty() ? Handle{} : open.back(), name, text);
+      if (!leaf) {
+        open.push_back(item);
+      } else if (open.empty()) {
+        return;
       }
     }
-    // A document that stops before its closing tags is accepted.
-    if (!lastTag_.empty() && !(lastTag_.size() == item->Name.size() + 1 &&
-                               AnsiSameText(std::string_view(lastTag_).substr(1), item->Name)))
-      InvalidFormat();
-    return false;
   }
 
 private:
@@ -138,7 +148,7 @@ private:
 
   // The rest of a tag when the whole text is in memory, as the character loop in ReadTag reads
   // it: true after "!--" (a comment starts), else the text up to '>' (consumed) in collected.
-  bool TakeTagInMemory(AnsiString& collected) {
+  bool TakeTagInMemory(std::string_view& collected) {
     const char* from = data_ + index_;
     const std::size_t left = fill_ - index_;
     if (left >= 3 && std::memcmp(from, "!--", 3) == 0) {
@@ -150,7 +160,7 @@ private:
     while (length < left && from[length] != '>' && from[length] != '<')
       ++length;
     if (length == left || from[length] == '<') InvalidFormat();
-    collected.assign(from, length);
+    collected = std::string_view(from, length);
     index_ += length + 1;
     consumed_ += static_cast<std::int64_t>(length + 1);
     return false;
@@ -177,7 +187,8 @@ private:
   const char* data_ = nullptr;
   std::size_t fill_ = 0;
   std::size_t index_ = 0;
-  AnsiString lastTag_;
+  AnsiString collected_; // a tag read from a stream
+  std::string_view lastTag_;
 };
 
 // Collects output and hands it to the stream in pieces above 4,096 characters.
@@ -236,11 +247,24 @@ private:
   AnsiString pending_;
 };
 
-void ReadDocument(TfsXMLReader& reader, TfsXMLItem* root) {
-  AnsiString name, text;
+// The reader's tree of TfsXMLItem under a given root.
+struct ItemTree {
+  using Handle = TfsXMLItem*;
+  TfsXMLItem* root;
+  Handle Add(Handle parent, std::string_view name, std::string_view text) {
+    TfsXMLItem* item = parent ? parent->Add() : root;
+    item->Name = name;
+    item->Text = text;
+    return item;
+  }
+  static std::string_view Name(Handle item) { return item->Name; }
+};
+
+template <class Tree> void ReadDocument(TfsXMLReader& reader, Tree& tree) {
+  std::string_view name, text;
   reader.ReadTag(name, text);
   if (name.compare(0, 4, "?xml") != 0) InvalidFormat();
-  reader.ReadItem(root, 0);
+  reader.ReadElements(tree);
 }
 
 } // namespace
@@ -298,44 +322,8 @@ bool TfsXMLItem::RawProp(std::string_view name, std::string_view& value) const {
                   std::span<std::string_view>(&value, 1)) != 0;
 }
 
-std::uint32_t TfsXMLItem::RawProps(std::span<const std::string_view> names,
-                                   std::span<std::string_view> values) const {
-  const unsigned char* upper = AnsiUpperTable();
-  const std::size_t len = Text.size();
-  const std::uint32_t all =
-      names.size() >= 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << names.size()) - 1;
-  std::uint32_t found = 0;
-  // A name counts at the very start or after a blank, compared upper-cased, and must be
-  // followed by `="`; the first such place of each name wins.
-  for (std::size_t start = 0; start < len && found != all;) {
-    const std::size_t equals = Text.find('=', start);
-    if (equals == AnsiString::npos || equals + 1 >= len) break;
-    if (Text[equals + 1] == '"') {
-      const std::string_view word = std::string_view(Text).substr(start, equals - start);
-      for (std::size_t k = 0; k < names.size() && k < 32; ++k) {
-        if ((found >> k & 1) != 0 || names[k].size() != word.size()) continue;
-        bool same = true;
-        for (std::size_t i = 0; i < word.size() && same; ++i)
-          same = upper[static_cast<unsigned char>(word[i])] ==
-                 upper[static_cast<unsigned char>(names[k][i])];
-        if (!same) continue;
-        std::size_t to = Text.find('"', equals + 2);
-        if (to == AnsiString::npos) to = len;
-        values[k] = std::string_view(Text).substr(equals + 2, to - equals - 2);
-        found |= std::uint32_t{1} << k;
-      }
-    }
-    const std::size_t blank = Text.find(' ', start);
-    if (blank == AnsiString::npos) break;
-    start = blank + 1;
-  }
-  return found;
-}
-
 AnsiString TfsXMLItem::Prop(std::string_view name) const {
-  std::string_view value;
-  if (!RawProp(name, value)) return AnsiString();
-  return XmlUnescape(value);
+  return XmlProp(Text, name);
 }
 
 TfsXMLItem* TfsXMLItem::Root() {
@@ -376,13 +364,15 @@ TfsXMLDocument::~TfsXMLDocument() = default;
 void TfsXMLDocument::LoadFromStream(TStream& stream) {
   root_->Clear();
   TfsXMLReader reader(stream);
-  ReadDocument(reader, root_.get());
+  ItemTree tree{root_.get()};
+  ReadDocument(reader, tree);
 }
 
 void TfsXMLDocument::LoadFromString(std::string_view text) {
   root_->Clear();
   TfsXMLReader reader(text);
-  ReadDocument(reader, root_.get());
+  ItemTree tree{root_.get()};
+  ReadDocument(reader, tree);
 }
 
 void TfsXMLDocument::SaveToStream(TStream& stream) const {
@@ -407,6 +397,121 @@ void TfsXMLDocument::LoadFromFile(const AnsiString& fileName) {
 void TfsXMLDocument::SaveToFile(const AnsiString& fileName) const {
   TFileStream stream(fileName, fmCreate);
   SaveToStream(stream);
+}
+
+// ---- attribute texts ------------------------------------------------------------------------
+
+std::uint32_t XmlRawProps(std::string_view text, std::span<const std::string_view> names,
+                          std::span<std::string_view> values) {
+  const unsigned char* upper = AnsiUpperTable();
+  const std::size_t len = text.size();
+  const std::uint32_t all =
+      names.size() >= 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << names.size()) - 1;
+  std::uint32_t found = 0;
+  // A name counts at the very start or after a blank, compared upper-cased, and must be
+  // followed by `="`; the first such place of each name wins.
+  for (std::size_t start = 0; start < len && found != all;) {
+    const std::size_t equals = text.find('=', start);
+    if (equals == std::string_view::npos || equals + 1 >= len) break;
+    if (text[equals + 1] == '"') {
+      const std::string_view word = text.substr(start, equals - start);
+      for (std::size_t k = 0; k < names.size() && k < 32; ++k) {
+        if ((found >> k & 1) != 0 || names[k].size() != word.size()) continue;
+        bool same = true;
+        for (std::size_t i = 0; i < word.size() && same; ++i)
+          same = upper[static_cast<unsigned char>(word[i])] ==
+                 upper[static_cast<unsigned char>(names[k][i])];
+        if (!same) continue;
+        std::size_t to = text.find('"', equals + 2);
+        if (to == std::string_view::npos) to = len;
+        values[k] = text.substr(equals + 2, to - equals - 2);
+        found |= std::uint32_t{1} << k;
+      }
+    }
+    const std::size_t blank = text.find(' ', start);
+    if (blank == std::string_view::npos) break;
+    start = blank + 1;
+  }
+  return found;
+}
+
+AnsiString XmlProp(std::string_view attributes, std::string_view name) {
+  std::string_view value;
+  if (XmlRawProps(attributes, std::span<const std::string_view>(&name, 1),
+                  std::span<std::string_view>(&value, 1)) == 0)
+    return AnsiString();
+  return XmlUnescape(value);
+}
+
+// ---- TfsXMLIndex ----------------------------------------------------------------------------
+
+namespace {
+
+class TfsXMLIndexBuilder {
+public:
+  using Handle = std::uint32_t;
+  static constexpr Handle kRoot = 0;
+  explicit TfsXMLIndexBuilder(std::vector<TfsXMLIndex::Element>& elements) : elements_(elements) {}
+  // Handles are one above the element's index, so that the empty handle is the root's parent.
+  Handle Add(Handle parent, std::string_view name, std::string_view text) {
+    if (parent == Handle{}) {
+      elements_[0].name = name;
+      elements_[0].text = text;
+      return 1;
+    }
+    const auto index = static_cast<std::uint32_t>(elements_.size());
+    elements_.push_back({name, text});
+    lastChild_.push_back(TfsXMLIndex::kNone);
+    TfsXMLIndex::Element& owner = elements_[parent - 1];
+    std::uint32_t& last = lastChild_[parent - 1];
+    if (last == TfsXMLIndex::kNone)
+      owner.firstChild = index;
+    else
+      elements_[last].next = index;
+    last = index;
+    ++owner.count;
+    return index + 1;
+  }
+  std::string_view Name(Handle item) const { return elements_[item - 1].name; }
+
+private:
+  std::vector<TfsXMLIndex::Element>& elements_;
+  std::vector<std::uint32_t> lastChild_ = {TfsXMLIndex::kNone};
+};
+
+} // namespace
+
+TfsXMLIndex::TfsXMLIndex(std::string_view text) {
+  // Every element starts with a '<', so this is room enough.
+  elements_.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '<')));
+  elements_.emplace_back();
+  TfsXMLReader reader(text);
+  TfsXMLIndexBuilder builder(elements_);
+  ReadDocument(reader, builder);
+}
+
+std::uint32_t TfsXMLIndex::Find(std::uint32_t parent, std::string_view name) const {
+  for (std::uint32_t i = elements_[parent].firstChild; i != kNone; i = elements_[i].next)
+    if (AnsiSameText(elements_[i].name, name)) return i;
+  return kNone;
+}
+
+void TfsXMLIndex::CopyTo(std::uint32_t index, TfsXMLItem* item) const {
+  item->Clear();
+  item->Name = elements_[index].name;
+  item->Text = elements_[index].text;
+  // Depth-first without recursion, as the reader: the pairs still to copy into.
+  std::vector<std::pair<std::uint32_t, TfsXMLItem*>> pending = {{index, item}};
+  while (!pending.empty()) {
+    const auto [from, to] = pending.back();
+    pending.pop_back();
+    for (std::uint32_t i = elements_[from].firstChild; i != kNone; i = elements_[i].next) {
+      TfsXMLItem* child = to->Add();
+      child->Name = elements_[i].name;
+      child->Text = elements_[i].text;
+      if (elements_[i].firstChild != kNone) pending.emplace_back(i, child);
+    }
+  }
 }
 
 // ---- escaping -------------------------------------------------------------------------------

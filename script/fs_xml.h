@@ -1,5 +1,6 @@
 #pragma once
-// The small XML element tree that holds the grammars and the syntax trees of the script engine.
+// The small XML element tree that holds the syntax trees of the script engine, and the index of
+// elements that its grammars are compiled from.
 // The dialect is elements with an unsplit attribute text and nothing else: character data,
 // DOCTYPE and CDATA are not part of it.
 #include "platform/rtl/Objects.h"
@@ -12,6 +13,12 @@
 #include <vector>
 
 class TStream;
+
+// TfsXMLItem::RawProps on an attribute text of its own.
+std::uint32_t XmlRawProps(std::string_view attributes, std::span<const std::string_view> names,
+                          std::span<std::string_view> values);
+// TfsXMLItem::Prop on an attribute text of its own.
+AnsiString XmlProp(std::string_view attributes, std::string_view name);
 
 // Both classes belong to the platform's class family so that scripts can hold them.
 class TfsXMLItem : public TObject {
@@ -44,7 +51,9 @@ public:
   // RawProp for several names (at most 32) in one pass over the attribute text: bit k of the
   // result tells whether names[k] was found, values[k] receives its raw value.
   std::uint32_t RawProps(std::span<const std::string_view> names,
-                         std::span<std::string_view> values) const;
+                         std::span<std::string_view> values) const {
+    return XmlRawProps(Text, names, values);
+  }
   TfsXMLItem* Root();
   void Clear();
   // Deep copy of item's name, text, data and children (after Clear); a null item only clears.
@@ -82,6 +91,36 @@ public:
 
 private:
   std::unique_ptr<TfsXMLItem> root_;
+};
+
+// The elements of a text held in memory, read by the rules of TfsXMLDocument but kept as views
+// into the text: for a text walked once and then dropped (a grammar), which so costs no
+// allocation per element, name or attribute text.
+class TfsXMLIndex {
+public:
+  static constexpr std::uint32_t kNone = ~std::uint32_t{0};
+  struct Element {
+    std::string_view name;
+    std::string_view text; // the attribute part, escaped
+    std::uint32_t firstChild = kNone;
+    std::uint32_t next = kNone; // the next sibling
+    std::uint32_t count = 0;    // of children
+  };
+
+  // The text must outlive the index. Raises Exception "Invalid file format" where
+  // TfsXMLDocument::LoadFromString does.
+  explicit TfsXMLIndex(std::string_view text);
+
+  // Element 0 is the root.
+  const Element& operator[](std::uint32_t index) const { return elements_[index]; }
+  std::uint32_t Size() const { return static_cast<std::uint32_t>(elements_.size()); }
+  // The first child of parent named name (as TfsXMLItem::Find), kNone when none.
+  std::uint32_t Find(std::uint32_t parent, std::string_view name) const;
+  // The element and its subtree as an item tree in item (which is cleared first).
+  void CopyTo(std::uint32_t index, TfsXMLItem* item) const;
+
+private:
+  std::vector<Element> elements_;
 };
 
 // The form in which a token text is written into an attribute value, and its inverse.

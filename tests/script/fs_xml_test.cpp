@@ -137,13 +137,16 @@ TEST(FsXml, LoadsTheDialect) {
       {"<?xml version=\"1.0\"?><a><!-->x<c/>", "<a/>"},
       {"<?xml version=\"1.0\"?><a><!-/><c/></a>", "<a><!-/><c/></a>"},
   };
-  // Texts in memory are read by their own path; a stream gives the same.
-  for (const bool viaStream : {false, true}) {
+  // Texts in memory are read by their own path; a stream gives the same, and so does the index
+  // of views that grammars are compiled from.
+  enum class Via { String, Stream, Index };
+  for (const Via via : {Via::String, Via::Stream, Via::Index}) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.text) + (viaStream ? " (stream)" : ""));
+      SCOPED_TRACE(std::string(c.text) + " via " + std::to_string(static_cast<int>(via)));
       TfsXMLDocument doc;
       auto load = [&] {
-        if (!viaStream) return doc.LoadFromString(c.text);
+        if (via == Via::String) return doc.LoadFromString(c.text);
+        if (via == Via::Index) return TfsXMLIndex(c.text).CopyTo(0, doc.Root());
         TMemoryStream stream;
         stream.WriteString(c.text);
         stream.SetPosition(0);
@@ -205,6 +208,25 @@ TEST(FsXml, HostileNestingIsAFormatError) {
     text += "<a>";
   TfsXMLDocument doc;
   EXPECT_THROW(doc.LoadFromString(text), Exception);
+  EXPECT_THROW(TfsXMLIndex{text}, Exception);
+}
+
+TEST(FsXml, TheIndexLinksChildrenInOrderAndFindsThemWithoutRegardToCase) {
+  const TfsXMLIndex index(
+      "<?xml version=\"1.0\"?><g><Parser/><rule text=\"&#60;\"><a/><b/></rule><RULE/></g>");
+  ASSERT_EQ(index.Size(), 6u);
+  EXPECT_EQ(index[0].name, "g");
+  EXPECT_EQ(index[0].count, 3u);
+  const std::uint32_t rule = index.Find(0, "rule");
+  ASSERT_NE(rule, TfsXMLIndex::kNone);
+  EXPECT_EQ(index[rule].text, "text=\"&#60;\"");
+  EXPECT_EQ(XmlProp(index[rule].text, "TEXT"), "<");
+  EXPECT_EQ(index[rule].count, 2u);
+  EXPECT_EQ(index[index[rule].firstChild].name, "a");
+  EXPECT_EQ(index[index[index[rule].firstChild].next].name, "b");
+  EXPECT_EQ(index[index[rule].next].name, "RULE");
+  EXPECT_EQ(index.Find(0, "parser"), index[0].firstChild);
+  EXPECT_EQ(index.Find(0, "a"), TfsXMLIndex::kNone);
 }
 
 } // namespace
