@@ -404,6 +404,11 @@ void TStringList::PutObject(int index, TObject* object) {
 void TStringList::Grow() {
   int delta = capacity_ > 64 ? capacity_ / 4 : capacity_ > 8 ? 16 : 4;
   SetCapacity(capacity_ + delta);
+  // Capacity grows by a quarter, as callers see it; the storage below doubles, so that a list
+  // filled line by line moves its lines and touches fresh memory a few times, not dozens.
+  const std::size_t room = std::min<std::size_t>(pool_.capacity() * 2, kMaxListSize);
+  if (room > order_.capacity()) order_.reserve(room);
+  if (room > pool_.capacity()) pool_.reserve(room);
 }
 
 void TStringList::SetCapacity(int newCapacity) {

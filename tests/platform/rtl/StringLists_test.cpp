@@ -259,6 +259,25 @@ TEST(TStringList, SortUsesThePlatformsQuicksort) {
   EXPECT_EQ(LinesOf(list), (Lines{"9", "10", "100"}));
 }
 
+// The storage below grows faster than the capacity callers see; what they see keeps its steps.
+TEST(TStringList, CapacityGrowsInThePlatformsSteps) {
+  TStringList list;
+  std::vector<int> capacities;
+  for (int i = 0; i < 2000; ++i) {
+    list.Add(std::to_string(i));
+    if (capacities.empty() || capacities.back() != list.Capacity())
+      capacities.push_back(list.Capacity());
+  }
+  EXPECT_EQ(capacities,
+            (std::vector<int>{4,   8,   12,  28,  44,  60,  76,  95,   118,  147,  183,
+                              228, 285, 356, 445, 556, 695, 868, 1085, 1356, 1695, 2118}));
+  EXPECT_EQ(list[1999], "1999");
+  list.SetCapacity(5000);
+  EXPECT_EQ(list.Capacity(), 5000);
+  EXPECT_THROW(list.SetCapacity(10), EStringListError);
+  EXPECT_EQ(list.Count(), 2000);
+}
+
 TEST(TStringList, BadIndexesRaiseTheListError) {
   TStringList list;
   Fill(list, {"a", "b"});
