@@ -1738,34 +1738,6 @@ TfsDesignator* TfsDesignator::LateDesignator() {
   return lastLate_;
 }
 
-namespace {
-// Saves a recursive procedure's frame once the arguments are read and restores it on every way
-// out of the step, an exception included: a script that catches the error keeps the caller's
-// locals.
-class FrameScope {
-public:
-  FrameScope() = default;
-  FrameScope(const FrameScope&) = delete;
-  FrameScope& operator=(const FrameScope&) = delete;
-  ~FrameScope() { Restore(); }
-  void Save(TfsProcVariable* proc) {
-    if (proc != nullptr && proc->Running) {
-      proc->SaveFrame();
-      proc_ = proc;
-    }
-  }
-  void Restore() {
-    if (proc_) {
-      proc_->RestoreFrame();
-      proc_ = nullptr;
-    }
-  }
-
-private:
-  TfsProcVariable* proc_ = nullptr;
-};
-} // namespace
-
 void TfsDesignator::Prepare() {
   plans_.clear();
   plans_.reserve(static_cast<std::size_t>(StepCount()));
@@ -1871,7 +1843,7 @@ Variant TfsDesignator::Evaluate(const Variant* assigned) {
       value = item->ReadValue();
       continue;
     }
-    FrameScope frame;
+    TfsProcVariable::CallFrame frame;
     {
       // All arguments first, then the parameters: an argument may call this very item.
       ValueBuffer arguments(plan.argumentCount);
@@ -1886,7 +1858,7 @@ Variant TfsDesignator::Evaluate(const Variant* assigned) {
           arguments[j] = argument->ReadValue();
         }
       }
-      frame.Save(plan.proc);
+      if (plan.proc != nullptr) frame.Save(*plan.proc);
       // Parameters keep the base behaviour of a variable, so the value moves straight in.
       for (int j = 0; j < plan.argumentCount; ++j)
         item->ParamAt(j)->StoredValue = std::move(arguments[j]);

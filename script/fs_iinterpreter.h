@@ -229,13 +229,12 @@ public:
   [[gnu::always_inline]] inline void RestoreFrame();
 
   // Saves the frame for one call when the procedure is already running and restores it on every
-  // way out of the call.
+  // way out of the call, an exception included: a script that catches the error keeps the
+  // caller's locals.
   class CallFrame {
   public:
     CallFrame() = default;
-    [[gnu::always_inline]] ~CallFrame() {
-      if (proc_ != nullptr) proc_->RestoreFrame();
-    }
+    [[gnu::always_inline]] ~CallFrame() { Restore(); }
     CallFrame(const CallFrame&) = delete;
     CallFrame& operator=(const CallFrame&) = delete;
     // Once per call, after the arguments have been read in the caller's frame.
@@ -243,6 +242,12 @@ public:
       if (!proc.Running) return;
       proc.SaveFrame();
       proc_ = &proc;
+    }
+    // Before the call's end, when the caller's frame is needed back early.
+    [[gnu::always_inline]] void Restore() {
+      if (proc_ == nullptr) return;
+      proc_->RestoreFrame();
+      proc_ = nullptr;
     }
 
   private:

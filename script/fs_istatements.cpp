@@ -20,16 +20,7 @@ void TfsStatement::Run() {
 }
 
 void TfsStatement::RunSeveral() {
-  TfsScript& owner = *OwnerScript;
-  const std::size_t count = children_.size();
-  if (count == 0) return;
-  TObject* const* child = children_.data();
-  // After the last statement there is nothing left to skip: no look at the flags.
-  for (std::size_t i = 0; i + 1 < count; ++i) {
-    static_cast<TfsStatement*>(child[i])->Run();
-    if (owner.BreakPending || owner.ContinuePending || owner.ExitPending) return;
-  }
-  static_cast<TfsStatement*>(child[count - 1])->Run();
+  RunPass<false>();
 }
 
 // ---- assignments -------------------------------------------------------------------------------
