@@ -402,13 +402,19 @@ void TStringList::PutObject(int index, TObject* object) {
 }
 
 void TStringList::Grow() {
-  int delta = capacity_ > 64 ? capacity_ / 4 : capacity_ > 8 ? 16 : 4;
-  SetCapacity(capacity_ + delta);
-  // Capacity grows by a quarter, as callers see it; the storage below doubles, so that a list
-  // filled line by line moves its lines and touches fresh memory a few times, not dozens.
-  const std::size_t room = std::min<std::size_t>(pool_.capacity() * 2, kMaxListSize);
-  if (room > order_.capacity()) order_.reserve(room);
-  if (room > pool_.capacity()) pool_.reserve(room);
+  const int delta = capacity_ > 64 ? capacity_ / 4 : capacity_ > 8 ? 16 : 4;
+  const int wanted = capacity_ + delta;
+  // Capacity grows by a quarter, as callers see it; the storage below doubles when it runs out,
+  // so that a list filled line by line moves its lines and touches fresh memory a few times, not
+  // dozens.
+  if (wanted <= kMaxListSize && static_cast<std::size_t>(wanted) > pool_.capacity()) {
+    const std::size_t room = std::min<std::size_t>(
+        std::max<std::size_t>(static_cast<std::size_t>(wanted), pool_.capacity() * 2),
+        kMaxListSize);
+    order_.reserve(room);
+    pool_.reserve(room);
+  }
+  SetCapacity(wanted);
 }
 
 void TStringList::SetCapacity(int newCapacity) {
